@@ -1,0 +1,57 @@
+# Helpers shared by every folder's CMakeLists.
+
+# The subsystem libraries in build order. A folder is added only once it exists, so a
+# subsystem can be started without touching this list again.
+set(LUMARO_SUBSYSTEMS
+  motion characters clips stage
+  fish/wire server presence)
+
+macro(lumaro_add_subsystems)
+  foreach(sub ${LUMARO_SUBSYSTEMS})
+    if(EXISTS "${CMAKE_SOURCE_DIR}/src/${sub}/CMakeLists.txt")
+      add_subdirectory(src/${sub})
+    endif()
+  endforeach()
+endmacro()
+
+macro(lumaro_add_test_folders)
+  file(GLOB _lumaro_test_dirs LIST_DIRECTORIES true "${CMAKE_SOURCE_DIR}/tests/*")
+  list(SORT _lumaro_test_dirs)
+  foreach(dir ${_lumaro_test_dirs})
+    get_filename_component(_name "${dir}" NAME)
+    if(NOT _name STREQUAL "support" AND EXISTS "${dir}/CMakeLists.txt")
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endmacro()
+
+# lumaro_library(<name> SOURCES ... LINKS ...): one static library per source folder,
+# target name lumaro_<name>, headers included as "<folder>/<File>.hpp" from src/.
+function(lumaro_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
+  add_library(lumaro_${name} STATIC ${ARG_SOURCES})
+  target_include_directories(lumaro_${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
+  target_link_libraries(lumaro_${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+endfunction()
+
+# lumaro_test(<name> SOURCES ... LINKS ...): one GoogleTest program, each test case
+# registered with CTest. Tests run headless; views use the offscreen Qt platform.
+function(lumaro_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
+  target_compile_definitions(${name} PRIVATE
+    LUMARO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    LUMARO_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
+endfunction()
+
+# lumaro_bench(<name> SOURCES ... LINKS ...)
+function(lumaro_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()

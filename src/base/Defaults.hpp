@@ -1,0 +1,102 @@
+#pragma once
+// Key-value preferences: named suites ("standard", the app group) of JSON values.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace nappaw {
+
+class Defaults {
+public:
+    virtual ~Defaults() = default;
+
+    // The stored value, or null when the key is absent.
+    virtual std::shared_ptr<const nlohmann::json> value(std::string_view key) const = 0;
+    virtual void set(std::string_view key, const nlohmann::json& value) = 0;
+    virtual void remove(std::string_view key) = 0;
+    virtual std::vector<std::string> keys() const = 0;
+
+    bool contains(std::string_view key) const { return value(key) != nullptr; }
+
+    // Typed reads: nullopt when absent or of another kind.
+    std::optional<bool> boolValue(std::string_view key) const;
+    std::optional<double> number(std::string_view key) const;
+    std::optional<std::int64_t> integer(std::string_view key) const;
+    std::optional<std::string> string(std::string_view key) const;
+    std::optional<std::int64_t> dateMillis(std::string_view key) const;
+
+    bool boolOr(std::string_view key, bool fallback) const { return boolValue(key).value_or(fallback); }
+    double numberOr(std::string_view key, double fallback) const { return number(key).value_or(fallback); }
+
+    void setBool(std::string_view key, bool v);
+    void setNumber(std::string_view key, double v);
+    void setInteger(std::string_view key, std::int64_t v);
+    void setString(std::string_view key, std::string_view v);
+    void setDateMillis(std::string_view key, std::int64_t epochMillis);
+
+    // JSON-coded records: the record's JSON form stored as the value. Decoding stays with
+    // the caller (include <nlohmann/json.hpp> and use T's from_json), which decides what a
+    // record that no longer decodes falls back to.
+    std::shared_ptr<const nlohmann::json> record(std::string_view key) const { return value(key); }
+    void setRecord(std::string_view key, const nlohmann::json& json) { set(key, json); }
+};
+
+// In memory, for tests and for suites that must not touch the disk.
+class MemoryDefaults final : public Defaults {
+public:
+    MemoryDefaults();
+    ~MemoryDefaults() override;
+    std::shared_ptr<const nlohmann::json> value(std::string_view key) const override;
+    void set(std::string_view key, const nlohmann::json& value) override;
+    void remove(std::string_view key) override;
+    std::vector<std::string> keys() const override;
+
+private:
+    std::map<std::string, std::shared_ptr<const nlohmann::json>, std::less<>> values_;
+};
+
+// One JSON object file per suite. Every change is written atomically (temporary file,
+// fsync, rename), so a crash leaves either the old or the new file. A file that cannot be
+// read or parsed is kept aside as "<file>.corrupt-<epoch ms>", reported once on stderr,
+// and the suite starts empty.
+class FileDefaults final : public Defaults {
+public:
+    explicit FileDefaults(std::filesystem::path file);
+    ~FileDefaults() override;
+
+    std::shared_ptr<const nlohmann::json> value(std::string_view key) const override;
+    void set(std::string_view key, const nlohmann::json& value) override;
+    void remove(std::string_view key) override;
+    std::vector<std::string> keys() const override;
+
+    const std::filesystem::path& file() const { return file_; }
+    // False after a write failed (the previous file is still in place).
+    bool lastWriteSucceeded() const { return lastWriteOk_; }
+
+private:
+    void load();
+    void save();
+
+    std::filesystem::path file_;
+    std::map<std::string, std::shared_ptr<const nlohmann::json>, std::less<>> values_;
+    bool lastWriteOk_ = true;
+};
+
+// The folder of the suites: $XDG_CONFIG_HOME/lumaro (or ~/.config/lumaro).
+std::filesystem::path defaultsFolder();
+// Suite "standard" or an app-group name; names with path separators are refused (nullptr).
+std::unique_ptr<Defaults> openDefaultsSuite(std::string_view suiteName,
+                                            const std::filesystem::path& folder = defaultsFolder());
+
+// Writes bytes to path atomically: a temporary file beside it, fsync, rename, fsync of
+// the folder. The old file stays intact when any step fails.
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace nappaw

@@ -1,0 +1,70 @@
+#pragma once
+// The main actor's clock and queue. Core code gets time and deferral only from here, so
+// tests can drive it in virtual time.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace nappaw {
+
+// Owned handle of a scheduled timer. Dropping it (or calling cancel) stops the timer;
+// a handle that was moved from, or default-constructed, holds nothing.
+class TimerHandle {
+public:
+    struct State {
+        bool cancelled = false;
+        // Set by a backend that frees its timer at once on cancellation (main actor only).
+        std::function<void()> onCancel;
+    };
+
+    TimerHandle() = default;
+    explicit TimerHandle(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    TimerHandle(TimerHandle&&) noexcept = default;
+    TimerHandle& operator=(TimerHandle&& other) noexcept {
+        if (this != &other) {
+            cancel();
+            state_ = std::move(other.state_);
+        }
+        return *this;
+    }
+    TimerHandle(const TimerHandle&) = delete;
+    TimerHandle& operator=(const TimerHandle&) = delete;
+    ~TimerHandle() { cancel(); }
+
+    void cancel() {
+        if (state_ && !state_->cancelled) {
+            state_->cancelled = true;
+            if (auto onCancel = std::move(state_->onCancel)) onCancel();
+        }
+        state_.reset();
+    }
+    // True while the timer may still fire (a one-shot timer that fired stays "active"
+    // only until its backend forgets it; callers keep their own phase for that).
+    bool active() const { return state_ && !state_->cancelled; }
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+class RunLoop {
+public:
+    virtual ~RunLoop() = default;
+
+    // Runs fn on the main actor after the current work. Safe to call from any thread.
+    virtual void post(std::function<void()> fn) = 0;
+
+    // One-shot timer. toleranceSeconds lets the backend coalesce wake-ups.
+    [[nodiscard]] virtual TimerHandle schedule(double delaySeconds, std::function<void()> fn,
+                                               double toleranceSeconds = 0) = 0;
+    // Repeating timer: fires every intervalSeconds until its handle goes.
+    [[nodiscard]] virtual TimerHandle scheduleRepeating(double intervalSeconds,
+                                                        std::function<void()> fn,
+                                                        double toleranceSeconds = 0) = 0;
+
+    // Monotonic seconds since an arbitrary origin: deadlines and cooldowns.
+    virtual double uptimeSeconds() const = 0;
+    // Wall clock, milliseconds since 1970-01-01 UTC: stored and wire dates.
+    virtual std::int64_t epochMillis() const = 0;
+};
+
+}  // namespace nappaw

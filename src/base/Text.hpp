@@ -1,0 +1,29 @@
+#pragma once
+// User-facing text and the Unicode rules that limit names and notes.
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace nappaw {
+
+// Every user-facing line passes through here with a comment that says where it shows.
+// Returns the source text until a catalog is installed.
+std::string localized(std::string_view text, std::string_view comment);
+
+// Installs (or, with an empty function, removes) the lookup a language manager provides.
+// It returns the translation, or an empty string to keep the source text.
+using LocalizationCatalog = std::function<std::string(std::string_view text, std::string_view comment)>;
+void installLocalizationCatalog(LocalizationCatalog catalog);
+
+// Number of extended grapheme clusters (what a person counts as characters).
+// Invalid UTF-8 bytes count one each.
+std::size_t graphemeCount(std::string_view utf8);
+// The first maxGraphemes clusters, never splitting a cluster.
+std::string truncateGraphemes(std::string_view utf8, std::size_t maxGraphemes);
+// Removes Unicode white space and newlines at both ends.
+std::string trimWhitespace(std::string_view utf8);
+// True when the text holds nothing but white space.
+bool isBlank(std::string_view utf8);
+
+}  // namespace nappaw

@@ -1,0 +1,75 @@
+#include "linux/QtRunLoop.hpp"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+
+namespace nappaw {
+
+QtRunLoop::QtRunLoop() : context_(std::make_unique<QObject>()) {}
+QtRunLoop::~QtRunLoop() = default;
+
+void QtRunLoop::post(std::function<void()> fn) {
+    // Queued onto the context object's thread (the GUI thread) from any thread. Work posted
+    // after the loop is gone is dropped together with the context.
+    QMetaObject::invokeMethod(context_.get(), std::move(fn), Qt::QueuedConnection);
+}
+
+TimerHandle QtRunLoop::schedule(double delaySeconds, std::function<void()> fn, double toleranceSeconds) {
+    return start(delaySeconds, false, std::move(fn), toleranceSeconds);
+}
+
+TimerHandle QtRunLoop::scheduleRepeating(double intervalSeconds, std::function<void()> fn,
+                                         double toleranceSeconds) {
+    return start(intervalSeconds, true, std::move(fn), toleranceSeconds);
+}
+
+TimerHandle QtRunLoop::start(double seconds, bool repeating, std::function<void()> fn, double tolerance) {
+    auto state = std::make_shared<TimerHandle::State>();
+    auto* timer = new QTimer(context_.get());
+    timer->setSingleShot(!repeating);
+    const double ms = std::isfinite(seconds) && seconds > 0 ? seconds * 1000.0 : 0.0;
+    timer->setInterval(static_cast<int>(std::min(ms, 2.0e9)));
+    // Short, tight timers need precise wake-ups; the rest may coalesce within their tolerance.
+    timer->setTimerType(tolerance > 0 && tolerance >= 0.05 * seconds ? Qt::CoarseTimer : Qt::PreciseTimer);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, state, repeating, fn = std::move(fn)] {
+        if (state->cancelled) {
+            timer->stop();
+            timer->deleteLater();
+            return;
+        }
+        if (!repeating) {
+            state->cancelled = true;
+            timer->deleteLater();
+        }
+        fn();
+    });
+    QPointer<QTimer> weakTimer(timer);
+    state->onCancel = [weakTimer] {
+        if (weakTimer) {
+            weakTimer->stop();
+            weakTimer->deleteLater();
+        }
+    };
+    timer->start();
+    return TimerHandle(state);
+}
+
+double QtRunLoop::uptimeSeconds() const {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+std::int64_t QtRunLoop::epochMillis() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace nappaw

@@ -1,0 +1,8 @@
+# Run loop on the Qt event loop, bundle and data folders.
+lumaro_library(linux_core
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/QtRunLoop.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/LinuxFolders.cpp
+  LINKS lumaro_platform Qt6::Core)
+target_compile_definitions(lumaro_linux_core PRIVATE
+  LUMARO_SOURCE_RESOURCES="${CMAKE_SOURCE_DIR}/resources")

@@ -1,0 +1,60 @@
+#pragma once
+// A run loop driven by the test: virtual time advances only when the test says, and due
+// timers run in deadline order (ties in scheduling order). Nothing ever sleeps.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "base/RunLoop.hpp"
+
+namespace nappaw {
+
+class ManualRunLoop final : public RunLoop {
+public:
+    explicit ManualRunLoop(double startUptimeSeconds = 1000.0,
+                           std::int64_t startEpochMillis = 1'765'000'000'000);
+    ~ManualRunLoop() override;
+
+    void post(std::function<void()> fn) override;
+    TimerHandle schedule(double delaySeconds, std::function<void()> fn, double toleranceSeconds = 0) override;
+    TimerHandle scheduleRepeating(double intervalSeconds, std::function<void()> fn,
+                                  double toleranceSeconds = 0) override;
+    double uptimeSeconds() const override { return now_; }
+    std::int64_t epochMillis() const override;
+
+    // Runs posted work (including work posted by that work) without moving time.
+    void runPending();
+    // Moves time forward, running each due timer at its own deadline, then pending work.
+    void advance(double seconds);
+    // Advances to the next timer's deadline and runs it; false when no timer is pending.
+    bool runNextTimer();
+    // Sets the wall clock (uptime is unaffected, as on a real machine).
+    void setEpochMillis(std::int64_t epochMillis);
+
+    std::size_t pendingTimers() const;
+    std::size_t pendingPosts() const;
+
+private:
+    struct Timer {
+        double deadline;
+        double interval;  // 0: one-shot
+        std::uint64_t order;
+        std::function<void()> fn;
+        std::shared_ptr<TimerHandle::State> state;
+    };
+    TimerHandle add(double delay, double interval, std::function<void()> fn);
+    bool popDue(double limit, Timer& out);
+
+    double now_;
+    std::int64_t epochBase_;
+    double epochBaseUptime_;
+    std::uint64_t nextOrder_ = 0;
+    std::vector<Timer> timers_;
+    mutable std::mutex postMutex_;
+    std::deque<std::function<void()>> posted_;
+};
+
+}  // namespace nappaw

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "base/Defaults.hpp"
+#include "base/Log.hpp"
+
+using namespace nappaw;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempFolder {
+public:
+    TempFolder() {
+        path_ = fs::temp_directory_path() /
+                ("lumaro-defaults-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~TempFolder() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+
+private:
+    static inline int counter_ = 0;
+    fs::path path_;
+};
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+void exerciseTypedRoundTrip(Defaults& d) {
+    d.setBool("mac.playground.passThroughMode.v1", true);
+    d.setNumber("mac.furniture.normalizedX.v1", 0.25);
+    d.setString("character.currentSkin.v1", "builtin.77art");
+    d.setDateMillis("mac.reminder.pausedUntil.v1", 1'765'000'123'456);
+    d.setRecord("remind.settings.v1", json{{"enabled", true}, {"intervalMinutes", 45}});
+
+    EXPECT_EQ(d.boolValue("mac.playground.passThroughMode.v1"), true);
+    EXPECT_EQ(d.number("mac.furniture.normalizedX.v1"), 0.25);
+    EXPECT_EQ(d.string("character.currentSkin.v1"), "builtin.77art");
+    EXPECT_EQ(d.dateMillis("mac.reminder.pausedUntil.v1"), 1'765'000'123'456);
+    ASSERT_TRUE(d.record("remind.settings.v1"));
+    EXPECT_EQ((*d.record("remind.settings.v1"))["intervalMinutes"], 45);
+
+    // Reads of another kind are absent, not coerced.
+    EXPECT_EQ(d.boolValue("character.currentSkin.v1"), std::nullopt);
+    EXPECT_EQ(d.string("mac.furniture.normalizedX.v1"), std::nullopt);
+    EXPECT_EQ(d.integer("mac.furniture.normalizedX.v1"), std::nullopt);
+    EXPECT_TRUE(d.boolOr("missing", true));
+
+    d.remove("character.currentSkin.v1");
+    EXPECT_FALSE(d.contains("character.currentSkin.v1"));
+}
+
+}  // namespace
+
+TEST(Defaults, MemorySuiteRoundTrip) {
+    MemoryDefaults d;
+    exerciseTypedRoundTrip(d);
+}
+
+TEST(Defaults, FileSuiteRoundTripSurvivesReopening) {
+    TempFolder tmp;
+    {
+        auto d = openDefaultsSuite("standard", tmp.path());
+        ASSERT_TRUE(d);
+        exerciseTypedRoundTrip(*d);
+    }
+    auto reopened = openDefaultsSuite("standard", tmp.path());
+    EXPECT_EQ(reopened->boolValue("mac.playground.passThroughMode.v1"), true);
+    EXPECT_EQ(reopened->dateMillis("mac.reminder.pausedUntil.v1"), 1'765'000'123'456);
+    EXPECT_FALSE(reopened->contains("character.currentSkin.v1"));
+    EXPECT_EQ(reopened->keys().size(), 4u);
+}
+
+TEST(Defaults, SuiteNamesCannotLeaveTheFolder) {
+    TempFolder tmp;
+    for (const char* bad : {"", "..", ".", "../escape", "a/b"})
+        EXPECT_EQ(openDefaultsSuite(bad, tmp.path()), nullptr) << bad;
+    EXPECT_NE(openDefaultsSuite("group.lumaro", tmp.path()), nullptr);
+}
+
+TEST(Defaults, CrashMidWriteLeavesTheOldFileIntact) {
+    TempFolder tmp;
+    const fs::path file = tmp.path() / "standard.json";
+    {
+        FileDefaults d(file);
+        d.setString("k", "old");
+    }
+    const std::string before = readFile(file);
+
+    // A process that died while writing leaves only a partial temporary file behind.
+    writeFile(file.string() + ".tmp", "{\"k\": \"ne");
+    {
+        FileDefaults d(file);
+        EXPECT_EQ(d.string("k"), "old");
+    }
+    EXPECT_EQ(readFile(file), before);
+
+    // A write that cannot complete (here the temporary path cannot be opened) keeps the
+    // old file and says so.
+    fs::remove(file.string() + ".tmp");
+    fs::create_directory(file.string() + ".tmp");
+    {
+        FileDefaults d(file);
+        d.setString("k", "new");
+        EXPECT_FALSE(d.lastWriteSucceeded());
+    }
+    EXPECT_EQ(readFile(file), before);
+    fs::remove(file.string() + ".tmp");
+    {
+        FileDefaults d(file);
+        d.setString("k", "new");
+        EXPECT_TRUE(d.lastWriteSucceeded());
+    }
+    EXPECT_EQ(FileDefaults(file).string("k"), "new");
+}
+
+TEST(Defaults, CorruptFileIsKeptAsideReportedOnceAndSuiteStartsEmpty) {
+    TempFolder tmp;
+    std::vector<std::string> lines;
+    setLogSink([&](std::string_view, std::string_view line) { lines.emplace_back(line); });
+
+    const char* broken[] = {"{not json", "[1, 2, 3]", "\"text\""};
+    int index = 0;
+    for (const char* content : broken) {
+        const fs::path file = tmp.path() / ("suite" + std::to_string(index++) + ".json");
+        writeFile(file, content);
+        FileDefaults d(file);
+        EXPECT_TRUE(d.keys().empty()) << content;
+
+        int asideCount = 0;
+        for (const auto& entry : fs::directory_iterator(tmp.path())) {
+            const auto name = entry.path().filename().string();
+            if (name.rfind(file.filename().string() + ".corrupt-", 0) == 0) {
+                ++asideCount;
+                EXPECT_EQ(readFile(entry.path()), content) << "the broken file is kept as it was";
+            }
+        }
+        EXPECT_EQ(asideCount, 1) << content;
+
+        d.setBool("fresh", true);  // writing afterwards never touches the kept copy
+        EXPECT_EQ(FileDefaults(file).boolValue("fresh"), true);
+    }
+    // Corrupting the same file again is not reported a second time.
+    const fs::path again = tmp.path() / "suite0.json";
+    writeFile(again, "garbage");
+    FileDefaults d(again);
+    setLogSink({});
+    EXPECT_EQ(lines.size(), 3u);
+}
