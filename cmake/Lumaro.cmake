@@ -3,7 +3,7 @@
 # The subsystem libraries in build order. A folder is added only once it exists, so a
 # subsystem can be started without touching this list again.
 set(LUMARO_SUBSYSTEMS
-  motion characters clips stage
+  motion characters characters/packs clips stage
   fish/wire server presence)
 
 macro(lumaro_add_subsystems)
