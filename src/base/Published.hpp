@@ -59,7 +59,7 @@ public:
     }
 
     // Called on every later change.
-    [[nodiscard]] Subscription subscribe(Callback fn) {
+    [[nodiscard]] Subscription subscribe(Callback fn) const {
         auto& hub = *hub_;
         const std::size_t id = ++hub.nextId;
         hub.entries.push_back({id, std::make_shared<Callback>(std::move(fn))});
@@ -70,7 +70,7 @@ public:
     }
 
     // Called once now with the current value, then on every change.
-    [[nodiscard]] Subscription observe(Callback fn) {
+    [[nodiscard]] Subscription observe(Callback fn) const {
         fn(value_);
         return subscribe(std::move(fn));
     }

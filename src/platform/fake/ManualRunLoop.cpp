@@ -1,6 +1,7 @@
 #include "platform/fake/ManualRunLoop.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace nappaw {
@@ -11,8 +12,17 @@ ManualRunLoop::ManualRunLoop(double startUptimeSeconds, std::int64_t startEpochM
 ManualRunLoop::~ManualRunLoop() = default;
 
 void ManualRunLoop::post(std::function<void()> fn) {
-    std::lock_guard lock(postMutex_);
-    posted_.push_back(std::move(fn));
+    {
+        std::lock_guard lock(postMutex_);
+        posted_.push_back(std::move(fn));
+    }
+    postArrived_.notify_all();
+}
+
+bool ManualRunLoop::waitForPost(double timeoutSeconds) {
+    std::unique_lock lock(postMutex_);
+    return postArrived_.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
+                                 [this] { return !posted_.empty(); });
 }
 
 TimerHandle ManualRunLoop::schedule(double delaySeconds, std::function<void()> fn, double) {

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -34,6 +35,10 @@ public:
     // Sets the wall clock (uptime is unaffected, as on a real machine).
     void setEpochMillis(std::int64_t epochMillis);
 
+    // Blocks (really) until another thread posts work or the real time-out passes; for
+    // tests that wait on a backend's worker thread. True when work is pending.
+    bool waitForPost(double timeoutSeconds);
+
     std::size_t pendingTimers() const;
     std::size_t pendingPosts() const;
 
@@ -54,6 +59,7 @@ private:
     std::uint64_t nextOrder_ = 0;
     std::vector<Timer> timers_;
     mutable std::mutex postMutex_;
+    std::condition_variable postArrived_;
     std::deque<std::function<void()>> posted_;
 };
 
