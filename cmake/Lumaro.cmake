@@ -4,7 +4,7 @@
 # subsystem can be started without touching this list again.
 set(LUMARO_SUBSYSTEMS
   motion characters characters/packs clips stage
-  clips/view stage/view characters/view
+  motion/stage clips/view stage/view characters/view
   fish/wire server presence)
 
 macro(lumaro_add_subsystems)
