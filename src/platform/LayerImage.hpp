@@ -1,0 +1,82 @@
+#pragma once
+// An immutable bitmap of premultiplied BGRA pixels: bytes B, G, R, A in memory, 8 bits
+// each, colour already multiplied by alpha. Decoded movie frames come in this format and
+// layers draw it as it is (Qt's ARGB32_Premultiplied on a little-endian machine).
+// Copies share the pixels, so caches and layers hand images around for free.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace nappaw {
+
+struct BgraPixel {
+    std::uint8_t b = 0;
+    std::uint8_t g = 0;
+    std::uint8_t r = 0;
+    std::uint8_t a = 0;
+    friend constexpr bool operator==(const BgraPixel&, const BgraPixel&) = default;
+};
+
+class LayerImage {
+public:
+    LayerImage() = default;  // the empty image: no pixels, 0 × 0
+
+    // Takes the pixel rows as they are. Gives the empty image when the sizes do not fit
+    // together (non-positive size, a row shorter than width × 4, too few bytes).
+    static LayerImage fromPixels(int width, int height, std::size_t bytesPerRow,
+                                 std::vector<std::uint8_t> pixels) {
+        if (width <= 0 || height <= 0) return {};
+        const auto w = static_cast<std::size_t>(width);
+        const auto h = static_cast<std::size_t>(height);
+        if (bytesPerRow < w * 4 || pixels.size() < bytesPerRow * (h - 1) + w * 4) return {};
+        LayerImage image;
+        image.width_ = width;
+        image.height_ = height;
+        image.bytesPerRow_ = bytesPerRow;
+        image.pixels_ = std::make_shared<const std::vector<std::uint8_t>>(std::move(pixels));
+        return image;
+    }
+    // Every pixel the same premultiplied value.
+    static LayerImage filled(int width, int height, BgraPixel pixel) {
+        if (width <= 0 || height <= 0) return {};
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+        for (std::size_t i = 0; i < bytes.size(); i += 4) {
+            bytes[i] = pixel.b;
+            bytes[i + 1] = pixel.g;
+            bytes[i + 2] = pixel.r;
+            bytes[i + 3] = pixel.a;
+        }
+        return fromPixels(width, height, static_cast<std::size_t>(width) * 4, std::move(bytes));
+    }
+
+    bool empty() const { return !pixels_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    std::size_t bytesPerRow() const { return bytesPerRow_; }
+    // Bytes held, for memory accounting.
+    std::size_t byteCount() const { return pixels_ ? pixels_->size() : 0; }
+    std::span<const std::uint8_t> bytes() const {
+        return pixels_ ? std::span<const std::uint8_t>(*pixels_) : std::span<const std::uint8_t>();
+    }
+    const std::uint8_t* row(int y) const { return pixels_->data() + static_cast<std::size_t>(y) * bytesPerRow_; }
+    // Out-of-range coordinates give a transparent pixel.
+    BgraPixel pixel(int x, int y) const {
+        if (empty() || x < 0 || y < 0 || x >= width_ || y >= height_) return {};
+        const std::uint8_t* p = row(y) + static_cast<std::size_t>(x) * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+
+    // Identity, not content: two images are equal when they share the same pixels. That
+    // is what "did the picture change" needs, and it costs nothing.
+    friend bool operator==(const LayerImage& a, const LayerImage& b) { return a.pixels_ == b.pixels_; }
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::size_t bytesPerRow_ = 0;
+    std::shared_ptr<const std::vector<std::uint8_t>> pixels_;
+};
+
+}  // namespace nappaw
