@@ -3,7 +3,7 @@
 # The subsystem libraries in build order. A folder is added only once it exists, so a
 # subsystem can be started without touching this list again.
 set(LUMARO_SUBSYSTEMS
-  motion characters characters/packs clips stage
+  motion characters characters/packs clips typing/layers stage
   motion/stage clips/view stage/view characters/view
   fish/wire server presence)
 
