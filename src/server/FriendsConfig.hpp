@@ -1,0 +1,28 @@
+#pragma once
+// Where the server is. Every component that talks to the server builds its configuration
+// from defaultBaseURL() with the environment "production".
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "server/ServerURL.hpp"
+
+namespace nappaw {
+
+struct FriendsConfig {
+    std::optional<ServerURL> baseURL;  // absent: every request fails before any network use
+    std::string environment = "production";
+
+    // The build setting LUMARO_SERVER_BASE_URL, or the environment variable of the same
+    // name when it is set and not blank (development and tests). Absent when empty.
+    static std::optional<ServerURL> defaultBaseURL();
+    // The setting's rule: trimmed of white space and line breaks; empty or unparsable
+    // text gives no URL.
+    static std::optional<ServerURL> baseURLFromSetting(std::string_view text);
+    // defaultBaseURL() with "production".
+    static FriendsConfig production();
+
+    friend bool operator==(const FriendsConfig&, const FriendsConfig&) = default;
+};
+
+}  // namespace nappaw

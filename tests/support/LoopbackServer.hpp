@@ -1,0 +1,87 @@
+#pragma once
+// A small HTTP/1.1 server on 127.0.0.1 for end-to-end client tests. It serves chosen
+// answers per route (status, body, delay, a broken or missing answer), records every
+// request, and checks each "Authorization" header on its own: its own SHA-256, base64url
+// and Ed25519 verification of the five-line message, independent of the client's code.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nappaw::testing {
+
+class LoopbackServer {
+public:
+    struct Reply {
+        enum class Mode {
+            normal,
+            truncatedBody,  // announces the whole body, sends half, closes
+            closeAtOnce,    // closes without answering
+            never,          // keeps the connection open and never answers
+        };
+        int status = 200;
+        std::string body;
+        std::string contentType = "application/json";
+        int delayMs = 0;
+        Mode mode = Mode::normal;
+
+        static Reply json(int status, std::string body) { return {status, std::move(body)}; }
+    };
+
+    struct Request {
+        std::string method;
+        std::string target;  // path with query, as sent
+        std::map<std::string, std::string> headers;  // names in lower case
+        std::string body;
+
+        // The Authorization header as this server reads it.
+        bool hasAuthorization = false;
+        std::string scheme;  // "Pelko-Sig" or "Pelko-Dev"
+        std::string keyID;
+        std::string timestamp;
+        bool signatureValid = false;
+
+        std::optional<std::string> header(const std::string& lowerName) const;
+    };
+
+    using Handler = std::function<Reply(const Request&)>;
+
+    LoopbackServer();
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    // "http://127.0.0.1:<port>".
+    std::string baseURL() const;
+    std::uint16_t port() const;
+
+    // Routes match the method and the path without its query.
+    void on(const std::string& method, const std::string& path, Reply reply);
+    void on(const std::string& method, const std::string& path, Handler handler);
+    // Unrouted requests get 404 {"error":"not_found"}.
+
+    // Signatures by this raw Ed25519 public key are accepted. Registration requests
+    // ("POST /v1/identities") are also checked against the key in their body.
+    void trustKey(const std::vector<std::uint8_t>& rawPublicKey);
+
+    const std::vector<Request>& requests() const;
+    std::size_t requestCount() const;
+    const Request& lastRequest() const;
+
+    // This server's own key id of a raw public key (SHA-256, base64url, 22 characters).
+    static std::string keyIDOf(const std::vector<std::uint8_t>& rawPublicKey);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// A Qt application object for tests, created once.
+void ensureQtApplication();
+// Runs the Qt event loop until `done` holds or the time-out passes; true when it held.
+bool runEventLoopUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+
+}  // namespace nappaw::testing
