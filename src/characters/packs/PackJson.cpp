@@ -5,42 +5,18 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/JsonRead.hpp"
+
 namespace nappaw::packjson {
 
 namespace {
-
-// Counts bracket depth outside strings; well-formedness is left to the parser.
-bool nestsWithin(std::string_view text, int limit) {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
-}
 
 std::string_view typeName(const nlohmann::json& v) { return v.type_name(); }
 
 }  // namespace
 
 bool parse(std::string_view text, nlohmann::json& out, std::string& error) {
-    if (!nestsWithin(text, kMaxDepth)) {
+    if (!jsonNestsWithin(text, kMaxDepth)) {
         error = "JSON nests deeper than " + std::to_string(kMaxDepth) + " levels";
         return false;
     }
@@ -53,28 +29,9 @@ bool parse(std::string_view text, nlohmann::json& out, std::string& error) {
     return true;
 }
 
-std::optional<std::int64_t> asInteger(const nlohmann::json& value) {
-    if (value.is_number_unsigned()) {
-        const auto v = value.get<std::uint64_t>();
-        if (v > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
-        return static_cast<std::int64_t>(v);
-    }
-    if (value.is_number_integer()) return value.get<std::int64_t>();
-    if (value.is_number_float()) {
-        const double d = value.get<double>();
-        // -2^63 is exact; 2^63 is the first value out of range.
-        if (!std::isfinite(d) || d != std::trunc(d) || d < -0x1p63 || d >= 0x1p63) return std::nullopt;
-        return static_cast<std::int64_t>(d);
-    }
-    return std::nullopt;
-}
+std::optional<std::int64_t> asInteger(const nlohmann::json& value) { return jsonIntegralValue(value); }
 
-std::optional<double> asNumber(const nlohmann::json& value) {
-    if (!value.is_number()) return std::nullopt;
-    const double d = value.get<double>();
-    if (!std::isfinite(d)) return std::nullopt;
-    return d;
-}
+std::optional<double> asNumber(const nlohmann::json& value) { return jsonFiniteNumber(value); }
 
 Fields::Fields(const nlohmann::json& value, std::string_view what) : what_(what) {
     if (value.is_object())

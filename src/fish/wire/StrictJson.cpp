@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "base/JsonRead.hpp"
+
 namespace nappaw::wirejson {
 
 namespace {
@@ -14,27 +16,6 @@ std::string describeType(const nlohmann::json& value) { return value.type_name()
 [[noreturn]] void wrongType(std::string_view what, std::string_view expected, const nlohmann::json& value) {
     throw WireDecodeError(std::string(what) + ": expected " + std::string(expected) + ", found " +
                           describeType(value));
-}
-
-bool nestingWithinLimit(std::string_view bytes) {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (char c : bytes) {
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-            continue;
-        }
-        if (c == '"') inString = true;
-        else if (c == '[' || c == '{') {
-            if (++depth > kMaxNestingDepth) return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -121,7 +102,7 @@ std::optional<bool> optionalBool(const nlohmann::json& object, std::string_view 
 }
 
 std::expected<nlohmann::json, JsonDecodeError> parse(std::string_view bytes) {
-    if (!nestingWithinLimit(bytes)) return std::unexpected(JsonDecodeError{"JSON nested too deeply"});
+    if (!jsonNestsWithin(bytes, kMaxNestingDepth)) return std::unexpected(JsonDecodeError{"JSON nested too deeply"});
     try {
         return nlohmann::json::parse(bytes.begin(), bytes.end());
     } catch (const std::exception& error) {
