@@ -1,0 +1,34 @@
+#pragma once
+// A conductor over the built-in v5 graph, driven through a scripted fake stage.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "FakeMotionStage.hpp"
+
+namespace nappaw::test {
+
+class ConductorFixture : public ::testing::Test {
+protected:
+    using H = MotionHub;
+    using P = SeamlessInterruptPriority;
+    using Status = MotionDispatchResult::Status;
+    using Phase = MotionConductorPhase;
+
+    void SetUp() override { V5MotionCatalog::setPendingReviewClipsEnabled(false); }
+
+    MotionConductor& make(H hub = H::sit, bool facingLeft = false) {
+        conductor = std::make_unique<MotionConductor>(stage, hub, facingLeft, std::nullopt, std::nullopt,
+                                                      MotionConductor::builtInGraphEdges(),
+                                                      MotionConductor::builtInPendingReviewIDs());
+        return *conductor;
+    }
+
+    // sitToStandR as the stage would time it: 170 frames at 30 fps, active 0 … 169.
+    static SeamlessClipTiming standUpTiming() { return SeamlessClipTiming(170, 30, 0, 169, {}); }
+
+    std::shared_ptr<FakeMotionStage> stage = std::make_shared<FakeMotionStage>();
+    std::unique_ptr<MotionConductor> conductor;
+};
+
+}  // namespace nappaw::test
