@@ -5,7 +5,7 @@
 set(LUMARO_SUBSYSTEMS
   motion characters characters/packs clips typing/layers stage
   motion/stage clips/view stage/view characters/view
-  fish/wire server presence)
+  fish/wire server characters/sync presence)
 
 macro(lumaro_add_subsystems)
   foreach(sub ${LUMARO_SUBSYSTEMS})

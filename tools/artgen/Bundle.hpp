@@ -1,0 +1,19 @@
+#pragma once
+// Writes the whole art bundle (movies, stills, manifests) into a resource folder, and the
+// contact sheet of the art.
+#include <filesystem>
+#include <string>
+
+namespace artgen {
+
+struct BundleOptions {
+    std::filesystem::path out;
+    int jobs = 2;
+    bool verbose = false;
+};
+
+// 0 on success; problems are printed to stderr.
+int writeBundle(const BundleOptions& options);
+int writeSheet(const std::filesystem::path& png, int jobs);
+
+}  // namespace artgen
