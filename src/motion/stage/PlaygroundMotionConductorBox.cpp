@@ -1,0 +1,154 @@
+#include "motion/stage/PlaygroundMotionConductorBox.hpp"
+
+namespace nappaw {
+
+std::shared_ptr<PlaygroundMotionConductorBox> PlaygroundMotionConductorBox::make(
+    PlaygroundConductorWorld& world, std::shared_ptr<MacConductorStageBridge> stage) {
+    std::shared_ptr<PlaygroundMotionConductorBox> box(new PlaygroundMotionConductorBox(world, std::move(stage)));
+    box->install();
+    return box;
+}
+
+PlaygroundMotionConductorBox::PlaygroundMotionConductorBox(PlaygroundConductorWorld& world,
+                                                           std::shared_ptr<MacConductorStageBridge> stage)
+    : world_(world), stage_(std::move(stage)) {
+    const MotionHub hub = world_.currentMotionHub();
+    const bool facing = world_.facingLeft().value();
+    adapter_ = std::make_shared<MacMotionStageAdapter>(stage_, hub, facing);
+    conductor_ = std::make_shared<MotionConductor>(adapter_, hub, facing, world_.availableClipIDs(), std::nullopt,
+                                                   MotionConductor::builtInGraphEdges(),
+                                                   MotionConductor::builtInPendingReviewIDs());
+    adapter_->setConductor(conductor_);
+}
+
+void PlaygroundMotionConductorBox::install() {
+    PlaygroundConductorWorld& world = world_;
+    std::weak_ptr<MacConductorStageBridge> weakStage = stage_;
+    adapter_->isStepAllowed = [&world](const MacConductorStepSpec& spec) { return world.mayPlayStep(spec); };
+    adapter_->onApplyFacingLeft = [&world](bool facingLeft) {
+        if (world.facingLeft().value() != facingLeft) world.setFacingLeft(facingLeft);
+    };
+    adapter_->onShowStaticPose = [&world, weakStage](MotionHub hub, bool facingLeft, std::string_view) {
+        if (world.facingLeft().value() != facingLeft) world.setFacingLeft(facingLeft);
+        world.showConductorPose(hub);
+        if (const auto stage = weakStage.lock(); stage && stage->isVideoVisible()) stage->clearConductorOwnership();
+    };
+    adapter_->onLog = [&world](std::string_view line) { world.appendMarkLog(line); };
+
+    std::weak_ptr<PlaygroundMotionConductorBox> weakSelf = weak_from_this();
+    stage_->installConductorHooks(
+        [weakSelf](const std::string& clipID) {
+            if (const auto self = weakSelf.lock()) self->stepWillShowForConductor(clipID);
+        },
+        [weakSelf](const std::string& clipID, bool nativeFacingLeft, bool isPhysical, bool isSameExternalPlan,
+                   std::optional<double> outgoingProgress) {
+            if (const auto self = weakSelf.lock()) {
+                self->stepWillShow(clipID, nativeFacingLeft, isPhysical, isSameExternalPlan, outgoingProgress);
+            }
+        },
+        [weakSelf](const Diz77ClipPlan& plan, bool isConductorPlan, bool) {
+            if (const auto self = weakSelf.lock()) self->planEnded(plan, isConductorPlan);
+        });
+    facingSubscription_ = world_.facingLeft().subscribe([weakSelf](const bool& facingLeft) {
+        if (const auto self = weakSelf.lock()) self->worldFacingChanged(facingLeft);
+    });
+}
+
+void PlaygroundMotionConductorBox::refreshAvailableClips() { conductor_->setAvailableClipIDs(world_.availableClipIDs()); }
+
+void PlaygroundMotionConductorBox::prepareForRequest(std::optional<MacLegacyStageState::Pose> explicitPose) {
+    refreshAvailableClips();
+    adapter_->syncLegacyStage({.hub = world_.currentMotionHub(),
+                               .facingLeft = world_.facingLeft().value(),
+                               .held = world_.isScruffHeld(),
+                               .explicitPose = explicitPose});
+}
+
+MotionDispatchResult PlaygroundMotionConductorBox::goTo(MotionHub hub, SeamlessInterruptPriority priority,
+                                                        MotionGoToOptions options, MotionCompletionHandler completion) {
+    prepareForRequest();
+    return conductor_->goTo(hub, priority, options, std::move(completion));
+}
+
+MotionDispatchResult PlaygroundMotionConductorBox::goToPosture(PetBasePosture posture,
+                                                               SeamlessInterruptPriority priority,
+                                                               MotionGoToOptions options,
+                                                               MotionCompletionHandler completion) {
+    prepareForRequest();
+    return conductor_->goToPosture(posture, priority, options, std::move(completion));
+}
+
+MotionDispatchResult PlaygroundMotionConductorBox::perform(const MotionAction& action,
+                                                           SeamlessInterruptPriority priority,
+                                                           MotionPerformOptions options,
+                                                           MotionCompletionHandler completion) {
+    prepareForRequest();
+    return conductor_->perform(action, priority, options, std::move(completion));
+}
+
+void PlaygroundMotionConductorBox::beginFall() {
+    refreshAvailableClips();
+    conductor_->preempt({.hub = MotionHub::fallAir,
+                         .facingLeft = world_.facingLeft().value(),
+                         .isAirborne = true,
+                         .holdsStage = false,
+                         .reason = "fall"});
+}
+
+void PlaygroundMotionConductorBox::beginScruffHold() {
+    refreshAvailableClips();
+    conductor_->preempt({.hub = world_.currentMotionHub(),
+                         .facingLeft = world_.facingLeft().value(),
+                         .holdsStage = true,
+                         .reason = "scruff"});
+}
+
+void PlaygroundMotionConductorBox::endPhysicalHold() {
+    refreshAvailableClips();
+    conductor_->releasePhysicalHold();
+}
+
+void PlaygroundMotionConductorBox::stepWillShowForConductor(const std::string& clipID) {
+    adapter_->handleStepWillShow(clipID);
+}
+
+void PlaygroundMotionConductorBox::stepWillShow(const std::string& clipID, bool nativeFacingLeft, bool isPhysical,
+                                                bool isSameExternalPlan, std::optional<double> outgoingProgress) {
+    const auto token = adapter_->ownedToken();
+    const bool owned = token && stage_->isOwnedByConductor(*token);
+    if (owned && !stage_->isConductorHandoffPending(*token)) {
+        // The conductor's own clip comes on screen.
+        adapter_->handleStepWillShow(clipID);
+        adapter_->advanceChain(*token, clipID);
+        if (adapter_->activeStep() && adapter_->activeStep()->isCallerPlanned) {
+            conductor_->noteFacingChange(world_.facingLeft().value());
+        }
+        return;
+    }
+    if (!owned) adapter_->reconcileOwnership(outgoingProgress);
+    adapter_->hubMirror().recordExternalStep({.clipID = clipID,
+                                              .nativeFacingLeft = nativeFacingLeft,
+                                              .settlesAtOnce = isPhysical,
+                                              .continuesPreviousPlan = isSameExternalPlan,
+                                              .outgoingProgress = outgoingProgress,
+                                              .worldFacingLeft = world_.facingLeft().value()});
+}
+
+void PlaygroundMotionConductorBox::planEnded(const Diz77ClipPlan& plan, bool isConductorPlan) {
+    const std::string lastClip = plan.steps.empty() ? std::string() : plan.steps.back().clip;
+    const auto generation = adapter_->activeGeneration();
+    const auto& spec = adapter_->activeSpec();
+    if (isConductorPlan && generation && adapter_->activeStep() && spec && spec->clipID == lastClip &&
+        adapter_->activeExitGeneration() != generation) {
+        adapter_->finishStep(adapter_->activeStep()->clipID, *generation, MacStepEnd{});
+        return;
+    }
+    adapter_->hubMirror().finishLegacyPlay(lastClip, false);
+}
+
+void PlaygroundMotionConductorBox::worldFacingChanged(bool facingLeft) {
+    if (stage_->isHandlingStepWillShow()) return;
+    adapter_->applyFacingChange(facingLeft, stage_->visibleClipNativeFacingLeft());
+}
+
+}  // namespace nappaw

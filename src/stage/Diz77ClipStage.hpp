@@ -1,0 +1,462 @@
+#pragma once
+// The pet's clip player: plays plans of clip steps on two movie slots (the next step is
+// always pre-rolled in the hidden slot, so a step change is one opacity switch), brings a
+// running clip to an exit when another plan takes over, places the shown frame every
+// display frame, shows the layered typing animation from decoded frames, and answers the
+// motion conductor's bridge.
+//
+// Main actor only. The stage is owned through a shared_ptr (make()); every deferred piece
+// of work holds it weakly and re-checks the stamp it was started under (`generation`, a
+// slot's `token`, the interrupt token, the typing preload generation), so stale work does
+// nothing. Times are uptime seconds of the run loop.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/Geometry.hpp"
+#include "base/Published.hpp"
+#include "base/RunLoop.hpp"
+#include "characters/CharacterState.hpp"
+#include "clips/Diz77ClipCatalog.hpp"
+#include "clips/Diz77ClipInfo.hpp"
+#include "clips/Diz77ClipPlan.hpp"
+#include "motion/MacConductorStepSpec.hpp"
+#include "motion/SeamlessMotionDirector.hpp"
+#include "platform/Layer.hpp"
+#include "platform/LayerImage.hpp"
+#include "platform/MovieItem.hpp"
+#include "platform/MoviePlayer.hpp"
+#include "platform/MoviePlayerLayer.hpp"
+#include "platform/MovieService.hpp"
+#include "platform/MovieTime.hpp"
+#include "stage/Diz77ConductorStageBox.hpp"
+#include "stage/MacCallerPlannedStart.hpp"
+#include "stage/MacClipStageDriver.hpp"
+#include "stage/StageImageLoader.hpp"
+#include "typing/layers/TypingLayerVisibility.hpp"
+
+namespace nappaw {
+
+class MacMotionParamsStore;
+
+// What the stage works with; all must outlive it.
+struct Diz77ClipStageServices {
+    RunLoop& runLoop;
+    MovieService& movies;
+    const MacMotionParamsStore& params;
+    // Reads the typing body masks; without one the layered typing style is never ready and
+    // the typing stage draws whole frames instead.
+    StageImageLoader* imageLoader = nullptr;
+};
+
+class Diz77ClipStage final : public MacClipStageDriver, public std::enable_shared_from_this<Diz77ClipStage> {
+public:
+    using Phase = Diz77ClipStagePhase;
+
+    // Decoded typing frames held at once, over every typing cache. One session at the
+    // on-screen size needs a few tens of megabytes; a result that would pass this is not
+    // kept (the typing stage then draws that part another way).
+    static constexpr std::size_t kMaxTypingCacheBytes = 96u * 1024u * 1024u;
+    // Polls of slot readiness, the reverse end and the exit watch.
+    static constexpr double kPollSeconds = 0.016;
+
+    // One of the two movie players with its layer and the step loaded in it.
+    class Slot {
+    public:
+        explicit Slot(std::shared_ptr<MoviePlayer> player);
+        Slot(const Slot&) = delete;
+        Slot& operator=(const Slot&) = delete;
+
+        const std::shared_ptr<MoviePlayer> player;
+        const std::shared_ptr<MoviePlayerLayer> layer;
+        std::shared_ptr<const Diz77ClipInfo> clip;  // keeps its catalog alive
+        std::optional<Diz77ClipStep> step;
+        std::shared_ptr<MovieItem> item;
+        bool isReady = false;
+        Subscription readyObservation;
+        Subscription endObserver;
+        Subscription timeObserver;
+        std::uint64_t token = 0;
+        double frameFactor = 1.0;
+        double verticalLiftPx = 0;
+        bool mirrorSwapped = false;
+
+    private:
+        friend class Diz77ClipStage;
+        TimerHandle readyRetry;
+        // The token whose end was already handled: an item reports its end, and a reversed
+        // step's watch may report the same end again.
+        std::optional<std::uint64_t> endedToken;
+    };
+
+    // The clip on screen: its frame (fractional) and, for a looping step, 0 in the lead-in,
+    // else 1 plus the completed passes of the loop range.
+    struct LivePlayhead {
+        std::shared_ptr<const Diz77ClipInfo> clip;
+        double frame = 0;
+        std::int64_t loops = 0;
+    };
+    struct VisiblePlayhead {
+        std::string clipID;
+        double frame = 0;
+        std::int64_t loops = 0;
+        friend bool operator==(const VisiblePlayhead&, const VisiblePlayhead&) = default;
+    };
+
+    // The exit in progress.
+    struct PendingInterrupt {
+        struct Direction {
+            enum class Kind { forward, backward };
+            Kind kind = Kind::forward;
+            int targetFrame = 0;
+            float rate = 1;
+            friend bool operator==(const Direction&, const Direction&) = default;
+        };
+        std::uint64_t token = 0;
+        std::optional<Diz77ClipPlan> nextPlan;
+        SeamlessInterruptPriority nextPriority = SeamlessInterruptPriority::ambient;
+        std::optional<int> nextSlotIndex;
+        Direction direction;
+        bool isLooping = false;
+        std::int64_t startLoops = 0;
+        MovieTime savedForwardEndTime;
+        std::optional<float> savedLiveRate;
+        bool finishToStaticOnExit = false;
+        std::function<void()> onSettled;
+        bool reachedExit = false;
+        // Armed by the conductor's exit command: the conductor itself drops it (a later exit,
+        // play or cancel of its own), and then its completion must not report a settled exit.
+        bool isConductorExit = false;
+        TimerHandle watchTask;
+        TimerHandle watchdogTask;
+    };
+
+    struct TransitionEnd {
+        std::string clipID;
+        double offsetRefPx = 0;
+        bool stageFacingLeft = false;
+        friend bool operator==(const TransitionEnd&, const TransitionEnd&) = default;
+    };
+    struct DeferredPlan {
+        Diz77ClipPlan plan;
+        SeamlessInterruptPriority priority = SeamlessInterruptPriority::ambient;
+    };
+
+    static std::shared_ptr<Diz77ClipStage> make(Diz77ClipStageServices services,
+                                                std::shared_ptr<const Diz77ClipCatalog> catalog);
+    ~Diz77ClipStage() override;
+    Diz77ClipStage(const Diz77ClipStage&) = delete;
+    Diz77ClipStage& operator=(const Diz77ClipStage&) = delete;
+
+    // ---- published state ----
+    const Published<Phase>& phase() const override { return phase_; }
+    const Published<bool>& isVideoVisible() const override { return isVideoVisible_; }
+    const Published<std::optional<CharacterState>>& staticStateOverride() const { return staticStateOverride_; }
+    const Published<std::int64_t>& hitTick() const { return hitTick_; }
+    const Published<bool>& isTypingFrameLayerActive() const { return isTypingFrameLayerActive_; }
+    // Counts catalog switches, so observers of the stage learn of a new skin's clips.
+    const Published<std::uint64_t>& catalogRevision() const { return catalogRevision_; }
+
+    // ---- callbacks (installed by the playground world; the conductor hooks wrap two) ----
+    std::function<void()> onHitFrameChanged;
+    std::function<void(const Diz77ClipPlan&)> onPlanEnded;
+    std::function<void(const Diz77ClipStep&)> onStepWillShow;
+    std::function<bool()> currentStageFacingLeft;
+    std::function<void(const std::string& clipID, double shiftPt, const std::optional<std::string>& shownClipID)>
+        onTransitionEndShift;
+
+    // Written by the world's motion loop every display frame.
+    double displayTargetLeadSeconds = 0;  // time to the next display refresh, 0 … 0.05 s
+    bool outerFacingLeft = false;
+
+    // ---- model and lifecycle ----
+    const std::shared_ptr<const Diz77ClipCatalog>& catalog() const { return catalog_; }
+    void switchCatalog(std::shared_ptr<const Diz77ClipCatalog> catalog);
+    bool isPlayingOrPreparing() const;
+    std::optional<LivePlayhead> livePlayhead() const;
+    void updateHitMaskIndex();
+    void releaseHold() override;
+
+    const std::optional<Diz77ClipPlan>& activePlan() const { return activePlan_; }
+    const Slot& slot(int index) const { return *slots_[static_cast<std::size_t>(index)]; }
+    std::optional<int> visibleIndex() const { return visibleIndex_; }
+    int stepIndex() const { return stepIndex_; }
+    std::uint64_t generation() const { return generation_; }
+    bool isSuspended() const { return isSuspended_; }
+    bool pendingAdvance() const { return pendingAdvance_; }
+    std::shared_ptr<Layer> hostLayer() const { return hostLayer_.lock(); }
+    Rect hostBounds() const { return hostBounds_; }
+    double petSize() const { return petSize_; }
+    std::int64_t lastMaskIndex() const { return lastMaskIndex_; }
+    double playStartedAt() const { return playStartedAt_; }  // uptime seconds
+    std::optional<double> expectedDuration() const { return expectedDuration_; }
+    SeamlessInterruptPriority currentPriority() const { return currentPriority_; }
+    const std::optional<DeferredPlan>& deferredPlan() const { return deferredPlan_; }
+    const PendingInterrupt* pendingInterrupt() const { return pendingInterrupt_ ? &*pendingInterrupt_ : nullptr; }
+    const std::optional<TransitionEnd>& pendingTransitionEnd() const { return pendingTransitionEnd_; }
+    std::uint64_t interruptToken() const { return interruptToken_; }
+    std::optional<float> liveRate() const { return liveRate_; }
+
+    // Pixels per point of the screen the host shows on: movies are decoded at the size they
+    // take on screen, never above their own.
+    void setPixelsPerPoint(double scale);
+    double pixelsPerPoint() const { return pixelsPerPoint_; }
+
+    // ---- plan playback ----
+    bool canPlay(const Diz77ClipPlan& plan) const;
+    bool startPlan(const Diz77ClipPlan& plan, std::optional<SeamlessInterruptPriority> priority = std::nullopt);
+    void stop();
+    void resetPlayback(bool discardTransitionEnd);
+    double estimatedDuration(std::span<const Diz77ClipStep> steps) const;
+    bool truncateActivePlan(const Diz77ClipPlan& plan);
+    void stopIfOverdue(double graceSeconds);
+    // Exclusive end frame of a step, absent when it plays to the clip's end.
+    static std::optional<std::int64_t> effectiveEndFrame(const Diz77ClipInfo& clip, const Diz77ClipStep& step);
+    // The default priority of a plan started without one.
+    static SeamlessInterruptPriority defaultPriority(Diz77ClipPlan::Kind kind);
+
+    // ---- interrupts and exits ----
+    bool interruptWithPlan(const Diz77ClipPlan& plan, SeamlessInterruptPriority priority, bool isAirborne);
+    bool interruptAtNextExit(SeamlessInterruptPriority priority, bool isAirborne, std::function<void()> completion);
+    bool fastForwardToExit(bool cutImmediately, bool finishAtStart, bool finishAtEnd,
+                           std::function<void(bool endedAtStart)> completion);
+    void abandonPendingInterrupt(bool restore);
+    float clampedInterruptRate(double rate, double minimum) const;
+
+    // ---- per-frame placement, playheads, suspension ----
+    void updateLayerTransform();
+    void setSuspended(bool suspended);
+    void setLiveRate(float rate);
+    std::optional<VisiblePlayhead> visiblePlayhead() const;
+    std::optional<double> visibleStepInfo() const;
+    std::optional<Diz77ClipHitSample> currentDisplayRect(double petSize) const;
+
+    // ---- conductor bridge ----
+    bool play(const Diz77ClipPlan& plan, SeamlessInterruptPriority priority, std::uint64_t ownerToken);
+    bool beginExit(int targetFrame, bool backward, std::function<void()> completion, double rate);
+    bool cancelPendingInterrupt();
+    std::optional<MacConductorLivePlaybackSnapshot> conductorPlaybackSnapshot() const;
+    bool isOwnedByConductor(std::uint64_t token) const;
+    bool isConductorHandoffPending(std::uint64_t token) const;
+    bool cancelConductorHandoff(std::uint64_t token);
+    void clearConductorOwnership();
+    bool truncateConductorPlan(std::span<const MacConductorStepSpec> specs, std::uint64_t token);
+    std::string registerCallerPlannedPlan(const Diz77ClipPlan& plan, MacCallerPlannedStart start);
+    bool startCallerPlanned(std::string_view key, std::uint64_t ownerToken);
+    // The world removes an entry the conductor refused.
+    void removeCallerPlannedPlan(std::string_view key);
+    void installConductorHooks(
+        std::function<void(const std::string& clipID)> conductorStepWillShow,
+        std::function<void(const std::string& clipID, bool nativeFacingLeft, bool isPhysical,
+                           bool isSameExternalPlan, std::optional<double> outgoingProgress)>
+            externalStepWillShow,
+        std::function<void(const Diz77ClipPlan& plan, bool isConductorPlan, bool isCallerPlanned)> planEnded);
+    const Diz77ConductorStageBox& conductorBox() const { return box_; }
+
+    // ---- host layer and mirrors ----
+    void attachHostLayer(const std::shared_ptr<Layer>& layer, Rect bounds, double petSize);
+    void detachHostLayer(const std::shared_ptr<Layer>& layer);
+    void syncMirror(const std::shared_ptr<Layer>& mirrorLayer);
+    void detachMirror(const std::shared_ptr<Layer>& mirrorLayer);
+
+    // ---- typing overlay ----
+    bool showTypingLayers(std::string_view keysClipID, int frame, int tailFrame, int headFrame);
+    bool showTypingTransition(std::string_view baseClipID, int frame, std::string_view keysClipID, int tailFrame);
+    bool showTypingFrame(std::string_view clipID, int frame);
+    void showTypingTailFrame(std::string_view keysClipID, int tailFrame, float opacity);
+    void hideTypingLayers(bool immediately, bool keepTailForFade);
+    void purgeTypingCaches();
+    bool isShowingClip(std::string_view clipID) const;
+    const TypingLayerVisibilityState& typingLayerVisibility() const { return typingLayerVisibility_; }
+    const std::shared_ptr<Layer>& typingTailLayer() const { return typingTailLayer_; }
+    const std::shared_ptr<Layer>& typingFrameLayer() const { return typingFrameLayer_; }
+    const std::shared_ptr<Layer>& typingBodyMaskLayer() const { return typingBodyMaskLayer_; }
+    const std::shared_ptr<Layer>& typingHeadLayer() const { return typingHeadLayer_; }
+    const std::shared_ptr<const Diz77ClipInfo>& typingFrameClip() const { return typingFrameClip_; }
+
+    // ---- typing frame scrub ----
+    bool scrub(std::string_view clipID, int frame);
+    void seekScrubFrame(int frame);
+    const std::optional<std::string>& scrubClipID() const { return scrubClipID_; }
+    bool isScrubSeeking() const { return isScrubSeeking_; }
+    std::optional<int> pendingScrubFrame() const { return pendingScrubFrame_; }
+    std::optional<int> lastScrubbedFrame() const { return lastScrubbedFrame_; }
+
+    // ---- typing frame preloading ----
+    void preloadTyping(std::string_view keysClipID, std::string_view mouseClipID);
+    bool hasTypingFrames(std::string_view clipID) const;
+    bool hasTypingLayerFrames(std::string_view keysClipID) const;
+    bool hasNoTailFrames(std::string_view baseClipID) const;
+    std::uint64_t typingPreloadGeneration() const { return typingPreloadGeneration_; }
+    bool isTypingPreloadRunning() const { return typingPreloadTask_ != nullptr; }
+    // Bytes of decoded pictures in the typing caches.
+    std::size_t typingCacheBytes() const;
+
+private:
+    struct Token {};
+    struct PreloadRun;
+    using FrameMap = std::map<int, LayerImage>;
+    template <typename V>
+    using ByID = std::map<std::string, V, std::less<>>;
+
+public:
+    Diz77ClipStage(Token, Diz77ClipStageServices services, std::shared_ptr<const Diz77ClipCatalog> catalog);
+
+private:
+    // Who is acting on the stage: the conductor's own exits are dropped silently only when the
+    // conductor itself gives them up.
+    enum class Party { stage, conductor };
+    class ConductorScope;
+
+    // playback
+    int otherSlotIndex() const { return visibleIndex_ == 0 ? 1 : 0; }
+    std::shared_ptr<const Diz77ClipInfo> clipRecord(std::string_view id) const;
+    void prepareSlot(const Diz77ClipStep& step, int slotIndex, bool showWhenReady, bool advanceOnFailure);
+    void onSlotItemMade(int slotIndex, std::uint64_t generation, std::uint64_t token, bool showWhenReady,
+                        bool advanceOnFailure, std::shared_ptr<MovieItem> item);
+    void onSlotSeekDone(int slotIndex, std::uint64_t generation, std::uint64_t token, bool showWhenReady,
+                        bool advanceOnFailure);
+    void checkSlotReady(int slotIndex, std::uint64_t token, bool showWhenReady, bool advanceOnFailure,
+                        double since);
+    void failPreparation(int slotIndex, bool advanceOnFailure);
+    void showSlot(int slotIndex);
+    void stepDidEnd(int slotIndex, std::uint64_t token);
+    void finishPlan(const Diz77ClipPlan& plan);
+    void clearSlot(Slot& slot);
+    void hideVideo();
+    // Drops the waiting interrupt without restoring anything (a new plan or a reset).
+    void dropPendingInterrupt();
+    // Calls the completion of an exit that was given up, unless the conductor gives up its own.
+    void settleDropped(PendingInterrupt& dropped);
+    void makePlayerItem(const std::shared_ptr<const Diz77ClipInfo>& clip, const Diz77ClipStep& step,
+                        std::function<void(std::shared_ptr<MovieItem>)> done);
+    MoviePixelSize onScreenPixels(const Diz77ClipInfo& clip, double pointsWide, double pointsHigh) const;
+    void reportAbandonedPlan(const std::optional<Diz77ClipPlan>& plan);
+
+    // placement
+    void layoutSlotLayer(Slot& slot);
+    void startReversePlayback(int slotIndex, const Diz77ClipStep& step, float rate);
+    void reverseWatchTick(std::uint64_t generation, int slotIndex, std::uint64_t token, double target);
+    double rateCap() const;
+
+    // interrupts
+    struct ExitRequest {
+        PendingInterrupt::Direction direction;
+        std::optional<Diz77ClipPlan> nextPlan;
+        SeamlessInterruptPriority nextPriority = SeamlessInterruptPriority::ambient;
+        bool preRoll = false;
+        bool isLooping = false;
+        bool finishToStaticOnExit = false;
+        std::function<void()> onSettled;
+        bool isConductorExit = false;
+    };
+    struct DecisionInputs {
+        SeamlessClipTiming timing;
+        double currentFrame = 0;
+        bool canReverse = false;
+        bool canFastReverse = false;
+    };
+    std::optional<DecisionInputs> decisionInputs(bool ignoreLoop) const;
+    std::optional<PendingInterrupt::Direction> directionFor(const SeamlessInterruptDecision& decision,
+                                                           const DecisionInputs& inputs) const;
+    bool deferOrStart(const Diz77ClipPlan& plan, SeamlessInterruptPriority priority, bool isAirborne);
+    void armExit(ExitRequest request);
+    void exitWatchTick(std::uint64_t token);
+    void exitWatchdogFired(std::uint64_t token);
+    void markExitReached(std::uint64_t token);
+    void completePendingInterrupt();
+    void recordTransitionEnd(const Slot& slot);
+
+    // conductor
+    void restoreOwner(const Diz77ConductorStageBox& saved);
+    void setOwner(std::uint64_t token, const Diz77ClipPlan& plan, bool callerPlanned);
+
+    // typing
+    void takeStageOverForTyping();
+    void finishTypingTakeOver(const std::string& shownClipID);
+    void applyTypingLayerVisibility();
+    void layoutTypingFrameLayer(const Diz77ClipInfo& clip);
+    void layoutTypingTailAndHead(const std::string& keysClipID);
+    void deliverPendingTransitionEnd(const std::optional<std::string>& shownClipID);
+    static LayerImage pickFrame(const FrameMap& frames, int frame, std::int64_t frameCount);
+    static LayerImage pickSequence(const std::vector<LayerImage>& images, std::int64_t index);
+    void performScrubSeek(int frame, Slot& slot, const Diz77ClipInfo& clip);
+    void scrubSeekDidFinish(const std::string& clipID, std::uint64_t token);
+    void clearScrub();
+    void runPreloadStep(const std::shared_ptr<PreloadRun>& run);
+    void cancelTypingPreload();
+    bool fitsTypingCap(std::size_t addedBytes) const;
+
+    Diz77ClipStageServices services_;
+
+    Published<Phase> phase_{Phase::idle};
+    Published<bool> isVideoVisible_{false};
+    Published<std::optional<CharacterState>> staticStateOverride_{std::nullopt};
+    Published<std::int64_t> hitTick_{0};
+    Published<bool> isTypingFrameLayerActive_{false};
+    Published<std::uint64_t> catalogRevision_{0};
+
+    std::optional<Diz77ClipPlan> activePlan_;
+    std::shared_ptr<const Diz77ClipCatalog> catalog_;
+    std::vector<std::unique_ptr<Slot>> slots_;
+    std::optional<int> visibleIndex_;
+    int stepIndex_ = 0;
+    std::uint64_t generation_ = 0;
+    bool isSuspended_ = false;
+    bool pendingAdvance_ = false;
+    std::shared_ptr<bool> prepareTask_;  // set to true to cancel the running preparation
+    TimerHandle hideTask_;
+    TimerHandle prepareTimeout_;
+    std::weak_ptr<Layer> hostLayer_;
+    Rect hostBounds_;
+    double petSize_ = 104;
+    double pixelsPerPoint_ = 1;
+    std::int64_t lastMaskIndex_ = -1;
+    double playStartedAt_ = 0;
+    std::optional<double> expectedDuration_;
+    SeamlessInterruptPriority currentPriority_ = SeamlessInterruptPriority::ambient;
+    std::optional<DeferredPlan> deferredPlan_;
+    std::optional<PendingInterrupt> pendingInterrupt_;
+    std::optional<TransitionEnd> pendingTransitionEnd_;
+    std::uint64_t interruptToken_ = 0;
+    std::optional<std::string> scrubClipID_;
+    bool isScrubSeeking_ = false;
+    std::optional<int> pendingScrubFrame_;
+    std::optional<int> lastScrubbedFrame_;
+    TimerHandle reverseWatchTask_;
+    std::shared_ptr<Layer> typingTailLayer_;
+    std::shared_ptr<Layer> typingFrameLayer_;
+    std::shared_ptr<Layer> typingBodyMaskLayer_;
+    std::shared_ptr<Layer> typingHeadLayer_;
+    std::shared_ptr<const Diz77ClipInfo> typingFrameClip_;
+    ByID<FrameMap> typingFrameCache_;
+    ByID<std::vector<LayerImage>> typingTailCache_;
+    ByID<std::vector<LayerImage>> typingHeadCache_;
+    ByID<LayerImage> typingBodyMaskCache_;
+    ByID<std::vector<LayerImage>> typingNoTailCache_;
+    TypingLayerVisibilityState typingLayerVisibility_;
+    std::uint64_t typingPreloadGeneration_ = 0;
+    std::shared_ptr<PreloadRun> typingPreloadTask_;
+    TimerHandle typingFrameHideTask_;
+    std::map<std::weak_ptr<Layer>, std::vector<std::shared_ptr<MoviePlayerLayer>>, std::owner_less<>> mirrorLayers_;
+    std::optional<float> liveRate_;
+    Diz77ConductorStageBox box_;
+    Party acting_ = Party::stage;
+    struct CanvasCache {
+        const Diz77ClipCatalog* catalog = nullptr;
+        double petSize = -1;
+        Diz77ClipCanvas canvas;
+    };
+    mutable CanvasCache canvasCache_;
+    const Diz77ClipCanvas& canvas() const;
+};
+
+}  // namespace nappaw

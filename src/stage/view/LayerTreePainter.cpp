@@ -1,0 +1,168 @@
+#include "stage/view/LayerTreePainter.hpp"
+
+#include <QImage>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <cmath>
+
+namespace nappaw {
+
+QTransform toQTransform(const LayerTransform& t) { return QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty); }
+
+QRectF toQRectF(const Rect& rect) { return QRectF(rect.minX(), rect.minY(), rect.width(), rect.height()); }
+
+namespace {
+
+// A faded or masked layer is drawn into a scratch picture first. Pet layers need well under
+// a million pixels; this bounds what a runaway layer size could ask for.
+constexpr qint64 kMaxScratchPixels = 4096LL * 4096LL;
+
+// Where the painter can draw at all, in device pixels.
+QRect visibleDeviceRect(QPainter& painter) {
+    if (const QPaintEngine* engine = painter.paintEngine(); engine && !engine->systemClip().isEmpty())
+        return engine->systemClip().boundingRect();
+    const QPaintDevice* device = painter.device();
+    if (!device) return {};
+    const qreal ratio = device->devicePixelRatio();
+    return QRect(0, 0, static_cast<int>(std::ceil(device->width() * ratio)),
+                 static_cast<int>(std::ceil(device->height() * ratio)));
+}
+
+bool isBlank(const QRectF& r) { return !(r.width() > 0) || !(r.height() > 0); }
+
+QRectF unite(const QRectF& a, const QRectF& b) {
+    if (isBlank(a)) return isBlank(b) ? QRectF() : b;
+    if (isBlank(b)) return a;
+    return a.united(b);
+}
+
+QRectF cut(const QRectF& a, const QRectF& b) {
+    if (isBlank(a) || isBlank(b)) return {};
+    const QRectF r = a.intersected(b);
+    return isBlank(r) ? QRectF() : r;
+}
+
+const ShapeLayer* asShape(const Layer& layer) { return dynamic_cast<const ShapeLayer*>(&layer); }
+
+QPolygonF polygonOf(const ShapeLayer& shape) {
+    QPolygonF polygon;
+    polygon.reserve(static_cast<qsizetype>(shape.path().size()));
+    for (const Point& p : shape.path()) polygon << QPointF(p.x, p.y);
+    return polygon;
+}
+
+bool fillsSomething(const ShapeLayer& shape) { return shape.path().size() >= 3 && shape.fillColor().alpha > 0; }
+
+// Own picture and sublayers, without this layer's opacity or mask.
+void paintContent(QPainter& painter, const Layer& layer);
+
+void paintLayer(QPainter& painter, const Layer& layer) {
+    if (!(layer.opacity() > 0)) return;
+    const bool group = layer.opacity() < 1 || layer.mask() != nullptr;
+    if (!group) {
+        paintContent(painter, layer);
+        return;
+    }
+
+    const QRectF local = paintedBounds(layer);
+    if (isBlank(local)) return;
+    const QTransform toPixels = painter.deviceTransform();
+    const QTransform world = painter.worldTransform();
+    bool invertible = false;
+    // The world transform under which device pixels are drawn 1:1 (the device transform may
+    // hold a redirection offset and the screen's scale besides the world transform).
+    const QTransform pixelWorld = toPixels.inverted(&invertible) * world;
+    if (!invertible) return;
+    QRect pixels = toPixels.mapRect(local).toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (painter.hasClipping()) pixels &= toPixels.mapRect(painter.clipBoundingRect()).toAlignedRect();
+    if (static_cast<qint64>(pixels.width()) * pixels.height() > kMaxScratchPixels) pixels &= visibleDeviceRect(painter);
+    if (pixels.isEmpty() || static_cast<qint64>(pixels.width()) * pixels.height() > kMaxScratchPixels) return;
+
+    const QTransform scratchTransform = toPixels * QTransform::fromTranslate(-pixels.x(), -pixels.y());
+    QImage scratch(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    scratch.fill(Qt::transparent);
+    {
+        QPainter sp(&scratch);
+        sp.setRenderHints(painter.renderHints());
+        sp.setTransform(scratchTransform);
+        paintContent(sp, layer);
+        if (const auto& mask = layer.mask()) {
+            QImage maskImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+            maskImage.fill(Qt::transparent);
+            {
+                QPainter mp(&maskImage);
+                mp.setRenderHints(painter.renderHints());
+                mp.setTransform(toQTransform(mask->toSuperlayer()) * scratchTransform);
+                paintLayer(mp, *mask);
+            }
+            sp.resetTransform();
+            sp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            sp.drawImage(0, 0, maskImage);
+        }
+    }
+    painter.save();
+    painter.setWorldTransform(pixelWorld);
+    painter.setOpacity(painter.opacity() * layer.opacity());
+    painter.drawImage(pixels.topLeft(), scratch);
+    painter.restore();
+}
+
+void paintContent(QPainter& painter, const Layer& layer) {
+    const Rect bounds = layer.bounds();
+    const bool clip = layer.masksToBounds();
+    if (clip) {
+        if (bounds.isEmpty()) return;
+        painter.save();
+        painter.setClipRect(toQRectF(bounds), Qt::IntersectClip);
+    }
+
+    const LayerImage image = layer.contents();
+    if (!image.empty() && !bounds.isEmpty()) {
+        // Wraps the shared pixels without copying; `image` keeps them alive meanwhile.
+        const QImage picture(image.row(0), image.width(), image.height(), static_cast<qsizetype>(image.bytesPerRow()),
+                             QImage::Format_ARGB32_Premultiplied);
+        painter.drawImage(toQRectF(bounds), picture);
+    }
+    if (const ShapeLayer* shape = asShape(layer); shape && fillsSomething(*shape)) {
+        const LayerColor c = shape->fillColor();
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        path.addPolygon(polygonOf(*shape));
+        path.closeSubpath();
+        painter.fillPath(path, QColor::fromRgbF(static_cast<float>(c.red), static_cast<float>(c.green),
+                                                static_cast<float>(c.blue), static_cast<float>(c.alpha)));
+    }
+    for (const auto& sub : layer.sublayers()) {
+        painter.save();
+        painter.setTransform(toQTransform(sub->toSuperlayer()), true);
+        paintLayer(painter, *sub);
+        painter.restore();
+    }
+
+    if (clip) painter.restore();
+}
+
+}  // namespace
+
+void paintLayerTree(QPainter& painter, const Layer& root) { paintLayer(painter, root); }
+
+QRectF paintedBounds(const Layer& layer) {
+    if (!(layer.opacity() > 0)) return {};
+    const QRectF bounds = toQRectF(layer.bounds());
+    QRectF covered;
+    if (!layer.contents().empty()) covered = bounds;
+    if (const ShapeLayer* shape = asShape(layer); shape && fillsSomething(*shape))
+        covered = unite(covered, polygonOf(*shape).boundingRect());
+    for (const auto& sub : layer.sublayers())
+        covered = unite(covered, toQTransform(sub->toSuperlayer()).mapRect(paintedBounds(*sub)));
+    if (layer.masksToBounds()) covered = cut(covered, bounds);
+    if (const auto& mask = layer.mask())
+        covered = cut(covered, toQTransform(mask->toSuperlayer()).mapRect(paintedBounds(*mask)));
+    return covered;
+}
+
+}  // namespace nappaw
