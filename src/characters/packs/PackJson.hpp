@@ -5,6 +5,8 @@
 // keys are ignored. Nothing here throws.
 #include <nlohmann/json_fwd.hpp>
 
+#include "base/JsonFields.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -26,41 +28,7 @@ std::optional<std::int64_t> asInteger(const nlohmann::json& value);
 // Any finite JSON number.
 std::optional<double> asNumber(const nlohmann::json& value);
 
-// Reads keys of one object. The first failure sticks and is kept as a message naming the
-// key; later reads return neutral values, so a caller checks once at the end.
-class Fields {
-public:
-    Fields(const nlohmann::json& value, std::string_view what);
-
-    bool ok() const { return error_.empty(); }
-    const std::string& error() const { return error_; }
-    void fail(std::string_view key, std::string_view reason);
-
-    std::string string(std::string_view key);
-    std::int64_t integer(std::string_view key);
-    double number(std::string_view key);
-    bool boolean(std::string_view key);
-    std::vector<std::string> strings(std::string_view key);
-    // nullptr (and failure) unless the value is an array.
-    const nlohmann::json* array(std::string_view key);
-    // nullptr (and failure) unless the value is present and not null.
-    const nlohmann::json* any(std::string_view key);
-
-    std::optional<std::string> optString(std::string_view key);
-    std::optional<std::int64_t> optInteger(std::string_view key);
-    std::optional<double> optNumber(std::string_view key);
-    // nullptr when absent or null; fails when present with another type.
-    const nlohmann::json* optArray(std::string_view key);
-    const nlohmann::json* optObject(std::string_view key);
-    // Any present, non-null value.
-    const nlohmann::json* optAny(std::string_view key);
-
-private:
-    const nlohmann::json* find(std::string_view key, bool required);
-
-    const nlohmann::json* object_ = nullptr;
-    std::string what_;
-    std::string error_;
-};
+// Reads keys of one object (shared with every strict reader of outside JSON).
+using Fields = JsonFields;
 
 }  // namespace nappaw::packjson
