@@ -2,6 +2,10 @@
 // movies in virtual time.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "StandInWorld.hpp"
 #include "motion/MotionGraphData.hpp"
 #include "motion/stage/Diz77ConductorStageLink.hpp"
@@ -21,6 +25,12 @@ protected:
         for (const auto& edge : MotionGraphData::v5Edges()) {
             if (added.insert(edge.clip).second) addClip(stagetest::makeClip(edge.clip, 60));
         }
+        // A walk cycle that may be left at three exits, and an action the pet plays sitting.
+        auto walk = stagetest::makeClip("loco.walkR", 60);
+        walk.isLoopClip = true;
+        walk.exits = std::vector<std::int64_t>{15, 30, 45};
+        addClip(walk);
+        addClip(stagetest::makeClip("act.pat", 45));
         makeStage();
         link = std::make_shared<Diz77ConductorStageLink>(stage_);
         box = PlaygroundMotionConductorBox::make(world, link);
@@ -89,6 +99,105 @@ TEST_F(RealStageScenario, PhysicalHoldStopsTheStageAndReleasesToTheWaitingReques
               MotionDispatchResult::Status::started);
     ASSERT_TRUE(runUntil([&] { return !next.empty(); }));
     EXPECT_EQ(next, std::vector{MotionCompletion::completed(H::loaf)});
+}
+
+// A stretch of the pet's day: stand up, walk, be patted (the walk leaves at its next exit),
+// fall, land, and sit. Every request hears exactly once how it went.
+TEST_F(RealStageScenario, DayOfWalkingPattingAndFallingPlaysInOrderWithOneCompletionEach) {
+    struct Request {
+        std::vector<MotionCompletion> received;
+        std::function<void()> onReceive;
+        MotionCompletionHandler handler() {
+            return [this](const MotionCompletion& c) {
+                received.push_back(c);
+                if (onReceive) onReceive();
+            };
+        }
+    } stand, walk, pat, sit;
+
+    // sit → stand.
+    ASSERT_EQ(box->goTo(H::standR, P::user, {}, stand.handler()).status, MotionDispatchResult::Status::started);
+    ASSERT_TRUE(runUntil([&] { return !stand.received.empty(); }));
+    world.hub = H::standR;  // the world follows the posture it hands over before each request
+
+    // The walk cycle loops on until something outranks it.
+    const MotionAction walkLoop({.clipID = "loco.walkR", .startHub = H::standR, .loops = true});
+    ASSERT_EQ(box->perform(walkLoop, P::ambient, {}, walk.handler()).status, MotionDispatchResult::Status::started);
+    ASSERT_TRUE(runUntil([&] { return box->adapter().playbackState().has_value(); }));
+    loop_.advance(2.0);  // one whole cycle
+    ASSERT_TRUE(runUntil([&] {
+        const auto live = box->adapter().playbackState();
+        return live && live->currentFrame >= 24;
+    }));
+    const auto live = box->adapter().playbackState();
+    ASSERT_TRUE(live && live->isLooping);
+    ASSERT_LT(live->currentFrame, 26);
+    EXPECT_TRUE(walk.received.empty());
+
+    // The user pats the pet: the walk runs on to its exit at frame 30, then the pet sits for it.
+    const MotionAction patting({.clipID = "act.pat", .startHub = H::sit});
+    std::string clipAtWalkEnd;
+    int frameAtWalkEnd = -1;
+    walk.onReceive = [&] {
+        clipAtWalkEnd = shownClip();
+        frameAtWalkEnd = shownFrame();
+    };
+    const auto patResult = box->perform(patting, P::user, {}, pat.handler());
+    EXPECT_EQ(patResult.status, MotionDispatchResult::Status::exitingThenRun);
+    EXPECT_EQ(patResult.exitCommand, MotionExitCommand::waitNaturalExit(30));
+    EXPECT_EQ(box->conductor().phase(), MotionConductorPhase::exiting);
+    EXPECT_TRUE(walk.received.empty());
+    ASSERT_TRUE(runUntil([&] { return !walk.received.empty(); }, 1));
+    EXPECT_EQ(walk.received, std::vector{MotionCompletion::interrupted()});
+    EXPECT_EQ(clipAtWalkEnd, "loco.walkR");
+    EXPECT_GE(frameAtWalkEnd, 29);  // the stage settles within half a frame of the exit
+    EXPECT_LE(frameAtWalkEnd, 30);
+    EXPECT_TRUE(pat.received.empty());
+    ASSERT_TRUE(runUntil([&] { return !pat.received.empty(); }));
+
+    // A fall: a clip-less physical cut leaves the pet in the air with nothing playing.
+    world.hub = H::fallAir;
+    box->beginFall();
+    EXPECT_EQ(box->conductor().phase(), MotionConductorPhase::idle);
+    EXPECT_TRUE(box->conductor().isAirborne());
+    EXPECT_EQ(box->conductor().currentHub(), H::fallAir);
+    EXPECT_EQ(stage_->phase().value(), Diz77ClipStage::Phase::idle);
+
+    // The landing clip is a physical cut that ends in sit; a request made meanwhile waits for it.
+    const auto landing = box->conductor().preempt({.hub = H::fallAir, .clipID = "fall.land", .reason = "land"});
+    ASSERT_TRUE(landing);
+    EXPECT_EQ(landing->kind, MotionClipStep::Kind::physical);
+    EXPECT_EQ(landing->toHub, H::sit);
+    ASSERT_TRUE(runUntil([&] { return stage_->phase().value() == Diz77ClipStage::Phase::playing; }));
+    EXPECT_EQ(box->goTo(H::sit, P::user, {}, sit.handler()).status, MotionDispatchResult::Status::deferredUntilLanded);
+    EXPECT_TRUE(box->conductor().hasDeferredAfterLanding());
+    EXPECT_TRUE(sit.received.empty());
+    int landingFrameAtSit = -1;
+    sit.onReceive = [&] { landingFrameAtSit = shownClip() == "fall.land" ? shownFrame() : -1; };
+    ASSERT_TRUE(runUntil([&] { return !sit.received.empty(); }));
+    EXPECT_EQ(landingFrameAtSit, 59);  // the waiting request ran only once the landing was over
+
+    EXPECT_EQ(shownSteps_, (std::vector<std::string>{"tr.sitToStandR", "loco.walkR", "tr.standRToSit", "act.pat",
+                                                     "fall.land"}));
+    EXPECT_EQ(stand.received, std::vector{MotionCompletion::completed(H::standR)});
+    EXPECT_EQ(walk.received, std::vector{MotionCompletion::interrupted()});
+    EXPECT_EQ(pat.received, std::vector{MotionCompletion::completed(H::sit)});
+    EXPECT_EQ(sit.received, std::vector{MotionCompletion::completed(H::sit)});
+
+    EXPECT_EQ(world.markLog, (std::vector<std::string>{
+                                 "conductor: play tr.sitToStandR gen=1 mirror=false loops=false",
+                                 "conductor: play loco.walkR gen=2 mirror=false loops=true",
+                                 "conductor: play tr.standRToSit gen=3 mirror=false loops=false",
+                                 "conductor: play act.pat gen=4 mirror=false loops=false",
+                                 "conductor: stop reason=fall",
+                             }));
+    // Nothing more plays and nobody hears twice.
+    loop_.advance(5);
+    EXPECT_EQ(shownSteps_.size(), 5u);
+    EXPECT_EQ(stand.received.size() + walk.received.size() + pat.received.size() + sit.received.size(), 4u);
+    EXPECT_EQ(box->conductor().phase(), MotionConductorPhase::idle);
+    EXPECT_EQ(box->conductor().currentHub(), H::sit);
+    EXPECT_FALSE(box->conductor().isAirborne());
 }
 
 }  // namespace
