@@ -16,7 +16,7 @@ enum class MacConductorUnderlay : std::uint8_t { idle, dozing };
 struct MacConductorStepSpec {
     std::string clipID;
     int startFrame = 0;
-    std::optional<int> endFrame;  // exclusive; none: to the clip's end
+    std::optional<int> endFrame{};  // exclusive; none: to the clip's end
     bool loops = false;
     float rate = 1.0f;
     bool mirror = false;

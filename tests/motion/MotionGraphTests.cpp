@@ -76,8 +76,12 @@ TEST(MotionGraphData, TurnIsListedOncePerDirectionWithSettledExitAndRate) {
 TEST(MotionGraphData, NothingLeadsIntoHangAndOnlyJumpsLeaveCrouch) {
     for (const auto& e : MotionGraphData::allEdges()) {
         EXPECT_NE(e.to, "H-hang") << e.clip;
-        if (e.to == "H-fallAir") EXPECT_EQ(e.clip, "hang.drop");
-        if (e.from == "H-crouch") EXPECT_EQ(e.clip.rfind("jump.", 0), 0u) << e.clip;
+        if (e.to == "H-fallAir") {
+            EXPECT_EQ(e.clip, "hang.drop");
+        }
+        if (e.from == "H-crouch") {
+            EXPECT_EQ(e.clip.rfind("jump.", 0), 0u) << e.clip;
+        }
     }
 }
 

@@ -30,7 +30,9 @@ TEST(FriendsInboxPresence, LatestPhoneActivityPrefersSeenAtAndIgnoresOtherKinds)
     for (const auto& c : cases) {
         const auto got = latestDeviceActivityDate(c.devices);
         ASSERT_EQ(got.has_value(), c.expected.has_value());
-        if (got) EXPECT_DOUBLE_EQ(got->secondsSince1970, *c.expected);
+        if (got) {
+            EXPECT_DOUBLE_EQ(got->secondsSince1970, *c.expected);
+        }
     }
 }
 

@@ -9,11 +9,6 @@
 
 namespace nappaw::packjson {
 
-namespace {
-
-std::string_view typeName(const nlohmann::json& v) { return v.type_name(); }
-
-}  // namespace
 
 bool parse(std::string_view text, nlohmann::json& out, std::string& error) {
     if (!jsonNestsWithin(text, kMaxDepth)) {
