@@ -8,6 +8,18 @@
 
 namespace nappaw {
 
+void Diz77MovieEntryFields::read(JsonFields& f) {
+    id = f.string("id");
+    file = f.string("file");
+    frames = f.integer("frames");
+    fps = f.number("fps");
+    width = f.number("width");
+    height = f.number("height");
+    anchorX = f.number("anchorX");
+    footY = f.number("footY");
+    nativeFacingLeft = f.boolean("nativeFacingLeft");
+}
+
 namespace {
 
 using clipjson::Fields;
@@ -44,15 +56,7 @@ bool decodeWalk(const nlohmann::json& value, Diz77ClipManifestFile::Walk& out) {
 
 bool decodeClip(const nlohmann::json& value, Diz77ClipManifestFile::Clip& c) {
     Fields f(value);
-    c.id = f.string("id");
-    c.file = f.string("file");
-    c.frames = f.integer("frames");
-    c.fps = f.number("fps");
-    c.width = f.number("width");
-    c.height = f.number("height");
-    c.anchorX = f.number("anchorX");
-    c.footY = f.number("footY");
-    c.nativeFacingLeft = f.boolean("nativeFacingLeft");
+    c.read(f);
     c.maskCount = f.optInteger("maskCount");
     c.masks = f.optString("masks");
     if (const auto* walk = f.optObject("walk")) {

@@ -13,6 +13,24 @@
 
 namespace nappaw {
 
+class JsonFields;
+
+// The keys every movie entry of the clip and typing manifests must carry.
+struct Diz77MovieEntryFields {
+    std::string id;
+    std::string file;
+    std::int64_t frames = 0;
+    double fps = 0;
+    double width = 0;
+    double height = 0;
+    double anchorX = 0;
+    double footY = 0;
+    bool nativeFacingLeft = false;
+
+    // Reads the nine required keys; a failure sticks in `fields`.
+    void read(JsonFields& fields);
+};
+
 struct Diz77ClipManifestFile {
     struct Walk {
         std::int64_t loopStart = 0;
@@ -25,16 +43,7 @@ struct Diz77ClipManifestFile {
         std::optional<std::int64_t> walkStopStart;
     };
 
-    struct Clip {
-        std::string id;
-        std::string file;
-        std::int64_t frames = 0;
-        double fps = 0;
-        double width = 0;
-        double height = 0;
-        double anchorX = 0;
-        double footY = 0;
-        bool nativeFacingLeft = false;
+    struct Clip : Diz77MovieEntryFields {
         std::optional<std::int64_t> maskCount;
         std::optional<std::string> masks;
         std::optional<Walk> walk;

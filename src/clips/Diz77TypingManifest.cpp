@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "clips/ClipMath.hpp"
+#include "clips/Diz77ClipManifestFile.hpp"
 #include "clips/StrictJson.hpp"
 #include "platform/ResourceFolder.hpp"
 
@@ -25,16 +26,7 @@ struct RawSegment {
     std::optional<std::int64_t> activeEnd;
 };
 
-struct RawClip {
-    std::string id;
-    std::string file;
-    std::int64_t frames = 0;
-    double fps = 0;
-    double width = 0;
-    double height = 0;
-    double anchorX = 0;
-    double footY = 0;
-    bool nativeFacingLeft = false;
+struct RawClip : Diz77MovieEntryFields {
     std::vector<std::pair<std::string, RawSegment>> segments;
     std::optional<std::int64_t> scrubCenter;
     std::optional<std::vector<std::int64_t>> exits;
@@ -58,15 +50,7 @@ struct RawFile {
 
 bool decodeClip(const nlohmann::json& value, RawClip& clip) {
     Fields f(value);
-    clip.id = f.string("id");
-    clip.file = f.string("file");
-    clip.frames = f.integer("frames");
-    clip.fps = f.number("fps");
-    clip.width = f.number("width");
-    clip.height = f.number("height");
-    clip.anchorX = f.number("anchorX");
-    clip.footY = f.number("footY");
-    clip.nativeFacingLeft = f.boolean("nativeFacingLeft");
+    clip.read(f);
     if (const auto* segments = f.optObject("segments")) {
         for (const auto& [name, segment] : segments->items()) {
             Fields s(segment);
