@@ -31,12 +31,8 @@ FakeHttpTransport::~FakeHttpTransport() = default;
 
 void FakeHttpTransport::setResponder(Responder responder) { state_->responder = std::move(responder); }
 
-HttpTaskHandle FakeHttpTransport::send(HttpRequest request, Completion completion) {
-    const std::size_t index = state_->entries.size();
-    state_->entries.push_back({{std::move(request), false, false, false}, std::move(completion), nullptr});
-    if (state_->responder) {
-        if (auto answer = state_->responder(state_->entries[index].exchange.request)) deliver(index, std::move(*answer));
-    }
+// Cancelling completes the exchange once as cancelled, unless it already completed.
+HttpTaskHandle FakeHttpTransport::cancelHandle(std::size_t index) {
     std::weak_ptr<State> weak = state_;
     return HttpTaskHandle([this, weak, index] {
         auto state = weak.lock();
@@ -46,19 +42,22 @@ HttpTaskHandle FakeHttpTransport::send(HttpRequest request, Completion completio
     });
 }
 
+HttpTaskHandle FakeHttpTransport::send(HttpRequest request, Completion completion) {
+    const std::size_t index = state_->entries.size();
+    state_->entries.push_back({{std::move(request), false, false, false}, std::move(completion), nullptr});
+    if (state_->responder) {
+        if (auto answer = state_->responder(state_->entries[index].exchange.request)) deliver(index, std::move(*answer));
+    }
+    return cancelHandle(index);
+}
+
 HttpTaskHandle FakeHttpTransport::download(HttpRequest request, DownloadCompletion completion) {
     const std::size_t index = state_->entries.size();
     state_->entries.push_back({{std::move(request), true, false, false}, nullptr, std::move(completion)});
     if (state_->responder) {
         if (auto answer = state_->responder(state_->entries[index].exchange.request)) deliver(index, std::move(*answer));
     }
-    std::weak_ptr<State> weak = state_;
-    return HttpTaskHandle([this, weak, index] {
-        auto state = weak.lock();
-        if (!state || state->entries[index].exchange.completed) return;
-        state->entries[index].exchange.cancelled = true;
-        deliver(index, std::unexpected(HttpFailure{HttpFailure::Kind::cancelled, "cancelled"}));
-    });
+    return cancelHandle(index);
 }
 
 void FakeHttpTransport::deliver(std::size_t index, Answer answer) {

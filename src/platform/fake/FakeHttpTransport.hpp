@@ -51,6 +51,7 @@ public:
 private:
     struct State;
     void deliver(std::size_t index, Answer answer);
+    HttpTaskHandle cancelHandle(std::size_t index);
     std::shared_ptr<State> state_;
 };
 
