@@ -5,7 +5,8 @@
 set(LUMARO_SUBSYSTEMS
   motion characters characters/packs clips typing/layers stage
   motion/stage clips/view stage/view characters/view
-  fish/wire server characters/sync presence)
+  fish/wire server characters/sync presence
+  wellness props desktop world desktop/view)
 
 macro(lumaro_add_subsystems)
   foreach(sub ${LUMARO_SUBSYSTEMS})
