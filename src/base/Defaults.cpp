@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/JsonRead.hpp"
 #include "base/Log.hpp"
 
 namespace nappaw {
@@ -55,6 +56,24 @@ std::optional<std::string> Defaults::string(std::string_view key) const {
 
 std::optional<std::int64_t> Defaults::dateMillis(std::string_view key) const { return integer(key); }
 
+namespace {
+// One report per file (or key) per process, so a broken file does not flood the console.
+bool firstReportFor(const std::string& what) {
+    static std::mutex m;
+    static std::set<std::string> reported;
+    std::lock_guard lock(m);
+    return reported.insert(what).second;
+}
+}  // namespace
+
+bool Defaults::storable(std::string_view key, const json& value) {
+    if (jsonValueNestsWithin(value, kMaxValueDepth)) return true;
+    if (firstReportFor("#set " + std::string(key)))
+        logLine("defaults: value for " + std::string(key) + " nests deeper than " +
+                std::to_string(kMaxValueDepth) + " levels; not stored");
+    return false;
+}
+
 void Defaults::setBool(std::string_view key, bool v) { set(key, json(v)); }
 void Defaults::setNumber(std::string_view key, double v) { set(key, json(v)); }
 void Defaults::setInteger(std::string_view key, std::int64_t v) { set(key, json(v)); }
@@ -71,6 +90,7 @@ std::shared_ptr<const json> MemoryDefaults::value(std::string_view key) const {
     return it == values_.end() ? nullptr : it->second;
 }
 void MemoryDefaults::set(std::string_view key, const json& value) {
+    if (!storable(key, value)) return;
     values_[std::string(key)] = std::make_shared<const json>(value);
 }
 void MemoryDefaults::remove(std::string_view key) {
@@ -129,14 +149,6 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 // ---- file-backed suite -----------------------------------------------------------------
 
 namespace {
-// One report per file per process, so a broken file does not flood the console.
-bool firstReportFor(const std::filesystem::path& file) {
-    static std::mutex m;
-    static std::set<std::string> reported;
-    std::lock_guard lock(m);
-    return reported.insert(file.string()).second;
-}
-
 std::int64_t nowMillisForName() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -158,11 +170,13 @@ void FileDefaults::load() {
     } else {
         std::stringstream buffer;
         buffer << in.rdbuf();
-        json parsed = json::parse(buffer.str(), nullptr, /*allow_exceptions=*/false);
-        if (parsed.is_discarded()) problem = "is not valid JSON";
-        else if (!parsed.is_object()) problem = "does not hold a JSON object";
+        // A value nested past the bound would load, then take the process down at the
+        // next write: such a file is as broken as one that does not parse.
+        auto parsed = parseJsonChecked(buffer.str());
+        if (!parsed) problem = parsed.error() == JsonParseError::tooDeep ? "nests too deeply" : "is not valid JSON";
+        else if (!parsed->is_object()) problem = "does not hold a JSON object";
         else {
-            for (auto& [k, v] : parsed.items()) values_[k] = std::make_shared<const json>(std::move(v));
+            for (auto& [k, v] : parsed->items()) values_[k] = std::make_shared<const json>(std::move(v));
             return;
         }
     }
@@ -170,7 +184,7 @@ void FileDefaults::load() {
     // Keep the broken file for the user, never overwrite it.
     const std::filesystem::path aside = file_.string() + ".corrupt-" + std::to_string(nowMillisForName());
     std::filesystem::rename(file_, aside, ec);
-    if (firstReportFor(file_)) {
+    if (firstReportFor(file_.string())) {
         logLine("defaults: " + file_.string() + " " + problem + "; kept aside as " +
                 aside.filename().string() + (ec ? " (could not move it: " + ec.message() + ")" : "") +
                 ", starting empty");
@@ -191,6 +205,7 @@ std::shared_ptr<const json> FileDefaults::value(std::string_view key) const {
 }
 
 void FileDefaults::set(std::string_view key, const json& value) {
+    if (!storable(key, value)) return;
     auto it = values_.find(key);
     if (it != values_.end() && *it->second == value) return;
     values_[std::string(key)] = std::make_shared<const json>(value);

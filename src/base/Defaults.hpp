@@ -11,14 +11,22 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "base/JsonRead.hpp"
+
 namespace nappaw {
 
 class Defaults {
 public:
+    // Deepest value a suite stores. The suite's file wraps every value in one object, so
+    // a stored value always reads back through the bounded parse.
+    static constexpr int kMaxValueDepth = kMaxJsonDepth - 1;
+
     virtual ~Defaults() = default;
 
     // The stored value, or null when the key is absent.
     virtual std::shared_ptr<const nlohmann::json> value(std::string_view key) const = 0;
+    // A value nesting deeper than kMaxValueDepth is refused: it is not stored, the key
+    // keeps what it had, and the refusal is logged once per key.
     virtual void set(std::string_view key, const nlohmann::json& value) = 0;
     virtual void remove(std::string_view key) = 0;
     virtual std::vector<std::string> keys() const = 0;
@@ -46,6 +54,11 @@ public:
     // record that no longer decodes falls back to.
     std::shared_ptr<const nlohmann::json> record(std::string_view key) const { return value(key); }
     void setRecord(std::string_view key, const nlohmann::json& json) { set(key, json); }
+
+protected:
+    // False (and logged) for a value set must refuse; checked before any copy, since
+    // copying, comparing and writing a value recurse once per level.
+    static bool storable(std::string_view key, const nlohmann::json& value);
 };
 
 // In memory, for tests and for suites that must not touch the disk.
@@ -64,8 +77,8 @@ private:
 
 // One JSON object file per suite. Every change is written atomically (temporary file,
 // fsync, rename), so a crash leaves either the old or the new file. A file that cannot be
-// read or parsed is kept aside as "<file>.corrupt-<epoch ms>", reported once on stderr,
-// and the suite starts empty.
+// read or parsed (also one nesting deeper than the bounded parse allows) is kept aside as
+// "<file>.corrupt-<epoch ms>", reported once on stderr, and the suite starts empty.
 class FileDefaults final : public Defaults {
 public:
     explicit FileDefaults(std::filesystem::path file);

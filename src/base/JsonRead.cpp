@@ -1,6 +1,8 @@
 #include "base/JsonRead.hpp"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -27,11 +29,49 @@ bool jsonNestsWithin(std::string_view text, int maxDepth) {
     return true;
 }
 
-std::optional<nlohmann::json> parseJsonBounded(std::string_view text, int maxDepth) {
-    if (!jsonNestsWithin(text, maxDepth)) return std::nullopt;
+bool jsonValueNestsWithin(const nlohmann::json& value, int maxDepth) {
+    if (!value.is_structured()) return true;
+    if (maxDepth < 1) return false;
+    // One open container per level: memory follows the depth, never the width.
+    using Range = std::pair<nlohmann::json::const_iterator, nlohmann::json::const_iterator>;
+    std::vector<Range> open;
+    open.emplace_back(value.cbegin(), value.cend());
+    while (!open.empty()) {
+        auto& [it, end] = open.back();
+        if (it == end) {
+            open.pop_back();
+            continue;
+        }
+        const nlohmann::json& child = *it;
+        ++it;
+        if (!child.is_structured()) continue;
+        if (static_cast<int>(open.size()) >= maxDepth) return false;
+        open.emplace_back(child.cbegin(), child.cend());
+    }
+    return true;
+}
+
+std::string_view describe(JsonParseError error) {
+    switch (error) {
+        case JsonParseError::notJson:
+            return "not valid JSON";
+        case JsonParseError::tooDeep:
+            return "JSON nests too deeply";
+    }
+    return "not valid JSON";
+}
+
+std::expected<nlohmann::json, JsonParseError> parseJsonChecked(std::string_view text, int maxDepth) {
+    if (!jsonNestsWithin(text, maxDepth)) return std::unexpected(JsonParseError::tooDeep);
     auto value = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded()) return std::nullopt;
+    if (value.is_discarded()) return std::unexpected(JsonParseError::notJson);
     return value;
+}
+
+std::optional<nlohmann::json> parseJsonBounded(std::string_view text, int maxDepth) {
+    auto parsed = parseJsonChecked(text, maxDepth);
+    if (!parsed) return std::nullopt;
+    return std::move(*parsed);
 }
 
 std::optional<std::int64_t> jsonIntegralValue(const nlohmann::json& value) {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/Defaults.hpp"
+#include "base/JsonRead.hpp"
 #include "base/NotificationCenter.hpp"
 #include "base/RunLoop.hpp"
 #include "characters/WidgetReloader.hpp"
@@ -51,7 +52,9 @@ std::optional<std::vector<std::string>> readPackIDs(const Defaults& defaults) {
     nlohmann::json parsed;
     const nlohmann::json* list = value.get();
     if (value->is_string()) {
-        parsed = nlohmann::json::parse(value->get_ref<const std::string&>(), nullptr, false);
+        auto bounded = parseJsonBounded(value->get_ref<const std::string&>());
+        if (!bounded) return std::nullopt;
+        parsed = std::move(*bounded);
         list = &parsed;
     }
     if (!list->is_array() || list->size() > kMaxInstalledPacks) return std::nullopt;

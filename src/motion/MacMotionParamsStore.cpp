@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/JsonRead.hpp"
 #include "base/NotificationCenter.hpp"
 #include "base/RandomSource.hpp"
 #include "base/RunLoop.hpp"
@@ -326,10 +327,12 @@ MacMotionParamsStore::Reading MacMotionParamsStore::readParamsFile(
     MotionLibraryVersion library = MotionLibraryVersion::v5;
     bool ok = false;
     if (auto text = readWholeFile(*path)) {
-        const auto json = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-        if (!json.is_discarded() && json.is_object()) {
+        // Bounded: a member nested past the limit makes the file unreadable (all defaults),
+        // where an unbounded one would overflow the stack when shown in a diagnostic line.
+        const auto json = parseJsonBounded(*text);
+        if (json && json->is_object()) {
             ok = true;
-            for (const auto& [name, member] : json.items()) {
+            for (const auto& [name, member] : json->items()) {
                 if (name == "note") continue;
                 if (name == "motionLibrary") {
                     const auto parsed = member.is_string()

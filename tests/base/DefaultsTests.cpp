@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/Defaults.hpp"
+#include "base/JsonRead.hpp"
 #include "base/Log.hpp"
 
 using namespace nappaw;
@@ -66,6 +67,54 @@ void exerciseTypedRoundTrip(Defaults& d) {
 
     d.remove("character.currentSkin.v1");
     EXPECT_FALSE(d.contains("character.currentSkin.v1"));
+}
+
+// A value `levels` arrays deep around the number 1, built without recursion.
+json nestedArrays(int levels) {
+    json value = 1;
+    for (int i = 0; i < levels; ++i) {
+        json outer = json::array();
+        outer.push_back(std::move(value));
+        value = std::move(outer);
+    }
+    return value;
+}
+
+int asideCopies(const fs::path& folder, const fs::path& file) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(file.filename().string() + ".corrupt-")) ++count;
+    return count;
+}
+
+// A caller's value nested past the bound is refused: the key keeps what it had, and the
+// suite (and its file) stays writable.
+void exerciseDeepValues(Defaults& d) {
+    d.setRecord("deep.v1", json{{"kept", true}});
+    const struct {
+        const char* name;
+        int levels;
+        bool stored;
+    } cases[] = {
+        {"at the limit", Defaults::kMaxValueDepth, true},
+        {"one past the limit", Defaults::kMaxValueDepth + 1, false},
+        {"a hundred thousand levels", 100000, false},
+    };
+    for (const auto& c : cases) {
+        const std::string key = std::string("deep.") + c.name;
+        d.setRecord(key, nestedArrays(c.levels));
+        EXPECT_EQ(d.contains(key), c.stored) << c.name;
+        d.setRecord("deep.v1", nestedArrays(c.levels));
+        if (c.stored) {
+            ASSERT_TRUE(d.record("deep.v1")) << c.name;
+            EXPECT_TRUE(jsonValueNestsWithin(*d.record("deep.v1"), c.levels)) << c.name;
+            d.setRecord("deep.v1", json{{"kept", true}});
+        } else {
+            EXPECT_EQ(*d.record("deep.v1"), (json{{"kept", true}})) << c.name;
+        }
+        d.setBool("after." + key, true);
+        EXPECT_EQ(d.boolValue("after." + key), true) << c.name;
+    }
 }
 
 }  // namespace
@@ -164,4 +213,68 @@ TEST(Defaults, CorruptFileIsKeptAsideReportedOnceAndSuiteStartsEmpty) {
     FileDefaults d(again);
     setLogSink({});
     EXPECT_EQ(lines.size(), 3u);
+}
+
+TEST(Defaults, DeeplyNestedFileIsKeptAsideAndTheSuiteStaysWritable) {
+    TempFolder tmp;
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string deepObject = [] {
+        std::string text;
+        for (int i = 0; i < 100000; ++i) text += "{\"a\":";
+        return text + "1" + std::string(100000, '}');
+    }();
+    const struct {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"deep arrays", "{\"k\": \"v\", \"settings.v1\": " + deep + "}"},
+        {"deep objects", "{\"settings.v1\": " + deepObject + ", \"k\": \"v\"}"},
+        {"one level past the bound", "{\"settings.v1\": " + nestedArrays(kMaxJsonDepth).dump() + "}"},
+    };
+    std::vector<std::string> lines;
+    setLogSink([&](std::string_view, std::string_view line) { lines.emplace_back(line); });
+    int index = 0;
+    for (const auto& c : cases) {
+        const fs::path file = tmp.path() / ("deep" + std::to_string(index++) + ".json");
+        writeFile(file, c.content);
+        {
+            FileDefaults d(file);
+            EXPECT_TRUE(d.keys().empty()) << c.name;
+            EXPECT_EQ(asideCopies(tmp.path(), file), 1) << c.name;
+            // The next write used to overflow the stack on the nested value.
+            d.setString("k", "fresh");
+            EXPECT_TRUE(d.lastWriteSucceeded()) << c.name;
+        }
+        EXPECT_EQ(FileDefaults(file).string("k"), "fresh") << c.name;
+    }
+    setLogSink({});
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find("nests too deeply"), std::string::npos) << lines[0];
+
+    // A value one level shallower sits in the file's object at exactly the bound: it loads.
+    const fs::path fits = tmp.path() / "fits.json";
+    writeFile(fits, "{\"settings.v1\": " + nestedArrays(kMaxJsonDepth - 1).dump() + "}");
+    EXPECT_TRUE(FileDefaults(fits).contains("settings.v1"));
+    EXPECT_EQ(asideCopies(tmp.path(), fits), 0);
+}
+
+TEST(Defaults, ACallersDeeplyNestedValueIsRefusedByBothSuites) {
+    MemoryDefaults memory;
+    exerciseDeepValues(memory);
+
+    TempFolder tmp;
+    const fs::path file = tmp.path() / "standard.json";
+    {
+        FileDefaults d(file);
+        exerciseDeepValues(d);
+        EXPECT_TRUE(d.lastWriteSucceeded());
+    }
+    // What was stored reads back whole: the value at the bound and the refused key's old value.
+    FileDefaults reopened(file);
+    EXPECT_EQ(asideCopies(tmp.path(), file), 0);
+    ASSERT_TRUE(reopened.record("deep.at the limit"));
+    EXPECT_EQ(*reopened.record("deep.at the limit"), nestedArrays(Defaults::kMaxValueDepth));
+    EXPECT_FALSE(reopened.contains("deep.one past the limit"));
+    EXPECT_EQ(*reopened.record("deep.v1"), (json{{"kept", true}}));
+    EXPECT_EQ(reopened.boolValue("after.deep.a hundred thousand levels"), true);
 }

@@ -2,6 +2,7 @@
 
 #include "PackFixtures.hpp"
 #include "characters/packs/AvatarArchive.hpp"
+#include "characters/packs/ErrorText.hpp"
 
 using namespace nappaw;
 using packtest::ZipEntry;
@@ -68,6 +69,18 @@ TEST(AvatarArchive, RefusesEntriesThatLeaveTheDestinationOrAreNotPlain) {
         EXPECT_FALSE(fs::exists(fs::symlink_status(x.destination / "link"))) << c.name;
         EXPECT_FALSE(fs::exists(outside)) << c.name;
     }
+}
+
+TEST(AvatarArchive, AHostileEntryNameIsCutInTheErrorText) {
+    const std::string name = "../" + std::string(5000, 'x');
+    Extraction x;
+    const auto result = x.run({{"sit.png", "SIT"}, {name, "evil"}});
+    const auto* error = archiveError(result);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->reason, AvatarArchiveError::Reason::unsafePath);
+    EXPECT_EQ(error->entry, name) << "the error value keeps the whole name";
+    const std::string text = describe(*error);
+    EXPECT_EQ(text, "unsafePath(../" + std::string(kMaxErrorNameBytes - 6, 'x') + "…): path leaves the destination");
 }
 
 TEST(AvatarArchive, EnforcesTheEntryAndSizeLimits) {

@@ -408,6 +408,69 @@ TEST_F(CustomAvatarStoreTest, AnIndexThatIsNotJsonReadsAsEmpty) {
     EXPECT_TRUE(fs::exists(root() / "ok1" / "v1"));
 }
 
+TEST_F(CustomAvatarStoreTest, AnIndexThatCannotBeReadIsKeptAndNeverOverwritten) {
+    const json record = {{"packId", "kept"},          {"version", 1},        {"displayName", "留"},
+                         {"motionListVersion", "m"}, {"madeWith", json::array()}, {"installedAt", 100.0}};
+    const std::string listing = json::array({record}).dump();
+    const auto padded = [&](std::uintmax_t bytes) {
+        return listing + std::string(static_cast<std::size_t>(bytes) - listing.size(), ' ');
+    };
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::errc code;
+    } cases[] = {
+        {"larger than the limit",
+         [&](const fs::path& index) { packtest::writeFile(index, padded(CustomAvatarStore::kMaxIndexBytes + 1)); },
+         std::errc::file_too_large},
+        {"a folder in its place", [](const fs::path& index) { packtest::writeFile(index / "blocker", "x"); },
+         std::errc::is_a_directory},
+    };
+    const auto fingerprint = [](const fs::path& index) {
+        return fs::is_directory(index) ? packtest::listNames(index).front() : packtest::readFile(index);
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(root());
+        packtest::writeFile(root() / "kept" / "v1" / "sit.png", "IMG kept");
+        const fs::path index = root() / "installed.json";
+        c.make(index);
+        const std::string before = fingerprint(index);
+        events.clear();
+
+        auto store = makeStore();
+        EXPECT_TRUE(store->installed()->empty()) << c.name;
+        ASSERT_TRUE(store->indexError().has_value()) << c.name;
+        EXPECT_EQ(store->indexError()->path, index.string()) << c.name;
+        EXPECT_EQ(store->indexError()->code, std::make_error_code(c.code)) << c.name;
+
+        // Writing a new index would drop the records the unread one still holds.
+        for (const Pack& pack : {goodPack("fresh"), goodPack("kept", 2)}) {
+            const auto result = store->install(pack.manifest, pack.archive, kPlatform, "1.0");
+            ASSERT_FALSE(result.has_value()) << c.name;
+            const auto* error = std::get_if<CustomAvatarStore::FileSystemError>(&result.error());
+            ASSERT_NE(error, nullptr) << c.name << ": " << describe(result.error());
+            EXPECT_EQ(*error, *store->indexError()) << c.name;
+        }
+        store->uninstall("kept");
+        loop.runPending();
+
+        EXPECT_EQ(fingerprint(index), before) << c.name;
+        EXPECT_EQ(packtest::listNames(root()), (std::vector<std::string>{"installed.json", "kept"})) << c.name;
+        EXPECT_EQ(packtest::listNames(root() / "kept"), std::vector<std::string>{"v1"}) << c.name;
+        EXPECT_EQ(packtest::readFile(root() / "kept" / "v1" / "sit.png"), "IMG kept") << c.name;
+        EXPECT_TRUE(events.empty()) << c.name;
+    }
+
+    // At the limit the index is read as usual.
+    fs::remove_all(root());
+    fs::create_directories(root() / "kept" / "v1");
+    packtest::writeFile(root() / "installed.json", padded(CustomAvatarStore::kMaxIndexBytes));
+    auto store = makeStore();
+    EXPECT_FALSE(store->indexError().has_value());
+    ASSERT_EQ(store->installed()->size(), 1u);
+    EXPECT_EQ(store->installed().value()[0].packId, "kept");
+}
+
 TEST_F(CustomAvatarStoreTest, UninstallRemovesTheRecordAndFolderAndResetsTheSavedSkin) {
     auto store = makeStore();
     ASSERT_TRUE(store->install(goodPack("a").manifest, goodPack("a").archive, kPlatform, "1.0"));

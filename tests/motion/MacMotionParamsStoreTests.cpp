@@ -155,6 +155,43 @@ TEST_F(MotionParamsStoreTest, BrokenFilesFallBackToDefaults) {
     EXPECT_EQ(makeStore()->value("petSizePt"), 104);
 }
 
+TEST_F(MotionParamsStoreTest, DeeplyNestedMembersMakeTheFileUnreadable) {
+    const auto arrays = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+    const auto objects = [](int levels) {
+        std::string text;
+        for (int i = 0; i < levels; ++i) text += "{\"a\":";
+        return text + "1" + std::string(levels, '}');
+    };
+    const struct {
+        const char* name;
+        std::string member;
+    } cases[] = {
+        // An invalid library value is shown in a diagnostic line: that used to recurse once per level.
+        {"motionLibrary", R"("motionLibrary": )" + arrays(100000)},
+        {"motionLibrary objects", R"("motionLibrary": )" + objects(100000)},
+        {"note", R"("motionLibrary": "v4", "note": )" + arrays(100000)},
+        {"tuning key", R"("walkAverageRate": )" + objects(100000)},
+        {"unknown key", R"("notATuningKey": )" + arrays(100000)},
+    };
+    const std::vector<std::string> failed = {"读取 bundle params.json 失败（" + paramsPath().string() +
+                                             "），回落 defaults"};
+    for (const auto& c : cases) {
+        writeParams(R"({"petSizePt": 80, )" + c.member + "}");
+        auto store = makeStore();
+        EXPECT_EQ(store->value("petSizePt"), 104) << c.name;
+        EXPECT_EQ(store->motionLibrary(), MotionLibraryVersion::v5) << c.name;
+        EXPECT_EQ(Store::readParamsFile(paramsPath()).diagnostics, failed) << c.name;
+    }
+
+    // Nesting within the bound is an ordinary bad value: the rest of the file still counts.
+    writeParams(R"({"petSizePt": 80, "motionLibrary": )" + arrays(8) + "}");
+    auto store = makeStore();
+    EXPECT_EQ(store->value("petSizePt"), 80);
+    EXPECT_EQ(store->motionLibrary(), MotionLibraryVersion::v5);
+    EXPECT_TRUE(
+        hasLine(Store::readParamsFile(paramsPath()), "bundle params.json 非法 motionLibrary 值 " + arrays(8)));
+}
+
 TEST_F(MotionParamsStoreTest, SanitisingNonFiniteAndBounds) {
     EXPECT_EQ(Store::sanitized(NAN, "petSizePt"), 104);
     EXPECT_EQ(Store::sanitized(INFINITY, "walkAverageRate"), 2);

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "characters/packs/ErrorText.hpp"
+
 namespace nappaw {
 
 namespace {
@@ -96,7 +98,8 @@ std::string describe(const AvatarArchiveError& error) {
             reason = "writeFailed";
             break;
     }
-    return std::string(reason) + "(" + error.entry + "): " + error.message;
+    // The entry name is the archive's; the library's words may quote it too.
+    return std::string(reason) + "(" + errorTextName(error.entry) + "): " + errorTextName(error.message);
 }
 
 std::ostream& operator<<(std::ostream& out, const AvatarArchiveError& error) { return out << describe(error); }

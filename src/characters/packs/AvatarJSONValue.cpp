@@ -10,7 +10,9 @@ namespace {
 
 constexpr std::string_view kUnknownValue = "不认识的 JSON 值";
 
-std::expected<AvatarJSONValue, std::string> read(const nlohmann::json& json, int depth) {
+using Read = std::expected<AvatarJSONValue, std::string>;
+
+Read read(const nlohmann::json& json, int depth) {
     // Values built in code may skip the parser's depth check; recursion stays bounded.
     if (depth > packjson::kMaxDepth) return std::unexpected(std::string("JSON nests too deeply"));
     switch (json.type()) {
@@ -32,7 +34,7 @@ std::expected<AvatarJSONValue, std::string> read(const nlohmann::json& json, int
                 if (!item) return item;
                 items.push_back(std::move(*item));
             }
-            return AvatarJSONValue(std::move(items));
+            return Read(std::in_place, std::in_place_type<AvatarJSONValue::Array>, std::move(items));
         }
         case nlohmann::json::value_t::object: {
             AvatarJSONValue::Object members;
@@ -41,7 +43,7 @@ std::expected<AvatarJSONValue, std::string> read(const nlohmann::json& json, int
                 if (!item) return item;
                 members.insert_or_assign(key, std::move(*item));
             }
-            return AvatarJSONValue(std::move(members));
+            return Read(std::in_place, std::in_place_type<AvatarJSONValue::Object>, std::move(members));
         }
         case nlohmann::json::value_t::binary:
         case nlohmann::json::value_t::discarded:

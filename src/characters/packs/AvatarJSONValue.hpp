@@ -3,6 +3,7 @@
 #include <expected>
 #include <map>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -18,6 +19,10 @@ public:
 
     AvatarJSONValue() = default;                                  // null
     AvatarJSONValue(Storage value) : value_(std::move(value)) {}  // NOLINT: implicit by design
+    // Builds one case in place, without a temporary Storage.
+    template <class T, class... Args>
+    explicit AvatarJSONValue(std::in_place_type_t<T> kind, Args&&... args)
+        : value_(kind, std::forward<Args>(args)...) {}
 
     const Storage& value() const { return value_; }
     bool isNull() const { return std::holds_alternative<std::nullptr_t>(value_); }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "characters/packs/ErrorText.hpp"
+
 namespace nappaw {
 
 namespace {
@@ -43,7 +45,7 @@ void to_json(nlohmann::json& j, AvatarActor actor) { j = rawValue(actor); }
 std::expected<AvatarActor, std::string> decodeAvatarActor(const nlohmann::json& json) {
     if (!json.is_string()) return std::unexpected(std::string("AvatarActor: expected a string"));
     if (auto actor = avatarActorFromRawValue(json.get_ref<const std::string&>())) return *actor;
-    return std::unexpected("AvatarActor: unknown value " + json.get<std::string>());
+    return std::unexpected("AvatarActor: unknown value " + errorTextName(json.get_ref<const std::string&>()));
 }
 
 std::string_view rawValue(AvatarUserAction action) { return kActionTexts[static_cast<std::size_t>(action)]; }
@@ -59,7 +61,7 @@ void to_json(nlohmann::json& j, AvatarUserAction action) { j = rawValue(action);
 std::expected<AvatarUserAction, std::string> decodeAvatarUserAction(const nlohmann::json& json) {
     if (!json.is_string()) return std::unexpected(std::string("AvatarUserAction: expected a string"));
     if (auto action = avatarUserActionFromRawValue(json.get_ref<const std::string&>())) return *action;
-    return std::unexpected("AvatarUserAction: unknown value " + json.get<std::string>());
+    return std::unexpected("AvatarUserAction: unknown value " + errorTextName(json.get_ref<const std::string&>()));
 }
 
 std::span<const AvatarOrderRules::Edge> AvatarOrderRules::edges() {

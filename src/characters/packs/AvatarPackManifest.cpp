@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "characters/packs/ErrorText.hpp"
 #include "characters/packs/PackJson.hpp"
 
 namespace nappaw {
@@ -138,7 +139,7 @@ std::expected<AvatarPackManifest, std::string> AvatarPackManifest::decode(const 
         AvatarJSONValue::Object members;
         for (const auto& [key, element] : overrides->items()) {
             auto value = AvatarJSONValue::decode(element);
-            if (!value) return std::unexpected("pack.json.overrides." + key + ": " + value.error());
+            if (!value) return std::unexpected("pack.json.overrides." + errorTextName(key) + ": " + value.error());
             members.insert_or_assign(key, std::move(*value));
         }
         m.overrides = std::move(members);

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <random>
 #include <set>
-#include <sstream>
 
 #include "base/Defaults.hpp"
 #include "base/NotificationCenter.hpp"
@@ -121,7 +120,8 @@ CustomAvatarStore::CustomAvatarStore(Services services, fs::path rootFolder)
       index_(root_ / std::string(kIndexFileName)),
       mainThread_(std::this_thread::get_id()),
       alive_(std::make_shared<bool>(true)) {
-    installedSnapshot_ = readIndex();
+    if (auto index = readIndex()) installedSnapshot_ = std::move(*index);
+    else indexError_ = std::move(index.error());
     installed_.set(installedSnapshot_);
     publishInstalledIDs();
 }
@@ -152,17 +152,22 @@ void CustomAvatarStore::clearCaches() const {
     stillImageCache_.clear();
 }
 
-std::vector<InstalledCustomAvatar> CustomAvatarStore::readIndex() const {
+std::expected<std::vector<InstalledCustomAvatar>, CustomAvatarStore::FileSystemError>
+CustomAvatarStore::readIndex() const {
     std::error_code ec;
     const auto size = fs::file_size(index_, ec);
-    if (ec || size > kMaxIndexBytes) return {};
+    if (ec == std::errc::no_such_file_or_directory) return {};
+    if (ec) return std::unexpected(fileError(index_, ec));
+    if (size > kMaxIndexBytes)
+        return std::unexpected(fileError(index_, std::make_error_code(std::errc::file_too_large)));
     std::ifstream in(index_, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
+    std::string text(static_cast<std::size_t>(size), '\0');
+    if (!in || !in.read(text.data(), static_cast<std::streamsize>(text.size())))
+        return std::unexpected(fileError(index_, std::make_error_code(std::errc::io_error)));
+    // Text that was read but does not decode reads as no packs, as documented.
     nlohmann::json json;
     std::string error;
-    if (!packjson::parse(buffer.str(), json, error) || !json.is_array()) return {};
+    if (!packjson::parse(text, json, error) || !json.is_array()) return {};
 
     std::vector<InstalledCustomAvatar> list;
     for (const auto& element : json) {
@@ -232,6 +237,9 @@ std::expected<InstalledCustomAvatar, CustomAvatarStore::InstallError> CustomAvat
         return std::unexpected(AvatarPackError(AvatarPackError::UnsupportedPlatform{std::string(platform)}));
     if (auto verified = AvatarFileHash::verify(archive, file->sha256, file->bytes); !verified)
         return std::unexpected(verified.error());
+
+    // The unread index still lists packs: a new one written now would drop them.
+    if (indexError_) return std::unexpected(*indexError_);
 
     const fs::path pack = packFolder(manifest.packId);
     const fs::path target = versionFolder(manifest.packId, manifest.version);
@@ -308,6 +316,8 @@ std::expected<InstalledCustomAvatar, CustomAvatarStore::InstallError> CustomAvat
 }
 
 void CustomAvatarStore::uninstall(std::string_view packId) {
+    // As for install: rewriting the unread index would drop its records.
+    if (indexError_) return;
     const std::string id(packId);
     {
         std::lock_guard commit(commitLock_);

@@ -49,7 +49,7 @@ public:
     static constexpr std::string_view kInstallPlatform = "windows";
     static constexpr std::size_t kStillURLCacheLimit = 64;
     static constexpr std::size_t kStillImageCacheLimit = 48;
-    // The index lists a handful of packs; a larger file is not ours.
+    // The index lists a handful of packs; a larger file is not ours, and is left alone.
     static constexpr std::uintmax_t kMaxIndexBytes = 4u * 1024u * 1024u;
 
     // The application is older than the pack's "minAppVersion".
@@ -97,6 +97,12 @@ public:
     // Main thread.
     const Published<std::vector<InstalledCustomAvatar>>& installed() const { return installed_; }
 
+    // Set when the index exists but could not be read at construction (larger than
+    // kMaxIndexBytes, or the read failed): the list is then empty, and installs and
+    // removals are refused, since writing a new index would drop the records it still
+    // holds. The file and the pack folders stay as they are. Fixed for the store's life.
+    const std::optional<FileSystemError>& indexError() const { return indexError_; }
+
     // The folder of the installed version of the pack, when it exists. Any thread.
     std::optional<std::filesystem::path> installedFolder(std::string_view packId) const;
     // The first candidate that exists in the installed folder, else the first picture
@@ -109,15 +115,17 @@ public:
 
     // Validates, verifies and extracts the archive and switches the pack's version folder
     // in; the index is written before success is reported. Any thread; the archive file
-    // stays where the caller put it.
+    // stays where the caller put it. Fails with indexError() while that is set.
     std::expected<InstalledCustomAvatar, InstallError> install(const AvatarPackManifest& manifest,
                                                                const std::filesystem::path& archive,
                                                                std::string_view platform, std::string_view appVersion);
-    // Removes the pack's record and folder. Never fails. Any thread.
+    // Removes the pack's record and folder. Never fails; does nothing while indexError()
+    // is set. Any thread.
     void uninstall(std::string_view packId);
 
 private:
-    std::vector<InstalledCustomAvatar> readIndex() const;
+    // Empty when there is no index; an error when one exists and cannot be read.
+    std::expected<std::vector<InstalledCustomAvatar>, FileSystemError> readIndex() const;
     bool writeIndex(const std::vector<InstalledCustomAvatar>& list) const;
     std::vector<InstalledCustomAvatar> snapshot() const;
     std::filesystem::path packFolder(std::string_view packId) const;
@@ -134,6 +142,7 @@ private:
     std::filesystem::path index_;
     std::thread::id mainThread_;
     std::shared_ptr<bool> alive_;
+    std::optional<FileSystemError> indexError_;
 
     Published<std::vector<InstalledCustomAvatar>> installed_;
 

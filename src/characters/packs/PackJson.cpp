@@ -9,18 +9,15 @@
 
 namespace nappaw::packjson {
 
-
 bool parse(std::string_view text, nlohmann::json& out, std::string& error) {
-    if (!jsonNestsWithin(text, kMaxDepth)) {
-        error = "JSON nests deeper than " + std::to_string(kMaxDepth) + " levels";
+    auto value = parseJsonChecked(text, kMaxDepth);
+    if (!value) {
+        error = value.error() == JsonParseError::tooDeep
+                    ? "JSON nests deeper than " + std::to_string(kMaxDepth) + " levels"
+                    : std::string(describe(value.error()));
         return false;
     }
-    auto value = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded()) {
-        error = "not valid JSON";
-        return false;
-    }
-    out = std::move(value);
+    out = std::move(*value);
     return true;
 }
 
