@@ -25,5 +25,8 @@ std::string truncateGraphemes(std::string_view utf8, std::size_t maxGraphemes);
 std::string trimWhitespace(std::string_view utf8);
 // True when the text holds nothing but white space.
 bool isBlank(std::string_view utf8);
+// The Unicode upper-case mapping, full and locale-free ("ß" becomes "SS"). Invalid UTF-8
+// bytes are kept as they are.
+std::string upperCased(std::string_view utf8);
 
 }  // namespace nappaw

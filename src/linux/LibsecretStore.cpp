@@ -38,16 +38,42 @@ SecretStoreError toError(GError* error) {
     return out;
 }
 
+// Owns the items a search found.
+struct Search {
+    GList* items = nullptr;
+    ~Search() { g_list_free_full(items, g_object_unref); }
+};
+
+// The items with exactly this key. Locked ones are asked to unlock (the keyring may prompt
+// the user); one that stays locked is an error, since a plain lookup skips locked items and
+// makes a locked keyring look empty.
+std::expected<void, SecretStoreError> search(const SecretItemKey& key, SecretSearchFlags flags, Search& found) {
+    GError* error = nullptr;
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    if (!service) return std::unexpected(toError(error));
+    const std::string group = key.accessGroup.value_or("");
+    GHashTable* attributes = secret_attributes_build(schema(), "service", key.service.c_str(), "account",
+                                                     key.account.c_str(), "group", group.c_str(), nullptr);
+    found.items = secret_service_search_sync(service, schema(), attributes,
+                                             static_cast<SecretSearchFlags>(flags | SECRET_SEARCH_UNLOCK), nullptr, &error);
+    g_hash_table_unref(attributes);
+    g_object_unref(service);
+    if (error) return std::unexpected(toError(error));
+    for (GList* item = found.items; item; item = item->next)
+        if (secret_item_get_locked(SECRET_ITEM(item->data)))
+            return std::unexpected(SecretStoreError{secret_status::authFailed, "the keyring stayed locked"});
+    return {};
+}
+
 }  // namespace
 
 std::expected<std::optional<SecureBytes>, SecretStoreError> LibsecretStore::read(const SecretItemKey& key) {
-    GError* error = nullptr;
-    const std::string group = key.accessGroup.value_or("");
-    SecretValue* value = secret_password_lookup_binary_sync(schema(), nullptr, &error, "service", key.service.c_str(),
-                                                            "account", key.account.c_str(), "group", group.c_str(),
-                                                            nullptr);
-    if (error) return std::unexpected(toError(error));
-    if (!value) return std::optional<SecureBytes>{};
+    Search found;
+    if (auto searched = search(key, SECRET_SEARCH_LOAD_SECRETS, found); !searched)
+        return std::unexpected(searched.error());
+    if (!found.items) return std::optional<SecureBytes>{};
+    SecretValue* value = secret_item_get_secret(SECRET_ITEM(found.items->data));
+    if (!value) return std::unexpected(SecretStoreError{secret_status::ioError, "the keyring gave no data"});
     gsize length = 0;
     const gchar* data = secret_value_get(value, &length);
     SecureBytes bytes(ByteView(reinterpret_cast<const std::uint8_t*>(data), length));
@@ -74,11 +100,13 @@ std::expected<void, SecretStoreError> LibsecretStore::write(const SecretItemKey&
 }
 
 std::expected<void, SecretStoreError> LibsecretStore::remove(const SecretItemKey& key) {
-    GError* error = nullptr;
-    const std::string group = key.accessGroup.value_or("");
-    (void)secret_password_clear_sync(schema(), nullptr, &error, "service", key.service.c_str(), "account",
-                                     key.account.c_str(), "group", group.c_str(), nullptr);
-    if (error) return std::unexpected(toError(error));
+    // Every matching item, in any collection; a locked one would survive a plain clear.
+    Search found;
+    if (auto searched = search(key, SECRET_SEARCH_ALL, found); !searched) return std::unexpected(searched.error());
+    for (GList* item = found.items; item; item = item->next) {
+        GError* error = nullptr;
+        if (!secret_item_delete_sync(SECRET_ITEM(item->data), nullptr, &error)) return std::unexpected(toError(error));
+    }
     return {};
 }
 

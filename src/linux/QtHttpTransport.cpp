@@ -43,6 +43,16 @@ Kind failureKind(QNetworkReply::NetworkError error) {
     }
 }
 
+QNetworkRequest::RedirectPolicy redirectPolicy(HttpRedirects redirects) {
+    switch (redirects) {
+        case HttpRedirects::follow:
+            return QNetworkRequest::NoLessSafeRedirectPolicy;
+        case HttpRedirects::answer:
+            return QNetworkRequest::ManualRedirectPolicy;
+    }
+    return QNetworkRequest::ManualRedirectPolicy;
+}
+
 int timeoutMillis(double seconds) {
     if (!(seconds > 0)) return 0;
     return static_cast<int>(std::min(seconds * 1000.0, static_cast<double>(INT_MAX)));
@@ -59,6 +69,7 @@ struct QtHttpTransport::Impl {
         bool tooLarge = false;
         bool writeFailed = false;
         bool finished = false;
+        std::size_t limitBytes = 0;  // of the body in memory or of the file
         QByteArray body;
         std::unique_ptr<QTemporaryFile> file;
         Completion completion;
@@ -66,10 +77,11 @@ struct QtHttpTransport::Impl {
     };
 
     RunLoop& runLoop;
+    Limits limits;
     QNetworkAccessManager manager;
     std::set<std::shared_ptr<Pending>> pending;
 
-    explicit Impl(RunLoop& loop) : runLoop(loop) {}
+    Impl(RunLoop& loop, Limits l) : runLoop(loop), limits(l) {}
 
     ~Impl() {
         for (const auto& p : pending) {
@@ -108,8 +120,10 @@ struct QtHttpTransport::Impl {
             }
             p->file->setAutoRemove(false);
         }
+        p->limitBytes = p->file ? limits.downloadBytes : limits.memoryBodyBytes;
 
         QNetworkRequest networkRequest(url);
+        networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, redirectPolicy(request.redirects));
         for (const auto& [name, value] : request.headers)
             networkRequest.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
         const QByteArray verb = QByteArray::fromStdString(request.method);
@@ -134,6 +148,9 @@ struct QtHttpTransport::Impl {
         };
         QObject::connect(p->reply, &QNetworkReply::downloadProgress, p->reply, progressed);
         QObject::connect(p->reply, &QNetworkReply::uploadProgress, p->reply, progressed);
+        QObject::connect(p->reply, &QNetworkReply::metaDataChanged, p->reply, [weak] {
+            if (auto q = weak.lock()) checkAnnouncedLength(*q);
+        });
         QObject::connect(p->reply, &QNetworkReply::readyRead, p->reply, [weak] {
             if (auto q = weak.lock()) readAvailable(*q);
         });
@@ -149,6 +166,15 @@ struct QtHttpTransport::Impl {
         });
     }
 
+    // An answer that announces more than the limit fails before any of it is kept.
+    static void checkAnnouncedLength(Pending& p) {
+        if (p.finished || p.tooLarge) return;
+        const QVariant length = p.reply->header(QNetworkRequest::ContentLengthHeader);
+        if (!length.isValid() || length.toULongLong() <= p.limitBytes) return;
+        p.tooLarge = true;
+        p.reply->abort();
+    }
+
     static void readAvailable(Pending& p) {
         if (p.tooLarge || p.writeFailed) {
             p.reply->readAll();
@@ -156,7 +182,7 @@ struct QtHttpTransport::Impl {
         }
         const QByteArray chunk = p.reply->readAll();
         if (p.file) {
-            if (static_cast<std::size_t>(p.file->size()) + static_cast<std::size_t>(chunk.size()) > maxDownloadBytes) {
+            if (static_cast<std::size_t>(p.file->size()) + static_cast<std::size_t>(chunk.size()) > p.limitBytes) {
                 p.tooLarge = true;
                 p.reply->abort();
             } else if (p.file->write(chunk) != chunk.size()) {
@@ -165,7 +191,7 @@ struct QtHttpTransport::Impl {
             }
             return;
         }
-        if (static_cast<std::size_t>(p.body.size()) + static_cast<std::size_t>(chunk.size()) > maxMemoryBodyBytes) {
+        if (static_cast<std::size_t>(p.body.size()) + static_cast<std::size_t>(chunk.size()) > p.limitBytes) {
             p.tooLarge = true;
             p.reply->abort();
             return;
@@ -210,7 +236,8 @@ struct QtHttpTransport::Impl {
     }
 };
 
-QtHttpTransport::QtHttpTransport(RunLoop& runLoop) : impl_(std::make_unique<Impl>(runLoop)) {}
+QtHttpTransport::QtHttpTransport(RunLoop& runLoop) : QtHttpTransport(runLoop, Limits{}) {}
+QtHttpTransport::QtHttpTransport(RunLoop& runLoop, Limits limits) : impl_(std::make_unique<Impl>(runLoop, limits)) {}
 QtHttpTransport::~QtHttpTransport() = default;
 
 HttpTaskHandle QtHttpTransport::send(HttpRequest request, Completion completion) {

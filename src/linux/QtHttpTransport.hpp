@@ -17,8 +17,16 @@ public:
     // A downloaded file larger than this fails too, so a broken server cannot fill the disk.
     static constexpr std::size_t maxDownloadBytes = 2048u << 20;
 
+    // An answer over its limit fails as soon as its announced length or its received bytes
+    // pass it. The app keeps the defaults; tests pass small ones to watch the received count.
+    struct Limits {
+        std::size_t memoryBodyBytes = maxMemoryBodyBytes;
+        std::size_t downloadBytes = maxDownloadBytes;
+    };
+
     // Create on the thread that runs the Qt event loop, after the Qt application object.
     explicit QtHttpTransport(RunLoop& runLoop);
+    QtHttpTransport(RunLoop& runLoop, Limits limits);
     ~QtHttpTransport() override;
     QtHttpTransport(const QtHttpTransport&) = delete;
     QtHttpTransport& operator=(const QtHttpTransport&) = delete;

@@ -17,6 +17,12 @@ namespace nappaw {
 
 using HttpHeader = std::pair<std::string, std::string>;
 
+// What the transport does with a 3xx answer.
+enum class HttpRedirects {
+    follow,  // follows it as the stack does (never from https to http)
+    answer,  // the 3xx is the answer; nothing goes to the new location
+};
+
 struct HttpRequest {
     std::string method = "GET";
     std::string url;  // absolute http or https URL
@@ -24,6 +30,8 @@ struct HttpRequest {
     std::optional<std::string> body;  // bytes; nullopt sends no body at all
     // Longest quiet spell (no bytes moving) before the request fails as timedOut.
     double timeoutSeconds = 60;
+    // A request that carries credentials answers with the 3xx, so they never reach another host.
+    HttpRedirects redirects = HttpRedirects::follow;
 
     // The first header of that name, compared without regard to ASCII case.
     std::optional<std::string> header(std::string_view name) const {
@@ -91,7 +99,7 @@ public:
 
     virtual ~HttpTransport() = default;
 
-    // Sends the request once, without retries, redirects followed as the stack does.
+    // Sends the request once, without retries; redirects as the request says.
     virtual HttpTaskHandle send(HttpRequest request, Completion completion) = 0;
     // Same, with the body written to a new temporary file instead of memory.
     virtual HttpTaskHandle download(HttpRequest request, DownloadCompletion completion) = 0;

@@ -45,7 +45,7 @@ public:
     // Adds the item or replaces its data in one step: a failed write leaves the old data.
     virtual std::expected<void, SecretStoreError> write(const SecretItemKey& key, ByteView data,
                                                         std::string_view label) = 0;
-    // Removing an item that does not exist succeeds.
+    // Removing an item that does not exist succeeds; one that exists but stays locked is an error.
     virtual std::expected<void, SecretStoreError> remove(const SecretItemKey& key) = 0;
 };
 

@@ -155,6 +155,8 @@ ServerResult<HttpRequest> FriendsClient::buildRequest(std::string_view method, s
     request.method = std::string(method);
     request.url = url->text();
     request.timeoutSeconds = requestTimeoutSeconds;
+    // A redirect would carry the signature to another host, where it could be replayed.
+    request.redirects = HttpRedirects::answer;
     if (body && !body->empty()) {
         request.headers.emplace_back("Content-Type", "application/json");
     } else {

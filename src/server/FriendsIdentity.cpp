@@ -119,7 +119,8 @@ std::expected<void, FriendsError> FriendsIdentity::save(SecretStore& store, cons
     const SecureBytes boxRaw = box.raw();
     std::optional<std::string> group = location.accessGroup;
 
-    // The "sign" item as it was, so a failed "box" write can put it back.
+    // The "sign" item as it was, so a failed "box" write can put it back. When it cannot be
+    // read nothing is written: a failed "box" write could then leave halves of two identities.
     auto previousSign = store.read(itemKey(kSignItem, group, location));
     if (!previousSign) return std::unexpected(FriendsError::keychain(previousSign.error().status));
 
@@ -136,11 +137,10 @@ std::expected<void, FriendsError> FriendsIdentity::save(SecretStore& store, cons
     auto boxWritten = writeItem(store, itemKey(kBoxItem, group, location), boxRaw);
     if (!boxWritten) {
         const SecretItemKey signKey = itemKey(kSignItem, group, location);
-        if (*previousSign) {
-            (void)store.write(signKey, **previousSign, itemLabel(signKey));
-        } else {
-            (void)store.remove(signKey);
-        }
+        const bool restored = *previousSign && store.write(signKey, **previousSign, itemLabel(signKey)).has_value();
+        // No old half to put back, or it would not go back: no "sign" at all reads as absent,
+        // where the new one beside the old "box" would read as a mixed identity.
+        if (!restored) (void)store.remove(signKey);
         return boxWritten;
     }
     return {};

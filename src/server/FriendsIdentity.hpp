@@ -49,8 +49,10 @@ struct FriendsIdentity {
     // error: a new identity is made only when the items are really missing or damaged.
     static std::expected<FriendsIdentity, ServerCallError> loadOrCreate(SecretStore& store,
                                                                          const IdentityLocation& location);
-    // Writes "sign" then "box". When "box" fails, the earlier "sign" is put back, so the
-    // two halves never belong to different identities.
+    // Writes "sign" then "box". When "box" fails, the earlier "sign" is put back (removed
+    // when there was none or it cannot go back), so the two halves never belong to different
+    // identities. Hence a "sign" that cannot be read first fails the save with that read's
+    // status before anything is written.
     std::expected<void, FriendsError> save(SecretStore& store, const IdentityLocation& location) const;
     // Removes both items inside and outside the access group; never fails.
     static void remove(SecretStore& store, const IdentityLocation& location);

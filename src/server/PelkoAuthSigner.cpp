@@ -1,5 +1,6 @@
 #include "server/PelkoAuthSigner.hpp"
 
+#include "base/Text.hpp"
 #include "crypto/Base64.hpp"
 #include "crypto/Sha256.hpp"
 
@@ -8,13 +9,6 @@ namespace nappaw {
 namespace {
 constexpr std::string_view kDomain = "pelko-friends-v1";
 constexpr std::size_t kKeyIDLength = 22;
-
-std::string upperASCII(std::string_view text) {
-    std::string out(text);
-    for (auto& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
 }  // namespace
 
 std::string signingKeyID(const Ed25519::PublicKey& publicKey) {
@@ -30,7 +24,7 @@ std::string PelkoAuthSigner::canonicalMessage(std::string_view method, std::stri
     message.reserve(kDomain.size() + method.size() + pathWithQuery.size() + 80);
     message += kDomain;
     message += '\n';
-    message += upperASCII(method);
+    message += upperCased(method);
     message += '\n';
     message += pathWithQuery;
     message += '\n';

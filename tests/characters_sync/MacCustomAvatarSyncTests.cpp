@@ -9,11 +9,11 @@
 #include <optional>
 
 #include "SyncFixtures.hpp"
-#include "base/Log.hpp"
 #include "characters/sync/CloudSyncAccess.hpp"
 #include "characters/sync/MacCustomAvatarSync.hpp"
 #include "platform/fake/FakeHttpTransport.hpp"
 #include "platform/fake/ManualRunLoop.hpp"
+#include "support/SecretWatch.hpp"
 
 using namespace nappaw;
 using nlohmann::json;
@@ -105,6 +105,9 @@ protected:
     AvatarSyncTest() {
         http.setResponder([this](const HttpRequest& r) { return server(r); });
         syncingSubscription = sync().isSyncing().subscribe([this](bool value) { syncingChanges.push_back(value); });
+    }
+    ~AvatarSyncTest() override {
+        for (std::size_t i = 0; i < http.requestCount(); ++i) nappaw::testing::SecretWatch::shared().watchRequest(http.request(i));
     }
 
     MacCustomAvatarSync& sync() {
@@ -466,13 +469,12 @@ TEST_F(AvatarSyncTest, APackAbandonedInOnePassIsFetchedInTheNext) {
 }
 
 TEST_F(AvatarSyncTest, NoTicketOrKeyReachesTheLog) {
-    std::vector<std::string> lines;
-    setLogSink([&](std::string_view, std::string_view line) { lines.emplace_back(line); });
+    const std::size_t firstLine = nappaw::testing::SecretWatch::shared().logLineCount();
     app.preinstall(pack("gone", 1), tmp.path() / "scratch");
     server.packs = {pack("orange", 1), pack("plum", 1)};
     server.forced["download:" + kArchive + ":orange"] = answer(500, "");
     ASSERT_TRUE(runPass());
-    setLogSink({});
+    const auto lines = nappaw::testing::SecretWatch::shared().logLinesSince(firstLine);
 
     ASSERT_FALSE(lines.empty());  // the removal is reported
     const std::string authorization = *http.request(0).header("Authorization");
@@ -520,6 +522,7 @@ TEST_P(AvatarSyncSignerTest, SignsWithTheDeviceKeyOnlyWhenItHasAnOwner) {
     if (!c.accountIdentity) FriendsIdentity::remove(app.keyring, IdentityLocation::account(std::nullopt));
     if (c.deviceOwner) {
         PelkoDeviceKey key{*Ed25519::PrivateKey::generate(), "device-1", *c.deviceOwner};
+        nappaw::testing::SecretWatch::shared().watchKey(key.signing.raw().unprotectedCopy());
         ASSERT_TRUE(PelkoDeviceKeyStore{}.save(app.keyring, key));
     }
     ASSERT_TRUE(runPass());

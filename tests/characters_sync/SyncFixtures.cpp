@@ -7,6 +7,7 @@
 #include "base/RunLoop.hpp"
 #include "characters/sync/MacCustomAvatarSync.hpp"
 #include "crypto/Sha256.hpp"
+#include "support/SecretWatch.hpp"
 
 namespace nappaw::synctest {
 
@@ -77,6 +78,8 @@ std::string listBody(const std::vector<ServedPack>& packs) {
 }
 
 AppSide::AppSide(RunLoop& runLoop, const fs::path& root) : identity(*FriendsIdentity::generate()), runLoop_(runLoop) {
+    testing::SecretWatch::shared().watchKey(identity.signing.raw().unprotectedCopy());
+    testing::SecretWatch::shared().watchKey(identity.box.raw().unprotectedCopy());
     if (!identity.save(keyring, IdentityLocation::account(std::nullopt))) throw std::logic_error("identity not saved");
     didChange_ = center.observe(std::string(CustomAvatarStore::didChange), [this] { ++didChangeCount; });
     CustomAvatarStore::Services services{runLoop, center, standard, &appGroup, nullptr,

@@ -1,9 +1,10 @@
 #pragma once
-// Capturing completions of server calls.
+// Capturing completions of server calls; every error's text goes to the secret watch.
 #include <optional>
 #include <utility>
 
 #include "server/FriendsClient.hpp"
+#include "support/SecretWatch.hpp"
 
 namespace nappaw::testing {
 
@@ -15,6 +16,7 @@ struct Captured {
     ServerCompletion<T> completion() {
         return [this](ServerResult<T> r) {
             ++calls;
+            if (!r) SecretWatch::shared().text("server call error", describe(r.error()));
             result = std::move(r);
         };
     }

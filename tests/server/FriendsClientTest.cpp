@@ -6,7 +6,6 @@
 
 #include "ClientTestSupport.hpp"
 #include "ServerFixtures.hpp"
-#include "base/Log.hpp"
 #include "crypto/Base64.hpp"
 #include "crypto/ChaChaPoly.hpp"
 #include "crypto/Sha256.hpp"
@@ -23,6 +22,10 @@ constexpr std::string_view kBase = "https://api.example.test/base/path/";
 
 class FriendsClientTest : public ::testing::Test {
 protected:
+    void TearDown() override {
+        for (std::size_t i = 0; i < http.requestCount(); ++i) testing::SecretWatch::shared().watchRequest(http.request(i));
+    }
+
     ManualRunLoop loop;
     FakeHttpTransport http{loop, ::testing::TempDir()};
     double clockSeconds = 1765000000.5;
@@ -105,6 +108,7 @@ TEST_F(FriendsClientTest, RequestsReplaceTheBasePathKeepQueriesAndSignThePathAsG
             EXPECT_EQ(*request.header("Content-Type"), "application/json");
         }
         EXPECT_TRUE(signedByFixedIdentity(request, testCase.pathWithQuery));
+        EXPECT_EQ(request.redirects, HttpRedirects::answer);  // the signature never goes elsewhere
         EXPECT_EQ(request.headers.size(), testCase.body ? 2u : 1u);
     }
 }
@@ -116,7 +120,7 @@ TEST_F(FriendsClientTest, TimestampIsTruncatedAndMergeTimeIsRounded) {
     EXPECT_NE(http.lastRequest().header("Authorization")->find(" 123 "), std::string::npos);
 
     clockSeconds = 0.0016;
-    const auto standalone = *Ed25519::PrivateKey::generate();
+    const auto standalone = testing::freshSigningKey();
     c.mergeStandalone(standalone, [](auto) {});
     const HttpRequest& request = http.lastRequest();
     EXPECT_NE(request.header("Authorization")->find(" 1 "), std::string::npos);
@@ -290,7 +294,10 @@ TEST_F(FriendsClientTest, SpendAnswersBecomeOutcomes) {
     auto c = client();
     for (const auto& testCase : cases) {
         std::optional<FishSpendOutcome> outcome;
-        c.spendFish("furn.mac.box", 30, "R", [&](FishSpendOutcome o) { outcome = std::move(o); });
+        c.spendFish("furn.mac.box", 30, "R", [&](FishSpendOutcome o) {
+            testing::SecretWatch::shared().text("spend outcome", o.reason);
+            outcome = std::move(o);
+        });
         if (testCase.status) answer(*testCase.status, testCase.body);
         else failWith(HttpFailure::Kind::connectionFailed);
         EXPECT_EQ(outcome, testCase.expected) << testCase.body;
@@ -333,7 +340,8 @@ std::string hexSha256(std::string_view bytes) {
     return out;
 }
 
-AvatarDownloadTicket ticketFor(std::string_view content, std::string ticket = "tk-1") {
+AvatarDownloadTicket ticketFor(std::string_view content, std::string ticket = "tk-1-s3cret") {
+    testing::SecretWatch::shared().watchTicket(ticket);
     return {std::move(ticket), 1.7e9, static_cast<std::int64_t>(content.size()), hexSha256(content)};
 }
 
@@ -367,7 +375,8 @@ TEST_F(FriendsClientTest, MemoryDownloadIsUnsignedAndMustMatchTheTicket) {
     EXPECT_TRUE(request.headers.empty());
     EXPECT_FALSE(request.body.has_value());
     EXPECT_EQ(request.timeoutSeconds, 60);
-    EXPECT_EQ(request.url, "https://api.example.test/v1/avatar/download/tk-1");
+    EXPECT_EQ(request.redirects, HttpRedirects::follow);  // unsigned: a redirect carries nothing of ours
+    EXPECT_EQ(request.url, "https://api.example.test/v1/avatar/download/tk-1-s3cret");
     answer(200, content);
     EXPECT_EQ(good.result->value(), content);
 
@@ -443,10 +452,7 @@ TEST_F(FriendsClientTest, ListsAreDecodedByTheCallersDecoder) {
 }
 
 TEST_F(FriendsClientTest, NoSecretReachesTheLogOrAnErrorText) {
-    std::string logged;
-    setLogSink([&](std::string_view category, std::string_view line) {
-        logged += std::string(category) + " " + std::string(line) + "\n";
-    });
+    const std::size_t firstLine = testing::SecretWatch::shared().logLineCount();
     const auto identity = testing::fixedIdentity();
     const std::string secrets[] = {Base64::encodeUrl(identity.signing.raw()), Base64::encode(identity.signing.raw()),
                                    Base64::encodeUrl(identity.box.raw())};
@@ -459,7 +465,8 @@ TEST_F(FriendsClientTest, NoSecretReachesTheLogOrAnErrorText) {
         answer(status, "{}");
         texts.push_back(describe(result.error()));
     }
-    setLogSink({});
+    std::string logged;
+    for (const auto& line : testing::SecretWatch::shared().logLinesSince(firstLine)) logged += line + "\n";
     for (const auto& secret : secrets) {
         EXPECT_EQ(logged.find(secret), std::string::npos);
         for (const auto& text : texts) EXPECT_EQ(text.find(secret), std::string::npos);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "ServerFixtures.hpp"
 #include "crypto/Base64.hpp"
 #include "platform/fake/MemorySecretStore.hpp"
@@ -86,6 +88,70 @@ TEST(Identity, ReadFailureIsAnErrorAndNeverReplacesTheStoredIdentity) {
     EXPECT_EQ(store.writes().size(), 2u);
 }
 
+// Fails only the n-th read from now on (counting from 1), as a keyring that hiccups once.
+MemorySecretStore::FailureRule failingRead(int n, std::int32_t status = secret_status::authFailed) {
+    auto count = std::make_shared<int>(0);
+    return [count, n, status](const SecretItemKey&) -> std::optional<SecretStoreError> {
+        if (++*count == n) return SecretStoreError{status, "read failed once"};
+        return std::nullopt;
+    };
+}
+
+struct OneShotCase {
+    const char* name;
+    std::optional<std::string> group;  // the identity itself is stored outside any group
+    int failingRead;
+};
+
+void PrintTo(const OneShotCase& c, std::ostream* os) { *os << c.name; }
+
+class OneShotReadFailureTest : public ::testing::TestWithParam<OneShotCase> {};
+
+// A load that took the failed read for "absent" would make and save a new identity, and
+// the save's own later read would go through: the account key would be replaced.
+TEST_P(OneShotReadFailureTest, LoadOrCreateFailsAndKeepsTheStoredIdentity) {
+    MemorySecretStore store;
+    const auto original = testing::freshIdentity();
+    ASSERT_TRUE(original.save(store, IdentityLocation::account(std::nullopt)));
+    const auto writes = store.writes().size();
+    const auto location = IdentityLocation::account(GetParam().group);
+
+    store.setReadFailure(failingRead(GetParam().failingRead));
+    const auto result = FriendsIdentity::loadOrCreate(store, location);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), ServerCallError{FriendsError::keychain(secret_status::authFailed)});
+    EXPECT_EQ(store.writes().size(), writes);
+    EXPECT_EQ(store.peek(item("sign")), rawSign(original));
+    EXPECT_EQ(store.peek(item("box")), rawBox(original));
+
+    const auto again = FriendsIdentity::loadOrCreate(store, location);  // the keyring answers again
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(rawSign(*again), rawSign(original));
+    EXPECT_EQ(rawBox(*again), rawBox(original));
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, OneShotReadFailureTest,
+                         ::testing::Values(OneShotCase{"SignRead", std::nullopt, 1},
+                                           OneShotCase{"BoxRead", std::nullopt, 2},
+                                           OneShotCase{"GroupSignRead", kGroup, 1},
+                                           OneShotCase{"OutsideSignRead", kGroup, 2},
+                                           OneShotCase{"OutsideBoxRead", kGroup, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Without the old "sign" a failed "box" write could not be undone, so nothing is written.
+TEST(Identity, SaveWritesNothingWhenTheOldSignHalfCannotBeRead) {
+    MemorySecretStore store;
+    const auto location = IdentityLocation::account(std::nullopt);
+    const auto original = *FriendsIdentity::loadOrCreate(store, location);
+    store.setReadFailure(failingRead(1, secret_status::ioError));
+    const auto saved = testing::freshIdentity().save(store, location);
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_EQ(saved.error(), FriendsError::keychain(secret_status::ioError));
+    EXPECT_EQ(store.writes().size(), 2u);
+    EXPECT_EQ(store.peek(item("sign")), rawSign(original));
+    EXPECT_EQ(store.peek(item("box")), rawBox(original));
+}
+
 TEST(Identity, NoKeyringMeansKeychainErrorAndNothingStored) {
     MemorySecretStore store;
     store.setUnavailable(secret_status::notAvailable);
@@ -114,6 +180,25 @@ TEST(Identity, FailedBoxWriteRestoresThePreviousSignHalf) {
     ASSERT_TRUE(loaded.has_value());
     EXPECT_EQ(rawSign(*loaded), rawSign(original));
     EXPECT_EQ(rawBox(*loaded), rawBox(original));
+}
+
+TEST(Identity, FailedBoxWriteWhoseUndoFailsLeavesNoMixedPair) {
+    MemorySecretStore store;
+    const auto location = IdentityLocation::account(std::nullopt);
+    const auto original = *FriendsIdentity::loadOrCreate(store, location);
+    auto signWrites = std::make_shared<int>(0);
+    store.setWriteFailure([signWrites](const SecretItemKey& key) -> std::optional<SecretStoreError> {
+        if (key.account == "production.box") return SecretStoreError{secret_status::ioError, "box"};
+        if (++*signWrites == 2) return SecretStoreError{secret_status::ioError, "the old sign cannot go back"};
+        return std::nullopt;
+    });
+    const auto saved = testing::freshIdentity().save(store, location);
+    EXPECT_EQ(saved.error(), FriendsError::keychain(secret_status::ioError));
+
+    store.setWriteFailure(nullptr);
+    EXPECT_FALSE(store.contains(item("sign")));
+    EXPECT_EQ(store.peek(item("box")), rawBox(original));
+    EXPECT_FALSE(FriendsIdentity::load(store, location).has_value());
 }
 
 TEST(Identity, FailedBoxWriteOfAFirstSaveLeavesNoHalfBehind) {
@@ -210,7 +295,7 @@ TEST(DeviceKey, FailedSaveKeepsTheOldKey) {
     const PelkoDeviceKeyStore keys;
     ASSERT_TRUE(keys.save(store, PelkoDeviceKey{testing::rfcSigningKey(), "old", std::nullopt}));
     store.setWriteFailure([](const SecretItemKey&) { return SecretStoreError{secret_status::ioError, "io"}; });
-    const auto saved = keys.save(store, PelkoDeviceKey{*Ed25519::PrivateKey::generate(), "new", std::nullopt});
+    const auto saved = keys.save(store, PelkoDeviceKey{testing::freshSigningKey(), "new", std::nullopt});
     EXPECT_EQ(saved.error(), FriendsError::keychain(secret_status::ioError));
     EXPECT_EQ(keys.load(store)->deviceID, "old");
 }

@@ -1,5 +1,7 @@
 // The keyring backend against a real Secret Service: a private D-Bus session with an
-// unlocked gnome-keyring, started for the test and ended by its process ids.
+// unlocked gnome-keyring, started for the test and ended by its process ids. The bus
+// starts no services of its own, so no unlock prompt can appear: a prompt the keyring
+// asks for fails at once, as when the user dismisses it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,12 +14,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "ServerFixtures.hpp"
 #include "linux/LibsecretStore.hpp"
 #include "server/PelkoAuthSigner.hpp"
+#include "support/SecretWatch.hpp"
 
 extern char** environ;
 
@@ -53,6 +57,14 @@ std::string readLine(int fd) {
 class PrivateSecretService {
 public:
     ~PrivateSecretService() {
+        // The session bus connection libsecret shares would end the whole process with
+        // SIGTERM once it sees the bus go away.
+        if (!address_.empty()) {
+            if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+                g_dbus_connection_set_exit_on_close(bus, FALSE);
+                g_object_unref(bus);
+            }
+        }
         if (keyringPid_ > 0) {
             ::kill(keyringPid_, SIGTERM);
             ::waitpid(keyringPid_, nullptr, 0);
@@ -75,8 +87,19 @@ public:
         std::filesystem::create_directories(folder_ / "run");
         std::filesystem::permissions(folder_ / "run", std::filesystem::perms::owner_all);
 
+        const std::filesystem::path config = folder_ / "bus.conf";
+        {
+            std::ofstream out(config);
+            out << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                   "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>"
+                   "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+            if (!out) return "cannot write the bus configuration";
+        }
         std::string output;
-        if (!run({dbus, "--session", "--fork", "--print-address=1", "--print-pid=1"}, nullptr, &output, false))
+        if (!run({dbus, "--config-file=" + config.string(), "--fork", "--print-address=1", "--print-pid=1"}, nullptr,
+                 &output, false))
             return "dbus-daemon did not start";
         const auto newline = output.find('\n');
         const std::string address = output.substr(0, newline);
@@ -95,10 +118,91 @@ public:
         if (keyringPid_ <= 0 || line.find("GNOME_KEYRING_CONTROL") == std::string::npos)
             return "gnome-keyring-daemon did not start";
         if (!waitForName(address, "org.freedesktop.secrets")) return "the keyring never took its bus name";
+        address_ = address;
         return {};
     }
 
+    // Locks the default collection through the Secret Service's own Lock method.
+    bool lockDefaultCollection() {
+        Bus bus(address_);
+        const std::string collection = defaultCollection(bus);
+        if (collection.empty()) return false;
+        GVariantBuilder paths;
+        g_variant_builder_init(&paths, G_VARIANT_TYPE("ao"));
+        g_variant_builder_add(&paths, "o", collection.c_str());
+        return bus.call("org.freedesktop.Secret.Service", "Lock", g_variant_new("(ao)", &paths));
+    }
+
+    // Unlocks it again with the password it was made with, through gnome-keyring's
+    // interface for that (the standard Unlock method would prompt).
+    bool unlockDefaultCollection() {
+        Bus bus(address_);
+        const std::string collection = defaultCollection(bus);
+        GVariant* opened = bus.callForReply("org.freedesktop.Secret.Service", "OpenSession",
+                                            g_variant_new("(sv)", "plain", g_variant_new_string("")));
+        if (collection.empty() || !opened) return false;
+        const gchar* session = nullptr;
+        g_variant_get(opened, "(v&o)", nullptr, &session);
+        const std::string sessionPath = session;
+        g_variant_unref(opened);
+        static constexpr char kPassword[] = "lumaro-test-password";
+        GVariant* secret = g_variant_new(
+            "(o@ay@ays)", sessionPath.c_str(), g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
+            g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, kPassword, sizeof kPassword - 1, 1), "text/plain");
+        return bus.call("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface", "UnlockWithMasterPassword",
+                        g_variant_new("(o@(oayays))", collection.c_str(), secret));
+    }
+
 private:
+    // A connection of the test's own to the private bus, for calls to the keyring.
+    class Bus {
+    public:
+        explicit Bus(const std::string& address) {
+            GError* error = nullptr;
+            connection_ = g_dbus_connection_new_for_address_sync(
+                address.c_str(),
+                static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                nullptr, nullptr, &error);
+            g_clear_error(&error);
+        }
+        ~Bus() {
+            if (connection_) g_object_unref(connection_);
+        }
+        // The reply, or null when the call failed. Takes the floating parameters.
+        GVariant* callForReply(const char* interface, const char* method, GVariant* parameters) {
+            if (!connection_) {
+                g_variant_unref(g_variant_ref_sink(parameters));
+                return nullptr;
+            }
+            GError* error = nullptr;
+            GVariant* reply = g_dbus_connection_call_sync(connection_, "org.freedesktop.secrets", "/org/freedesktop/secrets",
+                                                          interface, method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE,
+                                                          10'000, nullptr, &error);
+            if (error) ADD_FAILURE() << method << ": " << error->message;
+            g_clear_error(&error);
+            return reply;
+        }
+        bool call(const char* interface, const char* method, GVariant* parameters) {
+            GVariant* reply = callForReply(interface, method, parameters);
+            if (reply) g_variant_unref(reply);
+            return reply != nullptr;
+        }
+
+    private:
+        GDBusConnection* connection_ = nullptr;
+    };
+
+    static std::string defaultCollection(Bus& bus) {
+        GVariant* reply = bus.callForReply("org.freedesktop.Secret.Service", "ReadAlias", g_variant_new("(s)", "default"));
+        if (!reply) return {};
+        const gchar* path = nullptr;
+        g_variant_get(reply, "(&o)", &path);
+        const std::string out = path;
+        g_variant_unref(reply);
+        return out == "/" ? std::string() : out;
+    }
+
     static std::vector<char*> argv(std::vector<std::string>& args) {
         std::vector<char*> out;
         for (auto& a : args) out.push_back(a.data());
@@ -203,6 +307,7 @@ private:
     }
 
     std::filesystem::path folder_;
+    std::string address_;
     pid_t busPid_ = 0;
     pid_t keyringPid_ = 0;
 };
@@ -259,6 +364,38 @@ TEST_F(LibsecretStoreTest, AccountIdentitySurvivesInTheKeyring) {
     EXPECT_FALSE(FriendsIdentity::load(store, location).has_value());
 }
 
+// A locked collection hides its items from a plain lookup; read as absent, the identity
+// would be replaced by a new one the moment the keyring unlocked again.
+TEST_F(LibsecretStoreTest, ALockedKeyringIsAnErrorNeverAbsent) {
+    const auto location = IdentityLocation::account(std::nullopt);
+    const SecretItemKey sign{std::string(IdentityLocation::accountService), "production.sign", std::nullopt};
+    const auto original = FriendsIdentity::loadOrCreate(store, location);
+    ASSERT_TRUE(original.has_value());
+    const std::string keyID = signingKeyID(original->signing.publicKey());
+
+    ASSERT_TRUE(service->lockDefaultCollection());
+    const auto read = store.read(sign);
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error().status, secret_status::authFailed);
+    testing::SecretWatch::shared().text("keyring error", read.error().description);
+    const auto loaded = FriendsIdentity::loadOrCreate(store, location);
+    ASSERT_FALSE(loaded.has_value());
+    EXPECT_EQ(loaded.error(), ServerCallError{FriendsError::keychain(secret_status::authFailed)});
+    const auto removed = store.remove(sign);  // a locked item is no missing item
+    ASSERT_FALSE(removed.has_value());
+    EXPECT_EQ(removed.error().status, secret_status::authFailed);
+    const auto written = store.write({"lumaro.test", "locked", std::nullopt}, Bytes{1, 2, 3}, "Lumaro test");
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().status, secret_status::authFailed);
+
+    ASSERT_TRUE(service->unlockDefaultCollection());
+    const auto after = FriendsIdentity::loadOrCreate(store, location);
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(signingKeyID(after->signing.publicKey()), keyID);
+    FriendsIdentity::remove(store, location);
+    EXPECT_FALSE(FriendsIdentity::load(store, location).has_value());
+}
+
 TEST(LibsecretStoreWithoutService, FailsWithKeychainErrorAndWritesNothing) {
     if (sessionBusTouched) GTEST_SKIP() << "this process already holds a session bus connection";
     const std::filesystem::path missing = std::filesystem::path(::testing::TempDir()) / "no-such-bus-socket";
@@ -268,6 +405,7 @@ TEST(LibsecretStoreWithoutService, FailsWithKeychainErrorAndWritesNothing) {
     const auto read = store.read({"lumaro.test", "x", std::nullopt});
     ASSERT_FALSE(read.has_value());
     EXPECT_EQ(read.error().status, secret_status::notAvailable);
+    testing::SecretWatch::shared().text("keyring error", read.error().description);
     const auto identity = FriendsIdentity::loadOrCreate(store, IdentityLocation::account(std::nullopt));
     ASSERT_FALSE(identity.has_value());
     EXPECT_EQ(identity.error(), ServerCallError{FriendsError::keychain(secret_status::notAvailable)});

@@ -21,7 +21,8 @@ using testing::Captured;
 using testing::LoopbackServer;
 using Reply = LoopbackServer::Reply;
 
-// Lowers every request's time-out so a time-out can be watched without a 15 s wait.
+// Lowers every request's time-out so a time-out can be watched without a 15 s wait. Only
+// a test whose server never answers uses it: every other answer gets the client's own 15 s.
 class ShortTimeouts final : public HttpTransport {
 public:
     ShortTimeouts(HttpTransport& inner, double capSeconds) : inner_(inner), cap_(capSeconds) {}
@@ -47,8 +48,7 @@ protected:
     void SetUp() override {
         testing::ensureQtApplication();
         runLoop = std::make_unique<QtRunLoop>();
-        qtTransport = std::make_unique<QtHttpTransport>(*runLoop);
-        transport = std::make_unique<ShortTimeouts>(*qtTransport, 0.5);
+        transport = std::make_unique<QtHttpTransport>(*runLoop);
         server = std::make_unique<LoopbackServer>();
         server->trustKey(identity.signing.rawPublicKey());
     }
@@ -66,8 +66,7 @@ protected:
 
     FriendsIdentity identity = testing::freshIdentity();
     std::unique_ptr<QtRunLoop> runLoop;
-    std::unique_ptr<QtHttpTransport> qtTransport;
-    std::unique_ptr<ShortTimeouts> transport;
+    std::unique_ptr<QtHttpTransport> transport;
     std::unique_ptr<LoopbackServer> server;
 };
 
@@ -122,7 +121,7 @@ TEST_F(LoopbackClientTest, EverySignedRequestVerifiesAtTheServer) {
 
 TEST_F(LoopbackClientTest, DeviceSignaturesAndForgeriesAreToldApart) {
     server->on("GET", "/v1/fish", Reply::json(200, "{}"));
-    const PelkoDeviceKey device{*Ed25519::PrivateKey::generate(), "dev-1", std::string("acct")};
+    const PelkoDeviceKey device{testing::freshSigningKey(), "dev-1", std::string("acct")};
     server->trustKey(device.signing.rawPublicKey());
     Captured<FishStateResponse> state;
     client(PelkoAuthSigner::device(device)).fetchFishState(true, state.completion());
@@ -159,7 +158,6 @@ TEST_F(LoopbackClientTest, AnswersAndFailuresMapEndToEnd) {
         {"truncated", Reply{200, std::string(4000, 'x'), "text/plain", 0, Reply::Mode::truncatedBody},
          std::unexpected(FriendsError::transport())},
         {"closed", Reply{200, "", "", 0, Reply::Mode::closeAtOnce}, std::unexpected(FriendsError::transport())},
-        {"time-out", Reply{200, "", "", 0, Reply::Mode::never}, std::unexpected(FriendsError::transport())},
     };
     auto c = client();
     for (const auto& testCase : cases) {
@@ -169,6 +167,37 @@ TEST_F(LoopbackClientTest, AnswersAndFailuresMapEndToEnd) {
         wait(result);
         EXPECT_EQ(*result.result, testCase.expected) << testCase.name;
     }
+}
+
+TEST_F(LoopbackClientTest, ASilentServerIsATransportFailureAtTheTimeOut) {
+    server->on("GET", "/v1/probe", Reply{200, "", "", 0, Reply::Mode::never});
+    ShortTimeouts shortTimeouts(*transport, 0.5);
+    Captured<std::string> result;
+    FriendsClient(FriendsConfig{ServerURL::parse(server->baseURL()), "production"}, PelkoAuthSigner::account(identity),
+                  shortTimeouts, *runLoop)
+        .send("GET", "/v1/probe", result.completion());
+    wait(result);
+    EXPECT_EQ(*result.result, ServerResult<std::string>(std::unexpected(FriendsError::transport())));
+    EXPECT_EQ(server->requestCount(), 1u);
+}
+
+// A 302 to another origin would carry the signature there, to be replayed within the
+// clock-skew window: the signed request ends with the 3xx and the other host hears nothing.
+TEST_F(LoopbackClientTest, SignedRequestsNeverFollowARedirect) {
+    LoopbackServer elsewhere;
+    elsewhere.on("GET", "/v1/me", Reply::json(200, kProfile));
+    for (int status : {301, 302, 307}) {
+        Reply redirect = Reply::json(status, "");
+        redirect.headers = {{"Location", elsewhere.baseURL() + "/v1/me"}};
+        server->on("GET", "/v1/me", redirect);
+        Captured<MyProfile> me;
+        client().fetchMe(me.completion());
+        wait(me);
+        ASSERT_FALSE(me.result->has_value()) << status << " was followed";
+        EXPECT_EQ(me.error(), ServerCallError{FriendsError::server(status, "unknown")}) << status;
+    }
+    EXPECT_EQ(server->requestCount(), 3u);
+    EXPECT_EQ(elsewhere.requestCount(), 0u);
 }
 
 TEST_F(LoopbackClientTest, NonJsonSuccessBodyIsTheDecodersError) {
@@ -219,12 +248,12 @@ TEST_F(LoopbackClientTest, PackFileDownloadIsUnsignedVerifiedAndPlaced) {
         digest += kHex[b >> 4];
         digest += kHex[b & 0xF];
     }
-    server->on("GET", "/v1/avatar/download/t%2B1", Reply{200, archive, "application/octet-stream"});
+    server->on("GET", "/v1/avatar/download/t%2B1-ticket", Reply{200, archive, "application/octet-stream"});
     const auto destination = std::filesystem::path(::testing::TempDir()) / "loopback-pack" / "mac-avatar-x" / "mac.aar";
     std::filesystem::remove_all(destination.parent_path().parent_path());
 
     Captured<void> placed;
-    client().downloadAvatarPackToFile({"t+1", 0, static_cast<std::int64_t>(archive.size()), digest}, destination,
+    client().downloadAvatarPackToFile({"t+1-ticket", 0, static_cast<std::int64_t>(archive.size()), digest}, destination,
                                       placed.completion());
     wait(placed);
     ASSERT_TRUE(placed.result->has_value()) << describe(placed.error());
@@ -232,7 +261,7 @@ TEST_F(LoopbackClientTest, PackFileDownloadIsUnsignedVerifiedAndPlaced) {
     EXPECT_FALSE(server->lastRequest().hasAuthorization);
 
     Captured<void> mismatch;
-    client().downloadAvatarPackToFile({"t+1", 0, static_cast<std::int64_t>(archive.size()), std::string(64, '0')},
+    client().downloadAvatarPackToFile({"t+1-ticket", 0, static_cast<std::int64_t>(archive.size()), std::string(64, '0')},
                                       destination.parent_path() / "other.aar", mismatch.completion());
     wait(mismatch);
     EXPECT_EQ(mismatch.error(), ServerCallError{FriendsError::badPayload()});

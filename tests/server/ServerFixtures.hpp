@@ -7,6 +7,7 @@
 
 #include "crypto/Bytes.hpp"
 #include "server/FriendsIdentity.hpp"
+#include "support/SecretWatch.hpp"
 
 namespace nappaw::testing {
 
@@ -26,13 +27,26 @@ inline Bytes counting(std::uint8_t first, std::size_t count = 32) {
 inline constexpr std::string_view kRfcSecret = "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60";
 inline constexpr std::string_view kRfcKeyID = "If4x36FUomFia_hUBG_SJx";
 
-inline Ed25519::PrivateKey rfcSigningKey() { return *Ed25519::PrivateKey::fromRaw(fromHex(kRfcSecret)); }
+// Keys handed out here are put under the program's secret watch.
+inline Ed25519::PrivateKey watched(Ed25519::PrivateKey key) {
+    SecretWatch::shared().watchKey(key.raw().unprotectedCopy());
+    return key;
+}
+
+inline FriendsIdentity watched(FriendsIdentity identity) {
+    SecretWatch::shared().watchKey(identity.signing.raw().unprotectedCopy());
+    SecretWatch::shared().watchKey(identity.box.raw().unprotectedCopy());
+    return identity;
+}
+
+inline Ed25519::PrivateKey rfcSigningKey() { return watched(*Ed25519::PrivateKey::fromRaw(fromHex(kRfcSecret))); }
+inline Ed25519::PrivateKey freshSigningKey() { return watched(*Ed25519::PrivateKey::generate()); }
 
 // Signing key from RFC 8032, box key 01 02 ... 20.
 inline FriendsIdentity fixedIdentity() {
-    return FriendsIdentity{rfcSigningKey(), *X25519::PrivateKey::fromRaw(counting(1))};
+    return watched(FriendsIdentity{rfcSigningKey(), *X25519::PrivateKey::fromRaw(counting(1))});
 }
 
-inline FriendsIdentity freshIdentity() { return *FriendsIdentity::generate(); }
+inline FriendsIdentity freshIdentity() { return watched(*FriendsIdentity::generate()); }
 
 }  // namespace nappaw::testing

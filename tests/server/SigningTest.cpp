@@ -49,6 +49,29 @@ INSTANTIATE_TEST_SUITE_P(
                      "OWoZjFVrFFV0T896wFTMkx5vS4GDg"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
+struct MethodCase {
+    std::string given;
+    std::string signedAs;
+};
+
+void PrintTo(const MethodCase& c, std::ostream* os) { *os << c.given; }
+
+class MethodLineTest : public ::testing::TestWithParam<MethodCase> {};
+
+// The method line is the full Unicode upper-case mapping, not an ASCII one.
+TEST_P(MethodLineTest, MethodIsUpperCasedByUnicodeRules) {
+    const std::string message = PelkoAuthSigner::canonicalMessage(GetParam().given, "/v1/me", 7, {});
+    EXPECT_EQ(message, "pelko-friends-v1\n" + GetParam().signedAs + "\n/v1/me\n7\n" + std::string(kEmptyDigest));
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, MethodLineTest,
+                         ::testing::Values(MethodCase{"get", "GET"}, MethodCase{"pöst", "PÖST"},
+                                           MethodCase{"délète", "DÉLÈTE"}, MethodCase{"straße", "STRASSE"},
+                                           MethodCase{"ﬁx", "FIX"}, MethodCase{"ǆel", "ǄEL"},
+                                           MethodCase{"пут", "ПУТ"}, MethodCase{"g\xff" "et", "G\xff" "ET"},
+                                           MethodCase{"取得", "取得"}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
 TEST(CanonicalMessage, FiveLinesWithUpperCasedMethodAndExactPath) {
     const std::string message =
         PelkoAuthSigner::canonicalMessage("post", "/v1/x?a=%2F&b=1", 1765000000123, bytesOf(R"({"upTo":42})"));

@@ -1,5 +1,7 @@
 #include "support/LoopbackServer.hpp"
 
+#include "support/SecretWatch.hpp"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -7,6 +9,7 @@
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QPointer>
+#include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -60,6 +63,9 @@ std::string reasonPhrase(int status) {
     switch (status) {
         case 200: return "OK";
         case 204: return "No Content";
+        case 301: return "Moved Permanently";
+        case 302: return "Found";
+        case 307: return "Temporary Redirect";
         case 400: return "Bad Request";
         case 401: return "Unauthorized";
         case 402: return "Payment Required";
@@ -148,6 +154,7 @@ struct LoopbackServer::Impl {
             request.body = buffer.mid(headerEnd + 4, static_cast<qsizetype>(length)).toStdString();
             buffer.remove(0, total);
             verify(request);
+            watch(request);
             requests.push_back(request);
             respond(socket, request);
         }
@@ -181,12 +188,18 @@ struct LoopbackServer::Impl {
         if (!key) return;
         const auto signature = fromBase64Url(parts[4].toStdString());
         if (!signature) return;
-        QByteArray method = QByteArray::fromStdString(request.method).toUpper();
+        const QByteArray method = QString::fromStdString(request.method).toUpper().toUtf8();
         const QByteArray digest = base64Url(QCryptographicHash::hash(QByteArray::fromStdString(request.body),
                                                                      QCryptographicHash::Sha256));
         const QByteArray message = "pelko-friends-v1\n" + method + "\n" + QByteArray::fromStdString(request.target) +
                                    "\n" + QByteArray::fromStdString(request.timestamp) + "\n" + digest;
         request.signatureValid = ed25519Verify(*key, *signature, message);
+    }
+
+    static void watch(const Request& request) {
+        auto& secrets = SecretWatch::shared();
+        if (auto authorization = request.header("authorization")) secrets.watchAuthorization(*authorization);
+        secrets.watchDownloadTarget(request.target);
     }
 
     Reply replyFor(const Request& request) {
@@ -208,15 +221,39 @@ struct LoopbackServer::Impl {
                     return;
                 case Reply::Mode::normal:
                 case Reply::Mode::truncatedBody:
+                case Reply::Mode::chunked:
                     break;
             }
             QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " " +
                               QByteArray::fromStdString(reasonPhrase(reply.status)) + "\r\n";
             if (!reply.contentType.empty() && !reply.body.empty())
                 head += "Content-Type: " + QByteArray::fromStdString(reply.contentType) + "\r\n";
-            head += "Content-Length: " + QByteArray::number(static_cast<qsizetype>(reply.body.size())) + "\r\n";
+            for (const auto& [name, value] : reply.headers)
+                head += QByteArray::fromStdString(name) + ": " + QByteArray::fromStdString(value) + "\r\n";
+            if (reply.mode == Reply::Mode::chunked) {
+                head += "Transfer-Encoding: chunked\r\n";
+            } else if (reply.announcedLength) {
+                head += "Content-Length: " + QByteArray::number(static_cast<qulonglong>(*reply.announcedLength)) + "\r\n";
+            } else {
+                head += "Content-Length: " + QByteArray::number(static_cast<qsizetype>(reply.body.size())) + "\r\n";
+            }
             head += "Connection: close\r\n\r\n";
             guarded->write(head);
+            if (reply.mode == Reply::Mode::chunked) {
+                constexpr std::size_t kChunkBytes = 64 * 1024;
+                for (std::size_t at = 0; at < reply.body.size(); at += kChunkBytes) {
+                    const std::string chunk = reply.body.substr(at, kChunkBytes);
+                    guarded->write(QByteArray::number(static_cast<qulonglong>(chunk.size()), 16) + "\r\n");
+                    guarded->write(QByteArray::fromStdString(chunk) + "\r\n");
+                }
+                guarded->write("0\r\n\r\n");
+                guarded->disconnectFromHost();
+                return;
+            }
+            if (reply.announcedLength) {
+                guarded->write(QByteArray::fromStdString(reply.body));
+                return;
+            }
             if (reply.mode == Reply::Mode::truncatedBody) {
                 guarded->write(QByteArray::fromStdString(reply.body.substr(0, reply.body.size() / 2)));
                 guarded->flush();

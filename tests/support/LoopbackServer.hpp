@@ -1,14 +1,17 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1 for end-to-end client tests. It serves chosen
-// answers per route (status, body, delay, a broken or missing answer), records every
-// request, and checks each "Authorization" header on its own: its own SHA-256, base64url
-// and Ed25519 verification of the five-line message, independent of the client's code.
+// answers per route (status, body, headers, delay, a broken, chunked, oversized or missing
+// answer), records every request, and checks each "Authorization" header on its own: its
+// own SHA-256, base64url and Ed25519 verification of the five-line message, independent of
+// the client's code. Every Authorization value and download ticket it sees is handed to
+// the program's SecretWatch.
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nappaw::testing {
@@ -21,12 +24,17 @@ public:
             truncatedBody,  // announces the whole body, sends half, closes
             closeAtOnce,    // closes without answering
             never,          // keeps the connection open and never answers
+            chunked,        // sends the body in chunks, with no Content-Length
         };
         int status = 200;
         std::string body;
         std::string contentType = "application/json";
         int delayMs = 0;
         Mode mode = Mode::normal;
+        std::vector<std::pair<std::string, std::string>> headers = {};  // sent besides the usual ones
+        // Content-Length announced in place of the body's own; after the body the
+        // connection stays open, as if the rest were still coming.
+        std::optional<std::uint64_t> announcedLength = {};
 
         static Reply json(int status, std::string body) { return {status, std::move(body)}; }
     };
