@@ -364,7 +364,9 @@ int writeBundle(const BundleOptions& opt) {
     // Typing layers of k1: tail and head sequences, body mask, no-tail transitions.
     const Geometry tg = geometryFor(typing.canvas);
     ojson layerSet;
-    ojson transitions = ojson::object();
+    // One slot per transition, filled by its task and joined in list order afterwards:
+    // the manifest must not depend on which task finished first.
+    std::vector<ojson> transitionEntries(typing.transitions.size());
     std::mutex layerMutex;
     const ClipSpec* k1 = nullptr;
     for (const auto& c : typing.clips)
@@ -430,8 +432,9 @@ int writeBundle(const BundleOptions& opt) {
         else
             errors.add(error);
     });
-    for (const auto& tr : typing.transitions) {
-        tasks.push_back([&, tr] {
+    for (size_t ti = 0; ti < typing.transitions.size(); ++ti) {
+        tasks.push_back([&, ti] {
+            const auto& tr = typing.transitions[ti];
             const ClipSpec* base = nullptr;
             for (const auto& c : typing.clips)
                 if (c.id == tr.baseClip) base = &c;
@@ -444,10 +447,9 @@ int writeBundle(const BundleOptions& opt) {
                 return;
             }
             noteWritten(name);
-            std::lock_guard lock(layerMutex);
-            transitions[tr.baseClip] = {{"id", tr.baseClip + ".notail"}, {"baseClipId", tr.baseClip}, {"file", name},
-                                        {"sourceFrom", tr.from},          {"sourceTo", tr.to},        {"frames", tr.to - tr.from + 1},
-                                        {"fps", 60}};
+            transitionEntries[ti] = {{"id", tr.baseClip + ".notail"}, {"baseClipId", tr.baseClip}, {"file", name},
+                                     {"sourceFrom", tr.from},          {"sourceTo", tr.to},        {"frames", tr.to - tr.from + 1},
+                                     {"fps", 60}};
         });
     }
     // Props picture: keyboard and mouse on the typing canvas.
@@ -550,6 +552,9 @@ int writeBundle(const BundleOptions& opt) {
                 {"bodyMaskFile", "riz77i_k1_bodymask.png"},
                 {"tail", tailSpec},
                 {"head", headSpec}};
+    ojson transitions = ojson::object();
+    for (size_t ti = 0; ti < typing.transitions.size(); ++ti)
+        if (!transitionEntries[ti].is_null()) transitions[typing.transitions[ti].baseClip] = transitionEntries[ti];
     ojson layersFile = {{"transitions", transitions}, {"sets", ojson::array({layerSet})}};
 
     std::vector<std::string> problems;

@@ -14,6 +14,7 @@ struct BundleOptions {
 
 // 0 on success; problems are printed to stderr.
 int writeBundle(const BundleOptions& options);
-int writeSheet(const std::filesystem::path& png, int jobs);
+// The contact sheet; `fixedScale` draws every cell at one scale over a shared floor line.
+int writeSheet(const std::filesystem::path& png, int jobs, bool fixedScale = false);
 
 }  // namespace artgen

@@ -232,6 +232,34 @@ void addHind(std::vector<Item>& items, const HindShape& s, const QColor& c, cons
     items.push_back({ellipse(s.pawC, s.pawRx, s.pawRy, s.pawRot), pawColor, {}});
 }
 
+// A paw and the white sock reaching up the leg from it.
+struct PawShape {
+    QPainterPath pad;
+    QPainterPath sock;
+};
+
+PawShape frontPaw(const LegShape& s) {
+    return {ellipse(s.paw, s.pawRx, s.pawRy, s.pawRot), circle(s.paw + Vec{0, -6}, 15)};
+}
+
+PawShape hindPaw(const HindShape& s) { return {ellipse(s.pawC, s.pawRx, s.pawRy, s.pawRot), ellipse(s.pawC + Vec{-2, -6}, 16, 15)}; }
+
+// White paws with a soft shade of their own towards the floor, painted over the layer's
+// shading: the belly shade follows the body, and would grey the paws of a standing cat
+// and not those of a seated one.
+void shadePaws(QPainter& g, const std::vector<PawShape>& paws, const QColor& white) {
+    g.setPen(Qt::NoPen);
+    for (const PawShape& paw : paws) {
+        const QRectF r = paw.pad.boundingRect() | paw.sock.boundingRect();
+        QLinearGradient gr(QPointF(0, r.top() + r.height() * 0.4), QPointF(0, r.bottom()));
+        gr.setColorAt(0, white);
+        gr.setColorAt(1, white.darker(112));
+        g.setBrush(gr);
+        g.drawPath(paw.sock);
+        g.drawPath(paw.pad);
+    }
+}
+
 // Spine of the tail with its half widths.
 struct TailSpine {
     std::vector<Vec> pts;
@@ -693,11 +721,10 @@ Figure buildFigure(const Pose& pose, const PartMask& parts) {
         addFront(farLegs.items, ffs, far, palette::whiteFar);
         farLegs.shade = [ffs, hfs](QPainter& g) {
             g.setPen(Qt::NoPen);
-            g.setBrush(palette::whiteFar);
-            g.drawEllipse(qp(ffs.paw + Vec{0, -6}), 15, 15);
-            g.drawEllipse(qp(hfs.pawC + Vec{-2, -6}), 16, 15);
+            // The far side in shadow, all but the paws.
             g.setBrush(QColor(120, 60, 20, 34));
             g.drawRect(QRectF(-400, -600, 800, 800));
+            shadePaws(g, {frontPaw(ffs), hindPaw(hfs)}, palette::whiteFar);
         };
 
         const LegShape fns = frontLeg(pose, b, pose.fn, false);
@@ -775,8 +802,6 @@ Figure buildFigure(const Pose& pose, const PartMask& parts) {
             g.setPen(Qt::NoPen);
             g.setBrush(palette::white);
             g.drawEllipse(qp(b.chest + Vec{b.chestR * 0.62, b.chestR * 0.32}), b.chestR * 0.5, b.chestR * 0.85);
-            g.drawEllipse(qp(fns.paw + Vec{0, -6}), 15, 15);
-            g.drawEllipse(qp(hns.pawC + Vec{-2, -6}), 16, 15);
             // Soft shading: lighter back, darker belly, shadow under the chin.
             const QRectF box(std::min(b.hip.x - b.hipR, b.chest.x - b.chestR) - 40,
                              std::min(b.hip.y - b.hipR, b.chest.y - b.chestR) - 10,
@@ -792,6 +817,7 @@ Figure buildFigure(const Pose& pose, const PartMask& parts) {
             g.drawRect(box.adjusted(-60, -80, 60, 120));
             const Vec chin = scaleX(pose.head, pose.bodySX) + Vec{-4, 46};
             g.drawImage(QRectF(chin.x - 46, chin.y - 40, 92, 80), softBlob());
+            shadePaws(g, {frontPaw(fns), hindPaw(hns)}, palette::white);
         };
         Overlay hindOverlay, frontOverlay;
         addHind(hindOverlay.items, hns, palette::fur, palette::white);

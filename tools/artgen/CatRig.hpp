@@ -62,7 +62,7 @@ inline const QColor furFar{214, 136, 66};
 inline const QColor stripe{204, 112, 46};
 inline const QColor stripeFar{182, 96, 38};
 inline const QColor white{255, 246, 232};
-inline const QColor whiteFar{232, 214, 192};
+inline const QColor whiteFar{250, 240, 225};
 inline const QColor pink{244, 160, 156};
 inline const QColor nose{226, 124, 124};
 inline const QColor iris{150, 196, 70};

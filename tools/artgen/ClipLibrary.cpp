@@ -39,6 +39,22 @@ void hubs(ClipSpec& c, const char* from, const char* to) {
 
 double r2(double v) { return std::round(v * 100) / 100; }
 
+// The seated tail is wrapped round the paws in front; standing, it rises behind. It
+// changes layer while it sweeps back behind the hip, clear of the body, where the swap
+// cannot be seen: up from the hip, down towards the floor, the tip curled up again, so
+// it never lies along the floor as a straight bar.
+Pose tailSweptBack(Pose p, bool front) {
+    p.tailBase = 152;
+    p.tailA = 215;
+    p.tailCurl = -70;
+    p.tailSpan = 0.6;
+    p.tailTip = 95;
+    p.tailFlat = 0;
+    p.tailLen = 160;
+    p.tailFront = front ? 1 : 0;
+    return p;
+}
+
 // ---------------------------------------------------------------- seated idles and acts
 
 ClipSpec idleSitA() {
@@ -331,16 +347,8 @@ ClipSpec actAirplane() {
     jolt.tailFlat = 0;
     jolt.tailLen = 150;
     jolt.tailFront = 0;
-    Pose tailBack = s;  // tail lying straight back: the layer swap is hidden here
-    tailBack.tailA = 185;
-    tailBack.tailCurl = 0;
-    tailBack.tailSpan = 1;
-    tailBack.tailTip = 10;
-    tailBack.tailFlat = 0;
-    tailBack.tailLen = 150;
-    tailBack.tailBase = 160;
-    Pose tailBackRear = tailBack;
-    tailBackRear.tailFront = 0;
+    const Pose tailBack = tailSweptBack(s, true);  // the layer swap is hidden here
+    const Pose tailBackRear = tailSweptBack(s, false);
     Pose settle = hub::startled(tailBackRear);
     settle.fluff = 0.35;
     settle.ears = 0.75;
@@ -446,30 +454,16 @@ ClipSpec idleStand() {
 
 // ---------------------------------------------------------------- posture transitions
 
-// The seated tail is wrapped round the paws in front; standing, it rises behind. It
-// changes layer while it points straight back, where the swap cannot be seen.
-Pose tailStraightBack(Pose p, bool front) {
-    p.tailBase = 152;
-    p.tailA = 180;
-    p.tailCurl = 10;
-    p.tailSpan = 1;
-    p.tailTip = 45;
-    p.tailFlat = 0.55;
-    p.tailLen = 165;
-    p.tailFront = front ? 1 : 0;
-    return p;
-}
-
 ClipSpec sitToStandR() {
     const Pose s = hub::sit();
     const Pose r = hub::standR();
-    Pose lean = tailStraightBack(s, true);
+    Pose lean = tailSweptBack(s, true);
     lean.chest = {32, -112};
     lean.head = {50, -168};
     lean.hip = {-18, -68};
     lean.turn = 0.45;
-    Pose leanRear = tailStraightBack(lean, false);
-    Pose rise = tailStraightBack(r, false);
+    Pose leanRear = tailSweptBack(lean, false);
+    Pose rise = tailSweptBack(r, false);
     rise.hip = {-36, -92};
     rise.hipR = 50;
     rise.haunch = 0.5;
@@ -508,7 +502,7 @@ SitDown sitDownFrom(const Pose& start, double from, double to) {
     const Pose s = hub::sit();
     const double span = to - from;
     auto at = [&](double u) { return from + u * span; };
-    Pose lower = tailStraightBack(start, false);
+    Pose lower = tailSweptBack(start, false);
     lower.hip = {-38, -86};
     lower.chest = {38, -112};
     lower.head = {82, -166};
@@ -518,12 +512,12 @@ SitDown sitDownFrom(const Pose& start, double from, double to) {
     lower.bodySX = 1;
     lower.mirror = 0;
     lower.turn = 0.5;
-    Pose down = tailStraightBack(s, false);
+    Pose down = tailSweptBack(s, false);
     down.hip = {-24, -68};
     down.chest = {26, -112};
     down.head = {42, -170};
     down.turn = 0.4;
-    Pose downFront = tailStraightBack(down, true);
+    Pose downFront = tailSweptBack(down, true);
     SitDown d;
     d.t.key(from, start).key(at(0.35), lower).key(at(0.68), down).key(at(0.69), downFront, Ease::linear).key(to, s);
     d.st.hn = {{at(0.15), at(0.42), {-20, -9.5}, 10}, {at(0.45), at(0.72), s.hn.paw, 8}};
@@ -671,8 +665,8 @@ ClipSpec curlToSit() {
     stretch.hn.hock = 30;
     stretch.hf.hock = 30;
     stretch.haunch = 0.2;
-    stretch = tailStraightBack(stretch, true);
-    Pose up = tailStraightBack(s, true);
+    stretch = tailSweptBack(stretch, true);
+    Pose up = tailSweptBack(s, true);
     up.chest = {26, -108};
     up.head = {38, -164};
     Timeline t;
@@ -700,9 +694,9 @@ ClipSpec curlToSit() {
 ClipSpec loafToSit() {
     const Pose l = hub::loaf();
     const Pose s = hub::sit();
-    Pose unwrap = tailStraightBack(l, true);
+    Pose unwrap = tailSweptBack(l, true);
     unwrap.eyeOpen = 1;
-    Pose unwrapRear = tailStraightBack(unwrap, false);
+    Pose unwrapRear = tailSweptBack(unwrap, false);
     Pose stretch = unwrapRear;
     stretch.hip = {-42, -96};
     stretch.hipR = 48;
@@ -727,10 +721,10 @@ ClipSpec loafToSit() {
     Pose release = stretch;
     release.mouth = 0;
     release.eyeOpen = 0.9;
-    Pose up = tailStraightBack(s, false);
+    Pose up = tailSweptBack(s, false);
     up.chest = {28, -108};
     up.head = {40, -166};
-    Pose upFront = tailStraightBack(up, true);
+    Pose upFront = tailSweptBack(up, true);
     Timeline t;
     t.key(0, l).key(18, unwrap).key(19, unwrapRear, Ease::linear).key(64, stretch).hold(102).key(116, release)
         .key(158, up).key(159, upFront, Ease::linear).key(190, s);
@@ -797,8 +791,8 @@ Timeline crouchFrom(const Pose& start, double from, double to) {
 ClipSpec sitToCrouch() {
     const Pose s = hub::sit();
     const Pose k = hub::crouch();
-    Pose unwrap = tailStraightBack(s, true);
-    Pose rear = tailStraightBack(s, false);
+    Pose unwrap = tailSweptBack(s, true);
+    Pose rear = tailSweptBack(s, false);
     Timeline pre;
     pre.key(0, s).key(10, unwrap).key(11, rear, Ease::linear);
     const Timeline t = crouchFrom(rear, 11, 59);
@@ -950,16 +944,43 @@ struct JumpPlan {
     int sitBy;        // settled into the sit pose
 };
 
+// The body of a leap in flight: stretched out level, front paws ahead, hind legs trailing.
+Pose leapPose() {
+    Pose p = hub::standR();
+    p.hip = {-56, -108};
+    p.chest = {46, -114};
+    p.back = -10;
+    p.belly = -4;
+    p.head = {102, -162};
+    p.turn = 0.45;
+    p.eyeOpen = 1.2;
+    p.pupil = 0.3;
+    p.ears = 0.35;
+    p.mouth = 0.12;
+    p.fn = {{108, -60}, 30, 0, 1, 1};
+    p.ff = {{122, -70}, 30, 0, 1, 1};
+    p.hn = {{-100, -36}, 40, -40, 1, 1};
+    p.hf = {{-84, -46}, 40, -40, 1, 1};
+    p.tailBase = 210;
+    p.tailA = 250;
+    p.tailCurl = 60;
+    p.tailTip = 30;
+    p.fluff = 0.3;
+    return p;
+}
+
 Pose airUpPose() {
-    Pose p = hub::fallAir();
+    Pose p = leapPose();
     p.pupil = 0.7;
     p.eyeOpen = 1.05;
     p.ears = -0.2;
     p.mouth = 0;
-    p.fn.paw = {108, -92};
-    p.ff.paw = {122, -100};
-    p.fn.pawRot = -20;
-    p.ff.pawRot = -20;
+    // Front legs stretched out ahead towards the target, clear of the chin: a paw
+    // folded under it leaves a sliver of outline between paw, chest and head.
+    p.fn.paw = {130, -62};
+    p.ff.paw = {148, -74};
+    p.fn.pawRot = 10;
+    p.ff.pawRot = 10;
     p.hn.paw = {-92, -30};
     p.hf.paw = {-80, -40};
     p.hn.hock = -30;
@@ -971,7 +992,7 @@ Pose airUpPose() {
 }
 
 Pose landReachPose() {
-    Pose p = hub::fallAir();
+    Pose p = leapPose();
     p.pupil = 0.6;
     p.eyeOpen = 1;
     p.ears = 0.1;
@@ -1167,8 +1188,8 @@ PoseFn landing(int land, int settled, int frames) {
     sq.squash = 0.17;
     Pose recover = lerp(sq, s, 0.5);
     recover.tailFront = 0;
-    Pose tb = tailStraightBack(s, false);
-    Pose tf = tailStraightBack(s, true);
+    Pose tb = tailSweptBack(s, false);
+    Pose tf = tailSweptBack(s, true);
     Timeline t;
     t.key(0, a).key(land, reach, Ease::in).key(land + 4, sq, Ease::out).key(land + (settled - land) * 0.45, recover)
         .key(land + (settled - land) * 0.75, tb).key(land + (settled - land) * 0.75 + 1, tf, Ease::linear)
@@ -1229,8 +1250,8 @@ ClipSpec j0a(const Scale& scale) {
     ClipSpec hop = jumpClip(plan, scale);
     // Frames 0 … 90 of the hop follow a sit-to-crouch lead-in of 110 frames.
     const int lead = 110;
-    Pose unwrap = tailStraightBack(s, true);
-    Pose rear = tailStraightBack(s, false);
+    Pose unwrap = tailSweptBack(s, true);
+    Pose rear = tailSweptBack(s, false);
     Timeline pre;
     pre.key(0, s).key(40, s).key(56, unwrap).key(57, rear, Ease::linear);
     const Timeline into = crouchFrom(rear, 57, 100);

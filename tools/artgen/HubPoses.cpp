@@ -70,9 +70,9 @@ Pose loaf() {
     p.tailA = 165;
     p.tailCurl = -170;
     p.tailSpan = 0.5;
-    p.tailTip = -6;
+    p.tailTip = -50;
     p.tailLen = 170;
-    p.tailFlat = 0.5;
+    p.tailFlat = 0.4;
     p.tailFront = 1;
     return p;
 }
@@ -128,51 +128,64 @@ Pose crouch() {
 }
 
 Pose fallAir() {
+    // Dropping: clear of the floor, the body tipped up on end, front legs spread and
+    // reaching down ahead, hind legs stretched down, tail thrown up for balance, eyes
+    // wide and ears back.
     Pose p = standR();
-    p.hip = {-56, -108};
-    p.chest = {46, -114};
-    p.back = -10;
-    p.belly = -4;
-    p.head = {102, -162};
-    p.turn = 0.45;
-    p.eyeOpen = 1.2;
-    p.pupil = 0.3;
-    p.ears = 0.35;
-    p.mouth = 0.12;
-    p.fn = {{108, -60}, 30, 0, 1, 1};
-    p.ff = {{122, -70}, 30, 0, 1, 1};
-    p.hn = {{-100, -36}, 40, -40, 1, 1};
-    p.hf = {{-84, -46}, 40, -40, 1, 1};
-    p.tailBase = 210;
-    p.tailA = 250;
+    p.hip = {-20, -148};
+    p.hipR = 46;
+    p.chest = {14, -212};
+    p.chestR = 42;
+    p.back = -4;
+    p.belly = -2;
+    p.head = {48, -266};
+    p.headTilt = 10;
+    p.turn = 0.4;
+    p.pitch = -0.25;
+    p.eyeOpen = 1.22;
+    p.pupil = 0.28;
+    p.gaze = {0.2, 0.6};
+    p.ears = 0.6;
+    p.mouth = 0.14;
+    p.fn = {{50, -112}, 85, 0, 1, 1};
+    p.ff = {{80, -128}, 70, 0, 1, 1};
+    p.hn = {{22, -46}, 75, 0, 1, 1};
+    p.hf = {{-62, -56}, 60, 40, 1, 1};
+    p.haunch = 0.3;
+    p.tailBase = 195;
+    p.tailA = 228;
     p.tailCurl = 60;
-    p.tailTip = 30;
-    p.fluff = 0.3;
+    p.tailTip = 50;
+    p.tailLen = 165;
+    p.fluff = 0.4;
     return p;
 }
 
 Pose hang() {
+    // Hanging by the front paws: the body dangles straight under them, clear of the floor.
     Pose p;
-    p.hip = {-6, -106};
+    p.hip = {-6, -134};
     p.hipR = 44;
-    p.chest = {8, -178};
+    p.chest = {8, -206};
     p.chestR = 40;
-    p.head = {22, -222};
+    p.head = {22, -250};
     p.turn = 0.2;
     p.pitch = 0.2;
     p.eyeOpen = 1.1;
     p.ears = 0.2;
-    p.fn = {{96, -292}, -80, 0, 1, 1};
-    p.ff = {{-58, -292}, -100, 0, 1, 1};
+    p.fn = {{88, -322}, -80, 0, 1, 1};
+    p.ff = {{-48, -322}, -100, 0, 1, 1};
     p.reach = 1.45;
-    p.hn = {{-2, -9.5}, 20, 2, 1, 1};
-    p.hf = {{12, -14}, 20, 2, 1, 1};
+    // Hind legs hang apart, toes down: the near one a little forward, the far one back
+    // and higher, so the two never merge into one.
+    p.hn = {{16, -12}, 70, 12, 1, 1};
+    p.hf = {{-26, -30}, 62, 30, 1, 1};
     p.haunch = 0.1;
     p.tailBase = 150;
-    p.tailA = 120;
-    p.tailCurl = -40;
-    p.tailTip = -40;
-    p.tailLen = 110;
+    p.tailA = 115;
+    p.tailCurl = -30;
+    p.tailTip = -50;
+    p.tailLen = 120;
     p.tailFront = 0;
     return p;
 }

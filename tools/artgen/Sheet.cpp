@@ -1,5 +1,7 @@
 // The contact sheet: every hub pose, then a strip of key frames of each tier-A clip, so a
-// person can judge the art at a glance.
+// person can judge the art at a glance. By default each cell fits its pose; at a fixed
+// scale every cell is drawn at the same pixels per rig unit over a shared floor line, so
+// sizes and jump heights compare across clips.
 #include <QFont>
 #include <QPainter>
 
@@ -16,8 +18,13 @@ namespace {
 
 constexpr int kCellW = 190, kCellH = 190, kLabelH = 22, kStripLabelW = 170;
 constexpr double kScale = 0.55;
+// Sheet pixels per rig unit at the fixed scale: the highest jump (its take-off floor,
+// the landing floor and the cat on top) then stays under 300 pixels a row.
+constexpr double kFixedScale = 0.35;
+constexpr int kFixedPad = 8;
 const QColor kPaper{244, 238, 228};
 const QColor kFloor{200, 188, 172};
+const QColor kGuide{226, 216, 202};
 const QColor kInk{70, 52, 40};
 
 struct Cell {
@@ -26,6 +33,14 @@ struct Cell {
     QRectF extraBounds;
     std::string caption;
     QImage image;
+    QRectF bounds;  // rig coordinates, props included
+};
+
+struct Row {
+    std::string title;
+    std::vector<Cell> cells;
+    // Fixed scale: the rig rectangle every cell of the row shows (origin on the floor).
+    QRectF frame;
 };
 
 // Draws one pose centred in its cell, floor line under the feet.
@@ -50,9 +65,43 @@ void renderCell(Cell& cell) {
     CatRig::render(cell.image, scratch, t, cell.pose, {}, cell.extras);
 }
 
+QSize fixedCellSize(const QRectF& frame) {
+    return {int(std::ceil(frame.width() * kFixedScale)) + 2 * kFixedPad,
+            int(std::ceil(frame.height() * kFixedScale)) + 2 * kFixedPad + kLabelH};
+}
+
+// Draws one pose at the fixed scale: the rig origin (the floor under the first frame's
+// feet) at the same place in every cell of the row, guide lines every body height above
+// and below it, and the pose's own foot line when a jump has carried it off the floor.
+void renderFixedCell(Cell& cell, const QRectF& frame, double body) {
+    const QSize size = fixedCellSize(frame);
+    cell.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    cell.image.fill(kPaper);
+    QImage scratch(size, QImage::Format_ARGB32_Premultiplied);
+    QTransform t;
+    t.translate(kFixedPad - frame.left() * kFixedScale, kFixedPad - frame.top() * kFixedScale);
+    t.scale(kFixedScale, kFixedScale);
+    {
+        QPainter p(&cell.image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setTransform(t);
+        const double px = 1 / kFixedScale;
+        p.setPen(QPen(kGuide, px));
+        for (int k = -int(std::ceil(frame.bottom() / body)); k <= int(std::ceil(-frame.top() / body)); ++k)
+            if (k != 0) p.drawLine(QPointF(frame.left(), -k * body), QPointF(frame.right(), -k * body));
+        if (std::abs(cell.pose.root.y) > 0.5) {
+            p.setPen(QPen(kFloor, 1.5 * px, Qt::DashLine));
+            p.drawLine(QPointF(frame.left(), cell.pose.root.y), QPointF(frame.right(), cell.pose.root.y));
+        }
+        p.setPen(QPen(kFloor.darker(115), 2 * px));
+        p.drawLine(QPointF(frame.left(), 0), QPointF(frame.right(), 0));
+    }
+    CatRig::render(cell.image, scratch, t, cell.pose, {}, cell.extras);
+}
+
 }  // namespace
 
-int writeSheet(const std::filesystem::path& png, int jobs) {
+int writeSheet(const std::filesystem::path& png, int jobs, bool fixedScale) {
     Scale scale;
     const double sitHeightPx = measureSitHeight();
     scale.sitHeight = sitHeightPx / kPixelScale;
@@ -60,24 +109,20 @@ int writeSheet(const std::filesystem::path& png, int jobs) {
     const std::vector<ClipSpec> clips = mainClips(scale);
     const TypingBundle typing = typingBundle(scale);
 
-    struct Row {
-        std::string title;
-        std::vector<Cell> cells;
-    };
     std::vector<Row> rows;
-    Row hubs{"hub poses", {}};
+    Row hubs{"hub poses", {}, {}};
     const std::pair<const char*, Pose> hubPoses[] = {
         {"H-sit", hub::sit()},     {"H-standR", hub::standR()},   {"H-standL", hub::standL()},
         {"H-loaf", hub::loaf()},   {"H-curl", hub::curl()},       {"H-crouch", hub::crouch()},
         {"H-fallAir", hub::fallAir()}, {"H-hang", hub::hang()},
     };
-    for (const auto& [name, pose] : hubPoses) hubs.cells.push_back({pose, {}, {}, name, {}});
+    for (const auto& [name, pose] : hubPoses) hubs.cells.push_back({pose, {}, {}, name, {}, {}});
     rows.push_back(std::move(hubs));
     auto addStrip = [&](const ClipSpec& c) {
-        Row r{c.id + "  (" + std::to_string(c.frames) + ")", {}};
+        Row r{c.id + "  (" + std::to_string(c.frames) + ")", {}, {}};
         for (int f : c.sheetFrames) {
             Cell cell{c.pose(f), c.extras ? c.extras(f) : RenderExtras{}, c.extraBounds ? c.extraBounds(f) : QRectF{},
-                      std::to_string(f), {}};
+                      std::to_string(f), {}, {}};
             r.cells.push_back(std::move(cell));
         }
         rows.push_back(std::move(r));
@@ -86,18 +131,50 @@ int writeSheet(const std::filesystem::path& png, int jobs) {
         if (c.tierA) addStrip(c);
     for (const auto& c : typing.clips) addStrip(c);
 
+    if (fixedScale) {
+        // Every cell of a row shows the same rig rectangle, the floor included.
+        std::vector<std::function<void()>> measure;
+        for (auto& r : rows)
+            for (auto& c : r.cells)
+                measure.push_back([&c] {
+                    c.bounds = CatRig::bounds(c.pose);
+                    if (!c.extraBounds.isNull()) c.bounds |= c.extraBounds;
+                });
+        runParallel(measure, jobs);
+        for (auto& r : rows) {
+            QRectF frame(0, 0, 0, 0);
+            for (const auto& c : r.cells) frame |= c.bounds;
+            r.frame = frame.adjusted(-10, -10, 10, 10);
+        }
+    }
+
     std::vector<std::function<void()>> tasks;
+    const double body = scale.body();
     for (auto& r : rows)
-        for (auto& c : r.cells) tasks.push_back([&c] { renderCell(c); });
+        for (auto& c : r.cells) {
+            if (fixedScale)
+                tasks.push_back([&c, &r, body] { renderFixedCell(c, r.frame, body); });
+            else
+                tasks.push_back([&c] { renderCell(c); });
+        }
     runParallel(tasks, jobs);
 
-    // Hub row across the top, then the strips in two columns.
-    size_t maxCells = 0;
-    for (size_t i = 1; i < rows.size(); ++i) maxCells = std::max(maxCells, rows[i].cells.size());
-    const int colW = kStripLabelW + int(maxCells) * kCellW + 20;
-    const int stripRows = int(rows.size() - 1 + 1) / 2;
-    const int width = std::max(2 * colW, int(rows[0].cells.size()) * kCellW + 40);
-    const int height = 60 + kCellH + 30 + stripRows * (kCellH + 8) + 20;
+    // Hub row across the top, then the strips in two columns; a strip of the fixed-scale
+    // sheet is as tall and its cells as wide as its poses need.
+    auto cellW = [&](const Row& r) { return fixedScale ? fixedCellSize(r.frame).width() : kCellW; };
+    auto rowH = [&](const Row& r) { return fixedScale ? fixedCellSize(r.frame).height() : kCellH; };
+    int colW = 0;
+    for (size_t i = 1; i < rows.size(); ++i)
+        colW = std::max(colW, kStripLabelW + int(rows[i].cells.size()) * cellW(rows[i]) + 20);
+    std::vector<int> pairY;  // top of each pair of strips, and the bottom after the last
+    int y = 56 + rowH(rows[0]) + 24;
+    for (size_t i = 1; i < rows.size(); i += 2) {
+        pairY.push_back(y);
+        const int h = std::max(rowH(rows[i]), i + 1 < rows.size() ? rowH(rows[i + 1]) : 0);
+        y += h + 8;
+    }
+    const int width = std::max(2 * colW, int(rows[0].cells.size()) * cellW(rows[0]) + 40);
+    const int height = y + 20;
     QImage sheet(width, height, QImage::Format_ARGB32_Premultiplied);
     sheet.fill(kPaper.darker(104));
     QPainter p(&sheet);
@@ -107,27 +184,31 @@ int writeSheet(const std::filesystem::path& png, int jobs) {
     QFont bold("DejaVu Sans", 11, QFont::Bold);
     p.setPen(kInk);
     p.setFont(title);
-    p.drawText(QPointF(20, 38), QString("The cat \"77\": hub poses and key frames of every tier-A clip (sit height %1 px)")
-                                    .arg(sitHeightPx));
-    auto drawCell = [&](const Cell& c, int x, int y) {
-        p.drawImage(x, y, c.image);
+    const QString heading =
+        fixedScale ? QString("The cat \"77\" at one scale (%1 px per movie pixel; guides every body height, "
+                             "dashed: the foot line of a pose carried off the floor)")
+                         .arg(kFixedScale / kPixelScale, 0, 'f', 3)
+                   : QString("The cat \"77\": hub poses and key frames of every tier-A clip (sit height %1 px)")
+                         .arg(sitHeightPx);
+    p.drawText(QPointF(20, 38), heading);
+    auto drawCell = [&](const Cell& c, int x, int cy) {
+        p.drawImage(x, cy, c.image);
         p.setPen(kInk);
         p.setFont(label);
-        p.drawText(QRectF(x, y + kCellH - kLabelH, kCellW, kLabelH), Qt::AlignCenter, QString::fromStdString(c.caption));
+        p.drawText(QRectF(x, cy + c.image.height() - kLabelH, c.image.width(), kLabelH), Qt::AlignCenter,
+                   QString::fromStdString(c.caption));
     };
-    int y = 56;
-    for (size_t i = 0; i < rows[0].cells.size(); ++i) drawCell(rows[0].cells[i], 20 + int(i) * kCellW, y);
-    y += kCellH + 24;
+    for (size_t i = 0; i < rows[0].cells.size(); ++i) drawCell(rows[0].cells[i], 20 + int(i) * cellW(rows[0]), 56);
     for (size_t i = 1; i < rows.size(); ++i) {
         const int col = int(i - 1) % 2;
-        const int row = int(i - 1) / 2;
         const int x0 = col * colW + 10;
-        const int y0 = y + row * (kCellH + 8);
+        const int y0 = pairY[(i - 1) / 2];
         p.setPen(kInk);
         p.setFont(bold);
-        p.drawText(QRectF(x0, y0, kStripLabelW - 8, kCellH), Qt::AlignVCenter | Qt::AlignRight | Qt::TextWordWrap,
+        p.drawText(QRectF(x0, y0, kStripLabelW - 8, rowH(rows[i])), Qt::AlignVCenter | Qt::AlignRight | Qt::TextWordWrap,
                    QString::fromStdString(rows[i].title));
-        for (size_t k = 0; k < rows[i].cells.size(); ++k) drawCell(rows[i].cells[k], x0 + kStripLabelW + int(k) * kCellW, y0);
+        for (size_t k = 0; k < rows[i].cells.size(); ++k)
+            drawCell(rows[i].cells[k], x0 + kStripLabelW + int(k) * cellW(rows[i]), y0);
     }
     p.end();
     if (!sheet.save(QString::fromStdString(png.string()))) {

@@ -1,6 +1,6 @@
 // artgen: draws the built-in cat's clips, stills and manifests from one procedural rig.
 //   artgen --out <resource folder> [--jobs N] [--verbose]
-//   artgen --sheet <out.png> [--jobs N]
+//   artgen --sheet <out.png> [--fixed-scale] [--jobs N]
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -15,7 +15,7 @@ namespace {
 void usage() {
     std::fprintf(stderr,
                  "usage: artgen --out <folder> [--jobs N] [--verbose]\n"
-                 "       artgen --sheet <out.png> [--jobs N]\n");
+                 "       artgen --sheet <out.png> [--fixed-scale] [--jobs N]\n");
 }
 }  // namespace
 
@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
     std::string out, sheet;
     int jobs = int(std::max(1u, std::thread::hardware_concurrency()));
     bool verbose = false;
+    bool fixedScale = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -41,12 +42,14 @@ int main(int argc, char** argv) {
             if (jobs < 1) jobs = 1;
         } else if (a == "--verbose") {
             verbose = true;
+        } else if (a == "--fixed-scale") {
+            fixedScale = true;
         } else {
             usage();
             return 2;
         }
     }
-    if (out.empty() == sheet.empty()) {
+    if (out.empty() == sheet.empty() || (fixedScale && sheet.empty())) {
         usage();
         return 2;
     }
@@ -54,7 +57,7 @@ int main(int argc, char** argv) {
         // Captions need fonts, so the sheet runs a headless GUI application.
         if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
         QGuiApplication app(argc, argv);
-        return artgen::writeSheet(sheet, jobs);
+        return artgen::writeSheet(sheet, jobs, fixedScale);
     }
     return artgen::writeBundle({out, jobs, verbose});
 }
