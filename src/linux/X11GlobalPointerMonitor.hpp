@@ -1,0 +1,52 @@
+#pragma once
+// The whole desktop's pointer through XInput2 raw events on the root window, and
+// modifier changes through XKB state events (modifier state only, never which key).
+// A reader thread on its own connection hands events to the main actor.
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/RunLoop.hpp"
+#include "linux/X11Connection.hpp"
+#include "platform/GlobalPointerMonitor.hpp"
+
+namespace nappaw {
+
+class X11GlobalPointerMonitor final : public GlobalPointerMonitor {
+public:
+    // displayName empty: $DISPLAY. Presses and releases over windows of process ownPID
+    // are left out (0: none are).
+    X11GlobalPointerMonitor(RunLoop& mainLoop, const std::string& displayName, std::int32_t ownPID);
+    ~X11GlobalPointerMonitor() override;
+
+    bool available() const override { return available_; }
+    Subscription addMonitor(Handler handler) override;
+
+private:
+    struct Hub {
+        std::vector<std::pair<std::uint64_t, std::shared_ptr<Handler>>> handlers;
+        std::uint64_t nextId = 0;
+        std::atomic<bool> movePending{false};
+        bool monitorAlive = true;  // a handler may end the monitor while the hub is in use
+        void dispatch(const GlobalPointerEvent& event) const;
+    };
+
+    void select(bool on);
+    void onEvent(xcb_generic_event_t& event);
+    bool pointerOverOwnWindow();
+    void deliver(const GlobalPointerEvent& event);
+
+    RunLoop& mainLoop_;
+    x11::Connection connection_;
+    std::int32_t ownPID_;
+    bool available_ = false;
+    std::uint8_t inputOpcode_ = 0;
+    std::uint8_t xkbFirstEvent_ = 0;
+    std::uint32_t pidAtom_ = 0;
+    std::atomic<std::uint32_t> lastModifiers_{0};
+    std::shared_ptr<Hub> hub_ = std::make_shared<Hub>();
+    x11::EventThread reader_;
+};
+
+}  // namespace nappaw

@@ -1,0 +1,230 @@
+#include "linux/X11PanelWindow.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+namespace nappaw {
+
+namespace {
+constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
+constexpr std::uint32_t kStateAdd = 1;
+constexpr std::uint32_t kSourceApplication = 1;
+// ICCCM WM_HINTS: nine 32-bit fields; flag bit 0 says the input field is meaningful.
+constexpr std::size_t kWmHintsFields = 9;
+constexpr std::uint32_t kInputHint = 1;
+// Longest WM_PROTOCOLS list worth reading; ICCCM and EWMH define a handful.
+constexpr std::uint32_t kMaxProtocolsBytes = 64 * 4;
+constexpr std::uint32_t kMaxStateBytes = 64 * 4;
+
+bool ok(xcb_connection_t* c, xcb_void_cookie_t cookie) {
+    xcb_generic_error_t* error = xcb_request_check(c, cookie);
+    if (!error) return true;
+    std::free(error);
+    return false;
+}
+
+std::vector<xcb_rectangle_t> toX(std::span<const Rect> rects) {
+    constexpr double kMin = -32768, kMax = 32767;
+    std::vector<xcb_rectangle_t> out;
+    out.reserve(rects.size());
+    for (const Rect& r : rects) {
+        if (r.isEmpty() || !std::isfinite(r.minX()) || !std::isfinite(r.minY()) || !std::isfinite(r.maxX()) ||
+            !std::isfinite(r.maxY()))
+            continue;
+        // Whole pixels that cover the rectangle.
+        const double x0 = std::clamp(std::floor(r.minX()), kMin, kMax);
+        const double y0 = std::clamp(std::floor(r.minY()), kMin, kMax);
+        const double x1 = std::clamp(std::ceil(r.maxX()), kMin, kMax);
+        const double y1 = std::clamp(std::ceil(r.maxY()), kMin, kMax);
+        if (x1 <= x0 || y1 <= y0) continue;
+        out.push_back({static_cast<std::int16_t>(x0), static_cast<std::int16_t>(y0),
+                       static_cast<std::uint16_t>(x1 - x0), static_cast<std::uint16_t>(y1 - y0)});
+    }
+    return out;
+}
+}  // namespace
+
+X11PanelWindow::X11PanelWindow(const std::string& displayName) : connection_(displayName) {
+    if (!connection_.ok()) return;
+    const auto* ext = xcb_get_extension_data(connection_.get(), &xcb_shape_id);
+    if (!ext || !ext->present) return;
+    xcb_generic_error_t* error = nullptr;
+    auto* version = xcb_shape_query_version_reply(connection_.get(), xcb_shape_query_version(connection_.get()), &error);
+    std::free(error);
+    // Input regions came with Shape 1.1.
+    available_ = version && (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 1));
+    std::free(version);
+}
+
+bool X11PanelWindow::setRegion(std::uint8_t kind, std::uint32_t window, std::span<const Rect> rects) {
+    if (!available_) return false;
+    const auto xr = toX(rects);
+    return ok(connection_.get(),
+              xcb_shape_rectangles_checked(connection_.get(), XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED,
+                                           window, 0, 0, static_cast<std::uint32_t>(xr.size()), xr.data()));
+}
+
+bool X11PanelWindow::setInputRegion(std::uint32_t window, std::span<const Rect> rects) {
+    return setRegion(XCB_SHAPE_SK_INPUT, window, rects);
+}
+
+bool X11PanelWindow::setBoundingRegion(std::uint32_t window, std::span<const Rect> rects) {
+    return setRegion(XCB_SHAPE_SK_BOUNDING, window, rects);
+}
+
+bool X11PanelWindow::setBoundingRegionFromAlpha(std::uint32_t window, const AlphaPlane& plane) {
+    const auto rects = opaqueRects(plane);
+    return setBoundingRegion(window, rects);
+}
+
+bool X11PanelWindow::clearBoundingRegion(std::uint32_t window) {
+    if (!available_) return false;
+    return ok(connection_.get(), xcb_shape_mask_checked(connection_.get(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+                                                        window, 0, 0, XCB_PIXMAP_NONE));
+}
+
+std::optional<std::vector<Rect>> X11PanelWindow::region(std::uint8_t kind, std::uint32_t window) {
+    if (!available_) return std::nullopt;
+    xcb_connection_t* c = connection_.get();
+    xcb_generic_error_t* error = nullptr;
+    auto* reply = xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, window, kind), &error);
+    std::free(error);
+    if (!reply) return std::nullopt;
+    std::vector<Rect> out;
+    const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(reply);
+    const int n = xcb_shape_get_rectangles_rectangles_length(reply);
+    for (int i = 0; i < n; ++i) out.emplace_back(r[i].x, r[i].y, r[i].width, r[i].height);
+    std::free(reply);
+    return out;
+}
+
+std::optional<std::vector<Rect>> X11PanelWindow::inputRegion(std::uint32_t window) {
+    return region(XCB_SHAPE_SK_INPUT, window);
+}
+
+std::optional<std::vector<Rect>> X11PanelWindow::boundingRegion(std::uint32_t window) {
+    return region(XCB_SHAPE_SK_BOUNDING, window);
+}
+
+std::vector<Rect> X11PanelWindow::opaqueRects(const AlphaPlane& plane) {
+    std::vector<Rect> out;
+    if (!plane.pixels || plane.width <= 0 || plane.height <= 0 || plane.bytesPerPixel <= 0 || plane.alphaOffset < 0 ||
+        plane.alphaOffset >= plane.bytesPerPixel ||
+        plane.bytesPerLine < static_cast<std::size_t>(plane.width) * static_cast<std::size_t>(plane.bytesPerPixel))
+        return out;
+    // Runs of the row being read and of the band they continue, as [start, end) pairs.
+    std::vector<std::pair<int, int>> runs, bandRuns;
+    int bandTop = 0;
+    auto closeBand = [&](int bottom) {
+        for (const auto& [x0, x1] : bandRuns) out.emplace_back(x0, bandTop, x1 - x0, bottom - bandTop);
+    };
+    for (int y = 0; y < plane.height; ++y) {
+        runs.clear();
+        const std::uint8_t* row = plane.pixels + static_cast<std::size_t>(y) * plane.bytesPerLine + plane.alphaOffset;
+        int start = -1;
+        for (int x = 0; x < plane.width; ++x) {
+            const bool painted = row[static_cast<std::size_t>(x) * plane.bytesPerPixel] > kOpaqueAlphaThreshold;
+            if (painted && start < 0) start = x;
+            if (!painted && start >= 0) {
+                runs.emplace_back(start, x);
+                start = -1;
+            }
+        }
+        if (start >= 0) runs.emplace_back(start, plane.width);
+        if (runs != bandRuns) {
+            closeBand(y);
+            bandRuns = runs;
+            bandTop = y;
+        }
+    }
+    closeBand(plane.height);
+    return out;
+}
+
+bool X11PanelWindow::applyPanelHints(std::uint32_t window) {
+    if (!connection_.ok()) return false;
+    x11::Connection& x = connection_;
+    xcb_connection_t* c = x.get();
+
+    xcb_generic_error_t* error = nullptr;
+    auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), &error);
+    std::free(error);
+    if (!attributes) return false;
+    const bool mapped = attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+    std::free(attributes);
+
+    bool accepted = true;
+    // Never focused: the input hint off, and no WM_TAKE_FOCUS, which would invite the
+    // window manager to hand focus over anyway.
+    std::uint32_t hints[kWmHintsFields] = {};
+    if (const auto old = x.readProperty(window, XCB_ATOM_WM_HINTS, kWmHintsFields * 4)) {
+        const auto v = x11::cardinals(*old);
+        std::copy_n(v.begin(), std::min(v.size(), kWmHintsFields), hints);
+    }
+    hints[0] |= kInputHint;
+    hints[1] = 0;
+    accepted &= ok(c, xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS,
+                                                  XCB_ATOM_WM_HINTS, 32, kWmHintsFields, hints));
+    const std::uint32_t protocolsAtom = x.atom("WM_PROTOCOLS");
+    const std::uint32_t takeFocus = x.atom("WM_TAKE_FOCUS");
+    if (const auto protocols = x.readProperty(window, protocolsAtom, kMaxProtocolsBytes)) {
+        auto list = x11::cardinals(*protocols);
+        if (std::erase(list, takeFocus) > 0)
+            accepted &= ok(c, xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, window, protocolsAtom,
+                                                          XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(list.size()),
+                                                          list.data()));
+    }
+
+    // Dock: openbox (and other EWMH window managers) draws no frame around a dock, never
+    // gives it focus, never places or moves it and keeps it in the layer above ordinary
+    // windows. A utility window would be framed, placed and focusable unless every one of
+    // those were switched off separately.
+    const std::uint32_t dockType = x.atom("_NET_WM_WINDOW_TYPE_DOCK");
+    accepted &= ok(c, xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, window, x.atom("_NET_WM_WINDOW_TYPE"),
+                                                  XCB_ATOM_ATOM, 32, 1, &dockType));
+
+    const std::uint32_t stateAtom = x.atom("_NET_WM_STATE");
+    const std::uint32_t desktopAtom = x.atom("_NET_WM_DESKTOP");
+    const std::uint32_t states[] = {x.atom("_NET_WM_STATE_ABOVE"), x.atom("_NET_WM_STATE_STICKY"),
+                                    x.atom("_NET_WM_STATE_SKIP_TASKBAR"), x.atom("_NET_WM_STATE_SKIP_PAGER")};
+    if (!mapped) {
+        // Before mapping the window's own properties are what the window manager reads.
+        std::vector<std::uint32_t> list;
+        if (const auto old = x.readProperty(window, stateAtom, kMaxStateBytes)) list = x11::cardinals(*old);
+        for (const std::uint32_t s : states)
+            if (std::ranges::find(list, s) == list.end()) list.push_back(s);
+        accepted &= ok(c, xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, window, stateAtom, XCB_ATOM_ATOM, 32,
+                                                      static_cast<std::uint32_t>(list.size()), list.data()));
+        accepted &= ok(c, xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, window, desktopAtom,
+                                                      XCB_ATOM_CARDINAL, 32, 1, &kAllDesktops));
+        return accepted;
+    }
+    // Once mapped, the window manager owns those properties: ask it by message.
+    auto send = [&](std::uint32_t type, std::uint32_t d0, std::uint32_t d1, std::uint32_t d2, std::uint32_t d3) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = type;
+        message.data.data32[0] = d0;
+        message.data.data32[1] = d1;
+        message.data.data32[2] = d2;
+        message.data.data32[3] = d3;
+        char bytes[32];
+        std::memcpy(bytes, &message, sizeof bytes);
+        return ok(c, xcb_send_event_checked(c, 0, x.root(),
+                                            XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                                            bytes));
+    };
+    accepted &= send(stateAtom, kStateAdd, states[0], states[1], kSourceApplication);
+    accepted &= send(stateAtom, kStateAdd, states[2], states[3], kSourceApplication);
+    accepted &= send(desktopAtom, kAllDesktops, kSourceApplication, 0, 0);
+    return accepted;
+}
+
+}  // namespace nappaw

@@ -1,0 +1,67 @@
+#pragma once
+// What the desktop panel asks of X for its own window (given by id, e.g. a Qt window's
+// winId()): which pixels take clicks (the Shape input region), which pixels exist at all
+// when no compositing manager blends translucency (the Shape bounding region), and the
+// hints that keep the window manager from framing, focusing, moving or hiding it.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/Geometry.hpp"
+#include "linux/X11Connection.hpp"
+
+namespace nappaw {
+
+// One channel of a picture in memory: pixel (x, y)'s alpha is
+// pixels[y * bytesPerLine + x * bytesPerPixel + alphaOffset]. A 32-bit ARGB image on a
+// little-endian machine has bytesPerPixel 4 and alphaOffset 3.
+struct AlphaPlane {
+    const std::uint8_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    std::size_t bytesPerLine = 0;
+    int bytesPerPixel = 4;
+    int alphaOffset = 3;
+};
+
+class X11PanelWindow {
+public:
+    // A pixel whose alpha is above this counts as painted.
+    static constexpr std::uint8_t kOpaqueAlphaThreshold = 17;
+
+    // displayName empty: $DISPLAY.
+    explicit X11PanelWindow(const std::string& displayName = {});
+
+    // False without a display or the Shape extension.
+    bool available() const { return available_; }
+
+    // Rectangles in the window's own pixels. Empty: every click passes through. Each
+    // answers false when the server refused (for example, the window is gone).
+    bool setInputRegion(std::uint32_t window, std::span<const Rect> rects);
+    bool setBoundingRegion(std::uint32_t window, std::span<const Rect> rects);
+    // The painted pixels (alpha above kOpaqueAlphaThreshold) become the window's shape.
+    bool setBoundingRegionFromAlpha(std::uint32_t window, const AlphaPlane& plane);
+    // Back to the plain rectangle (a compositing manager appeared).
+    bool clearBoundingRegion(std::uint32_t window);
+    std::optional<std::vector<Rect>> inputRegion(std::uint32_t window);
+    std::optional<std::vector<Rect>> boundingRegion(std::uint32_t window);
+
+    // Above other windows, on every desktop, out of the task bar and pager, never
+    // focused, of the dock type (see the .cpp for why). Works before and after mapping.
+    bool applyPanelHints(std::uint32_t window);
+
+    // The painted pixels as rectangles: runs of each row, rows with equal runs merged.
+    static std::vector<Rect> opaqueRects(const AlphaPlane& plane);
+
+private:
+    bool setRegion(std::uint8_t kind, std::uint32_t window, std::span<const Rect> rects);
+    std::optional<std::vector<Rect>> region(std::uint8_t kind, std::uint32_t window);
+
+    x11::Connection connection_;
+    bool available_ = false;
+};
+
+}  // namespace nappaw

@@ -1,0 +1,40 @@
+#pragma once
+// Pointer presses, releases and moves anywhere on the desktop, and changes of the
+// modifier keys, as they happen. Presses and releases that go to this process's own
+// windows are left to the toolkit's own event handling (the local monitor); moves are
+// reported wherever the pointer is. Key identities are never reported. A backend may
+// tell where a press went by where the pointer is a moment later, so a press followed
+// at once by a move off the window may be attributed to the window moved to.
+#include <cstdint>
+#include <functional>
+
+#include "base/Published.hpp"
+#include "platform/PointerState.hpp"
+
+namespace nappaw {
+
+enum class PointerButton { left, right, middle, other };
+
+struct GlobalPointerEvent {
+    enum class Kind { press, release, moved, modifiersChanged };
+    Kind kind = Kind::moved;
+    PointerButton button = PointerButton::left;  // press and release only
+    std::uint32_t modifiers = 0;                 // modifiersChanged only: pointer::kShift .. kCommand
+    friend bool operator==(const GlobalPointerEvent&, const GlobalPointerEvent&) = default;
+};
+
+class GlobalPointerMonitor {
+public:
+    using Handler = std::function<void(const GlobalPointerEvent&)>;
+
+    virtual ~GlobalPointerMonitor() = default;
+
+    // False when this session cannot watch the whole desktop's pointer (no display, no
+    // input extension).
+    virtual bool available() const = 0;
+    // Main actor. Events arrive on the main actor until the returned subscription goes;
+    // an empty subscription when unavailable. Bursts of moves may be merged into one.
+    [[nodiscard]] virtual Subscription addMonitor(Handler handler) = 0;
+};
+
+}  // namespace nappaw

@@ -1,0 +1,80 @@
+#pragma once
+// The other applications' top-level windows in their stacking order, for the questions
+// "is an ordinary window under the pointer behind the pet's panel" and "does a window
+// above the panel cover this point".
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/Geometry.hpp"
+
+namespace nappaw {
+
+using DesktopWindowId = std::uint32_t;
+
+namespace window_layer {
+// Stacking levels as the pointer behaviours know them; only ordinary windows are 0.
+inline constexpr int kDesktop = -2147483623;
+inline constexpr int kNormal = 0;
+inline constexpr int kFloating = 3;
+inline constexpr int kDock = 20;
+inline constexpr int kNotification = 23;
+inline constexpr int kPopUp = 101;
+}  // namespace window_layer
+
+// What the window says it is.
+enum class DesktopWindowKind { normal, dialog, utility, toolbar, menu, splash, popUp, dock, notification, desktop };
+
+// Owner names given to the desktop's own furniture, so the pointer tests that ignore the
+// system's windows by owner name ignore these too.
+namespace window_owner {
+inline constexpr const char* kDock = "Dock";
+inline constexpr const char* kNotifications = "Notification Center";
+inline constexpr const char* kWallpaper = "Wallpaper";
+}  // namespace window_owner
+
+struct DesktopWindow {
+    DesktopWindowId id = 0;
+    std::string ownerName;   // the application's class name, or a window_owner name
+    std::string windowName;  // title, UTF-8; empty when it has none
+    std::int32_t ownerPID = 0;  // 0 when the window does not say
+    int layer = window_layer::kNormal;
+    bool isOnscreen = true;  // mapped on the current desktop and not minimised
+    double alpha = 1.0;      // 0..1
+    Rect bounds;             // desktop coordinates with the window manager's frame
+    DesktopWindowKind kind = DesktopWindowKind::normal;
+    friend bool operator==(const DesktopWindow&, const DesktopWindow&) = default;
+};
+
+struct WindowListOptions {
+    bool onscreenOnly = true;             // leave out minimised windows and other desktops
+    bool excludeDesktopElements = true;   // leave out the desktop background window
+    std::optional<std::int32_t> excludeOwnerPID;  // e.g. this process's own windows
+
+    bool admits(const DesktopWindow& w) const {
+        return !(onscreenOnly && !w.isOnscreen) &&
+               !(excludeDesktopElements && w.kind == DesktopWindowKind::desktop) &&
+               !(excludeOwnerPID && w.ownerPID == *excludeOwnerPID);
+    }
+};
+
+class WindowList {
+public:
+    virtual ~WindowList() = default;
+
+    // False when this session cannot list windows (no display).
+    virtual bool available() const = 0;
+
+    // All lists are bottom-to-top (the last entry is frontmost) and called on the main
+    // actor. nullopt when the list cannot be read or, for the relative queries, the
+    // reference window is not one of the managed windows (also while no EWMH window
+    // manager runs).
+    virtual std::optional<std::vector<DesktopWindow>> windows(const WindowListOptions& options) = 0;
+    virtual std::optional<std::vector<DesktopWindow>> windowsBelow(DesktopWindowId reference,
+                                                                   const WindowListOptions& options) = 0;
+    virtual std::optional<std::vector<DesktopWindow>> windowsAbove(DesktopWindowId reference,
+                                                                   const WindowListOptions& options) = 0;
+};
+
+}  // namespace nappaw

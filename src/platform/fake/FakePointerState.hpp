@@ -1,0 +1,22 @@
+#pragma once
+// The pointer as the test puts it.
+#include "platform/PointerState.hpp"
+
+namespace nappaw {
+
+class FakePointerState final : public PointerState {
+public:
+    bool isAvailable = true;
+    PointerSnapshot snapshot;
+    int queries = 0;
+
+    bool available() const override { return isAvailable; }
+    std::optional<PointerSnapshot> query() override;
+
+    void moveTo(Point location) { snapshot.location = location; }
+    void press(std::uint32_t buttons) { snapshot.buttons |= buttons; }
+    void release(std::uint32_t buttons) { snapshot.buttons &= ~buttons; }
+    void setModifiers(std::uint32_t modifiers) { snapshot.modifiers = modifiers; }
+};
+
+}  // namespace nappaw

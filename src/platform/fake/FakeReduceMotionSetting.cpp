@@ -1,0 +1,1 @@
+#include "platform/fake/FakeReduceMotionSetting.hpp"

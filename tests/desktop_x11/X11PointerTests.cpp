@@ -1,0 +1,143 @@
+// The pointer query and the desktop-wide pointer monitor on a private Xvfb, driven by
+// XTest input.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <iostream>
+
+#include "desktop_x11/PrivateDesktop.hpp"
+#include "linux/X11GlobalPointerMonitor.hpp"
+#include "linux/X11PointerState.hpp"
+#include "platform/fake/ManualRunLoop.hpp"
+
+using namespace nappaw;
+using nappaw::testing::PrivateDesktop;
+using Kind = GlobalPointerEvent::Kind;
+
+namespace {
+
+constexpr std::uint32_t kShiftL = 0xffe1, kAltL = 0xffe9, kSuperL = 0xffeb;
+
+std::unique_ptr<PrivateDesktop> startDesktop() {
+    std::string why;
+    auto desktop = PrivateDesktop::start(PrivateDesktop::Manager::none, &why);
+    if (!desktop) std::cerr << "skipped: " << why << "\n";
+    return desktop;
+}
+
+// Runs the loop's posted work until pred holds or about ten seconds pass.
+bool pumpUntil(ManualRunLoop& loop, const std::function<bool()>& pred) {
+    for (int i = 0; i < 100 && !pred(); ++i) {
+        loop.waitForPost(0.1);
+        loop.runPending();
+    }
+    return pred();
+}
+
+}  // namespace
+
+TEST(X11PointerState, ReportsPositionButtonsAndModifiers) {
+    auto desktop = startDesktop();
+    if (!desktop) GTEST_SKIP();
+    X11PointerState pointer(desktop->display());
+    ASSERT_TRUE(pointer.available());
+
+    desktop->movePointer(321, 123);
+    desktop->key(desktop->keycodeFor(kShiftL), true);
+    desktop->key(desktop->keycodeFor(kSuperL), true);
+    desktop->button(1, true);
+    desktop->button(3, true);
+    auto snapshot = pointer.query();
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->location, (Point{321, 123}));
+    EXPECT_EQ(snapshot->buttons, pointer::kLeftButton | pointer::kRightButton);
+    EXPECT_EQ(snapshot->modifiers, pointer::kShift | pointer::kCommand);
+
+    desktop->button(3, false);
+    desktop->button(1, false);
+    desktop->key(desktop->keycodeFor(kSuperL), false);
+    desktop->key(desktop->keycodeFor(kShiftL), false);
+    desktop->key(desktop->keycodeFor(kAltL), true);
+    snapshot = pointer.query();
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->buttons, 0u);
+    EXPECT_EQ(snapshot->modifiers, pointer::kOption);
+    desktop->key(desktop->keycodeFor(kAltL), false);
+}
+
+TEST(X11GlobalPointerMonitor, RawPressesMovesAndModifierChangesArriveOnTheMainActor) {
+    auto desktop = startDesktop();
+    if (!desktop) GTEST_SKIP();
+    ManualRunLoop loop;
+    constexpr std::int32_t kOwnPID = 777;
+    X11GlobalPointerMonitor monitor(loop, desktop->display(), kOwnPID);
+    ASSERT_TRUE(monitor.available());
+    // A window of "this process": presses over it belong to the local monitor.
+    PrivateDesktop::WindowPlan own;
+    own.frame = {0, 0, 100, 100};
+    own.pid = kOwnPID;
+    ASSERT_TRUE(desktop->createWindow(own));
+
+    std::vector<GlobalPointerEvent> events;
+    auto subscription = monitor.addMonitor([&](const GlobalPointerEvent& e) { events.push_back(e); });
+    ASSERT_TRUE(subscription);
+    auto count = [&](Kind kind) { return std::ranges::count(events, kind, &GlobalPointerEvent::kind); };
+
+    desktop->click(50, 50, 1);  // over our own window: not reported
+    // The monitor looks where the pointer is just after a press; Shift, pressed without
+    // moving, is reported only after that look, so the pointer stays until then.
+    desktop->key(desktop->keycodeFor(kShiftL), true);
+    desktop->key(desktop->keycodeFor(kShiftL), false);
+    ASSERT_TRUE(pumpUntil(loop, [&] { return count(Kind::modifiersChanged) >= 2; }));
+    desktop->click(500, 400, 3);  // elsewhere
+    ASSERT_TRUE(pumpUntil(loop, [&] { return count(Kind::release) >= 1; }));
+    std::vector<GlobalPointerEvent> buttons;
+    std::ranges::copy_if(events, std::back_inserter(buttons),
+                         [](const auto& e) { return e.kind == Kind::press || e.kind == Kind::release; });
+    EXPECT_EQ(buttons, (std::vector<GlobalPointerEvent>{{Kind::press, PointerButton::right, 0},
+                                                        {Kind::release, PointerButton::right, 0}}));
+    EXPECT_GE(count(Kind::moved), 1);
+
+    // Modifiers, never keys: Alt down and up, a letter in between changes nothing.
+    events.clear();
+    desktop->key(desktop->keycodeFor(kAltL), true);
+    desktop->key(desktop->keycodeFor('a'), true);
+    desktop->key(desktop->keycodeFor('a'), false);
+    desktop->key(desktop->keycodeFor(kAltL), false);
+    ASSERT_TRUE(pumpUntil(loop, [&] { return count(Kind::modifiersChanged) >= 2; }));
+    EXPECT_EQ(events, (std::vector<GlobalPointerEvent>{{Kind::modifiersChanged, PointerButton::left, pointer::kOption},
+                                                       {Kind::modifiersChanged, PointerButton::left, 0}}));
+
+    // Without a monitor nothing more arrives.
+    subscription.reset();
+    events.clear();
+    desktop->click(600, 400, 1);
+    desktop->click(50, 50, 1);
+    desktop->key(desktop->keycodeFor(kShiftL), true);
+    desktop->key(desktop->keycodeFor(kShiftL), false);
+    loop.runPending();
+    // A fresh monitor sees the next click, and only that one: the earlier input was
+    // not queued for it.
+    std::vector<GlobalPointerEvent> later;
+    auto again = monitor.addMonitor([&](const GlobalPointerEvent& e) { later.push_back(e); });
+    desktop->click(700, 400, 2);
+    ASSERT_TRUE(pumpUntil(loop, [&] {
+        return std::ranges::count(later, Kind::release, &GlobalPointerEvent::kind) >= 1;
+    }));
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(std::ranges::count(later, Kind::press, &GlobalPointerEvent::kind), 1);
+    EXPECT_EQ(std::ranges::find(later, Kind::press, &GlobalPointerEvent::kind)->button, PointerButton::middle);
+    EXPECT_EQ(std::ranges::count(later, Kind::modifiersChanged, &GlobalPointerEvent::kind), 0);
+}
+
+TEST(X11GlobalPointerMonitor, UnavailableWithoutADisplay) {
+    ManualRunLoop loop;
+    X11GlobalPointerMonitor monitor(loop, ":98765", ::getpid());
+    EXPECT_FALSE(monitor.available());
+    EXPECT_FALSE(monitor.addMonitor([](const GlobalPointerEvent&) {}));
+    X11PointerState pointer(":98765");
+    EXPECT_FALSE(pointer.available());
+    EXPECT_FALSE(pointer.query());
+}
