@@ -1,0 +1,67 @@
+#pragma once
+// Idle time of the user and the state of the screen, polled every 2 s on the main run loop.
+// This first cut reads only the seconds since the last input and whether the screen saver
+// runs (the screen counts as asleep then); locking and full-screen detection, the seated
+// and active counters and the reminders come with the wellness reminders. The callbacks
+// exist so the world can install its reactions now.
+#include <functional>
+
+#include "base/Published.hpp"
+#include "base/RunLoop.hpp"
+
+namespace nappaw {
+
+class SystemIdle;
+
+class MacIdleMonitor {
+public:
+    static constexpr double kPollSeconds = 2.0;
+    static constexpr double kPollToleranceSeconds = 0.2;
+
+    MacIdleMonitor(RunLoop& loop, SystemIdle& idle);
+    MacIdleMonitor(const MacIdleMonitor&) = delete;
+    MacIdleMonitor& operator=(const MacIdleMonitor&) = delete;
+
+    const Published<double>& idleSeconds() const { return idleSeconds_; }
+    const Published<double>& sedentarySeconds() const { return sedentarySeconds_; }
+    const Published<double>& continuousActiveSeconds() const { return continuousActiveSeconds_; }
+    const Published<bool>& isScreenAsleep() const { return isScreenAsleep_; }
+    const Published<bool>& isScreenLocked() const { return isScreenLocked_; }
+    const Published<bool>& isFullscreenOrSharing() const { return isFullscreenOrSharing_; }
+    // True while the idle time cannot be read (the backend is unavailable).
+    const Published<bool>& usingCoarseFallback() const { return usingCoarseFallback_; }
+
+    // Neither asleep nor locked.
+    bool isScreenAvailable() const { return !isScreenAsleep_.value() && !isScreenLocked_.value(); }
+
+    // Installed by the world; the reminders that call them come with the wellness issue.
+    // Reactions returning bool answer true when the moment was dealt with.
+    std::function<void()> onReturnFromPause;
+    std::function<bool(double sedentarySeconds)> onSedentaryReached;
+    std::function<bool()> onIdleBreakStand;
+    std::function<void()> onUserLeftMac;
+    std::function<bool()> onDrinkReminderDue;
+    std::function<double()> drinkProgressProvider;
+    std::function<void()> onPausedUntilChanged;
+
+    // Reads once at once, then every 2 s; a second start only re-reads.
+    void start();
+    void stop();
+    bool isRunning() const { return timer_.active(); }
+    // One reading of the idle time and the screen.
+    void tick();
+
+private:
+    RunLoop& loop_;
+    SystemIdle& idle_;
+    Published<double> idleSeconds_{0.0};
+    Published<double> sedentarySeconds_{0.0};
+    Published<double> continuousActiveSeconds_{0.0};
+    Published<bool> isScreenAsleep_{false};
+    Published<bool> isScreenLocked_{false};
+    Published<bool> isFullscreenOrSharing_{false};
+    Published<bool> usingCoarseFallback_{false};
+    TimerHandle timer_;
+};
+
+}  // namespace nappaw

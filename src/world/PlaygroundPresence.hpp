@@ -1,0 +1,51 @@
+#pragma once
+// What the world needs of the shared pet's presence. Until the presence store is wired in,
+// `HerePresence` stands in for it: the pet is on this computer and stays here.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/Published.hpp"
+
+namespace nappaw {
+
+enum class MacPetLocation : std::uint8_t { mac, watch, iphone, traveling, otherMac };
+
+class PlaygroundPresence {
+public:
+    virtual ~PlaygroundPresence() = default;
+    // `mac`: the pet is on this computer.
+    virtual const Published<MacPetLocation>& location() const = 0;
+    virtual std::string petName() const = 0;
+    virtual bool autoHideInFullscreen() const = 0;
+    virtual int snacksCount() const = 0;
+    // Whether a skin can walk in and out (the world uses the cat otherwise).
+    virtual bool skinSupportsWalking(std::string_view skinID) const = 0;
+    // The coordinator sees the pet on its way here / away from here.
+    virtual bool isIncomingToThisDevice() const = 0;
+    virtual bool isLeavingThisDevice() const = 0;
+};
+
+class HerePresence final : public PlaygroundPresence {
+public:
+    explicit HerePresence(std::string petName = "77") : petName_(std::move(petName)) {}
+
+    const Published<MacPetLocation>& location() const override { return location_; }
+    std::string petName() const override { return petName_; }
+    bool autoHideInFullscreen() const override { return autoHide; }
+    int snacksCount() const override { return snacks; }
+    bool skinSupportsWalking(std::string_view) const override { return true; }
+    bool isIncomingToThisDevice() const override { return false; }
+    bool isLeavingThisDevice() const override { return false; }
+
+    // Tests move the pet away and back.
+    void setLocation(MacPetLocation location) { location_.set(location); }
+    bool autoHide = true;
+    int snacks = 0;
+
+private:
+    Published<MacPetLocation> location_{MacPetLocation::mac};
+    std::string petName_;
+};
+
+}  // namespace nappaw

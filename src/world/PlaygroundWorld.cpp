@@ -1,0 +1,720 @@
+// Construction, the published fields and their change effects, the activity change, the
+// execution power state and the hit-geometry invalidation.
+#include "world/PlaygroundWorld.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/Defaults.hpp"
+#include "base/NotificationCenter.hpp"
+#include "base/RandomSource.hpp"
+#include "characters/CharacterDirector.hpp"
+#include "characters/MacGlobalHotKey.hpp"
+#include "characters/PetIdleLife.hpp"
+#include "characters/PetMarkLog.hpp"
+#include "characters/PetMotionSlot.hpp"
+#include "characters/SkinCatalog.hpp"
+#include "motion/MacMotionParamsStore.hpp"
+#include "motion/stage/PlaygroundMotionConductorBox.hpp"
+#include "platform/ReduceMotionSetting.hpp"
+#include "props/MacFurnitureLayout.hpp"
+#include "stage/Diz77ClipStage.hpp"
+#include "wellness/MacIdleMonitor.hpp"
+#include "world/PlaygroundWorldConductorLink.hpp"
+
+namespace nappaw {
+
+using K = PlaygroundActivity::Kind;
+
+namespace {
+
+// A uniform draw from a configured range whose ends may be given the wrong way round.
+double drawBetween(RandomSource& random, double a, double b) {
+    if (b < a) std::swap(a, b);
+    return random.uniform(a, b);
+}
+
+std::shared_ptr<const Diz77ClipCatalog> emptyCatalog() {
+    return std::make_shared<Diz77ClipCatalog>(std::string(Diz77ClipCatalog::kCatSkinID),
+                                              Diz77ClipRoster::emptyRoster(), Diz77ClipManifest{}, std::nullopt);
+}
+
+}  // namespace
+
+std::shared_ptr<PlaygroundWorld> PlaygroundWorld::make(const PlaygroundWorldServices& services,
+                                                       PlaygroundWorldNeighbours neighbours, PlaygroundWorldMode mode) {
+    auto world = std::make_shared<PlaygroundWorld>(Token{}, services, neighbours, mode);
+    world->finishConstruction();
+    return world;
+}
+
+PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services, PlaygroundWorldNeighbours neighbours,
+                                 PlaygroundWorldMode mode)
+    : services_(services),
+      mode_(mode),
+      director_(std::make_unique<CharacterDirector>(services.runLoop)),
+      driver_(services.runLoop, services.frameLinks ? services.frameLinks : runLoopFrameLinks(services.runLoop)) {
+    RunLoop& loop = services_.runLoop;
+    auto catalog = services_.catalogForSkin ? services_.catalogForSkin(Diz77ClipCatalog::kCatSkinID) : nullptr;
+    if (!catalog) catalog = emptyCatalog();
+    clipStage_ = Diz77ClipStage::make({loop, services_.movies, services_.params, services_.imageLoader}, catalog);
+    idleLife_ = std::make_unique<PetIdleLife>(loop, services_.params, services_.random);
+    eventLog_ = std::make_unique<PetMarkLog>(loop);
+
+    // Idle timing: the first idle clip 20 … 40 s after construction, the first micro-idle from
+    // the tuning keys, the first idle shift after a fixed 26 s. All on the uptime clock.
+    const double t = loop.uptimeSeconds();
+    const auto& params = services_.params;
+    nextIdleClipAt_ = t + drawBetween(services_.random, 20, 40);
+    nextMicroIdleAt_ = t + drawBetween(services_.random, params.value("idleMicroMinSeconds"),
+                                       params.value("idleMicroMaxSeconds"));
+    lastActivityChangeAt_ = t;
+    lastMotionStep_ = t;
+    nextIdleShiftAt_ = t + 26;
+    nextCursorPlayChanceAt_ = t + drawBetween(services_.random, 60 * params.value("cursorPlayIntervalMinMinutes"),
+                                              60 * params.value("cursorPlayIntervalMaxMinutes"));
+    cursorStillThreshold_ = drawBetween(services_.random, params.value("cursorPlayStillMinSeconds"),
+                                        params.value("cursorPlayStillMaxSeconds"));
+    lastMouseMovedAt_ = t;
+    nextWindowPawAt_ = std::numeric_limits<double>::infinity();
+
+    if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();
+    presence_ = neighbours.presence ? neighbours.presence : ownPresence_.get();
+    if (!neighbours.wandInput) ownWandInput_ = std::make_unique<WandInputMonitor>();
+    wandInput_ = neighbours.wandInput ? neighbours.wandInput : ownWandInput_.get();
+    if (!neighbours.idleMonitor) ownIdleMonitor_ = std::make_unique<MacIdleMonitor>(loop, services_.systemIdle);
+    idleMonitor_ = neighbours.idleMonitor ? neighbours.idleMonitor : ownIdleMonitor_.get();
+
+    readSettings();
+}
+
+PlaygroundWorld::~PlaygroundWorld() {
+    // The box's hooks hold the box weakly and the link refers to this world: drop them first.
+    conductorBox_.reset();
+}
+
+void PlaygroundWorld::finishConstruction() {
+    wireObservers();
+    installStageHooks();
+    if (services_.notifications) {
+        std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
+        subscriptions_.push_back(services_.notifications->observe(
+            std::string(MacMotionParamsStore::changedNotificationName), [weak] {
+                if (auto self = weak.lock()) self->applyMotionParams();
+            }));
+    }
+}
+
+void PlaygroundWorld::wireObservers() {
+    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
+    subscriptions_.push_back(director_->state().subscribe([weak](const CharacterState&) {
+        if (auto self = weak.lock()) self->directorStateDidChange();
+    }));
+    subscriptions_.push_back(director_->presence().subscribe([weak](const PelkoPresence&) {
+        if (auto self = weak.lock()) self->refreshExecutionPowerState();
+    }));
+    if (isBenchMode()) return;
+    auto refresh = [weak](const auto&) {
+        if (auto self = weak.lock()) {
+            self->refreshExecutionPowerState();
+            self->markHitGeometryDirty();
+        }
+    };
+    subscriptions_.push_back(presence_->location().subscribe(refresh));
+    subscriptions_.push_back(idleMonitor_->isScreenAsleep().subscribe(refresh));
+    subscriptions_.push_back(idleMonitor_->isScreenLocked().subscribe(refresh));
+    subscriptions_.push_back(idleMonitor_->isFullscreenOrSharing().subscribe(refresh));
+    subscriptions_.push_back(services_.reduceMotion.reduceMotion().subscribe(refresh));
+    wandInput_->onMouseOrFlagsChanged = [weak] {
+        if (auto self = weak.lock()) self->refreshExecutionPowerState();
+    };
+}
+
+double PlaygroundWorld::now() const { return services_.runLoop.uptimeSeconds(); }
+
+void PlaygroundWorld::writeDefaultsBool(std::string_view key, bool value) {
+    if (isBenchMode() || !services_.standardDefaults) return;
+    services_.standardDefaults->setBool(key, value);
+}
+
+// MARK: - Published pose
+
+void PlaygroundWorld::setCanvasSize(Size size) {
+    const Size old = canvasSize_.value();
+    canvasSize_.set(size);
+    const bool differs = !(old.width == size.width) || !(old.height == size.height);
+    if (!differs || !(size.width > 100 && size.height > 100)) return;
+    refreshScreenGeometry();
+    refreshSkinMotionState();
+    clampPetIntoCanvas();
+}
+
+void PlaygroundWorld::setPetPos(Point p) {
+    if (petPos_.set(p)) markHitGeometryDirty();
+}
+
+void PlaygroundWorld::setFacingLeft(bool left) {
+    if (facingLeft_.set(left)) markHitGeometryDirty();
+}
+
+void PlaygroundWorld::setSwingTilt(double tilt) {
+    const double old = swingTilt_.value();
+    swingTilt_.set(tilt);
+    if (!(std::abs(tilt - old) < 0.15)) markHitGeometryDirty();
+}
+
+void PlaygroundWorld::setPerchProceduralScale(Size scale) {
+    const Size old = perchProceduralScale_.value();
+    perchProceduralScale_.set(scale);
+    if (!(std::abs(scale.width - old.width) < 0.006) || !(std::abs(scale.height - old.height) < 0.006)) {
+        markHitGeometryDirty();
+    }
+}
+
+void PlaygroundWorld::setPerchProceduralTilt(double tilt) {
+    const double old = perchProceduralTilt_.value();
+    perchProceduralTilt_.set(tilt);
+    if (!(std::abs(tilt - old) < 0.15)) markHitGeometryDirty();
+}
+
+void PlaygroundWorld::setPerchProceduralOffset(Size offset) {
+    const Size old = perchProceduralOffset_.value();
+    perchProceduralOffset_.set(offset);
+    if (!(std::abs(offset.width - old.width) < 0.5) || !(std::abs(offset.height - old.height) < 0.5)) {
+        markHitGeometryDirty();
+    }
+}
+
+void PlaygroundWorld::setPetGaze(PetCursorGaze gaze) {
+    if (petGaze_.set(gaze)) markHitGeometryDirty();
+}
+
+void PlaygroundWorld::setSettleSquash(bool on) {
+    if (!settleSquash_.set(on)) return;
+    refreshExecutionPowerState();
+    markHitGeometryDirty();
+}
+
+void PlaygroundWorld::setCrouchPrep(bool on) {
+    if (!crouchPrep_.set(on)) return;
+    refreshExecutionPowerState();
+    markHitGeometryDirty();
+}
+
+// MARK: - Activity
+
+void PlaygroundWorld::setActivity(const Activity& activity) {
+    const Activity old = activity_.value();
+    if (old == activity) return;
+    activity_.set(activity);
+    activityDidChange(old);
+}
+
+void PlaygroundWorld::activityDidChange(const Activity& old) {
+    const Activity next = activity_.value();
+    eventLog_->append("活动 " + old.description() + " → " + next.description());
+    // Pending departure or arrival resumes, cursor play, window approaches, ledge kicks,
+    // window climbs and the wand chase live in their families' objects and are cleared there.
+    locomotion_.moveLeg.reset();
+    if (next.kind != K::propVisit && visitingPropID_.value()) visitingPropID_.set(std::nullopt);
+    if (next.kind != K::falling) {
+        fall_.fallHoldActive = false;
+        fall_.fallLandPlayingFullClip = false;
+        fall_.fallLandUntil.reset();
+    }
+    bool movesItself = false;
+    switch (next.kind) {
+        case K::arrivingClimb:
+        case K::departingHopDown:
+        case K::departingRunOff:
+        case K::jumpingToWindow:
+        case K::windowStrolling:
+        case K::desktopIconStroll:
+        case K::propVisit:
+        case K::wandChasing:
+        case K::returningToTree:
+        case K::hopping:
+        case K::cursorPlay:
+        case K::typingCompanion:
+        case K::uiStepping:
+        case K::iconPush:
+        case K::progressWatch:
+        case K::dockPatrol:
+        case K::webPlay: movesItself = true; break;
+        case K::arrivingPawLand:
+        case K::returnFailedClimb:
+        case K::perchedTop:
+        case K::perchedMid:
+        case K::scratchingPost:
+        case K::windowPerched:
+        case K::windowPawingEdge:
+        case K::windowHanging:
+        case K::windowClimbingUp:
+        case K::wandPouncePrep:
+        case K::scruffHeld:
+        case K::falling:
+        case K::sedentaryStretchPrep:
+        case K::waitingForLift:
+        case K::groundPaused: movesItself = false; break;
+    }
+    if (!movesItself) {
+        bool keep = false;
+        if (locomotion_.pendingGuidedHandoffTarget) {
+            keep = next.kind == K::perchedTop || next.kind == K::perchedMid || next.kind == K::scratchingPost ||
+                   (next.kind == K::groundPaused && locomotion_.pendingGuidedHandoffCallerTakeover);
+        }
+        abortLocomotion(keep);
+    }
+    activityDidChangeForClips(old);
+    refreshExecutionPowerState();
+    markHitGeometryDirty();
+}
+
+void PlaygroundWorld::abortLocomotion(bool keepGuidedHandoff) {
+    locomotion_.leap.reset();
+    locomotion_.groundWalk.reset();
+    locomotion_.moveLeg.reset();
+    locomotion_.leapGuidedFullClip = false;
+    if (!keepGuidedHandoff) {
+        locomotion_.pendingGuidedHandoffTarget.reset();
+        locomotion_.pendingGuidedHandoffCallerTakeover = false;
+        locomotion_.leapGuidedRenderedOffset = {};
+    }
+}
+
+void PlaygroundWorld::snapToGuidedHandoff() {
+    if (!locomotion_.pendingGuidedHandoffTarget) return;
+    const Point target = *locomotion_.pendingGuidedHandoffTarget;
+    locomotion_.pendingGuidedHandoffTarget.reset();
+    setPetPos(target);
+    locomotion_.leapGuidedRenderedOffset = {};
+}
+
+// MARK: - Switches, speech, overlays
+
+void PlaygroundWorld::setSpokenLine(std::optional<std::string> line) {
+    if (!spokenLine_.set(std::move(line))) return;
+    refreshExecutionPowerState();
+    markHitGeometryDirty();
+}
+
+void PlaygroundWorld::setShowingWandTutorial(bool on) {
+    const bool old = isShowingWandTutorial_.value();
+    isShowingWandTutorial_.set(on);
+    if (!on && tutorialSlipRenderedRect_.value()) {
+        tutorialSlipRenderedRect_.set(std::nullopt);
+        markHitGeometryDirty();
+    }
+    if (on != old) {
+        refreshExecutionPowerState();
+        markHitGeometryDirty();
+    }
+}
+
+void PlaygroundWorld::setTutorialSlipRenderedRect(std::optional<Rect> rect) {
+    if (tutorialSlipRenderedRect_.set(rect)) markHitGeometryDirty();
+}
+
+void PlaygroundWorld::setAwayNoteRenderedRect(std::optional<Rect> rect) {
+    if (awayNoteRenderedRect_.set(rect)) markHitGeometryDirty();
+}
+
+void PlaygroundWorld::setTreeCardRenderedRect(std::optional<Rect> rect) {
+    if (treeCardRenderedRect_.set(rect)) markHitGeometryDirty();
+}
+
+void PlaygroundWorld::setShowingTreeCard(bool on) {
+    const bool old = isShowingTreeCard_.value();
+    isShowingTreeCard_.set(on);
+    if (!on) {
+        setTreeCardRenderedRect(std::nullopt);
+        if (hoveredTreeCardControlID_.value()) hoveredTreeCardControlID_.set(std::nullopt);
+    } else if (isHoveringAwayNote_.value()) {
+        isHoveringAwayNote_.set(false);
+    }
+    if (on != old) {
+        refreshExecutionPowerState();
+        markHitGeometryDirty();
+    }
+}
+
+void PlaygroundWorld::setPassThroughModeEnabled(bool on) {
+    const bool old = isPassThroughModeEnabled_.value();
+    isPassThroughModeEnabled_.set(on);
+    writeDefaultsBool(kPassThroughModeKey, on);
+    if (on != old) markHitGeometryDirty();
+}
+
+void PlaygroundWorld::setFlowWindowMotionEnabled(bool on) {
+    const bool old = flowWindowMotionEnabled_.value();
+    flowWindowMotionEnabled_.set(on);
+    writeDefaultsBool(kFlowWindowMotionKey, on);
+    if (!(old && !on && director_->presence().value() == PelkoPresence::waking)) return;
+    // A newer switch supersedes this wake through the generation.
+    const std::uint64_t generation = ++flowWakeGeneration_;
+    flowWakeTask_ = services_.runLoop.schedule(0.45, weakly([generation](PlaygroundWorld& self) {
+        if (self.flowWakeGeneration_ != generation) return;
+        if (self.director_->presence().value() != PelkoPresence::waking) return;
+        self.director_->setPresence(PelkoPresence::awake);
+    }));
+}
+
+void PlaygroundWorld::setTutorialCompleted(bool done) {
+    tutorialCompleted_.set(done);
+    writeDefaultsBool(kTutorialCompletedKey, done);
+}
+
+void PlaygroundWorld::setTutorialRetryCount(std::int64_t count) {
+    tutorialRetryCount_.set(count);
+    if (!isBenchMode() && services_.standardDefaults) services_.standardDefaults->setInteger(kTutorialRetryCountKey, count);
+}
+
+void PlaygroundWorld::setManuallyHidden(bool on) {
+    if (isManuallyHidden_.set(on)) refreshExecutionPowerState();
+}
+
+void PlaygroundWorld::setManualOverrideFullscreen(bool on) {
+    if (manualOverrideFullscreen_.set(on)) refreshExecutionPowerState();
+}
+
+void PlaygroundWorld::setFeedingSnack(bool on) {
+    if (isFeedingSnack_.set(on)) refreshExecutionPowerState();
+}
+
+void PlaygroundWorld::setWaitingIncomingBeat(bool on) {
+    if (!isWaitingIncomingBeat_.set(on)) return;
+    refreshExecutionPowerState();
+    markHitGeometryDirty();
+}
+
+void PlaygroundWorld::setShowPawLandingMarks(bool on) {
+    if (showPawLandingMarks_.set(on)) refreshExecutionPowerState();
+}
+
+void PlaygroundWorld::setManualWandUntil(std::optional<double> uptime) {
+    if (manualWandUntil_.set(uptime)) refreshExecutionPowerState();
+}
+
+void PlaygroundWorld::setPetPointerDown(bool down, double at) {
+    isPetPointerDown_ = down;
+    lastDragTouchAt_ = at;
+    refreshExecutionPowerState();
+}
+
+void PlaygroundWorld::petDragEnded(Point /*at*/, bool /*fromGesture*/) {
+    isPetPointerDown_ = false;
+    if (activity_.value().kind == K::scruffHeld) {
+        setActivity(K::falling);
+        kickMotionLoop();
+    }
+    refreshExecutionPowerState();
+}
+
+void PlaygroundWorld::setScreenFrames(Rect visible, Rect full) {
+    reportedVisibleFrame_ = visible;
+    reportedFullFrame_ = full;
+    refreshScreenGeometry();
+}
+
+void PlaygroundWorld::refreshScreenGeometry() {
+    if (reportedVisibleFrame_ == screenVisibleFrame_ && reportedFullFrame_ == screenFullFrame_) return;
+    screenVisibleFrame_ = reportedVisibleFrame_;
+    screenFullFrame_ = reportedFullFrame_;
+    resetMotionForScreenChange();
+}
+
+void PlaygroundWorld::resetMotionForScreenChange() {
+    // Positions of a walk, a leap or a window perch belong to the old screen. The window
+    // family's own state (strolls, hangs, climbs) joins this reset when it comes.
+    perchTracker_.setActiveWindowPerch(std::nullopt);
+    locomotion_.isSettlingSitDown = false;
+    abortLocomotion(false);
+    setPerchProceduralScale({1, 1});
+    setPerchProceduralTilt(0);
+    setPerchProceduralOffset({0, 0});
+    refreshExecutionPowerState();
+    markHitGeometryDirty();
+}
+
+// MARK: - Derived geometry
+
+const PetMotionProfile& PlaygroundWorld::petProfile() const {
+    const std::string& skin = clipStage_->catalog()->skinID;
+    if (!cachedPetProfile_ || cachedPetProfile_->skinID != skin) cachedPetProfile_ = PetMotionProfile(skin);
+    return *cachedPetProfile_;
+}
+
+const Diz77PostureClips& PlaygroundWorld::postureClips() const {
+    const auto& catalog = *clipStage_->catalog();
+    const MotionLibraryVersion library = services_.params.motionLibrary();
+    if (cachedPostureClips_ && cachedPostureClips_->skinID == catalog.skinID && cachedPostureClips_->library == library) {
+        return cachedPostureClips_->clips;
+    }
+    const auto& manifest = catalog.manifest;
+    const auto resolved = [&](PetMotionSlot slot) {
+        return manifest.resolvedClip(slot, services_.params, services_.fallbackNotes);
+    };
+    const auto idOf = [](const Diz77ClipInfo* clip) {
+        return clip ? std::optional<std::string>(clip->id) : std::nullopt;
+    };
+    // The stand-up of the old sit-to-stand movie ends before its trailing frames.
+    constexpr std::int64_t kSitToStandLastFrames = 342;
+    Diz77PostureClips clips;
+    if (const auto* standUp = resolved(PetMotionSlot::standUp)) {
+        clips.standUp = standUp->id;
+        if (standUp->activeEnd) {
+            clips.standUpEndFrame = std::min(*standUp->activeEnd + 1, standUp->frames);
+        } else if (standUp->id == "sittostand") {
+            clips.standUpEndFrame = std::min(standUp->frames, kSitToStandLastFrames);
+        }
+    }
+    clips.sitDown = idOf(resolved(PetMotionSlot::sitDown));
+    clips.sitDownRight = idOf(resolved(PetMotionSlot::sitDownRight));
+    const auto* walk = resolved(PetMotionSlot::walkLegacy);
+    clips.x2Walk = idOf(walk ? walk : resolved(PetMotionSlot::walkLoop));
+    cachedPostureClips_ = CachedPostureClips{catalog.skinID, library, std::move(clips)};
+    return cachedPostureClips_->clips;
+}
+
+double PlaygroundWorld::petSize() const { return services_.params.value("petSizePt") * petProfile().sizeScale; }
+
+std::string PlaygroundWorld::clipSkinID() const {
+    std::string id(SkinCatalog::kDefaultSkinID);
+    if (services_.skins) id = services_.skins->resolvedSkinID(services_.skins->savedSkinID());
+    if (!presence_->skinSupportsWalking(id)) id = std::string(SkinCatalog::kDefaultSkinID);
+    return id;
+}
+
+MacFurnitureKind PlaygroundWorld::furnitureKind() const { return MacFurniture::forSkin(clipSkinID()); }
+
+namespace {
+MacFurnitureLayoutInput layoutInput(const PlaygroundWorld& world) {
+    return {.canvas = world.canvasSize().value(),
+            .normalizedX = world.furnitureNormalizedX().value(),
+            .bottomOffsetPt = world.furniturePosition2D().value().bottomOffsetPt,
+            .petSize = world.petSize(),
+            .kind = world.furnitureKind()};
+}
+}  // namespace
+
+double PlaygroundWorld::furnitureCenterX() const { return MacFurnitureLayout::centerX(layoutInput(*this)); }
+Rect PlaygroundWorld::catTreeRect() const { return MacFurnitureLayout::rect(layoutInput(*this)); }
+Point PlaygroundWorld::homeSpotPoint() const { return MacFurnitureLayout::homeSpot(layoutInput(*this)); }
+Point PlaygroundWorld::treeMidPerchPoint() const { return MacFurnitureLayout::midPerch(layoutInput(*this)); }
+bool PlaygroundWorld::treeHasDistinctMidPerch() const {
+    return MacFurnitureLayout::hasDistinctMidPerch(layoutInput(*this));
+}
+Point PlaygroundWorld::treePostSpotPoint() const { return MacFurnitureLayout::postSpot(layoutInput(*this)); }
+
+Rect PlaygroundWorld::petHitRect() const {
+    const double side = 1.2 * petSize();
+    const Point p = petPos_.value();
+    return {p.x - side / 2, p.y - side / 2, side, side};
+}
+
+double PlaygroundWorld::floorY() const {
+    return std::max(canvasSize_.value().height - 14, 120.0) - 0.44 * petSize();
+}
+
+Point PlaygroundWorld::canvasPoint(Point screen) const {
+    // Screen points here are the desktop's own (y downward), so only the origin moves.
+    return {screen.x - screenVisibleFrame_.minX(), screen.y - screenVisibleFrame_.minY()};
+}
+
+void PlaygroundWorld::refreshSkinMotionState() {
+    // Put a pet resting on its furniture back on its spot after the canvas or the tree moved.
+    const K kind = activity_.value().kind;
+    if (kind == K::perchedTop) {
+        setPetPos(homeSpotPoint());
+    } else if (kind == K::perchedMid && treeHasDistinctMidPerch()) {
+        setPetPos(treeMidPerchPoint());
+    } else if (kind == K::perchedMid) {
+        setActivity(K::perchedTop);
+        setPetPos(homeSpotPoint());
+    } else if (kind == K::scratchingPost) {
+        setPetPos(treePostSpotPoint());
+    } else {
+        return;
+    }
+    updateContactShadow();
+}
+
+// MARK: - Hit geometry
+
+void PlaygroundWorld::markHitGeometryDirty() {
+    hitGeometryDirty_ = true;
+    if (isSteppingMotion_ || pendingHitGeometryFlushScheduled_) return;
+    pendingHitGeometryFlushScheduled_ = true;
+    services_.runLoop.post(weakly([](PlaygroundWorld& self) {
+        self.pendingHitGeometryFlushScheduled_ = false;
+        if (!self.hitGeometryDirty_) return;
+        self.hitGeometryDirty_ = false;
+        if (self.onHitGeometryChanged) self.onHitGeometryChanged();
+    }));
+}
+
+// MARK: - Power state
+
+bool PlaygroundWorld::isPlaygroundHidden() const {
+    if (isManuallyHidden_.value()) return true;
+    return presence_->autoHideInFullscreen() && idleMonitor_->isFullscreenOrSharing().value() &&
+           !manualOverrideFullscreen_.value();
+}
+
+bool PlaygroundWorld::isScreenAvailable() const { return idleMonitor_->isScreenAvailable(); }
+
+bool PlaygroundWorld::isPetHere() const { return presence_->location().value() == MacPetLocation::mac; }
+
+bool PlaygroundWorld::isPetBodilyHere() const {
+    if (isWaitingIncomingBeat_.value()) return false;
+    const Activity& a = activity_.value();
+    if (a.isTransit() || a.kind == K::sedentaryStretchPrep) return true;
+    return isPetHere();
+}
+
+bool PlaygroundWorld::isPresenceSettledHere() const {
+    // Departure resumes, transit arrivals and stay requests come with the presence issue.
+    return !isWaitingIncomingBeat_.value() && !activity_.value().isTransit();
+}
+
+bool PlaygroundWorld::isWandActive() const {
+    const Activity& a = activity_.value();
+    if (!isPetHere() || isPlaygroundHidden() || !isScreenAvailable()) return false;
+    if (a.isTransit() || a.kind == K::sedentaryStretchPrep || a.kind == K::scruffHeld) return false;
+    if (const auto until = manualWandUntil_.value(); until && *until > now()) return true;
+    if (!wandInput_->isModifierHeld().value()) return false;
+    if (a.kind == K::wandPouncePrep || a.kind == K::wandChasing) return true;
+    // One screen is all this desktop panel follows.
+    return true;
+}
+
+bool PlaygroundWorld::isActivelyDragging() const {
+    return isPetPointerDown_ || activity_.value().kind == K::scruffHeld || furnitureDragStartNormalizedX_ ||
+           propDragStart_;
+}
+
+bool PlaygroundWorld::isRestingQuietly() const {
+    const CharacterState state = director_->state().value();
+    return activity_.value().isRestingPerch() && (state == CharacterState::idle || state == CharacterState::dozing) &&
+           !settleSquash_.value() && !crouchPrep_.value() && !isFeedingSnack_.value() &&
+           !isShowingWandTutorial_.value() && !isWandActive();
+}
+
+bool PlaygroundWorld::needsHitPolling() const {
+    if (isPlaygroundHidden()) return false;
+    if (isActivelyDragging() || isShowingWandTutorial_.value() || isShowingTreeCard_.value()) return true;
+    if (!isPetBodilyHere()) return false;
+    return !isRestingQuietly();
+}
+
+bool PlaygroundWorld::isCursorPlayAllowed() const {
+    const Activity& a = activity_.value();
+    return (a.isRestingPerch() || a.kind == K::cursorPlay) && isPetHere() && !isPlaygroundHidden() &&
+           isScreenAvailable() && !locomotion_.minimizePauseActive &&
+           director_->presence().value() != PelkoPresence::dozing && !isWandActive();
+}
+
+bool PlaygroundWorld::isPetHittable() const {
+    if (isPlaygroundHidden() || isWaitingIncomingBeat_.value()) return false;
+    const Activity& a = activity_.value();
+    if (a.kind == K::scruffHeld) return true;
+    if (a.isTransit() || a.kind == K::sedentaryStretchPrep) return false;
+    return isPetHere();
+}
+
+WindowPerchTrackingMode PlaygroundWorld::perchTrackingModeNow() const {
+    const Activity& a = activity_.value();
+    const auto& perch = perchTracker_.activeWindowPerch();
+    if (isPlaygroundHidden() || !isScreenAvailable() || !isPetHere() || a.isTransit() ||
+        a.kind == K::sedentaryStretchPrep || locomotion_.minimizePauseActive || !perch) {
+        return WindowPerchTrackingMode::inactive();
+    }
+    if (a.kind == K::windowPerched) {
+        return WindowPerchTrackingMode::perched(perch->windowID, director_->presence().value() == PelkoPresence::dozing);
+    }
+    if (a.kind == K::windowPawingEdge || a.kind == K::windowStrolling || a.kind == K::windowHanging ||
+        a.kind == K::windowClimbingUp) {
+        return WindowPerchTrackingMode::activeMotion(perch->windowID);
+    }
+    if (a.kind == K::typingCompanion) return WindowPerchTrackingMode::perched(perch->windowID, false);
+    return WindowPerchTrackingMode::inactive();
+}
+
+void PlaygroundWorld::refreshExecutionPowerState() {
+    const bool hidden = isPlaygroundHidden();
+    const bool screenOff = !isScreenAvailable();
+    // 1. Stage and motion loop.
+    if (isBenchMode() || !(hidden || screenOff)) {
+        clipStage_->setSuspended(false);
+        if (neededMotionClockMode() != MotionClockMode::stopped) kickMotionLoop();
+    } else {
+        clipStage_->setSuspended(true);
+        driver_.stop();
+    }
+    // 2. A running plan that no longer fits the world.
+    if (const auto& plan = clipStage_->activePlan(); plan && !mayPlayClipKind(plan->kind)) {
+        snapToGuidedHandoff();
+        clipStage_->stop();
+    }
+    const bool here = isPetHere();
+    const bool bodilyHere = isPetBodilyHere();
+    // 3, 4. Rendered rects of overlays that are not drawn.
+    const bool showsAway = !here && !bodilyHere;
+    if (!(!hidden && showsAway && !isShowingWandTutorial_.value() && !spokenLine_.value() &&
+          !isShowingTreeCard_.value())) {
+        setAwayNoteRenderedRect(std::nullopt);
+    }
+    if (!isShowingTreeCard_.value()) setTreeCardRenderedRect(std::nullopt);
+    // 5. The tree card closes while nobody can see it.
+    if ((hidden || screenOff) && isShowingTreeCard_.value()) setShowingTreeCard(false);
+
+    ExecutionPowerState state;
+    if (isBenchMode()) {
+        // 6. A bench world has a fixed state.
+        wasWandActive_ = false;
+        if (petGaze_.value() != PetCursorGaze{}) setPetGaze({});
+        state.isPlaygroundHidden = false;
+        state.isScreenAvailable = true;
+        state.isOnMac = true;
+        state.shouldSuspendWand = true;
+        state.isActivelyDragging = isActivelyDragging();
+        state.isShowingTreeCard = isShowingTreeCard_.value();
+    } else {
+        // 7. Wand input and gaze.
+        const Activity& a = activity_.value();
+        const bool suspendWand =
+            hidden || screenOff || !here || a.isTransit() || a.kind == K::sedentaryStretchPrep;
+        const auto until = manualWandUntil_.value();
+        const bool manualWand = !suspendWand && until && *until > now();
+        const bool trackGaze = isCursorPlayAllowed() && !(locomotion_.minimizePauseActive);
+        wandInput_->setPollingState(suspendWand, manualWand, trackGaze);
+        if (suspendWand) wasWandActive_ = false;
+        if (!trackGaze && petGaze_.value() != PetCursorGaze{}) setPetGaze({});
+        // 8. The window tracker.
+        const WindowPerchTrackingMode perchMode = perchTrackingModeNow();
+        const auto& perch = perchTracker_.activeWindowPerch();
+        perchTracker_.setMode(perchMode, perch ? std::optional<Rect>(perch->windowRect) : std::nullopt);
+        // 9. Desktop plays come with their issue.
+        // 10. The value.
+        state.isPlaygroundHidden = hidden;
+        state.isScreenAvailable = !screenOff;
+        state.isOnMac = here;
+        state.showsAwayIndentAndNote = showsAway;
+        state.shouldSuspendWand = suspendWand;
+        state.manualWandActive = manualWand;
+        state.shouldTrackCursorGaze = trackGaze;
+        state.isWandActive = isWandActive();
+        state.needsHitPolling = needsHitPolling();
+        state.isActivelyDragging = isActivelyDragging();
+        state.isShowingWandTutorial = isShowingWandTutorial_.value();
+        state.isShowingTreeCard = isShowingTreeCard_.value();
+        state.perchTrackingMode = perchMode;
+    }
+    // 11. Compare and publish.
+    if (lastPowerState_ && *lastPowerState_ == state) return;
+    lastPowerState_ = state;
+    if (onPowerStateChanged) onPowerStateChanged();
+}
+
+}  // namespace nappaw

@@ -1,0 +1,629 @@
+#pragma once
+// The pet on the desktop: what it is doing (activity), where it is and how it is drawn
+// (position, facing, gaze, procedural pose), the furniture, the speech line and overlays,
+// the motion loop with its clock, every clip request through the motion conductor and the
+// clip direction that keeps the pet alive between behaviours. Behaviour families keep their
+// own state in their own objects (locomotion, falls, window perching, the wand); the world
+// holds what they share.
+//
+// Main actor only. Built through make() and owned by a shared_ptr: every timer, task and
+// hook it starts holds it weakly and does nothing once it is gone. Nothing runs until the
+// shell calls start(). Deadlines are uptime seconds of the run loop.
+//
+// The shell:  make() with its services, install onPowerStateChanged and
+//             onHitGeometryChanged, start()/stop(), setCanvasSize(), read lastPowerState(),
+//             the published pose and the hit rects, and forward the pointer.
+// The views:  petPos, facingLeft, petGaze, swingTilt, perchProcedural*, settleSquash,
+//             crouchPrep, catTreeRect(), homeSpotPoint(), furnitureKind(), tree recoil and
+//             ball angle, smoothedContactShadow, spokenLine*, isShowingWandTutorial,
+//             isShowingTreeCard, showPawLandingMarks, the blink and breath gates
+//             (canIdleBlink, idleBreathWeight, isQuietOnPerch, isQuietState),
+//             displayedCharacterState(), clipStage() (overlay state) and director().
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/Geometry.hpp"
+#include "base/Published.hpp"
+#include "base/RunLoop.hpp"
+#include "characters/CharacterState.hpp"
+#include "characters/PetMotionProfile.hpp"
+#include "clips/Diz77ClipCatalog.hpp"
+#include "clips/Diz77ClipPlan.hpp"
+#include "clips/Diz77PostureClips.hpp"
+#include "motion/MotionHub.hpp"
+#include "motion/MotionLibraryVersion.hpp"
+#include "motion/MotionRequest.hpp"
+#include "motion/SeamlessMotionDirector.hpp"
+#include "props/MacFurnitureKind.hpp"
+#include "props/MacPropPosition2D.hpp"
+#include "props/MacPropSelection.hpp"
+#include "world/DynamicContactShadow.hpp"
+#include "world/MotionClock.hpp"
+#include "world/PlaygroundActivity.hpp"
+#include "world/PlaygroundExecutionPowerState.hpp"
+#include "world/PlaygroundLocomotionState.hpp"
+#include "world/PlaygroundPresence.hpp"
+#include "world/WandInputMonitor.hpp"
+#include "world/WindowPerchTracker.hpp"
+
+namespace nappaw {
+
+class CharacterDirector;
+class Defaults;
+class Diz77ClipStage;
+class MacGlobalHotKey;
+class MacGlobalHotKeyRegistry;
+class MacIdleMonitor;
+class MacMotionParamsStore;
+class MovieService;
+class NotificationCenter;
+class PointerState;
+class PetIdleLife;
+class PetMarkLog;
+class PlaygroundMotionConductorBox;
+class RandomSource;
+class ReduceMotionSetting;
+class SkinCatalog;
+class StageImageLoader;
+class SystemIdle;
+class V5FallbackNoteSet;
+class V5PendingReviewSwitch;
+class MotionConductor;
+
+// What the world is built with; everything must outlive it.
+struct PlaygroundWorldServices {
+    RunLoop& runLoop;
+    MovieService& movies;
+    MacMotionParamsStore& params;
+    RandomSource& random;  // every idle decision draws from it
+    ReduceMotionSetting& reduceMotion;
+    SystemIdle& systemIdle;  // read by an idle monitor the world creates itself
+    const V5PendingReviewSwitch& pendingReview;  // the app's switch of the clips under review
+    V5FallbackNoteSet& fallbackNotes;            // the app's record of v5 clip fallbacks
+    // The clip catalog of a skin id (the app passes its catalog cache).
+    std::function<std::shared_ptr<const Diz77ClipCatalog>(std::string_view skinID)> catalogForSkin;
+    Defaults* standardDefaults = nullptr;  // none: settings are neither read nor written
+    NotificationCenter* notifications = nullptr;  // the tuning-change notice
+    MacGlobalHotKeyRegistry* hotKeys = nullptr;   // none: no pass-through hot key
+    const SkinCatalog* skins = nullptr;           // none: the cat "builtin.77art"
+    StageImageLoader* imageLoader = nullptr;
+    MotionFrameLinkFactory frameLinks{};  // none: timer frames on runLoop
+    // The system's pointer buttons, for the drag-release safety net; none: the net never fires.
+    PointerState* pointer = nullptr;
+};
+
+// Members the world may be given instead of creating its own.
+struct PlaygroundWorldNeighbours {
+    PlaygroundPresence* presence = nullptr;
+    WandInputMonitor* wandInput = nullptr;
+    MacIdleMonitor* idleMonitor = nullptr;
+};
+
+enum class PlaygroundWorldMode : std::uint8_t {
+    normal,
+    bench,  // for measurements: no defaults, no system hooks, fewer observers
+};
+
+struct PetCursorGaze {
+    double normalizedX = 0;
+    double normalizedY = 0;
+    friend bool operator==(const PetCursorGaze&, const PetCursorGaze&) = default;
+};
+
+enum class PlaygroundHoverCursor : std::uint8_t { arrow, pointingHand, openHand, closedHand };
+
+// How a clip request starts on the stage.
+struct ClipRequestStart {
+    enum class Kind : std::uint8_t { interrupt, play, interruptDirect, start };
+    Kind kind = Kind::start;
+    SeamlessInterruptPriority priority = SeamlessInterruptPriority::system;
+
+    static ClipRequestStart interrupt(SeamlessInterruptPriority p) { return {Kind::interrupt, p}; }
+    static ClipRequestStart play(SeamlessInterruptPriority p) { return {Kind::play, p}; }
+    static ClipRequestStart interruptDirect(SeamlessInterruptPriority p) { return {Kind::interruptDirect, p}; }
+    static ClipRequestStart start() { return {Kind::start, SeamlessInterruptPriority::system}; }
+};
+
+// The four plan fields besides kind and steps.
+struct ClipPlanOptions {
+    std::optional<CharacterState> underlay;
+    std::optional<CharacterState> holdState;
+    bool endsInSit = false;
+    bool holdsLastFrame = false;
+};
+
+class PlaygroundWorld : public std::enable_shared_from_this<PlaygroundWorld> {
+    struct Token {};
+
+public:
+    using Activity = PlaygroundActivity;
+    using DepartureMode = PlaygroundDepartureMode;
+    using ExecutionPowerState = PlaygroundExecutionPowerState;
+    // What becomes of an in-place conductor action the typing companion asks to end.
+    enum class TypingYield : std::uint8_t {
+        accepted,      // a request to sit runs; its completion reports
+        exitUnderway,  // the conductor already leaves the action
+        notHandled,
+    };
+
+    static std::shared_ptr<PlaygroundWorld> make(const PlaygroundWorldServices& services,
+                                                 PlaygroundWorldNeighbours neighbours = {},
+                                                 PlaygroundWorldMode mode = PlaygroundWorldMode::normal);
+    PlaygroundWorld(Token, const PlaygroundWorldServices& services, PlaygroundWorldNeighbours neighbours,
+                    PlaygroundWorldMode mode);
+    ~PlaygroundWorld();
+    PlaygroundWorld(const PlaygroundWorld&) = delete;
+    PlaygroundWorld& operator=(const PlaygroundWorld&) = delete;
+
+    // ---- settings keys ----
+    static constexpr std::string_view kFurniturePos2DKey = "mac.furniture.pos2d.v1";
+    static constexpr std::string_view kFurnitureNormalizedXKey = "mac.furniture.normalizedX.v1";
+    static constexpr std::string_view kFlowWindowMotionKey = "mac.flow.windowMotionExperimental.v1";
+    static constexpr std::string_view kPassThroughModeKey = "mac.playground.passThroughMode.v1";
+    static constexpr std::string_view kTutorialCompletedKey = "mac.wand.tutorialCompleted.v1";
+    static constexpr std::string_view kTutorialFirstShownKey = "mac.wand.tutorialFirstShown.v1";
+    static constexpr std::string_view kTutorialRetryCountKey = "mac.wand.tutorialRetryCount.v1";
+    static constexpr double kFurnitureMinX = 0.08;
+    static constexpr double kFurnitureMaxX = 0.92;
+    static constexpr double kDefaultFurnitureX = 0.85;
+    static constexpr double kBenchFurnitureX = 0.78;
+
+    // ---- lifecycle ----
+    void start();
+    void stop();
+    bool isBenchMode() const { return mode_ == PlaygroundWorldMode::bench; }
+    bool isStarted() const { return ambientTimer_.active(); }
+    void applyMotionParams();
+    void ambientTick();
+
+    // ---- callbacks installed by the shell ----
+    std::function<void()> onPowerStateChanged;
+    std::function<void()> onHitGeometryChanged;
+
+    // ---- members ----
+    CharacterDirector& director() { return *director_; }
+    const CharacterDirector& director() const { return *director_; }
+    Diz77ClipStage& clipStage() { return *clipStage_; }
+    const Diz77ClipStage& clipStage() const { return *clipStage_; }
+    const std::shared_ptr<Diz77ClipStage>& clipStagePtr() const { return clipStage_; }
+    PetIdleLife& idleLife() { return *idleLife_; }
+    PetMarkLog& eventLog() { return *eventLog_; }
+    const PetMarkLog& eventLog() const { return *eventLog_; }
+    MacIdleMonitor& idleMonitor() { return *idleMonitor_; }
+    const MacIdleMonitor& idleMonitor() const { return *idleMonitor_; }
+    PlaygroundPresence& presence() { return *presence_; }
+    const PlaygroundPresence& presence() const { return *presence_; }
+    WandInputMonitor& wandInput() { return *wandInput_; }
+    WindowPerchTracker& perchTracker() { return perchTracker_; }
+    const WindowPerchTracker& perchTracker() const { return perchTracker_; }
+    PlaygroundLocomotionState& locomotion() { return locomotion_; }
+    const PlaygroundLocomotionState& locomotion() const { return locomotion_; }
+    PlaygroundFallState& fall() { return fall_; }
+    const MotionDisplayLinkDriver& motionDriver() const { return driver_; }
+    // Bumped when views must redraw with new tuning numbers.
+    const Published<std::uint64_t>& revision() const { return revision_; }
+
+    // ---- published pose and layout ----
+    const Published<Size>& canvasSize() const { return canvasSize_; }
+    const Published<Activity>& activity() const { return activity_; }
+    const Published<Point>& petPos() const { return petPos_; }
+    const Published<bool>& facingLeft() const { return facingLeft_; }
+    const Published<double>& swingTilt() const { return swingTilt_; }
+    const Published<Size>& perchProceduralScale() const { return perchProceduralScale_; }
+    const Published<double>& perchProceduralTilt() const { return perchProceduralTilt_; }
+    const Published<Size>& perchProceduralOffset() const { return perchProceduralOffset_; }
+    const Published<PetCursorGaze>& petGaze() const { return petGaze_; }
+    const Published<bool>& settleSquash() const { return settleSquash_; }
+    const Published<bool>& crouchPrep() const { return crouchPrep_; }
+    void setCanvasSize(Size size);
+    void setActivity(const Activity& activity);
+    void setPetPos(Point p);
+    void setFacingLeft(bool left);
+    void setSwingTilt(double tilt);
+    void setPerchProceduralScale(Size scale);
+    void setPerchProceduralTilt(double tilt);
+    void setPerchProceduralOffset(Size offset);
+    void setPetGaze(PetCursorGaze gaze);
+    void setSettleSquash(bool on);
+    void setCrouchPrep(bool on);
+
+    // ---- furniture and props ----
+    const Published<MacPropSelection>& props() const { return props_; }
+    const Published<std::optional<std::string>>& visitingPropID() const { return visitingPropID_; }
+    const Published<double>& treeRecoilSinkY() const { return treeRecoilSinkY_; }
+    const Published<double>& treeRecoilTiltDegrees() const { return treeRecoilTiltDegrees_; }
+    const Published<double>& treeBallAngleDegrees() const { return treeBallAngleDegrees_; }
+    const Published<double>& furnitureNormalizedX() const { return furnitureNormalizedX_; }
+    const Published<MacPropPosition2D>& furniturePosition2D() const { return furniturePosition2D_; }
+    void setProps(MacPropSelection selection);
+    void setFurnitureNormalizedX(double x);
+    void setFurniturePosition2D(MacPropPosition2D position);
+    // A tree drag suspends the writes of the tree's keys (the drag writes them when it ends).
+    void setFurnitureDragStart(std::optional<double> normalizedX) { furnitureDragStartNormalizedX_ = normalizedX; }
+    void setPropDragStart(std::optional<std::string> propID) { propDragStart_ = std::move(propID); }
+
+    // ---- switches, speech, overlays, tutorial, wand ----
+    const Published<bool>& flowWindowMotionEnabled() const { return flowWindowMotionEnabled_; }
+    const Published<bool>& isPassThroughModeEnabled() const { return isPassThroughModeEnabled_; }
+    const Published<std::optional<std::string>>& spokenLine() const { return spokenLine_; }
+    const Published<bool>& spokenLineIsSleepy() const { return spokenLineIsSleepy_; }
+    const Published<double>& spokenLineOpacity() const { return spokenLineOpacity_; }
+    const Published<bool>& isShowingWandTutorial() const { return isShowingWandTutorial_; }
+    const Published<std::optional<Rect>>& tutorialSlipRenderedRect() const { return tutorialSlipRenderedRect_; }
+    const Published<std::optional<Rect>>& awayNoteRenderedRect() const { return awayNoteRenderedRect_; }
+    const Published<std::optional<Rect>>& treeCardRenderedRect() const { return treeCardRenderedRect_; }
+    const Published<std::optional<std::string>>& hoveredTreeCardControlID() const { return hoveredTreeCardControlID_; }
+    const Published<bool>& isHoveringAwayNote() const { return isHoveringAwayNote_; }
+    PlaygroundHoverCursor hoveredCursor = PlaygroundHoverCursor::arrow;
+    const Published<bool>& tutorialCompleted() const { return tutorialCompleted_; }
+    const Published<std::int64_t>& tutorialRetryCount() const { return tutorialRetryCount_; }
+    bool tutorialFirstShown() const { return tutorialFirstShown_; }
+    const Published<bool>& isManuallyHidden() const { return isManuallyHidden_; }
+    const Published<bool>& manualOverrideFullscreen() const { return manualOverrideFullscreen_; }
+    const Published<bool>& isFeedingSnack() const { return isFeedingSnack_; }
+    const Published<bool>& isWaitingIncomingBeat() const { return isWaitingIncomingBeat_; }
+    const Published<bool>& showPawLandingMarks() const { return showPawLandingMarks_; }
+    const Published<Point>& pawLandingPoint() const { return pawLandingPoint_; }
+    const Published<bool>& pawLandingFromBottom() const { return pawLandingFromBottom_; }
+    const Published<bool>& isShowingTreeCard() const { return isShowingTreeCard_; }
+    const Published<double>& hysteresisRemainingSeconds() const { return hysteresisRemainingSeconds_; }
+    // Uptime at which a manual wand ends.
+    const Published<std::optional<double>>& manualWandUntil() const { return manualWandUntil_; }
+    const Published<Point>& wandWindowPoint() const { return wandWindowPoint_; }
+    const Published<double>& wandSwayAngle() const { return wandSwayAngle_; }
+    const Published<std::int64_t>& dragResetToken() const { return dragResetToken_; }
+    const Published<std::optional<DynamicContactShadow::Sample>>& smoothedContactShadow() const {
+        return smoothedContactShadow_;
+    }
+    void setFlowWindowMotionEnabled(bool on);
+    void setPassThroughModeEnabled(bool on);
+    void setSpokenLine(std::optional<std::string> line);
+    void setShowingWandTutorial(bool on);
+    void setTutorialSlipRenderedRect(std::optional<Rect> rect);
+    void setAwayNoteRenderedRect(std::optional<Rect> rect);
+    void setTreeCardRenderedRect(std::optional<Rect> rect);
+    void setHoveredTreeCardControlID(std::optional<std::string> id) { hoveredTreeCardControlID_.set(std::move(id)); }
+    void setHoveringAwayNote(bool on) { isHoveringAwayNote_.set(on); }
+    void setTutorialCompleted(bool done);
+    void setTutorialRetryCount(std::int64_t count);
+    void setManuallyHidden(bool on);
+    void setManualOverrideFullscreen(bool on);
+    void setFeedingSnack(bool on);
+    void setWaitingIncomingBeat(bool on);
+    void setShowPawLandingMarks(bool on);
+    void setShowingTreeCard(bool on);
+    void setManualWandUntil(std::optional<double> uptime);
+    void setPetPointerDown(bool down, double now);
+    // The end of a press on the pet (fromGesture false: the safety net or a furniture drag).
+    // This cut clears the press and drops a carried pet into its fall; the throw, the window
+    // catch and the tap come with the pointer behaviours.
+    void petDragEnded(Point at, bool fromGesture);
+    double lastDragTouchAt() const { return lastDragTouchAt_; }
+    bool isPetPointerDown() const { return isPetPointerDown_; }
+
+    // ---- screen ----
+    Rect screenVisibleFrame() const { return screenVisibleFrame_; }
+    Rect screenFullFrame() const { return screenFullFrame_; }
+    // The pet's screen as the shell reads it (desktop coordinates, y down). The shell sets the
+    // frames first, then the canvas size; another screen resets the pet's motion.
+    void setScreenFrames(Rect visible, Rect full);
+    // Takes up the frames last given; resets motion when the screen changed since.
+    void refreshScreenGeometry();
+
+    // ---- derived geometry ----
+    // One body: "petSizePt" × the skin's size scale.
+    double petSize() const;
+    MacFurnitureKind furnitureKind() const;
+    double furnitureCenterX() const;
+    Rect catTreeRect() const;
+    Point homeSpotPoint() const;
+    Point treeMidPerchPoint() const;
+    bool treeHasDistinctMidPerch() const;
+    Point treePostSpotPoint() const;
+    Rect petHitRect() const;
+    // The y of the body centre of a pet standing on the floor.
+    double floorY() const;
+    // The canvas point of a screen point (visible frame's top-left origin, y downward).
+    Point canvasPoint(Point screen) const;
+    // The skin whose clips play: the stored skin resolved, the cat when it cannot walk.
+    std::string clipSkinID() const;
+    const PetMotionProfile& petProfile() const;
+    // The posture clips of the stage's skin under the motion library in force.
+    const Diz77PostureClips& postureClips() const;
+
+    // ---- motion clock and per-frame step ----
+    MotionClockMode neededMotionClockMode() const;
+    void kickMotionLoop();
+    void stopMotionLoopIfIdle();
+    void restartMotionDriver();
+    void checkMotionClock(double now);
+    void motionTick(double dt, double lead);
+    void stepMotion(std::optional<double> overrideDt, std::optional<double> dt);
+    void clampPetIntoCanvas();
+    void settleAtSpot(const Activity& activity, bool withImpact, double x, double y);
+    double walkLimitedX(double x, double step) const;
+    double lastMotionStep() const { return lastMotionStep_; }
+    bool isSteppingMotion() const { return isSteppingMotion_; }
+    void updateContactShadow();
+
+    // ---- power state and hit geometry ----
+    void refreshExecutionPowerState();
+    const std::optional<ExecutionPowerState>& lastPowerState() const { return lastPowerState_; }
+    void markHitGeometryDirty();
+    bool isPlaygroundHidden() const;
+    bool isScreenAvailable() const;
+    bool isPetHere() const;
+    bool isPetBodilyHere() const;
+    bool isPresenceSettledHere() const;
+    bool isWandActive() const;
+    bool isActivelyDragging() const;
+    bool isRestingQuietly() const;
+    bool needsHitPolling() const;
+    bool isCursorPlayAllowed() const;
+    bool isPetHittable() const;
+    std::string statusDotLabel() const;
+    std::string accessibilityDescription() const;
+
+    // ---- blink and breath gates ----
+    bool canIdleBlink() const;
+    double idleBreathWeight() const;
+    bool isQuietOnPerch() const;
+    bool isQuietState() const;
+    bool isReduceMotion() const;
+
+    // ---- clip requests ----
+    bool requestClip(Diz77ClipPlan::Kind kind, const std::vector<Diz77ClipStep>& steps,
+                     const ClipPlanOptions& options, ClipRequestStart start,
+                     const std::vector<bool>& facings = {});
+    bool startClipPlan(Diz77ClipPlan::Kind kind, const std::vector<Diz77ClipStep>& steps,
+                       const ClipPlanOptions& options = {});
+    bool interruptWithClipPlan(Diz77ClipPlan::Kind kind, const std::vector<Diz77ClipStep>& steps,
+                               const ClipPlanOptions& options, SeamlessInterruptPriority priority);
+    MotionDispatchResult submitConductorRequest(const MotionAction& action, SeamlessInterruptPriority priority,
+                                                bool reduceMotion, bool applyFacingFirst,
+                                                MotionCompletionHandler completion = {});
+    void stopPlannedClips();
+    // Ends an in-place conductor action (sitting) in favour of the user; false: the caller
+    // interrupts the stage at its next exit itself.
+    bool yieldConductorActionToUser(SeamlessInterruptPriority priority);
+    TypingYield yieldConductorActionForTyping(MotionCompletionHandler completion);
+    bool canPlayCatalogClips() const;
+    bool mayPlayClipKind(Diz77ClipPlan::Kind kind) const;
+    CharacterState displayedCharacterState() const;
+    bool isPerchedAtRest() const;
+    const Diz77ClipInfo* catalogClipInfo(std::string_view v5ID, std::string_view v4ID) const;
+    ClipIDSet v5ClipManifestIfEnabled() const;
+    bool isAirborneForRequests() const;
+
+    // ---- conductor box and posture sync ----
+    PlaygroundMotionConductorBox& conductorBox();
+    MotionConductor& conductor();
+    MotionHub currentMotionHub() const;
+    void applyConductorFacing(std::optional<MotionHub> explicitHub = std::nullopt,
+                              std::optional<bool> explicitFacing = std::nullopt);
+    bool enterConductorPhysicalHold();
+    void releaseConductorPhysicalHold();
+    void syncHubMirrorToWorld();
+    void resyncConductorAfterCatalogChange();
+
+    // ---- clip direction and idle timing ----
+    void directorStateDidChange();
+    void updateIdleClipDirector(double uptime);
+    void updateMicroIdle();
+    void updateIdleClip();
+    void syncClipCatalogWithSkin();
+    void clipPlanDidEnd(Diz77ClipPlan::Kind kind, std::optional<CharacterState> holdState, bool endsInSit);
+    void activityDidChangeForClips(const Activity& old);
+    void leaveHeldPlan(Diz77ClipPlan::Kind kind, bool endsInSit, CharacterState state);
+    void scheduleNextIdleClip();
+    void scheduleNextMicroIdle();
+    void scheduleNextIdleShift();
+    bool canPlayIdleMicroAct() const;
+    bool isBusyMoving() const;
+    bool isHoldingStandPose() const;
+    std::int64_t rosterVariant(CharacterState state);
+    // Calls done once the stage neither plays nor prepares, or after maxSeconds of uptime.
+    void waitForStageIdle(double maxSeconds, std::function<void()> done);
+    void noteHeadPat() { lastHeadPatAt_ = now(); }
+
+    // Idle timing (uptime seconds).
+    double nextIdleClipAt() const { return nextIdleClipAt_; }
+    double nextMicroIdleAt() const { return nextMicroIdleAt_; }
+    double nextIdleShiftAt() const { return nextIdleShiftAt_; }
+    double nextCursorPlayChanceAt() const { return nextCursorPlayChanceAt_; }
+    double nextWindowPawAt() const { return nextWindowPawAt_; }
+    double cursorStillThreshold() const { return cursorStillThreshold_; }
+    double lastActivityChangeAt() const { return lastActivityChangeAt_; }
+    std::optional<double> sideFacingHoldSince() const { return sideFacingHoldSince_; }
+    CharacterState lastClipDirectorState() const { return lastClipDirectorState_; }
+
+    // ---- speech and tutorial ----
+    void showPetSpeech(std::string text);
+    void showWandTutorial();
+    void pulseSettleSquash();
+
+    // The uptime now.
+    double now() const;
+
+private:
+    friend class PlaygroundWorldConductorLink;
+
+    // construction
+    void finishConstruction();
+    void readSettings();
+    void wireObservers();
+    void installStageHooks();
+    void writeDefaultsBool(std::string_view key, bool value);
+    // activity change
+    void activityDidChange(const Activity& old);
+    void abortLocomotion(bool keepGuidedHandoff);
+    void resetMotionForScreenChange();
+    // True when the net ended a drag whose release never arrived.
+    bool dragReleaseSafetyNet(double now);
+    void snapToGuidedHandoff();
+    // power
+    WindowPerchTrackingMode perchTrackingModeNow() const;
+    // furniture
+    void refreshSkinMotionState();
+    // hooks of the stage
+    void stagePlanEnded(const Diz77ClipPlan& plan);
+    void stageStepWillShow(const Diz77ClipStep& step);
+    void stageTransitionEndShift(double shiftPx);
+    void conductorOwnedPlanEnded(const Diz77ClipPlan& plan);
+    // clip direction stand-ins of posture Parts not built yet
+    void playSitDown(bool facingLeft);
+    std::vector<Diz77ClipPlan> filteredPool(const std::vector<Diz77ClipPlan>& pool) const;
+    Diz77ClipRoster currentRoster() const;
+    std::string describeSteps(const std::vector<Diz77ClipStep>& steps) const;
+    void idleShift();
+    template <class F>
+    std::function<void()> weakly(F fn);
+
+    PlaygroundWorldServices services_;
+    PlaygroundWorldMode mode_;
+
+    // core members (construction order)
+    mutable std::optional<PetMotionProfile> cachedPetProfile_;
+    struct CachedPostureClips {
+        std::string skinID;
+        MotionLibraryVersion library = MotionLibraryVersion::v5;
+        Diz77PostureClips clips;
+    };
+    mutable std::optional<CachedPostureClips> cachedPostureClips_;
+    std::unique_ptr<CharacterDirector> director_;
+    std::unique_ptr<HerePresence> ownPresence_;
+    std::unique_ptr<WandInputMonitor> ownWandInput_;
+    std::unique_ptr<MacIdleMonitor> ownIdleMonitor_;
+    PlaygroundPresence* presence_ = nullptr;
+    WandInputMonitor* wandInput_ = nullptr;
+    MacIdleMonitor* idleMonitor_ = nullptr;
+
+    // published pose and layout
+    Published<Size> canvasSize_{Size{1440, 860}};
+    Published<Activity> activity_{Activity::Kind::perchedTop};
+    Published<Point> petPos_{Point{1180, 520}};
+    Published<bool> facingLeft_{true};
+    Published<double> swingTilt_{0.0};
+    Published<Size> perchProceduralScale_{Size{1, 1}};
+    Published<double> perchProceduralTilt_{0.0};
+    Published<Size> perchProceduralOffset_{Size{0, 0}};
+    Published<PetCursorGaze> petGaze_{PetCursorGaze{}};
+    Published<bool> settleSquash_{false};
+    Published<bool> crouchPrep_{false};
+
+    // furniture
+    Published<MacPropSelection> props_{MacPropSelection::defaultSelection()};
+    Published<std::optional<std::string>> visitingPropID_{std::nullopt};
+    Published<double> treeRecoilSinkY_{0.0};
+    Published<double> treeRecoilTiltDegrees_{0.0};
+    Published<double> treeBallAngleDegrees_{0.0};
+    Published<double> furnitureNormalizedX_{kDefaultFurnitureX};
+    Published<MacPropPosition2D> furniturePosition2D_{MacPropPosition2D{}};
+
+    // switches, speech, overlays, tutorial, wand
+    Published<bool> flowWindowMotionEnabled_{true};
+    Published<bool> isPassThroughModeEnabled_{false};
+    Published<std::optional<std::string>> spokenLine_{std::nullopt};
+    Published<bool> spokenLineIsSleepy_{false};
+    Published<double> spokenLineOpacity_{1.0};
+    Published<bool> isShowingWandTutorial_{false};
+    Published<std::optional<Rect>> tutorialSlipRenderedRect_{std::nullopt};
+    Published<std::optional<Rect>> awayNoteRenderedRect_{std::nullopt};
+    Published<std::optional<Rect>> treeCardRenderedRect_{std::nullopt};
+    Published<std::optional<std::string>> hoveredTreeCardControlID_{std::nullopt};
+    Published<bool> isHoveringAwayNote_{false};
+    Published<bool> tutorialCompleted_{false};
+    Published<std::int64_t> tutorialRetryCount_{0};
+    bool tutorialFirstShown_ = false;
+    Published<bool> isManuallyHidden_{false};
+    Published<bool> manualOverrideFullscreen_{false};
+    Published<bool> isFeedingSnack_{false};
+    Published<bool> isWaitingIncomingBeat_{false};
+    Published<bool> showPawLandingMarks_{false};
+    Published<Point> pawLandingPoint_{Point{}};
+    Published<bool> pawLandingFromBottom_{false};
+    Published<bool> isShowingTreeCard_{false};
+    Published<double> hysteresisRemainingSeconds_{0.0};
+    Published<std::optional<double>> manualWandUntil_{std::nullopt};
+    Published<Point> wandWindowPoint_{Point{960, 540}};
+    Published<double> wandSwayAngle_{0.0};
+    Published<std::int64_t> dragResetToken_{0};
+    Published<std::optional<DynamicContactShadow::Sample>> smoothedContactShadow_{std::nullopt};
+    Published<std::uint64_t> revision_{0};
+
+    // screen
+    Rect screenVisibleFrame_{0, 0, 1440, 860};
+    Rect screenFullFrame_{0, 0, 1440, 900};
+    Rect reportedVisibleFrame_{0, 0, 1440, 860};
+    Rect reportedFullFrame_{0, 0, 1440, 900};
+
+    // clip stage, idle life, marks
+    std::shared_ptr<Diz77ClipStage> clipStage_;
+    std::unique_ptr<PetIdleLife> idleLife_;
+    std::unique_ptr<PetMarkLog> eventLog_;
+    WindowPerchTracker perchTracker_;
+    PlaygroundLocomotionState locomotion_;
+    PlaygroundFallState fall_;
+
+    // hot keys, manual wand, clip-direction timing
+    std::shared_ptr<MacGlobalHotKey> passThroughHotKey_;
+    TimerHandle manualWandExpiryTask_;
+    std::optional<double> lastHeadPatAt_;
+    double nextIdleClipAt_ = 0;
+    double nextMicroIdleAt_ = 0;
+    std::optional<double> sideFacingHoldSince_;
+    CharacterState lastClipDirectorState_ = CharacterState::idle;
+    double lastActivityChangeAt_ = 0;
+
+    // motion clock, power state, idle shift
+    std::optional<ExecutionPowerState> lastPowerState_;
+    MotionDisplayLinkDriver driver_;
+    TimerHandle ambientTimer_;
+    double lastMotionStep_ = 0;
+    bool wasWandActive_ = false;
+    double nextIdleShiftAt_ = 0;
+
+    // tasks and per-frame flags
+    TimerHandle speechDismissTask_;
+    TimerHandle tutorialAutoHideTask_;
+    TimerHandle tutorialFirstRunTask_;
+    TimerHandle settleSquashTask_;
+    TimerHandle flowWakeTask_;
+    std::vector<TimerHandle> stageIdleWaits_;
+    bool isSteppingMotion_ = false;
+    bool hitGeometryDirty_ = false;
+    bool pendingHitGeometryFlushScheduled_ = false;
+
+    // pointer and drags
+    bool isPetPointerDown_ = false;
+    double lastDragTouchAt_ = 0;
+    std::optional<double> furnitureDragStartNormalizedX_;
+    std::optional<std::string> propDragStart_;
+    bool isUpdatingFurniturePositionInternally_ = false;
+
+    // cursor play, flow wake, window paw
+    double nextCursorPlayChanceAt_ = 0;
+    double cursorStillThreshold_ = 4;
+    double lastMouseMovedAt_ = 0;
+    std::uint64_t flowWakeGeneration_ = 0;
+    double nextWindowPawAt_ = 0;
+
+    std::vector<Subscription> subscriptions_;
+    std::unique_ptr<class PlaygroundWorldConductorLink> conductorLink_;
+    std::shared_ptr<PlaygroundMotionConductorBox> conductorBox_;
+};
+
+template <class F>
+std::function<void()> PlaygroundWorld::weakly(F fn) {
+    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
+    return [weak, fn = std::move(fn)]() mutable {
+        if (auto self = weak.lock()) fn(*self);
+    };
+}
+
+}  // namespace nappaw

@@ -1,0 +1,206 @@
+// Start and stop, the one-second ambient tick, the speech line and the first-run wand
+// tutorial, and the world's read-outs for the menu and accessibility.
+#include <cmath>
+
+#include "characters/CharacterDirector.hpp"
+#include "characters/MacGlobalHotKey.hpp"
+#include "characters/PetMarkLog.hpp"
+#include "characters/SkinCatalog.hpp"
+#include "motion/MacMotionParamsStore.hpp"
+#include "base/Defaults.hpp"
+#include "base/RandomSource.hpp"
+#include "platform/GlobalHotKeys.hpp"
+#include "stage/Diz77ClipStage.hpp"
+#include "wellness/MacIdleMonitor.hpp"
+#include "world/PlaygroundWorld.hpp"
+
+namespace nappaw {
+
+using K = PlaygroundActivity::Kind;
+
+namespace {
+constexpr double kAmbientIntervalSeconds = 1.0;
+constexpr double kAmbientToleranceSeconds = 0.15;
+constexpr double kTutorialDelaySeconds = 0.85;
+constexpr double kTutorialShowSeconds = 14.0;
+constexpr double kSpeechSeconds = 4.0;
+// A stage plan running this much longer than it should is stalled.
+constexpr double kStallGraceSeconds = 6.0;
+}  // namespace
+
+void PlaygroundWorld::installStageHooks() {
+    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
+    clipStage_->onHitFrameChanged = [weak] {
+        if (auto self = weak.lock()) self->markHitGeometryDirty();
+    };
+    clipStage_->onPlanEnded = [weak](const Diz77ClipPlan& plan) {
+        if (auto self = weak.lock()) self->stagePlanEnded(plan);
+    };
+    clipStage_->currentStageFacingLeft = [weak] {
+        auto self = weak.lock();
+        return self ? self->facingLeft_.value() : false;
+    };
+    clipStage_->onTransitionEndShift = [weak](const std::string&, double shiftPx, const std::optional<std::string>&) {
+        if (auto self = weak.lock()) self->stageTransitionEndShift(shiftPx);
+    };
+    clipStage_->onStepWillShow = [weak](const Diz77ClipStep& step) {
+        if (auto self = weak.lock()) self->stageStepWillShow(step);
+    };
+}
+
+void PlaygroundWorld::stageTransitionEndShift(double shiftPx) {
+    if (shiftPx == 0) return;
+    const auto& manifest = clipStage_->catalog()->manifest;
+    const double points = shiftPx * manifest.pointsPerClipPixel(petSize());
+    const Point p = petPos_.value();
+    const double shifted = walkLimitedX(p.x, points);
+    if (std::abs(shifted - p.x) > 0.000001) setPetPos({shifted, p.y});
+}
+
+void PlaygroundWorld::stageStepWillShow(const Diz77ClipStep& step) {
+    if (step.clip == "tb1") setFacingLeft(false);
+    // The walk, leap take-off and guided landing hooks come with the locomotion issue.
+    snapToGuidedHandoff();
+    updateContactShadow();
+}
+
+void PlaygroundWorld::start() {
+    setPetPos(homeSpotPoint());
+    director_->setPresence(PelkoPresence::awake);
+    if (isBenchMode()) {
+        refreshExecutionPowerState();
+        return;
+    }
+    if (!passThroughHotKey_ && services_.hotKeys) {
+        std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
+        passThroughHotKey_ = MacGlobalHotKey::make(*services_.hotKeys, hotkey::kKeyCodeX,
+                                                   hotkey::kControl | hotkey::kOption, [weak] {
+                                                       if (auto self = weak.lock()) {
+                                                           self->setPassThroughModeEnabled(
+                                                               !self->isPassThroughModeEnabled_.value());
+                                                       }
+                                                   });
+    }
+    wandInput_->isStarted = true;
+    wandInput_->start();
+    idleMonitor_->start();
+    // The travel hysteresis comes with the presence store.
+    hysteresisRemainingSeconds_.set(0);
+    wandWindowPoint_.set(canvasPoint(wandInput_->mouseScreenLocation));
+    refreshExecutionPowerState();
+    ambientTimer_.cancel();
+    ambientTimer_ = services_.runLoop.scheduleRepeating(
+        kAmbientIntervalSeconds, weakly([](PlaygroundWorld& self) { self.ambientTick(); }), kAmbientToleranceSeconds);
+    if (isPetHere() && !tutorialCompleted_.value() && !tutorialFirstShown_) {
+        tutorialFirstRunTask_ = services_.runLoop.schedule(kTutorialDelaySeconds, weakly([](PlaygroundWorld& self) {
+            if (!self.isPetHere() || self.tutorialCompleted_.value()) return;
+            self.tutorialFirstShown_ = true;
+            self.writeDefaultsBool(kTutorialFirstShownKey, true);
+            self.showWandTutorial();
+        }));
+    }
+}
+
+void PlaygroundWorld::stop() {
+    manualWandExpiryTask_.cancel();
+    setManualWandUntil(std::nullopt);
+    if (passThroughHotKey_) {
+        passThroughHotKey_->unregister();
+        passThroughHotKey_.reset();
+    }
+    clipStage_->stop();
+    driver_.stop();
+    ambientTimer_.cancel();
+    stageIdleWaits_.clear();
+    perchTracker_.setMode(WindowPerchTrackingMode::inactive(), std::nullopt);
+    perchTracker_.dropFallCandidates();
+    if (isBenchMode()) return;
+    wandInput_->isStarted = false;
+    wandInput_->stop();
+    idleMonitor_->stop();
+}
+
+void PlaygroundWorld::ambientTick() {
+    syncClipCatalogWithSkin();
+    clipStage_->stopIfOverdue(kStallGraceSeconds);
+    const double t = now();
+    checkMotionClock(t);
+    if (const auto until = manualWandUntil_.value(); until && *until <= t) setManualWandUntil(std::nullopt);
+    const Activity& a = activity_.value();
+    if (isPlaygroundHidden() || a.isTransit() || a.kind == K::sedentaryStretchPrep || isPetPointerDown_ ||
+        locomotion_.minimizePauseActive) {
+        return;
+    }
+    // Desktop plays and cursor play come with their issues and never take the turn here.
+    updateIdleClipDirector(t);
+    updateMicroIdle();
+    updateIdleClip();
+    const K kind = a.kind;
+    if ((kind == K::perchedTop || kind == K::perchedMid || kind == K::scratchingPost || kind == K::windowPerched) &&
+        t >= nextIdleShiftAt_ && !clipStage_->isPlayingOrPreparing()) {
+        scheduleNextIdleShift();
+        idleShift();
+    }
+}
+
+void PlaygroundWorld::idleShift() {
+    // Hops, naps, window leaps and visits come with locomotion and the furniture; the shift
+    // only keeps the pointer and the power state fresh until then.
+    wandInput_->poll(false);
+    refreshExecutionPowerState();
+}
+
+void PlaygroundWorld::applyMotionParams() {
+    cursorStillThreshold_ = [this] {
+        double lo = services_.params.value("cursorPlayStillMinSeconds");
+        double hi = services_.params.value("cursorPlayStillMaxSeconds");
+        if (hi < lo) std::swap(lo, hi);
+        return services_.random.uniform(lo, hi);
+    }();
+    markHitGeometryDirty();
+    refreshSkinMotionState();
+    revision_.set(revision_.value() + 1);
+}
+
+void PlaygroundWorld::showPetSpeech(std::string text) {
+    if (isShowingWandTutorial_.value()) return;
+    speechDismissTask_.cancel();
+    spokenLineIsSleepy_.set(false);
+    spokenLineOpacity_.set(1.0);
+    setSpokenLine(text);
+    speechDismissTask_ = services_.runLoop.schedule(kSpeechSeconds, weakly([text](PlaygroundWorld& self) {
+        if (self.spokenLine_.value() != text) return;
+        self.setSpokenLine(std::nullopt);
+        self.spokenLineIsSleepy_.set(false);
+        self.spokenLineOpacity_.set(1.0);
+    }));
+}
+
+void PlaygroundWorld::showWandTutorial() {
+    if (isBenchMode()) return;
+    setSpokenLine(std::nullopt);
+    setShowingWandTutorial(true);
+    director_->setPresence(PelkoPresence::awake);
+    if (clipSkinID() != SkinCatalog::kDefaultSkinID) director_->send(CharacterEvent::simple(CharacterEvent::Kind::poke));
+    kickMotionLoop();
+    tutorialAutoHideTask_ = services_.runLoop.schedule(kTutorialShowSeconds, weakly([](PlaygroundWorld& self) {
+        self.setShowingWandTutorial(false);
+        self.stopMotionLoopIfIdle();
+    }));
+}
+
+std::string PlaygroundWorld::statusDotLabel() const {
+    const bool shown = isPetHere() && !isPlaygroundHidden() && !isWaitingIncomingBeat_.value();
+    return std::string(shown ? "●" : "○") + " " + presence_->petName();
+}
+
+std::string PlaygroundWorld::accessibilityDescription() const {
+    const K kind = activity_.value().kind;
+    if (kind == K::windowPerched || kind == K::windowPawingEdge || kind == K::windowStrolling) {
+        return presence_->petName() + "，停在窗口顶边";
+    }
+    if (kind == K::windowHanging || kind == K::windowClimbingUp) return presence_->petName() + "，扒在窗口边沿";
+    return presence_->petName() + "，在桌面游乐场";
+}
+
+}  // namespace nappaw

@@ -1,0 +1,334 @@
+// The motion clock's world side, the per-frame step, settling at a spot and the contact
+// shadow.
+#include <algorithm>
+#include <cmath>
+
+#include "characters/CharacterDirector.hpp"
+#include "motion/MacMotionParamsStore.hpp"
+#include "platform/PointerState.hpp"
+#include "stage/Diz77ClipStage.hpp"
+#include "wellness/MacIdleMonitor.hpp"
+#include "world/PlaygroundWorld.hpp"
+
+namespace nappaw {
+
+using K = PlaygroundActivity::Kind;
+
+namespace {
+
+// A release that never arrived: a drag sends events far more often than this; a carried
+// pet hangs still for longer, so its carry waits more.
+constexpr double kDragReleaseQuietSeconds = 0.12;
+constexpr double kScruffReleaseQuietSeconds = 1.5;
+
+// Whether the activity keeps the loop at the full rate (rule 2.1 of the clock).
+bool keepsLoopBusy(const PlaygroundWorld& world) {
+    switch (world.activity().value().kind) {
+        case K::arrivingPawLand:
+        case K::arrivingClimb:
+        case K::departingHopDown:
+        case K::departingRunOff:
+        case K::returnFailedClimb:
+        case K::jumpingToWindow:
+        case K::windowPawingEdge:
+        case K::windowStrolling:
+        case K::windowHanging:
+        case K::windowClimbingUp:
+        case K::desktopIconStroll:
+        case K::wandPouncePrep:
+        case K::wandChasing:
+        case K::scruffHeld:
+        case K::falling:
+        case K::returningToTree:
+        case K::hopping:
+        case K::cursorPlay:
+        case K::typingCompanion:
+        case K::iconPush:
+        case K::progressWatch:
+        case K::dockPatrol: return true;
+        case K::perchedTop:
+        case K::perchedMid:
+        case K::scratchingPost:
+        case K::windowPerched:
+        case K::sedentaryStretchPrep:
+        case K::waitingForLift:
+        case K::groundPaused: return false;
+        // Their sessions (prop visits, interface stepping, web play) come with their issues;
+        // without a resting session they move.
+        case K::propVisit:
+        case K::uiStepping: return true;
+        case K::webPlay: return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+MotionClockMode PlaygroundWorld::neededMotionClockMode() const {
+    if (isPlaygroundHidden() || !isScreenAvailable()) return MotionClockMode::stopped;
+    // Tree recoil, props, desktop effects, web play, typing and audio sway come with their
+    // families; the contact shadow follows its target at once, so it is always settled.
+    if (keepsLoopBusy(*this) || (isPetHere() && std::abs(swingTilt_.value()) > 0.3) ||
+        isShowingWandTutorial_.value()) {
+        return MotionClockMode::full;
+    }
+    if (!isPetHere() || !isPresenceSettledHere()) return MotionClockMode::stopped;
+    if (director_->state().value() == CharacterState::dozing) return MotionClockMode::lowPower6Hz;
+    const K kind = activity_.value().kind;
+    if (kind == K::perchedTop || kind == K::perchedMid || kind == K::scratchingPost || kind == K::windowPerched ||
+        kind == K::groundPaused) {
+        return MotionClockMode::lowPower10Hz;
+    }
+    return MotionClockMode::stopped;
+}
+
+void PlaygroundWorld::kickMotionLoop() {
+    if (isPlaygroundHidden() || !isScreenAvailable()) {
+        driver_.stop();
+        return;
+    }
+    MotionClockMode mode = neededMotionClockMode();
+    if (mode == MotionClockMode::stopped) mode = MotionClockMode::full;
+    if (driver_.isRunning()) {
+        driver_.setMode(mode);
+        return;
+    }
+    lastMotionStep_ = now();
+    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
+    driver_.start(mode, [weak](double dt, double lead) {
+        if (auto self = weak.lock()) self->motionTick(dt, lead);
+    });
+}
+
+void PlaygroundWorld::stopMotionLoopIfIdle() {
+    const MotionClockMode mode = neededMotionClockMode();
+    if (mode != MotionClockMode::stopped) {
+        if (driver_.isRunning()) driver_.setMode(mode);
+        return;
+    }
+    driver_.stop();
+    setSwingTilt(0);
+}
+
+void PlaygroundWorld::restartMotionDriver() {
+    const MotionClockMode mode = neededMotionClockMode();
+    if (mode == MotionClockMode::stopped) {
+        driver_.stop();
+        return;
+    }
+    driver_.stop();
+    lastMotionStep_ = now();
+    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
+    driver_.start(mode, [weak](double dt, double lead) {
+        if (auto self = weak.lock()) self->motionTick(dt, lead);
+    });
+}
+
+void PlaygroundWorld::checkMotionClock(double at) {
+    if (neededMotionClockMode() == MotionClockMode::stopped) {
+        if (driver_.isRunning()) driver_.stop();
+        return;
+    }
+    if (!driver_.isRunning()) {
+        kickMotionLoop();
+        return;
+    }
+    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
+    auto tick = [weak](double dt, double lead) {
+        if (auto self = weak.lock()) self->motionTick(dt, lead);
+    };
+    switch (driver_.watchdog().check(driver_.hasLink(), at)) {
+        case MacDisplayLinkWatchdog::Action::none: return;
+        case MacDisplayLinkWatchdog::Action::rebuildDisplayLink: driver_.rebuildLink(tick); break;
+        case MacDisplayLinkWatchdog::Action::fallbackToTimer: driver_.startFallbackTimer(driver_.mode(), tick); break;
+    }
+    motionTick(1.0 / 60, 0);
+}
+
+void PlaygroundWorld::motionTick(double dt, double lead) {
+    clipStage_->displayTargetLeadSeconds = lead;
+    // The typing companion's samples come with its issue.
+    stepMotion(std::nullopt, dt);
+    updateIdleClipDirector(now());
+    clipStage_->displayTargetLeadSeconds = 0;
+}
+
+void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional<double> dt) {
+    const double t = now();
+    if (dragReleaseSafetyNet(t)) return;
+    isSteppingMotion_ = true;
+    double step = dt ? std::max(*dt, 0.0) : std::max(t - lastMotionStep_, 1.0 / 240);
+    step = std::min(step, kMaxMotionStepSeconds);
+    lastMotionStep_ = t;
+    if (overrideDt) step = *overrideDt;
+
+    if (isShowingWandTutorial_.value() && !isWandActive()) {
+        wandSwayAngle_.set(16 * std::sin(4.2 * t));
+    } else if (isWandActive()) {
+        wandSwayAngle_.set(wandSwayAngle_.value() * std::pow(0.08, step));
+    }
+    // The tree's recoil and ball, the props and the desktop effects move with their families.
+    updateContactShadow();
+    clipStage_->outerFacingLeft = facingLeft_.value();
+    if (const auto& plan = clipStage_->activePlan(); plan && plan->kind == Diz77ClipPlan::Kind::locomotion) {
+        clipStage_->updateLayerTransform();
+    }
+
+    switch (activity_.value().kind) {
+        case K::perchedTop:
+        case K::perchedMid:
+        case K::scratchingPost:
+        case K::windowPerched:
+        case K::waitingForLift:
+        case K::groundPaused:
+            setSwingTilt(swingTilt_.value() * std::pow(0.01, step));
+            stopMotionLoopIfIdle();
+            break;
+        case K::sedentaryStretchPrep: stopMotionLoopIfIdle(); break;
+        // The other activities are stepped by their behaviours' steps, which their issues add.
+        case K::arrivingPawLand:
+        case K::arrivingClimb:
+        case K::departingHopDown:
+        case K::departingRunOff:
+        case K::returnFailedClimb:
+        case K::jumpingToWindow:
+        case K::windowPawingEdge:
+        case K::windowStrolling:
+        case K::windowHanging:
+        case K::windowClimbingUp:
+        case K::desktopIconStroll:
+        case K::propVisit:
+        case K::wandPouncePrep:
+        case K::wandChasing:
+        case K::scruffHeld:
+        case K::falling:
+        case K::returningToTree:
+        case K::hopping:
+        case K::cursorPlay:
+        case K::typingCompanion:
+        case K::uiStepping:
+        case K::iconPush:
+        case K::progressWatch:
+        case K::dockPatrol:
+        case K::webPlay: break;
+    }
+
+    isSteppingMotion_ = false;
+    if (hitGeometryDirty_) {
+        hitGeometryDirty_ = false;
+        if (onHitGeometryChanged) onHitGeometryChanged();
+    }
+}
+
+bool PlaygroundWorld::dragReleaseSafetyNet(double t) {
+    const bool held = activity_.value().kind == K::scruffHeld;
+    if (!(isPetPointerDown_ || held) || !services_.pointer) return false;
+    const auto pointer = services_.pointer->query();
+    // No answer from the display says nothing about the button: keep the drag.
+    if (!pointer || (pointer->buttons & pointer::kLeftButton) != 0) return false;
+    const double quiet = held ? kScruffReleaseQuietSeconds : kDragReleaseQuietSeconds;
+    if (!(t - lastDragTouchAt_ > quiet)) return false;
+    dragResetToken_.set(dragResetToken_.value() + 1);
+    petDragEnded(petPos_.value(), false);
+    return true;
+}
+
+void PlaygroundWorld::clampPetIntoCanvas() {
+    const double body = petSize();
+    const Point p = petPos_.value();
+    const double lo = 0.72 * body;
+    const double hi = std::max(lo, canvasSize_.value().width - 0.72 * body);
+    const Point clamped{std::clamp(p.x, lo, hi), std::max(p.y, 0.55 * body)};
+    if (!(clamped == p)) setPetPos(clamped);
+}
+
+void PlaygroundWorld::settleAtSpot(const Activity& activity, bool withImpact, double x, double y) {
+    const Point spot{x, y};
+    const bool onHandoff = !locomotion_.leap && !locomotion_.leapGuidedFullClip &&
+                           clipStage_->phase().value() == Diz77ClipStage::Phase::holding &&
+                           locomotion_.pendingGuidedHandoffTarget &&
+                           std::hypot(locomotion_.pendingGuidedHandoffTarget->x - x,
+                                      locomotion_.pendingGuidedHandoffTarget->y - y) <= 2;
+    // Window motion ends with the window family; the fall's window cache is dropped here.
+    perchTracker_.dropFallCandidates();
+    if (!onHandoff) setPetPos(spot);
+    fall_.petVelocity = {};
+    setSwingTilt(0);
+    setActivity(activity);
+    scheduleNextIdleShift();
+    // Whether the arrival is an impact (far from the spot, or a new activity) decides the
+    // settle phase on the tree and its recoil, which come with the locomotion issue.
+    if (locomotion_.pendingGuidedHandoffTarget && clipStage_->phase().value() != Diz77ClipStage::Phase::preparing) {
+        const Point target = *locomotion_.pendingGuidedHandoffTarget;
+        locomotion_.pendingGuidedHandoffTarget.reset();
+        stopPlannedClips();
+        setPetPos(target);
+        locomotion_.leapGuidedRenderedOffset = {};
+    }
+    if (withImpact) pulseSettleSquash();
+    wandInput_->poll(true);
+    stopMotionLoopIfIdle();
+}
+
+void PlaygroundWorld::pulseSettleSquash() {
+    setSettleSquash(true);
+    settleSquashTask_ = services_.runLoop.schedule(0.11, weakly([](PlaygroundWorld& self) {
+        self.setSettleSquash(false);
+    }));
+}
+
+double PlaygroundWorld::walkLimitedX(double x, double step) const {
+    if (step == 0) return x;
+    const Activity& a = activity_.value();
+    const bool limited = (!a.hasPayload() || a.kind == K::departingHopDown) && !locomotion_.leap &&
+                         a.kind != K::falling;
+    if (!limited) return x + step;
+    const double body = petSize();
+    const double width = canvasSize_.value().width;
+    if (!(width > 100)) return x + step;
+    const double m = 0.48 * body;
+    double lo = m;
+    double hi = std::max(m, width - m);
+    std::optional<std::pair<double, double>> surface;
+    if (const auto& perch = perchTracker_.activeWindowPerch()) {
+        const Rect w = perch->windowRect;
+        const double left = w.minX() + 0.6 * body + 92;
+        surface = left <= w.maxX() - 48 ? std::pair{left, w.maxX() - 48} : std::pair{w.minX(), w.maxX()};
+    } else if (furnitureKind() == MacFurnitureKind::catTree) {
+        const Rect tree = catTreeRect();
+        surface = std::pair{tree.minX(), tree.maxX()};
+    }
+    if (surface) {
+        const double a0 = std::max(lo, surface->first);
+        const double b0 = std::min(hi, surface->second);
+        if (a0 <= b0) {
+            lo = a0;
+            hi = b0;
+        }
+    }
+    if (step > 0) return std::min(x + step, std::max(x, hi));
+    return std::max(x + step, std::min(x, lo));
+}
+
+void PlaygroundWorld::updateContactShadow() {
+    // The floor and the tree's top and middle perch are the surfaces until windows and props
+    // bring theirs; the shadow follows its target unsmoothed.
+    const double body = petSize();
+    const double ground = std::max(canvasSize_.value().height - 14, 120.0);
+    std::vector<InteractionSurface> surfaces;
+    const Rect tree = catTreeRect();
+    if (furnitureKind() == MacFurnitureKind::catTree) {
+        const Point top = homeSpotPoint();
+        surfaces.push_back({"tree.top", tree.minX(), tree.maxX(), top.y + 0.44 * body, true});
+        if (treeHasDistinctMidPerch()) {
+            const Point mid = treeMidPerchPoint();
+            surfaces.push_back({"tree.mid", tree.minX(), tree.maxX(), mid.y + 0.44 * body, true});
+        }
+    }
+    surfaces.push_back({"floor", 0, canvasSize_.value().width, ground, false});
+    const Point p = petPos_.value();
+    smoothedContactShadow_.set(DynamicContactShadow::sample(surfaces, true, p.x,
+                                                            p.y + 0.44 * body, body));
+}
+
+}  // namespace nappaw

@@ -1,0 +1,114 @@
+// The persisted world settings: read once at construction, written after each change
+// (outside drags), never touched by a bench world.
+#include <algorithm>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "base/Defaults.hpp"
+#include "base/JsonRead.hpp"
+#include "world/PlaygroundWorld.hpp"
+
+namespace nappaw {
+
+namespace {
+
+// Not a number: the lowest place.
+double clampFurnitureX(double x) {
+    if (!std::isfinite(x) && !std::isinf(x)) return PlaygroundWorld::kFurnitureMinX;
+    return std::clamp(x, PlaygroundWorld::kFurnitureMinX, PlaygroundWorld::kFurnitureMaxX);
+}
+
+// The stored tree position: a JSON object, or the same object's text as another build
+// stored it. Anything else does not decode.
+std::optional<MacPropPosition2D> storedPosition(const Defaults& defaults) {
+    const auto stored = defaults.record(PlaygroundWorld::kFurniturePos2DKey);
+    if (!stored) return std::nullopt;
+    if (stored->is_object()) return MacPropPosition2D::fromJson(*stored);
+    if (stored->is_string()) {
+        const auto parsed = parseJsonBounded(stored->get_ref<const std::string&>());
+        if (parsed && parsed->is_object()) return MacPropPosition2D::fromJson(*parsed);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void PlaygroundWorld::readSettings() {
+    if (isBenchMode() || !services_.standardDefaults) {
+        MacPropPosition2D position;
+        position.normalizedX = kBenchFurnitureX;
+        furniturePosition2D_.set(position);
+        furnitureNormalizedX_.set(kBenchFurnitureX);
+        props_.set(MacPropSelection::defaultSelection());
+        flowWindowMotionEnabled_.set(true);
+        isPassThroughModeEnabled_.set(false);
+        // A bench world measures motion, never the first-run tutorial.
+        tutorialCompleted_.set(isBenchMode());
+        tutorialFirstShown_ = isBenchMode();
+        tutorialRetryCount_.set(0);
+        return;
+    }
+    const Defaults& defaults = *services_.standardDefaults;
+    const auto storedX = defaults.number(kFurnitureNormalizedXKey);
+    const double seedX = storedX && std::isfinite(*storedX) ? *storedX : kDefaultFurnitureX;
+    MacPropPosition2D position;
+    if (auto decoded = storedPosition(defaults)) {
+        position = *decoded;
+        position.normalizedX = clampFurnitureX(position.normalizedX);
+        position.bottomOffsetPt = std::isnan(position.bottomOffsetPt) ? 0 : std::max(position.bottomOffsetPt, 0.0);
+    } else {
+        position.normalizedX = clampFurnitureX(seedX);
+    }
+    furniturePosition2D_.set(position);
+    furnitureNormalizedX_.set(clampFurnitureX(position.normalizedX));
+    props_.set(MacPropSelection::load(defaults));
+    flowWindowMotionEnabled_.set(defaults.boolValue(kFlowWindowMotionKey).value_or(true));
+    isPassThroughModeEnabled_.set(defaults.boolValue(kPassThroughModeKey).value_or(false));
+    tutorialCompleted_.set(defaults.boolValue(kTutorialCompletedKey).value_or(false));
+    tutorialFirstShown_ = defaults.boolValue(kTutorialFirstShownKey).value_or(false);
+    tutorialRetryCount_.set(defaults.integer(kTutorialRetryCountKey).value_or(0));
+}
+
+void PlaygroundWorld::setProps(MacPropSelection selection) {
+    if (props_.value() == selection) return;
+    props_.set(std::move(selection));
+    if (!propDragStart_ && !isBenchMode() && services_.standardDefaults) props_.value().save(*services_.standardDefaults);
+    // Moving the pet off removed props comes with the props issue.
+    markHitGeometryDirty();
+}
+
+void PlaygroundWorld::setFurnitureNormalizedX(double x) {
+    const double old = furnitureNormalizedX_.value();
+    furnitureNormalizedX_.set(x);
+    if (!furnitureDragStartNormalizedX_ && !isBenchMode() && services_.standardDefaults) {
+        services_.standardDefaults->setNumber(kFurnitureNormalizedXKey, x);
+    }
+    if (isUpdatingFurniturePositionInternally_) return;
+    if (!(std::abs(furniturePosition2D_.value().normalizedX - x) <= 0.0001)) {
+        isUpdatingFurniturePositionInternally_ = true;
+        MacPropPosition2D position = furniturePosition2D_.value();
+        position.normalizedX = x;
+        setFurniturePosition2D(position);
+        isUpdatingFurniturePositionInternally_ = false;
+    }
+    if (x != old) {
+        refreshSkinMotionState();
+        markHitGeometryDirty();
+    }
+}
+
+void PlaygroundWorld::setFurniturePosition2D(MacPropPosition2D position) {
+    const MacPropPosition2D old = furniturePosition2D_.value();
+    furniturePosition2D_.set(position);
+    if (!furnitureDragStartNormalizedX_ && !isBenchMode() && services_.standardDefaults) {
+        services_.standardDefaults->setRecord(kFurniturePos2DKey, position.toJson());
+    }
+    if (isUpdatingFurniturePositionInternally_) return;
+    if (!(position == old)) {
+        refreshSkinMotionState();
+        markHitGeometryDirty();
+    }
+}
+
+}  // namespace nappaw

@@ -1,0 +1,110 @@
+// Idle timing: the first draws of construction, the schedules, micro-idles and idle clips,
+// all from scripted random units on the uptime clock.
+#include "WorldFixture.hpp"
+#include "stage/Diz77ClipStage.hpp"
+
+namespace nappaw::test {
+namespace {
+
+using K = PlaygroundActivity::Kind;
+
+TEST_F(WorldTest, ConstructionDrawsTheFirstIdleTimesOnTheUptimeClock) {
+    // Draws in order: idle clip, micro-idle, cursor-play chance, stillness threshold.
+    for (double u : {0.5, 0.25, 0.0, 1.0}) random.push(u);
+    build();
+    const double t = loop.uptimeSeconds();
+    EXPECT_DOUBLE_EQ(w().nextIdleClipAt(), t + 30);
+    EXPECT_DOUBLE_EQ(w().nextMicroIdleAt(), t + 8 + 0.25 * 12);
+    EXPECT_DOUBLE_EQ(w().nextIdleShiftAt(), t + 26);
+    EXPECT_DOUBLE_EQ(w().nextCursorPlayChanceAt(), t + 600);
+    EXPECT_DOUBLE_EQ(w().cursorStillThreshold(), 5.0);
+    EXPECT_DOUBLE_EQ(w().lastActivityChangeAt(), t);
+}
+
+TEST_F(WorldTest, ReversedMicroIdleBoundsAreExchanged) {
+    paramsJson = R"({"idleMicroMinSeconds": 20, "idleMicroMaxSeconds": 8,
+                     "cursorPlayStillMinSeconds": 5, "cursorPlayStillMaxSeconds": 3})";
+    for (double u : {0.0, 0.0, 0.0, 0.0}) random.push(u);
+    build();
+    EXPECT_DOUBLE_EQ(w().nextMicroIdleAt() - loop.uptimeSeconds(), 8);
+    EXPECT_DOUBLE_EQ(w().cursorStillThreshold(), 3);
+    random.push(1.0);
+    w().scheduleNextMicroIdle();
+    EXPECT_DOUBLE_EQ(w().nextMicroIdleAt() - loop.uptimeSeconds(), 20);
+}
+
+TEST_F(WorldTest, DeadlinesFollowUptimeNotTheWallClock) {
+    build();
+    const double due = w().nextIdleClipAt();
+    loop.setEpochMillis(0);  // the wall clock jumps back decades
+    EXPECT_DOUBLE_EQ(w().nextIdleClipAt(), due);
+    w().scheduleNextIdleClip();
+    EXPECT_GE(w().nextIdleClipAt(), loop.uptimeSeconds() + 20);
+}
+
+TEST_F(WorldTest, IdleShiftDwellIsTwentyToFortySecondsTimesALogUniformJitter) {
+    build();
+    for (double u : {0.0, 0.0}) random.push(u);
+    w().scheduleNextIdleShift();
+    EXPECT_NEAR(w().nextIdleShiftAt() - loop.uptimeSeconds(), 10, 1e-9);  // 20 × 0.5
+    for (double u : {0.999999999, 0.999999999}) random.push(u);
+    w().scheduleNextIdleShift();
+    EXPECT_NEAR(w().nextIdleShiftAt() - loop.uptimeSeconds(), 80, 1e-5);  // 40 × 2
+}
+
+TEST_F(WorldTest, HappyPicksVariantZeroRightAfterAHeadPatThenOne) {
+    build();
+    w().noteHeadPat();
+    EXPECT_EQ(w().rosterVariant(CharacterState::happy), 0);
+    EXPECT_EQ(w().rosterVariant(CharacterState::happy), 1);
+}
+
+class IdleClips : public WorldTest {
+protected:
+    void SetUp() override {
+        addClip("idle.a", 30);
+        addClip("idle.b", 30);
+        addClip("idle.long", 30 * 600);
+        manifest.v5AvailableIDs.clear();  // without v5 clips the catalog's own roster is used
+        Diz77ClipPlan a;
+        a.steps = {{"idle.a", 0, std::nullopt, false, 1, false}};
+        Diz77ClipPlan b;
+        b.steps = {{"idle.b", 0, std::nullopt, false, 1, false}};
+        Diz77ClipPlan broken;  // a loop step whose clip cannot loop is filtered out
+        broken.steps = {{"idle.a", 0, std::nullopt, true, 1, false}};
+        roster.ambientPool = {broken, a, b};
+        roster.microIdlePool = {b};
+        random.push(0.0);  // first idle clip due 20 s after construction
+        random.push(0.5);  // micro-idle due 14 s after
+        build();
+    }
+};
+
+TEST_F(IdleClips, AnIdleClipIsNotStartedWithinThreeSecondsOfAnActivityChange) {
+    const double due = w().nextIdleClipAt();
+    loop.advance(due - loop.uptimeSeconds() - 1.5);
+    w().setActivity(K::perchedMid);  // resting still, but a fresh change
+    w().setActivity(K::perchedTop);
+    loop.advance(1.5);  // due now, 1.5 s after the change
+    random.push(0.9);   // would pick "idle.b"
+    w().updateIdleClip();
+    EXPECT_EQ(logCount("起片"), 0);
+    loop.advance(2.0);
+    w().updateIdleClip();
+    EXPECT_TRUE(logged("起片 ambient idle.b[0…末]"));
+    EXPECT_GE(w().nextIdleClipAt(), loop.uptimeSeconds() + 20);
+}
+
+TEST_F(IdleClips, AMicroIdleDueWhileTheStageIsBusyMovesOnInsteadOfFiringLater) {
+    ASSERT_TRUE(w().startClipPlan(Diz77ClipPlan::Kind::ambient, {{"idle.long", 0, std::nullopt, false, 1, false}}));
+    const double due = w().nextMicroIdleAt();
+    loop.advance(due - loop.uptimeSeconds() + 1);
+    ASSERT_TRUE(w().clipStage().isPlayingOrPreparing());
+    random.push(0.5);
+    w().updateMicroIdle();
+    EXPECT_GT(w().nextMicroIdleAt(), due);
+    EXPECT_EQ(logCount("起片 ambient idle.b"), 0);
+}
+
+}  // namespace
+}  // namespace nappaw::test

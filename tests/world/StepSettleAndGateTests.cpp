@@ -1,0 +1,126 @@
+// The per-frame step, settling at a spot, the walk limit and the blink and breath gates.
+#include "WorldFixture.hpp"
+#include "characters/CharacterDirector.hpp"
+#include "stage/Diz77ClipStage.hpp"
+
+namespace nappaw::test {
+namespace {
+
+using K = PlaygroundActivity::Kind;
+
+TEST_F(WorldTest, StepMeasuresItsOwnTimeWithAFloorAndACap) {
+    build();
+    w().setActivity(K::hopping);
+    // Two steps at the same uptime: the second measures 1/240 s; the clock's dt 0 gives 0.
+    // The effect is visible in the resting tilt decay: 0.01^dt.
+    w().setActivity(K::perchedTop);
+    w().setSwingTilt(10);
+    w().stepMotion(std::nullopt, 0.0);
+    EXPECT_DOUBLE_EQ(w().swingTilt().value(), 10);
+    w().stepMotion(std::nullopt, std::nullopt);
+    EXPECT_NEAR(w().swingTilt().value(), 10 * std::pow(0.01, 1.0 / 240), 1e-9);
+    // A 2 s gap advances by 0.05 s only.
+    w().setSwingTilt(10);
+    w().stop();  // no clock steps the world meanwhile
+    loop.advance(2.0);
+    w().stepMotion(std::nullopt, std::nullopt);
+    EXPECT_NEAR(w().swingTilt().value(), 10 * std::pow(0.01, 0.05), 1e-9);
+}
+
+TEST_F(WorldTest, WandTutorialSwaysBetweenMinusAndPlusSixteenDegrees) {
+    build();
+    w().setShowingWandTutorial(true);
+    double lo = 0, hi = 0;
+    for (int i = 0; i < 200; ++i) {
+        loop.advance(0.01);
+        w().stepMotion(std::nullopt, 0.01);
+        lo = std::min(lo, w().wandSwayAngle().value());
+        hi = std::max(hi, w().wandSwayAngle().value());
+    }
+    EXPECT_NEAR(lo, -16, 0.1);
+    EXPECT_NEAR(hi, 16, 0.1);
+}
+
+TEST_F(WorldTest, ClampKeepsThePetOnANarrowCanvasAtSeventyTwoHundredthsOfABody) {
+    build();
+    w().setCanvasSize({120, 900});
+    w().setActivity(K::hopping);
+    w().setPetPos({500, 10});
+    w().clampPetIntoCanvas();
+    EXPECT_DOUBLE_EQ(w().petPos().value().x, 0.72 * 104);
+    EXPECT_DOUBLE_EQ(w().petPos().value().y, 0.55 * 104);
+}
+
+TEST_F(WorldTest, SettlingPlacesThePetSetsTheActivityPlansTheNextShiftAndSquashes) {
+    build();
+    random.push(0.5);  // the dwell: 30 s
+    random.push(0.5);  // the jitter: factor 1.0 (log-uniform middle of 0.5 … 2.0)
+    w().setActivity(K::hopping);
+    const Point home = w().homeSpotPoint();
+    w().settleAtSpot(K::perchedTop, true, home.x, home.y);
+    EXPECT_EQ(w().petPos().value(), home);
+    EXPECT_EQ(w().activity().value(), PlaygroundActivity(K::perchedTop));
+    EXPECT_NEAR(w().nextIdleShiftAt() - loop.uptimeSeconds(), 30, 1e-6);
+    EXPECT_TRUE(w().settleSquash().value());
+    EXPECT_TRUE(w().wandInput().lastPollForced);
+    loop.advance(0.11);
+    EXPECT_FALSE(w().settleSquash().value());
+}
+
+TEST_F(WorldTest, WalkLimitKeepsThePetOnItsTreeWithoutPullingItBack) {
+    build();
+    const Rect tree = w().catTreeRect();
+    EXPECT_DOUBLE_EQ(w().walkLimitedX(tree.midX(), 0), tree.midX());
+    EXPECT_DOUBLE_EQ(w().walkLimitedX(tree.midX(), 20), tree.midX() + 20);
+    EXPECT_DOUBLE_EQ(w().walkLimitedX(tree.minX() + 10, -50), tree.minX());
+    const double outside = tree.maxX() + 30;
+    EXPECT_DOUBLE_EQ(w().walkLimitedX(outside, 10), outside);       // not further out
+    EXPECT_DOUBLE_EQ(w().walkLimitedX(outside, -10), outside - 10);  // but back in
+    w().setActivity(K::falling);
+    EXPECT_DOUBLE_EQ(w().walkLimitedX(outside, 10), outside + 10);  // no limit in the air
+}
+
+TEST_F(WorldTest, BlinkAndBreathGates) {
+    build();
+    EXPECT_TRUE(w().canIdleBlink());
+    EXPECT_DOUBLE_EQ(w().idleBreathWeight(), 1.0);
+    EXPECT_TRUE(w().isQuietOnPerch());
+
+    w().director().setPresence(PelkoPresence::dozing);
+    // Dozing: no blink, full breath, quiet on the perch.
+    EXPECT_EQ(w().director().state().value(), CharacterState::dozing);
+    EXPECT_FALSE(w().canIdleBlink());
+    EXPECT_DOUBLE_EQ(w().idleBreathWeight(), 1.0);
+    EXPECT_TRUE(w().isQuietOnPerch());
+    w().director().setPresence(PelkoPresence::awake);
+
+    w().setSettleSquash(true);
+    EXPECT_FALSE(w().canIdleBlink());
+    EXPECT_DOUBLE_EQ(w().idleBreathWeight(), 0.25);
+    w().setSettleSquash(false);
+
+    reduceMotion.set(true);
+    EXPECT_FALSE(w().canIdleBlink());
+    EXPECT_DOUBLE_EQ(w().idleBreathWeight(), 0);
+    reduceMotion.set(false);
+
+    w().setActivity(K::groundPaused);  // resting on the floor: blinks, breathes, not quiet
+    EXPECT_TRUE(w().canIdleBlink());
+    EXPECT_DOUBLE_EQ(w().idleBreathWeight(), 1.0);
+    EXPECT_FALSE(w().isQuietOnPerch());
+
+    w().setActivity(K::cursorPlay);
+    EXPECT_FALSE(w().canIdleBlink());
+    EXPECT_DOUBLE_EQ(w().idleBreathWeight(), 1.0);
+
+    w().setActivity(K::hopping);
+    EXPECT_DOUBLE_EQ(w().idleBreathWeight(), 0);
+
+    presence.setLocation(MacPetLocation::watch);
+    w().setActivity(K::perchedTop);
+    EXPECT_FALSE(w().canIdleBlink());
+    EXPECT_DOUBLE_EQ(w().idleBreathWeight(), 0);
+}
+
+}  // namespace
+}  // namespace nappaw::test
