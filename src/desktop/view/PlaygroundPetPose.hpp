@@ -1,0 +1,42 @@
+#pragma once
+// How the world's pet is to be drawn now: size, skin in use, pose, drawing scale, gaze tilt
+// and offset, facing, swing, settle sink and the ride-along on the tree, read from the
+// world with the reduce-motion rule applied. The pet layer draws with it and the hit tests
+// build their PetHitGeometry from it, so the two always agree.
+#include <optional>
+#include <string>
+
+#include "base/Geometry.hpp"
+#include "characters/CharacterState.hpp"
+#include "clips/Diz77ClipPlan.hpp"
+#include "desktop/PetHitGeometry.hpp"
+
+namespace nappaw {
+
+class PlaygroundWorld;
+
+struct PlaygroundPetPose {
+    double petSize = 104;
+    std::string skinID;
+    CharacterState state = CharacterState::idle;
+    Point petPos;
+    Size displayScale{1, 1};
+    double gazeTiltDegrees = 0;
+    Size gazeOffset{0, 0};
+    bool facingLeft = false;
+    double swingTiltDegrees = 0;
+    double settleSinkY = 0;
+    double propTiltDegrees = 0;
+    Size propOffset{0, 0};
+
+    static PlaygroundPetPose from(const PlaygroundWorld& world, bool reduceMotion);
+    PetHitGeometry hitGeometry(std::optional<Diz77ClipHitSample> clip) const;
+
+    // The drawing scale (landing squash, crouch, settle, perch animation, gaze).
+    static Size displayScaleOf(const PlaygroundWorld& world, bool reduceMotion);
+    // Head tilt and shift towards the cursor.
+    static double gazeTiltOf(const PlaygroundWorld& world);
+    static Size gazeOffsetOf(const PlaygroundWorld& world);
+};
+
+}  // namespace nappaw

@@ -1,0 +1,149 @@
+#include <QPainter>
+
+#include "RootViewFixture.hpp"
+#include "characters/PetIdleLife.hpp"
+
+namespace nappaw::test {
+namespace {
+
+// The drawn tree's post colour, sRGB (0.79, 0.70, 0.60).
+const QColor kPostColour(201, 179, 153);
+
+QPoint at(Point p) { return {static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y))}; }
+
+TEST_F(RootViewTest, ReportsTheCanvasAndDrawsTheCatOnItsTree) {
+    build(QSize(900, 600));
+    EXPECT_EQ(world->canvasSize().value(), (Size{900, 600}));
+    EXPECT_EQ(world->petPos().value(), world->homeSpotPoint());
+
+    const QImage image = render();
+    EXPECT_TRUE(near(image.pixelColor(at(world->petPos().value())), kCatOrange)) << "the cat at its place";
+    const Rect tree = world->catTreeRect();
+    // The left post of the drawn tree, well below the top platform.
+    EXPECT_TRUE(near(image.pixelColor(at({tree.midX() - 26, tree.maxY() - 60})), kPostColour, 12));
+    // Nothing drawn far from the tree: the desktop shows through.
+    EXPECT_EQ(image.pixelColor(40, 40).alpha(), 0);
+    EXPECT_EQ(image.pixelColor(at({tree.minX() - 60, tree.midY()})).alpha(), 0);
+}
+
+TEST_F(RootViewTest, BlinkOverlayShowsOnTheCatWhileItBlinks) {
+    build();
+    ASSERT_TRUE(world->idleLife().isBlinking()) << "a resting cat on this computer may blink";
+    const QPoint pet = at(world->petPos().value());
+    const QRect petArea(pet.x() - 60, pet.y() - 60, 120, 120);
+    auto blueInPet = [&](const QImage& image) {
+        int n = 0;
+        for (int y = petArea.top(); y <= petArea.bottom(); ++y)
+            for (int x = petArea.left(); x <= petArea.right(); ++x) n += near(image.pixelColor(x, y), kBlinkBlue) ? 1 : 0;
+        return n;
+    };
+    ASSERT_FALSE(world->idleLife().blinkImage().value());
+    EXPECT_EQ(blueInPet(render()), 0);
+    ASSERT_TRUE(runUntil([&] { return world->idleLife().blinkImage().value() == "Diz77V4ArtSitBlinkClosed"; }));
+    EXPECT_GT(blueInPet(render()), 100);
+    ASSERT_TRUE(runUntil([&] { return !world->idleLife().blinkImage().value(); }));
+    EXPECT_EQ(blueInPet(render()), 0);
+}
+
+TEST_F(RootViewTest, OutlineRisesAndFallsWithTheBreath) {
+    build();
+    ASSERT_GT(world->idleBreathWeight(), 0.9);
+    EXPECT_TRUE(view->isBreathTicking());
+    const int column = at(world->petPos().value()).x();
+    int highest = 10000, lowest = -1;
+    for (int i = 0; i < 30; ++i) {
+        loop.advance(0.1);
+        const int top = catTopRow(render(), column);
+        ASSERT_GE(top, 0);
+        highest = std::min(highest, top);
+        lowest = std::max(lowest, top);
+    }
+    // 2.2 % of a 105 pt tall cat each way.
+    EXPECT_GE(lowest - highest, 3);
+}
+
+TEST_F(RootViewTest, ReduceMotionStopsTheBreath) {
+    reduceMotion.set(true);
+    build();
+    EXPECT_FALSE(view->isBreathTicking());
+    EXPECT_EQ(view->breathScale(), BreathScale{});
+    const int column = at(world->petPos().value()).x();
+    const int first = catTopRow(render(), column);
+    for (int i = 0; i < 15; ++i) {
+        loop.advance(0.1);
+        EXPECT_EQ(catTopRow(render(), column), first);
+    }
+}
+
+TEST_F(RootViewTest, ContactShadowIsDrawnUnderTheCat) {
+    build();
+    const auto shadow = world->smoothedContactShadow().value();
+    ASSERT_TRUE(shadow) << "a cat on its tree casts a shadow";
+    const QImage with = render();
+    // The same scene without the cat bodily here: no pet, no shadow.
+    world->setWaitingIncomingBeat(true);
+    loop.advance(0.1);
+    const QImage without = render();
+    // Along the row through the shadow's middle, beside the feet, the shadow darkens what
+    // lies beneath it.
+    const int y = static_cast<int>(std::lround(shadow->center.y));
+    int darker = 0, span = 0;
+    for (int x = static_cast<int>(shadow->center.x - shadow->width / 2);
+         x <= static_cast<int>(shadow->center.x + shadow->width / 2); ++x, ++span) {
+        const QColor a = with.pixelColor(x, y);
+        const QColor b = without.pixelColor(x, y);
+        if (near(a, kCatOrange, 30)) continue;
+        const int lightA = (a.red() + a.green() + a.blue()) * a.alpha();
+        const int lightB = (b.red() + b.green() + b.blue()) * b.alpha();
+        if (a.alpha() > b.alpha() || lightA < lightB) ++darker;
+    }
+    EXPECT_GT(darker, span / 3);
+}
+
+TEST_F(RootViewTest, HiddenPlaygroundDrawsAndTakesNothing) {
+    build();
+    world->setManuallyHidden(true);
+    // The breath eases back for 0.18 s, then its tick stops.
+    loop.advance(0.3);
+    const QImage image = render();
+    int painted = 0;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3) painted += image.pixelColor(x, y).alpha() > 0 ? 1 : 0;
+    EXPECT_EQ(painted, 0);
+    EXPECT_FALSE(view->hitTest(world->petPos().value()));
+    EXPECT_TRUE(view->interactiveRects().empty());
+    EXPECT_FALSE(view->isBreathTicking());
+    EXPECT_FALSE(world->idleLife().isBlinking());
+}
+
+TEST_F(RootViewTest, HitsFollowTheDrawnPixels) {
+    build();
+    const Point pet = world->petPos().value();
+    const Rect tree = world->catTreeRect();
+    EXPECT_TRUE(view->hitTest(pet));
+    EXPECT_TRUE(view->hitTest({tree.midX() - 26, tree.maxY() - 60})) << "the post";
+    EXPECT_FALSE(view->hitTest({tree.minX() - 60, tree.midY()})) << "the desktop beside the tree";
+    EXPECT_FALSE(view->hitTest({tree.minX() + 4, tree.midY()})) << "the gap inside the tree's frame";
+    const auto rects = view->interactiveRects();
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_EQ(rects[0], world->petHitRect());
+    EXPECT_EQ(rects[1], tree);
+}
+
+TEST_F(RootViewTest, CatTreeCutoutIsFoundByName) {
+    QImage cutout(92, 170, QImage::Format_ARGB32);
+    cutout.fill(Qt::transparent);
+    {
+        QPainter p(&cutout);
+        p.fillRect(QRect(10, 10, 72, 150), kCutoutGreen);
+    }
+    art.add("MacCatTreeCutout", cutout);
+    build();
+    const Rect tree = world->catTreeRect();
+    const QImage image = render();
+    EXPECT_TRUE(near(image.pixelColor(at({tree.midX() + 30, tree.maxY() - 40})), kCutoutGreen, 10));
+    EXPECT_EQ(silhouettes.furnitureSilhouette(MacFurnitureKind::catTree).gridWidth, 72);
+}
+
+}  // namespace
+}  // namespace nappaw::test
