@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 
+#include "CatTree.hpp"
 #include "HubPoses.hpp"
 #include "MovieWriter.hpp"
 #include "Palette.hpp"
@@ -25,7 +26,6 @@ using ojson = nlohmann::ordered_json;
 // Newer clips are drawn 17 library pixels further right than their anchor says, so
 // their anchor is put 17 pixels right of the feet.
 constexpr int kV5AnchorShift = 17;
-constexpr double kSitDisplayRatio = 0.98;
 
 class Errors {
 public:
@@ -465,6 +465,15 @@ int writeBundle(const BundleOptions& opt) {
         std::string error;
         if (writePng(opt.out / "riz77i_props.png", img, error))
             noteWritten("riz77i_props.png");
+        else
+            errors.add(error);
+    });
+    // The cat tree the desktop stands the cat on.
+    tasks.push_back([&] {
+        const std::string name = std::string(tree::kStillName) + ".png";
+        std::string error;
+        if (writePng(opt.out / name, tree::render(sitHeightPx), error))
+            noteWritten(name);
         else
             errors.add(error);
     });

@@ -70,6 +70,15 @@ inline const QColor irisDark{84, 124, 36};
 inline const QColor pupil{30, 20, 14};
 inline const QColor mouth{130, 52, 52};
 inline const QColor tongue{240, 132, 132};
+// The furniture the cat lives on, in the desktop's own paper and walnut.
+inline const QColor walnut{110, 79, 56};
+inline const QColor walnutLight{140, 104, 76};
+inline const QColor walnutDark{84, 58, 40};
+inline const QColor paper{244, 236, 223};
+inline const QColor sand{221, 205, 193};
+inline const QColor sisal{201, 179, 153};
+inline const QColor sisalLight{222, 204, 180};
+inline const QColor sisalDark{160, 134, 106};
 }  // namespace palette
 
 inline constexpr double kOutline = 4.2;    // outline width in rig pixels

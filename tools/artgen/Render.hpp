@@ -17,6 +17,8 @@ namespace artgen {
 // Movie pixels per rig unit: the rig is drawn at this scale into every picture, so a
 // sitting cat is about 220 pixels tall.
 inline constexpr double kPixelScale = 0.85;
+// A sitting cat is shown this many pet sizes tall.
+inline constexpr double kSitDisplayRatio = 0.98;
 
 inline constexpr int kMaskGrid = 40;
 inline constexpr int kMaskStride = 6;

@@ -1,4 +1,5 @@
-// The contact sheet: every hub pose, then a strip of key frames of each tier-A clip, so a
+// The contact sheet: every hub pose and the cat tree (bare, and with the cat resting on its
+// perches as the desktop places it), then a strip of key frames of each tier-A clip, so a
 // person can judge the art at a glance. By default each cell fits its pose; at a fixed
 // scale every cell is drawn at the same pixels per rig unit over a shared floor line, so
 // sizes and jump heights compare across clips.
@@ -9,6 +10,7 @@
 #include <cstdio>
 
 #include "Bundle.hpp"
+#include "CatTree.hpp"
 #include "HubPoses.hpp"
 #include "Render.hpp"
 #include "Typing.hpp"
@@ -99,6 +101,41 @@ void renderFixedCell(Cell& cell, const QRectF& frame, double body) {
     CatRig::render(cell.image, scratch, t, cell.pose, {}, cell.extras);
 }
 
+// Room above the tree's frame for the head of a cat on the top platform, in points.
+constexpr double kTreeHeadroomPt = 76;
+constexpr double kTreePadPt = 8;
+
+// The cat tree as the desktop frames it, `pxPerPt` sheet pixels a point, with the sitting
+// cat resting on `perch` when one is given; the caption strip at the bottom is left empty.
+QImage treeCell(const QImage& still, double pxPerPt, double sitHeightPx, const tree::Perch* perch) {
+    const QSize size(int(std::ceil((tree::kWidthPt + 2 * kTreePadPt) * pxPerPt)),
+                     int(std::ceil((kTreeHeadroomPt + tree::kHeightPt + kTreePadPt) * pxPerPt)) + kLabelH);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(kPaper);
+    QTransform frame;
+    frame.scale(pxPerPt, pxPerPt);
+    frame.translate(kTreePadPt, kTreeHeadroomPt);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setTransform(frame);
+        p.setPen(QPen(kFloor, 1.5 / pxPerPt));
+        p.drawLine(QPointF(-kTreePadPt, tree::kHeightPt), QPointF(tree::kWidthPt + kTreePadPt, tree::kHeightPt));
+        p.drawImage(QRectF(0, 0, tree::kWidthPt, tree::kHeightPt), still);
+    }
+    if (perch) {
+        QImage scratch(size, QImage::Format_ARGB32_Premultiplied);
+        const QPointF foot = tree::footOn(*perch);
+        QTransform cat = frame;
+        cat.translate(foot.x(), foot.y());
+        const double rig = tree::pointsPerRigUnit(sitHeightPx);
+        cat.scale(rig, rig);
+        CatRig::render(image, scratch, cat, hub::sit());
+    }
+    return image;
+}
+
 }  // namespace
 
 int writeSheet(const std::filesystem::path& png, int jobs, bool fixedScale) {
@@ -157,6 +194,16 @@ int writeSheet(const std::filesystem::path& png, int jobs, bool fixedScale) {
             else
                 tasks.push_back([&c] { renderCell(c); });
         }
+    // The tree one pixel a point as on a plain screen; at the fixed scale, at the cats' scale.
+    const QImage treeStill = tree::render(sitHeightPx);
+    const double treePxPerPt = fixedScale ? kFixedScale / tree::pointsPerRigUnit(sitHeightPx) : 1.0;
+    const tree::Perch home = tree::homePerch(), mid = tree::midPerch();
+    const std::pair<const char*, const tree::Perch*> treeViews[] = {
+        {tree::kStillName, nullptr}, {"tree: home spot", &home}, {"tree: middle perch", &mid}};
+    std::vector<Cell> treeCells;
+    for (const auto& [caption, perch] : treeViews) treeCells.push_back({{}, {}, {}, caption, {}, {}});
+    for (size_t i = 0; i < treeCells.size(); ++i)
+        tasks.push_back([&, i] { treeCells[i].image = treeCell(treeStill, treePxPerPt, sitHeightPx, treeViews[i].second); });
     runParallel(tasks, jobs);
 
     // Hub row across the top, then the strips in two columns; a strip of the fixed-scale
@@ -166,14 +213,20 @@ int writeSheet(const std::filesystem::path& png, int jobs, bool fixedScale) {
     int colW = 0;
     for (size_t i = 1; i < rows.size(); ++i)
         colW = std::max(colW, kStripLabelW + int(rows[i].cells.size()) * cellW(rows[i]) + 20);
+    int hubRowW = int(rows[0].cells.size()) * cellW(rows[0]);
+    int hubRowH = rowH(rows[0]);
+    for (const Cell& t : treeCells) {
+        hubRowW += t.image.width();
+        hubRowH = std::max(hubRowH, t.image.height());
+    }
     std::vector<int> pairY;  // top of each pair of strips, and the bottom after the last
-    int y = 56 + rowH(rows[0]) + 24;
+    int y = 56 + hubRowH + 24;
     for (size_t i = 1; i < rows.size(); i += 2) {
         pairY.push_back(y);
         const int h = std::max(rowH(rows[i]), i + 1 < rows.size() ? rowH(rows[i + 1]) : 0);
         y += h + 8;
     }
-    const int width = std::max(2 * colW, int(rows[0].cells.size()) * cellW(rows[0]) + 40);
+    const int width = std::max(2 * colW, hubRowW + 40);
     const int height = y + 20;
     QImage sheet(width, height, QImage::Format_ARGB32_Premultiplied);
     sheet.fill(kPaper.darker(104));
@@ -198,7 +251,16 @@ int writeSheet(const std::filesystem::path& png, int jobs, bool fixedScale) {
         p.drawText(QRectF(x, cy + c.image.height() - kLabelH, c.image.width(), kLabelH), Qt::AlignCenter,
                    QString::fromStdString(c.caption));
     };
-    for (size_t i = 0; i < rows[0].cells.size(); ++i) drawCell(rows[0].cells[i], 20 + int(i) * cellW(rows[0]), 56);
+    // Hub cells stand on the row's bottom, beside the taller tree cells.
+    int hubX = 20;
+    for (const Cell& c : rows[0].cells) {
+        drawCell(c, hubX, 56 + hubRowH - c.image.height());
+        hubX += cellW(rows[0]);
+    }
+    for (const Cell& t : treeCells) {
+        drawCell(t, hubX, 56 + hubRowH - t.image.height());
+        hubX += t.image.width();
+    }
     for (size_t i = 1; i < rows.size(); ++i) {
         const int col = int(i - 1) % 2;
         const int x0 = col * colW + 10;
