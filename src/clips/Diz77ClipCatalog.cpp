@@ -40,10 +40,11 @@ Diz77ClipCatalog::Diz77ClipCatalog(std::string skinID, Diz77ClipRoster roster, D
 
 const Diz77ClipInfo* Diz77ClipCatalog::clip(std::string_view id) const { return manifest.clip(id); }
 
-Diz77ClipRoster Diz77ClipCatalog::currentRoster(const MacMotionParamsStore& params, V5FallbackNoteSet& notes) const {
+Diz77ClipRoster Diz77ClipCatalog::currentRoster(const MacMotionParamsStore& params, V5FallbackNoteSet& notes,
+                                                const V5PendingReviewSwitch& pendingReview) const {
     if (skinID == kCatSkinID && params.motionLibrary() == MotionLibraryVersion::v5 &&
         !manifest.v5AvailableIDs.empty())
-        return Diz77ClipRoster::makeV5Roster(shared_from_this(), notes);
+        return Diz77ClipRoster::makeV5Roster(shared_from_this(), notes, pendingReview);
     return roster;
 }
 

@@ -21,6 +21,7 @@ namespace nappaw {
 class MacMotionParamsStore;
 class ResourceFolder;
 class V5FallbackNoteSet;
+class V5PendingReviewSwitch;
 
 // The keyboard-and-mouse props picture, as read from its file; views decode it.
 struct Diz77TypingPropsImage {
@@ -48,7 +49,8 @@ public:
     const Diz77ClipInfo* clip(std::string_view id) const override;
     // The roster to use now: for the cat with the v5 library and v5 clips loaded, a v5
     // roster built afresh; otherwise the stored roster.
-    Diz77ClipRoster currentRoster(const MacMotionParamsStore& params, V5FallbackNoteSet& notes) const;
+    Diz77ClipRoster currentRoster(const MacMotionParamsStore& params, V5FallbackNoteSet& notes,
+                                  const V5PendingReviewSwitch& pendingReview) const;
 };
 
 // The process's catalogs, one per skin id, built on first use and kept. The app creates

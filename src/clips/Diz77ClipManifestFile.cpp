@@ -60,7 +60,7 @@ bool decodeClip(const nlohmann::json& value, Diz77ClipManifestFile::Clip& c) {
     c.maskCount = f.optInteger("maskCount");
     c.masks = f.optString("masks");
     if (const auto* walk = f.optObject("walk")) {
-        if (!decodeWalk(*walk, c.walk.emplace())) return false;
+        if (!decodeWalk(*walk, c.walk.emplace(Diz77ClipManifestFile::Walk{}))) return false;
     }
     c.takeoffFrame = f.optInteger("takeoffFrame");
     c.takeoffStartFrame = f.optInteger("takeoffStartFrame");
@@ -87,10 +87,10 @@ bool decodeClip(const nlohmann::json& value, Diz77ClipManifestFile::Clip& c) {
     c.crouchStartFrame = f.optInteger("crouchStartFrame");
     c.pushoffStartFrame = f.optInteger("pushoffStartFrame");
     if (const auto* track = f.optObject("footTrack")) {
-        if (!decodeFootTrack(*track, c.footTrack.emplace())) return false;
+        if (!decodeFootTrack(*track, c.footTrack.emplace(Diz77ClipInfo::FootTrack{}))) return false;
     }
     if (const auto* clamp = f.optObject("landingFloorClamp")) {
-        if (!decodeFloorClamp(*clamp, c.landingFloorClamp.emplace())) return false;
+        if (!decodeFloorClamp(*clamp, c.landingFloorClamp.emplace(Diz77ClipInfo::FloorClampTrack{}))) return false;
     }
     c.settleStartFrame = f.optInteger("settleStartFrame");
     c.settleStartOffsetX = f.optNumber("settleStartOffsetX");

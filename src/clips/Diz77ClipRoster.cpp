@@ -59,6 +59,7 @@ struct V5Resolver {
     const ClipIDSet* available;
     const Diz77ClipLookup* lookup;
     V5FallbackNoteSet* notes;
+    const V5PendingReviewSwitch* pendingReview;
 
     struct Resolved {
         Diz77ClipStep step;
@@ -66,7 +67,8 @@ struct V5Resolver {
     };
 
     Resolved resolve(std::string_view v5ID, std::string_view fallbackID, bool loops = false) const {
-        const auto resolution = V5MotionCatalog::resolve(v5ID, MotionLibraryVersion::v5, *available, fallbackID);
+        const auto resolution =
+            V5MotionCatalog::resolve(v5ID, MotionLibraryVersion::v5, *available, *pendingReview, fallbackID);
         if (resolution.fallbackLog) notes->insert(*resolution.fallbackLog);
         float rate = 1.0f;
         if (resolution.isV5) {
@@ -151,9 +153,9 @@ const Diz77ClipRoster& Diz77ClipRoster::emptyRoster() {
 }
 
 Diz77ClipRoster Diz77ClipRoster::makeV5Roster(std::shared_ptr<const Diz77ClipCatalog> catalog,
-                                              V5FallbackNoteSet& notes) {
+                                              V5FallbackNoteSet& notes, const V5PendingReviewSwitch& pendingReview) {
     const ClipIDSet& available = catalog->manifest.v5AvailableIDs;
-    const V5Resolver v5{&available, catalog.get(), &notes};
+    const V5Resolver v5{&available, catalog.get(), &notes, &pendingReview};
 
     Diz77ClipRoster r;
     const auto ambient = [](std::vector<Diz77ClipStep> steps) {
@@ -180,9 +182,9 @@ Diz77ClipRoster Diz77ClipRoster::makeV5Roster(std::shared_ptr<const Diz77ClipCat
 
     // The reaction keeps its own copy of the ids and the catalog, so it stays valid
     // whatever happens to the caller's values.
-    r.forState = [doze = *r.doze, ids = available, catalog = std::move(catalog), notes = &notes](
-                     State state, std::int64_t variant) -> std::optional<Diz77ClipPlan> {
-        const V5Resolver resolve{&ids, catalog.get(), notes};
+    r.forState = [doze = *r.doze, ids = available, catalog = std::move(catalog), notes = &notes,
+                  pendingReview = &pendingReview](State state, std::int64_t variant) -> std::optional<Diz77ClipPlan> {
+        const V5Resolver resolve{&ids, catalog.get(), notes, pendingReview};
         const auto moodPlan = [](Diz77ClipStep s, State hold, bool endsInSit) {
             return plan(Kind::mood, {std::move(s)}, Flags{State::idle, hold, endsInSit});
         };

@@ -14,6 +14,7 @@ namespace nappaw {
 
 class Diz77ClipCatalog;
 class V5FallbackNoteSet;
+class V5PendingReviewSwitch;
 
 struct Diz77ClipRoster {
     // The reaction plan for a pose; odd variants choose the first of two alternatives,
@@ -34,9 +35,10 @@ struct Diz77ClipRoster {
     // Empty pools, no plans, no reactions; built once.
     static const Diz77ClipRoster& emptyRoster();
     // The v5 repertoire of the cat, each clip resolved against what the catalog has, with
-    // its v4 stand-in. Fallback notes go to `notes`, which must outlive the roster; the
-    // roster keeps the catalog alive.
-    static Diz77ClipRoster makeV5Roster(std::shared_ptr<const Diz77ClipCatalog> catalog, V5FallbackNoteSet& notes);
+    // its v4 stand-in. Fallback notes go to `notes`; `notes` and `pendingReview` must outlive
+    // the roster; the roster keeps the catalog alive.
+    static Diz77ClipRoster makeV5Roster(std::shared_ptr<const Diz77ClipCatalog> catalog, V5FallbackNoteSet& notes,
+                                        const V5PendingReviewSwitch& pendingReview);
 };
 
 }  // namespace nappaw

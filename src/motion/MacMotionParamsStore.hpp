@@ -16,13 +16,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/RandomSource.hpp"
 #include "motion/MotionLibraryVersion.hpp"
 #include "motion/StringHash.hpp"
 
 namespace nappaw {
 
 class NotificationCenter;
-class RandomSource;
 class ResourceFolder;
 class RunLoop;
 

@@ -58,10 +58,12 @@ bool motionFacingAfter(const MotionClipStep& step, bool startFacingLeft, bool en
 MotionConductor::MotionConductor(std::shared_ptr<MotionStage> stage, MotionHub hub, bool facingLeft,
                                  std::optional<ClipIDSet> availableClipIDs,
                                  std::optional<bool> hangClipsEnabledOverride,
-                                 std::vector<MotionGraphData::MotionGraphEdge> graphEdges, ClipIDSet pendingReviewIDs)
+                                 std::vector<MotionGraphData::MotionGraphEdge> graphEdges, ClipIDSet pendingReviewIDs,
+                                 const V5PendingReviewSwitch& pendingReview)
     : stage_(std::move(stage)),
       graphEdges_(std::move(graphEdges)),
       pendingReviewIDs_(std::move(pendingReviewIDs)),
+      pendingReview_(pendingReview),
       availableClipIDs_(std::move(availableClipIDs)),
       hangClipsEnabledOverride_(hangClipsEnabledOverride),
       currentHub_(hub),

@@ -33,9 +33,11 @@ struct MotionPerformOptions {
 
 class MotionConductor {
 public:
+    // `pendingReview` (the application's switch) must outlive the conductor.
     MotionConductor(std::shared_ptr<MotionStage> stage, MotionHub hub, bool facingLeft,
                     std::optional<ClipIDSet> availableClipIDs, std::optional<bool> hangClipsEnabledOverride,
-                    std::vector<MotionGraphData::MotionGraphEdge> graphEdges, ClipIDSet pendingReviewIDs);
+                    std::vector<MotionGraphData::MotionGraphEdge> graphEdges, ClipIDSet pendingReviewIDs,
+                    const V5PendingReviewSwitch& pendingReview);
     ~MotionConductor();
     MotionConductor(const MotionConductor&) = delete;
     MotionConductor& operator=(const MotionConductor&) = delete;
@@ -206,6 +208,7 @@ private:
     std::shared_ptr<MotionStage> stage_;
     std::vector<MotionGraphData::MotionGraphEdge> graphEdges_;
     ClipIDSet pendingReviewIDs_;
+    const V5PendingReviewSwitch& pendingReview_;
     std::optional<ClipIDSet> availableClipIDs_;
     std::optional<bool> hangClipsEnabledOverride_;
     bool planningIgnoresClipAvailability_ = false;

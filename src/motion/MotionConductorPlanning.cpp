@@ -97,7 +97,7 @@ std::optional<std::vector<MotionClipStep>> MotionConductor::route(MotionHub from
 
 std::vector<Edge> MotionConductor::usableEdges() const {
     const bool pendingReviewAllowed =
-        hangClipsEnabledOverride_.value_or(V5MotionCatalog::pendingReviewClipsEnabled());
+        hangClipsEnabledOverride_.value_or(pendingReview_.pendingReviewClipsEnabled());
     std::vector<Edge> usable;
     std::set<std::string> seenKeys;
     for (const auto& edge : graphEdges_) {

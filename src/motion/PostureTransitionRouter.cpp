@@ -13,8 +13,8 @@ bool isStandHub(MotionHub hub) { return hub == MotionHub::standR || hub == Motio
 MotionHub standHub(bool facingLeft) { return facingLeft ? MotionHub::standL : MotionHub::standR; }
 
 // The pending-review gate, then the caller's availability.
-bool clipUsable(std::string_view clipID, const ClipIDSet* available) {
-    if (V5MotionCatalog::pendingReviewIDs().contains(clipID) && !V5MotionCatalog::pendingReviewClipsEnabled()) {
+bool clipUsable(std::string_view clipID, const ClipIDSet* available, const V5PendingReviewSwitch& pendingReview) {
+    if (V5MotionCatalog::pendingReviewIDs().contains(clipID) && !pendingReview.pendingReviewClipsEnabled()) {
         return false;
     }
     return available == nullptr || available->contains(clipID);
@@ -63,12 +63,13 @@ std::vector<PostureTransitionAction> actions(PetBasePosture current, PetBasePost
 }
 
 std::vector<MotionGraphEdge> route(MotionHub start, MotionHub target, const ClipIDSet* available,
-                                   RouteMotion motion, const std::vector<MotionGraphEdge>& edges) {
+                                   const V5PendingReviewSwitch& pendingReview, RouteMotion motion,
+                                   const std::vector<MotionGraphEdge>& edges) {
     if (start == target || motion == RouteMotion::reduced) return {};
 
     std::vector<const MotionGraphEdge*> usable;
     for (const auto& edge : edges) {
-        if (clipUsable(edge.clipID, available)) usable.push_back(&edge);
+        if (clipUsable(edge.clipID, available, pendingReview)) usable.push_back(&edge);
     }
 
     struct Entry {
@@ -92,61 +93,63 @@ std::vector<MotionGraphEdge> route(MotionHub start, MotionHub target, const Clip
     return {};
 }
 
-std::optional<std::vector<MotionGraphEdge>> path(MotionHub start, MotionHub target,
-                                                 const ClipIDSet* available) {
+std::optional<std::vector<MotionGraphEdge>> path(MotionHub start, MotionHub target, const ClipIDSet* available,
+                                                 const V5PendingReviewSwitch& pendingReview) {
     if (start == target) return std::vector<MotionGraphEdge>{};
-    auto found = route(start, target, available, RouteMotion::full, defaultEdges());
+    auto found = route(start, target, available, pendingReview, RouteMotion::full, defaultEdges());
     if (found.empty()) return std::nullopt;
     return found;
 }
 
 std::vector<MotionGraphEdge> standRoute(MotionHub start, bool facingLeft, bool wantFacingLeft,
-                                        const ClipIDSet* available, RouteMotion motion) {
+                                        const ClipIDSet* available, const V5PendingReviewSwitch& pendingReview,
+                                        RouteMotion motion) {
     const MotionHub target = standHub(wantFacingLeft);
     if (start == target || motion == RouteMotion::reduced) return {};
     std::vector<MotionGraphEdge> result;
     MotionHub from = start;
     if (!isStandHub(start)) {
-        const auto toSit = path(start, MotionHub::sit, available);
-        const auto toStand = path(MotionHub::sit, standHub(facingLeft), available);
+        const auto toSit = path(start, MotionHub::sit, available, pendingReview);
+        const auto toStand = path(MotionHub::sit, standHub(facingLeft), available, pendingReview);
         if (!toSit || !toStand) return {};
         append(result, *toSit);
         append(result, *toStand);
         from = standHub(facingLeft);
     }
-    const auto rest = path(from, target, available);
+    const auto rest = path(from, target, available, pendingReview);
     if (!rest) return {};
     append(result, *rest);
     return result;
 }
 
 std::vector<MotionGraphEdge> crouchRoute(MotionHub start, bool facingLeft, bool wantFacingLeft,
-                                         const ClipIDSet* available, RouteMotion motion) {
+                                         const ClipIDSet* available, const V5PendingReviewSwitch& pendingReview,
+                                         RouteMotion motion) {
     if (start == MotionHub::crouch || motion == RouteMotion::reduced) return {};
     std::vector<MotionGraphEdge> result;
     MotionHub from = start;
     if (!isStandHub(start)) {
-        const auto toSit = path(start, MotionHub::sit, available);
+        const auto toSit = path(start, MotionHub::sit, available, pendingReview);
         if (!toSit) return {};
         append(result, *toSit);
-        if (wantFacingLeft == facingLeft && (available == nullptr || clipUsable("tr.sitToCrouch", available))) {
+        if (wantFacingLeft == facingLeft && (available == nullptr || clipUsable("tr.sitToCrouch", available, pendingReview))) {
             result.emplace_back("tr.sitToCrouch", MotionHub::sit, MotionHub::crouch, facingLeft, 1.0);
             return result;
         }
-        const auto toStand = path(MotionHub::sit, standHub(facingLeft), available);
+        const auto toStand = path(MotionHub::sit, standHub(facingLeft), available, pendingReview);
         if (!toStand) return {};
         append(result, *toStand);
         from = standHub(facingLeft);
     }
     const MotionHub wantedStand = standHub(wantFacingLeft);
-    const auto toSide = path(from, wantedStand, available);
+    const auto toSide = path(from, wantedStand, available, pendingReview);
     if (!toSide) return {};
     append(result, *toSide);
 
     std::optional<MotionGraphEdge> crouchEdge;
-    if (wantFacingLeft && (available == nullptr || clipUsable("tr.standLToCrouch", available))) {
+    if (wantFacingLeft && (available == nullptr || clipUsable("tr.standLToCrouch", available, pendingReview))) {
         crouchEdge = findEdge("tr.standLToCrouch", MotionHub::standL, MotionHub::crouch);
-    } else if (available == nullptr || clipUsable("tr.standRToCrouch", available)) {
+    } else if (available == nullptr || clipUsable("tr.standRToCrouch", available, pendingReview)) {
         crouchEdge = findEdge("tr.standRToCrouch", wantedStand, MotionHub::crouch);
     }
     if (!crouchEdge) return {};

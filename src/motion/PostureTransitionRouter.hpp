@@ -24,21 +24,24 @@ std::vector<PostureTransitionAction> actions(PetBasePosture current, PetBasePost
                                              ActionSuppression suppression);
 
 // Fewest clips from start to target; ties go to the edge listed first. Pending-review clips
-// are left out while switched off; `available` (when given) keeps only its clips. Empty
-// when start equals target, under reduced motion, or when no route exists.
+// are left out while `pendingReview` is off; `available` (when given) keeps only its clips.
+// Empty when start equals target, under reduced motion, or when no route exists.
 std::vector<MotionGraphEdge> route(MotionHub start, MotionHub target, const ClipIDSet* available,
-                                   RouteMotion motion, const std::vector<MotionGraphEdge>& edges);
+                                   const V5PendingReviewSwitch& pendingReview, RouteMotion motion,
+                                   const std::vector<MotionGraphEdge>& edges);
 
 // route() over the default edges; empty when start equals target, none when unreachable.
-std::optional<std::vector<MotionGraphEdge>> path(MotionHub start, MotionHub target,
-                                                 const ClipIDSet* available);
+std::optional<std::vector<MotionGraphEdge>> path(MotionHub start, MotionHub target, const ClipIDSet* available,
+                                                 const V5PendingReviewSwitch& pendingReview);
 
 // Into the standing hub of the wanted facing.
 std::vector<MotionGraphEdge> standRoute(MotionHub start, bool facingLeft, bool wantFacingLeft,
-                                        const ClipIDSet* available, RouteMotion motion);
+                                        const ClipIDSet* available, const V5PendingReviewSwitch& pendingReview,
+                                        RouteMotion motion);
 // Into crouch, ending on the wanted side.
 std::vector<MotionGraphEdge> crouchRoute(MotionHub start, bool facingLeft, bool wantFacingLeft,
-                                         const ClipIDSet* available, RouteMotion motion);
+                                         const ClipIDSet* available, const V5PendingReviewSwitch& pendingReview,
+                                         RouteMotion motion);
 
 std::optional<MotionGraphEdge> findEdge(std::string_view clipID, MotionHub start, MotionHub end);
 

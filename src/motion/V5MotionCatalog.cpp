@@ -1,17 +1,11 @@
 #include "motion/V5MotionCatalog.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 #include "motion/SeamlessMotionDirector.hpp"
 
 namespace nappaw {
-
-V5FallbackNoteSet& V5FallbackNoteSet::shared() {
-    static V5FallbackNoteSet set;
-    return set;
-}
 
 bool V5FallbackNoteSet::insert(std::string_view note) {
     std::lock_guard guard(mutex_);
@@ -36,8 +30,6 @@ std::size_t V5FallbackNoteSet::size() const {
 namespace V5MotionCatalog {
 
 namespace {
-// Read by clip resolution on any thread, so it must be atomic rather than a plain flag.
-std::atomic<bool> gPendingReviewClipsEnabled{false};
 
 int tabledEndFrame(const ClipFrameTable* first, const ClipFrameTable& second,
                    std::string_view clipID, int limit, const std::optional<std::vector<int>>& exits) {
@@ -57,12 +49,6 @@ int tabledEndFrame(const ClipFrameTable* first, const ClipFrameTable& second,
 const ClipIDSet& pendingReviewIDs() {
     static const ClipIDSet ids = {"hang.loop", "hang.climb", "hang.drop"};
     return ids;
-}
-
-bool pendingReviewClipsEnabled() { return gPendingReviewClipsEnabled.load(std::memory_order_acquire); }
-
-void setPendingReviewClipsEnabled(bool enabled) {
-    gPendingReviewClipsEnabled.store(enabled, std::memory_order_release);
 }
 
 const ClipIDMap& v4Fallbacks() {
@@ -110,16 +96,17 @@ const ClipRateTable& rateOverrides() {
     return table;
 }
 
-bool isClipUsable(std::string_view clipID, const ClipIDSet& available) {
-    if (!pendingReviewClipsEnabled() && pendingReviewIDs().contains(clipID)) return false;
+bool isClipUsable(std::string_view clipID, const ClipIDSet& available, const V5PendingReviewSwitch& pendingReview) {
+    if (!pendingReview.pendingReviewClipsEnabled() && pendingReviewIDs().contains(clipID)) return false;
     return available.contains(clipID);
 }
 
 V5ClipResolution resolve(std::string_view requestedV5ID, MotionLibraryVersion library,
-                         const ClipIDSet& available, std::optional<std::string_view> fallbackID) {
+                         const ClipIDSet& available, const V5PendingReviewSwitch& pendingReview,
+                         std::optional<std::string_view> fallbackID) {
     V5ClipResolution result;
     result.requestedV5ID = std::string(requestedV5ID);
-    if (library == MotionLibraryVersion::v5 && isClipUsable(requestedV5ID, available)) {
+    if (library == MotionLibraryVersion::v5 && isClipUsable(requestedV5ID, available, pendingReview)) {
         result.resolvedID = result.requestedV5ID;
         result.isV5 = true;
         return result;
@@ -138,9 +125,9 @@ V5ClipResolution resolve(std::string_view requestedV5ID, MotionLibraryVersion li
     return result;
 }
 
-bool recordFallback(std::string_view note) { return V5FallbackNoteSet::shared().insert(note); }
+bool recordFallback(V5FallbackNoteSet& notes, std::string_view note) { return notes.insert(note); }
 
-void resetFallbackNotes() { V5FallbackNoteSet::shared().clear(); }
+void resetFallbackNotes(V5FallbackNoteSet& notes) { notes.clear(); }
 
 int settledEndFrame(std::string_view clipID, int limit, const std::optional<std::vector<int>>& exits) {
     return tabledEndFrame(&settledExitFrames(), trimmedEndFrames(), clipID, limit, exits);

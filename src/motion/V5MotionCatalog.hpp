@@ -1,6 +1,9 @@
 #pragma once
 // Fixed knowledge linking the two clip libraries: v4 stand-ins for v5 clips, clips still
-// under review, frames at which clips have settled, per-clip rates and jump candidates.
+// under review, frames at which clips have settled, per-clip rates and jump candidates. The
+// library's only state, the pending-review switch and the fallback notes, are objects the
+// application creates once and hands to whoever resolves clips.
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -31,10 +34,12 @@ struct V5ClipResolution {
     friend bool operator==(const V5ClipResolution&, const V5ClipResolution&) = default;
 };
 
-// The process-wide set of fallback notes, under its own lock; any thread.
+// The set of fallback notes, under its own lock; any thread.
 class V5FallbackNoteSet {
 public:
-    static V5FallbackNoteSet& shared();
+    V5FallbackNoteSet() = default;
+    V5FallbackNoteSet(const V5FallbackNoteSet&) = delete;
+    V5FallbackNoteSet& operator=(const V5FallbackNoteSet&) = delete;
 
     // True when the note was not there yet.
     bool insert(std::string_view note);
@@ -47,14 +52,26 @@ private:
     std::set<std::string, std::less<>> notes_;
 };
 
+// Whether the clips still under review may be played: off at start, and nothing in the
+// application turns it on. Read by clip resolution on loader threads while the main actor
+// may set it, so it is atomic.
+class V5PendingReviewSwitch {
+public:
+    V5PendingReviewSwitch() = default;
+    V5PendingReviewSwitch(const V5PendingReviewSwitch&) = delete;
+    V5PendingReviewSwitch& operator=(const V5PendingReviewSwitch&) = delete;
+
+    bool pendingReviewClipsEnabled() const { return enabled_.load(std::memory_order_acquire); }
+    void setPendingReviewClipsEnabled(bool enabled) { enabled_.store(enabled, std::memory_order_release); }
+
+private:
+    std::atomic<bool> enabled_{false};
+};
+
 namespace V5MotionCatalog {
 
 // "hang.loop", "hang.climb", "hang.drop".
 const ClipIDSet& pendingReviewIDs();
-
-// Process-wide switch, off at start; safe to read and write from any thread.
-bool pendingReviewClipsEnabled();
-void setPendingReviewClipsEnabled(bool enabled);
 
 const ClipIDMap& v4Fallbacks();          // 44 entries, v5 id → v4 id
 const ClipFrameTable& settledExitFrames();  // "tr.sitToStandR" 138, "tr.turnR2L" 56, "tr.standLToCrouch" 53
@@ -64,15 +81,15 @@ const ClipRateTable& rateOverrides();       // "tr.turnR2L" 0.8
 // The requested v5 id when the v5 library is selected and the clip is usable; else the
 // caller's fallback, else the v4 stand-in, else the id itself (with a note under v5).
 V5ClipResolution resolve(std::string_view requestedV5ID, MotionLibraryVersion library,
-                         const ClipIDSet& available,
+                         const ClipIDSet& available, const V5PendingReviewSwitch& pendingReview,
                          std::optional<std::string_view> fallbackID = std::nullopt);
 
 // Pending-review clips are unusable while switched off; otherwise usable when available.
-bool isClipUsable(std::string_view clipID, const ClipIDSet& available);
+bool isClipUsable(std::string_view clipID, const ClipIDSet& available, const V5PendingReviewSwitch& pendingReview);
 
-// Fallback notes (V5FallbackNoteSet::shared()). True when the note is new.
-bool recordFallback(std::string_view note);
-void resetFallbackNotes();
+// Fallback notes. True when the note is new.
+bool recordFallback(V5FallbackNoteSet& notes, std::string_view note);
+void resetFallbackNotes(V5FallbackNoteSet& notes);
 
 // The exclusive end frame of a clip that may be cut once settled: one past its tabled frame
 // (settled exits first, then trimmed ends) when that frame is one of the exits, capped at

@@ -258,7 +258,8 @@ public:
         std::function<void(const std::string& clipID, bool nativeFacingLeft, bool isPhysical,
                            bool isSameExternalPlan, std::optional<double> outgoingProgress)>
             externalStepWillShow,
-        std::function<void(const Diz77ClipPlan& plan, bool isConductorPlan, bool isCallerPlanned)> planEnded);
+        std::function<void(const Diz77ClipPlan& plan, bool isConductorPlan, bool isCallerPlanned)> planEnded,
+        std::function<void(std::uint64_t ownerToken, std::optional<double> outgoingProgress)> planGivenUp = {});
     const Diz77ConductorStageBox& conductorBox() const { return box_; }
 
     // ---- host layer and mirrors ----
@@ -353,7 +354,6 @@ private:
         std::optional<Diz77ClipPlan> nextPlan;
         SeamlessInterruptPriority nextPriority = SeamlessInterruptPriority::ambient;
         bool preRoll = false;
-        bool isLooping = false;
         bool finishToStaticOnExit = false;
         std::function<void()> onSettled;
         bool isConductorExit = false;
@@ -378,6 +378,18 @@ private:
     // conductor
     void restoreOwner(const Diz77ConductorStageBox& saved);
     void setOwner(std::uint64_t token, const Diz77ClipPlan& plan, bool callerPlanned);
+    // The conductor's plan is being dropped without its end being played (a failure, the
+    // overdue check, a reset or take-over from outside): taken before the stage lets go of it,
+    // once per owner token, none when the conductor itself is acting or was already told.
+    struct ConductorGiveUp {
+        std::uint64_t ownerToken = 0;
+        std::optional<double> outgoingProgress;
+    };
+    std::optional<ConductorGiveUp> takeConductorGiveUp();
+    // Tells the conductor's hook after the current call returns, so the stage has settled first.
+    void tellConductorGaveUp(const std::optional<ConductorGiveUp>& giveUp);
+    // Progress of the visible step through its active frames; none without a live time.
+    std::optional<double> visibleStepProgress() const;
 
     // typing
     void takeStageOverForTyping();
@@ -450,6 +462,9 @@ private:
     std::optional<float> liveRate_;
     Diz77ConductorStageBox box_;
     Party acting_ = Party::stage;
+    std::function<void(std::uint64_t, std::optional<double>)> conductorPlanGivenUp_;
+    // The owner whose plan's end the conductor has already heard of (played or given up).
+    std::optional<std::uint64_t> toldOwnerToken_;
     struct CanvasCache {
         const Diz77ClipCatalog* catalog = nullptr;
         double petSize = -1;

@@ -135,8 +135,6 @@ bool Diz77ClipStage::play(const Diz77ClipPlan& plan, SeamlessInterruptPriority p
     request.nextPlan = plan;
     request.nextPriority = priority;
     request.preRoll = true;
-    const Slot& s = *slots_[static_cast<std::size_t>(*visibleIndex_)];
-    request.isLooping = s.step && s.step->loops;
     armExit(std::move(request));
     return true;
 }
@@ -158,7 +156,6 @@ bool Diz77ClipStage::beginExit(int targetFrame, bool backward, std::function<voi
     ExitRequest request;
     request.direction = direction;
     request.nextPriority = currentPriority_;
-    request.isLooping = s.step && s.step->loops;
     request.onSettled = std::move(completion);
     request.isConductorExit = true;
     armExit(std::move(request));
@@ -222,12 +219,44 @@ bool Diz77ClipStage::cancelConductorHandoff(std::uint64_t token) {
 }
 
 void Diz77ClipStage::clearConductorOwnership() {
+    // Called by the adapter, which has let go of its plan already, or by the world, whose
+    // release the conductor must hear of.
+    const auto giveUp = takeConductorGiveUp();
     ConductorScope scope(*this);
     box_.ownerToken.reset();
     box_.ownedPlan.reset();
     box_.ownedPlanIsCallerPlanned = false;
     box_.lastObservedExternalPlan.reset();
     stop();
+    tellConductorGaveUp(giveUp);
+}
+
+std::optional<Diz77ClipStage::ConductorGiveUp> Diz77ClipStage::takeConductorGiveUp() {
+    if (acting_ == Party::conductor || !conductorPlanGivenUp_ || !box_.ownerToken || !box_.ownedPlan ||
+        toldOwnerToken_ == box_.ownerToken)
+        return std::nullopt;
+    toldOwnerToken_ = box_.ownerToken;
+    ConductorGiveUp giveUp{*box_.ownerToken, std::nullopt};
+    if (activePlan_ && *activePlan_ == *box_.ownedPlan) giveUp.outgoingProgress = visibleStepProgress();
+    return giveUp;
+}
+
+void Diz77ClipStage::tellConductorGaveUp(const std::optional<ConductorGiveUp>& giveUp) {
+    if (!giveUp) return;
+    std::weak_ptr<Diz77ClipStage> weak = weak_from_this();
+    services_.runLoop.post([weak, giveUp = *giveUp] {
+        auto self = weak.lock();
+        if (self && self->conductorPlanGivenUp_) self->conductorPlanGivenUp_(giveUp.ownerToken, giveUp.outgoingProgress);
+    });
+}
+
+std::optional<double> Diz77ClipStage::visibleStepProgress() const {
+    if (!visibleIndex_) return std::nullopt;
+    const Slot& s = *slots_[static_cast<std::size_t>(*visibleIndex_)];
+    const double t = s.player->currentTime().seconds();
+    if (!s.clip || !s.step || !std::isfinite(t)) return std::nullopt;
+    const auto timing = s.clip->exitFramesForStep(s.step->loops, s.step->startFrame, effectiveEndFrame(*s.clip, *s.step));
+    return (t * s.clip->fps - timing.activeStart) / std::max<double>(timing.activeEnd - timing.activeStart, 1);
 }
 
 bool Diz77ClipStage::truncateConductorPlan(std::span<const MacConductorStepSpec> specs, std::uint64_t token) {
@@ -289,9 +318,11 @@ bool Diz77ClipStage::startCallerPlanned(std::string_view key, std::uint64_t owne
 void Diz77ClipStage::installConductorHooks(
     std::function<void(const std::string&)> conductorStepWillShow,
     std::function<void(const std::string&, bool, bool, bool, std::optional<double>)> externalStepWillShow,
-    std::function<void(const Diz77ClipPlan&, bool, bool)> planEnded) {
+    std::function<void(const Diz77ClipPlan&, bool, bool)> planEnded,
+    std::function<void(std::uint64_t, std::optional<double>)> planGivenUp) {
     if (box_.observersInstalled) return;
     box_.observersInstalled = true;
+    conductorPlanGivenUp_ = std::move(planGivenUp);
     std::weak_ptr<Diz77ClipStage> weak = weak_from_this();
 
     onStepWillShow = [weak, earlier = std::move(onStepWillShow), conductorStepWillShow = std::move(conductorStepWillShow),
@@ -311,16 +342,7 @@ void Diz77ClipStage::installConductorHooks(
         } else {
             sameExternal = box.lastObservedExternalPlan && self->activePlan_ &&
                            *box.lastObservedExternalPlan == *self->activePlan_;
-            if (!sameExternal && self->visibleIndex_) {
-                const Slot& s = *self->slots_[static_cast<std::size_t>(*self->visibleIndex_)];
-                const double t = s.player->currentTime().seconds();
-                if (s.clip && s.step && std::isfinite(t)) {
-                    const auto timing =
-                        s.clip->exitFramesForStep(s.step->loops, s.step->startFrame, effectiveEndFrame(*s.clip, *s.step));
-                    progress = (t * s.clip->fps - timing.activeStart) /
-                               std::max<double>(timing.activeEnd - timing.activeStart, 1);
-                }
-            }
+            if (!sameExternal) progress = self->visibleStepProgress();
             box.isHandlingStepWillShow = true;
         }
         if (earlier) earlier(step);

@@ -53,7 +53,8 @@ std::optional<Diz77ClipStage::DecisionInputs> Diz77ClipStage::decisionInputs(boo
     in.timing = s.clip->exitFramesForStep(loops, start, end);
     in.currentFrame = head->frame;
     const bool reversible = s.item && (s.item->canPlayFastReverse() || s.item->canPlayReverse());
-    in.canReverse = reversible && (fastForward || !(s.step && s.step->loops));
+    // A looping item holds many passes: played backwards it would run back through them all.
+    in.canReverse = reversible && !(s.step && s.step->loops);
     in.canFastReverse = s.item && s.item->canPlayFastReverse();
     return in;
 }
@@ -142,8 +143,6 @@ bool Diz77ClipStage::interruptWithPlan(const Diz77ClipPlan& plan, SeamlessInterr
     request.nextPlan = plan;
     request.nextPriority = priority;
     request.preRoll = true;
-    request.isLooping = slots_[static_cast<std::size_t>(*visibleIndex_)]->step &&
-                        slots_[static_cast<std::size_t>(*visibleIndex_)]->step->loops;
     armExit(std::move(request));
     return true;
 }
@@ -190,8 +189,6 @@ bool Diz77ClipStage::interruptAtNextExit(SeamlessInterruptPriority priority, boo
         ExitRequest request;
         request.direction = *directionFor(decision, *in);
         request.nextPriority = priority;
-        request.isLooping = slots_[static_cast<std::size_t>(*visibleIndex_)]->step &&
-                            slots_[static_cast<std::size_t>(*visibleIndex_)]->step->loops;
         request.finishToStaticOnExit = true;
         request.onSettled = std::move(completion);
         armExit(std::move(request));
@@ -286,11 +283,14 @@ void Diz77ClipStage::armExit(ExitRequest request) {
     const double fps = clip.fps > 0 ? clip.fps : 1;
     const int t = request.direction.targetFrame;
     const float r = request.direction.rate;
+    // The item's timeline follows the running step, whatever the caller asked: a looping item
+    // must be ended within its current pass, a fast-forward included.
+    const bool looping = s.step && s.step->loops;
     double eta = 0;
     if (request.direction.kind == PendingInterrupt::Direction::Kind::forward) {
         if (s.item) {
             const auto range = clip.loopRange();
-            if (request.isLooping && range) {
+            if (looping && range) {
                 const auto [lo, hi] = *range;
                 const std::int64_t t2 = std::min<std::int64_t>(t, hi);
                 const std::int64_t start = leadInStart(s.step ? s.step->startFrame : 0, hi);
@@ -327,7 +327,7 @@ void Diz77ClipStage::armExit(ExitRequest request) {
     record.nextPlan = std::move(request.nextPlan);
     record.nextPriority = request.nextPriority;
     record.direction = request.direction;
-    record.isLooping = request.isLooping;
+    record.isLooping = looping;
     record.startLoops = loops;
     record.finishToStaticOnExit = request.finishToStaticOnExit;
     record.onSettled = std::move(request.onSettled);

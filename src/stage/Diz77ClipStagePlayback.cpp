@@ -266,7 +266,13 @@ void Diz77ClipStage::failPreparation(int slotIndex, bool advanceOnFailure) {
 }
 
 void Diz77ClipStage::reportAbandonedPlan(const std::optional<Diz77ClipPlan>& plan) {
-    if (plan && onPlanEnded) onPlanEnded(*plan);
+    if (!plan) return;
+    // The conductor's plan did not play: it hears that it was given up, not that it ended.
+    if (box_.ownedPlan && *box_.ownedPlan == *plan) {
+        tellConductorGaveUp(takeConductorGiveUp());
+        return;
+    }
+    if (onPlanEnded) onPlanEnded(*plan);
 }
 
 void Diz77ClipStage::showSlot(int slotIndex) {
@@ -346,6 +352,7 @@ void Diz77ClipStage::stepDidEnd(int slotIndex, std::uint64_t token) {
 
 void Diz77ClipStage::finishPlan(const Diz77ClipPlan& ended) {
     const Diz77ClipPlan plan = ended;  // the reset below clears the active plan
+    if (box_.ownedPlan && *box_.ownedPlan == plan) toldOwnerToken_ = box_.ownerToken;
     if (!plan.holdState && !plan.holdsLastFrame) {
         resetPlayback(false);
     } else {
@@ -363,6 +370,7 @@ void Diz77ClipStage::stop() {
 }
 
 void Diz77ClipStage::resetPlayback(bool discardTransitionEnd) {
+    const auto giveUp = takeConductorGiveUp();
     bool shift = false;
     if (discardTransitionEnd) {
         pendingTransitionEnd_.reset();
@@ -424,6 +432,7 @@ void Diz77ClipStage::resetPlayback(bool discardTransitionEnd) {
         });
         updateHitMaskIndex();
     }
+    tellConductorGaveUp(giveUp);
 }
 
 void Diz77ClipStage::hideVideo() {

@@ -119,6 +119,7 @@ void Diz77ClipStage::takeStageOverForTyping() {
 }
 
 void Diz77ClipStage::finishTypingTakeOver(const std::string& shownClipID) {
+    const auto giveUp = takeConductorGiveUp();  // the overlay replaces whatever the conductor played
     applyTypingLayerVisibility();
     for (auto& s : slots_) {
         setOpacityIfDifferent(*s->layer, 0);
@@ -131,6 +132,7 @@ void Diz77ClipStage::finishTypingTakeOver(const std::string& shownClipID) {
     isTypingFrameLayerActive_.set(true);
     isVideoVisible_.set(true);
     phase_.set(Phase::playing);
+    tellConductorGaveUp(giveUp);
 }
 
 bool Diz77ClipStage::showTypingLayers(std::string_view keysClipID, int frame, int tailFrame, int headFrame) {

@@ -146,9 +146,10 @@ TEST_F(ArtBundle, everyNewerClipOfTheFallbackTableIsThere) {
     // Ids only the fallback table lists; no code path asks for them.
     const std::set<std::string> optional = {"act.stretch", "act.drink", "act.backturn", "act.reach",
                                             "act.wake",    "act.po",    "act.wp"};
+    const V5PendingReviewSwitch pendingReview;
     for (const auto& [v5ID, v4ID] : V5MotionCatalog::v4Fallbacks()) {
         if (optional.contains(v5ID) || V5MotionCatalog::pendingReviewIDs().contains(v5ID)) continue;
-        EXPECT_TRUE(V5MotionCatalog::isClipUsable(v5ID, manifest().v5AvailableIDs)) << v5ID;
+        EXPECT_TRUE(V5MotionCatalog::isClipUsable(v5ID, manifest().v5AvailableIDs, pendingReview)) << v5ID;
     }
 }
 
@@ -168,7 +169,8 @@ TEST_F(ArtBundle, theRosterPlaysNewerClipsOnly) {
     const auto catalog = cache.shared77();
     const MacMotionParamsStore params;
     V5FallbackNoteSet notes;
-    const Diz77ClipRoster roster = catalog->currentRoster(params, notes);
+    const V5PendingReviewSwitch pendingReview;
+    const Diz77ClipRoster roster = catalog->currentRoster(params, notes, pendingReview);
     std::vector<Diz77ClipPlan> plans = roster.ambientPool;
     plans.insert(plans.end(), roster.microIdlePool.begin(), roster.microIdlePool.end());
     for (const auto& p : {roster.doze, roster.wake, roster.x2Stretch}) {

@@ -1,20 +1,24 @@
 // The generated clips on the real clip stage: every core clip plays as a one-step plan
 // through the FFmpeg backend to its plan end, showing each of its frames in turn, and the
-// picture the stage shows at its first and last frame is the pose of its hub, on screen,
-// as the first frame of another clip leaving that hub shows it.
+// picture the stage shows at its first and last frame, and at every exit the manifest or
+// the motion graph lists, is the pose of its hub, on screen, as the first frame of another
+// clip leaving that hub shows it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "clips/Diz77ClipCatalog.hpp"
 #include "linux/FfmpegMovieService.hpp"
 #include "motion/MacMotionParamsStore.hpp"
+#include "motion/MotionGraphData.hpp"
 #include "motion/MotionHub.hpp"
 #include "movie/RunUntil.hpp"
 #include "platform/Layer.hpp"
@@ -195,11 +199,20 @@ TEST_P(StagePlayback, playsTheWholeClipAndCutsOnItsHubPoses) {
     const int last = static_cast<int>(end) - 1;
     // A gait's last frame is the end of its loop, walked through, never cut at.
     const bool cutsAtEnd = !clip->loopEnd;
+    // Frames the motion code may leave the clip at besides its first and last: the
+    // manifest's exits and the settled exits of the graph's edges playing it.
+    std::set<int> exits;
+    if (clip->exits)
+        for (const std::int64_t e : *clip->exits) exits.insert(static_cast<int>(e));
+    for (const auto& edge : MotionGraphData::allEdges())
+        if (edge.clip == id && edge.settledExit) exits.insert(*edge.settledExit);
+    exits.erase(0);
+    if (cutsAtEnd) exits.erase(last);
 
     const auto startPose = hubPose(*clip->startHub, id);
     ASSERT_TRUE(startPose) << "no clip shows " << rawValue(*clip->startHub);
     std::optional<Shown> endPose;
-    if (cutsAtEnd) {
+    if (cutsAtEnd || !exits.empty()) {
         endPose = hubPose(*clip->endHub, id);
         ASSERT_TRUE(endPose) << "no clip shows " << rawValue(*clip->endHub);
     }
@@ -223,6 +236,7 @@ TEST_P(StagePlayback, playsTheWholeClipAndCutsOnItsHubPoses) {
     int expected = 0;
     int outOfOrder = 0;
     std::optional<Shown> lastShown;
+    std::map<int, Shown> exitShown;
     double endedAt = 0;
     for (int tick = 0; tick < 4 * last + 100 && ended_.empty(); ++tick) {
         loop_.advance(frameSeconds);
@@ -244,6 +258,7 @@ TEST_P(StagePlayback, playsTheWholeClipAndCutsOnItsHubPoses) {
         if (shown != expected + 1) ++outOfOrder;
         expected = shown;
         if (shown == last) lastShown = capture();
+        if (exits.contains(shown)) exitShown[shown] = capture();
     }
 
     // The plan ends through the plan end, not a failure, after the clip's length.
@@ -265,13 +280,17 @@ TEST_P(StagePlayback, playsTheWholeClipAndCutsOnItsHubPoses) {
         EXPECT_LT(m.gridError, 0.05) << id << " frame " << shown.movieFrame << " against " << pose.clip;
     };
     check(first, {0, 0}, *startPose, *clip->startHub);
-    if (cutsAtEnd) {
-        // A whole jump ends where its feet landed: the world moves the pet there.
+    // A whole jump ends where its feet landed: the world moves the pet there.
+    const auto shiftAt = [&](int frame) {
         const double k = manifest().pointsPerClipPixel(kPetSize) * clip->scale;
-        const bool landed = clip->touchdownFrame && last >= *clip->touchdownFrame;
-        const Point shift = landed ? Point{clip->fullEndOffsetX.value_or(0) * k, clip->fullEndOffsetY.value_or(0) * k}
-                                   : Point{0, 0};
-        check(*lastShown, shift, *endPose, *clip->endHub);
+        const bool landed = clip->touchdownFrame && frame >= *clip->touchdownFrame;
+        return landed ? Point{clip->fullEndOffsetX.value_or(0) * k, clip->fullEndOffsetY.value_or(0) * k} : Point{0, 0};
+    };
+    if (cutsAtEnd) check(*lastShown, shiftAt(last), *endPose, *clip->endHub);
+    for (const int frame : exits) {
+        const auto shown = exitShown.find(frame);
+        ASSERT_NE(shown, exitShown.end()) << id << " never showed its exit frame " << frame;
+        check(shown->second, shiftAt(frame), *endPose, *clip->endHub);
     }
 }
 

@@ -41,7 +41,6 @@ private:
 struct Change {
     double at;
     std::optional<std::string> image;
-    friend bool operator==(const Change&, const Change&) = default;
 };
 
 struct Recorder {

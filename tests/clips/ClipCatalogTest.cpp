@@ -87,7 +87,9 @@ TEST(ClipCatalog, WithoutAFolderEveryCatalogIsEmpty) {
     EXPECT_EQ(cat->roster.ambientPool.size(), 6u);  // the stored roster is still the cat's
     MacMotionParamsStore params;  // v5 by default, but no v5 clip is loaded
     V5FallbackNoteSet notes;
-    EXPECT_EQ(clipIDs(cat->currentRoster(params, notes).ambientPool[0]), std::vector<std::string>{"slowblink"});
+    const V5PendingReviewSwitch pendingReview;
+    EXPECT_EQ(clipIDs(cat->currentRoster(params, notes, pendingReview).ambientPool[0]),
+              std::vector<std::string>{"slowblink"});
     EXPECT_TRUE(cache.catalog("builtin.zodu")->manifest.clipsByID.empty());
 }
 
@@ -145,13 +147,15 @@ TEST(ClipCatalog, CurrentRosterFollowsTheMotionLibrary) {
     const auto cat = cache.shared77();
     MacMotionParamsStore params;
     V5FallbackNoteSet notes;
+    const V5PendingReviewSwitch pendingReview;
 
     params.setDebugMotionLibraryOverride(MotionLibraryVersion::v4);
-    EXPECT_EQ(clipIDs(cat->currentRoster(params, notes).ambientPool[0]), std::vector<std::string>{"slowblink"});
+    EXPECT_EQ(clipIDs(cat->currentRoster(params, notes, pendingReview).ambientPool[0]),
+              std::vector<std::string>{"slowblink"});
     EXPECT_EQ(notes.size(), 0u);
 
     params.setDebugMotionLibraryOverride(MotionLibraryVersion::v5);
-    const auto v5 = cat->currentRoster(params, notes);
+    const auto v5 = cat->currentRoster(params, notes, pendingReview);
     ASSERT_EQ(v5.ambientPool.size(), 6u);
     EXPECT_EQ(v5.ambientPool[0].steps[0], (Diz77ClipStep{"idle.sit.a", 0, std::nullopt, false, 1.3f, false}));
     EXPECT_EQ(v5.ambientPool[2].steps[0].clip, "act.groom");
@@ -165,7 +169,8 @@ TEST(ClipCatalog, CurrentRosterFollowsTheMotionLibrary) {
 
     // Skins other than the cat never consult the library.
     const auto zodu = cache.catalog("builtin.zodu");
-    EXPECT_EQ(clipIDs(zodu->currentRoster(params, notes).ambientPool[0]), std::vector<std::string>{"tailwag"});
+    EXPECT_EQ(clipIDs(zodu->currentRoster(params, notes, pendingReview).ambientPool[0]),
+              std::vector<std::string>{"tailwag"});
 }
 
 std::shared_ptr<const Diz77ClipCatalog> catalogWith(const std::vector<std::string>& v5IDs, double targetRate) {
@@ -201,8 +206,9 @@ std::vector<Diz77ClipStep> allSteps(const Diz77ClipRoster& r) {
 
 TEST(ClipRoster, V5RatesComeFromTheClipsTargetRate) {
     V5FallbackNoteSet notes;
+    const V5PendingReviewSwitch pendingReview;
     for (const auto& [target, expected] : std::vector<std::pair<double, float>>{{1.3, 1.3f}, {3.0, 2.5f}, {0.5, 0.8f}}) {
-        const auto roster = Diz77ClipRoster::makeV5Roster(catalogWith(kAllV5IDs, target), notes);
+        const auto roster = Diz77ClipRoster::makeV5Roster(catalogWith(kAllV5IDs, target), notes, pendingReview);
         for (const auto& s : allSteps(roster)) EXPECT_EQ(s.rate, expected) << s.clip << " at " << target;
     }
     EXPECT_EQ(notes.size(), 0u);
@@ -214,8 +220,9 @@ TEST(ClipRoster, V5FallbacksPlayAtRateOneAndNoteOnce) {
     std::erase(ids, "act.airplane");
     const auto catalog = catalogWith(ids, 1.3);
     V5FallbackNoteSet notes;
+    const V5PendingReviewSwitch pendingReview;
     for (int i = 0; i < 3; ++i) {
-        const auto roster = Diz77ClipRoster::makeV5Roster(catalog, notes);
+        const auto roster = Diz77ClipRoster::makeV5Roster(catalog, notes, pendingReview);
         EXPECT_EQ(roster.ambientPool[2].steps[0], (Diz77ClipStep{"groom", 0, std::nullopt, false, 1.0f, false}));
         EXPECT_EQ(roster.doze->steps.size(), 2u);  // no idle.curl
         const auto sulk = roster.forState(State::sulk, 5);
@@ -228,7 +235,7 @@ TEST(ClipRoster, V5FallbacksPlayAtRateOneAndNoteOnce) {
     EXPECT_TRUE(notes.contains("v5: fallback act.airplane -> backturn"));
     EXPECT_TRUE(notes.contains("v5: fallback act.airplane -> airplane"));
 
-    const auto full = Diz77ClipRoster::makeV5Roster(catalogWith(kAllV5IDs, 1.0), notes);
+    const auto full = Diz77ClipRoster::makeV5Roster(catalogWith(kAllV5IDs, 1.0), notes, pendingReview);
     const auto sulk = full.forState(State::sulk, 5);
     EXPECT_EQ(clipIDs(*sulk), std::vector<std::string>{"act.airplane"});
     EXPECT_TRUE(sulk->endsInSit);
@@ -239,7 +246,8 @@ TEST(ClipRoster, V5FallbacksPlayAtRateOneAndNoteOnce) {
 TEST(ClipRoster, V5StretchFallbackDependsOnTheVariant) {
     const auto catalog = catalogWith({"idle.sit.a"}, 1.0);
     V5FallbackNoteSet notes;
-    const auto roster = Diz77ClipRoster::makeV5Roster(catalog, notes);
+    const V5PendingReviewSwitch pendingReview;
+    const auto roster = Diz77ClipRoster::makeV5Roster(catalog, notes, pendingReview);
     EXPECT_EQ(clipIDs(*roster.forState(State::stretchYawn, 1)), std::vector<std::string>{"stretch"});
     EXPECT_EQ(clipIDs(*roster.forState(State::stretchYawn, 2)), std::vector<std::string>{"yawn"});
     EXPECT_EQ(*roster.forState(State::dozing, 0), *roster.doze);

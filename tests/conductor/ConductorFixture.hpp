@@ -15,18 +15,17 @@ protected:
     using Status = MotionDispatchResult::Status;
     using Phase = MotionConductorPhase;
 
-    void SetUp() override { V5MotionCatalog::setPendingReviewClipsEnabled(false); }
-
     MotionConductor& make(H hub = H::sit, bool facingLeft = false) {
         conductor = std::make_unique<MotionConductor>(stage, hub, facingLeft, std::nullopt, std::nullopt,
                                                       MotionConductor::builtInGraphEdges(),
-                                                      MotionConductor::builtInPendingReviewIDs());
+                                                      MotionConductor::builtInPendingReviewIDs(), pendingReview);
         return *conductor;
     }
 
     // sitToStandR as the stage would time it: 170 frames at 30 fps, active 0 … 169.
     static SeamlessClipTiming standUpTiming() { return SeamlessClipTiming(170, 30, 0, 169, {}); }
 
+    V5PendingReviewSwitch pendingReview;  // off, as the application leaves it
     std::shared_ptr<FakeMotionStage> stage = std::make_shared<FakeMotionStage>();
     std::unique_ptr<MotionConductor> conductor;
 };

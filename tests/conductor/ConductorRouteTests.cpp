@@ -39,7 +39,7 @@ ClipIDSet allV5ClipsExcept(const std::vector<std::string>& missing) {
 }  // namespace
 
 TEST(ConductorRoute, SearchTable) {
-    V5MotionCatalog::setPendingReviewClipsEnabled(false);
+    const V5PendingReviewSwitch pendingReview;  // off, as the application leaves it
     using V = std::vector<std::string>;
     const RouteCase cases[] = {
         {"mirrored stand-up from a left-facing sit", H::sit, H::standL, std::nullopt, true, false, {}, {},
@@ -70,7 +70,8 @@ TEST(ConductorRoute, SearchTable) {
     for (const auto& c : cases) {
         auto stage = std::make_shared<FakeMotionStage>();
         MotionConductor conductor(stage, c.from, c.startFacing, allV5ClipsExcept(c.missingClips), c.hangOverride,
-                                  MotionConductor::builtInGraphEdges(), MotionConductor::builtInPendingReviewIDs());
+                                  MotionConductor::builtInGraphEdges(), MotionConductor::builtInPendingReviewIDs(),
+                                  pendingReview);
         const auto route = conductor.route(c.from, c.to, c.targetFacing, c.startFacing, c.reduceMotion);
         ASSERT_EQ(route.has_value(), c.expected.has_value()) << c.name;
         if (route) {
@@ -80,10 +81,27 @@ TEST(ConductorRoute, SearchTable) {
     }
 }
 
+// The application's switch, not a process-wide one, opens the clips under review; the
+// conductor's own override still wins over it.
+TEST(ConductorRoute, PendingReviewSwitchOpensTheHangClips) {
+    V5PendingReviewSwitch pendingReview;
+    const auto reachable = [&](std::optional<bool> hangOverride) {
+        MotionConductor conductor(std::make_shared<FakeMotionStage>(), H::hang, false, std::nullopt, hangOverride,
+                                  MotionConductor::builtInGraphEdges(), MotionConductor::builtInPendingReviewIDs(),
+                                  pendingReview);
+        return conductor.route(H::hang, H::sit, std::nullopt, false, false).has_value();
+    };
+    EXPECT_FALSE(reachable(std::nullopt));
+    pendingReview.setPendingReviewClipsEnabled(true);
+    EXPECT_TRUE(reachable(std::nullopt));
+    EXPECT_FALSE(reachable(false));
+}
+
 TEST(ConductorRoute, StepsCarryEdgeRatesAndSettledExits) {
     auto stage = std::make_shared<FakeMotionStage>();
+    const V5PendingReviewSwitch pendingReview;
     MotionConductor conductor(stage, H::sit, true, std::nullopt, std::nullopt, MotionConductor::builtInGraphEdges(),
-                              MotionConductor::builtInPendingReviewIDs());
+                              MotionConductor::builtInPendingReviewIDs(), pendingReview);
     const auto standUp = *conductor.route(H::sit, H::standL, std::nullopt, true, false);
     ASSERT_EQ(standUp.size(), 1u);
     EXPECT_EQ(standUp[0].rate, 1.0);
@@ -100,10 +118,12 @@ TEST(ConductorRoute, ActionStepMirrorsOnlyOffTheStandHubs) {
         bool facingLeft;
         bool expectedMirror;
     };
+    const V5PendingReviewSwitch pendingReview;
     for (const Case c : {Case{H::sit, true, true}, Case{H::sit, false, false}, Case{H::standR, false, false}}) {
         auto stage = std::make_shared<FakeMotionStage>();
         MotionConductor conductor(stage, c.start, c.facingLeft, std::nullopt, std::nullopt,
-                                  MotionConductor::builtInGraphEdges(), MotionConductor::builtInPendingReviewIDs());
+                                  MotionConductor::builtInGraphEdges(), MotionConductor::builtInPendingReviewIDs(),
+                                  pendingReview);
         const auto result =
             conductor.perform(MotionAction({.clipID = "act.groom", .startHub = c.start}), SeamlessInterruptPriority::user);
         ASSERT_EQ(result.plannedSteps.size(), 1u);

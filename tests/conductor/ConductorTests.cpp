@@ -133,6 +133,39 @@ TEST_F(Conductor, RefusedNextStepEndsTheRun) {
     EXPECT_EQ(conductor->phase(), Phase::idle);
 }
 
+// A stage that refuses a step may have moved the conductor on meanwhile (here a physical cut
+// comes in during the call); the refusal then rolls back nothing: the cut keeps its run.
+class ConductorRefusalAfterReentry : public ConductorFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ConductorRefusalAfterReentry, LeavesTheRunThatTookOver) {
+    const bool refusesFirstStep = GetParam();
+    make(H::sit);
+    CompletionLog request;
+    std::optional<MotionClipStep> cut;
+    const auto preemptDuringRefusal = [&] {
+        stage->acceptsPlay = false;
+        stage->duringNextPlay = [&] { cut = conductor->preempt({.hub = H::sit, .clipID = "fall.land", .reason = "land"}); };
+    };
+    if (refusesFirstStep) preemptDuringRefusal();
+    conductor->goTo(H::standL, P::user, {}, request.handler());
+    if (!refusesFirstStep) {
+        preemptDuringRefusal();
+        stage->finish(*conductor);  // the second step is refused
+    }
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(request.only(), MotionCompletion::preempted());
+    EXPECT_EQ(conductor->phase(), Phase::performing);
+    EXPECT_EQ(conductor->activeStep(), cut);
+    EXPECT_EQ(conductor->activePriority(), P::physical);
+    EXPECT_EQ(conductor->activeGeneration(), stage->lastGeneration);
+    stage->finish(*conductor);  // the cut plays to its end and leaves the conductor idle in sit
+    EXPECT_EQ(conductor->phase(), Phase::idle);
+    EXPECT_EQ(conductor->currentHub(), H::sit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ConductorRefusalAfterReentry, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "firstStep" : "nextStep"; });
+
 TEST_F(Conductor, PlannedStopSettlesWithoutPlaying) {
     make(H::sit);
     CompletionLog log;

@@ -2,6 +2,7 @@
 // A scripted MotionStage: records every call as a line, answers as the test sets it up, and
 // lets the test end steps and exits through the conductor's report entry points.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ public:
     bool acceptsPhysical = true;
     bool acceptsExit = true;
     std::optional<MotionStagePlaybackState> playback;
+    // Runs inside the next play call, before it answers (a stage whose work re-enters the
+    // conductor); cleared as it runs.
+    std::function<void()> duringNextPlay;
 
     // What the conductor asked for.
     std::vector<std::string> calls;
@@ -32,6 +36,10 @@ public:
     bool play(const MotionClipStep& step, SeamlessInterruptPriority priority, std::uint64_t generation) override {
         calls.push_back("play " + step.clipID + (step.mirror ? " mirrored" : "") + " gen=" +
                         std::to_string(generation) + " prio=" + std::string(caseName(priority)));
+        if (auto during = std::move(duringNextPlay)) {
+            duringNextPlay = nullptr;
+            during();
+        }
         return record(step, generation, acceptsPlay);
     }
     bool beginExit(const MotionExitCommand& command, std::uint64_t generation) override {

@@ -22,17 +22,6 @@ std::vector<std::string> names(const std::vector<MotionGraphEdge>& edges) {
     return out;
 }
 
-class PendingReviewSwitch {
-public:
-    explicit PendingReviewSwitch(bool on) : saved_(V5MotionCatalog::pendingReviewClipsEnabled()) {
-        V5MotionCatalog::setPendingReviewClipsEnabled(on);
-    }
-    ~PendingReviewSwitch() { V5MotionCatalog::setPendingReviewClipsEnabled(saved_); }
-
-private:
-    bool saved_;
-};
-
 }  // namespace
 
 TEST(PostureMapping, HubsAndPosturesMapBothWays) {
@@ -71,43 +60,47 @@ TEST(PostureMapping, ActionsTable) {
 }
 
 TEST(PostureRouter, RoutesOverTheDefaultEdges) {
-    const PendingReviewSwitch off(false);
+    V5PendingReviewSwitch pendingReview;
     const auto& edges = Router::defaultEdges();
     ASSERT_EQ(edges.size(), 18u);
-    EXPECT_EQ(names(Router::route(H::loaf, H::standL, nullptr, RouteMotion::full, edges)),
+    EXPECT_EQ(names(Router::route(H::loaf, H::standL, nullptr, pendingReview, RouteMotion::full, edges)),
               (std::vector<std::string>{"tr.loafToSit", "tr.sitToStandR~"}));
-    EXPECT_EQ(names(Router::route(H::curl, H::crouch, nullptr, RouteMotion::full, edges)),
+    EXPECT_EQ(names(Router::route(H::curl, H::crouch, nullptr, pendingReview, RouteMotion::full, edges)),
               (std::vector<std::string>{"tr.curlToSit", "tr.sitToCrouch"}));
-    EXPECT_EQ(names(Router::route(H::standR, H::standL, nullptr, RouteMotion::full, edges)),
+    EXPECT_EQ(names(Router::route(H::standR, H::standL, nullptr, pendingReview, RouteMotion::full, edges)),
               (std::vector<std::string>{"tr.turnR2L"}));
-    EXPECT_TRUE(Router::route(H::hang, H::sit, nullptr, RouteMotion::full, edges).empty());
-    EXPECT_TRUE(Router::route(H::sit, H::loaf, nullptr, RouteMotion::reduced, edges).empty());
+    EXPECT_TRUE(Router::route(H::hang, H::sit, nullptr, pendingReview, RouteMotion::full, edges).empty());
+    EXPECT_TRUE(Router::route(H::sit, H::loaf, nullptr, pendingReview, RouteMotion::reduced, edges).empty());
     const ClipIDSet empty;
-    EXPECT_TRUE(Router::route(H::sit, H::loaf, &empty, RouteMotion::full, edges).empty());
-    EXPECT_EQ(Router::path(H::sit, H::sit, nullptr), std::vector<MotionGraphEdge>{});
-    EXPECT_EQ(Router::path(H::crouch, H::sit, nullptr), std::nullopt);
+    EXPECT_TRUE(Router::route(H::sit, H::loaf, &empty, pendingReview, RouteMotion::full, edges).empty());
+    EXPECT_EQ(Router::path(H::sit, H::sit, nullptr, pendingReview), std::vector<MotionGraphEdge>{});
+    EXPECT_EQ(Router::path(H::crouch, H::sit, nullptr, pendingReview), std::nullopt);
+    // Switched on, the clips under review join the routes.
+    pendingReview.setPendingReviewClipsEnabled(true);
+    EXPECT_EQ(names(Router::route(H::hang, H::sit, nullptr, pendingReview, RouteMotion::full, edges)),
+              (std::vector<std::string>{"hang.climb"}));
 }
 
 TEST(PostureRouter, CrouchAndStandRoutes) {
-    const PendingReviewSwitch off(false);
+    const V5PendingReviewSwitch pendingReview;
     const ClipIDSet withSitToCrouch = {"tr.sitToCrouch", "tr.sitToStandR", "tr.turnR2L", "tr.standRToCrouch"};
-    EXPECT_EQ(names(Router::crouchRoute(H::sit, true, true, &withSitToCrouch, RouteMotion::full)),
+    EXPECT_EQ(names(Router::crouchRoute(H::sit, true, true, &withSitToCrouch, pendingReview, RouteMotion::full)),
               (std::vector<std::string>{"tr.sitToCrouch~"}));
-    EXPECT_EQ(names(Router::crouchRoute(H::sit, true, false, nullptr, RouteMotion::full)),
+    EXPECT_EQ(names(Router::crouchRoute(H::sit, true, false, nullptr, pendingReview, RouteMotion::full)),
               (std::vector<std::string>{"tr.sitToStandR~", "tr.turnR2L~", "tr.standRToCrouch"}));
     // Without the dedicated left-side crouch the mirrored right-side clip serves.
     const ClipIDSet noStandLCrouch = {"tr.turnR2L", "tr.standRToCrouch"};
-    EXPECT_EQ(names(Router::crouchRoute(H::standR, false, true, &noStandLCrouch, RouteMotion::full)),
+    EXPECT_EQ(names(Router::crouchRoute(H::standR, false, true, &noStandLCrouch, pendingReview, RouteMotion::full)),
               (std::vector<std::string>{"tr.turnR2L", "tr.standRToCrouch~"}));
-    EXPECT_EQ(names(Router::crouchRoute(H::standR, false, true, nullptr, RouteMotion::full)),
+    EXPECT_EQ(names(Router::crouchRoute(H::standR, false, true, nullptr, pendingReview, RouteMotion::full)),
               (std::vector<std::string>{"tr.turnR2L", "tr.standLToCrouch"}));
     for (H start : {H::crouch, H::hang}) {
-        EXPECT_TRUE(Router::crouchRoute(start, false, true, nullptr, RouteMotion::full).empty());
-        EXPECT_TRUE(Router::standRoute(start, false, true, nullptr, RouteMotion::full).empty());
+        EXPECT_TRUE(Router::crouchRoute(start, false, true, nullptr, pendingReview, RouteMotion::full).empty());
+        EXPECT_TRUE(Router::standRoute(start, false, true, nullptr, pendingReview, RouteMotion::full).empty());
     }
-    EXPECT_EQ(names(Router::standRoute(H::curl, false, true, nullptr, RouteMotion::full)),
+    EXPECT_EQ(names(Router::standRoute(H::curl, false, true, nullptr, pendingReview, RouteMotion::full)),
               (std::vector<std::string>{"tr.curlToSit", "tr.sitToStandR", "tr.turnR2L"}));
-    EXPECT_TRUE(Router::standRoute(H::sit, false, true, nullptr, RouteMotion::reduced).empty());
+    EXPECT_TRUE(Router::standRoute(H::sit, false, true, nullptr, pendingReview, RouteMotion::reduced).empty());
 }
 
 TEST(PostureRouter, SmallHelpers) {

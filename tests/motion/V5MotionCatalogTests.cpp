@@ -14,17 +14,11 @@ namespace cat = V5MotionCatalog;
 
 namespace {
 
-// Restores the process-wide switch and notes whatever a test does to them.
+// Each test has its own switch and notes, as the application has one of each.
 class MotionV5CatalogTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        cat::setPendingReviewClipsEnabled(false);
-        cat::resetFallbackNotes();
-    }
-    void TearDown() override {
-        cat::setPendingReviewClipsEnabled(false);
-        cat::resetFallbackNotes();
-    }
+    V5PendingReviewSwitch pendingReview;
+    V5FallbackNoteSet notes;
 };
 
 }  // namespace
@@ -53,17 +47,17 @@ TEST_F(MotionV5CatalogTest, ResolveTable) {
          {"idle.sit.a", "sittail", false, "v5: fallback idle.sit.a -> sittail"}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(cat::resolve(c.requested, c.library, c.available, c.fallback), c.expected) << c.name;
+        EXPECT_EQ(cat::resolve(c.requested, c.library, c.available, pendingReview, c.fallback), c.expected) << c.name;
     }
 }
 
 TEST_F(MotionV5CatalogTest, PendingReviewSwitchOpensHangClips) {
     const ClipIDSet available = {"hang.loop", "hang.climb"};
-    EXPECT_FALSE(cat::isClipUsable("hang.climb", available));
-    cat::setPendingReviewClipsEnabled(true);
-    EXPECT_TRUE(cat::isClipUsable("hang.climb", available));
-    EXPECT_FALSE(cat::isClipUsable("hang.drop", available)) << "still needs to be available";
-    EXPECT_TRUE(cat::resolve("hang.loop", MotionLibraryVersion::v5, available).isV5);
+    EXPECT_FALSE(cat::isClipUsable("hang.climb", available, pendingReview));
+    pendingReview.setPendingReviewClipsEnabled(true);
+    EXPECT_TRUE(cat::isClipUsable("hang.climb", available, pendingReview));
+    EXPECT_FALSE(cat::isClipUsable("hang.drop", available, pendingReview)) << "still needs to be available";
+    EXPECT_TRUE(cat::resolve("hang.loop", MotionLibraryVersion::v5, available, pendingReview).isV5);
 }
 
 // The switch is read by clip resolution on loader threads while the main actor may set it.
@@ -75,40 +69,40 @@ TEST_F(MotionV5CatalogTest, PendingReviewSwitchIsSafeAcrossThreads) {
     for (int t = 0; t < 4; ++t) {
         readers.emplace_back([&] {
             while (!stop.load()) {
-                const auto r = cat::resolve("hang.loop", MotionLibraryVersion::v5, available);
+                const auto r = cat::resolve("hang.loop", MotionLibraryVersion::v5, available, pendingReview);
                 // Either outcome is fine; a torn or mixed result is not.
                 const bool asV5 = r.isV5 && r.resolvedID == "hang.loop" && !r.fallbackLog;
                 const bool asFallback = !r.isV5 && r.resolvedID == "wh" && r.fallbackLog;
                 if (!asV5 && !asFallback) ++wrong;
-                if (!cat::isClipUsable("idle.sit.a", available)) ++wrong;
+                if (!cat::isClipUsable("idle.sit.a", available, pendingReview)) ++wrong;
             }
         });
     }
-    for (int i = 0; i < 20000; ++i) cat::setPendingReviewClipsEnabled(i % 2 == 0);
+    for (int i = 0; i < 20000; ++i) pendingReview.setPendingReviewClipsEnabled(i % 2 == 0);
     stop = true;
     for (auto& t : readers) t.join();
     EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(MotionV5CatalogTest, FallbackNotesAreKeptOnceAndReset) {
-    EXPECT_TRUE(cat::recordFallback("v5: fallback a -> b"));
-    EXPECT_FALSE(cat::recordFallback("v5: fallback a -> b"));
-    EXPECT_TRUE(V5FallbackNoteSet::shared().contains("v5: fallback a -> b"));
-    cat::resetFallbackNotes();
-    EXPECT_EQ(V5FallbackNoteSet::shared().size(), 0u);
+    EXPECT_TRUE(cat::recordFallback(notes, "v5: fallback a -> b"));
+    EXPECT_FALSE(cat::recordFallback(notes, "v5: fallback a -> b"));
+    EXPECT_TRUE(notes.contains("v5: fallback a -> b"));
+    cat::resetFallbackNotes(notes);
+    EXPECT_EQ(notes.size(), 0u);
 
     std::vector<std::thread> writers;
     std::atomic<int> fresh{0};
     for (int t = 0; t < 4; ++t) {
         writers.emplace_back([&] {
             for (int i = 0; i < 200; ++i) {
-                if (cat::recordFallback("note " + std::to_string(i))) ++fresh;
+                if (cat::recordFallback(notes, "note " + std::to_string(i))) ++fresh;
             }
         });
     }
     for (auto& t : writers) t.join();
     EXPECT_EQ(fresh.load(), 200);
-    EXPECT_EQ(V5FallbackNoteSet::shared().size(), 200u);
+    EXPECT_EQ(notes.size(), 200u);
 }
 
 TEST_F(MotionV5CatalogTest, SettledAndTrimmedEndFrames) {

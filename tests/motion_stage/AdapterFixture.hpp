@@ -21,7 +21,6 @@ protected:
     using StagePhase = Diz77ClipStagePhase;
 
     void SetUp() override {
-        V5MotionCatalog::setPendingReviewClipsEnabled(false);
         std::vector<Diz77ClipInfo> clips;
         for (const auto& edge : MotionGraphData::v5Edges()) clips.push_back(clipInfo(edge.clip, 170));
         for (const char* id : {"idle.sit.a", "act.groom", "idle.curl", "walk", "run"}) clips.push_back(clipInfo(id));
@@ -32,13 +31,14 @@ protected:
         adapter = std::make_shared<MacMotionStageAdapter>(stage, hub, facingLeft);
         conductor = std::make_shared<MotionConductor>(adapter, hub, facingLeft, std::nullopt, std::nullopt,
                                                       MotionConductor::builtInGraphEdges(),
-                                                      MotionConductor::builtInPendingReviewIDs());
+                                                      MotionConductor::builtInPendingReviewIDs(), pendingReview);
         adapter->setConductor(conductor);
         adapter->onLog = [this](std::string_view line) { logLines.emplace_back(line); };
     }
 
     std::uint64_t token() const { return *adapter->ownedToken(); }
 
+    V5PendingReviewSwitch pendingReview;  // off, as the application leaves it
     std::shared_ptr<FakeConductorStage> stage = std::make_shared<FakeConductorStage>();
     std::shared_ptr<MacMotionStageAdapter> adapter;
     std::shared_ptr<MotionConductor> conductor;

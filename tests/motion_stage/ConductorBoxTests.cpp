@@ -15,15 +15,15 @@ namespace {
 class ConductorBox : public ::testing::Test {
 protected:
     void SetUp() override {
-        V5MotionCatalog::setPendingReviewClipsEnabled(false);
         std::vector<Diz77ClipInfo> clips;
         for (const auto& edge : MotionGraphData::v5Edges()) clips.push_back(clipInfo(edge.clip, 170));
         Diz77ClipInfo groom = clipInfo("act.groom");
         clips.push_back(groom);
         stage->clips = catalogOf(clips);
     }
-    void make() { box = PlaygroundMotionConductorBox::make(world, stage); }
+    void make() { box = PlaygroundMotionConductorBox::make(world, stage, pendingReview); }
 
+    V5PendingReviewSwitch pendingReview;
     StandInWorld world;
     std::shared_ptr<FakeConductorStage> stage = std::make_shared<FakeConductorStage>();
     std::shared_ptr<PlaygroundMotionConductorBox> box;
@@ -40,12 +40,12 @@ TEST_F(ConductorBox, CreatesTheConductorInTheWorldsPostureAndHooksTheStageOnce) 
     EXPECT_TRUE(box->conductor().facingLeft());
     EXPECT_EQ(box->conductor().availableClipIDs(), world.clips);
     EXPECT_EQ(stage->hookInstalls, 1);
-    auto second = PlaygroundMotionConductorBox::make(world, stage);
+    auto second = PlaygroundMotionConductorBox::make(world, stage, pendingReview);
     EXPECT_EQ(stage->hookInstalls, 2);
     EXPECT_TRUE(stage->conductorHook);  // the first box's hooks stay
 
     world.hub = H::fallAir;
-    auto falling = PlaygroundMotionConductorBox::make(world, std::make_shared<FakeConductorStage>());
+    auto falling = PlaygroundMotionConductorBox::make(world, std::make_shared<FakeConductorStage>(), pendingReview);
     EXPECT_TRUE(falling->conductor().isAirborne());
 }
 

@@ -59,6 +59,7 @@ public:
     ConductorStepWillShow conductorHook;
     ExternalStepWillShow externalHook;
     PlanEnded planEndedHook;
+    PlanGivenUp planGivenUpHook;
 
     Diz77ClipStagePhase phase() const override { return stagePhase; }
     bool isVideoVisible() const override { return videoVisible; }
@@ -129,12 +130,13 @@ public:
         videoVisible = true;
         return true;
     }
-    void installConductorHooks(ConductorStepWillShow conductor, ExternalStepWillShow external,
-                               PlanEnded ended) override {
+    void installConductorHooks(ConductorStepWillShow conductor, ExternalStepWillShow external, PlanEnded ended,
+                               PlanGivenUp givenUp) override {
         if (hookInstalls++ > 0) return;  // installed once per stage
         conductorHook = std::move(conductor);
         externalHook = std::move(external);
         planEndedHook = std::move(ended);
+        planGivenUpHook = std::move(givenUp);
     }
     bool isHandlingStepWillShow() const override { return handlingStepWillShow; }
     bool visibleClipNativeFacingLeft() const override { return visibleNativeFacing; }

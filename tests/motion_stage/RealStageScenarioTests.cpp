@@ -20,7 +20,6 @@ using P = SeamlessInterruptPriority;
 class RealStageScenario : public stagetest::StageTest {
 protected:
     void SetUp() override {
-        V5MotionCatalog::setPendingReviewClipsEnabled(false);
         std::set<std::string> added;
         for (const auto& edge : MotionGraphData::v5Edges()) {
             if (added.insert(edge.clip).second) addClip(stagetest::makeClip(edge.clip, 60));
@@ -33,7 +32,7 @@ protected:
         addClip(stagetest::makeClip("act.pat", 45));
         makeStage();
         link = std::make_shared<Diz77ConductorStageLink>(stage_);
-        box = PlaygroundMotionConductorBox::make(world, link);
+        box = PlaygroundMotionConductorBox::make(world, link, pendingReview);
     }
 
     // Runs virtual time in display-frame steps until the predicate holds (at most `seconds`).
@@ -45,6 +44,7 @@ protected:
         return done();
     }
 
+    V5PendingReviewSwitch pendingReview;
     StandInWorld world;
     std::shared_ptr<Diz77ConductorStageLink> link;
     std::shared_ptr<PlaygroundMotionConductorBox> box;
@@ -100,6 +100,68 @@ TEST_F(RealStageScenario, PhysicalHoldStopsTheStageAndReleasesToTheWaitingReques
     ASSERT_TRUE(runUntil([&] { return !next.empty(); }));
     EXPECT_EQ(next, std::vector{MotionCompletion::completed(H::loaf)});
 }
+
+// How the stage may lose a conductor plan on its own; each case breaks the movie of the stand-up.
+struct BrokenMovieCase {
+    const char* name;
+    std::function<void(FakeMovieService&)> breakMovie;
+    bool handOver;  // the plan waits behind an outside clip, its first step pre-rolled
+};
+
+class RealStageGivesUp : public RealStageScenario, public ::testing::WithParamInterface<BrokenMovieCase> {};
+
+// Whatever makes the stage drop the conductor's plan, the request hears exactly once that it
+// was cancelled, the conductor is free again, and a request sent straight to it plays.
+TEST_P(RealStageGivesUp, TheRequestEndsOnceAndTheConductorIsFreeAgain) {
+    GetParam().breakMovie(movies_);
+    // The world's once-a-second check, as the world runs it.
+    const TimerHandle overdueTick = loop_.scheduleRepeating(1.0, [this] { stage_->stopIfOverdue(6.0); });
+    if (GetParam().handOver) {
+        ASSERT_TRUE(stage_->startPlan(stagetest::plan({stagetest::step("act.pat")}), P::ambient));
+        ASSERT_TRUE(runUntil([&] { return stage_->phase().value() == Diz77ClipStage::Phase::playing; }));
+        loop_.advance(0.5);
+    }
+
+    std::vector<MotionCompletion> done;
+    const auto result = box->goTo(H::standR, P::user, {}, [&](const MotionCompletion& c) { done.push_back(c); });
+    ASSERT_EQ(result.status, MotionDispatchResult::Status::started);
+    ASSERT_TRUE(runUntil([&] { return !done.empty(); }, 15));
+    EXPECT_EQ(done, std::vector{MotionCompletion::cancelled()});
+    EXPECT_EQ(box->conductor().phase(), MotionConductorPhase::idle);
+    EXPECT_EQ(box->conductor().currentHub(), H::sit);  // the stand-up never got far
+    EXPECT_FALSE(box->adapter().ownedToken());
+
+    // Straight to the conductor, without the world's sync before it: taken, not refused.
+    std::vector<MotionCompletion> next;
+    const auto direct =
+        box->conductor().goTo(H::loaf, P::ambient, {}, [&](const MotionCompletion& c) { next.push_back(c); });
+    EXPECT_EQ(direct.status, MotionDispatchResult::Status::started);
+    ASSERT_TRUE(runUntil([&] { return !next.empty(); }));
+    EXPECT_EQ(next, std::vector{MotionCompletion::completed(H::loaf)});
+    loop_.advance(8);
+    EXPECT_EQ(done.size(), 1u);
+    EXPECT_EQ(next.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Movies, RealStageGivesUp,
+    ::testing::Values(
+        BrokenMovieCase{"neverReady",
+                        [](FakeMovieService& m) {
+                            m.addMovie(stagetest::movieURL("tr.sitToStandR"), 60, 30)->setHoldsFrames(true);
+                        },
+                        false},
+        BrokenMovieCase{"frameFailsMidPlay",
+                        [](FakeMovieService& m) {
+                            m.addMovie(stagetest::movieURL("tr.sitToStandR"), 60, 30)->failFrame(30);
+                        },
+                        false},
+        BrokenMovieCase{"preRollOfTheHandOverFails",
+                        [](FakeMovieService& m) {
+                            m.failOpening(stagetest::movieURL("tr.sitToStandR"), MovieError::notAMovie);
+                        },
+                        true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A stretch of the pet's day: stand up, walk, be patted (the walk leaves at its next exit),
 // fall, land, and sit. Every request hears exactly once how it went.

@@ -96,14 +96,14 @@ TEST(ConductorStepSpec, KindsUnderlaysAndHolds) {
 }
 
 TEST(ConductorStepSpec, SettleStepsAndClipGates) {
-    V5MotionCatalog::setPendingReviewClipsEnabled(false);
+    V5PendingReviewSwitch pendingReview;
     Diz77ClipInfo v4 = clipInfo("sitidle");
     Diz77ClipInfo v5 = clipInfo("idle.sit.a");
     v5.isV5 = true;
     const ClipIDSet available = {"sitidle", "idle.sit.a", "hang.loop"};
-    EXPECT_FALSE(MacMotionStageAdapter::settleStep(v4, available));
-    EXPECT_FALSE(MacMotionStageAdapter::settleStep(v5, ClipIDSet{}));
-    const auto settle = MacMotionStageAdapter::settleStep(v5, available);
+    EXPECT_FALSE(MacMotionStageAdapter::settleStep(v4, available, pendingReview));
+    EXPECT_FALSE(MacMotionStageAdapter::settleStep(v5, ClipIDSet{}, pendingReview));
+    const auto settle = MacMotionStageAdapter::settleStep(v5, available, pendingReview);
     ASSERT_TRUE(settle);
     EXPECT_EQ(settle->id, "settle.idle.sit.a");
     EXPECT_EQ(settle->startHub, H::sit);
@@ -112,13 +112,15 @@ TEST(ConductorStepSpec, SettleStepsAndClipGates) {
     EXPECT_EQ(settle->maxWaitSeconds, std::nullopt);
     EXPECT_FALSE(settle->isAirborne);
     v5.targetRate = 0.5;
-    EXPECT_EQ(MacMotionStageAdapter::settleStep(v5, available)->rate, static_cast<double>(0.8f));
+    EXPECT_EQ(MacMotionStageAdapter::settleStep(v5, available, pendingReview)->rate, static_cast<double>(0.8f));
 
-    EXPECT_TRUE(MacMotionStageAdapter::allClipsAllowed({}, available));
+    EXPECT_TRUE(MacMotionStageAdapter::allClipsAllowed({}, available, pendingReview));
     const std::vector<std::string> hang = {"idle.sit.a", "hang.loop"};
-    EXPECT_FALSE(MacMotionStageAdapter::allClipsAllowed(hang, available));
+    EXPECT_FALSE(MacMotionStageAdapter::allClipsAllowed(hang, available, pendingReview));
     const std::vector<std::string> missing = {"idle.sit.a", "idle.curl"};
-    EXPECT_FALSE(MacMotionStageAdapter::allClipsAllowed(missing, available));
+    EXPECT_FALSE(MacMotionStageAdapter::allClipsAllowed(missing, available, pendingReview));
     const std::vector<std::string> fine = {"idle.sit.a", "sitidle"};
-    EXPECT_TRUE(MacMotionStageAdapter::allClipsAllowed(fine, available));
+    EXPECT_TRUE(MacMotionStageAdapter::allClipsAllowed(fine, available, pendingReview));
+    pendingReview.setPendingReviewClipsEnabled(true);  // the clips under review are allowed once switched on
+    EXPECT_TRUE(MacMotionStageAdapter::allClipsAllowed(hang, available, pendingReview));
 }

@@ -3,6 +3,8 @@
 // the hooks, and plans built from step specs.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "StageTestSupport.hpp"
 #include "stage/MacConductorStepPlans.hpp"
 
@@ -24,6 +26,10 @@ struct EndedPlan {
     Diz77ClipPlan plan;
     bool isConductorPlan;
     bool isCallerPlanned;
+};
+struct GivenUpPlan {
+    std::uint64_t ownerToken;
+    std::optional<double> progress;
 };
 
 class StageConductorTest : public StageTest {
@@ -52,7 +58,8 @@ protected:
             },
             [this](const Diz77ClipPlan& p, bool conductor, bool callerPlanned) {
                 hookEnded_.push_back({p, conductor, callerPlanned});
-            });
+            },
+            [this](std::uint64_t token, std::optional<double> progress) { givenUp_.push_back({token, progress}); });
     }
 
     void playOutside(const Diz77ClipPlan& p, double frames) {
@@ -64,6 +71,7 @@ protected:
     std::vector<std::string> conductorShown_;
     std::vector<ShownStep> externalShown_;
     std::vector<EndedPlan> hookEnded_;
+    std::vector<GivenUpPlan> givenUp_;
 };
 
 TEST_F(StageConductorTest, FreshPlayIsOwnedAndItsEndBelongsToTheConductor) {
@@ -86,6 +94,70 @@ TEST_F(StageConductorTest, FreshPlayIsOwnedAndItsEndBelongsToTheConductor) {
     // Ownership stays after the end; the adapter releases it.
     EXPECT_EQ(stage_->conductorBox().ownedPlan, p);
     EXPECT_FALSE(stage_->isOwnedByConductor(7));
+    // A plan played to its end was not given up, whatever happens to the stage afterwards.
+    stage_->stop();
+    settle();
+    EXPECT_TRUE(givenUp_.empty());
+}
+
+struct GiveUpCase {
+    const char* name;
+    std::function<void(Diz77ClipStage&)> giveUp;
+};
+
+class StageConductorGiveUpTest : public StageConductorTest, public ::testing::WithParamInterface<GiveUpCase> {};
+
+// However the stage drops the conductor's plan on its own, the conductor hears it once, after
+// the stage has settled, with how far the shown step had come; its plan did not end.
+TEST_P(StageConductorGiveUpTest, ConductorHearsOnce) {
+    ASSERT_TRUE(stage_->play(plan({step("run")}), P::system, 7));
+    settle();
+    advanceFrames(6);
+    GetParam().giveUp(*stage_);
+    EXPECT_EQ(*stage_->phase(), Phase::idle);
+    EXPECT_TRUE(givenUp_.empty());  // told after the call that dropped it returns
+    settle();
+    ASSERT_EQ(givenUp_.size(), 1u);
+    EXPECT_EQ(givenUp_[0].ownerToken, 7u);
+    ASSERT_TRUE(givenUp_[0].progress);
+    EXPECT_NEAR(*givenUp_[0].progress, 6.0 / 59, 0.02);
+    EXPECT_TRUE(hookEnded_.empty());
+    stage_->stop();
+    settle();
+    EXPECT_EQ(givenUp_.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, StageConductorGiveUpTest,
+    ::testing::Values(GiveUpCase{"stoppedFromOutside", [](Diz77ClipStage& stage) { stage.stop(); }},
+                      GiveUpCase{"ownershipClearedByTheWorld",
+                                 [](Diz77ClipStage& stage) { stage.clearConductorOwnership(); }},
+                      GiveUpCase{"interruptedToStaticFromOutside",
+                                 [](Diz77ClipStage& stage) {
+                                     stage.interruptAtNextExit(P::physical, false, {});
+                                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StageConductorTest, ConductorHearsOfAFailedMovieFromTheOverdueCheck) {
+    movies_.addMovie(movieURL("run"), 60, 30)->failFrame(12);
+    ASSERT_TRUE(stage_->play(plan({step("run")}), P::system, 7));
+    settle();
+    advanceFrames(14);
+    ASSERT_EQ(visibleSlot()->item->status(), MovieItem::Status::failed);
+    stage_->stopIfOverdue(6);
+    settle();
+    ASSERT_EQ(givenUp_.size(), 1u);
+    EXPECT_EQ(givenUp_[0].ownerToken, 7u);
+}
+
+TEST_F(StageConductorTest, ConductorHearsOfAFirstStepThatNeverGotReady) {
+    movies_.addMovie(movieURL("run"), 60, 30)->setHoldsFrames(true);
+    ASSERT_TRUE(stage_->play(plan({step("run")}), P::system, 7));
+    loop_.advance(2);
+    EXPECT_EQ(*stage_->phase(), Phase::idle);
+    ASSERT_EQ(givenUp_.size(), 1u);
+    EXPECT_EQ(givenUp_[0].ownerToken, 7u);
+    EXPECT_FALSE(givenUp_[0].progress);  // nothing was shown
 }
 
 TEST_F(StageConductorTest, ReplacingItsOwnRunningPlanStartsAtOnce) {

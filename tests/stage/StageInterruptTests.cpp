@@ -114,6 +114,42 @@ TEST_F(StageInterruptTest, CancelledInterruptRestoresTheRunningClip) {
     EXPECT_FALSE(stage_->cancelPendingInterrupt());
 }
 
+// Restoring the running clip after a given-up exit keeps a reversed step going backwards.
+TEST_F(StageInterruptTest, CancelledInterruptKeepsAReversedStepGoingBackwards) {
+    ASSERT_TRUE(stage_->startPlan(plan({step("long", 0, 120, 1, true)}), P::ambient));
+    settle();
+    advanceFrames(30);
+    const int frame = shownFrame();
+    ASSERT_EQ(frame, 89);
+    ASSERT_TRUE(stage_->interruptWithPlan(plan({step("next")}), P::user, false));
+    ASSERT_NE(stage_->pendingInterrupt(), nullptr);
+    ASSERT_TRUE(stage_->cancelPendingInterrupt());
+    EXPECT_FLOAT_EQ(visibleRate(), -1.0f);
+    advanceFrames(10);
+    EXPECT_EQ(shownFrame(), frame - 10);
+    advanceFrames(frame);
+    ASSERT_EQ(ended_.size(), 1u);  // it reached its start frame, and ended once
+    EXPECT_EQ(*stage_->phase(), Phase::idle);
+}
+
+// A pre-roll given up with its exit may still be loading. When its movie fails afterwards,
+// the exit that took over must not be given up in its place.
+TEST_F(StageInterruptTest, DroppedPreRollFailingLateLeavesTheNewerExitAlone) {
+    runTo(14);
+    movies_.failOpening(movieURL("next"), MovieError::notAMovie);
+    ASSERT_TRUE(stage_->interruptWithPlan(plan({step("next")}), P::user, false));
+    int settled = 0;
+    ASSERT_TRUE(stage_->beginExit(40, false, [&] { ++settled; }, 1.0));  // before the movie answers
+    settle();  // the dropped pre-roll's movie fails now
+    ASSERT_NE(stage_->pendingInterrupt(), nullptr);
+    EXPECT_FALSE(pending().nextPlan);
+    EXPECT_EQ(settled, 0);
+    advanceFrames(40 - 14);
+    EXPECT_EQ(settled, 1);
+    EXPECT_EQ(*stage_->phase(), Phase::holding);
+    EXPECT_NEAR(shownFrame(), 40, 1);  // held within a frame of the exit
+}
+
 TEST_F(StageInterruptTest, CancelAfterTheExitRestartsThePausedPlayer) {
     runTo(14);
     // The next plan's movie holds its frames, so the stage waits at the exit.
@@ -282,6 +318,46 @@ TEST_P(StageFastForwardTest, ReversesUpTo62Percent) {
 INSTANTIATE_TEST_SUITE_P(Progress, StageFastForwardTest,
                          ::testing::Values(ProgressCase{"at62", 71.9, Dir::backward},
                                            ProgressCase{"at63", 73, Dir::forward}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct LoopPositionCase {
+    const char* name;
+    double framesIntoSecondPass;
+};
+
+class StageLoopFastForwardTest : public StageInterruptTest, public ::testing::WithParamInterface<LoopPositionCase> {};
+
+// A looping step's item repeats its loop range, so its clip frames never reach the clip's
+// end: the fast-forward must end where the running pass ends, not where a watchdog happens
+// to cut it.
+TEST_P(StageLoopFastForwardTest, EndsWithinTheCurrentPass) {
+    ASSERT_TRUE(stage_->startPlan(plan({step("walk", 0, {}, 1, false, true)}), P::ambient));
+    settle();
+    advanceFrames(30 + 20 + GetParam().framesIntoSecondPass);  // lead-in 0 … 29, one pass of 10 … 29
+    ASSERT_EQ(stage_->livePlayhead()->loops, 2);
+    const double frame = stage_->livePlayhead()->frame;
+
+    std::vector<bool> results;
+    std::int64_t loopsAtEnd = -1;
+    double frameAtEnd = -1;
+    ASSERT_TRUE(stage_->fastForwardToExit(false, false, false, [&](bool atStart) {
+        results.push_back(atStart);
+        loopsAtEnd = stage_->livePlayhead()->loops;
+        frameAtEnd = stage_->livePlayhead()->frame;
+    }));
+    ASSERT_NE(stage_->pendingInterrupt(), nullptr);
+    EXPECT_EQ(pending().direction.kind, Dir::forward);
+    const double toPassEnd = (30 - frame) / 30 / 2.3;  // at the capped rate
+    loop_.advance(toPassEnd + 3 * Diz77ClipStage::kPollSeconds);
+    EXPECT_EQ(results, std::vector<bool>{false});
+    // Stopped at the seam of the loop: the pass is over, the next has only just begun.
+    EXPECT_EQ(loopsAtEnd, 3);
+    EXPECT_LT(frameAtEnd, 11);
+    EXPECT_EQ(*stage_->phase(), Phase::holding);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, StageLoopFastForwardTest,
+                         ::testing::Values(LoopPositionCase{"earlyInThePass", 3}, LoopPositionCase{"lateInThePass", 15}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct WatchdogCase {

@@ -166,6 +166,28 @@ TEST_F(StagePlaybackTest, ReversedStepBetweenForwardStepsEndsOnce) {
     EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), shownSteps_);
 }
 
+// A reversed step's end is reported twice over: its watch sees the start frame, then its
+// item reports reaching it. While the next slot is still loading, the second report must not
+// end the next step as well.
+TEST_F(StagePlaybackTest, ReversedStepEndingBeforeTheNextSlotIsReadyEndsOnce) {
+    auto slow = movies_.addMovie(movieURL("c"), 20, 30);
+    slow->setHoldsFrames(true);
+    ASSERT_TRUE(stage_->startPlan(plan({step("b", 4, 8, 1, true), step("c", 0, 3), step("a", 0, 3)})));
+    settle();
+    ASSERT_EQ(shownClip(), "b");
+    advanceFrames(8);  // back at frame 4 well before: both the watch and the item have reported
+    EXPECT_EQ(shownFrame(), 4);
+    EXPECT_TRUE(stage_->pendingAdvance());
+    EXPECT_EQ(stage_->stepIndex(), 1);
+    slow->setHoldsFrames(false);
+    slow->releaseHeldFrames();
+    settle();
+    EXPECT_EQ(shownClip(), "c");
+    advanceFrames(10);
+    EXPECT_EQ((std::vector<std::string>{"b", "c", "a"}), shownSteps_);
+    EXPECT_EQ(ended_.size(), 1u);
+}
+
 TEST_F(StagePlaybackTest, LoopingStepLoopsWithoutEnd) {
     ASSERT_TRUE(stage_->startPlan(plan({step("walk", 4, {}, 1, false, true)})));
     EXPECT_FALSE(stage_->expectedDuration());

@@ -93,10 +93,11 @@ bool Diz77ConductorStageLink::startCallerPlanned(std::string_view key, std::uint
 }
 
 void Diz77ConductorStageLink::installConductorHooks(ConductorStepWillShow conductorStepWillShow,
-                                                    ExternalStepWillShow externalStepWillShow, PlanEnded planEnded) {
+                                                    ExternalStepWillShow externalStepWillShow, PlanEnded planEnded,
+                                                    PlanGivenUp planGivenUp) {
     if (const auto stage = stage_.lock()) {
         stage->installConductorHooks(std::move(conductorStepWillShow), std::move(externalStepWillShow),
-                                     std::move(planEnded));
+                                     std::move(planEnded), std::move(planGivenUp));
     }
 }
 

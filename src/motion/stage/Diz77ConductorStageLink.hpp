@@ -32,7 +32,7 @@ public:
     bool truncateConductorPlan(std::span<const MacConductorStepSpec> specs, std::uint64_t token) override;
     bool startCallerPlanned(std::string_view key, std::uint64_t ownerToken) override;
     void installConductorHooks(ConductorStepWillShow conductorStepWillShow, ExternalStepWillShow externalStepWillShow,
-                               PlanEnded planEnded) override;
+                               PlanEnded planEnded, PlanGivenUp planGivenUp) override;
     bool isHandlingStepWillShow() const override;
     bool visibleClipNativeFacingLeft() const override;
 

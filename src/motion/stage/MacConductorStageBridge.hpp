@@ -28,6 +28,9 @@ public:
     using ExternalStepWillShow = std::function<void(const std::string& clipID, bool nativeFacingLeft, bool isPhysical,
                                                     bool isSameExternalPlan, std::optional<double> outgoingProgress)>;
     using PlanEnded = std::function<void(const Diz77ClipPlan& plan, bool isConductorPlan, bool isCallerPlanned)>;
+    // The stage dropped the plan of that owner without playing it to its end; called after the
+    // stage has settled, once per owner.
+    using PlanGivenUp = std::function<void(std::uint64_t ownerToken, std::optional<double> outgoingProgress)>;
 
     virtual ~MacConductorStageBridge() = default;
 
@@ -59,7 +62,8 @@ public:
 
     // What the world's glue needs besides.
     virtual void installConductorHooks(ConductorStepWillShow conductorStepWillShow,
-                                       ExternalStepWillShow externalStepWillShow, PlanEnded planEnded) = 0;
+                                       ExternalStepWillShow externalStepWillShow, PlanEnded planEnded,
+                                       PlanGivenUp planGivenUp) = 0;
     // True while the stage runs its step-shown hook.
     virtual bool isHandlingStepWillShow() const = 0;
     // The native facing of the clip in the visible slot; false when none shows.

@@ -425,6 +425,13 @@ void MacMotionStageAdapter::reconcileOwnership(std::optional<double> progress) {
     if (const auto conductor = conductor_.lock()) conductor->stageDidEndStepEarly(step->clipID, generation, progress);
 }
 
+void MacMotionStageAdapter::stageGaveUpPlan(std::uint64_t ownerToken, std::optional<double> progress) {
+    if (!ownedToken_) return;  // the conductor let go of it itself
+    // A report about an earlier owner says nothing of how far the current step came.
+    reconcileOwnership(*ownedToken_ == ownerToken ? progress : std::nullopt);
+    if (!ownedToken_) adoptConductorState();
+}
+
 void MacMotionStageAdapter::applyFacingChange(bool facingLeft, bool clipNativeFacingLeft) {
     const auto stage = driver_.lock();
     if (stage && ownsStage(*stage) && stage->phase() != Phase::idle) {
@@ -532,8 +539,9 @@ std::optional<MacConductorStepSpec> MacMotionStageAdapter::stepSpec(const Motion
 }
 
 std::optional<MotionAction> MacMotionStageAdapter::settleStep(const Diz77ClipInfo& clip,
-                                                              const ClipIDSet& availableClipIDs) {
-    if (!clip.isV5 || !V5MotionCatalog::isClipUsable(clip.id, availableClipIDs)) return std::nullopt;
+                                                              const ClipIDSet& availableClipIDs,
+                                                              const V5PendingReviewSwitch& pendingReview) {
+    if (!clip.isV5 || !V5MotionCatalog::isClipUsable(clip.id, availableClipIDs, pendingReview)) return std::nullopt;
     // The rate travels at the 32-bit precision the stage plays with.
     const float rate = static_cast<float>(clampedClipRate(clip.targetRate.value_or(1.0)));
     return MotionAction({
@@ -551,9 +559,10 @@ std::optional<MotionAction> MacMotionStageAdapter::settleStep(const Diz77ClipInf
     });
 }
 
-bool MacMotionStageAdapter::allClipsAllowed(std::span<const std::string> clipIDs, const ClipIDSet& availableClipIDs) {
+bool MacMotionStageAdapter::allClipsAllowed(std::span<const std::string> clipIDs, const ClipIDSet& availableClipIDs,
+                                            const V5PendingReviewSwitch& pendingReview) {
     return std::all_of(clipIDs.begin(), clipIDs.end(), [&](const std::string& id) {
-        return V5MotionCatalog::isClipUsable(id, availableClipIDs);
+        return V5MotionCatalog::isClipUsable(id, availableClipIDs, pendingReview);
     });
 }
 

@@ -85,6 +85,10 @@ public:
     void advanceChain(std::uint64_t token, std::string_view clipID);
     void finishStep(std::string_view clipID, std::uint64_t generation, MacStepEnd end);
     void reconcileOwnership(std::optional<double> progress);
+    // The stage dropped the plan of `ownerToken` without playing its end (a movie that never
+    // became ready or failed, the overdue check, a reset from outside): the conductor learns
+    // that its step ended early.
+    void stageGaveUpPlan(std::uint64_t ownerToken, std::optional<double> progress);
     void applyFacingChange(bool facingLeft, bool clipNativeFacingLeft);
     void syncLegacyStage(const MacLegacyStageState& world);
 
@@ -106,8 +110,10 @@ public:
     static std::optional<MacConductorStepSpec> stepSpec(const MotionClipStep& step, const Diz77ClipCatalog& catalog);
     static MacConductorPlanKind planKind(const MotionClipStep& step);
     // The settle action locomotion asks for after an arrival; none unless the clip is a usable v5 clip.
-    static std::optional<MotionAction> settleStep(const Diz77ClipInfo& clip, const ClipIDSet& availableClipIDs);
-    static bool allClipsAllowed(std::span<const std::string> clipIDs, const ClipIDSet& availableClipIDs);
+    static std::optional<MotionAction> settleStep(const Diz77ClipInfo& clip, const ClipIDSet& availableClipIDs,
+                                                  const V5PendingReviewSwitch& pendingReview);
+    static bool allClipsAllowed(std::span<const std::string> clipIDs, const ClipIDSet& availableClipIDs,
+                                const V5PendingReviewSwitch& pendingReview);
 
 private:
     struct Ownership {

@@ -34,7 +34,7 @@ const ClipIDSet& MacStageHubMirror::immediateHubClipIDs() {
 bool MacStageHubMirror::hubMatches(std::optional<MotionHub> hub, std::optional<MotionHub> first,
                                    std::optional<MotionHub> second) {
     if (!hub) return false;
-    return hub == second || (first && *first == *hub);
+    return hub == second || hub == first;
 }
 
 MacStageHubMirror::MacStageHubMirror(MotionHub hub, bool facingLeft) : currentHub_(hub), recordedFacingLeft_(facingLeft) {}
@@ -100,8 +100,9 @@ void MacStageHubMirror::recordExternalStep(const ExternalStep& step) {
     // First settle where an open outside transition left the pet.
     if (activeLegacy_ && activeLegacy_->isTransition) {
         std::optional<MotionHub> settled;
-        const auto startOfNew = ends ? std::optional<MotionHub>(ends->first) : std::nullopt;
-        if (step.continuesPreviousPlan || hubMatches(activeLegacy_->toHub, startOfNew, resting)) {
+        const bool newStartsThere =
+            ends ? hubMatches(activeLegacy_->toHub, ends->first, resting) : hubMatches(activeLegacy_->toHub, {}, resting);
+        if (step.continuesPreviousPlan || newStartsThere) {
             settled = activeLegacy_->toHub;
         } else if (step.outgoingProgress && std::isfinite(*step.outgoingProgress)) {
             const double progress = *step.outgoingProgress;

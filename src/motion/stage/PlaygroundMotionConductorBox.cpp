@@ -3,21 +3,24 @@
 namespace nappaw {
 
 std::shared_ptr<PlaygroundMotionConductorBox> PlaygroundMotionConductorBox::make(
-    PlaygroundConductorWorld& world, std::shared_ptr<MacConductorStageBridge> stage) {
-    std::shared_ptr<PlaygroundMotionConductorBox> box(new PlaygroundMotionConductorBox(world, std::move(stage)));
+    PlaygroundConductorWorld& world, std::shared_ptr<MacConductorStageBridge> stage,
+    const V5PendingReviewSwitch& pendingReview) {
+    std::shared_ptr<PlaygroundMotionConductorBox> box(
+        new PlaygroundMotionConductorBox(world, std::move(stage), pendingReview));
     box->install();
     return box;
 }
 
 PlaygroundMotionConductorBox::PlaygroundMotionConductorBox(PlaygroundConductorWorld& world,
-                                                           std::shared_ptr<MacConductorStageBridge> stage)
+                                                           std::shared_ptr<MacConductorStageBridge> stage,
+                                                           const V5PendingReviewSwitch& pendingReview)
     : world_(world), stage_(std::move(stage)) {
     const MotionHub hub = world_.currentMotionHub();
     const bool facing = world_.facingLeft().value();
     adapter_ = std::make_shared<MacMotionStageAdapter>(stage_, hub, facing);
     conductor_ = std::make_shared<MotionConductor>(adapter_, hub, facing, world_.availableClipIDs(), std::nullopt,
                                                    MotionConductor::builtInGraphEdges(),
-                                                   MotionConductor::builtInPendingReviewIDs());
+                                                   MotionConductor::builtInPendingReviewIDs(), pendingReview);
     adapter_->setConductor(conductor_);
 }
 
@@ -46,8 +49,14 @@ void PlaygroundMotionConductorBox::install() {
                 self->stepWillShow(clipID, nativeFacingLeft, isPhysical, isSameExternalPlan, outgoingProgress);
             }
         },
-        [weakSelf](const Diz77ClipPlan& plan, bool isConductorPlan, bool) {
-            if (const auto self = weakSelf.lock()) self->planEnded(plan, isConductorPlan);
+        [weakSelf, &world](const Diz77ClipPlan& plan, bool isConductorPlan, bool isCallerPlanned) {
+            if (const auto self = weakSelf.lock()) {
+                self->planEnded(plan, isConductorPlan);
+                if (isConductorPlan && !isCallerPlanned) world.conductorPlanEnded(plan);
+            }
+        },
+        [weakSelf](std::uint64_t ownerToken, std::optional<double> outgoingProgress) {
+            if (const auto self = weakSelf.lock()) self->adapter_->stageGaveUpPlan(ownerToken, outgoingProgress);
         });
     facingSubscription_ = world_.facingLeft().subscribe([weakSelf](const bool& facingLeft) {
         if (const auto self = weakSelf.lock()) self->worldFacingChanged(facingLeft);
@@ -66,27 +75,94 @@ void PlaygroundMotionConductorBox::prepareForRequest(std::optional<MacLegacyStag
 
 MotionDispatchResult PlaygroundMotionConductorBox::goTo(MotionHub hub, SeamlessInterruptPriority priority,
                                                         MotionGoToOptions options, MotionCompletionHandler completion) {
-    prepareForRequest();
-    return conductor_->goTo(hub, priority, options, std::move(completion));
+    auto dispatch = [this, hub, priority, options](MotionCompletionHandler done) {
+        prepareForRequest();
+        return conductor_->goTo(hub, priority, options, std::move(done));
+    };
+    if (auto held = holdWhileFalling(priority, hub, dispatch, completion)) return *held;
+    return dispatch(std::move(completion));
 }
 
 MotionDispatchResult PlaygroundMotionConductorBox::goToPosture(PetBasePosture posture,
                                                                SeamlessInterruptPriority priority,
                                                                MotionGoToOptions options,
                                                                MotionCompletionHandler completion) {
-    prepareForRequest();
-    return conductor_->goToPosture(posture, priority, options, std::move(completion));
+    auto dispatch = [this, posture, priority, options](MotionCompletionHandler done) {
+        prepareForRequest();
+        return conductor_->goToPosture(posture, priority, options, std::move(done));
+    };
+    if (auto held = holdWhileFalling(priority, conductor_->currentHub(), dispatch, completion)) return *held;
+    return dispatch(std::move(completion));
 }
 
 MotionDispatchResult PlaygroundMotionConductorBox::perform(const MotionAction& action,
                                                            SeamlessInterruptPriority priority,
                                                            MotionPerformOptions options,
                                                            MotionCompletionHandler completion) {
-    prepareForRequest();
-    return conductor_->perform(action, priority, options, std::move(completion));
+    auto dispatch = [this, action, priority, options](MotionCompletionHandler done) {
+        prepareForRequest();
+        return conductor_->perform(action, priority, options, std::move(done));
+    };
+    if (!action.isCallerPlanned) {
+        if (auto held = holdWhileFalling(priority, action.endHub, dispatch, completion)) return *held;
+    }
+    return dispatch(std::move(completion));
+}
+
+std::optional<MotionDispatchResult> PlaygroundMotionConductorBox::holdWhileFalling(SeamlessInterruptPriority priority,
+                                                                                   MotionHub target, Dispatch dispatch,
+                                                                                   MotionCompletionHandler& completion) {
+    if (!isFalling_) return std::nullopt;
+    // A conductor that plays a landing cut in the air defers by itself until it lands.
+    if (conductor_->isAirborne() && conductor_->phase() != MotionConductorPhase::idle) return std::nullopt;
+    MotionDispatchResult result;
+    result.fromHub = conductor_->currentHub();
+    result.targetHub = target;
+    switch (priority) {
+        case SeamlessInterruptPriority::physical: return std::nullopt;
+        case SeamlessInterruptPriority::ambient:
+            result.status = MotionDispatchResult::Status::rejected;
+            return result;
+        case SeamlessInterruptPriority::system:
+        case SeamlessInterruptPriority::user:
+            if (heldRequest_) {
+                result.status = MotionDispatchResult::Status::rejected;
+                return result;
+            }
+            heldRequest_ = HeldRequest{std::move(dispatch), std::move(completion)};
+            result.status = MotionDispatchResult::Status::deferredUntilLanded;
+            return result;
+    }
+    return std::nullopt;
+}
+
+void PlaygroundMotionConductorBox::dropHeldRequest(const MotionCompletion& reason) {
+    if (!heldRequest_) return;
+    auto completion = std::move(heldRequest_->completion);
+    heldRequest_.reset();
+    if (completion) completion(reason);
+}
+
+void PlaygroundMotionConductorBox::landed() {
+    if (!isFalling_) return;
+    isFalling_ = false;
+    refreshAvailableClips();
+    const MotionHub ground = world_.currentMotionHub();
+    // An idle conductor still in the air (the fall had no landing clip) learns where the pet
+    // stands; one that plays the landing keeps it and ends at its own hub.
+    if (conductor_->phase() == MotionConductorPhase::idle &&
+        (conductor_->isAirborne() || conductor_->currentHub() != ground)) {
+        conductor_->preempt({.hub = ground, .facingLeft = world_.facingLeft().value(), .isAirborne = false,
+                             .reason = "land"});
+    }
+    if (!heldRequest_) return;
+    HeldRequest held = std::move(*heldRequest_);
+    heldRequest_.reset();
+    held.dispatch(std::move(held.completion));
 }
 
 void PlaygroundMotionConductorBox::beginFall() {
+    isFalling_ = true;
     refreshAvailableClips();
     conductor_->preempt({.hub = MotionHub::fallAir,
                          .facingLeft = world_.facingLeft().value(),
@@ -96,6 +172,9 @@ void PlaygroundMotionConductorBox::beginFall() {
 }
 
 void PlaygroundMotionConductorBox::beginScruffHold() {
+    // A grab in mid-air ends the fall without a landing; what waited for it is dropped.
+    isFalling_ = false;
+    dropHeldRequest(MotionCompletion::preempted());
     refreshAvailableClips();
     conductor_->preempt({.hub = world_.currentMotionHub(),
                          .facingLeft = world_.facingLeft().value(),
