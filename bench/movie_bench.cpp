@@ -1,12 +1,14 @@
-// What clip movies cost: frames decoded per second (at the movie's size and at the
-// quarter size the pet is shown at), the ffmpeg tool decoding the same file for
-// comparison, and the resident memory while a long clip plays.
+// What clip movies cost: frames of a generated clip decoded per second (at the movie's
+// size and at the quarter size the pet is shown at), next to the ffmpeg tool decoding the
+// same file to BGRA on one thread, and the resident memory while a long clip plays.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,9 +32,17 @@ namespace {
 using namespace nappaw;
 namespace fs = std::filesystem;
 
+// A sitting idle clip of the built-in cat: PNG frames with an indexed palette and alpha,
+// mostly transparent around the cat. LUMARO_BENCH_CLIP names another clip of the bundle
+// (or any path).
+fs::path realClip() {
+    const char* chosen = std::getenv("LUMARO_BENCH_CLIP");
+    const fs::path name = chosen && *chosen ? fs::path(chosen) : fs::path("raz77_idle_sit_b.mov");
+    return name.is_absolute() ? name : fs::path(LUMARO_BENCH_RESOURCES) / name;
+}
+
 // Something like clip art: a disc on a clear background, shaded from top to bottom, with a
-// soft half-transparent rim, whose colour moves with the frame. PNG frames of a realistic
-// size, with alpha, that differ from each other.
+// soft half-transparent rim, whose colour moves with the frame.
 testsupport::MovieFixture clipFixture(int width, int height, int frames) {
     testsupport::MovieFixture f;
     f.width = width;
@@ -54,14 +64,12 @@ testsupport::MovieFixture clipFixture(int width, int height, int frames) {
 // Written once per run, removed at exit.
 struct BenchFiles {
     fs::path folder = fs::temp_directory_path() / ("lumaro-movie-bench-" + std::to_string(::getpid()));
-    fs::path clip60 = folder / "clip60.mov";    // 60 frames, 400 x 400
     fs::path clip300 = folder / "clip300.mov";  // 300 frames, 400 x 423 (a sitting cat's height)
 
     BenchFiles() {
         fs::create_directories(folder);
-        if (!testsupport::writeMovie(clip60, clipFixture(400, 400, 60)) ||
-            !testsupport::writeMovie(clip300, clipFixture(400, 423, 300))) {
-            std::fprintf(stderr, "movie_bench: cannot write the fixture movies\n");
+        if (!testsupport::writeMovie(clip300, clipFixture(400, 423, 300))) {
+            std::fprintf(stderr, "movie_bench: cannot write the fixture movie\n");
             std::abort();
         }
     }
@@ -85,23 +93,11 @@ double residentMiB() {
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// Arg: the divisor of each side (1: the movie's own 400 x 400, 4: the on-screen quarter).
-void decodeClip(benchmark::State& state) {
-    const int divisor = static_cast<int>(state.range(0));
-    auto movie = FfmpegMovieFile::open(files().clip60);
-    if (!movie) return state.SkipWithError("cannot open the fixture movie");
-    const MoviePixelSize size{400 / divisor, 400 / divisor};
-    for (auto _ : state) {
-        for (int i = 0; i < 60; ++i) {
-            auto frame = (*movie)->decodeFrame(i, size);
-            if (!frame) return state.SkipWithError("a frame failed to decode");
-            benchmark::DoNotOptimize(frame->bytes().data());
-        }
-    }
-    state.counters["frames_per_second"] = benchmark::Counter(60.0 * static_cast<double>(state.iterations()),
-                                                             benchmark::Counter::kIsRate);
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
-BENCHMARK(decodeClip)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 std::optional<std::string> findTool(const char* name) {
     const char* path = std::getenv("PATH");
@@ -115,53 +111,163 @@ std::optional<std::string> findTool(const char* name) {
     return std::nullopt;
 }
 
-int runTool(std::vector<std::string> args) {
+// The CPU time (user + system, all threads) the tool reports for its decoding alone: with
+// -benchmark it times the transcoding loop, after start-up and the probing of the input.
+std::optional<double> runToolSeconds(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    int out[2];
+    if (::pipe(out) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
     pid_t child = 0;
-    if (::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string text;
+    if (spawned == 0) {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    if (spawned != 0) return std::nullopt;
     int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    const auto at = text.find("bench: utime=");
+    double user = 0, system = 0;
+    if (at == std::string::npos || std::sscanf(text.c_str() + at, "bench: utime=%lfs stime=%lfs", &user, &system) != 2)
+        return std::nullopt;
+    return user + system;
 }
 
-// The ffmpeg tool decoding the same 60 frames to BGRA. Starting the tool costs far more
-// than the decoding, so each round also times it stopping after the first frame; the
-// difference is its decoding of the other 59.
-void ffmpegToolDecodeClip(benchmark::State& state) {
-    const auto tool = findTool("ffmpeg");
-    if (!tool) {
-        state.SkipWithError("the ffmpeg tool is not installed (scripts/setup installs it): comparison skipped");
-        return;
+// The ffmpeg tool against us on the clip, both single-threaded and both in CPU time, in
+// rounds taken turn about so that a change in the machine's load touches both alike.
+// Each round runs the tool decoding the clip to BGRA back to back twice and ten times
+// (-stream_loop); the difference is the cost of the eight extra passes alone, free of the
+// tool's start-up and probing, which cost more than a short clip's decoding and vary from
+// run to run. In the same round we decode those eight passes at the clip's size and at
+// the quarter size. Rates are the medians over the rounds, ratios the medians of each
+// round's own ratio.
+constexpr int kToolShortPasses = 2;
+constexpr int kToolLongPasses = 10;
+constexpr int kRounds = 7;
+
+double threadCpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Our decoding of every frame of the clip `passes` times at `size`, in CPU seconds.
+std::optional<double> ourSeconds(FfmpegMovieFile& movie, MoviePixelSize size, int passes) {
+    const double start = threadCpuSeconds();
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int i = 0; i < movie.info().frameCount; ++i) {
+            auto frame = movie.decodeFrame(i, size);
+            if (!frame) return std::nullopt;
+            benchmark::DoNotOptimize(frame->bytes().data());
+        }
     }
-    const std::string input = files().clip60.string();
-    const std::vector<std::string> all{*tool, "-nostdin", "-v", "error", "-threads", "1", "-i", input,
-                                       "-pix_fmt", "bgra", "-f", "null", "-"};
-    std::vector<std::string> one = all;
-    one.insert(one.end() - 3, {"-frames:v", "1"});
-    double allSeconds = 0, oneSeconds = 0;
+    return threadCpuSeconds() - start;
+}
+
+struct Comparison {
+    double toolRate = 0, toolLow = 0, toolHigh = 0;
+    double fullRate = 0, quarterRate = 0;
+    double fullRatio = 0, quarterRatio = 0;
+};
+
+// Median of the tool's rate, for the benchmarks after it.
+std::optional<double> toolFramesPerSecond;
+
+std::optional<Comparison> compareWithTool(const std::string& tool, const fs::path& clip) {
+    auto movie = FfmpegMovieFile::open(clip);
+    if (!movie) return std::nullopt;
+    const MovieInfo info = (*movie)->info();
+    const MoviePixelSize full = info.size;
+    const MoviePixelSize quarter{info.size.width / 4, info.size.height / 4};
+    const auto command = [&](int passes) {
+        return std::vector<std::string>{tool, "-nostdin", "-hide_banner", "-nostats", "-benchmark", "-threads", "1",
+                                        "-stream_loop", std::to_string(passes - 1), "-i", clip.string(), "-threads",
+                                        "1", "-filter_threads", "1", "-fps_mode", "passthrough", "-f", "rawvideo",
+                                        "-pix_fmt", "bgra", "-y", "/dev/null"};
+    };
+    const int extraPasses = kToolLongPasses - kToolShortPasses;
+    const double extraFrames = static_cast<double>(extraPasses) * info.frameCount;
+    std::vector<double> toolRates, ours, oursQuarter, ratio, ratioQuarter;
+    // One pass first, so that caches and buffers are warm in every round alike.
+    if (!ourSeconds(**movie, full, 1) || !ourSeconds(**movie, quarter, 1)) return std::nullopt;
+    for (int round = 0; round < kRounds; ++round) {
+        const auto a = runToolSeconds(command(kToolShortPasses));
+        const auto b = runToolSeconds(command(kToolLongPasses));
+        const auto f = ourSeconds(**movie, full, extraPasses);
+        const auto q = ourSeconds(**movie, quarter, extraPasses);
+        if (!a || !b || !f || !q || *b <= *a) return std::nullopt;
+        toolRates.push_back(extraFrames / (*b - *a));
+        ours.push_back(extraFrames / *f);
+        oursQuarter.push_back(extraFrames / *q);
+        ratio.push_back(ours.back() / toolRates.back());
+        ratioQuarter.push_back(oursQuarter.back() / toolRates.back());
+    }
+    Comparison c;
+    c.toolRate = median(toolRates);
+    c.toolLow = *std::min_element(toolRates.begin(), toolRates.end());
+    c.toolHigh = *std::max_element(toolRates.begin(), toolRates.end());
+    c.fullRate = median(ours);
+    c.quarterRate = median(oursQuarter);
+    c.fullRatio = median(ratio);
+    c.quarterRatio = median(ratioQuarter);
+    return c;
+}
+
+void decodeClipAgainstFfmpegTool(benchmark::State& state) {
+    const auto tool = findTool("ffmpeg");
+    if (!tool) return state.SkipWithError("the ffmpeg tool is not installed (scripts/setup installs it): comparison skipped");
+    std::optional<Comparison> c;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        const int allStatus = runTool(all);
-        const auto t1 = std::chrono::steady_clock::now();
-        const int oneStatus = runTool(one);
-        const auto t2 = std::chrono::steady_clock::now();
-        if (allStatus != 0 || oneStatus != 0) {
-            state.SkipWithError("the ffmpeg tool failed");
-            return;
-        }
-        const double a = std::chrono::duration<double>(t1 - t0).count();
-        allSeconds += a;
-        oneSeconds += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(a);
+        c = compareWithTool(*tool, realClip());
+        if (!c) return state.SkipWithError("the clip or the ffmpeg tool failed (build lumaro_art_bundle first)");
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["frames_per_second_with_start"] = 60.0 * n / allSeconds;
-    const double decoding = allSeconds - oneSeconds;
-    state.counters["frames_per_second_decoding"] = decoding > 0 ? 59.0 * n / decoding : 0.0;
+    toolFramesPerSecond = c->toolRate;
+    state.counters["tool_frames_per_second"] = c->toolRate;
+    state.counters["tool_frames_per_second_low"] = c->toolLow;
+    state.counters["tool_frames_per_second_high"] = c->toolHigh;
+    state.counters["full_frames_per_second"] = c->fullRate;
+    state.counters["quarter_frames_per_second"] = c->quarterRate;
+    state.counters["full_vs_tool"] = c->fullRatio;
+    state.counters["quarter_vs_tool"] = c->quarterRatio;
+    state.SetLabel(realClip().filename().string());
 }
-BENCHMARK(ffmpegToolDecodeClip)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(decodeClipAgainstFfmpegTool)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Arg: the divisor of each side (1: the clip's own size, 4: the on-screen quarter).
+void decodeClip(benchmark::State& state) {
+    const int divisor = static_cast<int>(state.range(0));
+    auto movie = FfmpegMovieFile::open(realClip());
+    if (!movie) return state.SkipWithError("cannot open the clip (build lumaro_art_bundle first)");
+    const MovieInfo info = (*movie)->info();
+    const MoviePixelSize size{info.size.width / divisor, info.size.height / divisor};
+    for (auto _ : state) {
+        for (int i = 0; i < info.frameCount; ++i) {
+            auto frame = (*movie)->decodeFrame(i, size);
+            if (!frame) return state.SkipWithError("a frame failed to decode");
+            benchmark::DoNotOptimize(frame->bytes().data());
+        }
+    }
+    const double frames = static_cast<double>(info.frameCount) * static_cast<double>(state.iterations());
+    state.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    // Against the tool's median rate from the comparison above (CPU time against CPU time).
+    if (toolFramesPerSecond && *toolFramesPerSecond > 0)
+        state.counters["vs_ffmpeg_tool"] =
+            benchmark::Counter(frames / *toolFramesPerSecond, benchmark::Counter::kIsRate);
+    state.SetLabel(std::to_string(size.width) + "x" + std::to_string(size.height));
+}
+BENCHMARK(decodeClip)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // A 300-frame clip played through the real service and our player at the on-screen
 // quarter size, frame by frame in virtual time. Counters: resident memory at its peak and

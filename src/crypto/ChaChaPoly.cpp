@@ -12,6 +12,28 @@ namespace {
 
 int asInt(std::size_t length) { return static_cast<int>(length); }
 
+enum class Direction { seal, open };
+
+// One cipher context per thread and direction, bound to the cipher once and kept from
+// call to call: making and freeing one costs about a fifth of sealing a short message.
+// Every call sets its own key and nonce, which start the cipher and the tag afresh, so no
+// call builds on another's state. The key of a thread's last call stays in its context
+// until the thread's next call or its end, when OpenSSL frees the context and wipes it.
+EVP_CIPHER_CTX* threadContext(Direction direction) {
+    thread_local openssl::CipherContext sealing;
+    thread_local openssl::CipherContext opening;
+    openssl::CipherContext& cached = direction == Direction::seal ? sealing : opening;
+    if (!cached) {
+        openssl::CipherContext made(EVP_CIPHER_CTX_new());
+        const int encrypt = direction == Direction::seal ? 1 : 0;
+        if (!made || EVP_CipherInit_ex2(made.get(), openssl::chaCha20Poly1305(), nullptr, nullptr, encrypt, nullptr) != 1) {
+            return nullptr;
+        }
+        cached = std::move(made);
+    }
+    return cached.get();
+}
+
 }  // namespace
 
 std::expected<Bytes, CryptoError> ChaChaPoly::seal(ByteView key, ByteView plaintext, ByteView associatedData) {
@@ -30,13 +52,13 @@ std::expected<Bytes, CryptoError> ChaChaPoly::sealWithNonce(ByteView key, ByteVi
     }
     if (openssl::chaCha20Poly1305() == nullptr) return std::unexpected(CryptoError::backendFailed);
 
-    openssl::CipherContext context(EVP_CIPHER_CTX_new());
-    if (!context || EVP_EncryptInit_ex2(context.get(), openssl::chaCha20Poly1305(), key.data(), nonce.data(), nullptr) != 1) {
+    EVP_CIPHER_CTX* const context = threadContext(Direction::seal);
+    if (!context || EVP_EncryptInit_ex2(context, nullptr, key.data(), nonce.data(), nullptr) != 1) {
         return std::unexpected(CryptoError::backendFailed);
     }
     int length = 0;
     if (!associatedData.empty()
-        && EVP_EncryptUpdate(context.get(), nullptr, &length, associatedData.data(), asInt(associatedData.size())) != 1) {
+        && EVP_EncryptUpdate(context, nullptr, &length, associatedData.data(), asInt(associatedData.size())) != 1) {
         return std::unexpected(CryptoError::backendFailed);
     }
 
@@ -44,14 +66,14 @@ std::expected<Bytes, CryptoError> ChaChaPoly::sealWithNonce(ByteView key, ByteVi
     std::copy(nonce.begin(), nonce.end(), box.begin());
     std::uint8_t* const ciphertext = box.data() + nonceLength;
     if (!plaintext.empty()) {
-        if (EVP_EncryptUpdate(context.get(), ciphertext, &length, plaintext.data(), asInt(plaintext.size())) != 1
+        if (EVP_EncryptUpdate(context, ciphertext, &length, plaintext.data(), asInt(plaintext.size())) != 1
             || static_cast<std::size_t>(length) != plaintext.size()) {
             return std::unexpected(CryptoError::backendFailed);
         }
     }
     int finalLength = 0;
-    if (EVP_EncryptFinal_ex(context.get(), ciphertext + plaintext.size(), &finalLength) != 1 || finalLength != 0
-        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_AEAD_GET_TAG, asInt(tagLength), ciphertext + plaintext.size()) != 1) {
+    if (EVP_EncryptFinal_ex(context, ciphertext + plaintext.size(), &finalLength) != 1 || finalLength != 0
+        || EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_AEAD_GET_TAG, asInt(tagLength), ciphertext + plaintext.size()) != 1) {
         return std::unexpected(CryptoError::backendFailed);
     }
     return box;
@@ -73,30 +95,30 @@ std::expected<SecureBytes, CryptoError> ChaChaPoly::open(ByteView key, ByteView 
     const ByteView tagBytes = combinedBox.last(tagLength);
     std::copy(tagBytes.begin(), tagBytes.end(), tag.begin());
 
-    openssl::CipherContext context(EVP_CIPHER_CTX_new());
-    if (!context || EVP_DecryptInit_ex2(context.get(), openssl::chaCha20Poly1305(), key.data(), nonce.data(), nullptr) != 1) {
+    EVP_CIPHER_CTX* const context = threadContext(Direction::open);
+    if (!context || EVP_DecryptInit_ex2(context, nullptr, key.data(), nonce.data(), nullptr) != 1) {
         return std::unexpected(CryptoError::backendFailed);
     }
     int length = 0;
     if (!associatedData.empty()
-        && EVP_DecryptUpdate(context.get(), nullptr, &length, associatedData.data(), asInt(associatedData.size())) != 1) {
+        && EVP_DecryptUpdate(context, nullptr, &length, associatedData.data(), asInt(associatedData.size())) != 1) {
         return std::unexpected(CryptoError::backendFailed);
     }
     // The plaintext is written before the tag is checked; on failure it is wiped with
     // the buffer and never returned.
     SecureBytes plaintext(ciphertextLength);
     if (!ciphertext.empty()) {
-        if (EVP_DecryptUpdate(context.get(), plaintext.data(), &length, ciphertext.data(), asInt(ciphertext.size())) != 1
+        if (EVP_DecryptUpdate(context, plaintext.data(), &length, ciphertext.data(), asInt(ciphertext.size())) != 1
             || static_cast<std::size_t>(length) != ciphertextLength) {
             return std::unexpected(CryptoError::backendFailed);
         }
     }
-    if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_AEAD_SET_TAG, asInt(tagLength), tag.data()) != 1) {
+    if (EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_AEAD_SET_TAG, asInt(tagLength), tag.data()) != 1) {
         return std::unexpected(CryptoError::backendFailed);
     }
     std::uint8_t spare[16];
     int finalLength = 0;
-    if (EVP_DecryptFinal_ex(context.get(), spare, &finalLength) != 1) {
+    if (EVP_DecryptFinal_ex(context, spare, &finalLength) != 1) {
         return std::unexpected(CryptoError::authenticationFailed);
     }
     return plaintext;

@@ -1,11 +1,15 @@
 #include "linux/FfmpegMovieFile.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -18,6 +22,9 @@ extern "C" {
 
 namespace nappaw {
 namespace {
+
+// Pixels are B, G, R, A bytes in memory, handled here as little-endian words.
+static_assert(std::endian::native == std::endian::little);
 
 // Rows are padded to this many bytes: the converters write whole SIMD blocks.
 constexpr std::size_t kRowAlignment = 64;
@@ -46,19 +53,295 @@ struct IndexEntry {
     bool key;
 };
 
-// Colour times alpha, rounded: what a compositor expects of premultiplied pixels.
+// Colour times alpha over 255, rounded to nearest: what a compositor expects of
+// premultiplied pixels. Shifts instead of a divide; the same values as (c * a + 127) / 255.
+constexpr std::uint8_t premultiplyChannel(unsigned colour, unsigned alpha) {
+    const unsigned x = colour * alpha + 128;
+    return static_cast<std::uint8_t>((x + (x >> 8)) >> 8);
+}
+
+consteval bool premultiplyMatchesDivision() {
+    for (unsigned a = 0; a < 256; ++a)
+        for (unsigned c = 0; c < 256; ++c)
+            if (premultiplyChannel(c, a) != (c * a + 127) / 255) return false;
+    return true;
+}
+static_assert(premultiplyMatchesDivision());
+
+// Straight BGRA rows to premultiplied, in place. Most of a clip's frame is clear or opaque,
+// so those pixels take no arithmetic.
 void premultiplyRows(std::uint8_t* pixels, int width, int height, std::size_t stride) {
     for (int y = 0; y < height; ++y) {
         std::uint8_t* p = pixels + static_cast<std::size_t>(y) * stride;
         for (int x = 0; x < width; ++x, p += 4) {
             const unsigned a = p[3];
             if (a == 255) continue;
-            p[0] = static_cast<std::uint8_t>((p[0] * a + 127) / 255);
-            p[1] = static_cast<std::uint8_t>((p[1] * a + 127) / 255);
-            p[2] = static_cast<std::uint8_t>((p[2] * a + 127) / 255);
+            if (a == 0) {
+                std::memset(p, 0, 4);
+                continue;
+            }
+            p[0] = premultiplyChannel(p[0], a);
+            p[1] = premultiplyChannel(p[1], a);
+            p[2] = premultiplyChannel(p[2], a);
         }
     }
 }
+
+// A premultiplied pixel as four float lanes B, G, R, A: one vector operation works on all
+// four channels.
+using PixelLanes = float __attribute__((vector_size(16)));
+
+constexpr PixelLanes lanesOf(std::uint32_t bgra) {
+    return PixelLanes{static_cast<float>(bgra & 0xffu), static_cast<float>((bgra >> 8) & 0xffu),
+                      static_cast<float>((bgra >> 16) & 0xffu), static_cast<float>(bgra >> 24)};
+}
+
+// A palette frame's 256 colours, premultiplied once per frame instead of once per pixel.
+// Each entry is the pixel's four bytes B, G, R, A as a little-endian word, the way they
+// lie in memory.
+struct PremultipliedPalette {
+    std::array<std::uint32_t, 256> bgra{};
+    std::array<PixelLanes, 256> lanes{};
+
+    void load(const AVFrame& f) {
+        // FFmpeg keeps each entry as a native-endian 0xAARRGGBB word.
+        const auto* entries = reinterpret_cast<const std::uint32_t*>(f.data[1]);
+        for (std::size_t i = 0; i < 256; ++i) {
+            const std::uint32_t e = entries[i];
+            const unsigned a = e >> 24;
+            bgra[i] = premultiplyChannel(e & 0xff, a) | premultiplyChannel((e >> 8) & 0xff, a) << 8 |
+                      premultiplyChannel((e >> 16) & 0xff, a) << 16 | a << 24;
+            lanes[i] = lanesOf(bgra[i]);
+        }
+    }
+
+    // One row of palette indices to premultiplied BGRA pixels.
+    void toPixels(const std::uint8_t* index, std::size_t width, std::uint8_t* out) const {
+        for (std::size_t x = 0; x < width; ++x) std::memcpy(out + x * 4, &bgra[index[x]], 4);
+    }
+};
+
+// Source rows for AreaDownscaler: premultiplied BGRA pixels, or palette indices. Each
+// finds the run of its pixels that is not clear (lo > hi for a clear row).
+struct BgraRow {
+    const std::uint8_t* pixels;
+    int width;
+
+    PixelLanes at(int x) const { return lanesOf(word(x)); }
+    std::pair<int, int> solidRun() const {
+        int lo = 0, hi = width - 1;
+        while (lo <= hi && word(lo) == 0) ++lo;
+        while (hi >= lo && word(hi) == 0) --hi;
+        return {lo, hi};
+    }
+    std::uint32_t word(int x) const {
+        std::uint32_t w;
+        std::memcpy(&w, pixels + static_cast<std::size_t>(x) * 4, 4);
+        return w;
+    }
+};
+
+struct PaletteRow {
+    const std::uint8_t* indices;
+    int width;
+    const PremultipliedPalette* palette;
+
+    PixelLanes at(int x) const { return palette->lanes[indices[x]]; }
+    std::pair<int, int> solidRun() const {
+        int lo = 0, hi = width - 1;
+        // A margin is mostly one clear index repeated: skip it eight indices at a time.
+        if (clear(lo)) lo = skipForward(lo, indices[lo]);
+        while (lo <= hi && clear(lo)) ++lo;
+        if (lo <= hi && clear(hi)) hi = skipBackward(hi, lo, indices[hi]);
+        while (hi >= lo && clear(hi)) --hi;
+        return {lo, hi};
+    }
+    int skipForward(int x, std::uint8_t index) const {
+        const std::uint64_t same = 0x0101010101010101ull * index;
+        for (std::uint64_t w; x + 8 <= width; x += 8) {
+            std::memcpy(&w, indices + x, 8);
+            if (w != same) return x + std::countr_zero(w ^ same) / 8;
+        }
+        return x;
+    }
+    int skipBackward(int x, int lo, std::uint8_t index) const {
+        const std::uint64_t same = 0x0101010101010101ull * index;
+        for (std::uint64_t w; x - 7 >= lo; x -= 8) {
+            std::memcpy(&w, indices + x - 7, 8);
+            if (w != same) return x - std::countl_zero(w ^ same) / 8;
+        }
+        return x;
+    }
+    bool clear(int x) const { return palette->bgra[indices[x]] == 0; }
+};
+
+// Area-average downscaling of premultiplied BGRA: each output pixel is the mean of the
+// source area it covers, every source pixel weighted by how much of it lies inside,
+// rounded to nearest. All four channels get the same weights, so a flat colour stays that
+// colour and no colour ends above its alpha. Clear source rows and the clear runs at
+// either end of a row cost nothing, and most of a clip's frame is clear.
+//
+// Each output row first sums its source rows, weighted, into one row at the source width;
+// that row is then shrunk across. Along an axis, output i covers [i * src, (i + 1) * src)
+// and source j covers [j * dst, (j + 1) * dst), so a weight is an overlap over src.
+class AreaDownscaler {
+public:
+    // Only shrinks: 1 <= dstWidth <= srcWidth and 1 <= dstHeight <= srcHeight.
+    void prepare(int srcWidth, int srcHeight, int dstWidth, int dstHeight) {
+        if (srcWidth == srcW_ && srcHeight == srcH_ && dstWidth == dstW_ && dstHeight == dstH_) return;
+        srcW_ = srcWidth;
+        srcH_ = srcHeight;
+        dstW_ = dstWidth;
+        dstH_ = dstHeight;
+        rows_ = axis(srcHeight, dstHeight);
+        // Across, as taps: the same count for every output, padded with weight 0, so the
+        // loop over them never mispredicts.
+        columns_ = axis(srcWidth, dstWidth);
+        tapCount_ = 0;
+        for (const Span& span : columns_) tapCount_ = std::max(tapCount_, span.last - span.first + 1);
+        // A tap's weight also carries the share of a whole source row down, so that the
+        // rows summed down need no multiply but at the ends of an output's span.
+        const double rowShare = static_cast<double>(dstHeight) / srcHeight;
+        tapWeights_.assign(columns_.size() * static_cast<std::size_t>(tapCount_), PixelLanes{});
+        for (std::size_t ox = 0; ox < columns_.size(); ++ox) {
+            const Span& span = columns_[ox];
+            for (int j = span.first; j <= span.last; ++j) {
+                const auto w = static_cast<float>(static_cast<double>(overlap(span, j, dstWidth)) / srcWidth * rowShare);
+                tapWeights_[ox * static_cast<std::size_t>(tapCount_) + static_cast<std::size_t>(j - span.first)] =
+                    PixelLanes{w, w, w, w};
+            }
+        }
+        // Taps past the last source pixel read zeros here.
+        summed_.assign(static_cast<std::size_t>(srcWidth + tapCount_), PixelLanes{});
+        runs_.resize(static_cast<std::size_t>(srcHeight));
+    }
+
+    // rowAt(y) gives source row y as a BgraRow or a PaletteRow.
+    template <class RowAt>
+    void scale(RowAt&& rowAt, std::uint8_t* out, std::size_t outStride) {
+        for (int y = 0; y < srcH_; ++y) runs_[static_cast<std::size_t>(y)] = rowAt(y).solidRun();
+        for (int oy = 0; oy < dstH_; ++oy) {
+            std::uint8_t* o = out + static_cast<std::size_t>(oy) * outStride;
+            std::memset(o, 0, static_cast<std::size_t>(dstW_) * 4);
+            const Span& down = rows_[static_cast<std::size_t>(oy)];
+            int lo = srcW_, hi = -1;
+            for (int y = down.first; y <= down.last; ++y) {
+                lo = std::min(lo, runs_[static_cast<std::size_t>(y)].first);
+                hi = std::max(hi, runs_[static_cast<std::size_t>(y)].second);
+            }
+            if (lo > hi) continue;
+            // The outputs that cover some of the run, and the source pixels their taps read.
+            const int oxLo = static_cast<int>(static_cast<std::int64_t>(lo) * dstW_ / srcW_);
+            const int oxHi = static_cast<int>((static_cast<std::int64_t>(hi + 1) * dstW_ - 1) / srcW_);
+            const int readLo = columns_[static_cast<std::size_t>(oxLo)].first;
+            const int readHi = columns_[static_cast<std::size_t>(oxHi)].first + tapCount_ - 1;
+            std::fill(summed_.begin() + readLo, summed_.begin() + readHi + 1, PixelLanes{});
+            // The rows go in together, up to kRowBatch at a time: each pixel of the sum row
+            // is then read and written once for all of them. A whole row's weight is 1.
+            std::array<decltype(rowAt(0)), kRowBatch> batch{};
+            std::array<float, kRowBatch> weights{};
+            std::size_t count = 0;
+            for (int y = down.first; y <= down.last; ++y) {
+                const auto [runLo, runHi] = runs_[static_cast<std::size_t>(y)];
+                if (runLo > runHi) continue;
+                batch[count] = rowAt(y);
+                weights[count] = static_cast<float>(static_cast<double>(overlap(down, y, dstH_)) / dstH_);
+                if (++count == kRowBatch) {
+                    addRows(batch, weights, count, lo, hi);
+                    count = 0;
+                }
+            }
+            addRows(batch, weights, count, lo, hi);
+            for (int ox = oxLo; ox <= oxHi; ++ox) {
+                const PixelLanes* source = summed_.data() + columns_[static_cast<std::size_t>(ox)].first;
+                const PixelLanes* w = tapWeights_.data() + static_cast<std::size_t>(ox) * tapCount_;
+                PixelLanes sum{};
+                for (int t = 0; t < tapCount_; ++t) sum += source[t] * w[t];
+                // Round to nearest: the sums are means within a hair of [0, 255].
+                const auto bytes = __builtin_convertvector(
+                    __builtin_convertvector(sum + 0.5f, std::int32_t __attribute__((vector_size(16)))),
+                    std::uint8_t __attribute__((vector_size(4))));
+                std::memcpy(o + static_cast<std::size_t>(ox) * 4, &bytes, 4);
+            }
+        }
+    }
+
+private:
+    // Rows added in one pass: all of an output's rows when it shrinks up to sevenfold.
+    static constexpr std::size_t kRowBatch = 8;
+
+    // Adds the first `count` (at most kRowBatch) rows of the batch, times their weights,
+    // into the sum row over [lo, hi]; where they are clear there they add 0.
+    template <class Row>
+    void addRows(const std::array<Row, kRowBatch>& rows, const std::array<float, kRowBatch>& weights,
+                 std::size_t count, int lo, int hi) {
+        switch (count) {
+            case 1: return addRows<1>(rows, weights, lo, hi);
+            case 2: return addRows<2>(rows, weights, lo, hi);
+            case 3: return addRows<3>(rows, weights, lo, hi);
+            case 4: return addRows<4>(rows, weights, lo, hi);
+            case 5: return addRows<5>(rows, weights, lo, hi);
+            case 6: return addRows<6>(rows, weights, lo, hi);
+            case 7: return addRows<7>(rows, weights, lo, hi);
+            case 8: return addRows<8>(rows, weights, lo, hi);
+        }
+    }
+    // The same with the count known, so the rows stay in registers.
+    template <std::size_t count, class Row>
+    void addRows(const std::array<Row, kRowBatch>& rows, const std::array<float, kRowBatch>& weights, int lo, int hi) {
+        static_assert(count <= kRowBatch);
+        PixelLanes* sum = summed_.data();
+        [&]<std::size_t... k>(std::index_sequence<k...>) {
+            const Row row[] = {rows[k]...};
+            const float weight[] = {weights[k]...};
+            for (int x = lo; x <= hi; ++x) {
+                PixelLanes s = sum[x];
+                ((s += row[k].at(x) * weight[k]), ...);
+                sum[x] = s;
+            }
+        }(std::make_index_sequence<count>{});
+    }
+
+    // The source pixels one output covers along an axis, and how much of the two at its
+    // ends lies inside (every one between lies wholly inside).
+    struct Span {
+        int first = 0;
+        int last = 0;
+        std::int64_t firstOverlap = 0;
+        std::int64_t lastOverlap = 0;
+    };
+    using Axis = std::vector<Span>;
+
+    static Axis axis(int src, int dst) {
+        Axis spans(static_cast<std::size_t>(dst));
+        for (int i = 0; i < dst; ++i) {
+            const std::int64_t begin = static_cast<std::int64_t>(i) * src;
+            const std::int64_t end = begin + src;
+            Span& s = spans[static_cast<std::size_t>(i)];
+            s.first = static_cast<int>(begin / dst);
+            s.last = static_cast<int>((end - 1) / dst);
+            const auto overlap = [&](int j) {
+                return std::min(end, static_cast<std::int64_t>(j + 1) * dst) - std::max(begin, static_cast<std::int64_t>(j) * dst);
+            };
+            s.firstOverlap = overlap(s.first);
+            s.lastOverlap = overlap(s.last);
+        }
+        return spans;
+    }
+
+    // How much of source pixel j lies inside output `span` (dst for a whole one).
+    static std::int64_t overlap(const Span& span, int j, int dst) {
+        return j == span.first ? span.firstOverlap : j == span.last ? span.lastOverlap : dst;
+    }
+
+    int srcW_ = 0, srcH_ = 0, dstW_ = 0, dstH_ = 0;
+    Axis rows_;
+    Axis columns_;
+    int tapCount_ = 0;
+    std::vector<PixelLanes> tapWeights_;
+    std::vector<PixelLanes> summed_;  // an output row's source rows, weighted and added
+    std::vector<std::pair<int, int>> runs_;  // each source row's run that is not clear
+};
 
 }  // namespace
 
@@ -75,8 +358,12 @@ struct FfmpegMovieFile::Impl {
     std::vector<IndexEntry> entries;
     std::unordered_map<std::int64_t, int> entryAtPosition;
     int nextIndex = -1;  // the frame the next packet read belongs to; -1 when unknown
-    std::vector<std::uint8_t> planeIn;   // one channel at the movie's size, reused
-    std::vector<std::uint8_t> planeOut;  // one channel at the output size, reused
+    // Scratch kept from frame to frame, so a scaled decode allocates only its result.
+    PremultipliedPalette palette;
+    AreaDownscaler shrinker;
+    std::vector<std::uint8_t> pixels;     // the frame as premultiplied BGRA at the movie's size
+    std::vector<std::uint8_t> planesIn;   // B, G, R, A planes at the movie's size
+    std::vector<std::uint8_t> planesOut;  // the same at the output size
 
     ~Impl() {
         sws_freeContext(toBgra);
@@ -250,61 +537,110 @@ std::expected<LayerImage, MovieError> FfmpegMovieFile::Impl::convert(const AVFra
     const int h = f.height;
     // A frame must be the size the track declares; anything else is a broken file.
     if (w != info.size.width || h != info.size.height) return std::unexpected(MovieError::decodeFailed);
-
-    // 1. Whatever the codec gave (RGBA, ARGB, RGB, palette...) to straight BGRA, same size.
-    toBgra = sws_getCachedContext(toBgra, w, h, static_cast<AVPixelFormat>(f.format), w, h, AV_PIX_FMT_BGRA,
-                                  SWS_POINT, nullptr, nullptr, nullptr);
-    if (!toBgra) return std::unexpected(MovieError::decodeFailed);
+    const auto width = static_cast<std::size_t>(w);
+    const auto height = static_cast<std::size_t>(h);
     const std::size_t stride = alignedRow(w);
-    std::vector<std::uint8_t> bgra(stride * static_cast<std::size_t>(h) + kRowAlignment);
-    std::uint8_t* dst[4] = {bgra.data(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {static_cast<int>(stride), 0, 0, 0};
-    if (sws_scale(toBgra, f.data, f.linesize, 0, h, dst, dstStride) != h) return std::unexpected(MovieError::decodeFailed);
+    const auto indexRow = [&f](std::size_t y) { return f.data[0] + y * static_cast<std::size_t>(f.linesize[0]); };
+    // Our clips are palette PNGs: their colours are premultiplied once, in the palette.
+    const bool paletted = f.format == AV_PIX_FMT_PAL8 && f.data[1];
+    if (paletted) palette.load(f);
 
-    // 2. Premultiply before any scaling, so transparent pixels lend no colour to the edges.
-    premultiplyRows(bgra.data(), w, h, stride);
-    if (out.width == w && out.height == h) return LayerImage::fromPixels(w, h, stride, std::move(bgra));
+    // The whole frame as premultiplied BGRA rows `stride` apart. Any layout but a palette
+    // (RGBA, ARGB, RGB...) goes to straight BGRA first and is premultiplied before any
+    // scaling, so clear pixels lend no colour to the edges.
+    const auto premultipliedFrame = [&](std::uint8_t* into) -> bool {
+        if (paletted) {
+            // Only the run of each row that is not clear is looked up; the rest is zeros.
+            for (std::size_t y = 0; y < height; ++y) {
+                std::uint8_t* row = into + y * stride;
+                const auto [lo, hi] = PaletteRow{indexRow(y), w, &palette}.solidRun();
+                if (lo > hi) {
+                    std::memset(row, 0, width * 4);
+                    continue;
+                }
+                const auto from = static_cast<std::size_t>(lo);
+                const auto to = static_cast<std::size_t>(hi) + 1;
+                std::memset(row, 0, from * 4);
+                palette.toPixels(indexRow(y) + from, to - from, row + from * 4);
+                std::memset(row + to * 4, 0, (width - to) * 4);
+            }
+            return true;
+        }
+        toBgra = sws_getCachedContext(toBgra, w, h, static_cast<AVPixelFormat>(f.format), w, h, AV_PIX_FMT_BGRA,
+                                      SWS_POINT, nullptr, nullptr, nullptr);
+        if (!toBgra) return false;
+        std::uint8_t* dst[4] = {into, nullptr, nullptr, nullptr};
+        int dstStride[4] = {static_cast<int>(stride), 0, 0, 0};
+        if (sws_scale(toBgra, f.data, f.linesize, 0, h, dst, dstStride) != h) return false;
+        premultiplyRows(into, w, h, stride);
+        return true;
+    };
 
-    // 3. Scale each channel as a plane of its own: a plain linear filter per channel, with
-    //    no detour through another colour space that would shift the values.
+    if (out.width == w && out.height == h) {
+        std::vector<std::uint8_t> bgra(stride * height + kRowAlignment);
+        if (!premultipliedFrame(bgra.data())) return std::unexpected(MovieError::decodeFailed);
+        return LayerImage::fromPixels(w, h, stride, std::move(bgra));
+    }
+
     const int ow = out.width;
     const int oh = out.height;
+    const std::size_t outStride = alignedRow(ow);
+    std::vector<std::uint8_t> result(outStride * static_cast<std::size_t>(oh) + kRowAlignment);
+
+    // Shrinking, the common case (the pet is shown smaller than its art): area averages.
+    if (ow <= w && oh <= h) {
+        shrinker.prepare(w, h, ow, oh);
+        if (paletted) {
+            // Straight from the indices: no BGRA copy of the frame is made.
+            shrinker.scale([&](int y) { return PaletteRow{indexRow(static_cast<std::size_t>(y)), w, &palette}; },
+                           result.data(), outStride);
+        } else {
+            pixels.resize(stride * height + kRowAlignment);
+            if (!premultipliedFrame(pixels.data())) return std::unexpected(MovieError::decodeFailed);
+            shrinker.scale([&](int y) { return BgraRow{pixels.data() + static_cast<std::size_t>(y) * stride, w}; },
+                           result.data(), outStride);
+        }
+        return LayerImage::fromPixels(ow, oh, outStride, std::move(result));
+    }
+
+    // Growing along either side: each channel as a plane of its own through a plain
+    // linear filter, with no detour through another colour space that would shift values.
     const int flags = (ow < w || oh < h) ? SWS_AREA : SWS_BILINEAR;
     scaler = sws_getCachedContext(scaler, w, h, AV_PIX_FMT_GRAY8, ow, oh, AV_PIX_FMT_GRAY8, flags | SWS_ACCURATE_RND,
                                   nullptr, nullptr, nullptr);
     if (!scaler) return std::unexpected(MovieError::decodeFailed);
-    const std::size_t inPlane = (static_cast<std::size_t>(w) + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+    pixels.resize(stride * height + kRowAlignment);
+    if (!premultipliedFrame(pixels.data())) return std::unexpected(MovieError::decodeFailed);
+    const std::size_t inPlane = (width + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
     const std::size_t outPlane = (static_cast<std::size_t>(ow) + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
-    planeIn.resize(inPlane * static_cast<std::size_t>(h) + kRowAlignment);
-    planeOut.resize(outPlane * static_cast<std::size_t>(oh) + kRowAlignment);
-    const std::size_t outStride = alignedRow(ow);
-    std::vector<std::uint8_t> result(outStride * static_cast<std::size_t>(oh) + kRowAlignment);
-    for (int channel = 0; channel < 4; ++channel) {
-        for (int y = 0; y < h; ++y) {
-            const std::uint8_t* src = bgra.data() + static_cast<std::size_t>(y) * stride + channel;
-            std::uint8_t* row = planeIn.data() + static_cast<std::size_t>(y) * inPlane;
-            for (int x = 0; x < w; ++x) row[x] = src[static_cast<std::size_t>(x) * 4];
+    const std::size_t inPlaneBytes = inPlane * height + kRowAlignment;
+    const std::size_t outPlaneBytes = outPlane * static_cast<std::size_t>(oh) + kRowAlignment;
+    planesIn.resize(inPlaneBytes * 4);
+    planesOut.resize(outPlaneBytes * 4);
+    for (std::size_t c = 0; c < 4; ++c) {
+        std::uint8_t* plane = planesIn.data() + c * inPlaneBytes;
+        for (std::size_t y = 0; y < height; ++y) {
+            const std::uint8_t* p = pixels.data() + y * stride + c;
+            std::uint8_t* row = plane + y * inPlane;
+            for (std::size_t x = 0; x < width; ++x) row[x] = p[x * 4];
         }
-        const std::uint8_t* srcPlanes[4] = {planeIn.data(), nullptr, nullptr, nullptr};
+        const std::uint8_t* srcPlanes[4] = {plane, nullptr, nullptr, nullptr};
         const int srcStrides[4] = {static_cast<int>(inPlane), 0, 0, 0};
-        std::uint8_t* dstPlanes[4] = {planeOut.data(), nullptr, nullptr, nullptr};
+        std::uint8_t* dstPlanes[4] = {planesOut.data() + c * outPlaneBytes, nullptr, nullptr, nullptr};
         const int dstStrides[4] = {static_cast<int>(outPlane), 0, 0, 0};
         if (sws_scale(scaler, srcPlanes, srcStrides, 0, h, dstPlanes, dstStrides) != oh)
             return std::unexpected(MovieError::decodeFailed);
-        for (int y = 0; y < oh; ++y) {
-            const std::uint8_t* src = planeOut.data() + static_cast<std::size_t>(y) * outPlane;
-            std::uint8_t* row = result.data() + static_cast<std::size_t>(y) * outStride + channel;
-            for (int x = 0; x < ow; ++x) row[static_cast<std::size_t>(x) * 4] = src[x];
-        }
     }
     // Each channel was filtered alike, but rounding may leave a colour a step above its
     // alpha; keep the pixels valid premultiplied values.
-    for (int y = 0; y < oh; ++y) {
-        std::uint8_t* p = result.data() + static_cast<std::size_t>(y) * outStride;
-        for (int x = 0; x < ow; ++x, p += 4) {
-            p[0] = std::min(p[0], p[3]);
-            p[1] = std::min(p[1], p[3]);
-            p[2] = std::min(p[2], p[3]);
+    const std::uint8_t* alpha = planesOut.data() + 3 * outPlaneBytes;
+    for (std::size_t y = 0; y < static_cast<std::size_t>(oh); ++y) {
+        std::uint8_t* p = result.data() + y * outStride;
+        const std::size_t at = y * outPlane;
+        for (std::size_t x = 0; x < static_cast<std::size_t>(ow); ++x, p += 4) {
+            const std::uint8_t a = alpha[at + x];
+            for (std::size_t c = 0; c < 3; ++c) p[c] = std::min(planesOut[c * outPlaneBytes + at + x], a);
+            p[3] = a;
         }
     }
     return LayerImage::fromPixels(ow, oh, outStride, std::move(result));

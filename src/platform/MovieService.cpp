@@ -2,6 +2,8 @@
 
 #include "platform/MovieFramePlayer.hpp"
 
+#include <algorithm>
+
 namespace nappaw {
 namespace {
 
@@ -31,7 +33,9 @@ struct DecodeJob : std::enable_shared_from_this<DecodeJob> {
         if (!opened) return finish(std::unexpected(opened.error()));
         const MovieAsset& asset = **opened;
         const MovieInfo& info = asset.info();
-        if (!wanted.empty() && *wanted.rbegin() >= info.frameCount) return finish(std::unexpected(MovieError::tooFewFrames));
+        // Frames past the movie's end are simply not there: the map holds the others.
+        wanted.erase(wanted.lower_bound(info.frameCount), wanted.end());
+        if (wanted.empty()) return finish(std::map<int, LayerImage>{});
         const auto size = resolveOutputSize(info, outputSize);
         if (!size) return finish(std::unexpected(size.error()));
         const std::size_t frameBytes = static_cast<std::size_t>(size->width) * static_cast<std::size_t>(size->height) * 4;
@@ -76,16 +80,15 @@ MovieDecodeHandle MovieService::decodeFrames(const std::filesystem::path& file, 
 
 MovieDecodeHandle MovieService::decodeContiguous(const std::filesystem::path& file, int frameCount,
                                                  MoviePixelSize outputSize, std::function<void(SequenceResult)> done) {
-    if (frameCount < 1 || frameCount > kMaxMovieFrameCount) {
-        // No movie holds more than the frame limit, so such a count is short of frames.
-        SequenceResult result = frameCount < 1 ? SequenceResult(std::vector<LayerImage>{})
-                                               : SequenceResult(std::unexpected(MovieError::tooFewFrames));
-        if (done) runLoop_.post([done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
+    if (frameCount < 1) {
+        if (done) runLoop_.post([done = std::move(done)] { done(std::vector<LayerImage>{}); });
         return {};
     }
+    // No movie holds more than the frame limit, so asking for more asks for all it has.
+    const int count = std::min(frameCount, kMaxMovieFrameCount);
     std::set<int> indices;
-    for (int i = 0; i < frameCount; ++i) indices.insert(indices.end(), i);
-    return decodeFrames(file, std::move(indices), frameCount - 1, outputSize,
+    for (int i = 0; i < count; ++i) indices.insert(indices.end(), i);
+    return decodeFrames(file, std::move(indices), count - 1, outputSize,
                         [done = std::move(done)](FramesResult frames) {
                             if (!done) return;
                             if (!frames) return done(std::unexpected(frames.error()));

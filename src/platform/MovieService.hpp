@@ -55,14 +55,14 @@ public:
 
     // Frames `indices` (counted from 0) of the movie, reading no further than maxFrame
     // (nothing at all when maxFrame < 0), at outputSize ({0, 0}: the movie's own). The map
-    // holds each wanted index that decoded; a frame that fails to decode is simply absent.
-    // tooFewFrames when a wanted index lies beyond the movie's last frame; overLimit when
-    // the frames together would exceed kMaxDecodedAheadBytes; the opening errors of
-    // openAsset.
+    // holds each wanted index that decoded; a frame that fails to decode, or lies past the
+    // movie's last frame, is simply absent. overLimit when the frames together would
+    // exceed kMaxDecodedAheadBytes; the opening errors of openAsset.
     MovieDecodeHandle decodeFrames(const std::filesystem::path& file, std::set<int> indices, int maxFrame,
                                    MoviePixelSize outputSize, std::function<void(FramesResult)> done);
 
-    // Frames 0 to frameCount - 1 in order, skipping any that fail to decode. An empty list
+    // Frames 0 to frameCount - 1 in order, skipping any that fail to decode or that the
+    // movie does not have, so the list can be shorter than frameCount. An empty list
     // without opening the movie when frameCount < 1; otherwise as decodeFrames.
     MovieDecodeHandle decodeContiguous(const std::filesystem::path& file, int frameCount, MoviePixelSize outputSize,
                                        std::function<void(SequenceResult)> done);

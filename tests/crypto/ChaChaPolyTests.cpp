@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace nappaw {
 namespace {
@@ -102,6 +104,58 @@ TEST(CryptoChaChaPolyTest, RandomNonceSealsRoundTripAndDiffer) {
         ASSERT_TRUE(opened.has_value());
         EXPECT_EQ(std::string(opened->begin(), opened->end()), message);
     }
+}
+
+// Calls on one thread share a cipher context; whatever came before (a failed open, another
+// key, associated data or none, a long message), each call gives what a thread's first
+// call gives.
+TEST(CryptoChaChaPolyTest, EachCallStartsAfreshWhateverCameBefore) {
+    struct Call {
+        std::string key;
+        std::string nonce;
+        std::string plaintext;
+        std::string aad;
+    };
+    const std::vector<Call> calls = {
+        {std::string(rfcKey), std::string(rfcNonce), std::string(rfcPlaintext), std::string(rfcAad)},
+        {std::string(64, 'a'), std::string(24, '1'), std::string(3000, 'x'), ""},
+        {std::string(64, 'b'), std::string(rfcNonce), "", std::string(rfcAad)},
+        {std::string(rfcKey), std::string(24, '2'), "short", ""},
+    };
+    const auto run = [&] {
+        std::vector<std::string> results;
+        for (const auto& c : calls) {
+            auto box = ChaChaPoly::sealWithNonce(hex(c.key), hex(c.nonce), bytesOf(c.plaintext), hex(c.aad));
+            results.push_back(box ? toHex(*box) : "seal failed");
+            // A box opened with the wrong associated data fails part way; the next call
+            // must not notice.
+            const auto wrong = ChaChaPoly::open(hex(c.key), box.value_or(Bytes{}), bytesOf("other"));
+            results.push_back(wrong ? "opened" : "refused");
+            auto opened = ChaChaPoly::open(hex(c.key), box.value_or(Bytes{}), hex(c.aad));
+            results.push_back(opened ? std::string(opened->begin(), opened->end()) : "open failed");
+        }
+        return results;
+    };
+    // A new thread's first calls use contexts nothing has touched.
+    std::vector<std::string> fresh;
+    std::thread([&] { fresh = run(); }).join();
+    const std::string rfcBox = std::string(rfcNonce) + std::string(rfcCiphertext) + std::string(rfcTag);
+    ASSERT_EQ(fresh.size(), calls.size() * 3);
+    EXPECT_EQ(fresh[0], rfcBox);
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(fresh[i * 3 + 1], "refused") << i;
+        EXPECT_EQ(fresh[i * 3 + 2], calls[i].plaintext) << i;
+    }
+    // On this thread the contexts have served whatever ran here before, and each run
+    // serves the next; backwards, every call follows a different one than it did.
+    EXPECT_EQ(run(), fresh);
+    EXPECT_EQ(run(), fresh);
+    std::vector<std::string> backwards;
+    for (auto c = calls.rbegin(); c != calls.rend(); ++c) {
+        auto box = ChaChaPoly::sealWithNonce(hex(c->key), hex(c->nonce), bytesOf(c->plaintext), hex(c->aad));
+        backwards.insert(backwards.begin(), box ? toHex(*box) : "seal failed");
+    }
+    for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(backwards[i], fresh[i * 3]) << i;
 }
 
 }  // namespace

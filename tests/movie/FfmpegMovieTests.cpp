@@ -3,12 +3,16 @@
 // our player clock over real decoded frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -41,6 +45,19 @@ protected:
         MovieFixture animation = fixture(8, 6, 6, 30);
         animation.codec = MovieFixtureCodec::qtrle;
         write("qtrle.mov", animation);
+        MovieFixture indexed = fixture(8, 6, 6, 24);
+        indexed.codec = MovieFixtureCodec::pngPalette;
+        write("palette.mov", indexed);
+        for (const auto& [codec, name] : codecNames()) {
+            MovieFixture alphas = fixture(24, 8, 1, 30);
+            alphas.codec = codec;
+            alphas.pixel = alphaRampPixel;
+            write(("alphas-" + name + ".mov").c_str(), alphas);
+            MovieFixture shapes = fixture(61, 47, 2, 30);
+            shapes.codec = codec;
+            shapes.pixel = shapesPixel;
+            write(("shapes-" + name + ".mov").c_str(), shapes);
+        }
         MovieFixture halves = fixture(16, 8, 2, 30);
         halves.pixel = [](int, int x, int) { return x < 8 ? kLeftColour : kRightColour; };
         write("halves.mov", halves);
@@ -83,6 +100,26 @@ protected:
         fs::resize_file(*folder_ / to, static_cast<std::uintmax_t>(static_cast<double>(size) * keep));
     }
     static fs::path path(const char* name) { return *folder_ / name; }
+
+    static std::vector<std::pair<MovieFixtureCodec, std::string>> codecNames() {
+        return {{MovieFixtureCodec::png, "png"}, {MovieFixtureCodec::pngPalette, "palette"},
+                {MovieFixtureCodec::qtrle, "qtrle"}};
+    }
+    // Every pixel another pairing of colour and alpha, alpha 0 and 255 among them: 192
+    // colours, so a palette holds them all.
+    static StraightRgba alphaRampPixel(int, int x, int y) {
+        static constexpr std::uint8_t values[] = {0, 1, 127, 128, 254, 255};
+        static constexpr std::uint8_t alphas[] = {0, 1, 2, 127, 128, 129, 254, 255};
+        return {values[x % 6], values[(x + y) % 6], values[y % 6], alphas[(x / 6 + y) % 8]};
+    }
+    // Clip-like art: a clear background, an opaque block, a half-clear block and a stripe
+    // of varying alpha, placed off any grid a shrink would fall on.
+    static StraightRgba shapesPixel(int frame, int x, int y) {
+        if (x >= 7 && x < 33 && y >= 5 && y < 29) return {200, static_cast<std::uint8_t>(40 + frame * 50), 10, 255};
+        if (x >= 29 && x < 52 && y >= 21 && y < 40) return {30, 90, 250, 128};
+        if (y == 43 && x > 2) return {255, 255, 255, static_cast<std::uint8_t>((x * 37) % 256)};
+        return {90, 90, 90, 0};
+    }
 
     MovieService::AssetResult open(const char* name) {
         std::optional<MovieService::AssetResult> result;
@@ -145,8 +182,81 @@ TEST_P(MovieFfmpegCodecTest, ReadsWhatTheMovieHoldsAndDecodesChosenFramesPremult
 
 INSTANTIATE_TEST_SUITE_P(Codecs, MovieFfmpegCodecTest,
                          ::testing::Values(CodecCase{"png", "png.mov", {24, 1}},
+                                           CodecCase{"palette", "palette.mov", {24, 1}},
                                            CodecCase{"animation", "qtrle.mov", {30, 1}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class MovieFfmpegPixelTest : public MovieFfmpegTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    std::string file(const char* kind) const { return std::string(kind) + "-" + GetParam() + ".mov"; }
+};
+
+TEST_P(MovieFfmpegPixelTest, PremultipliesEveryAlphaExactly) {
+    const auto frames = decode(file("alphas").c_str(), {0}, 0);
+    ASSERT_TRUE(frames) << describe(frames.error());
+    const LayerImage& image = frames->at(0);
+    ASSERT_EQ(image.width(), 24);
+    ASSERT_EQ(image.height(), 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 24; ++x)
+            ASSERT_EQ(image.pixel(x, y), premultiplied(alphaRampPixel(0, x, y))) << x << "," << y;
+}
+
+// Shrinking gives each output pixel the mean of the premultiplied source area it covers,
+// rounded to nearest, and never a colour above its alpha.
+TEST_P(MovieFfmpegPixelTest, ShrinksToTheMeanOfTheAreaEachPixelCovers) {
+    constexpr int width = 61, height = 47;
+    for (const MoviePixelSize size : {MoviePixelSize{15, 11}, {20, 23}, {30, 46}, {61, 20}, {7, 47}, {1, 1}}) {
+        const auto frames = decode(file("shapes").c_str(), {1}, 1, size);
+        ASSERT_TRUE(frames) << describe(frames.error());
+        const LayerImage& image = frames->at(1);
+        ASSERT_EQ(image.width(), size.width);
+        ASSERT_EQ(image.height(), size.height);
+        const double sx = static_cast<double>(width) / size.width, sy = static_cast<double>(height) / size.height;
+        const auto cover = [](int j, double from, double to) {
+            return std::max(0.0, std::min<double>(j + 1, to) - std::max<double>(j, from));
+        };
+        for (int oy = 0; oy < size.height; ++oy) {
+            for (int ox = 0; ox < size.width; ++ox) {
+                double mean[4] = {};
+                for (int y = 0; y < height; ++y) {
+                    const double wy = cover(y, oy * sy, (oy + 1) * sy);
+                    if (wy == 0) continue;
+                    for (int x = 0; x < width; ++x) {
+                        const double w = wy * cover(x, ox * sx, (ox + 1) * sx) / (sx * sy);
+                        const BgraPixel p = premultiplied(shapesPixel(1, x, y));
+                        mean[0] += w * p.b, mean[1] += w * p.g, mean[2] += w * p.r, mean[3] += w * p.a;
+                    }
+                }
+                const BgraPixel got = image.pixel(ox, oy);
+                const int channels[4] = {got.b, got.g, got.r, got.a};
+                const std::string where = std::to_string(size.width) + "x" + std::to_string(size.height) + " at " +
+                                          std::to_string(ox) + "," + std::to_string(oy);
+                for (int c = 0; c < 4; ++c) EXPECT_NEAR(channels[c], mean[c], 0.51) << where << " channel " << c;
+                EXPECT_LE(std::max({got.b, got.g, got.r}), got.a) << where;
+            }
+        }
+    }
+}
+
+// Growing along either side keeps a flat colour and valid premultiplied pixels.
+TEST_P(MovieFfmpegPixelTest, GrowsKeepingFlatColour) {
+    const std::string name = std::string(GetParam()) == "palette" ? "palette.mov"
+                             : std::string(GetParam()) == "qtrle" ? "qtrle.mov"
+                                                                  : "png.mov";
+    for (const MoviePixelSize size : {MoviePixelSize{16, 12}, {4, 12}, {9, 3}}) {
+        const auto frames = decode(name.c_str(), {4}, 4, size);
+        ASSERT_TRUE(frames) << describe(frames.error());
+        const LayerImage& image = frames->at(4);
+        ASSERT_EQ(image.width(), size.width);
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x)
+                expectNear(image.pixel(x, y), premultiplied(solidFrameColor(4)), 1, name + " " + std::to_string(x));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, MovieFfmpegPixelTest, ::testing::Values("png", "palette", "qtrle"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(MovieFfmpegTest, ScalesToTheRequestedSizeKeepingColoursAndLayout) {
     // 16 x 8 with a red left half and a faint blue right half, decoded at a quarter.
@@ -244,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, MovieFfmpegBadInputTest,
                              return name.substr(0, name.find('.'));
                          });
 
-TEST_F(MovieFfmpegTest, MovieShorterThanExpectedIsRefusedNotPlayedShort) {
+TEST_F(MovieFfmpegTest, MovieShorterThanExpectedIsRefusedForPlayingButGivesTheFramesItHas) {
     // The index promises 6 frames but the file ends inside them: only whole frames count.
     const auto asset = open("cut-frames.mov");
     ASSERT_TRUE(asset) << describe(asset.error());
@@ -257,13 +367,60 @@ TEST_F(MovieFfmpegTest, MovieShorterThanExpectedIsRefusedNotPlayedShort) {
     const auto item = MovieItem::make(*asset, needsSix);
     ASSERT_FALSE(item);
     EXPECT_EQ(item.error(), MovieError::tooFewFrames);
+    // Decoding ahead takes what is there: the whole frames, in order, and no more.
     const auto all = decodeAll("cut-frames.mov", 6);
-    ASSERT_FALSE(all);
-    EXPECT_EQ(all.error(), MovieError::tooFewFrames);
-    // The frames it does have still decode.
-    const auto first = decode("cut-frames.mov", {0}, 0);
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->at(0).pixel(0, 0), premultiplied(solidFrameColor(0)));
+    ASSERT_TRUE(all) << describe(all.error());
+    ASSERT_EQ(all->size(), static_cast<std::size_t>(frames));
+    for (int i = 0; i < frames; ++i) EXPECT_EQ((*all)[i].pixel(0, 0), premultiplied(solidFrameColor(i))) << i;
+}
+
+struct PartialCase {
+    const char* name;
+    const char* file;
+    std::set<int> indices;
+    int maxFrame;
+    std::set<int> decoded;  // -1 stands for "every frame the cut movie has"
+};
+
+class MovieFfmpegPartialTest : public MovieFfmpegTest, public ::testing::WithParamInterface<PartialCase> {};
+
+// A request reaching past the movie's last frame is not refused: the map holds the wanted
+// frames the movie has, and an empty map when it has none of them.
+TEST_P(MovieFfmpegPartialTest, GivesTheWantedFramesTheMovieHas) {
+    const PartialCase& c = GetParam();
+    std::set<int> expected = c.decoded;
+    if (expected.count(-1)) {
+        const auto asset = open(c.file);
+        ASSERT_TRUE(asset);
+        expected.clear();
+        for (int i = 0; i < (*asset)->info().frameCount; ++i) expected.insert(i);
+    }
+    const auto frames = decode(c.file, c.indices, c.maxFrame);
+    ASSERT_TRUE(frames) << describe(frames.error());
+    std::set<int> got;
+    for (const auto& [index, image] : *frames) {
+        got.insert(index);
+        EXPECT_EQ(image.pixel(1, 1), premultiplied(solidFrameColor(index))) << index;
+    }
+    EXPECT_EQ(got, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, MovieFfmpegPartialTest,
+    ::testing::Values(PartialCase{"pastTheEnd", "png.mov", {4, 5, 9}, 9, {4, 5}},
+                      PartialCase{"allPastTheEnd", "png.mov", {6, 7}, 7, {}},
+                      PartialCase{"cutShort", "cut-frames.mov", {0, 1, 2, 3, 4, 5}, 5, {-1}},
+                      PartialCase{"cutShortAndCapped", "cut-frames.mov", {0, 5}, 0, {0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MovieFfmpegTest, ContiguousFramesStopAtTheMoviesEnd) {
+    // More than the movie holds, even more than any movie may hold: all 6, in order.
+    for (int count : {7, kMaxMovieFrameCount + 1}) {
+        const auto all = decodeAll("qtrle.mov", count);
+        ASSERT_TRUE(all) << count << ": " << describe(all.error());
+        ASSERT_EQ(all->size(), 6u) << count;
+        for (int i = 0; i < 6; ++i) EXPECT_EQ((*all)[i].pixel(1, 1), premultiplied(solidFrameColor(i))) << i;
+    }
 }
 
 TEST_F(MovieFfmpegTest, FrameOfAnotherSizeThanItsTrackFailsThatFrameOnly) {

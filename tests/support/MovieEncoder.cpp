@@ -79,10 +79,11 @@ BgraPixel premultiplied(StraightRgba c) {
 }
 
 std::expected<void, std::string> writeMovie(const std::filesystem::path& file, const MovieFixture& fx) {
-    const bool png = fx.codec == MovieFixtureCodec::png;
+    const bool palette = fx.codec == MovieFixtureCodec::pngPalette;
+    const bool png = fx.codec == MovieFixtureCodec::png || palette;
     const AVCodec* codec = avcodec_find_encoder(png ? AV_CODEC_ID_PNG : AV_CODEC_ID_QTRLE);
     if (!codec) return std::unexpected(fail("no encoder"));
-    const AVPixelFormat format = png ? AV_PIX_FMT_RGBA : AV_PIX_FMT_ARGB;
+    const AVPixelFormat format = palette ? AV_PIX_FMT_PAL8 : png ? AV_PIX_FMT_RGBA : AV_PIX_FMT_ARGB;
 
     AVFormatContext* rawOutput = nullptr;
     int rc = avformat_alloc_output_context2(&rawOutput, nullptr, "mov", file.c_str());
@@ -130,10 +131,25 @@ std::expected<void, std::string> writeMovie(const std::filesystem::path& file, c
 
     for (int i = 0; i < fx.frameCount; ++i) {
         if ((rc = av_frame_make_writable(frame.get())) < 0) return std::unexpected(fail("writable", rc));
+        // Palette entries are native-endian 0xAARRGGBB words, each colour entered once.
+        auto* entries = palette ? reinterpret_cast<std::uint32_t*>(frame->data[1]) : nullptr;
+        if (entries) std::fill(entries, entries + 256, 0u);
+        int used = 0;
         for (int y = 0; y < fx.height; ++y) {
             std::uint8_t* row = frame->data[0] + static_cast<std::size_t>(y) * frame->linesize[0];
             for (int x = 0; x < fx.width; ++x) {
                 const StraightRgba c = fx.pixel ? fx.pixel(i, x, y) : solidFrameColor(i);
+                if (entries) {
+                    const std::uint32_t word = std::uint32_t{c.a} << 24 | std::uint32_t{c.r} << 16 |
+                                               std::uint32_t{c.g} << 8 | c.b;
+                    const auto found = std::find(entries, entries + used, word);
+                    if (found == entries + used) {
+                        if (used == 256) return std::unexpected(std::string("more than 256 colours in a frame"));
+                        entries[used++] = word;
+                    }
+                    row[x] = static_cast<std::uint8_t>(found - entries);
+                    continue;
+                }
                 std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
                 if (png) {
                     p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;

@@ -13,7 +13,9 @@
 
 namespace nappaw::testsupport {
 
-enum class MovieFixtureCodec { png, qtrle };
+// png: 8-bit RGBA; pngPalette: an indexed palette with alpha, as the generated clips are
+// (at most 256 colours a frame); qtrle: QuickTime Animation, 32-bit ARGB.
+enum class MovieFixtureCodec { png, pngPalette, qtrle };
 
 // Straight (not premultiplied) colour.
 struct StraightRgba {
