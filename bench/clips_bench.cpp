@@ -29,11 +29,16 @@ void* operator new(std::size_t size) {
     gLiveBytes += static_cast<long long>(malloc_usable_size(p));
     return p;
 }
+// g++ sees the free() of the replaced operator delete inlined into callers of operator new
+// and takes it for a mismatch; these two are a pair.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept {
     if (!p) return;
     gLiveBytes -= static_cast<long long>(malloc_usable_size(p));
     std::free(p);
 }
+#pragma GCC diagnostic pop
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
