@@ -6,7 +6,7 @@ set(LUMARO_SUBSYSTEMS
   motion characters characters/packs clips typing/layers stage
   motion/stage clips/view stage/view characters/view
   fish/wire server characters/sync presence
-  wellness props desktop world desktop/view)
+  wellness props desktop world desktop/shell desktop/view)
 
 macro(lumaro_add_subsystems)
   foreach(sub ${LUMARO_SUBSYSTEMS})
@@ -16,12 +16,19 @@ macro(lumaro_add_subsystems)
   endforeach()
 endmacro()
 
+# Adds every test folder, or only those named in LUMARO_TEST_FOLDERS. The target
+# lumaro_tests builds every test program added.
 macro(lumaro_add_test_folders)
+  add_custom_target(lumaro_tests)
   file(GLOB _lumaro_test_dirs LIST_DIRECTORIES true "${CMAKE_SOURCE_DIR}/tests/*")
   list(SORT _lumaro_test_dirs)
   foreach(dir ${_lumaro_test_dirs})
     get_filename_component(_name "${dir}" NAME)
-    if(NOT _name STREQUAL "support" AND EXISTS "${dir}/CMakeLists.txt")
+    set(_lumaro_wanted TRUE)
+    if(LUMARO_TEST_FOLDERS AND NOT _name IN_LIST LUMARO_TEST_FOLDERS)
+      set(_lumaro_wanted FALSE)
+    endif()
+    if(_lumaro_wanted AND NOT _name STREQUAL "support" AND EXISTS "${dir}/CMakeLists.txt")
       add_subdirectory(${dir})
     endif()
   endforeach()
@@ -43,9 +50,15 @@ function(lumaro_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
+  if(LUMARO_SANITIZE OR LUMARO_TSAN)
+    # Instrumented test code takes nearly twice as long to compile at -O1 as at -O0, and
+    # test code is most of CI's build; the code under test keeps its optimisation level.
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   target_compile_definitions(${name} PRIVATE
     LUMARO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     LUMARO_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  add_dependencies(lumaro_tests ${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")

@@ -1,7 +1,9 @@
-// The lumaro executable: starts the Qt application and the main run loop, and leaves
-// cleanly on SIGINT or SIGTERM.
+// The lumaro executable: starts the Qt application, builds the application and runs its
+// launch duties once the event loop runs; SIGINT, SIGTERM and the end of the session stop
+// the world and leave with 0.
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -9,6 +11,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "app/MacAppDelegate.hpp"
+#include "app/NappawMacApp.hpp"
 #include "base/Log.hpp"
 #include "linux/QtRunLoop.hpp"
 
@@ -60,8 +64,20 @@ int main(int argc, char** argv) {
     ::sigaction(SIGTERM, &action, nullptr);
 
     nappaw::QtRunLoop runLoop;
-    nappaw::logLine("lumaro: started");
-    const int code = QApplication::exec();
+    int code = 0;
+    {
+        nappaw::NappawMacApp lumaro(runLoop);
+        // Signals, the session's end and quit() all pass here once.
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
+                         [&lumaro] { lumaro.delegate().applicationWillTerminate(); });
+        QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app, [&lumaro](Qt::ApplicationState s) {
+            if (s == Qt::ApplicationActive) lumaro.delegate().applicationDidBecomeActive();
+        });
+        // Launching has finished once the event loop runs.
+        QTimer::singleShot(0, &app, [&lumaro] { lumaro.delegate().applicationDidFinishLaunching(); });
+        nappaw::logLine("lumaro: started");
+        code = QApplication::exec();
+    }
     nappaw::logLine("lumaro: stopped");
     return code;
 }

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The real lumaro sitting on a private desktop (Xvfb, openbox, xcompmgr), wand tutorial
+# marked seen: CPU % of one core, wake-ups per second (voluntary context switches of all
+# its threads) and resident memory over 60 s of a sitting cat, then over 60 s with the
+# screen saver on (nothing moves on screen), and the time from start to the first painted
+# cat with a warm cache. Run by hand, not in CI:
+#
+#   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
+#   cmake --build build/release --target lumaro lumaro_art_bundle lumaro_resources lumaro_screen_probe
+#   bench/app_idle.sh build/release [seconds per phase, default 60]
+#
+# Goals: sitting <= 0.5 % of one core, <= 2 wake-ups/s when nothing moves, <= 80 MB
+# resident, first frame <= 0.7 s.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build/release}
+phase=${2:-60}
+lumaro="$build/bin/lumaro"
+probe="$build/bin/lumaro_screen_probe"
+for tool in "$lumaro" "$probe"; do
+  [ -x "$tool" ] || { echo "app_idle: $tool is missing; build it first (see the top of this script)" >&2; exit 2; }
+done
+for program in Xvfb openbox xcompmgr xset; do
+  command -v "$program" >/dev/null || { echo "app_idle: $program is not installed (scripts/setup)" >&2; exit 2; }
+done
+
+home=$(mktemp -d /tmp/lumaro-bench.XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$home"
+}
+trap cleanup EXIT
+
+# A private display.
+display=""
+for n in $(seq 150 250); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "app_idle: no free display number" >&2; exit 2; }
+Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY="$display"
+for _ in $(seq 100); do xset q >/dev/null 2>&1 && break; sleep 0.1; done
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+xcompmgr >/dev/null 2>&1 &
+pids+=($!)
+# A desktop session has its bus; without one the toolkit spends its start asking for one.
+if command -v dbus-daemon >/dev/null; then
+  bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+  export DBUS_SESSION_BUS_ADDRESS=$(echo "$bus" | sed -n 1p)
+  pids+=("$(echo "$bus" | sed -n 2p)")
+fi
+sleep 1
+
+mkdir -p "$home/config/lumaro" "$home/data" "$home/cache" "$home/runtime"
+chmod 700 "$home/runtime"
+echo '{"mac.wand.tutorialCompleted.v1": true}' > "$home/config/lumaro/standard.json"
+run_lumaro() {
+  HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
+    XDG_RUNTIME_DIR="$home/runtime" "$lumaro" >>"$home/lumaro.log" 2>&1 &
+  app=$!
+}
+
+# Warm the caches once: start, wait for the cat, leave.
+run_lumaro
+"$probe" wait-pet 30 >/dev/null || { echo "app_idle: the cat never showed"; cat "$home/lumaro.log"; exit 1; }
+kill -TERM "$app"; wait "$app" || true
+
+# Time to the first painted cat.
+run_lumaro
+pids+=($app)
+first=$("$probe" wait-pet 30) || { echo "app_idle: the cat never showed"; exit 1; }
+
+ticks_per_second=$(getconf CLK_TCK)
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$app/stat"; }
+wakeups() { cat /proc/"$app"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {s += $2} END {print s}'; }
+rss_mb() { awk '/^VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$app/status"; }
+
+measure() {
+  local name=$1 c0 w0 t0 c1 w1 t1
+  c0=$(cpu_ticks); w0=$(wakeups); t0=$(date +%s.%N)
+  sleep "$phase"
+  c1=$(cpu_ticks); w1=$(wakeups); t1=$(date +%s.%N)
+  awk -v n="$name" -v c="$((c1 - c0))" -v w="$((w1 - w0))" -v t0="$t0" -v t1="$t1" -v hz="$ticks_per_second" \
+      -v rss="$(rss_mb)" 'BEGIN {
+        s = t1 - t0
+        printf "%-22s cpu %6.2f %% of one core   wake-ups %7.1f /s   resident %6.1f MB\n", n, 100 * c / hz / s, w / s, rss
+      }'
+}
+
+sleep 2  # the cat settles on its tree
+echo "lumaro idle bench ($phase s per phase, display $display, $(nproc) cores)"
+printf "%-22s %.3f s\n" "first painted cat" "$first"
+measure "sitting cat"
+xset s activate
+sleep 3  # the idle monitor reads the screen saver every 2 s
+measure "screen saver on"
+awk '/^VmHWM/ {printf "%-22s %.1f MB\n", "peak resident", $2 / 1024}' "/proc/$app/status"

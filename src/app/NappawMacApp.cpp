@@ -1,0 +1,214 @@
+#include "app/NappawMacApp.hpp"
+
+#include <QApplication>
+#include <QLocale>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/MacAppDelegate.hpp"
+#include "app/X11PanelWindowSystem.hpp"
+#include "base/Defaults.hpp"
+#include "base/Log.hpp"
+#include "base/NotificationCenter.hpp"
+#include "base/RandomSource.hpp"
+#include "characters/MacGlobalHotKey.hpp"
+#include "characters/SkinCatalog.hpp"
+#include "characters/WidgetReloader.hpp"
+#include "characters/packs/CustomAvatarStore.hpp"
+#include "characters/sync/CloudSyncAccess.hpp"
+#include "characters/sync/MacCustomAvatarSync.hpp"
+#include "characters/view/BuiltinSkins.hpp"
+#include "characters/view/CustomArtSkin.hpp"
+#include "clips/Diz77ClipCatalog.hpp"
+#include "clips/view/ArtImageLibrary.hpp"
+#include "desktop/PlaygroundSilhouetteCache.hpp"
+#include "desktop/shell/PlaygroundCoordinator.hpp"
+#include "desktop/shell/PlaygroundWorldShellBridge.hpp"
+#include "desktop/view/PlaygroundPanel.hpp"
+#include "desktop/view/PlaygroundRootView.hpp"
+#include "desktop/view/PointerMonitorEventFilter.hpp"
+#include "desktop/view/QtSilhouetteRasterizer.hpp"
+#include "linux/FfmpegMovieService.hpp"
+#include "linux/LibsecretStore.hpp"
+#include "linux/LinuxFolders.hpp"
+#include "linux/QtHttpTransport.hpp"
+#include "linux/QtStageImageLoader.hpp"
+#include "linux/X11GlobalHotKeys.hpp"
+#include "linux/X11GlobalPointerMonitor.hpp"
+#include "linux/X11PointerState.hpp"
+#include "linux/X11ReduceMotionSetting.hpp"
+#include "linux/X11ScreenList.hpp"
+#include "linux/X11SystemIdle.hpp"
+#include "linux/X11WindowList.hpp"
+#include "motion/MacMotionParamsStore.hpp"
+#include "motion/V5MotionCatalog.hpp"
+#include "platform/ApplicationSupport.hpp"
+#include "platform/ResourceFolder.hpp"
+#include "server/FriendsConfig.hpp"
+#include "server/MetricsClient.hpp"
+#include "world/PlaygroundWorld.hpp"
+
+namespace nappaw {
+
+namespace {
+
+std::filesystem::path resourceRoot() {
+    if (auto found = locateResourceFolder()) return *found;
+    logLine("lumaro: no resource folder found; the pet has no clips or art");
+    return std::filesystem::path("resources");
+}
+
+// The standard suite, or an in-memory one when the configuration folder cannot be used.
+std::unique_ptr<Defaults> openStandardDefaults() {
+    if (auto suite = openDefaultsSuite("standard")) return suite;
+    return std::make_unique<MemoryDefaults>();
+}
+
+}  // namespace
+
+struct NappawMacApp::Parts {
+    explicit Parts(RunLoop& loop) : runLoop(loop) {}
+
+    RunLoop& runLoop;
+
+    // Stores and resources.
+    DirectoryResourceFolder resources{resourceRoot()};
+    std::unique_ptr<Defaults> standardDefaults = openStandardDefaults();
+    NotificationCenter notifications;
+    MacMotionParamsStore params{&resources, &notifications, nullptr, &runLoop};
+    Diz77ClipCatalogCache catalogs{&resources};
+    V5PendingReviewSwitch pendingReview;
+    V5FallbackNoteSet fallbackNotes;
+    std::shared_ptr<const ArtImageLibrary> images = std::make_shared<ArtImageLibrary>(resources);
+    NoWidgetReloader widgets;
+    SkinCatalog skins{makeBuiltinSkins(images), *standardDefaults, nullptr, notifications, widgets, runLoop};
+    QtStillImageDecoder stillDecoder;
+    CustomAvatarStore avatarStore{{.runLoop = runLoop,
+                                   .notifications = notifications,
+                                   .standardDefaults = *standardDefaults,
+                                   .appGroupDefaults = nullptr,
+                                   .imageDecoder = &stillDecoder,
+                                   .pickSkin = [this](std::string_view id) { skins.pick(id); }},
+                                  CustomAvatarStore::defaultRootFolder(
+                                      DirectoryApplicationSupport(applicationSupportPath()))};
+    CustomAvatarSkins customSkins{avatarStore};
+
+    // The desktop's services.
+    FfmpegMovieService movies{runLoop};
+    QtStageImageLoader imageLoader{runLoop};
+    std::unique_ptr<RandomSource> random = makeSystemRandom();
+    X11ReduceMotionSetting reduceMotion{runLoop};
+    X11SystemIdle systemIdle;
+    X11GlobalHotKeys hotKeyBackend{runLoop};
+    MacGlobalHotKeyRegistry hotKeys{hotKeyBackend, runLoop};
+    X11ScreenList screens;
+    X11PointerState pointer;
+    X11WindowList windows;
+    X11GlobalPointerMonitor globalPointer{runLoop, {}, static_cast<std::int32_t>(::getpid())};
+    X11PanelWindowSystem panelWindowSystem{runLoop};
+
+    // Network.
+    QtHttpTransport http{runLoop};
+    MetricsClient metrics{{.defaults = *standardDefaults,
+                           .transport = http,
+                           .runLoop = runLoop,
+                           .baseURLProvider = [] { return FriendsConfig::defaultBaseURL(); },
+                           .appVersion = std::string(MacCustomAvatarSync::currentAppVersion())}};
+    LibsecretStore keyring;
+    KeyringCloudSyncAccess cloudAccess{keyring, *standardDefaults};
+    MacCustomAvatarSync avatarSync{{.runLoop = runLoop, .session = http, .store = avatarStore, .account = cloudAccess}};
+
+    // Hit silhouettes of the drawn pet and furniture.
+    QtSilhouetteRasterizer rasterizer{resources};
+    PlaygroundSilhouetteCache silhouettes{rasterizer};
+
+    std::unique_ptr<MacAppDelegate> delegate;
+    std::shared_ptr<PlaygroundWorld> world;
+    std::unique_ptr<PlaygroundWorldShellBridge> shellWorld;
+    std::unique_ptr<PlaygroundPanelQtHost> panelHost;
+    std::unique_ptr<PlaygroundPanelCursor> cursor;
+    std::shared_ptr<PlaygroundCoordinator> coordinator;
+    std::unique_ptr<PointerMonitorEventFilter> localMonitor;
+    PlaygroundRootView* rootView = nullptr;  // owned by the panel
+};
+
+NappawMacApp::NappawMacApp(RunLoop& mainLoop) : parts_(std::make_unique<Parts>(mainLoop)) {
+    Parts& p = *parts_;
+    p.skins.setCustomSkinSource(&p.customSkins);
+
+    // 1. The delegate.
+    p.delegate = std::make_unique<MacAppDelegate>(MacAppDelegate::Services{
+        .runLoop = p.runLoop,
+        .systemIdle = p.systemIdle,
+        .metrics = &p.metrics,
+        .showPlayground = [this] { parts_->coordinator->showPanel(); },
+        .stopWorld = [this] { parts_->world->stop(); },
+        .syncCustomAvatars = [this](std::function<void()> done) { parts_->avatarSync.sync(std::move(done)); },
+        .localeIdentifier = QLocale::system().name().toStdString()});
+
+    // 2. The world, and the coordinator that shows it.
+    p.world = PlaygroundWorld::make(PlaygroundWorldServices{
+        .runLoop = p.runLoop,
+        .movies = p.movies,
+        .params = p.params,
+        .random = *p.random,
+        .reduceMotion = p.reduceMotion,
+        .systemIdle = p.systemIdle,
+        .pendingReview = p.pendingReview,
+        .fallbackNotes = p.fallbackNotes,
+        .catalogForSkin = [this](std::string_view skinID) { return parts_->catalogs.catalog(skinID); },
+        .standardDefaults = p.standardDefaults.get(),
+        .notifications = &p.notifications,
+        .hotKeys = &p.hotKeys,
+        .skins = &p.skins,
+        .imageLoader = &p.imageLoader});
+    p.shellWorld = std::make_unique<PlaygroundWorldShellBridge>(p.world);
+    p.panelHost = std::make_unique<PlaygroundPanelQtHost>(p.panelWindowSystem, [this](QWidget* parent) -> QWidget* {
+        Parts& q = *parts_;
+        q.rootView = new PlaygroundRootView(PlaygroundRootViewServices{.world = q.world,
+                                                                        .runLoop = q.runLoop,
+                                                                        .skins = q.skins,
+                                                                        .params = q.params,
+                                                                        .reduceMotion = q.reduceMotion,
+                                                                        .silhouettes = q.silhouettes,
+                                                                        .images = q.images},
+                                            parent);
+        PlaygroundRootView* view = q.rootView;
+        q.shellWorld->setViewHitTests({.interactiveRects = [view] { return view->interactiveRects(); },
+                                       .hitTest = [view](Point point) { return view->hitTest(point); }});
+        return view;
+    });
+    p.cursor = std::make_unique<PlaygroundPanelCursor>([this]() -> QWidget* { return parts_->panelHost->panel(); });
+    p.coordinator = PlaygroundCoordinator::make(PlaygroundCoordinatorServices{.runLoop = p.runLoop,
+                                                                              .screens = p.screens,
+                                                                              .pointer = p.pointer,
+                                                                              .windows = p.windows,
+                                                                              .globalPointer = p.globalPointer,
+                                                                              .reduceMotion = p.reduceMotion,
+                                                                              .panelHost = *p.panelHost,
+                                                                              .cursor = *p.cursor,
+                                                                              .ownPID = static_cast<std::int32_t>(::getpid())},
+                                                *p.shellWorld);
+    p.localMonitor = std::make_unique<PointerMonitorEventFilter>(
+        p.coordinator, [this]() -> QWidget* { return parts_->panelHost->panel(); });
+    QCoreApplication::instance()->installEventFilter(p.localMonitor.get());
+}
+
+NappawMacApp::~NappawMacApp() {
+    Parts& p = *parts_;
+    if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(p.localMonitor.get());
+    // The panel and its views go before the world they read.
+    p.coordinator.reset();
+    p.rootView = nullptr;
+    p.world->stop();
+}
+
+MacAppDelegate& NappawMacApp::delegate() { return *parts_->delegate; }
+PlaygroundCoordinator& NappawMacApp::coordinator() { return *parts_->coordinator; }
+PlaygroundWorld& NappawMacApp::world() { return *parts_->world; }
+
+}  // namespace nappaw

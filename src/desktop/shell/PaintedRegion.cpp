@@ -1,0 +1,66 @@
+#include "desktop/shell/PaintedRegion.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace nappaw {
+
+void PaintedRegion::reset(int width, int height) {
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
+    bands_.assign(static_cast<std::size_t>((height_ + kBandRows - 1) / kBandRows), {});
+}
+
+void PaintedRegion::update(const std::uint8_t* pixels, std::size_t bytesPerLine, Rect dirty, int alphaOffset) {
+    if (!pixels || width_ == 0 || height_ == 0 || alphaOffset < 0 || alphaOffset > 3 ||
+        bytesPerLine < static_cast<std::size_t>(width_) * 4)
+        return;
+    const Rect bounds = dirty.intersection(Rect(0, 0, width_, height_));
+    if (bounds.isEmpty()) return;
+    const auto first = static_cast<std::size_t>(std::floor(bounds.minY())) / kBandRows;
+    const auto last = static_cast<std::size_t>(std::ceil(bounds.maxY()) - 1) / kBandRows;
+    for (std::size_t band = first; band <= last && band < bands_.size(); ++band)
+        readBand(band, pixels, bytesPerLine, alphaOffset);
+}
+
+void PaintedRegion::readBand(std::size_t band, const std::uint8_t* pixels, std::size_t bytesPerLine, int alphaOffset) {
+    auto& out = bands_[band];
+    out.clear();
+    const int top = static_cast<int>(band) * kBandRows;
+    const int bottom = std::min(top + kBandRows, height_);
+    // Runs of the row being read and of the block of equal rows they continue.
+    std::vector<std::pair<int, int>> runs, blockRuns;
+    int blockTop = top;
+    auto closeBlock = [&](int y) {
+        for (const auto& [x0, x1] : blockRuns) out.emplace_back(x0, blockTop, x1 - x0, y - blockTop);
+    };
+    for (int y = top; y < bottom; ++y) {
+        runs.clear();
+        const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * bytesPerLine + alphaOffset;
+        int start = -1;
+        for (int x = 0; x < width_; ++x) {
+            const bool painted = row[static_cast<std::size_t>(x) * 4] > kPaintedAlphaAbove;
+            if (painted && start < 0) start = x;
+            if (!painted && start >= 0) {
+                runs.emplace_back(start, x);
+                start = -1;
+            }
+        }
+        if (start >= 0) runs.emplace_back(start, width_);
+        if (runs != blockRuns) {
+            closeBlock(y);
+            blockRuns = runs;
+            blockTop = y;
+        }
+    }
+    closeBlock(bottom);
+}
+
+std::vector<Rect> PaintedRegion::rects() const {
+    std::vector<Rect> all;
+    for (const auto& band : bands_) all.insert(all.end(), band.begin(), band.end());
+    return all;
+}
+
+}  // namespace nappaw

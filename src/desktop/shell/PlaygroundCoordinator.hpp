@@ -1,0 +1,170 @@
+#pragma once
+// The owner of the desktop playground's panel: shows it on the screen under the pointer,
+// keeps it on that screen at the size of its work area, hides and shows it as the world
+// asks, and decides, for every pointer event and on a 1/30 s (relaxed 1/20 s) timer,
+// whether the panel takes clicks or lets them fall through to the windows below, which
+// cursor shows and whether the panel fades to a ghost over another application's window.
+//
+// Main actor only. Built through make() and owned by a shared_ptr; every closure it hands
+// out (world callbacks, hit providers, timers, monitors) holds it weakly.
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "base/Geometry.hpp"
+#include "base/Published.hpp"
+#include "base/RunLoop.hpp"
+#include "desktop/shell/MacExternalDragPassThroughTracker.hpp"
+#include "desktop/shell/PlaygroundPanelPort.hpp"
+#include "desktop/shell/PlaygroundShellWorld.hpp"
+#include "platform/GlobalPointerMonitor.hpp"
+#include "platform/PointerState.hpp"
+#include "platform/ReduceMotionSetting.hpp"
+#include "platform/ScreenList.hpp"
+#include "platform/WindowList.hpp"
+
+namespace nappaw {
+
+struct PlaygroundCoordinatorServices {
+    RunLoop& runLoop;
+    ScreenList& screens;
+    PointerState& pointer;
+    WindowList& windows;
+    GlobalPointerMonitor& globalPointer;
+    ReduceMotionSetting& reduceMotion;
+    PlaygroundPanelHost& panelHost;
+    PlaygroundCursorPort& cursor;
+    std::int32_t ownPID = 0;  // windows of this process never count as behind the panel
+};
+
+// An event the toolkit delivered to one of this application's own windows.
+struct LocalPointerEvent {
+    enum class Kind : std::uint8_t { leftDown, leftUp, rightDown, otherDown, mouseMoved, leftDragged, keyDown, flagsChanged };
+    Kind kind = Kind::mouseMoved;
+    bool onPanel = false;         // the event's window is the panel
+    Point locationInWindow;       // the window's own top-left coordinates
+    std::uint32_t modifiers = 0;  // pointer::kShift .. kCommand
+    bool isEscapeKey = false;     // keyDown only
+};
+
+class PlaygroundCoordinator : public std::enable_shared_from_this<PlaygroundCoordinator> {
+    struct Token {};
+
+public:
+    // ---- constants ----
+    static constexpr double kFastHitCheckSeconds = 1.0 / 30;
+    static constexpr double kRelaxedHitCheckSeconds = 1.0 / 20;
+    static constexpr double kGhostAlpha = 0.08;
+    static constexpr double kNormalAlpha = 1.0;
+    static constexpr double kAlphaTolerance = 0.01;
+    static constexpr double kGhostFadeInSeconds = 0.14;
+    static constexpr double kGhostFadeOutSeconds = 0.18;
+    static constexpr double kGhostLeaveDelaySeconds = 0.12;
+    static constexpr double kOverlayMarginPt = 18;
+    static constexpr double kGhostOverlayMarginPt = 30;
+    static constexpr double kAboveHoverMarginPt = 60;
+    static constexpr double kExternalDragDistancePt = 8;
+    static constexpr double kBehindCacheSeconds = 0.055;
+    static constexpr double kBehindCacheDistancePt = 8;
+    static constexpr double kFrameTolerancePt = 0.5;
+    static constexpr Rect kFallbackFrame{0, 0, 1440, 860};
+
+    static std::shared_ptr<PlaygroundCoordinator> make(const PlaygroundCoordinatorServices& services,
+                                                       PlaygroundShellWorld& world);
+    PlaygroundCoordinator(Token, const PlaygroundCoordinatorServices& services, PlaygroundShellWorld& world);
+    ~PlaygroundCoordinator();
+    PlaygroundCoordinator(const PlaygroundCoordinator&) = delete;
+    PlaygroundCoordinator& operator=(const PlaygroundCoordinator&) = delete;
+
+    // ---- showing the panel and following screens ----
+    // Creates the panel, shows it and starts the world; later calls do nothing.
+    void showPanel();
+    void syncPanelVisibility();
+    std::optional<DesktopScreen> targetScreen();
+    void applyScreenFrames(const DesktopScreen& screen);
+    std::optional<DesktopScreen> screenUnderMouse() const;
+
+    // ---- click-through ----
+    void hitCheckTick();
+    void scheduleHitCheckTimer();
+    void stopHitCheckTimer();
+    void applyCursor(PlaygroundHoverCursor cursor);
+    void setDesktopGhostPassThrough(bool on, bool immediate);
+    void updateGhostLeave(bool endNow, double now);
+    // Given the modifier flags down now.
+    bool isPassThroughModifierHeld(std::uint32_t modifiers) const;
+    bool isOtherWindowBehind(Point mouse, double now);
+    bool queryWindowBehind(Point mouse);
+    bool queryWindowAbove(Point mouse);
+
+    // ---- pointer monitors ----
+    void installPointerMonitors();
+    void removePointerMonitors();
+    void handleGlobalPointerEvent(const GlobalPointerEvent& event);
+    // True when the event is consumed (the toolkit must not deliver it further).
+    bool handleLocalPointerEvent(const LocalPointerEvent& event);
+    // The toolkit's own event delivery reports here only while the monitors are installed.
+    bool isLocalPointerMonitorInstalled() const { return localMonitorInstalled_; }
+
+    // ---- read-outs ----
+    PlaygroundPanelPort* panel() const { return panel_.get(); }
+    std::optional<std::uint32_t> anchorDisplayID() const { return anchorDisplayID_; }
+    std::optional<std::uint32_t> worldDisplayID() const { return worldDisplayID_; }
+    bool isLeftMouseCapturedByPanel() const { return isLeftMouseCapturedByPanel_; }
+    bool isDesktopGhostPassThrough() const { return isDesktopGhostPassThrough_; }
+    const MacExternalDragPassThroughTracker& externalDragTracker() const { return externalDragTracker_; }
+    std::optional<double> activeHitCheckInterval() const { return activeHitCheckInterval_; }
+    PlaygroundHoverCursor appliedCursor() const { return appliedCursor_; }
+    bool hasGlobalPointerMonitor() const { return static_cast<bool>(globalMonitor_); }
+
+private:
+    void stopPointerTracking();
+    std::optional<PointerSnapshot> pointerNow() const;
+    Point stagePoint(Point mouse) const;
+    bool isInGhostArea(Point stage) const;
+    bool ghostMayStart() const;
+    void ghostOn();
+    void idleExit();
+    void capture();
+    void passThrough();
+    void hoverDecision(const PointerSnapshot& pointer, double now);
+    void externalPressDecision(const PointerSnapshot& pointer, double now);
+    std::optional<DesktopScreen> screenForDisplayID(std::uint32_t id) const;
+    std::optional<DesktopScreen> panelScreen() const;
+    void setWorldDisplayID(std::optional<std::uint32_t> id);
+    template <class F>
+    std::function<void()> weakly(F fn);
+
+    PlaygroundCoordinatorServices services_;
+    PlaygroundShellWorld& world_;
+
+    std::unique_ptr<PlaygroundPanelPort> panel_;
+    std::optional<std::uint32_t> anchorDisplayID_;
+    std::optional<std::uint32_t> worldDisplayID_;
+    bool isLeftMouseCapturedByPanel_ = false;
+    bool isDesktopGhostPassThrough_ = false;
+    MacExternalDragPassThroughTracker externalDragTracker_;
+    std::optional<double> ghostLeaveStartedAt_;
+    double lastBehindCheckAt_ = -std::numeric_limits<double>::infinity();
+    Point lastBehindCheckPoint_;
+    bool lastBehindResult_ = false;
+    PlaygroundHoverCursor appliedCursor_ = PlaygroundHoverCursor::arrow;
+    Subscription screenObserver_;
+    Subscription globalMonitor_;
+    bool localMonitorInstalled_ = false;
+    TimerHandle hitCheckTimer_;
+    std::optional<double> activeHitCheckInterval_;
+};
+
+template <class F>
+std::function<void()> PlaygroundCoordinator::weakly(F fn) {
+    std::weak_ptr<PlaygroundCoordinator> weak = weak_from_this();
+    return [weak, fn = std::move(fn)]() mutable {
+        if (auto self = weak.lock()) fn(*self);
+    };
+}
+
+}  // namespace nappaw

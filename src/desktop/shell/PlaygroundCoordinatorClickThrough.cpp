@@ -1,0 +1,367 @@
+// The hit check: for the pointer at this moment, whether the panel takes clicks or lets
+// them fall through, which cursor shows, and the ghost pass-through over paper overlays.
+#include <algorithm>
+#include <cmath>
+
+#include "desktop/shell/PlaygroundCoordinator.hpp"
+#include "world/MacWindowOcclusion.hpp"
+
+namespace nappaw {
+
+using Origin = MacExternalDragPassThroughTracker::PressOriginKind;
+
+namespace {
+
+// Where an unreadable pointer is taken to be: off every screen, nothing pressed.
+constexpr PointerSnapshot kNoPointer{Point{-1e9, -1e9}, 0, 0};
+
+std::uint32_t wandKeyMask(WandInputMonitor::ModifierKey key) {
+    switch (key) {
+        case WandInputMonitor::ModifierKey::option: return pointer::kOption;
+        case WandInputMonitor::ModifierKey::control: return pointer::kControl;
+        case WandInputMonitor::ModifierKey::command: return pointer::kCommand;
+        case WandInputMonitor::ModifierKey::shift: return pointer::kShift;
+    }
+    return pointer::kOption;
+}
+
+Rect grown(const Rect& r, double margin) { return r.insetBy(-margin, -margin); }
+
+double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+}  // namespace
+
+Point PlaygroundCoordinator::stagePoint(Point mouse) const {
+    const Rect frame = panel_ ? panel_->frame() : Rect{};
+    return {mouse.x - frame.minX(), mouse.y - frame.minY()};
+}
+
+bool PlaygroundCoordinator::isInGhostArea(Point stage) const {
+    const double margin = isDesktopGhostPassThrough_ ? kGhostOverlayMarginPt : kOverlayMarginPt;
+    const auto overlays = world_.overlayRects();
+    return std::ranges::any_of(overlays, [&](const Rect& r) { return grown(r, margin).contains(stage); });
+}
+
+bool PlaygroundCoordinator::ghostMayStart() const {
+    return !world_.isWandActive() && !world_.isShowingTreeCard() && !world_.isShowingWandTutorial();
+}
+
+void PlaygroundCoordinator::capture() {
+    if (!panel_) return;
+    if (panel_->ignoresMouseEvents()) panel_->setIgnoresMouseEvents(false);
+    // What takes clicks moves with the pet; the region follows.
+    panel_->refreshCaptureRegion();
+}
+
+void PlaygroundCoordinator::passThrough() {
+    if (panel_ && !panel_->ignoresMouseEvents()) panel_->setIgnoresMouseEvents(true);
+}
+
+void PlaygroundCoordinator::ghostOn() {
+    ghostLeaveStartedAt_.reset();
+    setDesktopGhostPassThrough(true, false);
+}
+
+void PlaygroundCoordinator::idleExit() {
+    world_.resetHoverDetectors();
+    passThrough();
+    applyCursor(PlaygroundHoverCursor::arrow);
+    scheduleHitCheckTimer();
+}
+
+void PlaygroundCoordinator::hitCheckTick() {
+    if (!panel_) return;
+    const double now = services_.runLoop.uptimeSeconds();
+    const PointerSnapshot pointer = pointerNow().value_or(kNoPointer);
+    const bool pressed = (pointer.buttons & pointer::kLeftButton) != 0;
+    if (!pressed) isLeftMouseCapturedByPanel_ = false;
+
+    // Drags whose release went unseen end here.
+    world_.endFurnitureDrag();
+
+    if (world_.isPlaygroundHidden() || world_.isScreenAsleep() || world_.isScreenLocked()) {
+        isLeftMouseCapturedByPanel_ = false;
+        externalDragTracker_.origin = {};
+        ghostLeaveStartedAt_.reset();
+        setDesktopGhostPassThrough(false, true);
+        world_.resetHoverDetectors();
+        passThrough();
+        applyCursor(PlaygroundHoverCursor::arrow);
+        stopHitCheckTimer();
+        return;
+    }
+
+    const auto wand = world_.wandPollState();
+    if (wand.isStarted && !wand.isSuspended && !wand.hasOwnPollTimer) {
+        const std::uint32_t flags = pointer.modifiers & pointer::kModifierMask;
+        if (flags == wandKeyMask(wand.modifierKey) || wand.isModifierHeld || wand.modifierPressedSince)
+            world_.pollWand(true);
+    }
+
+    if (const auto target = targetScreen()) applyScreenFrames(*target);
+
+    if (!pressed) {
+        externalDragTracker_.origin = {};
+        if (world_.isDragUnderway()) {
+            ghostLeaveStartedAt_.reset();
+            setDesktopGhostPassThrough(false, false);
+            world_.resetHoverDetectors();
+            capture();
+            applyCursor(world_.hoveredCursor());
+            scheduleHitCheckTimer();
+            return;
+        }
+        hoverDecision(pointer, now);
+        return;
+    }
+
+    world_.setLastPointerActivityAt(services_.runLoop.uptimeSeconds());
+    world_.resetHoverDetectors();
+    if (world_.isFurnitureDragActive()) world_.setHoveredCursor(PlaygroundHoverCursor::closedHand);
+    if (world_.isDragUnderway() || isLeftMouseCapturedByPanel_) {
+        // A press the playground owns keeps the panel's clicks until release.
+        isLeftMouseCapturedByPanel_ = true;
+        externalDragTracker_.origin = {};
+        ghostLeaveStartedAt_.reset();
+        setDesktopGhostPassThrough(false, false);
+        capture();
+        applyCursor(world_.hoveredCursor());
+        scheduleHitCheckTimer();
+        return;
+    }
+    externalPressDecision(pointer, now);
+}
+
+void PlaygroundCoordinator::hoverDecision(const PointerSnapshot& pointer, double now) {
+    const Point mouse = pointer.location;
+    if (!panel_->frame().contains(mouse)) {
+        updateGhostLeave(false, now);
+        idleExit();
+        return;
+    }
+    const Point stage = stagePoint(mouse);
+    const bool held = isPassThroughModifierHeld(pointer.modifiers);
+    const bool mode = world_.isPassThroughModeEnabled();
+    const bool near = world_.isPointerNearPerchedWindowTop(stage, now);
+
+    if (isInGhostArea(stage) && ghostMayStart() && !queryWindowAbove(mouse)) {
+        if (held) {
+            ghostOn();
+            idleExit();
+            return;
+        }
+        if (mode) {
+            if (!near && isOtherWindowBehind(mouse, now)) {
+                ghostOn();
+                idleExit();
+                return;
+            }
+        } else if (!near && world_.isPetOnThisComputer() && isOtherWindowBehind(mouse, now)) {
+            world_.showPassThroughHintIfNeeded();
+        }
+    }
+
+    if (isDesktopGhostPassThrough_) {
+        updateGhostLeave(world_.isWandActive() || !(held || mode), now);
+        if (isDesktopGhostPassThrough_) {
+            idleExit();
+            return;
+        }
+    }
+
+    const auto rects = world_.interactiveRects();
+    if (rects.empty()) {
+        idleExit();
+        return;
+    }
+    const bool nearInteractive =
+        std::ranges::any_of(rects, [&](const Rect& r) { return grown(r, kAboveHoverMarginPt).contains(stage); });
+    if (nearInteractive && queryWindowAbove(mouse)) {
+        world_.resetHoverDetectors();
+    } else {
+        world_.handleMouseMoved(stage);
+    }
+
+    const bool inRect = std::ranges::any_of(rects, [&](const Rect& r) { return r.contains(stage); });
+    const bool hit = inRect && world_.hitTest(stage);
+    if (hit) {
+        capture();
+        applyCursor(world_.hoveredCursor());
+    } else {
+        passThrough();
+        applyCursor(PlaygroundHoverCursor::arrow);
+    }
+    scheduleHitCheckTimer();
+}
+
+void PlaygroundCoordinator::externalPressDecision(const PointerSnapshot& pointer, double now) {
+    const Point mouse = pointer.location;
+    passThrough();
+    applyCursor(PlaygroundHoverCursor::arrow);
+    const bool inside = panel_->frame().contains(mouse);
+    const Point stage = stagePoint(mouse);
+    const auto overlays = world_.overlayRects();
+    const bool over =
+        inside && std::ranges::any_of(overlays, [&](const Rect& r) { return grown(r, kOverlayMarginPt).contains(stage); });
+
+    bool moved = false;
+    bool endNow = false;
+    if (inside && world_.isPointerNearPerchedWindowTop(stage, now)) {
+        externalDragTracker_.origin = {Origin::perchedWindow, {}};
+        endNow = true;
+    } else {
+        if (externalDragTracker_.origin.kind == Origin::none) {
+            externalDragTracker_.origin = over ? MacExternalDragPassThroughTracker::PressOrigin{Origin::insideStage, {}}
+                                               : MacExternalDragPassThroughTracker::PressOrigin{Origin::outsideStage, stage};
+        }
+        moved = externalDragTracker_.origin.kind == Origin::outsideStage &&
+                distance(stage, externalDragTracker_.origin.start) >= kExternalDragDistancePt;
+        if (!inside) {
+            if (isDesktopGhostPassThrough_) updateGhostLeave(false, now);
+            scheduleHitCheckTimer();
+            return;
+        }
+    }
+
+    if (isInGhostArea(stage)) {
+        if (isPassThroughModifierHeld(pointer.modifiers)) {
+            ghostOn();
+            scheduleHitCheckTimer();
+            return;
+        }
+        if (moved && isOtherWindowBehind(mouse, now)) {
+            ghostOn();
+            scheduleHitCheckTimer();
+            return;
+        }
+    }
+    if (isDesktopGhostPassThrough_) updateGhostLeave(endNow, now);
+    scheduleHitCheckTimer();
+}
+
+void PlaygroundCoordinator::scheduleHitCheckTimer() {
+    if (!panel_ || world_.isPlaygroundHidden() || world_.isScreenAsleep() || world_.isScreenLocked()) {
+        stopHitCheckTimer();
+        return;
+    }
+    double interval = kFastHitCheckSeconds;
+    if (panel_->ignoresMouseEvents() && !isLeftMouseCapturedByPanel_ && !world_.needsHitPolling())
+        interval = kRelaxedHitCheckSeconds;
+    if (hitCheckTimer_.active() && activeHitCheckInterval_ == interval) return;
+    stopHitCheckTimer();
+    activeHitCheckInterval_ = interval;
+    std::weak_ptr<PlaygroundCoordinator> weak = weak_from_this();
+    hitCheckTimer_ = services_.runLoop.scheduleRepeating(interval, [weak, &loop = services_.runLoop] {
+        // Never a tick inside another tick: the timer only queues one.
+        loop.post([weak] {
+            if (auto self = weak.lock()) self->hitCheckTick();
+        });
+    });
+}
+
+void PlaygroundCoordinator::stopHitCheckTimer() {
+    hitCheckTimer_.cancel();
+    activeHitCheckInterval_.reset();
+}
+
+void PlaygroundCoordinator::applyCursor(PlaygroundHoverCursor cursor) {
+    switch (cursor) {
+        case PlaygroundHoverCursor::arrow:
+            if (appliedCursor_ != PlaygroundHoverCursor::arrow) {
+                appliedCursor_ = PlaygroundHoverCursor::arrow;
+                services_.cursor.set(PlaygroundHoverCursor::arrow);
+            }
+            return;
+        case PlaygroundHoverCursor::pointingHand:
+        case PlaygroundHoverCursor::openHand:
+        case PlaygroundHoverCursor::closedHand:
+            appliedCursor_ = cursor;
+            if (services_.cursor.current() != cursor) services_.cursor.set(cursor);
+            return;
+    }
+}
+
+void PlaygroundCoordinator::setDesktopGhostPassThrough(bool on, bool immediate) {
+    if (!panel_) return;
+    const double target = on ? kGhostAlpha : kNormalAlpha;
+    if (on == isDesktopGhostPassThrough_) {
+        if (!immediate) return;
+        if (std::abs(panel_->alpha() - target) < kAlphaTolerance) return;
+        panel_->setAlpha(target, 0);
+        return;
+    }
+    isDesktopGhostPassThrough_ = on;
+    if (immediate || services_.reduceMotion.reduceMotion().value()) {
+        panel_->setAlpha(target, 0);
+    } else {
+        panel_->setAlpha(target, on ? kGhostFadeInSeconds : kGhostFadeOutSeconds);
+    }
+}
+
+void PlaygroundCoordinator::updateGhostLeave(bool endNow, double now) {
+    if (!isDesktopGhostPassThrough_) {
+        ghostLeaveStartedAt_.reset();
+        return;
+    }
+    if (endNow) {
+        ghostLeaveStartedAt_.reset();
+        setDesktopGhostPassThrough(false, false);
+        return;
+    }
+    if (!ghostLeaveStartedAt_) {
+        ghostLeaveStartedAt_ = now;
+        return;
+    }
+    if (now - *ghostLeaveStartedAt_ >= kGhostLeaveDelaySeconds) {
+        ghostLeaveStartedAt_.reset();
+        setDesktopGhostPassThrough(false, false);
+    }
+}
+
+bool PlaygroundCoordinator::isPassThroughModifierHeld(std::uint32_t modifiers) const {
+    const auto wandKey = world_.wandPollState().modifierKey;
+    const std::uint32_t passKey =
+        wandKey == WandInputMonitor::ModifierKey::command ? pointer::kControl : pointer::kCommand;
+    return (modifiers & passKey) != 0 && (modifiers & wandKeyMask(wandKey)) == 0;
+}
+
+bool PlaygroundCoordinator::isOtherWindowBehind(Point mouse, double now) {
+    if (now - lastBehindCheckAt_ < kBehindCacheSeconds && distance(mouse, lastBehindCheckPoint_) < kBehindCacheDistancePt)
+        return lastBehindResult_;
+    lastBehindCheckAt_ = now;
+    lastBehindCheckPoint_ = mouse;
+    lastBehindResult_ = queryWindowBehind(mouse);
+    return lastBehindResult_;
+}
+
+bool PlaygroundCoordinator::queryWindowBehind(Point mouse) {
+    const auto number = panel_ ? panel_->windowNumber() : std::nullopt;
+    if (!number) return false;
+    const auto list = services_.windows.windowsBelow(*number, WindowListOptions{});
+    if (!list) return false;
+    std::vector<MacBehindWindow> records;
+    records.reserve(list->size());
+    for (const auto& w : *list)
+        records.push_back({w.ownerName, w.windowName, w.ownerPID, w.layer, w.isOnscreen, w.alpha, w.bounds});
+    // Window-list coordinates are the desktop's own, like the pointer's.
+    return MacBehindWindow::anyContains(mouse, records, services_.ownPID);
+}
+
+bool PlaygroundCoordinator::queryWindowAbove(Point mouse) {
+    const auto number = panel_ ? panel_->windowNumber() : std::nullopt;
+    if (!number) return false;
+    Size screenSize = panel_->frame().size;
+    if (const auto screen = panelScreen()) {
+        screenSize = screen->frame.size;
+    } else if (const auto& screens = services_.screens.screens().value(); !screens.empty()) {
+        screenSize = screens.front().frame.size;
+    }
+    const auto list = services_.windows.windowsAbove(*number, WindowListOptions{});
+    if (!list) return false;
+    std::vector<MacHoverOcclusionWindow> records;
+    records.reserve(list->size());
+    for (const auto& w : *list) records.push_back({w.ownerName, w.windowName, w.layer, w.isOnscreen, w.alpha, w.bounds});
+    return MacHoverOcclusionWindow::anyCovers(mouse, records, screenSize);
+}
+
+}  // namespace nappaw

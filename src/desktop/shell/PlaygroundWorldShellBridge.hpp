@@ -1,0 +1,90 @@
+#pragma once
+// The real world behind the coordinator's view of it. The pointer reactions of the
+// pointer, props, window-perching and paper-overlay behaviours come with those behaviours;
+// until then their calls here do nothing and their questions answer no, and the hit
+// tests cover the pet, the cat tree and the overlays the world already draws.
+#include <functional>
+#include <memory>
+
+#include "desktop/shell/PlaygroundShellWorld.hpp"
+
+namespace nappaw {
+
+// What the views draw that takes clicks, in stage points: the rectangles and the test of
+// their drawn pixels. None: the world's pet and cat-tree rectangles count whole.
+struct PlaygroundViewHitTests {
+    std::function<std::vector<Rect>()> interactiveRects;
+    std::function<bool(Point)> hitTest;
+};
+
+class PlaygroundWorldShellBridge final : public PlaygroundShellWorld {
+public:
+    explicit PlaygroundWorldShellBridge(std::shared_ptr<PlaygroundWorld> world) : world_(std::move(world)) {}
+
+    PlaygroundWorld& world() { return *world_; }
+    // Installed once the views exist.
+    void setViewHitTests(PlaygroundViewHitTests tests) { view_ = std::move(tests); }
+    double lastPointerActivityAt() const { return lastPointerActivityAt_; }
+
+    void start() override { world_->start(); }
+    void stop() override { world_->stop(); }
+    void restartMotionDriver() override { world_->restartMotionDriver(); }
+    Size canvasSize() const override { return world_->canvasSize().value(); }
+    void setCanvasSize(Size size) override { world_->setCanvasSize(size); }
+    Rect screenVisibleFrame() const override { return world_->screenVisibleFrame(); }
+    Rect screenFullFrame() const override { return world_->screenFullFrame(); }
+    void setScreenFrames(Rect visible, Rect full) override { world_->setScreenFrames(visible, full); }
+    void setOnPowerStateChanged(std::function<void()> callback) override {
+        world_->onPowerStateChanged = std::move(callback);
+    }
+    void setOnHitGeometryChanged(std::function<void()> callback) override {
+        world_->onHitGeometryChanged = std::move(callback);
+    }
+
+    bool isPlaygroundHidden() const override { return world_->isPlaygroundHidden(); }
+    bool isScreenAsleep() const override;
+    bool isScreenLocked() const override;
+    bool isDragUnderway() const override { return world_->isActivelyDragging(); }
+    // Furniture drags start with the props behaviours; nothing starts one yet.
+    bool isFurnitureDragActive() const override { return false; }
+    bool needsHitPolling() const override { return world_->needsHitPolling(); }
+    bool isPassThroughModeEnabled() const override { return world_->isPassThroughModeEnabled().value(); }
+    bool isWandActive() const override { return world_->isWandActive(); }
+    bool isManualWandActive() const override;
+    bool isShowingTreeCard() const override { return world_->isShowingTreeCard().value(); }
+    bool isShowingWandTutorial() const override { return world_->isShowingWandTutorial().value(); }
+    bool isPetOnThisComputer() const override { return world_->isPetHere(); }
+    PlaygroundHoverCursor hoveredCursor() const override { return world_->hoveredCursor; }
+    void setHoveredCursor(PlaygroundHoverCursor cursor) override { world_->hoveredCursor = cursor; }
+    void setLastPointerActivityAt(double uptime) override { lastPointerActivityAt_ = uptime; }
+
+    std::vector<Rect> interactiveRects() const override;
+    std::vector<Rect> overlayRects() const override;
+    bool hitTest(Point p) const override;
+    bool petHitTest(Point p) const override;
+    bool awayNoteHitTest(Point p) const override;
+    bool hangTagHitTest(Point) const override { return false; }
+    bool catTreeHitTest(Point p) const override;
+    bool isPointerNearPerchedWindowTop(Point, double) const override { return false; }
+
+    WandPollState wandPollState() const override;
+    void pollWand(bool force) override { world_->wandInput().poll(force); }
+
+    void endFurnitureDrag() override {}
+    void resetHoverDetectors() override { world_->hoveredCursor = PlaygroundHoverCursor::arrow; }
+    void handleMouseMoved(Point) override {}
+    void handleMouseDown(Point) override {}
+    void showPassThroughHintIfNeeded() override {}
+    void closeTreeCard() override;
+    void cancelHeadPurr() override {}
+    void fireImmediateScruffRelease() override {}
+    bool isInteractiveHit(Point p) override;
+    void stopManualWand() override { world_->setManualWandUntil(std::nullopt); }
+
+private:
+    std::shared_ptr<PlaygroundWorld> world_;
+    PlaygroundViewHitTests view_;
+    double lastPointerActivityAt_ = 0;
+};
+
+}  // namespace nappaw

@@ -1,0 +1,29 @@
+#pragma once
+// What the desktop panel needs of the window system for its own window, given by its
+// native id: the hints that keep it unframed, unfocused, above and on every desktop; the
+// region that takes clicks; the region that exists at all when no compositing manager
+// blends translucent pixels (only the painted ones); and whether such a manager runs.
+// The application wires in the X11 backends; tests may pass a double.
+#include <cstdint>
+#include <span>
+
+#include "base/Geometry.hpp"
+#include "base/Published.hpp"
+
+namespace nappaw {
+
+class PlaygroundPanelWindowSystem {
+public:
+    virtual ~PlaygroundPanelWindowSystem() = default;
+
+    // Before mapping and again after: the window manager reads some hints only then.
+    virtual void applyPanelHints(std::uintptr_t window) = 0;
+    // Window pixels; empty: every click passes through.
+    virtual void setInputRegion(std::uintptr_t window, std::span<const Rect> rects) = 0;
+    virtual void setBoundingRegion(std::uintptr_t window, std::span<const Rect> rects) = 0;
+    virtual void clearBoundingRegion(std::uintptr_t window) = 0;
+    // Changes arrive on the main thread.
+    virtual const Published<bool>& compositorRunning() const = 0;
+};
+
+}  // namespace nappaw

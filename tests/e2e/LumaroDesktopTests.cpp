@@ -1,0 +1,260 @@
+// The real lumaro on a private desktop, looked at as a person would: screenshots of the
+// root window and clicks through XTest. Every wait is on a condition with a deadline.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <filesystem>
+#include <iostream>
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include "desktop_x11/PrivateDesktop.hpp"
+#include "e2e/LumaroProcess.hpp"
+#include "e2e/PetPixels.hpp"
+#include "e2e/RootShot.hpp"
+
+using namespace nappaw;
+using namespace nappaw::e2e;
+using nappaw::testing::PrivateDesktop;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The test window's colour: nothing the cat or its tree is drawn in.
+constexpr std::uint32_t kWindowBlue = 0x2040C0;
+// Long enough for a sanitizer build to start, draw and leave.
+constexpr double kStartSeconds = 60;
+constexpr double kActSeconds = 20;
+
+bool isWindowBlue(QRgb p) { return qRed(p) == 0x20 && qGreen(p) == 0x40 && qBlue(p) == 0xC0; }
+
+class LumaroDesktop : public ::testing::Test {
+protected:
+    enum class Compositor { running, absent };
+
+    void startDesktop(Compositor compositor) {
+        std::string why;
+        desktop = PrivateDesktop::start(PrivateDesktop::Manager::openbox, &why);
+        if (!desktop) GTEST_SKIP() << why;
+        if (compositor == Compositor::running) {
+            if (std::system("command -v xcompmgr >/dev/null 2>&1") != 0) GTEST_SKIP() << "xcompmgr is not installed";
+            desktop->spawn({"xcompmgr"});
+            ASSERT_TRUE(until([&] { return compositorRunning(); }, kActSeconds)) << "xcompmgr did not start";
+        }
+        // An ordinary window of another program under the whole playground.
+        PrivateDesktop::WindowPlan plan;
+        plan.frame = {0, 0, 1280, 800};
+        plan.title = "other program";
+        window = desktop->createWindow(plan);
+        ASSERT_NE(window, 0u);
+        xcb_change_window_attributes(desktop->connection(), window, XCB_CW_BACK_PIXEL, &kWindowBlue);
+        xcb_clear_area(desktop->connection(), 0, window, 0, 0, 0, 0);
+        desktop->sync();
+        ASSERT_TRUE(until([&] {
+            auto s = shot();
+            return s && findColour(*s, isWindowBlue, 10000);
+        }, kActSeconds)) << "the test window never showed";
+    }
+
+    void startLumaro() {
+        lumaro = std::make_unique<LumaroProcess>(desktop->display());
+        ASSERT_TRUE(lumaro->start());
+        ASSERT_TRUE(until([&] { return panelWindow() != 0; }, kStartSeconds)) << lumaro->log();
+        ASSERT_TRUE(until([&] { return pet().has_value(); }, kStartSeconds)) << "no cat on screen\n" << lumaro->log();
+    }
+
+    void TearDown() override {
+        if (lumaro && lumaro->pid() > 0) lumaro->stop(SIGKILL, kActSeconds);
+    }
+
+    // Polls pred with the desktop's events handled in between, until it holds or the time is up.
+    bool until(const std::function<bool()>& pred, double seconds) {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < deadline) {
+            if (desktop->waitFor(pred, 0)) return true;
+        }
+        return desktop->waitFor(pred, 0);
+    }
+
+    bool compositorRunning() {
+        xcb_connection_t* c = desktop->connection();
+        auto* reply = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, desktop->atom("_NET_WM_CM_S0")), nullptr);
+        const bool owned = reply && reply->owner != XCB_NONE;
+        std::free(reply);
+        return owned;
+    }
+
+    std::optional<QImage> shot() { return rootShot(desktop->connection(), desktop->root()); }
+
+    std::optional<ColourBlob> pet() {
+        auto s = shot();
+        return s ? findPet(*s) : std::nullopt;
+    }
+
+    // The managed window of lumaro's process (0 while there is none).
+    xcb_window_t panelWindow() {
+        for (const xcb_window_t w : desktop->clientList())
+            if (desktop->cardinal(w, "_NET_WM_PID") == static_cast<std::uint32_t>(lumaro->pid())) return w;
+        return 0;
+    }
+
+    // Whether the panel takes a click at a root point: its frame's input region (where the
+    // window manager copies the client's) covers it.
+    bool panelTakesClickAt(QPoint root) {
+        const xcb_window_t panel = panelWindow();
+        if (!panel) return false;
+        const xcb_window_t frame = desktop->topLevel(panel);
+        xcb_connection_t* c = desktop->connection();
+        auto* at = xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, desktop->root(), frame, static_cast<std::int16_t>(root.x()),
+                                         static_cast<std::int16_t>(root.y())),
+            nullptr);
+        if (!at) return false;
+        const int x = at->dst_x, y = at->dst_y;
+        std::free(at);
+        auto* rects = xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, frame, XCB_SHAPE_SK_INPUT), nullptr);
+        if (!rects) return false;
+        bool covered = false;
+        const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(rects);
+        for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(rects); ++i)
+            covered |= x >= r[i].x && y >= r[i].y && x < r[i].x + r[i].width && y < r[i].y + r[i].height;
+        std::free(rects);
+        return covered;
+    }
+
+    // A window's place and size on the root.
+    QRect rootGeometry(xcb_window_t w) {
+        xcb_connection_t* c = desktop->connection();
+        auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+        auto* at = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, desktop->root(), 0, 0), nullptr);
+        QRect r;
+        if (geometry && at) r = QRect(at->dst_x, at->dst_y, geometry->width, geometry->height);
+        std::free(geometry);
+        std::free(at);
+        return r;
+    }
+
+    // Keeps a screenshot beside the log for a failure's message.
+    std::string saved(const QImage& image) {
+        const auto path = std::filesystem::temp_directory_path() /
+                          ("lumaro-e2e-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png");
+        image.save(QString::fromStdString(path.string()));
+        return "screenshot: " + path.string();
+    }
+
+    // A point of the cat's fur near the middle of its body.
+    static QPoint furPoint(const QImage& image, const ColourBlob& cat) {
+        const QPoint centre = cat.bounds.center();
+        for (int radius = 0; radius < cat.bounds.width(); ++radius)
+            for (int dy = -radius; dy <= radius; ++dy)
+                for (int dx = -radius; dx <= radius; ++dx) {
+                    const QPoint p = centre + QPoint(dx, dy);
+                    if (image.rect().contains(p) && isCatOrange(image.pixel(p))) return p;
+                }
+        return centre;
+    }
+
+    // Beside the cat, left of its tree: the other program's window.
+    static QPoint besidePoint(const ColourBlob& cat) { return {cat.bounds.left() - 200, cat.bounds.center().y()}; }
+
+    std::unique_ptr<PrivateDesktop> desktop;
+    std::unique_ptr<LumaroProcess> lumaro;
+    xcb_window_t window = 0;
+};
+
+TEST_F(LumaroDesktop, TheCatSitsOnItsTreeBreathesAndLetsClicksBesideItThrough) {
+    startDesktop(Compositor::running);
+    if (IsSkipped()) return;
+    startLumaro();
+    if (HasFatalFailure()) return;
+
+    // The cat's colours sit on the tree's top; the other program shows beside it.
+    auto image = shot();
+    ASSERT_TRUE(image);
+    const auto cat = findPet(*image);
+    const auto tree = findTree(*image);
+    ASSERT_TRUE(cat && tree);
+    const QRect underTheCat(cat->bounds.left() - 20, cat->bounds.bottom() - 10, cat->bounds.width() + 40, 50);
+    EXPECT_TRUE(findColour(*image, isTreeBrown, 200, underTheCat)) << "the cat is not on its tree; " << saved(*image);
+    EXPECT_GT(tree->bounds.bottom(), cat->bounds.bottom() + 100);  // the tree stands below
+    const QPoint beside = besidePoint(*cat);
+    EXPECT_TRUE(isWindowBlue(image->pixel(beside)));
+
+    // The outline rises and falls: the fur's extent changes both ways between shots.
+    std::vector<int> extents;
+    const auto sampleUntil = Clock::now() + std::chrono::seconds(4);
+    bool rose = false, fell = false;
+    while (Clock::now() < sampleUntil && !(rose && fell)) {
+        if (auto s = shot(); s) {
+            if (auto c = findPet(*s)) {
+                if (!extents.empty()) {
+                    rose |= c->pixels > extents.back();
+                    fell |= c->pixels < extents.back();
+                }
+                extents.push_back(c->pixels);
+            }
+        }
+    }
+    EXPECT_TRUE(rose && fell) << "the cat does not breathe (" << extents.size() << " shots)";
+
+    // A click beside the cat reaches the other program.
+    desktop->movePointer(beside.x(), beside.y());
+    ASSERT_TRUE(until([&] { return !panelTakesClickAt(beside); }, kActSeconds));
+    desktop->click(beside.x(), beside.y());
+    ASSERT_TRUE(until([&] { return !desktop->pressedWindows.empty(); }, kActSeconds));
+    EXPECT_EQ(desktop->pressedWindows, std::vector<xcb_window_t>{window});
+
+    // One on the cat does not: once the panel takes clicks there, the click is its own.
+    // A second click beside it marks the end: events arrive in order.
+    desktop->pressedWindows.clear();
+    const QPoint fur = furPoint(*image, *cat);
+    desktop->movePointer(fur.x(), fur.y());
+    ASSERT_TRUE(until([&] { return panelTakesClickAt(fur); }, kActSeconds)) << "the panel never captured the cat";
+    desktop->click(fur.x(), fur.y());
+    desktop->movePointer(beside.x(), beside.y());
+    ASSERT_TRUE(until([&] { return !panelTakesClickAt(beside) && !panelTakesClickAt(fur); }, kActSeconds));
+    desktop->click(beside.x(), beside.y());
+    ASSERT_TRUE(until([&] { return !desktop->pressedWindows.empty(); }, kActSeconds));
+    EXPECT_EQ(desktop->pressedWindows, std::vector<xcb_window_t>{window});
+
+    // The keyboard focus never went to the panel, and nothing moved it off the work area.
+    const xcb_window_t panel = panelWindow();
+    EXPECT_EQ(rootGeometry(panel), QRect(0, 0, 1280, 800));
+    EXPECT_EQ(std::ranges::count(desktop->activeWindows, panel), 0);
+    EXPECT_EQ(std::ranges::count(desktop->focusedWindows, panel), 0);
+    EXPECT_NE(desktop->cardinal(desktop->root(), "_NET_ACTIVE_WINDOW"), std::optional<std::uint32_t>(panel));
+
+    // SIGTERM stops the world and leaves with 0 (a sanitizer build fails it on a leak).
+    EXPECT_EQ(lumaro->stop(SIGTERM, kActSeconds), std::optional<int>(0)) << lumaro->log();
+}
+
+TEST_F(LumaroDesktop, WithoutACompositorThePanelIsCutToTheCat) {
+    startDesktop(Compositor::absent);
+    if (IsSkipped()) return;
+    startLumaro();
+    if (HasFatalFailure()) return;
+
+    auto image = shot();
+    ASSERT_TRUE(image);
+    const auto cat = findPet(*image);
+    ASSERT_TRUE(cat);
+    // Beside the cat the other program's window shows, though nothing blends translucency:
+    // the panel's window is cut to what it painted once it has painted.
+    const QPoint beside = besidePoint(*cat);
+    const bool shows = until([&] {
+        image = shot();
+        return image && isWindowBlue(image->pixel(beside)) && isWindowBlue(image->pixel(QPoint(200, 400))) &&
+               findPet(*image);
+    }, kActSeconds);
+    EXPECT_TRUE(shows) << saved(*image);
+    EXPECT_EQ(lumaro->stop(SIGTERM, kActSeconds), std::optional<int>(0)) << lumaro->log();
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// lumaro_screen_probe: looks at the screen of $DISPLAY for the end-to-end tests and the
+// idle bench.
+//   png FILE                  saves the root window as a PNG
+//   wait-pet SECONDS          waits until the pet's colours show; prints the seconds it took
+#include <QGuiApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "e2e/PetPixels.hpp"
+#include "e2e/RootShot.hpp"
+
+using namespace nappaw::e2e;
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s png FILE | wait-pet SECONDS\n", argv[0]);
+        return 2;
+    }
+    int screen = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &screen);
+    if (xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "no display\n");
+        return 2;
+    }
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    auto it = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < screen; ++i) xcb_screen_next(&it);
+    const xcb_window_t root = it.data->root;
+    const std::string command = argv[1];
+    int code = 1;
+    if (command == "png") {
+        if (auto shot = rootShot(c, root)) code = shot->save(QString::fromLocal8Bit(argv[2]), "PNG") ? 0 : 1;
+    } else if (command == "wait-pet") {
+        const double limit = std::atof(argv[2]);
+        const auto start = std::chrono::steady_clock::now();
+        for (;;) {
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (auto shot = rootShot(c, root); shot && findPet(*shot)) {
+                std::printf("%.3f\n", seconds);
+                code = 0;
+                break;
+            }
+            if (seconds > limit) break;
+            xcb_flush(c);
+        }
+    }
+    xcb_disconnect(c);
+    return code;
+}

@@ -1,0 +1,325 @@
+// The hit check: capture over the pet's pixels, pass through elsewhere, the timer's
+// cadence, presses that belong to the playground, external drags and the ghost.
+#include "CoordinatorFixture.hpp"
+
+namespace nappaw::test {
+
+namespace {
+constexpr double kFast = 1.0 / 30;
+constexpr double kRelaxed = 1.0 / 20;
+}  // namespace
+
+TEST_F(CoordinatorTest, OverEmptyDesktopClicksPassWithTheArrowAndTheRelaxedTimer) {
+    show();
+    pointAt({100, 100});
+    tick();
+    EXPECT_TRUE(panel().ignoresMouseEvents());
+    EXPECT_EQ(coordinator->appliedCursor(), PlaygroundHoverCursor::arrow);
+    EXPECT_EQ(coordinator->activeHitCheckInterval(), std::optional<double>(kRelaxed));
+}
+
+struct CadenceCase {
+    const char* name;
+    bool overPet;
+    bool needsHitPolling;
+    bool capturedPress;
+    double interval;
+};
+
+class CadenceTest : public CoordinatorTest, public ::testing::WithParamInterface<CadenceCase> {};
+
+TEST_P(CadenceTest, TheTimerRunsFastWhileAnythingIsGoingOn) {
+    const auto& c = GetParam();
+    show();
+    world.hitPolling = c.needsHitPolling;
+    pointAt(c.overPet ? Point{1550, 650} : Point{100, 100});
+    if (c.capturedPress) {
+        pointer.press(pointer::kLeftButton);
+        world.dragging = true;
+    }
+    tick();
+    EXPECT_EQ(coordinator->activeHitCheckInterval(), std::optional<double>(c.interval));
+    // In virtual time the ticks come at that rate: one pointer reading each.
+    const int before = pointer.queries;
+    loop.advance(1.0);
+    EXPECT_NEAR(pointer.queries - before, 1.0 / c.interval, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cadence, CadenceTest,
+                         ::testing::Values(CadenceCase{"idle", false, false, false, kRelaxed},
+                                           CadenceCase{"worldPolls", false, true, false, kFast},
+                                           CadenceCase{"capturing", true, false, false, kFast},
+                                           CadenceCase{"pressing", false, false, true, kFast}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CoordinatorTest, OnlyThePetsPixelsCaptureInsideItsRectangle) {
+    show();
+    // The pet's drawn pixels: the left half of its rectangle.
+    world.pixels = [](Point p) { return p.x < kPetRect.midX() && kPetRect.contains(p); };
+    pointAt({1510, 650});
+    tick();
+    EXPECT_FALSE(panel().ignoresMouseEvents());
+    EXPECT_EQ(coordinator->appliedCursor(), PlaygroundHoverCursor::openHand);
+    EXPECT_EQ(cursor.sets.back(), PlaygroundHoverCursor::openHand);
+    EXPECT_GT(panel().captureRefreshes, 0);
+
+    pointAt({1610, 650});  // inside the rectangle, outside the silhouette
+    tick();
+    EXPECT_TRUE(panel().ignoresMouseEvents());
+    EXPECT_EQ(coordinator->appliedCursor(), PlaygroundHoverCursor::arrow);
+}
+
+TEST_F(CoordinatorTest, APressOnThePetKeepsThePanelsClicksUntilRelease) {
+    show();
+    pointAt({1550, 650});
+    tick();
+    pointer.press(pointer::kLeftButton);
+    EXPECT_FALSE(coordinator->handleLocalPointerEvent(mouse(LocalPointerEvent::Kind::leftDown, true, {1550, 650})));
+    EXPECT_TRUE(coordinator->isLeftMouseCapturedByPanel());
+    EXPECT_EQ(world.mouseDowns, (std::vector<Point>{{1550, 650}}));
+    // Dragged far off the pet, button still down: every tick keeps capturing.
+    pointAt({300, 900});
+    loop.advance(0.5);
+    EXPECT_FALSE(panel().ignoresMouseEvents());
+    EXPECT_TRUE(panel().providers.forceCapture());
+    // Released: the next tick lets clicks through again.
+    pointer.release(pointer::kLeftButton);
+    loop.advance(0.1);
+    EXPECT_FALSE(coordinator->isLeftMouseCapturedByPanel());
+    EXPECT_TRUE(panel().ignoresMouseEvents());
+}
+
+TEST_F(CoordinatorTest, ADragOfTheWorldCapturesWhereverThePointerIs) {
+    show();
+    world.dragging = true;
+    world.cursor = PlaygroundHoverCursor::closedHand;
+    pointAt({10, 10});
+    tick();
+    EXPECT_FALSE(panel().ignoresMouseEvents());
+    EXPECT_EQ(coordinator->appliedCursor(), PlaygroundHoverCursor::closedHand);
+    EXPECT_EQ(coordinator->activeHitCheckInterval(), std::optional<double>(kFast));
+}
+
+TEST_F(CoordinatorTest, APressThatBeganElsewhereIsNeverCaughtByThePanel) {
+    show();
+    pointAt({100, 100});
+    pointer.press(pointer::kLeftButton);
+    tick();
+    EXPECT_EQ(coordinator->externalDragTracker().origin.kind,
+              MacExternalDragPassThroughTracker::PressOriginKind::outsideStage);
+    // The drag crosses the pet: the panel keeps passing clicks through.
+    pointAt({1550, 650});
+    tick();
+    EXPECT_TRUE(panel().ignoresMouseEvents());
+    EXPECT_FALSE(coordinator->isLeftMouseCapturedByPanel());
+    EXPECT_EQ(world.lastPointerActivityAt, loop.uptimeSeconds());
+    pointer.release(pointer::kLeftButton);
+    tick();
+    EXPECT_EQ(coordinator->externalDragTracker().origin.kind, MacExternalDragPassThroughTracker::PressOriginKind::none);
+}
+
+TEST_F(CoordinatorTest, AnExternalDragOfEightPointsOverANoteWithAWindowBehindFadesThePanel) {
+    show();
+    world.overlays = {kNoteRect};  // with its 18 pt margin: x 382..568, y 282..378
+    pointAt({381, 290});           // just outside it
+    pointer.press(pointer::kLeftButton);
+    tick();
+    pointAt({386, 290});  // over the margin, 5 pt from the start
+    tick();
+    EXPECT_FALSE(coordinator->isDesktopGhostPassThrough());
+    pointAt({389, 290});  // 8 pt
+    tick();
+    EXPECT_TRUE(coordinator->isDesktopGhostPassThrough());
+    EXPECT_EQ(panel().alpha(), 0.08);
+    EXPECT_NEAR(panel().lastAlphaSeconds, 0.14, 1e-9);
+    EXPECT_TRUE(panel().ignoresMouseEvents());
+}
+
+TEST_F(CoordinatorTest, WithoutAWindowBehindAnExternalDragLeavesTheNoteAlone) {
+    windows.stack = {ownPanel()};
+    show();
+    world.overlays = {kNoteRect};
+    pointAt({300, 200});
+    pointer.press(pointer::kLeftButton);
+    tick();
+    pointAt({420, 320});
+    tick();
+    EXPECT_FALSE(coordinator->isDesktopGhostPassThrough());
+}
+
+TEST_F(CoordinatorTest, ThePassThroughKeyOverANoteGhostsAtOnceAndLeavingEndsItAfterADelay) {
+    show();
+    world.overlays = {kNoteRect};
+    pointAt({420, 320});
+    pointer.setModifiers(pointer::kCommand);
+    tick();
+    EXPECT_TRUE(coordinator->isDesktopGhostPassThrough());
+    EXPECT_TRUE(panel().ignoresMouseEvents());
+
+    // Out of the ghost area (30 pt while on) with the key still held: off after 0.12 s.
+    pointAt({420, 450});
+    tick();
+    EXPECT_TRUE(coordinator->isDesktopGhostPassThrough());
+    loop.advance(0.1);
+    tick();
+    EXPECT_TRUE(coordinator->isDesktopGhostPassThrough());
+    loop.advance(0.05);
+    tick();
+    EXPECT_FALSE(coordinator->isDesktopGhostPassThrough());
+    EXPECT_EQ(panel().alpha(), 1.0);
+    EXPECT_NEAR(panel().lastAlphaSeconds, 0.18, 1e-9);
+
+    // Back over the note, then the key released (mode off): off at the next tick.
+    pointAt({420, 320});
+    tick();
+    ASSERT_TRUE(coordinator->isDesktopGhostPassThrough());
+    pointer.setModifiers(0);
+    tick();
+    EXPECT_FALSE(coordinator->isDesktopGhostPassThrough());
+}
+
+TEST_F(CoordinatorTest, AKeyChangeSeenByTheGlobalMonitorGhostsWithoutWaitingForTheTimer) {
+    show();
+    world.overlays = {kNoteRect};
+    pointAt({420, 320});
+    tick();
+    ASSERT_FALSE(coordinator->isDesktopGhostPassThrough());
+    pointer.setModifiers(pointer::kCommand);
+    global.changeModifiers(pointer::kCommand);
+    EXPECT_TRUE(coordinator->isDesktopGhostPassThrough());
+}
+
+TEST_F(CoordinatorTest, UnderReduceMotionTheGhostFadesAtOnce) {
+    reduceMotion.set(true);
+    show();
+    world.overlays = {kNoteRect};
+    pointAt({420, 320});
+    pointer.setModifiers(pointer::kCommand);
+    tick();
+    EXPECT_EQ(panel().lastAlphaSeconds, 0.0);
+}
+
+TEST_F(CoordinatorTest, TheGhostNeverStartsWhileTheWandOrTheTreeCardIsOut) {
+    show();
+    world.overlays = {kNoteRect};
+    world.treeCard = true;
+    pointAt({420, 320});
+    pointer.setModifiers(pointer::kCommand);
+    tick();
+    EXPECT_FALSE(coordinator->isDesktopGhostPassThrough());
+}
+
+struct PassKeyCase {
+    WandInputMonitor::ModifierKey wandKey;
+    std::uint32_t held;
+    bool passThrough;
+};
+
+class PassKeyTest : public CoordinatorTest, public ::testing::WithParamInterface<PassKeyCase> {};
+
+TEST_P(PassKeyTest, ThePassThroughKeyIsCommandOrControlWhenTheWandUsesCommand) {
+    world.wand.modifierKey = GetParam().wandKey;
+    EXPECT_EQ(coordinator->isPassThroughModifierHeld(GetParam().held), GetParam().passThrough);
+}
+
+using MK = WandInputMonitor::ModifierKey;
+INSTANTIATE_TEST_SUITE_P(
+    Keys, PassKeyTest,
+    ::testing::Values(PassKeyCase{MK::option, pointer::kCommand, true}, PassKeyCase{MK::option, pointer::kControl, false},
+                      PassKeyCase{MK::option, pointer::kCommand | pointer::kOption, false},
+                      PassKeyCase{MK::command, pointer::kControl, true}, PassKeyCase{MK::command, pointer::kCommand, false},
+                      PassKeyCase{MK::control, pointer::kControl, false},
+                      PassKeyCase{MK::shift, pointer::kCommand | pointer::kControl, true}));
+
+TEST_F(CoordinatorTest, TheWindowBehindIsAskedAtMostOnceIn55MillisecondsWithin8Points) {
+    show();
+    const Point mouse{420, 344};
+    EXPECT_TRUE(coordinator->isOtherWindowBehind(mouse, 10.0));
+    const int queries = windows.queries;
+    EXPECT_TRUE(coordinator->isOtherWindowBehind({425, 344}, 10.05));
+    EXPECT_EQ(windows.queries, queries);
+    EXPECT_TRUE(coordinator->isOtherWindowBehind({425, 344}, 10.06));
+    EXPECT_EQ(windows.queries, queries + 1);
+    EXPECT_FALSE(coordinator->isOtherWindowBehind({50, 50}, 10.07));  // 8 pt away: asked again
+    EXPECT_EQ(windows.queries, queries + 2);
+}
+
+TEST_F(CoordinatorTest, TheWindowsBehindAndAboveAreReadRelativeToThePanel) {
+    show();
+    EXPECT_TRUE(coordinator->queryWindowBehind({500, 400}));
+    EXPECT_FALSE(coordinator->queryWindowAbove({500, 400}));
+    // The editor raised above the panel covers the point instead.
+    windows.stack = {ownPanel(), editor()};
+    EXPECT_FALSE(coordinator->queryWindowBehind({500, 400}));
+    EXPECT_TRUE(coordinator->queryWindowAbove({500, 400}));
+    // No window manager to ask: neither.
+    windows.failReads = true;
+    EXPECT_FALSE(coordinator->queryWindowAbove({500, 400}));
+}
+
+TEST_F(CoordinatorTest, AWindowAboveThePetStopsTheHoverFeedback) {
+    windows.stack = {ownPanel(),
+                     window(9, "Viewer", 501, {1400, 500, 400, 400})};
+    show();
+    pointAt({1550, 650});
+    const int moves = world.count("handleMouseMoved");
+    tick();
+    EXPECT_EQ(world.count("handleMouseMoved"), moves);
+    EXPECT_GT(world.count("resetHoverDetectors"), 0);
+    pointAt({100, 100});  // nothing interactive near: the world follows the pointer
+    tick();
+    EXPECT_EQ(world.count("handleMouseMoved"), moves + 1);
+}
+
+TEST_F(CoordinatorTest, WithTheScreenLockedOneTickResetsEverythingAndStopsTheTimer) {
+    show();
+    world.overlays = {kNoteRect};
+    pointAt({420, 320});
+    pointer.setModifiers(pointer::kCommand);
+    tick();
+    ASSERT_TRUE(coordinator->isDesktopGhostPassThrough());
+    world.locked = true;
+    tick();
+    EXPECT_FALSE(coordinator->isDesktopGhostPassThrough());
+    EXPECT_EQ(panel().alpha(), 1.0);
+    EXPECT_EQ(panel().lastAlphaSeconds, 0.0);  // without animation
+    EXPECT_TRUE(panel().ignoresMouseEvents());
+    EXPECT_EQ(coordinator->appliedCursor(), PlaygroundHoverCursor::arrow);
+    EXPECT_FALSE(coordinator->activeHitCheckInterval());
+    const int queries = pointer.queries;
+    loop.advance(1.0);
+    EXPECT_EQ(pointer.queries, queries);
+}
+
+TEST_F(CoordinatorTest, TheArrowIsSetOnceWhateverTheSystemShows) {
+    coordinator->applyCursor(PlaygroundHoverCursor::openHand);
+    coordinator->applyCursor(PlaygroundHoverCursor::arrow);
+    cursor.shown = PlaygroundHoverCursor::pointingHand;  // changed behind our back
+    coordinator->applyCursor(PlaygroundHoverCursor::arrow);
+    EXPECT_EQ(cursor.sets, (std::vector<PlaygroundHoverCursor>{PlaygroundHoverCursor::openHand, PlaygroundHoverCursor::arrow}));
+}
+
+TEST_F(CoordinatorTest, TheWandKeyIsPolledWhileItsMonitorHasNoTimer) {
+    show();
+    world.wand.isStarted = true;
+    pointer.setModifiers(pointer::kOption);
+    tick();
+    EXPECT_EQ(world.count("pollWand"), 1);
+    world.wand.hasOwnPollTimer = true;
+    tick();
+    EXPECT_EQ(world.count("pollWand"), 1);
+}
+
+TEST_F(CoordinatorTest, TheHitGeometryCallbackRunsTheCheckAtOnce) {
+    show();
+    pointAt({1550, 650});
+    world.hidden = false;
+    world.interactive = {};
+    tick();
+    ASSERT_TRUE(panel().ignoresMouseEvents());
+    world.interactive = {kPetRect};  // the pet moved under the pointer
+    world.onHitGeometryChanged();
+    EXPECT_FALSE(panel().ignoresMouseEvents());
+}
+
+}  // namespace nappaw::test

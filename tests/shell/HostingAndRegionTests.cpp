@@ -1,0 +1,101 @@
+// The hosting view's rule for which clicks it takes, and the painted region of a picture.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "desktop/shell/HitTestingHost.hpp"
+#include "desktop/shell/PaintedRegion.hpp"
+
+namespace nappaw::test {
+
+namespace {
+constexpr Size kBounds{400, 300};
+const std::vector<Rect> kRects{{10, 10, 50, 50}};
+}  // namespace
+
+struct HostCase {
+    const char* name;
+    Point point;
+    bool force;
+    std::vector<Rect> rects;
+    bool hasPrecise;
+    bool preciseAnswer;
+    ViewYAxis axis;
+    bool taken;
+};
+
+class HostingTest : public ::testing::TestWithParam<HostCase> {};
+
+TEST_P(HostingTest, TakesOnlyWhatIsThere) {
+    const auto& c = GetParam();
+    PlaygroundHitProviders providers;
+    providers.forceCapture = [&] { return c.force; };
+    providers.hitRects = [&] { return c.rects; };
+    if (c.hasPrecise) providers.preciseHitTester = [&](Point) { return c.preciseAnswer; };
+    EXPECT_EQ(HitTestingHost::takes(providers, c.point, kBounds, c.axis), c.taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rule, HostingTest,
+    ::testing::Values(
+        HostCase{"outsideEvenWhileForced", {500, 20}, true, kRects, true, true, ViewYAxis::downward, false},
+        HostCase{"forcedOutsideEveryRect", {300, 200}, true, kRects, true, false, ViewYAxis::downward, true},
+        HostCase{"rectWithoutPreciseTest", {20, 20}, false, kRects, false, false, ViewYAxis::downward, true},
+        HostCase{"rectButNotItsPixels", {20, 20}, false, kRects, true, false, ViewYAxis::downward, false},
+        HostCase{"emptyListWhateverThePixels", {20, 20}, false, {}, true, true, ViewYAxis::downward, false},
+        HostCase{"outsideTheRects", {200, 20}, false, kRects, true, true, ViewYAxis::downward, false},
+        // An upward view: its point near the top edge is the rectangle's.
+        HostCase{"upwardAxisFlipsFirst", {20, 280}, false, kRects, false, false, ViewYAxis::upward, true},
+        HostCase{"upwardAxisBottom", {20, 20}, false, kRects, false, false, ViewYAxis::upward, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HostingTest, WithoutProvidersNothingIsTaken) {
+    EXPECT_FALSE(HitTestingHost::takes({}, {20, 20}, kBounds));
+}
+
+class PaintedRegionTest : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 8;
+    static constexpr int kHeight = 70;  // three bands of 32 rows
+    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(kWidth * kHeight * 4, 0);
+    void paint(int x, int y, std::uint8_t alpha) { pixels[(y * kWidth + x) * 4 + 3] = alpha; }
+    void update(Rect dirty) { region.update(pixels.data(), kWidth * 4, dirty); }
+    PaintedRegion region;
+};
+
+TEST_F(PaintedRegionTest, AlphaAbove17CountsAndEqualRowsMerge) {
+    region.reset(kWidth, kHeight);
+    for (int y = 2; y < 5; ++y) paint(1, y, 18);
+    paint(5, 2, 17);  // not painted
+    paint(6, 40, 255);
+    update({0, 0, kWidth, kHeight});
+    EXPECT_EQ(region.rects(), (std::vector<Rect>{{1, 2, 1, 3}, {6, 40, 1, 1}}));
+}
+
+TEST_F(PaintedRegionTest, AnUpdateRereadsOnlyTheBandsItTouches) {
+    region.reset(kWidth, kHeight);
+    update({0, 0, kWidth, kHeight});
+    paint(2, 3, 200);   // band 0
+    paint(2, 65, 200);  // band 2
+    update({0, 60, kWidth, 5.5});  // touches band 1 (rows 32..63) and band 2 (64..69)
+    EXPECT_EQ(region.rects(), (std::vector<Rect>{{2, 65, 1, 1}}));
+    update({2, 3, 1, 1});
+    EXPECT_EQ(region.rects(), (std::vector<Rect>{{2, 3, 1, 1}, {2, 65, 1, 1}}));
+    // A band's pixels cleared: its rectangles go.
+    paint(2, 65, 0);
+    update({0, 64, kWidth, 1});
+    EXPECT_EQ(region.rects(), (std::vector<Rect>{{2, 3, 1, 1}}));
+}
+
+TEST_F(PaintedRegionTest, HostileInputChangesNothing) {
+    region.reset(kWidth, kHeight);
+    paint(0, 0, 255);
+    region.update(nullptr, kWidth * 4, {0, 0, kWidth, kHeight});
+    region.update(pixels.data(), kWidth * 4 - 1, {0, 0, kWidth, kHeight});  // lines shorter than the width
+    region.update(pixels.data(), kWidth * 4, {-100, -100, 50, 50});         // outside
+    region.update(pixels.data(), kWidth * 4, {0, 0, kWidth, kHeight}, 7);    // no such byte
+    EXPECT_TRUE(region.rects().empty());
+}
+
+}  // namespace nappaw::test

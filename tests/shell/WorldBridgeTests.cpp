@@ -1,0 +1,83 @@
+// The coordinator's view of the real world: what takes clicks, the overlays, the manual
+// wand and the tree card, on the world's own headless fixture.
+#include "desktop/shell/PlaygroundWorldShellBridge.hpp"
+#include "world/WorldFixture.hpp"
+
+namespace nappaw::test {
+namespace {
+
+class WorldBridgeTest : public WorldTest {
+protected:
+    void SetUp() override {
+        build();
+        bridge = std::make_unique<PlaygroundWorldShellBridge>(world);
+    }
+    std::unique_ptr<PlaygroundWorldShellBridge> bridge;
+};
+
+TEST_F(WorldBridgeTest, WithoutViewsThePetAndTreeRectanglesTakeClicksAndOverlaysJoinThem) {
+    const Rect pet = w().petHitRect();
+    const Rect tree = w().catTreeRect();
+    EXPECT_EQ(bridge->interactiveRects(), (std::vector<Rect>{pet, tree}));
+    EXPECT_TRUE(bridge->hitTest(pet.center()));
+    EXPECT_TRUE(bridge->petHitTest(pet.center()));
+    EXPECT_TRUE(bridge->catTreeHitTest(tree.center()));
+    EXPECT_FALSE(bridge->hitTest({1, 1}));
+
+    const Rect note{10, 10, 158, 66};
+    w().setAwayNoteRenderedRect(note);
+    EXPECT_EQ(bridge->overlayRects(), std::vector<Rect>{note});
+    EXPECT_EQ(bridge->interactiveRects().back(), note);
+    EXPECT_TRUE(bridge->hitTest({20, 20}));
+    EXPECT_TRUE(bridge->awayNoteHitTest({20, 20}));
+}
+
+TEST_F(WorldBridgeTest, TheViewsDrawnPixelsDecideInsideTheirRectangles) {
+    const Rect pet = w().petHitRect();
+    bridge->setViewHitTests({.interactiveRects = [pet] { return std::vector<Rect>{pet}; },
+                             .hitTest = [pet](Point p) { return p.x < pet.midX() && pet.contains(p); }});
+    EXPECT_EQ(bridge->interactiveRects(), std::vector<Rect>{pet});
+    EXPECT_TRUE(bridge->hitTest({pet.minX() + 2, pet.midY()}));
+    EXPECT_FALSE(bridge->hitTest({pet.maxX() - 2, pet.midY()}));
+    EXPECT_FALSE(bridge->petHitTest({pet.maxX() - 2, pet.midY()}));
+}
+
+TEST_F(WorldBridgeTest, AHiddenPlaygroundTakesNothing) {
+    w().setManuallyHidden(true);
+    EXPECT_TRUE(bridge->isPlaygroundHidden());
+    EXPECT_TRUE(bridge->interactiveRects().empty());
+    EXPECT_FALSE(bridge->hitTest(w().petHitRect().center()));
+    EXPECT_FALSE(bridge->isInteractiveHit(w().petHitRect().center()));
+}
+
+TEST_F(WorldBridgeTest, TheManualWandRunsUntilItsUptimeAndStopsOnRequest) {
+    w().setManualWandUntil(w().now() + 10);
+    EXPECT_TRUE(bridge->isManualWandActive());
+    bridge->stopManualWand();
+    EXPECT_FALSE(bridge->isManualWandActive());
+    w().setManualWandUntil(w().now() - 1);
+    EXPECT_FALSE(bridge->isManualWandActive());
+}
+
+TEST_F(WorldBridgeTest, ClosingTheTreeCardClearsItsRectangle) {
+    w().setShowingTreeCard(true);
+    w().setTreeCardRenderedRect(Rect{100, 100, 212, 120});
+    bridge->closeTreeCard();
+    EXPECT_FALSE(bridge->isShowingTreeCard());
+    EXPECT_TRUE(bridge->overlayRects().empty());
+}
+
+TEST_F(WorldBridgeTest, TheCallbacksAndTheScreenReachTheWorld) {
+    int power = 0;
+    bridge->setOnPowerStateChanged([&] { ++power; });
+    w().onPowerStateChanged();
+    EXPECT_EQ(power, 1);
+    bridge->setScreenFrames({0, 24, 1920, 1056}, {0, 0, 1920, 1080});
+    bridge->setCanvasSize({1920, 1056});
+    EXPECT_EQ(w().screenVisibleFrame(), (Rect{0, 24, 1920, 1056}));
+    EXPECT_EQ(w().canvasSize().value(), (Size{1920, 1056}));
+    EXPECT_EQ(bridge->canvasSize(), (Size{1920, 1056}));
+}
+
+}  // namespace
+}  // namespace nappaw::test
