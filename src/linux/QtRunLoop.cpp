@@ -1,6 +1,7 @@
 #include "linux/QtRunLoop.hpp"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -9,15 +10,55 @@
 #include <cmath>
 #include <ctime>
 
+// The thread sanitizer cannot see the lock of Qt's event queue; these tell it that what a
+// thread wrote before post() happens before the posted work runs. Weak: absent, and so
+// skipped, in builds without the sanitizer.
+extern "C" void __tsan_release(void* address) __attribute__((weak));
+extern "C" void __tsan_acquire(void* address) __attribute__((weak));
+
 namespace nappaw {
 
-QtRunLoop::QtRunLoop() : context_(std::make_unique<QObject>()) {}
+namespace {
+
+// Stands for the lock of Qt's event queue in the sanitizer's eyes.
+char queueLock;
+
+// Work posted to the loop, carried by its own event: built whole before it is queued.
+class PostedWork final : public QEvent {
+public:
+    explicit PostedWork(std::function<void()> work) : QEvent(type()), work_(std::move(work)) {}
+    static QEvent::Type type() {
+        static const auto registered = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return registered;
+    }
+    void run() { work_(); }
+
+private:
+    std::function<void()> work_;
+};
+
+// The loop's context object: runs posted work on its thread.
+class LoopContext final : public QObject {
+public:
+    bool event(QEvent* event) override {
+        if (__tsan_acquire) __tsan_acquire(&queueLock);
+        if (event->type() != PostedWork::type()) return QObject::event(event);
+        static_cast<PostedWork*>(event)->run();
+        return true;
+    }
+};
+
+}  // namespace
+
+QtRunLoop::QtRunLoop() : context_(std::make_unique<LoopContext>()) {}
 QtRunLoop::~QtRunLoop() = default;
 
 void QtRunLoop::post(std::function<void()> fn) {
     // Queued onto the context object's thread (the GUI thread) from any thread. Work posted
     // after the loop is gone is dropped together with the context.
-    QMetaObject::invokeMethod(context_.get(), std::move(fn), Qt::QueuedConnection);
+    auto* work = new PostedWork(std::move(fn));
+    if (__tsan_release) __tsan_release(&queueLock);
+    QCoreApplication::postEvent(context_.get(), work);
 }
 
 TimerHandle QtRunLoop::schedule(double delaySeconds, std::function<void()> fn, double toleranceSeconds) {

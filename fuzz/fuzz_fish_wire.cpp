@@ -1,0 +1,41 @@
+// The fish currency's wire models: each decodes without throwing, and what decodes
+// encodes to bytes that decode equal; an error reply always gives an outcome.
+#include <cstdint>
+
+#include "fish/wire/FishSpendOutcome.hpp"
+#include "fish/wire/FishWire.hpp"
+#include "fuzz/FuzzCheck.hpp"
+#include "fuzz/WireRoundTrip.hpp"
+
+using namespace nappaw;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto bytes = fuzz::text(data, size);
+    if (const auto kind = fishFactKind(bytes)) FUZZ_CHECK(rawValue(*kind) == bytes);
+    if (const auto source = fishFactSource(bytes)) FUZZ_CHECK(rawValue(*source) == bytes);
+    if (const auto device = fishFactDevice(bytes)) FUZZ_CHECK(rawValue(*device) == bytes);
+    for (const int status : {0, 400, 402, 409, 500}) {
+        const auto outcome = FishSpendOutcome::fromErrorResponse(status, bytes);
+        FUZZ_CHECK(outcome.kind != FishSpendOutcome::Case::succeeded);
+        if (outcome.kind != FishSpendOutcome::Case::priceChanged) FUZZ_CHECK(!outcome.newPrice);
+    }
+
+    const auto parsed = wirejson::parse(bytes);
+    if (!parsed) return 0;
+    FUZZ_CHECK(decodeJson<FishStateResponse>(bytes).has_value() ==
+               decodeJsonValue<FishStateResponse>(*parsed).has_value());
+    fuzz::wireRoundTrip<FishWallet>(*parsed);
+    fuzz::wireRoundTrip<FishToday>(*parsed);
+    fuzz::wireRoundTrip<FishFact>(*parsed);
+    fuzz::wireRoundTrip<FishReportRequest>(*parsed);
+    fuzz::wireRoundTrip<FishDroppedFact>(*parsed);
+    fuzz::wireRoundTrip<FishReportResponse>(*parsed);
+    fuzz::wireRoundTrip<FishEventProgress>(*parsed);
+    fuzz::wireRoundTrip<FishInviteStatus>(*parsed);
+    fuzz::wireRoundTrip<FishWelcomeStatus>(*parsed);
+    fuzz::wireRoundTrip<FishCatalogItem>(*parsed);
+    fuzz::wireRoundTrip<FishStateResponse>(*parsed);
+    fuzz::wireRoundTrip<FishSpendRequest>(*parsed);
+    fuzz::wireRoundTrip<FishSpendResponse>(*parsed);
+    return 0;
+}
