@@ -6,7 +6,7 @@ set(LUMARO_SUBSYSTEMS
   motion characters characters/packs clips typing/layers stage
   motion/stage clips/view stage/view characters/view
   fish/wire server characters/sync presence
-  wellness props desktop world desktop/shell desktop/view)
+  wellness props desktopplay desktop world desktop/shell desktop/view)
 
 macro(lumaro_add_subsystems)
   foreach(sub ${LUMARO_SUBSYSTEMS})
@@ -43,6 +43,46 @@ function(lumaro_library name)
   target_link_libraries(lumaro_${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
 endfunction()
 
+# The precompiled test headers, built once by a program of their own (the same flags as
+# every test program, so each may reuse them), and the unity batches.
+macro(lumaro_add_test_pch)
+  if(LUMARO_PCH)
+    add_executable(lumaro_test_pch "${CMAKE_SOURCE_DIR}/cmake/TestPch.cpp")
+    target_link_libraries(lumaro_test_pch PRIVATE GTest::gtest GTest::gtest_main GTest::gmock
+                          nlohmann_json::nlohmann_json)
+    # -fPIC as Qt asks of its users, so the Qt test programs may reuse the header too.
+    target_compile_options(lumaro_test_pch PRIVATE -fPIC -pthread)
+    if(LUMARO_SANITIZE OR LUMARO_TSAN)
+      target_compile_options(lumaro_test_pch PRIVATE -O0)
+    endif()
+    target_precompile_headers(lumaro_test_pch PRIVATE
+      <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>
+      <algorithm> <chrono> <cmath> <functional> <map> <memory> <optional> <string>
+      <string_view> <vector>)
+  endif()
+endmacro()
+
+function(lumaro_speed_up_test name)
+  if(LUMARO_PCH)
+    # The same -pthread everywhere (some suites get it from GLib's flags): clang refuses a
+    # header precompiled without it.
+    target_compile_options(${name} PRIVATE -fPIC -pthread)
+    target_link_libraries(${name} PRIVATE nlohmann_json::nlohmann_json)
+    target_precompile_headers(${name} REUSE_FROM lumaro_test_pch)
+  endif()
+  if(LUMARO_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
+# Gives a library a precompiled header of the heavy headers its sources include
+# (LUMARO_PCH only), e.g. lumaro_library_pch(server <nlohmann/json.hpp>).
+function(lumaro_library_pch name)
+  if(LUMARO_PCH)
+    target_precompile_headers(lumaro_${name} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
 # lumaro_test(<name> SOURCES ... LINKS ...): one GoogleTest program, each test case
 # registered with CTest. Tests run headless; views use the offscreen Qt platform.
 function(lumaro_test name)
@@ -58,6 +98,7 @@ function(lumaro_test name)
   target_compile_definitions(${name} PRIVATE
     LUMARO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     LUMARO_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  lumaro_speed_up_test(${name})
   add_dependencies(lumaro_tests ${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kBundle{LUMARO_ART_BUNDLE};
+const fs::path kArtBundle{LUMARO_ART_BUNDLE};
 constexpr const char* kCutoutName = "MacCatTreeCutout";
 // The tree's frame on the desktop, points; the picture is drawn at two pixels a point.
 constexpr double kFrameWidthPt = 184;
@@ -36,7 +36,7 @@ constexpr double kMidLift = 0.3;
 constexpr int kCushionMinChannel = 190;
 
 QImage loadCutout() {
-    const DirectoryResourceFolder folder(kBundle);
+    const DirectoryResourceFolder folder(kArtBundle);
     const auto path = folder.find(kCutoutName, "png");
     if (!path) return {};
     return QImage(QString::fromStdString(path->string())).convertToFormat(QImage::Format_ARGB32);
@@ -61,7 +61,7 @@ QPoint pixelOf(Point canvasPoint) {
 
 TEST(TreeCutout, isAStillOfTheBundleSizedForTheTreeFrame) {
     const QImage image = loadCutout();
-    ASSERT_FALSE(image.isNull()) << "no " << kCutoutName << ".png in " << kBundle;
+    ASSERT_FALSE(image.isNull()) << "no " << kCutoutName << ".png in " << kArtBundle;
     EXPECT_EQ(image.width(), kPixelsPerPt * kFrameWidthPt);
     EXPECT_EQ(image.height(), kPixelsPerPt * kFrameHeightPt);
     // The layout's rectangle and the silhouette's grid both assume this shape, so the

@@ -10,6 +10,7 @@
 #include "base/Defaults.hpp"
 #include "base/JsonRead.hpp"
 #include "base/Log.hpp"
+#include "support/NestedJson.hpp"
 
 using namespace nappaw;
 using nlohmann::json;
@@ -69,16 +70,7 @@ void exerciseTypedRoundTrip(Defaults& d) {
     EXPECT_FALSE(d.contains("character.currentSkin.v1"));
 }
 
-// A value `levels` arrays deep around the number 1, built without recursion.
-json nestedArrays(int levels) {
-    json value = 1;
-    for (int i = 0; i < levels; ++i) {
-        json outer = json::array();
-        outer.push_back(std::move(value));
-        value = std::move(outer);
-    }
-    return value;
-}
+using nappaw::testing::nestedArrays;
 
 int asideCopies(const fs::path& folder, const fs::path& file) {
     int count = 0;

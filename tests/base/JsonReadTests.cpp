@@ -5,22 +5,14 @@
 #include <nlohmann/json.hpp>
 
 #include "base/JsonRead.hpp"
+#include "support/NestedJson.hpp"
 
 using namespace nappaw;
 using nlohmann::json;
 
 namespace {
 
-// A value `levels` arrays deep around the number 1, built without recursion.
-json nestedArrays(int levels) {
-    json value = 1;
-    for (int i = 0; i < levels; ++i) {
-        json outer = json::array();
-        outer.push_back(std::move(value));
-        value = std::move(outer);
-    }
-    return value;
-}
+using nappaw::testing::nestedArrays;
 
 std::string nestedText(int levels) { return std::string(levels, '[') + "1" + std::string(levels, ']'); }
 

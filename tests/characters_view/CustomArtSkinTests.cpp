@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using S = CharacterState;
-constexpr double kSize = 100;
+constexpr double kArtSize = 100;
 
 QImage picture(QColor colour, int w = 60, int h = 50) {
     QImage image(w, h, QImage::Format_ARGB32);
@@ -55,7 +55,7 @@ struct CustomArtSkinTest : ::testing::Test {
         CharacterInput input;
         input.state = state;
         input.frame.squash = squash;
-        return testing::renderView(*skin.makeView(input, kSize), QSize(200, 200), foot, {}, facing);
+        return testing::renderView(*skin.makeView(input, kArtSize), QSize(200, 200), foot, {}, facing);
     }
     static QColor centreColour(const QImage& image, QPointF at) { return image.pixelColor(at.toPoint()); }
 };
@@ -100,7 +100,7 @@ TEST_F(CustomArtSkinTest, ASingleJpegServesEveryPoseAndMirrors) {
     for (S state : kAllCharacterStates) {
         const auto p = testing::probe(render(*skin, state));
         // A JPEG has no alpha: the fitted picture fills the width of the square.
-        EXPECT_NEAR(p.bounds.width(), kSize, 2) << rawValue(state);
+        EXPECT_NEAR(p.bounds.width(), kArtSize, 2) << rawValue(state);
         EXPECT_NEAR(p.centreX(), foot.x(), 1) << rawValue(state);
     }
 }
@@ -115,7 +115,7 @@ TEST_F(CustomArtSkinTest, PicturesStandOnTheFootLineAndMirror) {
     const auto p = testing::probe(right);
     EXPECT_NEAR(p.bottomEdge(), foot.y(), 1);
     EXPECT_NEAR(p.centreX(), foot.x(), 1);
-    EXPECT_NEAR(p.bounds.height(), kSize, 1);
+    EXPECT_NEAR(p.bounds.height(), kArtSize, 1);
     EXPECT_LT(testing::mirrorMismatch(right, render(*skin, S::happy, 0, PetFacing::left)), 0.01);
 }
 
@@ -126,8 +126,8 @@ TEST_F(CustomArtSkinTest, MissingPicturesFallBackToAPawPrint) {
     const auto p = testing::probe(render(*skins.customSkin("custom.empty"), S::idle));
     EXPECT_GT(p.opaque, 200);
     EXPECT_NEAR(p.centreX(), foot.x(), 2);
-    EXPECT_NEAR((p.bounds.top() + p.bounds.bottom()) / 2.0, foot.y() - kSize / 2, 0.1 * kSize);
-    EXPECT_LT(p.bounds.height(), 0.5 * kSize);
+    EXPECT_NEAR((p.bounds.top() + p.bounds.bottom()) / 2.0, foot.y() - kArtSize / 2, 0.1 * kArtSize);
+    EXPECT_LT(p.bounds.height(), 0.5 * kArtSize);
 }
 
 TEST_F(CustomArtSkinTest, SquashScale) {

@@ -8,12 +8,14 @@
 #include <iostream>
 
 #include "desktop_x11/PrivateDesktop.hpp"
+#include "desktop_x11/PumpLoop.hpp"
 #include "linux/X11GlobalPointerMonitor.hpp"
 #include "linux/X11PointerState.hpp"
 #include "platform/fake/ManualRunLoop.hpp"
 
 using namespace nappaw;
 using nappaw::testing::PrivateDesktop;
+using nappaw::testing::pumpUntil;
 using Kind = GlobalPointerEvent::Kind;
 
 namespace {
@@ -25,15 +27,6 @@ std::unique_ptr<PrivateDesktop> startDesktop() {
     auto desktop = PrivateDesktop::start(PrivateDesktop::Manager::none, &why);
     if (!desktop) std::cerr << "skipped: " << why << "\n";
     return desktop;
-}
-
-// Runs the loop's posted work until pred holds or about ten seconds pass.
-bool pumpUntil(ManualRunLoop& loop, const std::function<bool()>& pred) {
-    for (int i = 0; i < 100 && !pred(); ++i) {
-        loop.waitForPost(0.1);
-        loop.runPending();
-    }
-    return pred();
 }
 
 }  // namespace

@@ -11,27 +11,13 @@
 #include <iostream>
 
 #include "desktop_x11/PrivateDesktop.hpp"
+#include "desktop_x11/PumpLoop.hpp"
 #include "linux/X11ReduceMotionSetting.hpp"
 #include "platform/fake/ManualRunLoop.hpp"
 
 using namespace nappaw;
 using nappaw::testing::PrivateDesktop;
-
-namespace {
-
-// Runs posted work until pred holds; poke (when given) is repeated every half second of
-// waiting: xsettingsd only notices a reload signal that arrives while it waits for X
-// events, so a signal sent while it is busy is lost.
-bool pumpUntil(ManualRunLoop& loop, const std::function<bool()>& pred, const std::function<void()>& poke = {}) {
-    for (int i = 0; i < 100 && !pred(); ++i) {
-        if (poke && i % 5 == 0) poke();
-        loop.waitForPost(0.1);
-        loop.runPending();
-    }
-    return pred();
-}
-
-}  // namespace
+using nappaw::testing::pumpUntil;
 
 TEST(X11ReduceMotionSetting, FollowsTheSettingsManager) {
     if (std::system("command -v xsettingsd >/dev/null 2>&1") != 0)
@@ -57,6 +43,8 @@ TEST(X11ReduceMotionSetting, FollowsTheSettingsManager) {
     pid_t manager = desktop->spawn({"xsettingsd", "-c", config});
     EXPECT_TRUE(pumpUntil(loop, [&] { return setting.reduceMotion().value(); }));
 
+    // xsettingsd only notices a reload signal that arrives while it waits for X events,
+    // so a signal sent while it is busy is lost: the wait repeats it.
     auto reload = [&] { desktop->kill(manager, SIGHUP); };
     write("Net/ThemeName \"Adwaita\"\nNet/EnableAnimations 1\n");
     EXPECT_TRUE(pumpUntil(loop, [&] { return !setting.reduceMotion().value(); }, reload));

@@ -16,7 +16,7 @@ using K = PetDeviceKind;
 using L = PetLocation;
 using nlohmann::json;
 
-const Calendar kUtc = Calendar::fixed("UTC");
+const Calendar kSnapshotCalendar = Calendar::fixed("UTC");
 
 PetPresence onMac(PetState state, std::vector<RegisteredDevice> others = {}) {
     return presenceOn(device("mac-1", K::mac), std::move(state), std::move(others));
@@ -29,7 +29,7 @@ TEST(PresenceModelWidgetSnapshot, BuiltFromTheLocalView) {
     studio.name = "Studio";
     PetPresence p = onMac(away, {studio});
     p.eventLog.events = {PetEvent{std::nullopt, "e", PetEventType::fed, "mac-1", at(-60), {}}};
-    const auto snapshot = p.widgetSnapshot(at(0), kUtc, PresenceTextLanguage::chinese);
+    const auto snapshot = p.widgetSnapshot(at(0), kSnapshotCalendar, PresenceTextLanguage::chinese);
     // kT0 is 22:13 UTC, still within the waking hours, so the day's events set the mood.
     EXPECT_EQ(snapshot, (PresenceWidgetSnapshot{false, "电脑", L::mac, "builtin.77art",
                                                 "在 Studio 上玩。22:13 过去的。", PetDerivedMood::content, 5, at(0)}));
@@ -37,13 +37,13 @@ TEST(PresenceModelWidgetSnapshot, BuiltFromTheLocalView) {
     PetState phoneOff = settledState(L::iphone, "phone-1");
     phoneOff.followYouEnabled = false;
     phoneOff.note = away.note;
-    const auto offSnapshot = onMac(phoneOff).widgetSnapshot(at(0), kUtc, PresenceTextLanguage::chinese);
+    const auto offSnapshot = onMac(phoneOff).widgetSnapshot(at(0), kSnapshotCalendar, PresenceTextLanguage::chinese);
     EXPECT_TRUE(offSnapshot.isHere);
     EXPECT_EQ(offSnapshot.location, L::mac);
     EXPECT_EQ(offSnapshot.awayNoteText, std::nullopt);
     PetState visitingOff = settledState(L::visiting, std::nullopt);
     visitingOff.followYouEnabled = false;
-    EXPECT_EQ(onMac(visitingOff).widgetSnapshot(at(0), kUtc, PresenceTextLanguage::chinese).location,
+    EXPECT_EQ(onMac(visitingOff).widgetSnapshot(at(0), kSnapshotCalendar, PresenceTextLanguage::chinese).location,
               L::visiting);
 }
 
@@ -65,7 +65,7 @@ TEST(PresenceModelWidgetSnapshot, PublishCallsBackOnlyWhenThePlaceChanges) {
     MemoryDefaults defaults;
     int changes = 0;
     const auto publish = [&](const PetPresence& p, double now) {
-        publishPresenceWidgetSnapshot(defaults, p, at(now), kUtc, PresenceTextLanguage::chinese,
+        publishPresenceWidgetSnapshot(defaults, p, at(now), kSnapshotCalendar, PresenceTextLanguage::chinese,
                                       [&] { ++changes; });
     };
     defaults.set(PresenceWidgetSnapshot::kDefaultsKey, json("not a record"));

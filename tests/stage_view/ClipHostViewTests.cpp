@@ -16,7 +16,7 @@ namespace {
 
 using testing::kPetSize;
 
-const auto* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new testing::QtApplicationEnvironment);
+const auto* const kClipHostQtEnvironment = ::testing::AddGlobalTestEnvironment(new testing::QtApplicationEnvironment);
 
 MacPropEnclosureClip boxAt(double x, double y) {
     MacPropEnclosureClip clip;

@@ -18,7 +18,7 @@ namespace {
 
 using testsupport::StraightRgba;
 
-const auto* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new testing::QtApplicationEnvironment);
+const auto* const kStageOnScreenQtEnvironment = ::testing::AddGlobalTestEnvironment(new testing::QtApplicationEnvironment);
 
 // Every frame: clear above row 4; left of the feet (x < 10) red, right of them blue, with
 // green telling the frame (20, 80, 140, 200).

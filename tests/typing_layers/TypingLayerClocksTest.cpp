@@ -12,12 +12,13 @@
 #include "base/Lcg64.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "typing/layers/TypingLayerClocks.hpp"
+#include "support/NumberLimits.hpp"
 
 namespace nappaw {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using nappaw::numbers::kInf;
+using nappaw::numbers::kNaN;
 constexpr double kDt = 1.0 / 60.0;
 
 TypingHeadSegmentSpec seg(std::int64_t from, std::int64_t to, std::optional<std::int64_t> holdFrom = {},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "typing/layers/TypingLayerVisibility.hpp"
+#include "support/NumberLimits.hpp"
 
 namespace nappaw {
 namespace {
@@ -24,8 +25,8 @@ const State kFadingAtThreshold{Mode::tailFadeOnly, "k1", 0.001};
 const State kLayeredNoID{Mode::layered, std::nullopt, 1};
 const State kFadingNoID{Mode::tailFadeOnly, std::nullopt, 0.5};
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using nappaw::numbers::kInf;
+using nappaw::numbers::kNaN;
 
 const Event::ReleaseTyping kGentleKeep{.immediate = false, .keepTailForFade = true};
 const Event::ReleaseTyping kGentleDrop{.immediate = false, .keepTailForFade = false};

@@ -8,12 +8,13 @@
 #include "clips/Diz77TypingManifest.hpp"
 #include "typing/layers/MacTypingTheme.hpp"
 #include "typing/layers/MotionDisplaySyncMath.hpp"
+#include "support/NumberLimits.hpp"
 
 namespace nappaw {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using nappaw::numbers::kInf;
+using nappaw::numbers::kNaN;
 
 TEST(MotionDisplaySyncMath, Integrate) {
     struct Row {

@@ -1,0 +1,1 @@
+// Compiles the precompiled header every test program reuses; runs no test.
