@@ -1,5 +1,7 @@
 #include "base/Defaults.hpp"
 
+#include <cmath>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -41,9 +43,9 @@ std::optional<std::int64_t> Defaults::integer(std::string_view key) const {
     if (v->is_number_integer()) return v->get<std::int64_t>();
     if (v->is_number_float()) {
         const double d = v->get<double>();
-        // Only whole numbers inside the exactly representable range count as integers.
-        if (d == static_cast<double>(static_cast<std::int64_t>(d)) && d > -9.0e15 && d < 9.0e15)
-            return static_cast<std::int64_t>(d);
+        // Only whole numbers inside the exactly representable range count as integers; the
+        // range is checked before the conversion, which is undefined outside 64 bits.
+        if (d > -9.0e15 && d < 9.0e15 && d == std::trunc(d)) return static_cast<std::int64_t>(d);
     }
     return std::nullopt;
 }

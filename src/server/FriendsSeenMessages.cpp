@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "base/Defaults.hpp"
 #include "base/Text.hpp"
@@ -37,7 +38,14 @@ void from_json(const nlohmann::json& j, FriendsSeenMessages& v) {
     wirejson::requireObject(j, "seen messages");
     FriendsSeenMessages out;
     out.capacity = wirejson::optionalInt(j, "capacity").value_or(FriendsSeenMessages::defaultCapacity);
-    auto order = wirejson::asStringList(wirejson::require(j, "order"), "order");
+    auto listed = wirejson::asStringList(wirejson::require(j, "order"), "order");
+    // An id stored twice keeps its newest place: the set and the list must hold the same
+    // ids, or dropping the oldest would forget an id the list still holds.
+    std::vector<std::string> order;
+    std::unordered_set<std::string> placed;
+    for (auto it = listed.rbegin(); it != listed.rend(); ++it)
+        if (placed.insert(*it).second) order.push_back(std::move(*it));
+    std::reverse(order.begin(), order.end());
     // A negative stored capacity keeps nothing.
     const auto keep = static_cast<std::size_t>(std::max<std::int64_t>(out.capacity, 0));
     if (order.size() > keep) order.erase(order.begin(), order.end() - static_cast<std::ptrdiff_t>(keep));

@@ -66,6 +66,16 @@ void exerciseTypedRoundTrip(Defaults& d) {
     EXPECT_EQ(d.integer("mac.furniture.normalizedX.v1"), std::nullopt);
     EXPECT_TRUE(d.boolOr("missing", true));
 
+    // Whole floats are integers only inside the exact range; far outside 64 bits they are
+    // absent, never converted.
+    for (const double far : {-1e19, 1e19, 1e300, -9.0e15}) {
+        d.setNumber("far", far);
+        EXPECT_EQ(d.integer("far"), std::nullopt) << far;
+    }
+    d.setNumber("far", 4096.0);
+    EXPECT_EQ(d.integer("far"), 4096);
+    d.remove("far");
+
     d.remove("character.currentSkin.v1");
     EXPECT_FALSE(d.contains("character.currentSkin.v1"));
 }

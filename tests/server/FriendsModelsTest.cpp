@@ -147,6 +147,17 @@ TEST(SeenMessages, LoadKeepsTheNewestIdsAndFallsBackToEmpty) {
     defaults.set("k", json{{"order", {"a", "b", "c", "d"}}, {"capacity", 3}});
     EXPECT_EQ(FriendsSeenMessages::load("k", defaults).order, (std::vector<std::string>{"b", "c", "d"}));
 
+    // An id stored twice keeps its newest place, so dropping the oldest never leaves the
+    // list holding an id the set forgot.
+    defaults.set("k", json{{"order", {"a", "b", "a"}}, {"capacity", 3}});
+    loaded = FriendsSeenMessages::load("k", defaults);
+    EXPECT_EQ(loaded.order, (std::vector<std::string>{"b", "a"}));
+    EXPECT_TRUE(loaded.insert("c"));
+    EXPECT_TRUE(loaded.insert("d"));
+    EXPECT_EQ(loaded.order, (std::vector<std::string>{"a", "c", "d"}));
+    for (const auto& id : loaded.order) EXPECT_TRUE(loaded.contains(id)) << id;
+    EXPECT_EQ(loaded.set.size(), loaded.order.size());
+
     defaults.set("k", "not json");
     loaded = FriendsSeenMessages::load("k", defaults);
     EXPECT_EQ(loaded, FriendsSeenMessages{});
