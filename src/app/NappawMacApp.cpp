@@ -32,9 +32,12 @@
 #include "desktop/view/PlaygroundRootView.hpp"
 #include "desktop/view/PointerMonitorEventFilter.hpp"
 #include "desktop/view/QtSilhouetteRasterizer.hpp"
+#include "desktopplay/MacDirectCapabilities.hpp"
+#include "desktopplay/MacSystemAudioMeter.hpp"
 #include "linux/FfmpegMovieService.hpp"
 #include "linux/LibsecretStore.hpp"
 #include "linux/LinuxFolders.hpp"
+#include "linux/PulseSystemAudioCapture.hpp"
 #include "linux/QtHttpTransport.hpp"
 #include "linux/QtStageImageLoader.hpp"
 #include "linux/X11GlobalHotKeys.hpp"
@@ -43,6 +46,7 @@
 #include "linux/X11ReduceMotionSetting.hpp"
 #include "linux/X11ScreenList.hpp"
 #include "linux/X11SystemIdle.hpp"
+#include "linux/X11WandInputSource.hpp"
 #include "linux/X11WindowList.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "motion/V5MotionCatalog.hpp"
@@ -51,6 +55,7 @@
 #include "server/FriendsConfig.hpp"
 #include "server/MetricsClient.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/WandInputMonitor.hpp"
 
 namespace nappaw {
 
@@ -109,7 +114,14 @@ struct NappawMacApp::Parts {
     X11PointerState pointer;
     X11WindowList windows;
     X11GlobalPointerMonitor globalPointer{runLoop, {}, static_cast<std::int32_t>(::getpid())};
+    // The wand toy's and the pet's eyes' view of the keyboard and pointer.
+    X11WandInputSource wandSource{pointer, globalPointer};
+    WandInputMonitor wandInput{runLoop, &wandSource, standardDefaults.get()};
     X11PanelWindowSystem panelWindowSystem{runLoop};
+    // The desktop plays' switches and the system-audio level the pet reacts to.
+    MacDirectCapabilities directCapabilities{standardDefaults.get()};
+    PulseSystemAudioCapture audioCapture;
+    MacSystemAudioMeter audioMeter{audioCapture, [this] { return runLoop.uptimeSeconds(); }};
 
     // Network.
     QtHttpTransport http{runLoop};
@@ -165,7 +177,8 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop) : parts_(std::make_unique<Parts>(m
         .notifications = &p.notifications,
         .hotKeys = &p.hotKeys,
         .skins = &p.skins,
-        .imageLoader = &p.imageLoader});
+        .imageLoader = &p.imageLoader}, {.wandInput = &p.wandInput});
+    p.world->attachAudioReactions(p.audioMeter, p.directCapabilities);
     p.shellWorld = std::make_unique<PlaygroundWorldShellBridge>(p.world);
     p.panelHost = std::make_unique<PlaygroundPanelQtHost>(p.panelWindowSystem, [this](QWidget* parent) -> QWidget* {
         Parts& q = *parts_;
@@ -175,7 +188,8 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop) : parts_(std::make_unique<Parts>(m
                                                                         .params = q.params,
                                                                         .reduceMotion = q.reduceMotion,
                                                                         .silhouettes = q.silhouettes,
-                                                                        .images = q.images},
+                                                                        .images = q.images,
+                                                                        .notifications = &q.notifications},
                                             parent);
         PlaygroundRootView* view = q.rootView;
         q.shellWorld->setViewHitTests({.interactiveRects = [view] { return view->interactiveRects(); },

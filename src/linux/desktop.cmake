@@ -13,5 +13,6 @@ lumaro_library(linux_desktop
     ${CMAKE_CURRENT_LIST_DIR}/X11ScreenList.cpp
     ${CMAKE_CURRENT_LIST_DIR}/X11SettingsWire.cpp
     ${CMAKE_CURRENT_LIST_DIR}/X11WindowList.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/X11WandInputSource.cpp
   LINKS lumaro_platform
   PRIVATE_LINKS PkgConfig::XCB_DESKTOP Qt6::Gui Threads::Threads)

@@ -2,10 +2,13 @@
 // What the world needs of the shared pet's presence. Until the presence store is wired in,
 // `HerePresence` stands in for it: the pet is on this computer and stays here.
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/Published.hpp"
+#include "presence/PetPresence.hpp"
 
 namespace nappaw {
 
@@ -24,6 +27,26 @@ public:
     // The coordinator sees the pet on its way here / away from here.
     virtual bool isIncomingToThisDevice() const = 0;
     virtual bool isLeavingThisDevice() const = 0;
+
+    // The follow-you side of the shared pet, read and asked by the ambient tick. Until the
+    // presence store is wired in, follow-you is off and nothing is reported or asked.
+    virtual LocalPetView localView() const;
+    virtual bool followYouEnabled() const { return false; }
+    virtual std::optional<PresenceDate> lastArrivedAt() const { return std::nullopt; }
+    virtual std::optional<PresenceDate> lastDepartedMacAt() const { return std::nullopt; }
+    virtual std::int64_t stateVersion() const { return 0; }
+    // The activity score of this device as the shared presence holds it.
+    virtual std::int64_t localActiveScore() const { return 0; }
+    virtual bool isPetTravelingOrLeaving() const;
+    virtual void recordLocalActivity(std::int64_t /*score*/, PresenceDate /*at*/) {}
+    // Asks for a follow travel to this computer; `done` gets the decision, or none.
+    virtual void requestComputerFollow(double continuousActiveSeconds, bool fullscreenOrSharing,
+                                       std::function<void(std::optional<TravelStartResult>)> done);
+    // An arrival reached the tree: the store records it (a summon while the pet is incoming,
+    // else a call here when it is elsewhere). Nothing until the presence store is wired in.
+    virtual void bringPetHome() {}
+    // The climb-in arrival walked home: the store confirms the pet is here.
+    virtual void confirmArrivalHere() {}
 };
 
 class HerePresence final : public PlaygroundPresence {

@@ -81,7 +81,8 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
 
     if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();
     presence_ = neighbours.presence ? neighbours.presence : ownPresence_.get();
-    if (!neighbours.wandInput) ownWandInput_ = std::make_unique<WandInputMonitor>();
+    // A world given no monitor has no pointer or keys to read, and stores no key choice.
+    if (!neighbours.wandInput) ownWandInput_ = std::make_unique<WandInputMonitor>(loop, nullptr, nullptr);
     wandInput_ = neighbours.wandInput ? neighbours.wandInput : ownWandInput_.get();
     if (!neighbours.idleMonitor) ownIdleMonitor_ = std::make_unique<MacIdleMonitor>(loop, services_.systemIdle);
     idleMonitor_ = neighbours.idleMonitor ? neighbours.idleMonitor : ownIdleMonitor_.get();
@@ -127,7 +128,7 @@ void PlaygroundWorld::wireObservers() {
     subscriptions_.push_back(idleMonitor_->isFullscreenOrSharing().subscribe(refresh));
     subscriptions_.push_back(services_.reduceMotion.reduceMotion().subscribe(refresh));
     wandInput_->onMouseOrFlagsChanged = [weak] {
-        if (auto self = weak.lock()) self->refreshExecutionPowerState();
+        if (auto self = weak.lock()) self->wandDidActivate();
     };
 }
 
@@ -214,8 +215,13 @@ void PlaygroundWorld::setActivity(const Activity& activity) {
 void PlaygroundWorld::activityDidChange(const Activity& old) {
     const Activity next = activity_.value();
     eventLog_->append("活动 " + old.description() + " → " + next.description());
-    // Pending departure or arrival resumes, cursor play, window approaches, ledge kicks,
-    // window climbs and the wand chase live in their families' objects and are cleared there.
+    // Pending departure or arrival resumes, window approaches, ledge kicks, window climbs and
+    // the wand chase live in their families' objects and are cleared there.
+    if (next.kind != K::cursorPlay && cursorPlay_) {
+        cursorPlay_.reset();
+        setCrouchPrep(false);
+        setSwingTilt(0);
+    }
     locomotion_.moveLeg.reset();
     if (next.kind != K::propVisit && visitingPropID_.value()) visitingPropID_.set(std::nullopt);
     if (next.kind != K::falling) {
@@ -269,18 +275,6 @@ void PlaygroundWorld::activityDidChange(const Activity& old) {
     activityDidChangeForClips(old);
     refreshExecutionPowerState();
     markHitGeometryDirty();
-}
-
-void PlaygroundWorld::abortLocomotion(bool keepGuidedHandoff) {
-    locomotion_.leap.reset();
-    locomotion_.groundWalk.reset();
-    locomotion_.moveLeg.reset();
-    locomotion_.leapGuidedFullClip = false;
-    if (!keepGuidedHandoff) {
-        locomotion_.pendingGuidedHandoffTarget.reset();
-        locomotion_.pendingGuidedHandoffCallerTakeover = false;
-        locomotion_.leapGuidedRenderedOffset = {};
-    }
 }
 
 void PlaygroundWorld::snapToGuidedHandoff() {
@@ -695,7 +689,8 @@ void PlaygroundWorld::refreshExecutionPowerState() {
         const WindowPerchTrackingMode perchMode = perchTrackingModeNow();
         const auto& perch = perchTracker_.activeWindowPerch();
         perchTracker_.setMode(perchMode, perch ? std::optional<Rect>(perch->windowRect) : std::nullopt);
-        // 9. Desktop plays come with their issue.
+        // 9. Desktop plays (the audio poll; the other plays' monitors come with their issue).
+        refreshDirectPlayMonitors();
         // 10. The value.
         state.isPlaygroundHidden = hidden;
         state.isScreenAvailable = !screenOff;

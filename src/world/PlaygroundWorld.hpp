@@ -21,6 +21,7 @@
 //             displayedCharacterState(), clipStage() (overlay state) and director().
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,7 @@
 #include "clips/Diz77ClipCatalog.hpp"
 #include "clips/Diz77ClipPlan.hpp"
 #include "clips/Diz77PostureClips.hpp"
+#include "desktopplay/MacAudioReactionPlanner.hpp"
 #include "motion/MotionHub.hpp"
 #include "motion/MotionLibraryVersion.hpp"
 #include "motion/MotionRequest.hpp"
@@ -45,8 +47,13 @@
 #include "world/DynamicContactShadow.hpp"
 #include "world/MotionClock.hpp"
 #include "world/PlaygroundActivity.hpp"
+#include "world/PlaygroundCursorPlay.hpp"
 #include "world/PlaygroundExecutionPowerState.hpp"
+#include "world/PlaygroundGaze.hpp"
+#include "world/PlaygroundFollowProbe.hpp"
 #include "world/PlaygroundLocomotionState.hpp"
+#include "world/PetJumpKitChoice.hpp"
+#include "world/PetLeapReach.hpp"
 #include "world/PlaygroundPresence.hpp"
 #include "world/WandInputMonitor.hpp"
 #include "world/WindowPerchTracker.hpp"
@@ -450,6 +457,204 @@ public:
     // The uptime now.
     double now() const;
 
+    // ---- ground locomotion ----
+    using GroundWalk = PlaygroundGroundWalk;
+    using HopDestination = PlaygroundHopDestination;
+    using WindowApproach = PlaygroundWindowApproach;
+    using MoveLeg = PlaygroundMoveLeg;
+    using PosturePlan = PlaygroundPosturePlan;
+    using GroundWalkStep = PlaygroundGroundWalkStep;
+    using SettleStepResult = PlaygroundSettleStepResult;
+    using DozeQuiet = PlaygroundDozeQuiet;
+    using GroundWalkRequest = PlaygroundGroundWalkRequest;
+
+    // Gaits. Clip geometry to points: body × the manifest's sitDisplayRatio ÷ sitHeight.
+    double pointsPerClipPixel() const;
+    // The gait for a walk of that length: the trot from 3.5 bodies (2.5 when a run is asked).
+    std::optional<Diz77WalkGait> locomotionGaitClip(const Diz77ClipCatalog& catalog, bool runAsked, double distance,
+                                                    double body) const;
+    std::optional<Diz77WalkGait> buildWalkGait(const Diz77ClipCatalog& catalog) const;
+    // The walk gait of the stage's catalog, cached per catalog and motion library.
+    std::optional<Diz77WalkGait> currentWalkGait() const;
+    // Seconds of walking for a distance; none without clips or a walk gait.
+    std::optional<double> walkSeconds(double distance) const;
+    // At most 8 s of walking (true when nothing can walk).
+    bool isWalkableDistance(double x, double x2) const;
+    bool walkReachedEnd(const GroundWalk& walk, std::int64_t loopsDone) const;
+    // The stage is about to show a clip: a walk in progress takes its facing and place.
+    void advanceGroundWalk(std::string_view shownClipID);
+
+    // Posture transitions.
+    static std::optional<Diz77PostureClips::SitDownSelection> sitDownTransitionClip(
+        bool facingLeft, const Diz77ClipCatalog& catalog, const Diz77PostureClips& clips, double rate);
+    static std::optional<Diz77PostureClips::StandUpSelection> standUpTransitionClip(
+        bool facingLeft, const Diz77ClipCatalog& catalog, const Diz77PostureClips& clips, double rate);
+    std::optional<PosturePlan> standUpPlan(bool walkLeftward, bool currentFacingLeft) const;
+    std::optional<PosturePlan> sitDownPlan(bool facingLeft) const;
+    // Points the sit-down moves the pet sideways (0 unless a "tr." clip carries an end offset).
+    double sitDownEndShift(bool enabled, bool facingLeft, double pointsPerClipPixel) const;
+    void playSitDown(bool facingLeft);
+
+    // Ground walks: true when a walk was started; its owner steps it every frame.
+    bool startGroundWalk(const GroundWalkRequest& request);
+    GroundWalkStep stepGroundWalk(double now);
+    void beginWalkingPhase(double now);
+
+    // Ends every locomotion at once; keepGuidedHandoff keeps a guided leap's hand-off point.
+    void abortLocomotion(bool keepGuidedHandoff);
+    // Where the pet is drawn now (a guided leap's offset, a walk clip's foot track).
+    Point visibleFootPoint() const;
+
+    // Settling at a spot: awake for a while, a look around, then a drawn quiet threshold.
+    void scheduleSettle(bool skipLookAround);
+    void playLookAround();
+    int planSettleStroll() const;
+    std::optional<double> settlingUntil() const { return settlingUntil_; }  // uptime
+    double perchDozeQuietNeeded() const { return perchDozeQuietNeeded_; }
+
+    // Doze and sleep.
+    DozeQuiet isQuietEnoughToDoze() const;
+    void startSleepWithYawn();
+    bool isDozeAfterYawnPending() const { return dozeAfterYawnPending_; }
+    void cancelDozeAfterYawn();
+    SettleStepResult performSettleStep(const Diz77ClipInfo& clip, bool preempt, bool checkBusy);
+    bool playSleepCurl();
+    std::optional<MotionAction> curlRequest(const Diz77ClipCatalog& catalog, std::string_view name) const;
+    SettleStepResult requestWakeToSit();
+    bool submitUnifiedStep(MotionHub hub, const MotionAction& request, bool preempt);
+    bool submitUnifiedStepPreempting(MotionHub hub, const MotionAction& request);
+    bool goToSitUnified(MotionHub hub);
+
+    // ---- leaps and arrivals ----
+    using PerchHopArrival = PlaygroundPerchHopArrival;
+
+    // Every leap starts here. The target is asked now and on every flight frame; false: no
+    // leap (Reduce Motion, no target, closer than 12 pt) and the caller places the pet itself.
+    bool startJump(bool endsHanging, std::optional<MacPropVaultPlan> vaultPlan, LeapTarget target);
+    // One motion frame of the leap in flight; the behaviour that owns the leap calls it. A big
+    // leap given up after its look answers `flying`: the pet already sits back at its spot.
+    LeapStepResult stepLeap(double dt);
+    // A leap carried by one recorded clip (stepLeap hands over to it).
+    LeapStepResult stepGuidedLeap(Point target, const Diz77LeapKit::GuidedFullClip& clip, const PetLeap& leap);
+    // The stage is about to show a step of a leap: facing, and the guided settle step's recoil.
+    void handleLeapTakeoffFacing(std::string_view clipID);
+    void handleGuidedLandRecoil(std::string_view clipID);
+    // Body scale (1, 1), tilt and offset 0.
+    void resetBodyTransform();
+
+    // Jump clips of the skin in use.
+    Diz77LeapKit chooseJumpClip(const Diz77ClipCatalog& catalog, bool useClips, const PetMotionProfile& profile) const;
+    std::vector<PetLeapRouteStep> crouchRouteSteps(MotionHub hub, bool facingLeft, bool leapFacingLeft) const;
+    std::vector<PetLeapRouteStep> standRouteSteps(MotionHub hub, bool facingLeft, bool leapFacingLeft) const;
+    std::vector<PetLeapRouteStep> sitRouteSteps(MotionHub hub) const;
+    std::optional<std::string> leapTakeoffClipID(const PetLeap& leap) const;
+    bool takeoffFrameReached(const PetLeap& leap, std::string_view clipID, std::int64_t frame) const;
+
+    // Reach and stepping stones.
+    double maxLeapDX(double fromY, double toY) const;
+    double maxLeapUpDX() const;
+    std::optional<LeapTarget> steppingStone(double fromX, double fromY, double toX, double toY);
+    std::optional<LeapTarget> middleStoneForDrop(double fromX, double fromY, double toY);
+    bool canReachByLeaps(double fromX, double fromY, double toX, double toY);
+    std::optional<Point> windowLandingPoint(std::uint32_t windowID) const;
+    bool canLeapOntoTree(double x, double y, std::optional<double> reach = std::nullopt) const;
+    bool hasClearTreeTakeoff(double toX, double fromX, double fromY) const;
+    bool isCatTreeLevelHop(Point from, Point to) const;
+    bool isOnFloorNear(Point point, double tolerance, double referenceX) const;
+
+    // Hops between the tree's spots and down from windows.
+    void startPerchHop(const Activity& spot, PerchHopArrival arrival);
+    void maybeHopDownToUi();
+    void hopHomeFromWindow();
+    double floorHopX(double homeX) const;
+    void stepHopArrival(double dt);
+    void applyHopArrival(PerchHopArrival arrival);
+
+    // The entrance from a screen edge and the way back to the tree; false: the caller walks
+    // the pet straight home.
+    bool stepArrival(PetTravelReason reason, double dt, double now);
+    bool stepReturnToTree(double dt, double now);
+    double treeTakeoffX(double x, double y) const;
+
+    // Ground pause, lift wait and return.
+    bool setDownOnFloor(double seconds);
+    void startGroundPause(double seconds, bool randomLength);
+    void scheduleGroundPauseReturn(double seconds);
+    void startLiftWait(std::uint32_t windowID, Rect windowFrame, double aimedOffsetX);
+    // Uptime until which a window is offered no further lift wait.
+    const std::map<std::uint32_t, double>& liftWaitCooldownUntil() const { return liftWaitCooldownUntil_; }
+
+    // ---- gaze and wand input ----
+    // The eyes follow a pointer at a desktop point; a pointer that stays clearly on the side
+    // the pet does not face turns it (considerGazeTurn, dx in points, negative: left).
+    void updatePetGaze(Point screen);
+    void considerGazeTurn(double dx);
+    const std::optional<GazeTurnCandidate>& gazeTurnCandidate() const { return gazeTurnCandidate_; }
+    // The wand input monitor's change hook (and the manual wand's start): follows the wand's
+    // activity, the eyes while it is off and the drawn wand while it is on.
+    void wandDidActivate();
+    // How the gaze is drawn: head tilt (degrees), body offset (points), the jelly frame's
+    // face lag and the body's stretch toward the pointer. Read on every redraw.
+    double gazeTiltDegrees() const;
+    Size gazeOffset() const;
+    JellyFrame cursorGazePose() const;
+    Size gazeBodyScale() const;
+    PlaygroundQuartzSpace quartzSpace() const;
+
+    // ---- ambient life and cursor play ----
+    using CursorPlayPhase = PlaygroundCursorPlayPhase;
+    using CursorPlaySession = PlaygroundCursorPlaySession;
+
+    // The root view heard a call: the pet, resting here, looks around once.
+    void playIdleLookAround();
+
+    // Follow-you bookkeeping of the ambient tick.
+    const ComputerFollowGate& computerFollowGate() const { return computerFollowGate_; }
+    double lastFollowProbeAt() const { return lastFollowProbeAt_; }  // uptime
+    double remainingFollowHysteresis(PresenceDate at) const;
+
+    // Cursor play. The pointer speed is sampled on every pointer change; the ambient tick
+    // offers the chance to start; the per-frame step advances the session.
+    const std::optional<CursorPlaySession>& cursorPlay() const { return cursorPlay_; }
+    double mouseSpeedBodies() const { return mouseSpeedBodies_; }
+    std::optional<double> mouseSlowSince() const { return mouseSlowSince_; }
+    double lastMouseMovedAt() const { return lastMouseMovedAt_; }
+    void sampleMouseSpeed(Point screen);
+    PlaygroundPointerActivity pointerActivity() const;
+    // The pointer on the canvas; none when it is off the pet's screen.
+    std::optional<Point> cursorCanvasPoint() const;
+    // Where the pet stops beside the pointer, on the side it comes from.
+    double cursorKeepClearX(double cursorX, double petX) const;
+    bool rollCursorPlay();
+    bool startCursorPlay(double targetX);
+    void stepCursorPlay(double dt, double now);
+    void endCursorPlay(bool groom);
+
+    // Window-family answers the idle shift and cursor play ask (none or false until the
+    // window perching issue).
+    bool isWindowMotionActive() const;
+    void resetWindowMotion(bool keepGuidedHandoff);
+    void resetMotionForInterrupt();
+
+    // ---- audio reactions ----
+    // The shared system-audio meter and the play switches; until attached the pet hears
+    // nothing. Both must outlive the world.
+    void attachAudioReactions(class MacSystemAudioMeter& meter, class MacDirectCapabilities& capabilities);
+    // The tilt the audio sway adds to the drawn pet (degrees, within ±1.8).
+    const Published<double>& directAudioSwayTiltDegrees() const { return directAudioSwayTiltDegrees_; }
+    // Starts or stops the desktop plays' monitors to match the switches and the world's
+    // state (the audio poll; the other plays join with their issues).
+    void refreshDirectPlayMonitors();
+    // Stops the desktop plays and their monitors (the audio reactions so far).
+    void stopAllDirectPlays();
+    void startAudioPoll();
+    void stopAudioReactions();
+    void audioPollTick();
+    void applyAudioReaction(const MacAudioReactionOutput& output);
+    bool isAudioPollRunning() const { return audioPollTimer_.active(); }
+    double audioTapRetryBlockedUntil() const { return audioTapRetryBlockedUntil_; }  // uptime
+    const MacAudioReactionPlanner& audioReactionPlanner() const { return audioReactionPlanner_; }
+
 private:
     friend class PlaygroundWorldConductorLink;
 
@@ -461,7 +666,6 @@ private:
     void writeDefaultsBool(std::string_view key, bool value);
     // activity change
     void activityDidChange(const Activity& old);
-    void abortLocomotion(bool keepGuidedHandoff);
     void resetMotionForScreenChange();
     // True when the net ended a drag whose release never arrived.
     bool dragReleaseSafetyNet(double now);
@@ -473,10 +677,9 @@ private:
     // hooks of the stage
     void stagePlanEnded(const Diz77ClipPlan& plan);
     void stageStepWillShow(const Diz77ClipStep& step);
-    void stageTransitionEndShift(double shiftPx);
+    void stageTransitionEndShift(double shiftPx, const std::optional<std::string>& nextClipID);
     void conductorOwnedPlanEnded(const Diz77ClipPlan& plan);
-    // clip direction stand-ins of posture Parts not built yet
-    void playSitDown(bool facingLeft);
+    // clip direction
     std::vector<Diz77ClipPlan> filteredPool(const std::vector<Diz77ClipPlan>& pool) const;
     Diz77ClipRoster currentRoster() const;
     std::string describeSteps(const std::vector<Diz77ClipStep>& steps) const;
@@ -612,6 +815,138 @@ private:
     double lastMouseMovedAt_ = 0;
     std::uint64_t flowWakeGeneration_ = 0;
     double nextWindowPawAt_ = 0;
+
+    // ---- ground locomotion (private) ----
+    struct WalkGaitCache {
+        std::shared_ptr<const Diz77ClipCatalog> catalog;  // identity of the catalog it was built for
+        MotionLibraryVersion library = MotionLibraryVersion::v5;
+        std::optional<Diz77WalkGait> gait;
+    };
+    mutable std::optional<WalkGaitCache> walkGaitCache_;
+    std::optional<double> settlingUntil_;  // uptime
+    double perchDozeQuietNeeded_ = 60;
+    TimerHandle dozeAfterYawnTask_;
+    bool dozeAfterYawnPending_ = false;
+    std::vector<TimerHandle> lookAroundTurns_;
+    // The posture a sleep or wake request says the world shows, while that request is made.
+    std::optional<MotionHub> unifiedShownHub_;
+    bool sitsDownFromSeated() const;
+    void placeWalkAt(double x);
+
+    // ---- leaps and arrivals (private) ----
+    PetJumpKitChoice jumpKitChoice() const;
+    PetLeapReach leapReach() const;
+    void startAirClip(bool goesUp, PetLeap::Kind kind, const Diz77LeapKit::Takeoff& takeoff);
+    void startLandingClip(const Diz77LeapKit::Landing& landing);
+    LeapStepResult followUpLeap();
+    void placeAtPendingHandoff();
+    void dropOffWindow();
+    void returnFromGroundPause(std::uint64_t generation);
+    // Legs of the trips to the tree.
+    bool startTreeLeap();
+    bool leapEarlyOntoTree();
+    PlaygroundMoveLeg walkOrLeapTo(double x);
+    PlaygroundMoveLeg stepWalkLeg(double now);
+    // The inline steps that drive the entrance and the returns.
+    void stepClimbInArrival(double dt, double now);
+    void stepReturningToTree(double dt, double now);
+    void stepReturnFailedClimb(double dt, double now);
+    bool walkToward(Point target, double speed, double arrivalRadius, double dt);
+    void speakArrivalLine(PetTravelReason reason);
+    // The edge the pet enters by, and where it stops beside the tree on that side.
+    bool entersFromLeft() const;
+    double nearEdgeStopX() const;
+    // Tree and prop impacts: the recoil springs come with the furniture physics.
+    void applyTreeImpact(double x, double y, double strength);
+    void applyBallImpactOnTree(double x, double y);
+    void applyPropRecoil(const std::string& propID, double strength);
+    void wiggleOccupiedProp(const std::string& propID, bool facingRight);
+
+    TimerHandle groundPauseReturnTask_;
+    std::uint64_t groundPauseGeneration_ = 0;
+    TimerHandle sulkRecoveryTask_;
+    TimerHandle liftWaitTask_;
+    std::uint64_t liftWaitGeneration_ = 0;
+    std::map<std::uint32_t, double> liftWaitCooldownUntil_;
+
+    // ---- gaze and wand input (private) ----
+    bool isGazeFreeActivity() const;
+    bool isProceduralPoseActivity() const;
+    Point wandWindowPoint(Point screen) const;
+    std::optional<GazeTurnCandidate> gazeTurnCandidate_;
+    TimerHandle gazeTurnTask_;
+
+    // ---- ambient life and cursor play (private) ----
+    // The ambient tick: false from the follow bookkeeping ends the tick.
+    bool keepFollowBookkeeping(double now);
+    PlaygroundFollowProbe::Inputs followProbeInputs(PresenceDate at) const;
+    void runIdleBehaviours(double now);
+    // The idle shift.
+    bool idleShiftDraw(double chance);
+    bool isSettlingOver() const;
+    void idleShiftOnWindow(const WindowPerchAnchor& perch);
+    void leaveWindowPerch(const WindowPerchAnchor& perch);
+    void chooseTreePerch();
+    void restAtHome();
+    void wakeTowardPointer();
+    void lookTowardPointer();
+    bool treeHasBall() const;
+    // Cursor play.
+    double clampIntoCanvasX(double x) const;
+    double secondsSinceLastClickOrKey() const;
+    bool startCursorPlayWalk(double targetX);
+    void cursorPlayAcknowledge();
+    void stepCursorPlayApproach(double dt, double now, Point cursor, int speedClass);
+    void stepCursorPlayStare(double now, Point cursor);
+    void stepCursorPlayFollow(double now, Point cursor, int speedClass);
+    // Neighbours not built yet (desktop plays, web play, props, window perching, typing):
+    // they answer none or false and start nothing.
+    bool tickDirectPlays();
+    void logTypingSessionGap(std::string_view reason, double uptime);
+    bool isUiSteppingActive() const;
+    bool isDesktopIconPlayActive() const;
+    bool tryStartUiStepping();
+    bool tryStartDesktopHop();
+    bool tryStartIconPush();
+    bool tryStartWebPlay();
+    bool maybeVisitProp();
+    Point floorSpotBesideFurniture(Point from, bool fromMidPerch) const;
+    void planWindowReach(const WindowPerchAnchor& window);
+    void tryLeapToWindow(bool flag, Point windowTop);
+    bool startWindowStroll(int legs);
+    void startWindowPaw();
+    void scheduleNextWindowPaw();
+    bool playTreeBall(bool userInitiated);
+
+    ComputerFollowGate computerFollowGate_;
+    double lastFollowProbeAt_ = -std::numeric_limits<double>::infinity();
+    std::optional<CursorPlaySession> cursorPlay_;
+    std::optional<Point> lastMouseSamplePoint_;
+    double lastMouseSampleAt_ = 0;
+    double mouseSpeedBodies_ = 0;
+    std::optional<double> mouseSlowSince_;
+    // When the pet began sitting on its window (uptime); the window family sets it.
+    std::optional<double> windowPerchedSince_;
+
+    // ---- audio reactions (private) ----
+    // The desktop plays may act: the pet is here, shown, the screen awake and unlocked, and
+    // Reduce Motion off.
+    bool directPlaysMayAct() const;
+    bool audioReactEnabled() const;
+    bool isAudioMeterSupported();
+    void setDirectAudioSwayTilt(double degrees);
+    void playAudioStartle();
+    class MacSystemAudioMeter* directAudioMeter_ = nullptr;
+    class MacDirectCapabilities* directCapabilities_ = nullptr;
+    MacAudioReactionPlanner audioReactionPlanner_;
+    TimerHandle audioPollTimer_;
+    double lastAudioPollAt_ = 0;            // uptime
+    double audioTapRetryBlockedUntil_ = 0;  // uptime; no start attempt before it
+    bool lastObservedAudioReactEnabled_ = false;
+    // The desktop plays' audio demonstration; while it runs the poll changes nothing.
+    TimerHandle audioDemoTask_;
+    Published<double> directAudioSwayTiltDegrees_{0.0};
+    Subscription audioSwitchSubscription_;
 
     std::vector<Subscription> subscriptions_;
     std::unique_ptr<class PlaygroundWorldConductorLink> conductorLink_;

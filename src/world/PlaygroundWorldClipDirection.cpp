@@ -44,17 +44,6 @@ void PlaygroundWorld::scheduleNextMicroIdle() {
     nextMicroIdleAt_ = now() + services_.random.uniform(lo, hi);
 }
 
-void PlaygroundWorld::scheduleNextIdleShift() {
-    const double dwell = 20 + 20 * services_.random.nextUnit();
-    double lo = services_.params.value("dwellJitterMinFactor");
-    double hi = services_.params.value("dwellJitterMaxFactor");
-    if (hi < lo) std::swap(lo, hi);
-    // Log-uniform between the two factors; a zero factor would make the log meaningless.
-    double factor = 1;
-    if (lo > 0 && hi > 0) factor = std::exp(std::log(lo) + services_.random.nextUnit() * (std::log(hi) - std::log(lo)));
-    nextIdleShiftAt_ = now() + dwell * factor;
-}
-
 std::int64_t PlaygroundWorld::rosterVariant(CharacterState state) {
     if (state == CharacterState::happy) {
         const bool patted = lastHeadPatAt_ && now() - *lastHeadPatAt_ <= kHeadPatWindowSeconds;
@@ -156,13 +145,6 @@ std::vector<Diz77ClipPlan> PlaygroundWorld::filteredPool(const std::vector<Diz77
     return kept;
 }
 
-void PlaygroundWorld::playSitDown(bool facingLeftNow) {
-    // The posture transitions come with the locomotion issue; until then the conductor takes
-    // the pet back to sitting by its own route.
-    applyConductorFacing(std::nullopt, facingLeftNow);
-    conductorBox().goTo(MotionHub::sit, P::system, {.facingLeft = facingLeftNow});
-}
-
 void PlaygroundWorld::directorStateDidChange() {
     conductorBox();
     const CharacterState next = director_->state().value();
@@ -193,9 +175,9 @@ void PlaygroundWorld::directorStateDidChange() {
         const bool idleOrAmbient =
             phase == Phase::idle || (plan && plan->kind == PlanKind::ambient &&
                                      (phase == Phase::playing || phase == Phase::preparing));
-        // The sleep curl and the typing companion's sleepy wake come with their issues: the
-        // state's own clip stands in for the curl.
-        if (idleOrAmbient) {
+        // The typing companion's sleepy wake comes with its issue. A dozing pet curls up
+        // through the conductor; without the curl clips the state's own clip shows the doze.
+        if (idleOrAmbient && !(next == CharacterState::dozing && playSleepCurl())) {
             const auto roster = currentRoster();
             if (roster.forState) {
                 if (auto statePlan = roster.forState(next, rosterVariant(next))) {
@@ -331,7 +313,12 @@ void PlaygroundWorld::leaveHeldPlan(PlanKind kind, bool endsInSit, CharacterStat
             clipStage_->stop();
             return;
         }
-        // The wake to sitting comes with the sleep issue: the roster's wake plan stands in.
+        // The conductor wakes the pet to sitting; without its clips the roster's wake plan does.
+        switch (requestWakeToSit()) {
+            case SettleStepResult::started: return;
+            case SettleStepResult::notStarted: clipStage_->stop(); return;
+            case SettleStepResult::unavailable: break;
+        }
         const auto roster = currentRoster();
         if (!roster.wake || !startClipPlan(roster.wake->kind, roster.wake->steps,
                                            {roster.wake->underlay, roster.wake->holdState, roster.wake->endsInSit,
@@ -401,6 +388,7 @@ void PlaygroundWorld::syncClipCatalogWithSkin() {
     if (!catalog) return;
     clipStage_->switchCatalog(std::move(catalog));
     cachedPetProfile_ = PetMotionProfile(skin);
+    walkGaitCache_.reset();
     markHitGeometryDirty();
     resyncConductorAfterCatalogChange();
 }

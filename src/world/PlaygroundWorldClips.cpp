@@ -288,6 +288,7 @@ PlaygroundMotionConductorBox& PlaygroundWorld::conductorBox() {
 MotionConductor& PlaygroundWorld::conductor() { return conductorBox().conductor(); }
 
 MotionHub PlaygroundWorld::currentMotionHub() const {
+    if (unifiedShownHub_) return *unifiedShownHub_;
     const K kind = activity_.value().kind;
     if (kind == K::falling) return MotionHub::fallAir;
     if (kind == K::windowHanging) return MotionHub::hang;

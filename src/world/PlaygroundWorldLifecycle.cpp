@@ -1,5 +1,5 @@
-// Start and stop, the one-second ambient tick, the speech line and the first-run wand
-// tutorial, and the world's read-outs for the menu and accessibility.
+// Start and stop, the speech line and the first-run wand tutorial, and the world's read-outs
+// for the menu and accessibility.
 #include <cmath>
 
 #include "characters/CharacterDirector.hpp"
@@ -24,8 +24,6 @@ constexpr double kAmbientToleranceSeconds = 0.15;
 constexpr double kTutorialDelaySeconds = 0.85;
 constexpr double kTutorialShowSeconds = 14.0;
 constexpr double kSpeechSeconds = 4.0;
-// A stage plan running this much longer than it should is stalled.
-constexpr double kStallGraceSeconds = 6.0;
 }  // namespace
 
 void PlaygroundWorld::installStageHooks() {
@@ -40,26 +38,44 @@ void PlaygroundWorld::installStageHooks() {
         auto self = weak.lock();
         return self ? self->facingLeft_.value() : false;
     };
-    clipStage_->onTransitionEndShift = [weak](const std::string&, double shiftPx, const std::optional<std::string>&) {
-        if (auto self = weak.lock()) self->stageTransitionEndShift(shiftPx);
+    clipStage_->onTransitionEndShift = [weak](const std::string&, double shiftPx,
+                                              const std::optional<std::string>& nextClipID) {
+        if (auto self = weak.lock()) self->stageTransitionEndShift(shiftPx, nextClipID);
     };
     clipStage_->onStepWillShow = [weak](const Diz77ClipStep& step) {
         if (auto self = weak.lock()) self->stageStepWillShow(step);
     };
 }
 
-void PlaygroundWorld::stageTransitionEndShift(double shiftPx) {
+void PlaygroundWorld::stageTransitionEndShift(double shiftPx, const std::optional<std::string>& nextClipID) {
     if (shiftPx == 0) return;
     const auto& manifest = clipStage_->catalog()->manifest;
     const double points = shiftPx * manifest.pointsPerClipPixel(petSize());
     const Point p = petPos_.value();
+    // A walk whose gait takes over starts from the shifted point, unless its origin already
+    // counted the shift.
+    if (auto& walk = locomotion_.groundWalk;
+        walk && walk->phase == PlaygroundGroundWalk::Phase::walking && nextClipID == walk->gait.clipID) {
+        if (walk->originIncludesTransitionShift) return;
+        const double shifted = walkLimitedX(p.x, points);
+        if (std::abs(shifted - p.x) > 0.000001) {
+            setPetPos({shifted, p.y});
+            walk->originX = shifted;
+        }
+        return;
+    }
     const double shifted = walkLimitedX(p.x, points);
-    if (std::abs(shifted - p.x) > 0.000001) setPetPos({shifted, p.y});
+    if (!(std::abs(shifted - p.x) > 0.000001)) return;
+    setPetPos({shifted, p.y});
+    // A guided leap measures its travel from its start, which moves with the pet.
+    if (locomotion_.leapGuidedFullClip && locomotion_.leap) locomotion_.leap->start.x += shifted - p.x;
 }
 
 void PlaygroundWorld::stageStepWillShow(const Diz77ClipStep& step) {
     if (step.clip == "tb1") setFacingLeft(false);
-    // The walk, leap take-off and guided landing hooks come with the locomotion issue.
+    advanceGroundWalk(step.clip);
+    handleLeapTakeoffFacing(step.clip);
+    handleGuidedLandRecoil(step.clip);
     snapToGuidedHandoff();
     updateContactShadow();
 }
@@ -81,12 +97,12 @@ void PlaygroundWorld::start() {
                                                        }
                                                    });
     }
-    wandInput_->isStarted = true;
     wandInput_->start();
     idleMonitor_->start();
     // The travel hysteresis comes with the presence store.
     hysteresisRemainingSeconds_.set(0);
     wandWindowPoint_.set(canvasPoint(wandInput_->mouseScreenLocation));
+    updatePetGaze(wandInput_->mouseScreenLocation);
     refreshExecutionPowerState();
     ambientTimer_.cancel();
     ambientTimer_ = services_.runLoop.scheduleRepeating(
@@ -114,40 +130,10 @@ void PlaygroundWorld::stop() {
     stageIdleWaits_.clear();
     perchTracker_.setMode(WindowPerchTrackingMode::inactive(), std::nullopt);
     perchTracker_.dropFallCandidates();
+    stopAllDirectPlays();
     if (isBenchMode()) return;
-    wandInput_->isStarted = false;
     wandInput_->stop();
     idleMonitor_->stop();
-}
-
-void PlaygroundWorld::ambientTick() {
-    syncClipCatalogWithSkin();
-    clipStage_->stopIfOverdue(kStallGraceSeconds);
-    const double t = now();
-    checkMotionClock(t);
-    if (const auto until = manualWandUntil_.value(); until && *until <= t) setManualWandUntil(std::nullopt);
-    const Activity& a = activity_.value();
-    if (isPlaygroundHidden() || a.isTransit() || a.kind == K::sedentaryStretchPrep || isPetPointerDown_ ||
-        locomotion_.minimizePauseActive) {
-        return;
-    }
-    // Desktop plays and cursor play come with their issues and never take the turn here.
-    updateIdleClipDirector(t);
-    updateMicroIdle();
-    updateIdleClip();
-    const K kind = a.kind;
-    if ((kind == K::perchedTop || kind == K::perchedMid || kind == K::scratchingPost || kind == K::windowPerched) &&
-        t >= nextIdleShiftAt_ && !clipStage_->isPlayingOrPreparing()) {
-        scheduleNextIdleShift();
-        idleShift();
-    }
-}
-
-void PlaygroundWorld::idleShift() {
-    // Hops, naps, window leaps and visits come with locomotion and the furniture; the shift
-    // only keeps the pointer and the power state fresh until then.
-    wandInput_->poll(false);
-    refreshExecutionPowerState();
 }
 
 void PlaygroundWorld::applyMotionParams() {
@@ -157,6 +143,7 @@ void PlaygroundWorld::applyMotionParams() {
         if (hi < lo) std::swap(lo, hi);
         return services_.random.uniform(lo, hi);
     }();
+    walkGaitCache_.reset();  // the gait reads tuning values
     markHitGeometryDirty();
     refreshSkinMotionState();
     revision_.set(revision_.value() + 1);

@@ -66,10 +66,10 @@ bool keepsLoopBusy(const PlaygroundWorld& world) {
 
 MotionClockMode PlaygroundWorld::neededMotionClockMode() const {
     if (isPlaygroundHidden() || !isScreenAvailable()) return MotionClockMode::stopped;
-    // Tree recoil, props, desktop effects, web play, typing and audio sway come with their
-    // families; the contact shadow follows its target at once, so it is always settled.
-    if (keepsLoopBusy(*this) || (isPetHere() && std::abs(swingTilt_.value()) > 0.3) ||
-        isShowingWandTutorial_.value()) {
+    // Tree recoil, props, desktop effects, web play and typing come with their families; the
+    // contact shadow follows its target at once, so it is always settled.
+    if (keepsLoopBusy(*this) || std::abs(directAudioSwayTiltDegrees_.value()) > 0.01 ||
+        (isPetHere() && std::abs(swingTilt_.value()) > 0.3) || isShowingWandTutorial_.value()) {
         return MotionClockMode::full;
     }
     if (!isPetHere() || !isPresenceSettledHere()) return MotionClockMode::stopped;
@@ -185,12 +185,15 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
             stopMotionLoopIfIdle();
             break;
         case K::sedentaryStretchPrep: stopMotionLoopIfIdle(); break;
+        case K::cursorPlay: stepCursorPlay(step, t); break;
+        case K::hopping: stepHopArrival(step); break;
+        case K::arrivingClimb: stepClimbInArrival(step, t); break;
+        case K::returningToTree: stepReturningToTree(step, t); break;
+        case K::returnFailedClimb: stepReturnFailedClimb(step, t); break;
         // The other activities are stepped by their behaviours' steps, which their issues add.
         case K::arrivingPawLand:
-        case K::arrivingClimb:
         case K::departingHopDown:
         case K::departingRunOff:
-        case K::returnFailedClimb:
         case K::jumpingToWindow:
         case K::windowPawingEdge:
         case K::windowStrolling:
@@ -202,9 +205,6 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
         case K::wandChasing:
         case K::scruffHeld:
         case K::falling:
-        case K::returningToTree:
-        case K::hopping:
-        case K::cursorPlay:
         case K::typingCompanion:
         case K::uiStepping:
         case K::iconPush:
@@ -249,6 +249,9 @@ void PlaygroundWorld::settleAtSpot(const Activity& activity, bool withImpact, do
                            locomotion_.pendingGuidedHandoffTarget &&
                            std::hypot(locomotion_.pendingGuidedHandoffTarget->x - x,
                                       locomotion_.pendingGuidedHandoffTarget->y - y) <= 2;
+    // An arrival from afar, or into another activity, is an impact: the pet settles anew.
+    const Point from = petPos_.value();
+    const bool impact = std::hypot(from.x - x, from.y - y) > 0.5 * petSize() || activity_.value() != activity;
     // Window motion ends with the window family; the fall's window cache is dropped here.
     perchTracker_.dropFallCandidates();
     if (!onHandoff) setPetPos(spot);
@@ -256,8 +259,8 @@ void PlaygroundWorld::settleAtSpot(const Activity& activity, bool withImpact, do
     setSwingTilt(0);
     setActivity(activity);
     scheduleNextIdleShift();
-    // Whether the arrival is an impact (far from the spot, or a new activity) decides the
-    // settle phase on the tree and its recoil, which come with the locomotion issue.
+    if (impact && (activity.kind == K::perchedTop || activity.kind == K::perchedMid)) scheduleSettle(false);
+    // The tree's recoil on such an arrival comes with the tree physics.
     if (locomotion_.pendingGuidedHandoffTarget && clipStage_->phase().value() != Diz77ClipStage::Phase::preparing) {
         const Point target = *locomotion_.pendingGuidedHandoffTarget;
         locomotion_.pendingGuidedHandoffTarget.reset();
@@ -267,6 +270,7 @@ void PlaygroundWorld::settleAtSpot(const Activity& activity, bool withImpact, do
     }
     if (withImpact) pulseSettleSquash();
     wandInput_->poll(true);
+    updatePetGaze(wandInput_->mouseScreenLocation);
     stopMotionLoopIfIdle();
 }
 

@@ -1,54 +1,131 @@
 #pragma once
-// The pointer and the wand modifier as the world reads them. This first cut holds the
-// polling flags the world sets and the last pointer location it is given; the modifier is
-// never held until the pointer issue adds the monitors and the hold timing.
+// The pointer as the wand toy and the pet's eyes read it. The wand wakes while one chosen
+// modifier key is held alone for 0.3 s; a key pressed during that hold (or just before it
+// was first seen) makes the press a keyboard shortcut, and the wand stays asleep until the
+// modifier is released. The pointer is sampled on a timer only while someone needs it:
+// 30 Hz for the wand, 20 Hz for the eyes.
+//
+// Main actor only. The owner starts and stops it, tells it on every power-state change
+// whether it is suspended, whether the pointer must be sampled anyway (the manual wand)
+// and whether the eyes follow the pointer, and installs onMouseOrFlagsChanged. Times are
+// uptime seconds of the run loop.
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string_view>
 
 #include "base/Geometry.hpp"
 #include "base/Published.hpp"
+#include "base/RunLoop.hpp"
+#include "platform/WandInputSource.hpp"
 
 namespace nappaw {
 
+class Defaults;
+
+// The key that makes the wand, in the order of its list of cases.
+enum class WandModifierKey : std::uint8_t { option, control, command, shift };
+
+inline constexpr WandModifierKey kAllWandModifierKeys[] = {WandModifierKey::option, WandModifierKey::control,
+                                                           WandModifierKey::command, WandModifierKey::shift};
+
+// Stored raw values: "option", "control", "command", "shift".
+std::string_view rawValue(WandModifierKey key);
+// None for any other text (the empty text included).
+std::optional<WandModifierKey> wandModifierKeyFromRaw(std::string_view raw);
+// The key's pointer::k* flag (option = Alt, command = Super).
+std::uint32_t modifierFlag(WandModifierKey key);
+
 class WandInputMonitor {
 public:
-    enum class ModifierKey : std::uint8_t { option, control, shift, command };
+    using ModifierKey = WandModifierKey;
 
-    const Published<ModifierKey>& modifierKey() const { return modifierKey_; }
+    static constexpr std::string_view kModifierDefaultsKey = "mac.wand.modifier.v1";
+    // Shift, Control, Option and Command: Caps Lock and the rest never take part.
+    static constexpr std::uint32_t kComparisonMask = 0x1E0000;
+    // The modifier must be down alone this long before the wand wakes.
+    static constexpr double kHoldSeconds = 0.3;
+    // A key that went down this long before the modifier was first seen still makes a shortcut.
+    static constexpr double kShortcutLeadSeconds = 0.04;
+    // Just after the hold threshold, so a pointer at rest still wakes the wand.
+    static constexpr double kDebounceSeconds = 0.315;
+    static constexpr double kDebounceToleranceSeconds = 0.01;
+    static constexpr double kWandPollSeconds = 1.0 / 30;
+    static constexpr double kGazePollSeconds = 0.05;
+    // Gaze-only notifications come at most this often.
+    static constexpr double kGazeNotifySeconds = 0.0475;
+    // Smaller pointer moves are jitter.
+    static constexpr double kMoveThresholdPt = 0.5;
+
+    // source none: no pointer and no keys. defaults none: the key is neither read nor stored.
+    WandInputMonitor(RunLoop& runLoop, WandInputSource* source, Defaults* defaults);
+    ~WandInputMonitor();
+    WandInputMonitor(const WandInputMonitor&) = delete;
+    WandInputMonitor& operator=(const WandInputMonitor&) = delete;
+
+    const Published<WandModifierKey>& modifierKey() const { return modifierKey_; }
+    // Stores the choice, forgets a pending hold and polls at once; the same key does nothing.
+    void setModifierKey(WandModifierKey key);
     const Published<bool>& isModifierHeld() const { return isModifierHeld_; }
-    // The last sampled pointer, in screen coordinates.
+
+    // The last sampled pointer, in desktop coordinates (y down).
     Point mouseScreenLocation;
+    // The owner's change hook.
     std::function<void()> onMouseOrFlagsChanged;
-    bool isStarted = false;
-    bool isSuspended = false;
-    bool forcePollMouse = false;
-    bool trackCursorGaze = false;
 
-    void start() { started_ = true; }
-    void stop() {
-        started_ = false;
-        isModifierHeld_.set(false);
-    }
-    bool isRunning() const { return started_; }
-    // Counts polls so the world's settles can be checked; samples nothing yet.
-    void poll(bool force) {
-        if (started_ && !isSuspended) ++polls;
-        lastPollForced = force;
-    }
-    void setPollingState(bool suspended, bool forcePoll, bool trackGaze) {
-        isSuspended = suspended;
-        forcePollMouse = forcePoll;
-        trackCursorGaze = trackGaze;
-    }
-    void setModifierHeld(bool held) { isModifierHeld_.set(held); }
+    void start();
+    // Releases a hold without calling the change hook.
+    void stop();
+    void setPollingState(bool suspended, bool forcePollMouse, bool trackCursorGaze);
+    // Re-evaluates the hold and samples the pointer; force: always sample and notify.
+    void poll(bool force);
 
-    int polls = 0;
-    bool lastPollForced = false;
+    bool isStarted() const { return isStarted_; }
+    bool isSuspended() const { return isSuspended_; }
+    bool forcePollMouse() const { return forcePollMouse_; }
+    bool trackCursorGaze() const { return trackCursorGaze_; }
+    std::optional<double> modifierPressedSince() const { return modifierPressedSince_; }
+    bool modifierSuppressedByShortcut() const { return modifierSuppressedByShortcut_; }
+    // Interval of the running poll timer; none while no timer runs.
+    std::optional<double> activePollInterval() const { return activePollInterval_; }
+    bool hasPollTimer() const { return activePollInterval_.has_value(); }
+    bool hasDebounceTimer() const { return debounceTimer_.active(); }
+    bool hasInputMonitor() const { return static_cast<bool>(inputMonitor_); }
+    // Whether the last poll asked for was forced (settles and idle shifts ask for fresh samples).
+    bool lastPollForced() const { return lastPollForced_; }
+
+    // Ages of the last key press (modifiers aside) and of the last press of a button;
+    // +infinity when none was seen.
+    double secondsSinceLastKeyDown() const;
+    double secondsSinceLastMouseDown(PointerButton button) const;
 
 private:
-    Published<ModifierKey> modifierKey_{ModifierKey::option};
+    bool evaluateModifierHold(double now);
+    void scheduleDebounce();
+    void dropDebounce();
+    void updatePollTimer();
+    void stopPollTimer();
+    void applyRunState();
+    void tearDown();
+    std::optional<Point> readPointer();
+
+    RunLoop& runLoop_;
+    WandInputSource* source_;
+    Defaults* defaults_;
+    Published<WandModifierKey> modifierKey_{WandModifierKey::option};
     Published<bool> isModifierHeld_{false};
-    bool started_ = false;
+    Subscription inputMonitor_;
+    TimerHandle pollTimer_;
+    TimerHandle debounceTimer_;
+    std::optional<double> modifierPressedSince_;
+    bool modifierSuppressedByShortcut_ = false;
+    std::optional<double> activePollInterval_;
+    bool isStarted_ = false;
+    bool isSuspended_ = false;
+    bool forcePollMouse_ = false;
+    bool trackCursorGaze_ = false;
+    double lastGazeNotifyUptime_ = 0;
+    bool lastPollForced_ = false;
 };
 
 }  // namespace nappaw

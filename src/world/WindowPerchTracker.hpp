@@ -37,8 +37,20 @@ struct WindowPerchTrackingMode {
     }
 };
 
+// A window top a leap from the floor near some x can reach.
+struct WindowTopTarget {
+    double x = 0;
+    double topY = 0;
+    bool flag = false;  // handed on to the leap onto that window
+};
+
 class WindowPerchTracker {
 public:
+    // Another window near the pet to perch on (none while there is no window list).
+    std::optional<WindowPerchAnchor> candidates(std::optional<std::uint32_t> /*excludingWindowID*/) const {
+        return std::nullopt;
+    }
+    std::optional<WindowTopTarget> reachableWindowTop(double /*x*/) const { return std::nullopt; }
     const std::optional<WindowPerchAnchor>& activeWindowPerch() const { return activeWindowPerch_; }
     // The window perch the pet sits on (the perching family commits and clears it).
     void setActiveWindowPerch(std::optional<WindowPerchAnchor> perch) { activeWindowPerch_ = std::move(perch); }

@@ -14,13 +14,13 @@ TEST_F(WorldTest, StartPlacesThePetAtHomeRunsTheAmbientTickAndStopEndsEverything
     EXPECT_EQ(w().petPos().value(), w().homeSpotPoint());
     EXPECT_TRUE(w().isStarted());
     EXPECT_TRUE(idleMonitor->isRunning());
-    EXPECT_TRUE(w().wandInput().isStarted);
+    EXPECT_TRUE(w().wandInput().isStarted());
     EXPECT_TRUE(w().motionDriver().isRunning());
     w().start();  // again: the timer is replaced, not doubled
     w().stop();
     EXPECT_FALSE(w().isStarted());
     EXPECT_FALSE(idleMonitor->isRunning());
-    EXPECT_FALSE(w().wandInput().isStarted);
+    EXPECT_FALSE(w().wandInput().isStarted());
     EXPECT_FALSE(w().motionDriver().isRunning());
     loop.runPending();
     EXPECT_EQ(loop.pendingTimers(), 0u);

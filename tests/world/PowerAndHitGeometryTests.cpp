@@ -142,7 +142,7 @@ TEST_F(WorldTest, ManualWandInThePastIsNotActive) {
     w().start();
     w().setManualWandUntil(loop.uptimeSeconds() + 5);
     EXPECT_TRUE(w().lastPowerState()->manualWandActive);
-    EXPECT_TRUE(w().wandInput().forcePollMouse);
+    EXPECT_TRUE(w().wandInput().forcePollMouse());
     loop.advance(6);  // the ambient tick ends it
     EXPECT_FALSE(w().manualWandUntil().value());
     EXPECT_FALSE(w().lastPowerState()->manualWandActive);

@@ -62,7 +62,7 @@ TEST_F(WorldTest, SettlingPlacesThePetSetsTheActivityPlansTheNextShiftAndSquashe
     EXPECT_EQ(w().activity().value(), PlaygroundActivity(K::perchedTop));
     EXPECT_NEAR(w().nextIdleShiftAt() - loop.uptimeSeconds(), 30, 1e-6);
     EXPECT_TRUE(w().settleSquash().value());
-    EXPECT_TRUE(w().wandInput().lastPollForced);
+    EXPECT_TRUE(w().wandInput().lastPollForced());
     loop.advance(0.11);
     EXPECT_FALSE(w().settleSquash().value());
 }

@@ -63,7 +63,9 @@ void WorldTest::build(PlaygroundWorldMode mode) {
                                      .notifications = &notifications,
                                      .frameLinks = frameLinks,
                                      .pointer = withPointer ? &pointer : nullptr};
-    world = PlaygroundWorld::make(services, {.presence = &presence, .idleMonitor = idleMonitor.get()}, mode);
+    PlaygroundPresence* given = customPresence ? customPresence : &presence;
+    world = PlaygroundWorld::make(services, {.presence = given, .wandInput = wandInput, .idleMonitor = idleMonitor.get()},
+                                  mode);
     world->clipStage().attachHostLayer(host, Rect(0, 0, 400, 300), 104);
     world->onPowerStateChanged = [this] { ++powerChanges; };
     world->onHitGeometryChanged = [this] { ++hitFlushes; };

@@ -61,12 +61,12 @@ bool PlaygroundWorldShellBridge::hitTest(Point p) const {
 
 PlaygroundShellWorld::WandPollState PlaygroundWorldShellBridge::wandPollState() const {
     auto& wand = world_->wandInput();
-    return {.isStarted = wand.isStarted,
-            .isSuspended = wand.isSuspended,
-            .hasOwnPollTimer = false,
+    return {.isStarted = wand.isStarted(),
+            .isSuspended = wand.isSuspended(),
+            .hasOwnPollTimer = wand.hasPollTimer(),
             .modifierKey = wand.modifierKey().value(),
             .isModifierHeld = wand.isModifierHeld().value(),
-            .modifierPressedSince = std::nullopt};
+            .modifierPressedSince = wand.modifierPressedSince()};
 }
 
 void PlaygroundWorldShellBridge::closeTreeCard() {

@@ -1,0 +1,509 @@
+// Walk and run gaits, ground walks (start, per-frame step, the stage's step-shown reaction),
+// the abort of every locomotion and the point where the pet is drawn.
+#include <algorithm>
+#include <cmath>
+
+#include "characters/PetMotionSlot.hpp"
+#include "clips/ClipMath.hpp"
+#include "motion/MacMotionParamsStore.hpp"
+#include "motion/V5MotionCatalog.hpp"
+#include "stage/Diz77ClipStage.hpp"
+#include "world/GroundWalkPlan.hpp"
+#include "world/PlaygroundWorld.hpp"
+
+namespace nappaw {
+
+using K = PlaygroundActivity::Kind;
+using PlanKind = Diz77ClipPlan::Kind;
+using Phase = Diz77ClipStage::Phase;
+using WalkPhase = PlaygroundGroundWalk::Phase;
+
+namespace {
+
+// Longer than this is not a stroll any more (seconds of walking).
+constexpr double kMaxWalkableSeconds = 8;
+// Speeds below this count as this, so no walk time grows without bound.
+constexpr double kMinWalkSpeed = 1;
+// A stand-up or sit-down that never ends is given up after this; a walk clip that never
+// shows after this aborts the walk.
+constexpr double kPostureTimeoutSeconds = 8;
+constexpr double kStandUpWithoutPlanSeconds = 0.3;
+constexpr double kWalkClipShowTimeoutSeconds = 2;
+// A walking pet eases down to the floor line by at most this per frame.
+constexpr double kFloorEasePerFrame = 1;
+// The distance a walk without a target plans its gait for, in bodies.
+constexpr double kDefaultWalkBodies = 3.5;
+// Below this an origin shift is rounding noise.
+constexpr double kShiftEpsilon = 1e-6;
+// The step-shown reaction reads only the facing of a posture clip, chosen at the default rate.
+constexpr double kPostureFacingRate = 1.85;
+
+float loopRate(const Diz77WalkGait& gait, float multiplier) {
+    const double rate = static_cast<double>(gait.rateAtFrame(static_cast<double>(gait.loopStart))) *
+                        static_cast<double>(multiplier);
+    return static_cast<float>(clipmath::clampDouble(rate, 0.8, 2.5));
+}
+
+Diz77ClipPlan gaitPlan(const Diz77WalkGait& gait, float multiplier) {
+    Diz77ClipStep step;
+    step.clip = gait.clipID;
+    step.startFrame = gait.introStart;
+    step.loops = true;
+    step.rate = loopRate(gait, multiplier);
+    Diz77ClipPlan plan;
+    plan.kind = PlanKind::locomotion;
+    plan.steps = {step};
+    return plan;
+}
+
+ClipPlanOptions optionsOf(const Diz77ClipPlan& plan) {
+    return {plan.underlay, plan.holdState, plan.endsInSit, plan.holdsLastFrame};
+}
+
+std::optional<Diz77WalkGait> gaitOf(const Diz77ClipInfo* clip, const MacMotionParamsStore& params) {
+    if (!clip) return std::nullopt;
+    return Diz77WalkGait::make(*clip, params);
+}
+
+}  // namespace
+
+// MARK: - Gaits
+
+double PlaygroundWorld::pointsPerClipPixel() const {
+    return clipStage_->catalog()->manifest.pointsPerClipPixel(petSize());
+}
+
+std::optional<Diz77WalkGait> PlaygroundWorld::locomotionGaitClip(const Diz77ClipCatalog& catalog, bool runAsked,
+                                                                 double distance, double body) const {
+    const bool trot = GroundWalkPlan::wantsTrot(runAsked, distance, body);
+    const auto& manifest = catalog.manifest;
+    std::optional<Diz77WalkGait> gait;
+    const MotionLibraryVersion library = services_.params.motionLibrary();
+    if (library == MotionLibraryVersion::v5 && !manifest.v5AvailableIDs.empty()) {
+        const auto resolved = V5MotionCatalog::resolve(trot ? "loco.trotR" : "loco.walkR", library,
+                                                       manifest.v5AvailableIDs, services_.pendingReview,
+                                                       trot ? "run" : "walk");
+        if (resolved.fallbackLog) V5MotionCatalog::recordFallback(services_.fallbackNotes, *resolved.fallbackLog);
+        gait = gaitOf(manifest.clip(resolved.resolvedID), services_.params);
+    }
+    if (!gait && trot) gait = gaitOf(manifest.clip("run"), services_.params);
+    if (!gait) gait = buildWalkGait(catalog);
+    return gait;
+}
+
+std::optional<Diz77WalkGait> PlaygroundWorld::buildWalkGait(const Diz77ClipCatalog& catalog) const {
+    const auto& manifest = catalog.manifest;
+    const MotionLibraryVersion library = services_.params.motionLibrary();
+    if (library == MotionLibraryVersion::v5 && !manifest.v5AvailableIDs.empty()) {
+        const auto resolved = V5MotionCatalog::resolve("loco.walkR", library, manifest.v5AvailableIDs,
+                                                       services_.pendingReview, "walk");
+        if (resolved.fallbackLog) V5MotionCatalog::recordFallback(services_.fallbackNotes, *resolved.fallbackLog);
+        if (auto gait = gaitOf(manifest.clip(resolved.resolvedID), services_.params)) return gait;
+    }
+    if (auto gait = gaitOf(manifest.resolvedClip(PetMotionSlot::walkLegacy, services_.params, services_.fallbackNotes),
+                           services_.params)) {
+        return gait;
+    }
+    return gaitOf(manifest.resolvedClip(PetMotionSlot::walkLoop, services_.params, services_.fallbackNotes),
+                  services_.params);
+}
+
+std::optional<Diz77WalkGait> PlaygroundWorld::currentWalkGait() const {
+    const MotionLibraryVersion library = services_.params.motionLibrary();
+    const auto& catalog = clipStage_->catalog();
+    if (walkGaitCache_ && walkGaitCache_->catalog == catalog && walkGaitCache_->library == library) {
+        return walkGaitCache_->gait;
+    }
+    walkGaitCache_ = WalkGaitCache{catalog, library, buildWalkGait(*catalog)};
+    return walkGaitCache_->gait;
+}
+
+std::optional<double> PlaygroundWorld::walkSeconds(double distance) const {
+    if (!canPlayCatalogClips()) return std::nullopt;
+    const auto gait = currentWalkGait();
+    if (!gait) return std::nullopt;
+    const double speed = gait->cycleSeconds(pointsPerClipPixel()).first;
+    return distance / std::max(speed, kMinWalkSpeed);
+}
+
+bool PlaygroundWorld::isWalkableDistance(double x, double x2) const {
+    if (!canPlayCatalogClips()) return true;
+    const auto gait = currentWalkGait();
+    if (!gait) return true;
+    const double speed = gait->cycleSeconds(pointsPerClipPixel()).first;
+    return std::abs(x2 - x) / std::max(speed, kMinWalkSpeed) <= kMaxWalkableSeconds;
+}
+
+bool PlaygroundWorld::walkReachedEnd(const GroundWalk& walk, std::int64_t loopsDone) const {
+    if (!walk.walkEndX) return false;
+    if (walk.cycles > 0) return loopsDone >= walk.cycles;
+    const double x = petPos_.value().x;
+    return walk.leftward ? x <= *walk.walkEndX : x >= *walk.walkEndX;
+}
+
+void PlaygroundWorld::advanceGroundWalk(std::string_view shownClipID) {
+    auto& walk = locomotion_.groundWalk;
+    if (!walk || walk->placed) return;
+    const auto& catalog = *clipStage_->catalog();
+    const Diz77PostureClips& clips = postureClips();
+    switch (walk->phase) {
+        case WalkPhase::standingUp: {
+            if (!clips.standUp || shownClipID != *clips.standUp) return;
+            bool facing = !walk->leftward;
+            if (walk->standUpFacingLeft) {
+                facing = *walk->standUpFacingLeft;
+            } else if (const auto selection = standUpTransitionClip(walk->leftward, catalog, clips, kPostureFacingRate);
+                       selection && selection->clipID == shownClipID) {
+                facing = selection->stageFacingLeft;
+            }
+            setFacingLeft(facing);
+            return;
+        }
+        case WalkPhase::walking: {
+            if (shownClipID != walk->gait.clipID) return;
+            setFacingLeft(walk->leftward);
+            walk->placed = true;
+            setPetPos({walk->originX, petPos_.value().y});
+            return;
+        }
+        case WalkPhase::sittingDown: {
+            const bool isSitDown = (clips.sitDown && shownClipID == *clips.sitDown) ||
+                                   (clips.sitDownRight && shownClipID == *clips.sitDownRight);
+            if (!isSitDown) return;
+            bool facing = !walk->leftward;
+            if (const auto selection = sitDownTransitionClip(walk->leftward, catalog, clips, kPostureFacingRate);
+                selection && selection->clipID == shownClipID) {
+                facing = selection->stageFacingLeft;
+            }
+            setFacingLeft(facing);
+            walk->placed = true;
+            setPetPos({walk->finalX, petPos_.value().y});
+            return;
+        }
+        case WalkPhase::holding: return;
+    }
+}
+
+// MARK: - Ground walks
+
+bool PlaygroundWorld::sitsDownFromSeated() const {
+    const auto& plan = clipStage_->activePlan();
+    return clipStage_->phase().value() == Phase::playing && clipStage_->isVideoVisible().value() && plan &&
+           plan->kind == PlanKind::ambient && plan->endsInSit;
+}
+
+void PlaygroundWorld::placeWalkAt(double x) { setPetPos({x, petPos_.value().y}); }
+
+bool PlaygroundWorld::startGroundWalk(const GroundWalkRequest& request) {
+    const double body = petSize();
+    const Point pos = petPos_.value();
+    const auto& catalog = *clipStage_->catalog();
+    const double k = pointsPerClipPixel();
+
+    // 1, 2. The distance and the gait for it.
+    const double distance = request.targetX ? std::abs(*request.targetX - pos.x)
+                                            : (request.defaultDistance ? kDefaultWalkBodies * body : 0);
+    std::optional<Diz77WalkGait> gait;
+    if (!request.targetX && !request.defaultDistance) {
+        if (!canPlayCatalogClips()) return false;
+        gait = currentWalkGait();
+    } else {
+        gait = locomotionGaitClip(catalog, activity_.value().kind == K::wandChasing, distance, body);
+    }
+    if (!gait) return false;
+
+    // 3. The stage must be able to loop the gait.
+    if (!clipStage_->canPlay(gaitPlan(*gait, request.rateMultiplier))) return false;
+
+    // 4. Direction and the sit-down at the end.
+    bool leftward = false;
+    bool sits = false;
+    if (request.targetX) {
+        leftward = *request.targetX < pos.x;
+        if (request.sitsAtEnd) {
+            const auto sitDown = sitDownPlan(leftward);
+            sits = sitDown && clipStage_->canPlay(sitDown->plan);
+        }
+    } else {
+        leftward = request.leftwardWhenNoTarget.value_or(facingLeft_.value());
+    }
+
+    // 5. The gait's lead-in frames already move the feet on screen.
+    double introOffset = gait->screenOffset(gait->introStart) * gait->scale * k;
+    if (gait->nativeFacingLeft != leftward) introOffset = -introOffset;
+    const double finalCorrection = sits ? introOffset : 0;
+
+    // 6. Stand up first when the pet shows sitting.
+    const bool seated = sitsDownFromSeated();
+    const bool video = clipStage_->isVideoVisible().value();
+    const bool wanted = (video && seated) || (!video && displayedCharacterState() == CharacterState::idle);
+    std::optional<PosturePlan> standUp;
+    if (!request.skipStandUp && wanted) standUp = standUpPlan(leftward, facingLeft_.value());
+    if (standUp && !clipStage_->canPlay(standUp->plan)) standUp.reset();
+    double standUpShift = 0;
+    if (standUp) {
+        for (const auto& step : standUp->plan.steps) {
+            const Diz77ClipInfo* clip = catalog.clip(step.clip);
+            if (!clip || !step.clip.starts_with("tr.") || !clip->fullEndOffsetX) continue;
+            const double shift = *clip->fullEndOffsetX * clip->scale * k;
+            standUpShift += standUp->facingLeft ? -shift : shift;
+        }
+    }
+
+    // 7, 8. What the sit-down and a transition still on screen will move.
+    const double sitShift = sitDownEndShift(sits, leftward, k);
+    double pendingShift = 0;
+    if (const auto& pending = clipStage_->pendingTransitionEnd()) {
+        pendingShift = pending->offsetRefPx * k;
+        if (pending->stageFacingLeft) pendingShift = -pendingShift;
+    }
+
+    // 9. Where the gait starts.
+    const double originShift = standUp ? standUpShift + pendingShift - introOffset : pendingShift;
+    GroundWalk walk;
+    walk.gait = *gait;
+    walk.travelGain = gait->travelGain;
+    walk.leftward = leftward;
+    walk.sitsAtEnd = sits;
+    walk.keepsY = request.keepsY;
+    walk.rateMultiplier = request.rateMultiplier;
+    walk.originX = walkLimitedX(pos.x, originShift);
+    walk.originIncludesTransitionShift = standUp.has_value() || std::abs(pendingShift) > kShiftEpsilon;
+    if (standUp) walk.standUpFacingLeft = standUp->facingLeft;
+
+    if (!request.targetX) {
+        // 10. On and on until the owner ends it.
+        walk.walkEndX.reset();
+        walk.finalX = pos.x + finalCorrection;
+        walk.cycles = 0;
+        walk.stride = 1;
+    } else {
+        // 11. Whole cycles, stretched to cover the travel.
+        const double travel = std::abs(*request.targetX - finalCorrection - sitShift - walk.originX);
+        const auto plan = GroundWalkPlan::make(*gait, {.travel = travel,
+                                                       .originX = walk.originX,
+                                                       .leftward = leftward,
+                                                       .sitsAtEnd = sits,
+                                                       .body = body,
+                                                       .pointsPerClipPixel = k,
+                                                       .rateMultiplier = request.rateMultiplier});
+        if (!plan) return false;
+        walk.walkEndX = plan->walkEndX;
+        walk.cycles = plan->cycles;
+        walk.stride = plan->stride;
+        walk.finalX = finalCorrection + plan->walkEndX;
+    }
+    locomotion_.isSettlingSitDown = false;
+
+    // 12. Stored before the requests, so the gates let its clips play.
+    const double t = now();
+    walk.phase = standUp ? WalkPhase::standingUp : WalkPhase::walking;
+    walk.phaseStartedAt = t;
+    walk.placed = false;
+    locomotion_.groundWalk = walk;
+
+    // 13. The stand-up, else the walk at once.
+    if (standUp) {
+        const Diz77ClipPlan& plan = standUp->plan;
+        const std::vector<bool> facings(plan.steps.size(), standUp->facingLeft);
+        bool accepted = false;
+        if (seated) {
+            accepted = requestClip(plan.kind, plan.steps, optionsOf(plan),
+                                   ClipRequestStart::interruptDirect(SeamlessInterruptPriority::user), facings);
+        }
+        if (!accepted) {
+            if (facingLeft_.value() != standUp->facingLeft) setFacingLeft(standUp->facingLeft);
+            if (!requestClip(plan.kind, plan.steps, optionsOf(plan), ClipRequestStart::start(), facings)) {
+                beginWalkingPhase(t);
+            }
+        }
+    } else {
+        beginWalkingPhase(t);
+    }
+
+    // 14.
+    kickMotionLoop();
+    return locomotion_.groundWalk.has_value();
+}
+
+void PlaygroundWorld::beginWalkingPhase(double t) {
+    auto& walk = locomotion_.groundWalk;
+    if (!walk) return;
+    walk->phase = WalkPhase::walking;
+    walk->phaseStartedAt = t;
+    walk->placed = false;
+    const Diz77ClipPlan plan = gaitPlan(walk->gait, walk->rateMultiplier);
+    if (!requestClip(plan.kind, plan.steps, {}, ClipRequestStart::start(), {walk->leftward})) walk.reset();
+}
+
+PlaygroundWorld::GroundWalkStep PlaygroundWorld::stepGroundWalk(double t) {
+    auto& walk = locomotion_.groundWalk;
+    if (!walk) return GroundWalkStep::gone;
+    const double elapsed = t - walk->phaseStartedAt;
+    const auto& catalog = *clipStage_->catalog();
+    switch (walk->phase) {
+        case WalkPhase::standingUp: {
+            const auto& plan = clipStage_->activePlan();
+            const auto& standUp = postureClips().standUp;
+            const bool done = clipStage_->phase().value() == Phase::holding && plan && !plan->steps.empty() &&
+                              standUp && plan->steps.front().clip == *standUp;
+            const double limit = plan ? kPostureTimeoutSeconds : kStandUpWithoutPlanSeconds;
+            if (!done && !(elapsed > limit)) return GroundWalkStep::running;
+            beginWalkingPhase(t);
+            return walk ? GroundWalkStep::running : GroundWalkStep::gone;
+        }
+        case WalkPhase::walking: {
+            const auto head = clipStage_->visiblePlayhead();
+            if (!walk->placed || !head || head->clipID != walk->gait.clipID) {
+                if (elapsed > kWalkClipShowTimeoutSeconds) {
+                    abortLocomotion(false);
+                    return GroundWalkStep::gone;
+                }
+                return GroundWalkStep::running;
+            }
+            if (walk->gait.segments.size() > 1) clipStage_->setLiveRate(walk->gait.rateAtFrame(head->frame));
+            const double k = pointsPerClipPixel();
+            Point p = petPos_.value();
+            if (!walk->keepsY) {
+                const double floor = floorY();
+                if (floor > p.y) p.y += std::min(kFloorEasePerFrame, floor - p.y);
+            }
+            const double progress = clipStage_->visibleStepInfo().value_or(0);
+            const double sign = walk->leftward ? -1 : 1;
+            p.x = walk->originX + walk->travelGain * walk->gait.scale * k * progress * sign * walk->stride;
+            setPetPos(p);
+            if (!walkReachedEnd(*walk, head->loops)) return GroundWalkStep::running;
+
+            placeWalkAt(*walk->walkEndX);
+            if (walk->sitsAtEnd) {
+                clipStage_->setLiveRate(0);
+                walk->phase = WalkPhase::sittingDown;
+                walk->phaseStartedAt = t;
+                walk->placed = false;
+                const auto sitDown = sitDownPlan(walk->leftward);
+                const bool facing = sitDown ? sitDown->facingLeft : !walk->leftward;
+                if (sitDown && requestClip(sitDown->plan.kind, sitDown->plan.steps, optionsOf(sitDown->plan),
+                                           ClipRequestStart::start(), {facing})) {
+                    return GroundWalkStep::running;
+                }
+                stopPlannedClips();
+                setFacingLeft(facing);
+                placeWalkAt(walk->finalX);
+                walk.reset();
+                return GroundWalkStep::finished;
+            }
+            // Without a sit-down the pet stands where it stopped.
+            bool standing = false;
+            const Diz77ClipInfo* stand = catalogClipInfo("idle.stand", "standidle");
+            if (canPlayCatalogClips() && !isReduceMotion() && stand) {
+                Diz77ClipStep step;
+                step.clip = stand->id;
+                step.startFrame = stand->activeStart.value_or(0);
+                step.endFrame = stand->activeEnd
+                                    ? clipmath::satAdd(*stand->activeEnd, 1)
+                                    : clipmath::satAdd(std::max(step.startFrame, stand->frames - 1), 1);
+                step.loops = true;
+                step.rate = stand->isV5 && stand->targetRate
+                                ? static_cast<float>(clipmath::clampDouble(*stand->targetRate, 0.8, 2.5))
+                                : 1.0f;
+                setFacingLeft(stand->isV5 ? walk->leftward : !walk->leftward);
+                ClipPlanOptions options;
+                options.underlay = CharacterState::idle;
+                options.holdsLastFrame = true;
+                standing = requestClip(PlanKind::locomotion, {step}, options, ClipRequestStart::start());
+            }
+            if (!standing) clipStage_->setLiveRate(0);
+            walk->phase = WalkPhase::holding;
+            return GroundWalkStep::finished;
+        }
+        case WalkPhase::sittingDown: {
+            if (clipStage_->activePlan() && !(elapsed > kPostureTimeoutSeconds)) return GroundWalkStep::running;
+            const auto& plan = clipStage_->activePlan();
+            if (!clipStage_->pendingInterrupt() && !locomotion_.isSettlingSitDown && plan &&
+                plan->kind == PlanKind::locomotion) {
+                stopPlannedClips();
+            }
+            if (!walk->placed) {
+                const auto selection = sitDownTransitionClip(walk->leftward, catalog, postureClips(),
+                                                             services_.params.value("postureSitDownRate"));
+                setFacingLeft(selection ? selection->stageFacingLeft : !walk->leftward);
+                placeWalkAt(walk->finalX);
+            }
+            walk.reset();
+            return GroundWalkStep::finished;
+        }
+        case WalkPhase::holding: return GroundWalkStep::finished;
+    }
+    return GroundWalkStep::gone;
+}
+
+// MARK: - Abort and visible point
+
+void PlaygroundWorld::abortLocomotion(bool keepGuidedHandoff) {
+    auto& loco = locomotion_;
+    const bool wasMoving = loco.groundWalk || loco.leap;
+    loco.leapMayGiveUpRestore.reset();
+    fall_.fallHoldActive = false;
+    loco.groundWalk.reset();
+    loco.leap.reset();
+    loco.leapTarget = nullptr;
+    loco.leapFinalTarget = nullptr;
+    loco.hopDestination.reset();
+    // A guided clip drew the pet away from its logical point: it stays where it was seen.
+    if (!loco.pendingGuidedHandoffTarget && loco.leapGuidedFullClip) {
+        const Point offset = loco.leapGuidedRenderedOffset;
+        if (offset.x != 0 || offset.y != 0) {
+            const Point p = petPos_.value();
+            setPetPos({p.x + offset.x, p.y + offset.y});
+        }
+        clampPetIntoCanvas();
+    }
+    loco.leapEndsHanging = false;
+    loco.leapAnticipatingLanding = false;
+    loco.leapAnticipateOffsetApplied = false;
+    loco.leapGuidedFullClip.reset();
+    loco.leapVaultPlan.reset();
+    loco.leapPreStepFacing.clear();
+    if (!keepGuidedHandoff) {
+        if (loco.pendingGuidedHandoffTarget) {
+            const Point target = *loco.pendingGuidedHandoffTarget;
+            loco.pendingGuidedHandoffTarget.reset();
+            setPetPos(target);
+        }
+        loco.pendingGuidedHandoffCallerTakeover = false;
+        loco.leapGuidedRenderedOffset = {};
+    }
+    loco.guidedTakeoffRecoilFired = false;
+    loco.guidedLandRecoilFired = false;
+    loco.arrivalEntryPlaying = false;
+    const K kind = activity_.value().kind;
+    const bool held = kind == K::scruffHeld || kind == K::falling;
+    // A sit-down already under way, or an exit the stage is bringing in, finishes on its own.
+    const bool sitKeepsPlaying = clipStage_->pendingInterrupt() ||
+                                 (loco.isSettlingSitDown && clipStage_->phase().value() != Phase::idle);
+    if (held || !sitKeepsPlaying) {
+        loco.isSettlingSitDown = false;
+        const auto& plan = clipStage_->activePlan();
+        if (!keepGuidedHandoff && plan && plan->kind == PlanKind::locomotion) stopPlannedClips();
+    }
+    if (wasMoving) resetBodyTransform();
+}
+
+Point PlaygroundWorld::visibleFootPoint() const {
+    const Point p = petPos_.value();
+    const auto& loco = locomotion_;
+    if (loco.leapGuidedFullClip) return {p.x + loco.leapGuidedRenderedOffset.x, p.y + loco.leapGuidedRenderedOffset.y};
+    if (!loco.groundWalk || loco.groundWalk->phase != WalkPhase::walking) return p;
+    const auto head = clipStage_->visiblePlayhead();
+    if (!head || head->clipID != loco.groundWalk->gait.clipID) return p;
+    const Diz77ClipInfo* clip = clipStage_->catalog()->clip(head->clipID);
+    if (!clip || !clip->footTrack || clip->footTrack->dx.empty()) return p;
+    const auto& track = *clip->footTrack;
+    const double k = pointsPerClipPixel() * clip->scale;
+    double dx = Diz77ClipInfo::FootTrack::sample(track.startFrame, track.stride, track.dx, head->frame) * k;
+    const double dy = Diz77ClipInfo::FootTrack::sample(track.startFrame, track.stride, track.dy, head->frame) * k;
+    if (clip->nativeFacingLeft != facingLeft_.value()) dx = -dx;
+    return {p.x + dx, p.y + dy};
+}
+
+}  // namespace nappaw

@@ -1,0 +1,292 @@
+// Idle shifts: how long the pet rests at a spot, and what it does next when it has rested
+// long enough: doze, stroll or look around on a window, leave it, hop to another tree spot,
+// or start one of the desktop's plays.
+#include <algorithm>
+#include <cmath>
+
+#include "base/RandomSource.hpp"
+#include "characters/CharacterDirector.hpp"
+#include "characters/PetMarkLog.hpp"
+#include "motion/MacMotionParamsStore.hpp"
+#include "world/PlaygroundIdleShift.hpp"
+#include "world/PlaygroundWorld.hpp"
+
+namespace nappaw {
+
+using K = PlaygroundActivity::Kind;
+using S = PlaygroundIdleShiftRules;
+using Arrival = PlaygroundPerchHopArrival;
+
+// MARK: - Rules
+
+double PlaygroundIdleShiftRules::dwellSeconds(RandomSource& random, double minFactor, double maxFactor) {
+    const double base = kBaseDwellMinSeconds + (kBaseDwellMaxSeconds - kBaseDwellMinSeconds) * random.nextUnit();
+    double lo = std::log(std::max(minFactor, kLeastJitterFactor));
+    double hi = std::log(std::max(maxFactor, kLeastJitterFactor));
+    if (lo > hi) std::swap(lo, hi);
+    return base * std::exp(lo + random.nextUnit() * (hi - lo));
+}
+
+Point PlaygroundIdleShiftRules::windowLanding(const WindowPerchAnchor& candidate, double body, double canvasWidth) {
+    const double margin = kLandingSideMarginBodies * body;
+    const double x = std::clamp(candidate.windowRect.minX() + candidate.anchorOffsetX, margin,
+                                std::max(margin, canvasWidth - margin));
+    return {x, candidate.windowRect.minY() - kLandingAboveTopBodies * body};
+}
+
+bool PlaygroundIdleShiftRules::isWithinOneLeap(Point landing, Point pet, double body, double maxLeapDX,
+                                               double maxRiseBodies) {
+    return std::abs(landing.x - pet.x) <= maxLeapDX && std::abs(landing.y - pet.y) <= kLargestWindowDropBodies * body &&
+           pet.y - landing.y <= maxRiseBodies * body;
+}
+
+// MARK: - The shift
+
+void PlaygroundWorld::scheduleNextIdleShift() {
+    const auto& params = services_.params;
+    nextIdleShiftAt_ = now() + S::dwellSeconds(services_.random, params.value("dwellJitterMinFactor"),
+                                               params.value("dwellJitterMaxFactor"));
+}
+
+bool PlaygroundWorld::idleShiftDraw(double chance) { return services_.random.nextUnit() < chance; }
+
+bool PlaygroundWorld::isSettlingOver() const {
+    const auto until = settlingUntil();
+    return !until || *until <= now();
+}
+
+void PlaygroundWorld::idleShift() {
+    if (isShowingWandTutorial_.value()) return;
+    const auto& perch = perchTracker_.activeWindowPerch();
+    if (activity_.value().kind == K::windowPerched && perch) {
+        idleShiftOnWindow(*perch);
+        return;
+    }
+    const auto& params = services_.params;
+    const double uiHopChance = params.value("uiHopNearbyChance");
+    if (isUiSteppingActive() && idleShiftDraw(uiHopChance) && tryStartUiStepping()) return;
+    if (idleShiftDraw(S::kWindowLeapChance)) {
+        if (const auto window = perchTracker_.candidates(std::nullopt)) {
+            if (isUiSteppingActive() && idleShiftDraw(S::kDesktopHopAfterWindowChance) && tryStartDesktopHop()) return;
+            planWindowReach(*window);
+            return;
+        }
+    }
+    if (isUiSteppingActive() && idleShiftDraw(S::kDesktopHopChance) && tryStartDesktopHop()) return;
+    if (isDesktopIconPlayActive() && idleShiftDraw(S::kIconPushChance) && tryStartIconPush()) return;
+    if (idleShiftDraw(S::kWebPlayChance) && tryStartWebPlay()) return;
+    if (idleShiftDraw(S::kFloorToWindowChance)) {
+        const Point pet = petPos_.value();
+        if (const auto top = perchTracker_.reachableWindowTop(pet.x)) {
+            const Point from = floorSpotBesideFurniture(pet, activity_.value().kind == K::perchedMid);
+            if (isWalkableDistance(from.x, top->x)) {
+                tryLeapToWindow(top->flag, {top->x, top->topY});
+                return;
+            }
+        }
+    }
+    switch (furnitureKind()) {
+        case MacFurnitureKind::catTree:
+            if (idleShiftDraw(S::kPropVisitChance) && maybeVisitProp()) return;
+            chooseTreePerch();
+            return;
+        case MacFurnitureKind::dogBed:
+        case MacFurnitureKind::cushion: restAtHome(); return;
+    }
+}
+
+void PlaygroundWorld::idleShiftOnWindow(const WindowPerchAnchor& perch) {
+    const auto& params = services_.params;
+    const double t = now();
+    const double elapsed = windowPerchedSince_ ? t - *windowPerchedSince_ : 0;
+    const auto r = services_.random.nextBelow(S::kWindowChoices);
+    if (elapsed >= S::kLongestWindowStaySeconds || r == 0) {
+        leaveWindowPerch(perch);
+        return;
+    }
+    if (r == 1 || r == 2) {
+        const double quiet = t - lastDragTouchAt_;
+        if (elapsed >= params.value("sleepWindowAfterSeconds") && quiet >= params.value("sleepWindowQuietSeconds") &&
+            isSettlingOver()) {
+            startSleepWithYawn();
+            return;
+        }
+        const int legs = 1 + static_cast<int>(services_.random.nextBelow(2));
+        if (!startWindowStroll(legs)) pulseSettleSquash();
+        return;
+    }
+    if (r == 3 || r == 4) {
+        WindowPerchAnchor sitting = perch;
+        sitting.restPosture = WindowRestPosture::sitting;
+        perchTracker_.setActiveWindowPerch(sitting);
+        director_->setPresence(PelkoPresence::awake);
+        director_->send(CharacterEvent::simple(CharacterEvent::Kind::happy));
+        pulseSettleSquash();
+        scheduleNextWindowPaw();
+        lookTowardPointer();
+        return;
+    }
+    if (isUiSteppingActive() && idleShiftDraw(params.value("uiHopNearbyChance")) && tryStartUiStepping()) return;
+    if (const auto other = perchTracker_.candidates(perch.windowID)) {
+        planWindowReach(*other);
+    } else {
+        startWindowPaw();
+    }
+}
+
+void PlaygroundWorld::leaveWindowPerch(const WindowPerchAnchor& perch) {
+    if (services_.random.nextBit()) {
+        if (const auto other = perchTracker_.candidates(perch.windowID)) {
+            const double body = petSize();
+            const Point pet = petPos_.value();
+            const Point landing = S::windowLanding(*other, body, canvasSize_.value().width);
+            if (S::isWithinOneLeap(landing, pet, body, maxLeapDX(pet.y, landing.y),
+                                   services_.params.value("maxLeapRiseBodies"))) {
+                eventLog_->append("离开窗口 → 跳到另一个窗口 " + std::to_string(other->windowID));
+                planWindowReach(*other);
+                return;
+            }
+        }
+    }
+    maybeHopDownToUi();
+}
+
+void PlaygroundWorld::chooseTreePerch() {
+    const K kind = activity_.value().kind;
+    const bool dozing = director_->presence().value() == PelkoPresence::dozing;
+    switch (services_.random.nextBelow(S::kPerchChoices)) {
+        case 0:
+        case 1:
+            if (kind == K::perchedTop && !dozing && isSettlingOver() && isQuietEnoughToDoze().quiet) {
+                startSleepWithYawn();
+                return;
+            }
+            startPerchHop(K::perchedTop, idleShiftDraw(services_.params.value("sleepDirectChance")) ? Arrival::dozing()
+                                                                                                    : Arrival::awake());
+            return;
+        case 2: startPerchHop(K::perchedTop, Arrival::awakeHappy()); return;
+        case 3:
+            if (!treeHasDistinctMidPerch()) {
+                startPerchHop(K::scratchingPost, Arrival::scratch());
+                return;
+            }
+            if (!treeHasBall()) {
+                startPerchHop(K::perchedMid, Arrival::awakeFacing(true));
+                return;
+            }
+            if (kind == K::perchedMid) {
+                playTreeBall(false);
+                return;
+            }
+            startPerchHop(K::perchedMid, idleShiftDraw(S::kTreeBallChance) ? Arrival::playTreeBall(false)
+                                                                           : Arrival::awakeFacing(true));
+            return;
+        default: startPerchHop(K::scratchingPost, Arrival::scratch()); return;
+    }
+}
+
+void PlaygroundWorld::restAtHome() {
+    const bool atHome = activity_.value().kind == K::perchedTop && petPos_.value() == homeSpotPoint() &&
+                        !isWindowMotionActive();
+    if (!atHome) resetMotionForInterrupt();
+    if (director_->presence().value() != PelkoPresence::dozing) {
+        if (!isSettlingOver()) {
+            wakeTowardPointer();
+        } else if (isQuietEnoughToDoze().quiet || idleShiftDraw(services_.params.value("sleepDirectChance"))) {
+            startSleepWithYawn();
+        } else {
+            wakeTowardPointer();
+        }
+    }
+    refreshExecutionPowerState();
+}
+
+void PlaygroundWorld::wakeTowardPointer() {
+    director_->setPresence(PelkoPresence::awake);
+    lookTowardPointer();
+}
+
+void PlaygroundWorld::lookTowardPointer() {
+    wandInput_->poll(true);
+    updatePetGaze(wandInput_->mouseScreenLocation);
+}
+
+bool PlaygroundWorld::treeHasBall() const {
+    // A tree style with a ball comes with the furniture issue; until then no tree has one.
+    return false;
+}
+
+// MARK: - Neighbours not built yet: they answer none or false
+
+bool PlaygroundWorld::isUiSteppingActive() const { return false; }
+bool PlaygroundWorld::isDesktopIconPlayActive() const { return false; }
+bool PlaygroundWorld::tryStartUiStepping() { return false; }
+bool PlaygroundWorld::tryStartDesktopHop() { return false; }
+bool PlaygroundWorld::tryStartIconPush() { return false; }
+bool PlaygroundWorld::tryStartWebPlay() { return false; }
+bool PlaygroundWorld::maybeVisitProp() { return false; }
+Point PlaygroundWorld::floorSpotBesideFurniture(Point from, bool /*fromMidPerch*/) const { return {from.x, floorY()}; }
+void PlaygroundWorld::planWindowReach(const WindowPerchAnchor& /*window*/) {}
+void PlaygroundWorld::tryLeapToWindow(bool /*flag*/, Point /*top*/) {}
+bool PlaygroundWorld::startWindowStroll(int /*legs*/) { return false; }
+void PlaygroundWorld::startWindowPaw() {}
+void PlaygroundWorld::scheduleNextWindowPaw() {}
+bool PlaygroundWorld::playTreeBall(bool /*userInitiated*/) { return false; }
+
+bool PlaygroundWorld::isWindowMotionActive() const {
+    switch (activity_.value().kind) {
+        case K::jumpingToWindow:
+        case K::windowPerched:
+        case K::windowPawingEdge:
+        case K::windowStrolling:
+        case K::windowHanging:
+        case K::windowClimbingUp: return true;
+        case K::arrivingPawLand:
+        case K::arrivingClimb:
+        case K::departingHopDown:
+        case K::departingRunOff:
+        case K::returnFailedClimb:
+        case K::perchedTop:
+        case K::perchedMid:
+        case K::scratchingPost:
+        case K::desktopIconStroll:
+        case K::propVisit:
+        case K::wandPouncePrep:
+        case K::wandChasing:
+        case K::scruffHeld:
+        case K::falling:
+        case K::returningToTree:
+        case K::sedentaryStretchPrep:
+        case K::hopping:
+        case K::waitingForLift:
+        case K::cursorPlay:
+        case K::groundPaused:
+        case K::typingCompanion:
+        case K::uiStepping:
+        case K::iconPush:
+        case K::progressWatch:
+        case K::dockPatrol:
+        case K::webPlay: return false;
+    }
+    return false;
+}
+
+void PlaygroundWorld::resetWindowMotion(bool keepGuidedHandoff) {
+    // The window family's strolls, hangs, climbs and paws join this reset with their issue.
+    perchTracker_.setActiveWindowPerch(std::nullopt);
+    windowPerchedSince_.reset();
+    locomotion_.isSettlingSitDown = false;
+    abortLocomotion(keepGuidedHandoff);
+    resetBodyTransform();
+    fall_.petVelocity = {};
+    refreshExecutionPowerState();
+}
+
+void PlaygroundWorld::resetMotionForInterrupt() {
+    resetWindowMotion(false);
+    perchTracker_.dropFallCandidates();
+    const Point home = homeSpotPoint();
+    settleAtSpot(K::perchedTop, false, home.x, home.y);
+}
+
+}  // namespace nappaw

@@ -1,0 +1,51 @@
+#pragma once
+// A private PulseAudio server for one test: its own folders and socket under the temporary
+// folder, a null sink as its only (and so default) output, nothing of the user's session or
+// the system's daemon touched. Sound is played into it with pacat.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace nappaw::testing {
+
+class PrivatePulse {
+public:
+    static constexpr const char* kSinkName = "lumaro_test";
+
+    // Whether the pulseaudio program is installed (scripts/setup installs it).
+    static bool installed();
+    // Started and ready to take clients; nullptr (with the reason in *why) when it failed.
+    static std::unique_ptr<PrivatePulse> start(std::string* why);
+    // Stops the server and removes its folders.
+    ~PrivatePulse();
+    PrivatePulse(const PrivatePulse&) = delete;
+    PrivatePulse& operator=(const PrivatePulse&) = delete;
+
+    // The address clients use ("unix:<socket>"), as PULSE_SERVER takes it.
+    const std::string& server() const { return server_; }
+    const std::filesystem::path& socket() const { return socket_; }
+
+    // Stops the server now and waits until it has gone (true) or the time ran out.
+    bool kill(double timeoutSeconds = 10);
+
+    // A 1 kHz sine at `amplitude` of full scale for `seconds`, played into the null sink by
+    // pacat; the player's process id (-1 when it could not start).
+    pid_t playTone(double amplitude, double seconds);
+    // Waits for a player to finish; its exit code, or -1 when it did not end in time.
+    static int waitForPlayer(pid_t player, double timeoutSeconds);
+    static void stopPlayer(pid_t player);
+
+private:
+    PrivatePulse() = default;
+
+    std::filesystem::path root_;
+    std::filesystem::path socket_;
+    std::string server_;
+    pid_t daemon_ = -1;
+    int daemonFd_ = -1;  // pidfd: the daemon is not our child after it daemonised
+    int tones_ = 0;
+};
+
+}  // namespace nappaw::testing

@@ -1,0 +1,149 @@
+// The system-audio meter on the PulseAudio backend against a private server whose only
+// output is a null sink: what is played into the sink is what the meter hears.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "audio_pulse/PrivatePulse.hpp"
+#include "desktopplay/MacSystemAudioMeter.hpp"
+#include "linux/PulseSystemAudioCapture.hpp"
+
+namespace nappaw {
+namespace {
+
+using testing::PrivatePulse;
+using Clock = std::chrono::steady_clock;
+
+double steadySeconds() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
+
+// The real backend, with every peak it hands over also shown to the test, which waits on
+// them instead of sleeping.
+class WatchedCapture final : public SystemAudioCapture {
+public:
+    explicit WatchedCapture(std::string server) : real_(std::move(server)) {}
+
+    bool available() override { return real_.available(); }
+    std::expected<void, SystemAudioCaptureError> start(PeakSink sink) override {
+        return real_.start([this, sink = std::move(sink)](double peak) {
+            sink(peak);
+            {
+                std::lock_guard lock(mutex_);
+                peaks_.push_back(peak);
+            }
+            arrived_.notify_all();
+        });
+    }
+    void stop() override { real_.stop(); }
+
+    // Waits until `done` holds for the peaks heard so far, or the time is up.
+    bool waitForPeaks(const std::function<bool(const std::vector<double>&)>& done, double seconds) {
+        std::unique_lock lock(mutex_);
+        return arrived_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return done(peaks_); });
+    }
+
+private:
+    PulseSystemAudioCapture real_;
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::vector<double> peaks_;
+};
+
+class PulseAudioMeter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!PrivatePulse::installed()) GTEST_SKIP() << "pulseaudio is not installed (scripts/setup installs it)";
+        std::string why;
+        pulse = PrivatePulse::start(&why);
+        ASSERT_TRUE(pulse) << why;
+        capture = std::make_unique<WatchedCapture>(pulse->server());
+        meter = std::make_unique<MacSystemAudioMeter>(*capture, steadySeconds);
+    }
+    void TearDown() override {
+        PrivatePulse::stopPlayer(player);
+        meter.reset();
+    }
+
+    bool startMeter() {
+        auto held = meter->lockLifecycle();
+        return meter->start(held);
+    }
+
+    std::unique_ptr<PrivatePulse> pulse;
+    std::unique_ptr<WatchedCapture> capture;
+    std::unique_ptr<MacSystemAudioMeter> meter;
+    pid_t player = -1;
+};
+
+TEST_F(PulseAudioMeter, SilenceReadsAboutZero) {
+    ASSERT_TRUE(meter->isSupported());
+    ASSERT_TRUE(startMeter());
+    EXPECT_TRUE(meter->isRunning());
+    // A second of the idle sink's monitor: every peak is (about) nothing.
+    ASSERT_TRUE(capture->waitForPeaks([](const auto& peaks) { return peaks.size() >= 25; }, 10));
+    capture->waitForPeaks([](const auto& peaks) {
+        for (double p : peaks) EXPECT_LT(p, 0.01);
+        return true;
+    }, 0);
+    const auto sample = meter->sample();
+    EXPECT_LT(sample.peak01, 0.01);
+    EXPECT_GT(sample.lastSampleUptime, 0);
+    EXPECT_LT(steadySeconds() - sample.lastSampleUptime, 1.0);
+}
+
+TEST_F(PulseAudioMeter, AFullScaleToneReadsNearOneAndStoppingEndsThePeaks) {
+    ASSERT_TRUE(startMeter());
+    player = pulse->playTone(1.0, 5.0);
+    ASSERT_GT(player, 0);
+    ASSERT_TRUE(capture->waitForPeaks([](const auto& peaks) { return !peaks.empty() && peaks.back() > 0.9; }, 10))
+        << "the meter never heard the tone";
+    const auto loud = meter->sample();
+    EXPECT_GT(loud.peak01, 0.9);
+    EXPECT_LE(loud.peak01, 1.0);
+
+    // A quieter tone reads as quieter: the meter measures, it does not just switch.
+    PrivatePulse::stopPlayer(player);
+    player = pulse->playTone(0.25, 5.0);
+    ASSERT_TRUE(capture->waitForPeaks(
+        [](const auto& peaks) { return !peaks.empty() && peaks.back() > 0.2 && peaks.back() < 0.3; }, 10));
+
+    {
+        auto held = meter->lockLifecycle();
+        meter->stop(held);
+    }
+    EXPECT_FALSE(meter->isRunning());
+    // After stop no peak arrives any more, though the tone plays on.
+    std::size_t heard = 0;
+    capture->waitForPeaks([&](const auto& peaks) {
+        heard = peaks.size();
+        return true;
+    }, 0);
+    EXPECT_FALSE(capture->waitForPeaks([&](const auto& peaks) { return peaks.size() > heard; }, 0.5));
+}
+
+TEST_F(PulseAudioMeter, WithoutAServerNothingIsSupportedAndAStartFails) {
+    ASSERT_TRUE(pulse->kill());
+    EXPECT_FALSE(meter->isSupported());
+    EXPECT_FALSE(startMeter());
+    EXPECT_FALSE(meter->isRunning());
+    EXPECT_EQ(meter->sample(), MacSystemAudioMeter::Sample{});
+}
+
+TEST_F(PulseAudioMeter, AServerThatGoesWhileListeningIsNoLongerAvailable) {
+    ASSERT_TRUE(startMeter());
+    ASSERT_TRUE(capture->available());
+    ASSERT_TRUE(pulse->kill());
+    // The broken connection is noticed on the backend's thread; it says so at once after.
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    bool unavailable = false;
+    while (!unavailable && Clock::now() < deadline) {
+        capture->waitForPeaks([](const auto&) { return false; }, 0.05);
+        unavailable = !capture->available();
+    }
+    EXPECT_TRUE(unavailable);
+}
+
+}  // namespace
+}  // namespace nappaw

@@ -1,0 +1,120 @@
+// The wand's keyboard and pointer on a private Xvfb, driven with xdotool: key presses set
+// the last key-down time and modifier presses do not, the held modifier and the pointer
+// are seen, and their changes are reported on the main actor.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop_x11/PrivateDesktop.hpp"
+#include "linux/X11GlobalPointerMonitor.hpp"
+#include "linux/X11PointerState.hpp"
+#include "linux/X11WandInputSource.hpp"
+#include "platform/fake/ManualRunLoop.hpp"
+
+using namespace nappaw;
+using nappaw::testing::PrivateDesktop;
+
+namespace {
+
+// Generous: a sanitizer build under load.
+constexpr int kWaitRounds = 200;
+
+class X11WandInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+        std::string why;
+        desktop = PrivateDesktop::start(PrivateDesktop::Manager::none, &why);
+        if (!desktop) GTEST_SKIP() << why;
+        pointer = std::make_unique<X11PointerState>(desktop->display());
+        monitor = std::make_unique<X11GlobalPointerMonitor>(loop, desktop->display(), 0);
+        source = std::make_unique<X11WandInputSource>(*pointer, *monitor, desktop->display());
+        ASSERT_TRUE(source->available());
+    }
+
+    // xdotool with its arguments, on the private desktop.
+    void xdotool(std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        ASSERT_GT(desktop->spawn(args), 0);
+    }
+
+    // Runs the loop's posted work until pred holds or the rounds run out; never sleeps idle.
+    bool pumpUntil(const std::function<bool()>& pred) {
+        for (int i = 0; i < kWaitRounds && !pred(); ++i) {
+            loop.waitForPost(0.1);
+            loop.runPending();
+        }
+        return pred();
+    }
+
+    ManualRunLoop loop;
+    std::unique_ptr<PrivateDesktop> desktop;
+    std::unique_ptr<X11PointerState> pointer;
+    std::unique_ptr<X11GlobalPointerMonitor> monitor;
+    std::unique_ptr<X11WandInputSource> source;
+};
+
+TEST_F(X11WandInput, AKeyPressSetsTheLastKeyDownTimeAModifierAloneDoesNot) {
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(source->secondsSinceLastKeyDown(), inf);
+    EXPECT_EQ(source->secondsSinceLastMouseDown(PointerButton::left), inf);
+
+    // Every modifier, then a click: the click's time comes on the same stream after the
+    // modifiers', so once it is seen the modifiers have been looked at too.
+    xdotool({"key", "Shift_L", "Control_L", "Alt_L", "Super_L", "Caps_Lock", "Caps_Lock", "click", "1"});
+    ASSERT_TRUE(pumpUntil([&] { return std::isfinite(source->secondsSinceLastMouseDown(PointerButton::left)); }));
+    EXPECT_EQ(source->secondsSinceLastKeyDown(), inf);
+    EXPECT_EQ(source->secondsSinceLastMouseDown(PointerButton::right), inf);
+
+    xdotool({"key", "a"});
+    ASSERT_TRUE(pumpUntil([&] { return std::isfinite(source->secondsSinceLastKeyDown()); }));
+    const double age = source->secondsSinceLastKeyDown();
+    EXPECT_GE(age, 0);
+    EXPECT_LT(age, 10);
+
+    xdotool({"click", "3"});
+    ASSERT_TRUE(pumpUntil([&] { return std::isfinite(source->secondsSinceLastMouseDown(PointerButton::right)); }));
+}
+
+TEST_F(X11WandInput, TheHeldModifierAndThePointerAreSeenAndChangesAreReported) {
+    int modifierChanges = 0, moves = 0;
+    auto subscription = source->addMonitor([&](const WandInputEvent& e) {
+        if (e.kind == WandInputEvent::Kind::modifiersChanged) ++modifierChanges;
+        if (e.kind == WandInputEvent::Kind::pointerMoved) ++moves;
+    });
+    ASSERT_TRUE(subscription);
+
+    xdotool({"keydown", "Super_L"});
+    ASSERT_TRUE(pumpUntil([&] { return modifierChanges >= 1; }));
+    EXPECT_EQ(source->modifierFlags(), pointer::kCommand);
+    xdotool({"keydown", "Shift_L"});
+    ASSERT_TRUE(pumpUntil([&] { return modifierChanges >= 2; }));
+    EXPECT_EQ(source->modifierFlags(), pointer::kCommand | pointer::kShift);
+    xdotool({"keyup", "Shift_L", "keyup", "Super_L"});
+    ASSERT_TRUE(pumpUntil([&] { return source->modifierFlags() == 0 && modifierChanges >= 4; }));
+
+    // A device's motion (XTest; xdotool warps the pointer, which moves no device).
+    desktop->movePointer(321, 123);
+    ASSERT_TRUE(pumpUntil([&] { return moves >= 1; }));
+    EXPECT_EQ(source->pointerLocation(), (Point{321, 123}));
+}
+
+TEST(X11WandInputSource, UnavailableWithoutADisplay) {
+    ManualRunLoop loop;
+    X11PointerState pointer(":98765");
+    X11GlobalPointerMonitor monitor(loop, ":98765", 0);
+    X11WandInputSource source(pointer, monitor, ":98765");
+    EXPECT_FALSE(source.available());
+    EXPECT_FALSE(source.addMonitor([](const WandInputEvent&) {}));
+    EXPECT_FALSE(source.pointerLocation());
+    EXPECT_EQ(source.modifierFlags(), 0u);
+    EXPECT_EQ(source.secondsSinceLastKeyDown(), std::numeric_limits<double>::infinity());
+}
+
+}  // namespace

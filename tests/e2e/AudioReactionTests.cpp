@@ -1,0 +1,210 @@
+// The real lumaro on a private desktop (Xvfb, openbox, xcompmgr) with a private sound
+// server whose only output is a null sink. With the audio switch on in the user's
+// defaults, a loud burst played into the sink startles the cat: its picture leaves the
+// sitting pose for the startle act and comes back to it. Every wait is on a condition.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <xcb/xcb.h>
+
+#include "audio_pulse/PrivatePulse.hpp"
+#include "desktop_x11/PrivateDesktop.hpp"
+#include "e2e/LumaroProcess.hpp"
+#include "e2e/PetPixels.hpp"
+#include "e2e/RootShot.hpp"
+
+namespace nappaw::e2e::audioreaction {
+namespace {
+
+using nappaw::testing::PrivateDesktop;
+using nappaw::testing::PrivatePulse;
+using Clock = std::chrono::steady_clock;
+
+// Long enough for a sanitizer build to start and draw.
+constexpr double kStartSeconds = 60;
+constexpr double kActSeconds = 20;
+// The burst: full scale, long enough for several of the meter's peaks and polls.
+constexpr double kBurstSeconds = 0.6;
+// The act follows the burst at once (peaks 25 a second, a poll every 0.1 s); other idle acts
+// come at random many seconds apart, so a change this soon is the startle.
+constexpr double kStartleSeconds = 5;
+// Fur pixels looked at: the sitting cat's box and this much around it.
+constexpr int kAroundPixels = 60;
+// Two pictures this alike show the same pose; a breath takes the picture this far from
+// where it began; the startle act is less like any sitting pose than this.
+constexpr double kSameSitting = 0.95;
+constexpr double kBreathAway = 0.9;
+constexpr double kUnlikeSitting = 0.65;
+
+// The cat's fur pixels in a fixed part of the screen.
+struct Fur {
+    QRect area;
+    std::vector<bool> bits;
+};
+
+Fur furIn(const QImage& shot, const QRect& area) {
+    Fur fur{area, std::vector<bool>(static_cast<std::size_t>(area.width() * area.height()))};
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x)
+            fur.bits[static_cast<std::size_t>(y * area.width() + x)] =
+                isCatOrange(shot.pixel(area.left() + x, area.top() + y));
+    return fur;
+}
+
+// Intersection over union of two pictures of the same area.
+double likeness(const Fur& a, const Fur& b) {
+    int both = 0, either = 0;
+    for (std::size_t i = 0; i < a.bits.size(); ++i) {
+        both += a.bits[i] && b.bits[i];
+        either += a.bits[i] || b.bits[i];
+    }
+    return either == 0 ? 0 : static_cast<double>(both) / either;
+}
+
+// How alike a picture is to the closest of some poses.
+double bestLikeness(const Fur& picture, const std::vector<Fur>& poses) {
+    double best = 0;
+    for (const auto& pose : poses) best = std::max(best, likeness(picture, pose));
+    return best;
+}
+
+class LumaroAudioReaction : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!PrivatePulse::installed()) GTEST_SKIP() << "pulseaudio is not installed (scripts/setup installs it)";
+        if (std::system("command -v xcompmgr >/dev/null 2>&1") != 0) GTEST_SKIP() << "xcompmgr is not installed";
+        std::string why;
+        desktop = PrivateDesktop::start(PrivateDesktop::Manager::openbox, &why);
+        if (!desktop) GTEST_SKIP() << why;
+        desktop->spawn({"xcompmgr"});
+        ASSERT_TRUE(until([&] { return compositorRunning(); }, kActSeconds)) << "xcompmgr did not start";
+        pulse = PrivatePulse::start(&why);
+        ASSERT_TRUE(pulse) << why;
+        // lumaro finds the private server here; nothing else of this process uses it.
+        ::setenv("PULSE_SERVER", pulse->server().c_str(), 1);
+        lumaro = std::make_unique<LumaroProcess>(desktop->display());
+        std::ofstream(lumaro->home() / "config" / "lumaro" / "standard.json", std::ios::trunc)
+            << R"({"mac.wand.tutorialCompleted.v1": true, "mac.direct.play.audioReact.enabled.v1": true})";
+        ASSERT_TRUE(lumaro->start());
+        ASSERT_TRUE(until([&] { return pet().has_value(); }, kStartSeconds)) << "no cat on screen\n" << lumaro->log();
+    }
+
+    void TearDown() override {
+        PrivatePulse::stopPlayer(player);
+        if (lumaro && lumaro->pid() > 0) lumaro->stop(SIGKILL, kActSeconds);
+        ::unsetenv("PULSE_SERVER");
+    }
+
+    // Polls pred with the desktop's events handled in between, until it holds or the time is up.
+    bool until(const std::function<bool()>& pred, double seconds) {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < deadline) {
+            if (desktop->waitFor(pred, 0)) return true;
+        }
+        return desktop->waitFor(pred, 0);
+    }
+
+    bool compositorRunning() {
+        xcb_connection_t* c = desktop->connection();
+        auto* reply =
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, desktop->atom("_NET_WM_CM_S0")), nullptr);
+        const bool owned = reply && reply->owner != XCB_NONE;
+        std::free(reply);
+        return owned;
+    }
+
+    std::optional<QImage> shot() { return rootShot(desktop->connection(), desktop->root()); }
+
+    std::optional<ColourBlob> pet() {
+        auto s = shot();
+        return s ? findPet(*s) : std::nullopt;
+    }
+
+    std::optional<Fur> fur(const QRect& area) {
+        auto s = shot();
+        if (!s) return std::nullopt;
+        lastShot = *s;
+        return furIn(*s, area & s->rect());
+    }
+
+    std::string saved(const QImage& image, const std::string& suffix) {
+        const auto path = std::filesystem::temp_directory_path() /
+                          ("lumaro-e2e-" +
+                           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                           suffix + ".png");
+        image.save(QString::fromStdString(path.string()));
+        return "screenshot: " + path.string();
+    }
+
+    std::unique_ptr<PrivateDesktop> desktop;
+    std::unique_ptr<PrivatePulse> pulse;
+    std::unique_ptr<LumaroProcess> lumaro;
+    pid_t player = -1;
+    QImage lastShot;
+};
+
+TEST_F(LumaroAudioReaction, ALoudBurstStartlesTheCatAndItSitsAgain) {
+    // The sitting cat breathes: its pictures over one breath, from the first one away from
+    // it and back again, are the sitting poses.
+    const auto cat = pet();
+    ASSERT_TRUE(cat);
+    const QRect area = cat->bounds.adjusted(-kAroundPixels, -kAroundPixels, kAroundPixels, kAroundPixels);
+    std::vector<Fur> sitting;
+    bool away = false;
+    ASSERT_TRUE(until([&] {
+        const auto now = fur(area);
+        if (!now) return false;
+        if (sitting.empty()) {
+            sitting.push_back(*now);
+            return false;
+        }
+        const double toFirst = likeness(*now, sitting.front());
+        if (bestLikeness(*now, sitting) < kSameSitting) sitting.push_back(*now);
+        away |= toFirst < kBreathAway;
+        return away && toFirst > kSameSitting;
+    }, kActSeconds)) << "the cat never breathed a whole breath";
+    const QImage sittingShot = lastShot;
+
+    player = pulse->playTone(1.0, kBurstSeconds);
+    ASSERT_GT(player, 0);
+
+    // The act: soon after, the cat's picture is none of its sitting poses.
+    double least = 1;
+    const bool startled = until([&] {
+        const auto now = fur(area);
+        if (!now) return false;
+        const double best = bestLikeness(*now, sitting);
+        least = std::min(least, best);
+        return best < kUnlikeSitting;
+    }, kStartleSeconds);
+    ASSERT_TRUE(startled) << "the cat did not startle within " << kStartleSeconds << " s (closest to sitting "
+                          << least << "); " << saved(lastShot, "act") << "; " << saved(sittingShot, "sitting") << "\n"
+                          << lumaro->log();
+    EXPECT_EQ(PrivatePulse::waitForPlayer(player, kActSeconds), 0) << "the burst did not play";
+    player = -1;
+
+    // Afterwards it sits again as before.
+    const bool sitsAgain = until([&] {
+        const auto now = fur(area);
+        if (!now) return false;
+        return bestLikeness(*now, sitting) > kSameSitting;
+    }, kActSeconds);
+    EXPECT_TRUE(sitsAgain) << saved(lastShot, "after");
+
+    EXPECT_EQ(lumaro->stop(SIGTERM, kActSeconds), std::optional<int>(0)) << lumaro->log();
+}
+
+}  // namespace
+}  // namespace nappaw::e2e::audioreaction

@@ -1,0 +1,238 @@
+// The real lumaro on a private desktop (Xvfb, openbox, xcompmgr) with a test copy of its
+// tuning file that shortens the rest between idle shifts: left alone, the cat soon leaves
+// the top of its tree for another spot of the tree, or yawns and curls up there. Seen
+// through screenshots; every wait is on a condition.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+#include <xcb/xcb.h>
+
+#include "desktop_x11/PrivateDesktop.hpp"
+#include "e2e/LumaroProcess.hpp"
+#include "e2e/PetPixels.hpp"
+#include "e2e/RootShot.hpp"
+
+using namespace nappaw;
+using namespace nappaw::e2e;
+using nappaw::testing::PrivateDesktop;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Long enough for a sanitizer build to start and draw.
+constexpr double kStartSeconds = 60;
+constexpr double kActSeconds = 20;
+// The first shift comes 26 s after the world is built; with rests of 3 to 6 s after it, a
+// minute holds several shifts, and at each one the cat leaves the top or sleeps with
+// probability 4/5.
+constexpr double kShiftWindowSeconds = 60;
+constexpr double kRestJitterFactor = 0.15;
+// The cat rests when its outline stays this still this long.
+constexpr int kStillPixels = 6;
+constexpr double kStillSeconds = 0.8;
+// The middle perch lies about 130 px below the top and the scratching post on the floor;
+// a loaf in place moves the centre far less.
+constexpr int kOtherSpotDropPixels = 80;
+// Curled up the cat is about 0.68 of its sitting height, lying in a loaf about 0.79; held
+// this long, so a crouch before a hop does not count.
+constexpr double kCurledHeightShare = 0.74;
+constexpr double kCurledSeconds = 2.0;
+constexpr int kInPlacePixels = 60;
+
+// A folder standing in for the application's resources: every entry of the real one linked,
+// and a tuning file of its own with the shorter rests.
+class TestResources {
+public:
+    explicit TestResources(const std::filesystem::path& original) {
+        std::random_device rd;
+        dir_ = std::filesystem::temp_directory_path() / ("lumaro-e2e-resources-" + std::to_string(rd()));
+        std::filesystem::create_directories(dir_);
+        for (const auto& entry : std::filesystem::directory_iterator(original)) {
+            if (entry.path().filename() == "params.json") continue;
+            std::filesystem::create_symlink(entry.path(), dir_ / entry.path().filename());
+        }
+        std::ifstream in(original / "params.json");
+        nlohmann::json params = nlohmann::json::parse(in, nullptr, false);
+        if (params.is_discarded() || !params.is_object()) params = nlohmann::json::object();
+        params["dwellJitterMinFactor"] = kRestJitterFactor;
+        params["dwellJitterMaxFactor"] = kRestJitterFactor;
+        std::ofstream(dir_ / "params.json") << params.dump(2);
+    }
+    ~TestResources() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    const std::filesystem::path& dir() const { return dir_; }
+
+private:
+    std::filesystem::path dir_;
+};
+
+// The environment the started process inherits, for the length of a start.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class LumaroIdleShift : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::system("command -v xcompmgr >/dev/null 2>&1") != 0) GTEST_SKIP() << "xcompmgr is not installed";
+        const auto original = std::filesystem::path(LUMARO_BINARY).parent_path() / "resources";
+        ASSERT_TRUE(std::filesystem::is_regular_file(original / "params.json")) << original;
+        resources = std::make_unique<TestResources>(original);
+        std::string why;
+        desktop = PrivateDesktop::start(PrivateDesktop::Manager::openbox, &why);
+        if (!desktop) GTEST_SKIP() << why;
+        desktop->spawn({"xcompmgr"});
+        ASSERT_TRUE(until([&] { return compositorRunning(); }, kActSeconds)) << "xcompmgr did not start";
+        lumaro = std::make_unique<LumaroProcess>(desktop->display());
+        {
+            const ScopedEnvironment resourcesHere("LUMARO_RESOURCES", resources->dir().string());
+            ASSERT_TRUE(lumaro->start());
+        }
+        ASSERT_TRUE(until([&] { return pet().has_value(); }, kStartSeconds)) << "no cat on screen\n" << lumaro->log();
+        appearedAt = Clock::now();
+    }
+
+    void TearDown() override {
+        if (lumaro && lumaro->pid() > 0) lumaro->stop(SIGKILL, kActSeconds);
+    }
+
+    bool until(const std::function<bool()>& pred, double seconds) {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < deadline) {
+            if (desktop->waitFor(pred, 0)) return true;
+        }
+        return desktop->waitFor(pred, 0);
+    }
+
+    bool compositorRunning() {
+        xcb_connection_t* c = desktop->connection();
+        auto* reply =
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, desktop->atom("_NET_WM_CM_S0")), nullptr);
+        const bool owned = reply && reply->owner != XCB_NONE;
+        std::free(reply);
+        return owned;
+    }
+
+    std::optional<QImage> shot() { return rootShot(desktop->connection(), desktop->root()); }
+
+    std::optional<ColourBlob> pet() {
+        auto s = shot();
+        if (!s) return std::nullopt;
+        lastShot = *s;
+        return findPet(*s);
+    }
+
+    std::string saved(const QImage& image) {
+        const auto path = std::filesystem::temp_directory_path() /
+                          ("lumaro-e2e-" +
+                           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png");
+        image.save(QString::fromStdString(path.string()));
+        return "screenshot: " + path.string();
+    }
+
+    std::unique_ptr<TestResources> resources;
+    std::unique_ptr<PrivateDesktop> desktop;
+    std::unique_ptr<LumaroProcess> lumaro;
+    Clock::time_point appearedAt;
+    QImage lastShot;
+};
+
+bool near(QPoint a, QPoint b, int pixels) {
+    return std::abs(a.x() - b.x()) <= pixels && std::abs(a.y() - b.y()) <= pixels;
+}
+
+TEST_F(LumaroIdleShift, WithShortRestsTheCatLeavesTheTreeTopOrCurlsUpThereWithinAMinute) {
+    // The cat sitting on the top of its tree, still for a moment: where it starts and how tall it sits.
+    std::optional<ColourBlob> start;
+    std::optional<ColourBlob> previous;
+    ASSERT_TRUE(until([&] {
+        const auto now = pet();
+        const bool still = now && previous && near(now->bounds.center(), previous->bounds.center(), 2) &&
+                           std::abs(now->bounds.height() - previous->bounds.height()) <= 3;
+        previous = now;
+        if (still) start = now;
+        return still;
+    }, kActSeconds)) << "the cat never sat still; " << saved(lastShot);
+    const auto tree = findTree(lastShot);
+    ASSERT_TRUE(tree);
+    const QPoint home = start->bounds.center();
+    const int sittingHeight = start->bounds.height();
+
+    // Then, left alone: a rest at another spot of the tree, or a curl held at the top.
+    std::optional<QPoint> restCentre;
+    Clock::time_point restSince;
+    std::optional<Clock::time_point> curledSince;
+    enum class Seen { nothing, otherSpot, curledUp } seen = Seen::nothing;
+    const double left = kShiftWindowSeconds - std::chrono::duration<double>(Clock::now() - appearedAt).count();
+    until([&] {
+        const auto now = pet();
+        if (!now) {
+            restCentre.reset();
+            curledSince.reset();
+            return false;
+        }
+        const QPoint centre = now->bounds.center();
+        const auto t = Clock::now();
+        if (!restCentre || !near(centre, *restCentre, kStillPixels)) {
+            restCentre = centre;
+            restSince = t;
+        }
+        const bool resting = std::chrono::duration<double>(t - restSince).count() >= kStillSeconds;
+        const bool onTree = centre.x() >= tree->bounds.left() - sittingHeight &&
+                            centre.x() <= tree->bounds.right() + sittingHeight;
+        if (resting && onTree && centre.y() >= home.y() + kOtherSpotDropPixels) {
+            seen = Seen::otherSpot;
+            return true;
+        }
+        const bool low =
+            now->bounds.height() <= kCurledHeightShare * sittingHeight && near(centre, home, kInPlacePixels);
+        if (!low) {
+            curledSince.reset();
+            return false;
+        }
+        if (!curledSince) curledSince = t;
+        if (std::chrono::duration<double>(t - *curledSince).count() >= kCurledSeconds) {
+            seen = Seen::curledUp;
+            return true;
+        }
+        return false;
+    }, std::max(left, 0.0));
+    EXPECT_NE(seen, Seen::nothing) << "the cat stayed on the top of its tree, awake; " << saved(lastShot) << "\n"
+                                   << lumaro->log();
+
+    EXPECT_EQ(lumaro->stop(SIGTERM, kActSeconds), std::optional<int>(0)) << lumaro->log();
+}
+
+}  // namespace
