@@ -188,8 +188,7 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop) : parts_(std::make_unique<Parts>(m
                                                                         .params = q.params,
                                                                         .reduceMotion = q.reduceMotion,
                                                                         .silhouettes = q.silhouettes,
-                                                                        .images = q.images,
-                                                                        .notifications = &q.notifications},
+                                                                        .images = q.images},
                                             parent);
         PlaygroundRootView* view = q.rootView;
         q.shellWorld->setViewHitTests({.interactiveRects = [view] { return view->interactiveRects(); },
