@@ -32,9 +32,6 @@ using nappaw::testing::PrivateDesktop;
 using nappaw::testing::PrivatePulse;
 using Clock = std::chrono::steady_clock;
 
-// Long enough for a sanitizer build to start and draw.
-constexpr double kStartSeconds = 60;
-constexpr double kActSeconds = 20;
 // The burst: full scale, long enough for several of the meter's peaks and polls.
 constexpr double kBurstSeconds = 0.6;
 // The act follows the burst at once (peaks 25 a second, a poll every 0.1 s); other idle acts

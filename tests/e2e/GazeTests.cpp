@@ -29,9 +29,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Long enough for a sanitizer build to start and draw.
-constexpr double kStartSeconds = 60;
-constexpr double kActSeconds = 20;
 // The turn: the pointer must hold its side 0.6 s; a second leaves room for sampling and drawing.
 constexpr double kTurnSeconds = 1.0;
 // The private desktop's width (PrivateDesktop's Xvfb screen).

@@ -34,9 +34,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Long enough for a sanitizer build to start and draw.
-constexpr double kStartSeconds = 60;
-constexpr double kActSeconds = 20;
 // The first shift comes 26 s after the world is built; with rests of 3 to 6 s after it, a
 // minute holds several shifts, and at each one the cat leaves the top or sleeps with
 // probability 4/5.

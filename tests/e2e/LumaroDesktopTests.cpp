@@ -29,9 +29,6 @@ using Clock = std::chrono::steady_clock;
 
 // The test window's colour: nothing the cat or its tree is drawn in.
 constexpr std::uint32_t kWindowBlue = 0x2040C0;
-// Long enough for a sanitizer build to start, draw and leave.
-constexpr double kStartSeconds = 60;
-constexpr double kActSeconds = 20;
 
 bool isWindowBlue(QRgb p) { return qRed(p) == 0x20 && qGreen(p) == 0x40 && qBlue(p) == 0xC0; }
 

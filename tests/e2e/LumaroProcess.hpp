@@ -9,6 +9,10 @@
 
 namespace nappaw::e2e {
 
+// Long enough for a sanitizer build to start, draw and leave, and to play one act.
+inline constexpr double kStartSeconds = 60;
+inline constexpr double kActSeconds = 20;
+
 class LumaroProcess {
 public:
     // A fresh home under the temporary folder with the wand tutorial marked seen.
