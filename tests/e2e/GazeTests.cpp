@@ -168,14 +168,19 @@ TEST_F(LumaroGaze, APointerFarOnTheSideTheCatDoesNotFaceTurnsItWithinASecond) {
     movePointer(right);
     if (HasFatalFailure()) return;
     double same = 0, mirrored = 0;
+    // A screenshot shows the screen as it was when it was taken: the turn is timed at the
+    // start of the first shot that shows it, not after the shot's own work (slow in a
+    // sanitizer build on a busy machine).
+    auto shotAt = movedAt;
     const bool turned = until([&] {
+        shotAt = Clock::now();
         const auto now = catMask();
         if (!now) return false;
         same = overlap(*now, *before, false);
         mirrored = overlap(*now, *before, true);
         return mirrored > kMirroredMatch && mirrored > same + kMirrorMargin;
     }, kActSeconds);
-    const double seconds = std::chrono::duration<double>(Clock::now() - movedAt).count();
+    const double seconds = std::chrono::duration<double>(shotAt - movedAt).count();
     ASSERT_TRUE(turned) << "the cat never turned (overlap " << same << ", mirrored " << mirrored << "); "
                         << saved(lastShot) << "\n" << lumaro->log();
     EXPECT_LT(seconds, kTurnSeconds) << "the turn took " << seconds << " s";
