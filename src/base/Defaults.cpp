@@ -1,6 +1,7 @@
 #include "base/Defaults.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -40,6 +41,12 @@ std::optional<double> Defaults::number(std::string_view key) const {
 std::optional<std::int64_t> Defaults::integer(std::string_view key) const {
     auto v = value(key);
     if (!v) return std::nullopt;
+    if (v->is_number_unsigned()) {
+        // An unsigned number past the signed range would wrap to a negative one.
+        const auto u = v->get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+        return static_cast<std::int64_t>(u);
+    }
     if (v->is_number_integer()) return v->get<std::int64_t>();
     if (v->is_number_float()) {
         const double d = v->get<double>();

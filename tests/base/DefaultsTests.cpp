@@ -74,6 +74,11 @@ void exerciseTypedRoundTrip(Defaults& d) {
     }
     d.setNumber("far", 4096.0);
     EXPECT_EQ(d.integer("far"), 4096);
+    // An unsigned number one past the signed range is absent, never wrapped negative.
+    d.setRecord("far", json(std::uint64_t{9223372036854775808ULL}));
+    EXPECT_EQ(d.integer("far"), std::nullopt);
+    d.setRecord("far", json(std::uint64_t{9223372036854775807ULL}));
+    EXPECT_EQ(d.integer("far"), std::int64_t{9223372036854775807LL});
     d.remove("far");
 
     d.remove("character.currentSkin.v1");
