@@ -77,15 +77,31 @@ first=$("$probe" wait-pet 30) || { echo "app_idle: the cat never showed"; exit 1
 
 ticks_per_second=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$app/stat"; }
-wakeups() { cat /proc/"$app"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {s += $2} END {print s}'; }
+# Voluntary context switches per thread ("tid count"). A thread's count leaves /proc with
+# the thread (idle pool threads retire after a while), so the phase adds up each thread's
+# growth second by second instead of subtracting two sums.
+thread_switches() {
+  for status in /proc/"$app"/task/*/status; do
+    awk -v tid="${status%/status}" '/^voluntary_ctxt_switches/ {sub(/.*\//, "", tid); print tid, $2}' "$status" 2>/dev/null || true
+  done
+}
 rss_mb() { awk '/^VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$app/status"; }
 
 measure() {
-  local name=$1 c0 w0 t0 c1 w1 t1
-  c0=$(cpu_ticks); w0=$(wakeups); t0=$(date +%s.%N)
-  sleep "$phase"
-  c1=$(cpu_ticks); w1=$(wakeups); t1=$(date +%s.%N)
-  awk -v n="$name" -v c="$((c1 - c0))" -v w="$((w1 - w0))" -v t0="$t0" -v t1="$t1" -v hz="$ticks_per_second" \
+  local name=$1 c0 t0 c1 t1 w=0 grown
+  c0=$(cpu_ticks); t0=$(date +%s.%N)
+  thread_switches >"$home/switches"
+  for _ in $(seq "$phase"); do
+    sleep 1
+    thread_switches >"$home/switches.now"
+    # Threads born during the phase count from zero.
+    grown=$(awk 'NR == FNR {before[$1] = $2; next} {g += $2 - ($1 in before ? before[$1] : 0)} END {print g + 0}' \
+      "$home/switches" "$home/switches.now")
+    w=$((w + grown))
+    mv "$home/switches.now" "$home/switches"
+  done
+  c1=$(cpu_ticks); t1=$(date +%s.%N)
+  awk -v n="$name" -v c="$((c1 - c0))" -v w="$w" -v t0="$t0" -v t1="$t1" -v hz="$ticks_per_second" \
       -v rss="$(rss_mb)" 'BEGIN {
         s = t1 - t0
         printf "%-22s cpu %6.2f %% of one core   wake-ups %7.1f /s   resident %6.1f MB\n", n, 100 * c / hz / s, w / s, rss

@@ -188,7 +188,8 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop) : parts_(std::make_unique<Parts>(m
                                                                         .params = q.params,
                                                                         .reduceMotion = q.reduceMotion,
                                                                         .silhouettes = q.silhouettes,
-                                                                        .images = q.images},
+                                                                        .images = q.images,
+                                                                        .notifications = &q.notifications},
                                             parent);
         PlaygroundRootView* view = q.rootView;
         q.shellWorld->setViewHitTests({.interactiveRects = [view] { return view->interactiveRects(); },

@@ -81,6 +81,27 @@ BreathScale LivingBreathModifier::sample(double now) const {
     return {};
 }
 
+BreathScale LivingBreathModifier::steppedSample(double now, double stepShare) const {
+    const BreathScale exact = sample(now);
+    if (!(stepShare > 0) || !std::isfinite(stepShare) || exact.y == 1) return exact;
+    const double y = 1 + std::round((exact.y - 1) / stepShare) * stepShare;
+    if (y == 1) return {};
+    // Every phase keeps the width's share of the change, so the width follows the height.
+    return {1 - kWidthShare * (y - 1), y};
+}
+
+std::optional<double> LivingBreathModifier::nextStepChange(double now, double stepShare, double resolution,
+                                                           double horizon) const {
+    if (!(resolution > 0) || !(horizon > 0)) return std::nullopt;
+    const BreathScale current = steppedSample(now, stepShare);
+    const auto steps = static_cast<long>(std::ceil(horizon / resolution));
+    for (long i = 1; i <= steps; ++i) {
+        const double t = now + static_cast<double>(i) * resolution;
+        if (steppedSample(t, stepShare) != current || !isAnimating(t)) return t;
+    }
+    return std::nullopt;
+}
+
 bool LivingBreathModifier::isAnimating(double now) const {
     switch (phase_) {
         case Phase::still: return false;

@@ -4,6 +4,7 @@
 // world wants it. A change of the task key (on/off, asleep, weight step of 1/20) starts a
 // new loop from the current scales; switching off eases back to 1. Pure time arithmetic:
 // the view asks for the scales at the uptime it paints.
+#include <optional>
 #include <string>
 
 namespace nappaw {
@@ -39,6 +40,13 @@ public:
     // "idleBreathAsleepScale"); a new key restarts the loop from the current scales.
     void update(const Inputs& in, double awakeScale, double asleepScale, double now);
     BreathScale sample(double now) const;
+    // The scales at `now` rounded to whole steps of `stepShare` of the height (the width
+    // keeping its share of the change), so a resting pet takes a few sizes per breath.
+    BreathScale steppedSample(double now, double stepShare) const;
+    // The first moment after `now`, on a grid of `resolution` seconds up to `horizon`
+    // seconds ahead, whose stepped scales differ from those at `now` or at which the breath
+    // has stopped; none within it.
+    std::optional<double> nextStepChange(double now, double stepShare, double resolution, double horizon) const;
     // True while the scales change over time (breathing, or easing back to 1).
     bool isAnimating(double now) const;
     const std::string& key() const { return key_; }

@@ -58,4 +58,10 @@ bool X11SystemIdle::screenSaverActive() {
     return info && info->saverOn;
 }
 
+SystemIdle::Reading X11SystemIdle::read() {
+    const auto info = query();
+    if (!info) return {};
+    return {.idleSeconds = info->idleSeconds, .screenSaverActive = info->saverOn};
+}
+
 }  // namespace nappaw

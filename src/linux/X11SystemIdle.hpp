@@ -20,6 +20,8 @@ public:
     bool available() const override;
     std::optional<double> idleSeconds() override;
     bool screenSaverActive() override;
+    // One question to the server answers both.
+    Reading read() override;
 
 private:
     struct Info {

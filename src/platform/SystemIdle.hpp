@@ -15,6 +15,14 @@ public:
     virtual std::optional<double> idleSeconds() = 0;
     // True while the screen saver runs (the screen counts as asleep).
     virtual bool screenSaverActive() = 0;
+
+    struct Reading {
+        std::optional<double> idleSeconds;
+        bool screenSaverActive = false;
+    };
+    // Both at once. A backend that answers both from one question to the system does so:
+    // the idle monitor polls for as long as the application runs, also on a sleeping screen.
+    virtual Reading read() { return {idleSeconds(), screenSaverActive()}; }
 };
 
 }  // namespace nappaw

@@ -17,12 +17,14 @@ void MacIdleMonitor::start() {
 void MacIdleMonitor::stop() { timer_.cancel(); }
 
 void MacIdleMonitor::tick() {
-    const auto seconds = idle_.available() ? idle_.idleSeconds() : std::nullopt;
+    const bool available = idle_.available();
+    const SystemIdle::Reading reading = available ? idle_.read() : SystemIdle::Reading{};
+    const auto& seconds = reading.idleSeconds;
     // A backend may answer garbage; the idle time is never negative or unbounded.
     const bool readable = seconds && std::isfinite(*seconds) && *seconds >= 0;
     usingCoarseFallback_.set(!readable);
     idleSeconds_.set(readable ? *seconds : 0.0);
-    isScreenAsleep_.set(idle_.available() && idle_.screenSaverActive());
+    isScreenAsleep_.set(available && reading.screenSaverActive);
 }
 
 }  // namespace nappaw

@@ -49,16 +49,26 @@ namespace {
 
 class RunLoopFrameLink final : public MotionFrameLink {
 public:
+    // Rates up to the resting 10 Hz may coalesce, by a twentieth of their interval.
+    static constexpr double kCoalescingFramesPerSecond = 10;
+    static constexpr double kToleranceShare = 0.05;
+
     RunLoopFrameLink(RunLoop& loop, double fps, std::function<void(const MotionFrame&)> onFrame)
         : loop_(loop), onFrame_(std::move(onFrame)) {
         setFramesPerSecond(fps);
     }
     void setFramesPerSecond(double fps) override {
         interval_ = 1.0 / std::max(fps, 1.0);
-        timer_ = loop_.scheduleRepeating(interval_, [this] {
-            const double now = loop_.uptimeSeconds();
-            onFrame_({.timestamp = now, .duration = interval_, .targetTimestamp = now + interval_, .now = now});
-        });
+        // The resting rates are no animation clock: a tick may move a little to share its
+        // wake-up with the other timers of the run loop.
+        const double tolerance = fps <= kCoalescingFramesPerSecond ? interval_ * kToleranceShare : 0;
+        timer_ = loop_.scheduleRepeating(
+            interval_,
+            [this] {
+                const double now = loop_.uptimeSeconds();
+                onFrame_({.timestamp = now, .duration = interval_, .targetTimestamp = now + interval_, .now = now});
+            },
+            tolerance);
     }
 
 private:

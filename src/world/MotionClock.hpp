@@ -45,7 +45,8 @@ public:
 using MotionFrameLinkFactory =
     std::function<std::unique_ptr<MotionFrameLink>(double fps, std::function<void(const MotionFrame&)> onFrame)>;
 
-// The default link: a repeating run-loop timer without tolerance.
+// The default link: a repeating run-loop timer, without tolerance at animation rates (the
+// resting rates may move a little to share a wake-up).
 MotionFrameLinkFactory runLoopFrameLinks(RunLoop& loop);
 
 struct MacDisplayLinkWatchdog {

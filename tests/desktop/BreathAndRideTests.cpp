@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <set>
 
 #include "desktop/LivingBreathModifier.hpp"
 #include "desktop/PetRideAlong.hpp"
@@ -94,6 +96,50 @@ TEST(LivingBreath, SameKeyKeepsTheRunningLoop) {
     const BreathScale at = b.sample(1.0);
     b.update({0.99, false, false, false}, 0.022, 0.025, 0.8);  // still level 20
     EXPECT_EQ(b.sample(1.0), at);
+}
+
+TEST(LivingBreath, SteppedScalesTakeWholeStepsAndKeepTheWidthsShare) {
+    LivingBreathModifier b;
+    b.update({1, false, false, false}, 0.022, 0.025, 0);
+    const double step = 0.5 / 104;  // half a pixel of a 104 px pet
+    std::set<long> levels;
+    for (double t = 0; t < 5; t += 1.0 / 240) {
+        const BreathScale exact = b.sample(t);
+        const BreathScale stepped = b.steppedSample(t, step);
+        const double level = (stepped.y - 1) / step;
+        EXPECT_NEAR(level, std::round(level), 1e-9) << t;
+        EXPECT_LE(std::abs(stepped.y - exact.y), step / 2 + 1e-12) << t;
+        if (stepped.y != 1) {
+            EXPECT_NEAR((stepped.x - 1) / (stepped.y - 1), -LivingBreathModifier::kWidthShare, 1e-9);
+        }
+        levels.insert(std::lround(level));
+    }
+    // 2.2 % each way of 208 half pixels: levels -5 … 5.
+    EXPECT_EQ(levels.size(), 11u);
+    EXPECT_EQ(b.steppedSample(3, 0), b.sample(3)) << "no step: the exact scales";
+}
+
+TEST(LivingBreath, TheNextStepIsTheFirstGridMomentThatDrawsDifferently) {
+    LivingBreathModifier b;
+    b.update({1, false, false, false}, 0.022, 0.025, 0);
+    const double step = 0.5 / 104, grid = 1.0 / 60;
+    for (const double now : {0.0, 0.3, 0.6, 1.0, 1.79, 2.2}) {
+        const auto next = b.nextStepChange(now, step, grid, 0.5);
+        ASSERT_TRUE(next) << now;
+        EXPECT_NE(b.steppedSample(*next, step), b.steppedSample(now, step)) << now;
+        for (double t = now + grid; t < *next - grid / 2; t += grid)
+            EXPECT_EQ(b.steppedSample(t, step), b.steppedSample(now, step)) << now << " " << t;
+    }
+    // Easing back: the steps down, then the moment it stops.
+    b.update({1, false, false, true}, 0.022, 0.025, 1.0);
+    double t = 1.0;
+    for (int i = 0; i < 20 && b.isAnimating(t); ++i) {
+        const auto next = b.nextStepChange(t, step, grid, 0.5);
+        ASSERT_TRUE(next);
+        t = *next;
+    }
+    EXPECT_FALSE(b.isAnimating(t));
+    EXPECT_LE(t, 1.0 + LivingBreathModifier::kEaseBackSeconds + grid + 1e-9);
 }
 
 TEST(PetRideAlong, PerchedPetRidesTheRecoilingTree) {

@@ -50,6 +50,16 @@ QImage blinkPicture() {
 
 }  // namespace
 
+std::shared_ptr<const nlohmann::json> CountingDefaults::value(std::string_view key) const {
+    ++reads_[std::string(key)];
+    return stored_.value(key);
+}
+
+int CountingDefaults::reads(std::string_view key) const {
+    const auto found = reads_.find(key);
+    return found == reads_.end() ? 0 : found->second;
+}
+
 PictureFolder::PictureFolder()
     : dir_(std::filesystem::temp_directory_path() / ("root-view-art-" + std::to_string(std::random_device{}()))) {
     std::filesystem::create_directories(dir_);
@@ -99,7 +109,8 @@ void RootViewTest::build(QSize canvas) {
                                                                            .params = params,
                                                                            .reduceMotion = reduceMotion,
                                                                            .silhouettes = silhouettes,
-                                                                           .images = images});
+                                                                           .images = images,
+                                                                           .notifications = &notifications});
     view->resize(canvas);
     view->show();
     world->start();

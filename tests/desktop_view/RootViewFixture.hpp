@@ -9,8 +9,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/Defaults.hpp"
 #include "base/NotificationCenter.hpp"
@@ -51,6 +53,20 @@ private:
     std::filesystem::path dir_;
 };
 
+// The standard settings in memory, counting the reads of each key.
+class CountingDefaults final : public Defaults {
+public:
+    std::shared_ptr<const nlohmann::json> value(std::string_view key) const override;
+    void set(std::string_view key, const nlohmann::json& value) override { stored_.set(key, value); }
+    void remove(std::string_view key) override { stored_.remove(key); }
+    std::vector<std::string> keys() const override { return stored_.keys(); }
+    int reads(std::string_view key) const;
+
+private:
+    MemoryDefaults stored_;
+    mutable std::map<std::string, int, std::less<>> reads_;
+};
+
 class RootViewTest : public ::testing::Test {
 protected:
     RootViewTest();
@@ -74,7 +90,7 @@ protected:
     FakeSystemIdle systemIdle;
     V5PendingReviewSwitch pendingReview;
     V5FallbackNoteSet fallbackNotes;
-    MemoryDefaults defaults;
+    CountingDefaults defaults;
     NotificationCenter notifications;
     NoWidgetReloader widgets;
     HerePresence presence;

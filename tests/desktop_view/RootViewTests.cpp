@@ -145,5 +145,147 @@ TEST_F(RootViewTest, CatTreeCutoutIsFoundByName) {
     EXPECT_EQ(silhouettes.furnitureSilhouette(MacFurnitureKind::catTree).gridWidth, 72);
 }
 
+TEST_F(RootViewTest, NothingTicksOrRepaintsWhileTheScreenSleeps) {
+    build();
+    ASSERT_TRUE(view->isBreathTicking());
+    ASSERT_TRUE(world->idleLife().isBlinking());
+    systemIdle.screenSaver = true;
+    // The idle monitor reads the screen saver every 2 s; the breath then eases back.
+    loop.advance(MacIdleMonitor::kPollSeconds + 0.5);
+    ASSERT_TRUE(world->idleMonitor().isScreenAsleep().value());
+    EXPECT_FALSE(view->isBreathTicking());
+    EXPECT_FALSE(view->isFrameTicking());
+    EXPECT_FALSE(world->idleLife().isBlinking());
+    EXPECT_FALSE(world->idleLife().blinkImage().value());
+    // The view's own ticks (breath steps, frames, blinks) are off; within this span the
+    // world leaves its resting pet as it is.
+    const int repaints = view->repaintRequests();
+    loop.advance(20);
+    EXPECT_EQ(view->repaintRequests(), repaints) << "nothing moves on a sleeping screen";
+
+    systemIdle.screenSaver = false;
+    loop.advance(MacIdleMonitor::kPollSeconds + 0.5);
+    EXPECT_TRUE(view->isBreathTicking());
+    EXPECT_TRUE(world->idleLife().isBlinking());
+}
+
+TEST_F(RootViewTest, AHiddenViewStopsItsTicks) {
+    build();
+    ASSERT_TRUE(view->isBreathTicking());
+    view->hide();
+    EXPECT_FALSE(view->isBreathTicking());
+    EXPECT_FALSE(view->isFrameTicking());
+    view->show();
+    EXPECT_TRUE(view->isBreathTicking());
+}
+
+TEST_F(RootViewTest, TheBreathRepaintsOnlyThePetInAFewStepsASecond) {
+    build();
+    ASSERT_TRUE(view->isBreathTicking());
+    render();
+    const double petSize = world->petSize();
+    const Rect tree = world->catTreeRect();
+    const int before = view->repaintRequests();
+    int lastSeen = before;
+    for (int i = 0; i < 120; ++i) {
+        loop.advance(1.0 / 60);
+        if (view->repaintRequests() == lastSeen) continue;
+        lastSeen = view->repaintRequests();
+        const QRect dirty = view->lastRepaintRect();
+        // The pet's own pixels, not the tree below it nor the panel.
+        EXPECT_LE(dirty.height(), 1.2 * petSize) << i;
+        EXPECT_LE(dirty.width(), 1.4 * petSize) << i;
+        EXPECT_FALSE(dirty.contains(at({tree.midX() - 26, tree.maxY() - 60}))) << i;
+        render();
+    }
+    // Half-pixel steps of a 2.2 % breath: about eight a second, a blink's three besides.
+    const int inTwoSeconds = view->repaintRequests() - before;
+    EXPECT_GE(inTwoSeconds, 8);
+    EXPECT_LE(inTwoSeconds, 2 * 15);
+}
+
+TEST_F(RootViewTest, APoseChangeRepaintsThePetAndTheTreeOnlyWhenTheTreeChanged) {
+    build();
+    render();
+    const Rect tree = world->catTreeRect();
+    const QPoint post = at({tree.midX() - 26, tree.maxY() - 60});
+    view->clearRepaintedArea();
+    world->setSettleSquash(true);
+    world->setSettleSquash(false);
+    EXPECT_FALSE(view->repaintedArea().contains(post)) << "the pet and its shadow, not the tree's foot";
+    EXPECT_TRUE(view->repaintedArea().contains(at(world->petPos().value())));
+
+    view->clearRepaintedArea();
+    world->setFurnitureNormalizedX(world->furnitureNormalizedX().value() / 2);
+    const Rect moved = world->catTreeRect();
+    ASSERT_NE(moved, tree);
+    EXPECT_TRUE(view->repaintedArea().contains(post)) << "where the tree was";
+    EXPECT_TRUE(view->repaintedArea().contains(at({moved.midX() - 26, moved.maxY() - 60}))) << "where it is";
+
+    view->clearRepaintedArea();
+    world->setManuallyHidden(true);
+    EXPECT_TRUE(view->repaintedArea().contains(at({moved.midX() - 26, moved.maxY() - 60})))
+        << "hiding takes the tree away";
+}
+
+TEST_F(RootViewTest, TheRestingCatsFramesAndItsTreeAreDrawnOnce) {
+    QImage cutout(368, 680, QImage::Format_ARGB32);
+    cutout.fill(Qt::transparent);
+    {
+        QPainter p(&cutout);
+        p.fillRect(QRect(20, 20, 328, 640), kCutoutGreen);
+    }
+    art.add("MacCatTreeCutout", cutout);
+    build();
+    // One breath and a half draws each step's frame once.
+    for (double t = 0; t < 3.0; t += 1.0 / 60) {
+        loop.advance(1.0 / 60);
+        render();
+    }
+    EXPECT_GE(view->petFrames().renders(), 8) << "one frame per breath step";
+    EXPECT_EQ(view->furnitureArt().scalings(), 1) << "the cut-out, scaled to its drawn size once";
+    const int shadows = view->shadowRenders();
+    const int column = at(world->petPos().value()).x();
+    int highest = 10000, lowest = -1;
+    for (double t = 0; t < 3.0; t += 1.0 / 60) {
+        loop.advance(1.0 / 60);
+        const int renders = view->petFrames().renders();
+        const QImage image = render();
+        if (world->idleLife().blinkImage().value()) continue;  // a blink may draw its own
+        EXPECT_EQ(view->petFrames().renders(), renders) << "open eyes: a kept frame, t = " << t;
+        const int top = catTopRow(image, column);
+        ASSERT_GE(top, 0);
+        highest = std::min(highest, top);
+        lowest = std::max(lowest, top);
+        EXPECT_TRUE(near(image.pixelColor(at(world->petPos().value())), kCatOrange));
+    }
+    EXPECT_GE(lowest - highest, 3) << "the kept frames still breathe";
+    EXPECT_EQ(view->furnitureArt().scalings(), 1);
+    EXPECT_EQ(view->shadowRenders(), shadows) << "the settled shadow is copied";
+    EXPECT_LE(view->petFrames().bytes(), PetFrameCache::kMaxBytes);
+    const Rect tree = world->catTreeRect();
+    EXPECT_TRUE(near(render().pixelColor(at({tree.midX() + 30, tree.maxY() - 40})), kCutoutGreen, 10));
+}
+
+TEST_F(RootViewTest, ThePetsPoseReadsTheSkinOnlyWhenItMayHaveChanged) {
+    build();
+    const Rect tree = world->catTreeRect();
+    const Point pet = world->petPos().value();
+    const std::string key(SkinCatalog::kCurrentSkinKey);
+    const int reads = defaults.reads(key);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(view->petPose().skinID, SkinCatalog::kDefaultSkinID);
+        view->petHitGeometry();
+        EXPECT_TRUE(view->hitTest(pet));
+        EXPECT_EQ(view->interactiveRects().back(), tree);
+    }
+    EXPECT_EQ(defaults.reads(key), reads);
+    render();
+    ASSERT_GT(view->petFrames().size(), 0u);
+    notifications.post(std::string(SkinCatalog::kUserDidPickSkinNotification));
+    EXPECT_GT(defaults.reads(key), reads) << "a pick is read at once";
+    EXPECT_EQ(view->petFrames().size(), 0u) << "a pick may bring other pictures under the same id";
+}
+
 }  // namespace
 }  // namespace nappaw::test

@@ -44,9 +44,30 @@ TEST(X11SystemIdle, IdleTimeGrowsUntilTheSaverStartsAndInputResetsBoth) {
     ASSERT_TRUE(desktop->waitFor([&] { return idle.screenSaverActive(); }));
 }
 
+TEST(X11SystemIdle, OneReadingAnswersTheIdleTimeAndTheSaverState) {
+    std::string why;
+    auto desktop = PrivateDesktop::start(PrivateDesktop::Manager::none, &why);
+    if (!desktop) GTEST_SKIP() << why;
+    xcb_connection_t* c = desktop->connection();
+    X11SystemIdle idle(desktop->display());
+    ASSERT_TRUE(idle.available());
+    xcb_set_screen_saver(c, 0, 0, XCB_BLANKING_NOT_PREFERRED, XCB_EXPOSURES_ALLOWED);
+    desktop->movePointer(10, 10);
+    const auto fresh = idle.read();
+    ASSERT_TRUE(fresh.idleSeconds);
+    EXPECT_LT(*fresh.idleSeconds, 1.0);
+    EXPECT_FALSE(fresh.screenSaverActive);
+
+    xcb_force_screen_saver(c, XCB_SCREEN_SAVER_ACTIVE);
+    ASSERT_TRUE(desktop->waitFor([&] { return idle.read().screenSaverActive; }));
+    EXPECT_TRUE(idle.read().idleSeconds);
+}
+
 TEST(X11SystemIdle, UnavailableWithoutADisplay) {
     X11SystemIdle idle(":98765");
     EXPECT_FALSE(idle.available());
     EXPECT_FALSE(idle.idleSeconds());
     EXPECT_FALSE(idle.screenSaverActive());
+    EXPECT_FALSE(idle.read().idleSeconds);
+    EXPECT_FALSE(idle.read().screenSaverActive);
 }

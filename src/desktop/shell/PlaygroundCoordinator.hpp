@@ -57,6 +57,9 @@ public:
     // ---- constants ----
     static constexpr double kFastHitCheckSeconds = 1.0 / 30;
     static constexpr double kRelaxedHitCheckSeconds = 1.0 / 20;
+    // A check may move by this share of its interval, so it shares its wake-up with the
+    // pet's resting clock and the breath instead of taking its own.
+    static constexpr double kHitCheckToleranceShare = 0.05;
     static constexpr double kGhostAlpha = 0.08;
     static constexpr double kNormalAlpha = 1.0;
     static constexpr double kAlphaTolerance = 0.01;

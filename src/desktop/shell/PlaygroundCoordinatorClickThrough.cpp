@@ -251,12 +251,15 @@ void PlaygroundCoordinator::scheduleHitCheckTimer() {
     stopHitCheckTimer();
     activeHitCheckInterval_ = interval;
     std::weak_ptr<PlaygroundCoordinator> weak = weak_from_this();
-    hitCheckTimer_ = services_.runLoop.scheduleRepeating(interval, [weak, &loop = services_.runLoop] {
-        // Never a tick inside another tick: the timer only queues one.
-        loop.post([weak] {
-            if (auto self = weak.lock()) self->hitCheckTick();
-        });
-    });
+    hitCheckTimer_ = services_.runLoop.scheduleRepeating(
+        interval,
+        [weak, &loop = services_.runLoop] {
+            // Never a tick inside another tick: the timer only queues one.
+            loop.post([weak] {
+                if (auto self = weak.lock()) self->hitCheckTick();
+            });
+        },
+        interval * kHitCheckToleranceShare);
 }
 
 void PlaygroundCoordinator::stopHitCheckTimer() {

@@ -7,6 +7,7 @@
 
 #include "clips/view/ArtImageLibrary.hpp"
 #include "desktop/SquishPalette.hpp"
+#include "desktop/view/ScaledArtCache.hpp"
 #include "props/MacFurnitureLayout.hpp"
 
 namespace nappaw {
@@ -100,7 +101,15 @@ QRectF fitted(const QImage& image, const QRectF& box) {
 
 Size CatTreePlaceholderView::frameSize() const { return MacFurnitureLayout::placeholderSize(kind); }
 
-void CatTreePlaceholderView::paint(QPainter& p, const QRectF& frame, const ArtImageLibrary* images) const {
+void CatTreePlaceholderView::paint(QPainter& p, const QRectF& frame, const ArtImageLibrary* images,
+                                   ScaledArtCache* scaled) const {
+    auto picture = [&](const QRectF& target, const QImage& image) {
+        if (scaled) {
+            scaled->draw(p, target, image);
+        } else {
+            p.drawImage(target, image);
+        }
+    };
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -111,9 +120,9 @@ void CatTreePlaceholderView::paint(QPainter& p, const QRectF& frame, const ArtIm
             const QImage* awayCutout = isPetAway && images ? images->image(kAwayCutoutName) : nullptr;
             const QImage* cutout = images ? images->image(kCutoutName) : nullptr;
             if (awayCutout) {
-                p.drawImage(fitted(*awayCutout, frame), *awayCutout);
+                picture(fitted(*awayCutout, frame), *awayCutout);
             } else if (cutout) {
-                p.drawImage(fitted(*cutout, box), *cutout);
+                picture(fitted(*cutout, box), *cutout);
                 if (isPetAway) pressedSpot(p, QPointF(c.x() - 14, box.bottom() - 303 - 6), 78, 12);
             } else {
                 drawnCatTree(p, box, isPetAway);

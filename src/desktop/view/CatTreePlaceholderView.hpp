@@ -14,6 +14,7 @@ class QPainter;
 namespace nappaw {
 
 class ArtImageLibrary;
+class ScaledArtCache;
 
 struct CatTreePlaceholderView {
     static constexpr const char* kCutoutName = "MacCatTreeCutout";
@@ -25,8 +26,10 @@ struct CatTreePlaceholderView {
 
     // The furniture's own size in points.
     Size frameSize() const;
-    // Draws into `frame` (the content centred in it), pictures from `images` when given.
-    void paint(QPainter& painter, const QRectF& frame, const ArtImageLibrary* images) const;
+    // Draws into `frame` (the content centred in it), pictures from `images` when given,
+    // scaled through `scaled` when given.
+    void paint(QPainter& painter, const QRectF& frame, const ArtImageLibrary* images,
+               ScaledArtCache* scaled = nullptr) const;
     QString accessibilityLabel() const;
 };
 

@@ -86,10 +86,21 @@ Size PlaygroundPetPose::gazeOffsetOf(const PlaygroundWorld& world) {
     return {5 * facingGazeX(world), ny < 0 ? 5.5 * ny : 2.5 * ny};
 }
 
+PlaygroundSkinReadings PlaygroundSkinReadings::of(const PlaygroundWorld& world) {
+    return {.clipSkinID = world.clipSkinID(),
+            .furnitureKind = world.furnitureKind(),
+            .catTreeRect = world.catTreeRect()};
+}
+
 PlaygroundPetPose PlaygroundPetPose::from(const PlaygroundWorld& world, bool reduceMotion) {
+    return from(world, reduceMotion, PlaygroundSkinReadings::of(world));
+}
+
+PlaygroundPetPose PlaygroundPetPose::from(const PlaygroundWorld& world, bool reduceMotion,
+                                          const PlaygroundSkinReadings& skin) {
     PlaygroundPetPose pose;
     pose.petSize = world.petSize();
-    pose.skinID = world.clipSkinID();
+    pose.skinID = skin.clipSkinID;
     pose.state = world.displayedCharacterState();
     pose.petPos = world.petPos().value();
     pose.displayScale = displayScaleOf(world, reduceMotion);
@@ -105,11 +116,11 @@ PlaygroundPetPose PlaygroundPetPose::from(const PlaygroundWorld& world, bool red
     const PetRideAlongInputs ride{.reduceMotion = reduceMotion,
                                   .leapInProgress = world.locomotion().leap.has_value(),
                                   .ridingProp = false,
-                                  .furnitureKind = world.furnitureKind(),
+                                  .furnitureKind = skin.furnitureKind,
                                   .perchedOnTree = kind == K::perchedTop || kind == K::perchedMid,
                                   .treeRecoilTiltDegrees = world.treeRecoilTiltDegrees().value(),
                                   .treeRecoilSinkY = world.treeRecoilSinkY().value(),
-                                  .catTreeMaxY = world.catTreeRect().maxY(),
+                                  .catTreeMaxY = skin.catTreeRect.maxY(),
                                   .petPos = pose.petPos};
     pose.propTiltDegrees = PetRideAlong::propTiltDegrees(ride);
     pose.propOffset = PetRideAlong::propOffset(ride);

@@ -10,10 +10,21 @@
 #include "characters/CharacterState.hpp"
 #include "clips/Diz77ClipPlan.hpp"
 #include "desktop/PetHitGeometry.hpp"
+#include "props/MacFurnitureKind.hpp"
 
 namespace nappaw {
 
 class PlaygroundWorld;
+
+// What the pose takes from the skin in use, which the world reads from the stored settings
+// at each question; a view that keeps these hands them in.
+struct PlaygroundSkinReadings {
+    std::string clipSkinID;
+    MacFurnitureKind furnitureKind = MacFurnitureKind::catTree;
+    Rect catTreeRect;
+
+    static PlaygroundSkinReadings of(const PlaygroundWorld& world);
+};
 
 struct PlaygroundPetPose {
     double petSize = 104;
@@ -30,6 +41,7 @@ struct PlaygroundPetPose {
     Size propOffset{0, 0};
 
     static PlaygroundPetPose from(const PlaygroundWorld& world, bool reduceMotion);
+    static PlaygroundPetPose from(const PlaygroundWorld& world, bool reduceMotion, const PlaygroundSkinReadings& skin);
     PetHitGeometry hitGeometry(std::optional<Diz77ClipHitSample> clip) const;
 
     // The drawing scale (landing squash, crouch, settle, perch animation, gaze).

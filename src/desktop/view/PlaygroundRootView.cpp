@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/NotificationCenter.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "characters/PetIdleLife.hpp"
 #include "characters/SkinCatalog.hpp"
+#include "characters/packs/CustomAvatarStore.hpp"
 #include "characters/view/CharacterView.hpp"
 #include "clips/view/ArtImageLibrary.hpp"
 #include "desktop/FurnitureHitShape.hpp"
@@ -21,6 +23,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "stage/view/Diz77ClipHostView.hpp"
 #include "stage/view/LayerTreePainter.hpp"
+#include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
 
 namespace nappaw {
@@ -35,6 +38,8 @@ constexpr double kReferenceDateEpochSeconds = 978307200;
 constexpr double kDirtyMarginPt = 8;
 // The tree may recoil this far; its repaint area allows for it.
 constexpr double kTreeRecoilMarginPt = 24;
+// Room around the pet's drawn pixels for their smoothed edge and the breath between two ticks.
+constexpr double kBodyMarginPt = 2;
 
 bool isRestingOnPerch(K kind) {
     return kind == K::perchedTop || kind == K::perchedMid || kind == K::scratchingPost || kind == K::windowPerched;
@@ -45,19 +50,22 @@ bool isDeparting(K kind) { return kind == K::departingHopDown || kind == K::depa
 QRectF qrect(const Rect& r) { return {r.minX(), r.minY(), r.width(), r.height()}; }
 
 // Rotation by `degrees` about the local point (0, anchorY).
-void rotateAbout(QPainter& p, double anchorY, double degrees) {
+void rotateAbout(QTransform& t, double anchorY, double degrees) {
     if (degrees == 0) return;
-    p.translate(0, anchorY);
-    p.rotate(degrees);
-    p.translate(0, -anchorY);
+    t.translate(0, anchorY);
+    t.rotate(degrees);
+    t.translate(0, -anchorY);
 }
 
-void scaleAbout(QPainter& p, double anchorY, double sx, double sy) {
+void scaleAbout(QTransform& t, double anchorY, double sx, double sy) {
     if (sx == 1 && sy == 1) return;
-    p.translate(0, anchorY);
-    p.scale(sx, sy);
-    p.translate(0, -anchorY);
+    t.translate(0, anchorY);
+    t.scale(sx, sy);
+    t.translate(0, -anchorY);
 }
+
+// The still art's box: its feet 0.49 pet sizes below the pet's place.
+QRectF stillArea(double petSize) { return {-0.6 * petSize, -0.49 * petSize, 1.2 * petSize, 0.98 * petSize}; }
 
 }  // namespace
 
@@ -69,6 +77,18 @@ PlaygroundRootView::PlaygroundRootView(const PlaygroundRootViewServices& service
     setFocusPolicy(Qt::NoFocus);
     // The playground is laid out left to right whatever the interface language.
     setLayoutDirection(Qt::LeftToRight);
+    refreshSkins();
+    if (services_.notifications) {
+        auto skinChanged = [this] {
+            refreshSkins();
+            // A pack's pictures may change under the same skin id.
+            petFrames_.clear();
+            worldChanged();
+        };
+        NotificationCenter& notes = *services_.notifications;
+        skinPicked_ = notes.observe(std::string(SkinCatalog::kUserDidPickSkinNotification), skinChanged);
+        packsChanged_ = notes.observe(std::string(CustomAvatarStore::didChange), skinChanged);
+    }
     observeWorld();
     worldChanged();
 }
@@ -76,6 +96,8 @@ PlaygroundRootView::PlaygroundRootView(const PlaygroundRootViewServices& service
 PlaygroundRootView::~PlaygroundRootView() {
     breathTick_.cancel();
     frameTick_.cancel();
+    skinPicked_.reset();
+    packsChanged_.reset();
     subscriptions_.clear();
     hostLayerChanges_.reset();
     if (clipHost_) {
@@ -90,6 +112,13 @@ void PlaygroundRootView::observeWorld() {
     auto on = [this](const auto& published) {
         subscriptions_.push_back(published.subscribe([this](const auto&) { worldChanged(); }));
     };
+    // What places the furniture (and the size of the pet) is read again with these.
+    auto onPlacement = [this](const auto& published) {
+        subscriptions_.push_back(published.subscribe([this](const auto&) {
+            refreshSkins();
+            worldChanged();
+        }));
+    };
     on(w.activity());
     on(w.petPos());
     on(w.facingLeft());
@@ -103,30 +132,43 @@ void PlaygroundRootView::observeWorld() {
     on(w.treeRecoilSinkY());
     on(w.treeRecoilTiltDegrees());
     on(w.treeBallAngleDegrees());
-    on(w.furnitureNormalizedX());
-    on(w.furniturePosition2D());
+    onPlacement(w.furnitureNormalizedX());
+    onPlacement(w.furniturePosition2D());
     on(w.smoothedContactShadow());
     on(w.isShowingWandTutorial());
     on(w.isManuallyHidden());
     on(w.manualOverrideFullscreen());
     on(w.isFeedingSnack());
     on(w.isWaitingIncomingBeat());
-    on(w.canvasSize());
-    on(w.revision());
+    onPlacement(w.canvasSize());
+    onPlacement(w.revision());
     on(w.presence().location());
     on(w.director().state());
     on(w.director().hitKind());
     on(w.director().presence());
-    on(w.idleLife().blinkImage());
     on(w.clipStage().isVideoVisible());
     on(w.clipStage().phase());
-    on(w.clipStage().catalogRevision());
     on(services_.reduceMotion.reduceMotion());
+    // The screen's sleep, lock and full-screen state take the blink and the breath away.
+    on(w.idleMonitor().isScreenAsleep());
+    on(w.idleMonitor().isScreenLocked());
+    on(w.idleMonitor().isFullscreenOrSharing());
+    // A blink changes only the pet's eyes.
+    subscriptions_.push_back(w.idleLife().blinkImage().subscribe([this](const auto&) { repaintPetBody(); }));
+    // The skin in use follows the clip catalog.
+    onPlacement(w.clipStage().catalogRevision());
+}
+
+void PlaygroundRootView::refreshSkins() {
+    skin_ = PlaygroundSkinReadings::of(*world_);
+    drawnSkinID_ = services_.skins.resolvedSkinID(services_.skins.savedSkinID());
 }
 
 bool PlaygroundRootView::reduceMotion() const { return services_.reduceMotion.reduceMotion().value(); }
 
-PlaygroundPetPose PlaygroundRootView::petPose() const { return PlaygroundPetPose::from(*world_, reduceMotion()); }
+PlaygroundPetPose PlaygroundRootView::petPose() const {
+    return PlaygroundPetPose::from(*world_, reduceMotion(), skin_);
+}
 
 PetHitContext PlaygroundRootView::hitContext() const {
     std::weak_ptr<Diz77ClipStage> stage = world_->clipStagePtr();
@@ -147,7 +189,9 @@ PetHitGeometry PlaygroundRootView::petHitGeometry() const {
     return pose.hitGeometry(world_->clipStage().currentDisplayRect(pose.petSize));
 }
 
-BreathScale PlaygroundRootView::breathScale() const { return breath_.sample(services_.runLoop.uptimeSeconds()); }
+BreathScale PlaygroundRootView::breathScale() const {
+    return breath_.steppedSample(services_.runLoop.uptimeSeconds(), breathStepShare());
+}
 
 bool PlaygroundRootView::isTimelinePaused() const {
     const PlaygroundWorld& w = *world_;
@@ -186,7 +230,9 @@ void PlaygroundRootView::updateBreath() {
 }
 
 void PlaygroundRootView::updateTicks() {
-    const bool frames = !isTimelinePaused();
+    // Nothing of a hidden view is seen: no frames, no breath.
+    const bool shown = isVisible();
+    const bool frames = shown && !isTimelinePaused();
     // A paused timeline keeps the date of its last frame, so the still art stands still.
     if (frames) {
         frozenTimelineMillis_.reset();
@@ -198,19 +244,33 @@ void PlaygroundRootView::updateTicks() {
     } else if (!frames) {
         frameTick_.cancel();
     }
-    const bool breathing = !frames && breath_.isAnimating(services_.runLoop.uptimeSeconds());
+    const bool breathing = shown && !frames && breath_.isAnimating(services_.runLoop.uptimeSeconds());
     if (breathing && !breathTick_.active()) {
-        breathTick_ = services_.runLoop.scheduleRepeating(
-            kBreathIntervalSeconds,
-            [this] {
-                repaintPet();
-                // Easing back ends by itself; the tick goes with it.
-                if (!breath_.isAnimating(services_.runLoop.uptimeSeconds())) breathTick_.cancel();
-            },
-            kBreathIntervalSeconds / 4);
+        scheduleBreathStep();
     } else if (!breathing) {
         breathTick_.cancel();
     }
+}
+
+double PlaygroundRootView::breathStepShare() const {
+    // About the art's height in device pixels.
+    const double height = world_->petSize() * devicePixelRatioF();
+    return height > 0 ? kBreathStepPixels / height : 0;
+}
+
+void PlaygroundRootView::scheduleBreathStep() {
+    const double now = services_.runLoop.uptimeSeconds();
+    const auto next = breath_.nextStepChange(now, breathStepShare(), kFrameIntervalSeconds, kBreathLookAheadSeconds);
+    // Wakes only when the drawn size changes (a twentieth of the wait later at most, to share
+    // a wake-up); easing back ends by itself, and the tick with it.
+    const double wait = next ? *next - now : kBreathLookAheadSeconds;
+    breathTick_ = services_.runLoop.schedule(
+        wait,
+        [this] {
+            repaintPetBody();
+            updateTicks();
+        },
+        wait / 20);
 }
 
 void PlaygroundRootView::updateClipHost() {
@@ -222,9 +282,13 @@ void PlaygroundRootView::updateClipHost() {
         clipHost_ = Diz77ClipStageView{stage, pose.petSize, std::nullopt, 0}.makeView(this);
         // Never shown itself: the root view draws its layer inside the pet's transforms.
         clipHost_->hide();
-        hostLayerChanges_ = clipHost_->layer()->observeChanges([this] { repaintPet(); });
+        // The movie's frames change only the pet's pixels.
+        hostLayerChanges_ = clipHost_->layer()->observeChanges([this] {
+            ++layerRevision_;
+            repaintPetBody();
+        });
     }
-    const Diz77ClipCanvas canvas = catalog->manifest.canvasSize(pose.petSize);
+    const Diz77ClipCanvas canvas = clipCanvas(catalog, pose.petSize);
     const QSize size(static_cast<int>(std::ceil(canvas.width)), static_cast<int>(std::ceil(canvas.height)));
     if (clipHost_->size() != size) clipHost_->resize(size);
     const std::int64_t key =
@@ -233,32 +297,121 @@ void PlaygroundRootView::updateClipHost() {
     Diz77ClipStageView{stage, pose.petSize, std::nullopt, key}.updateView(*clipHost_);
 }
 
-QRectF PlaygroundRootView::petDirtyRect() const {
-    const PlaygroundPetPose pose = petPose();
+Diz77ClipCanvas PlaygroundRootView::clipCanvas(const std::shared_ptr<const Diz77ClipCatalog>& catalog,
+                                               double petSize) const {
+    // Measuring the canvas walks every clip of the catalog: once per catalog and size.
+    if (canvasFor_.lock() != catalog || canvasPetSize_ != petSize) {
+        canvasFor_ = catalog;
+        canvasPetSize_ = petSize;
+        canvas_ = catalog->manifest.canvasSize(petSize);
+    }
+    return canvas_;
+}
+
+QRectF PlaygroundRootView::petSquare(const PlaygroundPetPose& pose) const {
     double half = 0.9 * pose.petSize;
     if (const auto& catalog = world_->clipStage().catalog(); catalog && clipHost_) {
-        const Diz77ClipCanvas canvas = catalog->manifest.canvasSize(pose.petSize);
+        const Diz77ClipCanvas canvas = clipCanvas(catalog, pose.petSize);
         half = std::max({half, canvas.anchorX, canvas.anchorY, canvas.height - canvas.anchorY});
     }
     half += kDirtyMarginPt + std::abs(pose.gazeOffset.width) + std::abs(pose.gazeOffset.height);
     const Point c{pose.petPos.x + pose.propOffset.width, pose.petPos.y + pose.propOffset.height};
-    QRectF r(c.x - half, c.y - half, 2 * half, 2 * half);
+    return {c.x - half, c.y - half, 2 * half, 2 * half};
+}
+
+QTransform PlaygroundRootView::petTransform(const PlaygroundPetPose& pose, BreathScale breath) const {
+    const double p = pose.petSize;
+    const double bottom = 0.49 * p;  // the still art's feet, local points
+    QTransform t;
+    t.translate(pose.petPos.x + pose.propOffset.width, pose.petPos.y + pose.propOffset.height);
+    rotateAbout(t, 0.6 * p, pose.propTiltDegrees);
+    rotateAbout(t, -bottom, pose.swingTiltDegrees);
+    if (pose.facingLeft) t.scale(-1, 1);
+    t.translate(pose.gazeOffset.width, pose.gazeOffset.height + pose.settleSinkY);
+    rotateAbout(t, bottom, pose.gazeTiltDegrees);
+    scaleAbout(t, bottom, pose.displayScale.width, pose.displayScale.height);
+    scaleAbout(t, bottom, breath.x, breath.y);
+    return t;
+}
+
+QRectF PlaygroundRootView::petDirtyRect() const {
+    const PlaygroundPetPose pose = petPose();
+    QRectF r = petSquare(pose);
     if (const auto& shadow = world_->smoothedContactShadow().value()) {
         const double sw = shadow->width / 2 + shadow->blurRadius + kDirtyMarginPt;
         const double sh = shadow->height / 2 + shadow->blurRadius + kDirtyMarginPt;
         r = r.united(QRectF(shadow->center.x - sw, shadow->center.y - sh, 2 * sw, 2 * sh));
     }
-    const QRectF tree = qrect(world_->catTreeRect())
-                            .adjusted(-kTreeRecoilMarginPt, -kTreeRecoilMarginPt, kTreeRecoilMarginPt,
-                                      kTreeRecoilMarginPt);
-    return r.united(tree);
+    return r;
+}
+
+PlaygroundRootView::FurnitureLook PlaygroundRootView::furnitureLook() const {
+    const PlaygroundWorld& w = *world_;
+    const bool rm = reduceMotion();
+    return FurnitureLook{.rect = skin_.catTreeRect,
+                         .kind = skin_.furnitureKind,
+                         .isPetAway = !w.isPetHere() && !w.isPetBodilyHere(),
+                         .hidden = w.isPlaygroundHidden(),
+                         .sinkY = rm ? 0 : w.treeRecoilSinkY().value(),
+                         .tiltDegrees = rm ? 0 : w.treeRecoilTiltDegrees().value(),
+                         .ballAngleDegrees = rm ? 0 : w.treeBallAngleDegrees().value()};
 }
 
 void PlaygroundRootView::repaintPet() {
     const QRectF now = petDirtyRect();
-    const QRectF dirty = lastPetRect_.isEmpty() ? now : lastPetRect_.united(now);
+    QRectF dirty = lastPetRect_.isEmpty() ? now : lastPetRect_.united(now);
     lastPetRect_ = now;
-    update(dirty.toAlignedRect());
+    // The furniture only where it was and is when its look changed.
+    const FurnitureLook look = furnitureLook();
+    if (look != repaintedFurniture_) {
+        auto area = [](const FurnitureLook& l) {
+            return qrect(l.rect).adjusted(-kTreeRecoilMarginPt, -kTreeRecoilMarginPt, kTreeRecoilMarginPt,
+                                          kTreeRecoilMarginPt);
+        };
+        dirty = dirty.united(area(look)).united(area(repaintedFurniture_));
+        repaintedFurniture_ = look;
+    }
+    requestRepaint(dirty.toAlignedRect());
+}
+
+QRectF PlaygroundRootView::petBodyRect(const PlaygroundPetPose& pose) const {
+    const QTransform toPlayground = petTransform(pose, breathScale());
+    QRectF body;
+    if (paintedFrame_) {
+        body = toPlayground.mapRect(*paintedFrame_);
+    } else if (!world_->clipStage().isVideoVisible().value()) {
+        // Art drawn live may reach anywhere in the pet's square.
+        return petSquare(pose);
+    }
+    if (const auto& catalog = world_->clipStage().catalog(); catalog && clipHost_) {
+        const QRectF covered = paintedBounds(*clipHost_->layer());
+        if (!covered.isEmpty()) {
+            const Diz77ClipCanvas canvas = clipCanvas(catalog, pose.petSize);
+            QTransform toMovie = toPlayground;
+            toMovie.translate(-canvas.anchorX, 0.47 * pose.petSize - canvas.anchorY);
+            const QRectF movie = toMovie.mapRect(covered);
+            body = body.isEmpty() ? movie : body.united(movie);
+        }
+    }
+    if (body.isEmpty()) return {};
+    return body.adjusted(-kBodyMarginPt, -kBodyMarginPt, kBodyMarginPt, kBodyMarginPt);
+}
+
+void PlaygroundRootView::repaintPetBody() {
+    // The pet's pixels where they are now and where they were last painted.
+    const QRectF now = petBodyRect(petPose());
+    const QRectF dirty = paintedBodyRect_.isEmpty() ? now
+                         : now.isEmpty()              ? paintedBodyRect_
+                                                      : paintedBodyRect_.united(now);
+    if (dirty.isEmpty()) return;
+    requestRepaint(dirty.toAlignedRect());
+}
+
+void PlaygroundRootView::requestRepaint(const QRect& rect) {
+    ++repaintRequests_;
+    lastRepaintRect_ = rect;
+    repaintedArea_ = repaintedArea_.united(rect);
+    update(rect);
 }
 
 void PlaygroundRootView::reportCanvasSize() { world_->setCanvasSize(Size{double(width()), double(height())}); }
@@ -275,6 +428,11 @@ void PlaygroundRootView::showEvent(QShowEvent* event) {
     worldChanged();
 }
 
+void PlaygroundRootView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    updateTicks();
+}
+
 // MARK: - Hit tests
 
 bool PlaygroundRootView::hitTest(Point point) const {
@@ -288,7 +446,7 @@ bool PlaygroundRootView::hitTest(Point point) const {
             return true;
         }
     }
-    const Rect tree = w.catTreeRect();
+    const Rect tree = skin_.catTreeRect;
     const bool rm = reduceMotion();
     const double tilt = rm ? 0 : w.treeRecoilTiltDegrees().value();
     const double sink = rm ? 0 : w.treeRecoilSinkY().value();
@@ -302,7 +460,7 @@ bool PlaygroundRootView::hitTest(Point point) const {
     if (!inverse) return false;
     const Point local = inverse->apply(point);
     FurnitureHitShape shape;
-    shape.kind = w.furnitureKind();
+    shape.kind = skin_.furnitureKind;
     const Rect frame{-tree.width() / 2, -tree.height() / 2, tree.width(), tree.height()};
     return shape.contains(local, frame, services_.silhouettes);
 }
@@ -312,13 +470,13 @@ std::vector<Rect> PlaygroundRootView::interactiveRects() const {
     if (w.isPlaygroundHidden()) return {};
     std::vector<Rect> rects;
     if (w.isPetBodilyHere() && w.isPetHittable()) rects.push_back(w.petHitRect());
-    rects.push_back(w.catTreeRect());
+    rects.push_back(skin_.catTreeRect);
     return rects;
 }
 
 // MARK: - Drawing
 
-void PlaygroundRootView::paintEvent(QPaintEvent*) {
+void PlaygroundRootView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (world_->isPlaygroundHidden()) return;
     painter.setRenderHint(QPainter::Antialiasing);
@@ -327,37 +485,43 @@ void PlaygroundRootView::paintEvent(QPaintEvent*) {
     if (!world_->isPetBodilyHere()) return;
     paintContactShadow(painter);
     paintPet(painter);
+    // What the screen shows of the pet: all of it when this paint covered it, else possibly
+    // some of the last painted pixels too.
+    const QRectF body = petBodyRect(petPose());
+    paintedBodyRect_ = event->region().contains(body.toAlignedRect()) || paintedBodyRect_.isEmpty()
+                           ? body
+                           : paintedBodyRect_.united(body);
 }
 
-void PlaygroundRootView::paintTree(QPainter& painter) const {
-    const PlaygroundWorld& w = *world_;
-    const Rect tree = w.catTreeRect();
-    const bool rm = reduceMotion();
-    const CatTreePlaceholderView view{.kind = w.furnitureKind(),
-                                      .isPetAway = !w.isPetHere() && !w.isPetBodilyHere(),
-                                      .ballAngleDegrees = rm ? 0 : w.treeBallAngleDegrees().value()};
+void PlaygroundRootView::paintTree(QPainter& painter) {
+    const FurnitureLook look = furnitureLook();
+    const Rect& tree = look.rect;
+    const CatTreePlaceholderView view{
+        .kind = look.kind, .isPetAway = look.isPetAway, .ballAngleDegrees = look.ballAngleDegrees};
+    QTransform t;
+    t.translate(tree.midX(), tree.midY() + look.sinkY);
+    rotateAbout(t, tree.height() / 2, look.tiltDegrees);
     painter.save();
-    painter.translate(tree.midX(), tree.midY() + (rm ? 0 : w.treeRecoilSinkY().value()));
-    rotateAbout(painter, tree.height() / 2, rm ? 0 : w.treeRecoilTiltDegrees().value());
+    painter.setWorldTransform(t, true);
     view.paint(painter, QRectF(-tree.width() / 2, -tree.height() / 2, tree.width(), tree.height()),
-               services_.images.get());
+               services_.images.get(), &furnitureArt_);
     painter.restore();
 }
 
-void PlaygroundRootView::paintContactShadow(QPainter& painter) const {
-    const auto& sample = world_->smoothedContactShadow().value();
-    if (!sample || !(sample->width > 0) || !(sample->height > 0)) return;
-    // A blurred ellipse: full opacity inside, fading out over the blur radius at the rim.
-    const double blur = std::max(sample->blurRadius, 0.0);
-    const double rx = sample->width / 2 + blur;
-    const double ry = sample->height / 2 + blur;
+namespace {
+
+// A blurred ellipse centred at `centre`: full opacity inside, fading out over the blur radius
+// at the rim.
+void drawShadow(QPainter& painter, QPointF centre, double width, double height, double opacity, double blur) {
+    const double rx = width / 2 + blur;
+    const double ry = height / 2 + blur;
     painter.save();
-    painter.translate(sample->center.x, sample->center.y);
+    painter.translate(centre);
     painter.scale(rx, ry);
     QRadialGradient gradient(QPointF(0, 0), 1);
-    const double solid = std::clamp((sample->width / 2 - blur) / rx, 0.0, 1.0);
+    const double solid = std::clamp((width / 2 - blur) / rx, 0.0, 1.0);
     QColor dark(0, 0, 0);
-    dark.setAlphaF(static_cast<float>(std::clamp(sample->opacity, 0.0, 1.0)));
+    dark.setAlphaF(static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
     gradient.setColorAt(0, dark);
     gradient.setColorAt(solid, dark);
     gradient.setColorAt(1, QColor(0, 0, 0, 0));
@@ -367,61 +531,127 @@ void PlaygroundRootView::paintContactShadow(QPainter& painter) const {
     painter.restore();
 }
 
+}  // namespace
+
+void PlaygroundRootView::paintContactShadow(QPainter& painter) {
+    const auto& sample = world_->smoothedContactShadow().value();
+    if (!sample || !(sample->width > 0) || !(sample->height > 0)) return;
+    const double blur = std::max(sample->blurRadius, 0.0);
+    const QPointF centre(sample->center.x, sample->center.y);
+    const QTransform toPixels = painter.deviceTransform();
+    if (toPixels.type() > QTransform::TxTranslate) {
+        drawShadow(painter, centre, sample->width, sample->height, sample->opacity, blur);
+        return;
+    }
+    // A shadow at rest is drawn once, on the pixel grid where it lands, and then copied.
+    const double rx = sample->width / 2 + blur;
+    const double ry = sample->height / 2 + blur;
+    const QPointF at = toPixels.map(centre);
+    const QRect pixels = QRectF(at.x() - rx, at.y() - ry, 2 * rx, 2 * ry).toAlignedRect();
+    const ShadowPicture::Key key{.width = sample->width,
+                                 .height = sample->height,
+                                 .opacity = sample->opacity,
+                                 .blur = blur,
+                                 .offsetX = at.x() - pixels.x(),
+                                 .offsetY = at.y() - pixels.y()};
+    if (!shadowPicture_ || !(shadowPicture_->key == key)) {
+        QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            drawShadow(p, QPointF(key.offsetX, key.offsetY), sample->width, sample->height, sample->opacity, blur);
+        }
+        shadowPicture_ = ShadowPicture{key, std::move(image)};
+        ++shadowRenders_;
+    }
+    painter.save();
+    // Whole pixels: a plain copy.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(toPixels.inverted().map(QPointF(pixels.topLeft())), shadowPicture_->image);
+    painter.restore();
+}
+
 void PlaygroundRootView::paintPet(QPainter& painter) {
-    PlaygroundWorld& w = *world_;
+    const PlaygroundWorld& w = *world_;
     const PlaygroundPetPose pose = petPose();
     const double p = pose.petSize;
-    const double now = services_.runLoop.uptimeSeconds();
-    const double bottom = 0.49 * p;  // the still art's feet, local points
-    const BreathScale breath = breath_.sample(now);
 
     painter.save();
-    painter.translate(pose.petPos.x + pose.propOffset.width, pose.petPos.y + pose.propOffset.height);
-    rotateAbout(painter, 0.6 * p, pose.propTiltDegrees);
-    rotateAbout(painter, -bottom, pose.swingTiltDegrees);
-    if (pose.facingLeft) painter.scale(-1, 1);
-    painter.translate(pose.gazeOffset.width, pose.gazeOffset.height + pose.settleSinkY);
-    rotateAbout(painter, bottom, pose.gazeTiltDegrees);
-    scaleAbout(painter, bottom, pose.displayScale.width, pose.displayScale.height);
-    scaleAbout(painter, bottom, breath.x, breath.y);
+    painter.setWorldTransform(petTransform(pose, breathScale()), true);
+    paintedFrame_.reset();
 
     // The still art, hidden (without a fade) while the clip's movie shows.
-    if (!w.clipStage().isVideoVisible().value()) {
-        const bool rm = reduceMotion();
-        const auto& gaze = w.petGaze().value();
-        const std::int64_t epochMillis = frozenTimelineMillis_.value_or(services_.runLoop.epochMillis());
-        const bool pausedBreathing = isTimelinePaused() && w.idleBreathWeight() > LivingBreathModifier::kMinWeight;
-        CharacterInput input;
-        input.frame = rm ? JellyFrame::rest() : JellyFrame::cursorGaze(gaze.normalizedX, gaze.normalizedY);
-        input.state = pose.state;
-        input.stateTime =
-            std::max(0.0, static_cast<double>(epochMillis - w.director().stateStartMillis().value()) / 1000.0);
-        input.hitKind = w.director().hitKind().value();
-        input.seed = w.director().core().seed;
-        input.t = pausedBreathing ? 0 : static_cast<double>(epochMillis) / 1000.0 - kReferenceDateEpochSeconds;
-
-        const auto& catalog = w.clipStage().catalog();
-        PetViewEnvironment env;
-        env.eyeOverlay = w.idleLife().blinkImage().value();
-        env.landingLayout = true;
-        env.useV5SitArt = services_.params.motionLibrary() == MotionLibraryVersion::v5 && catalog &&
-                          !catalog->manifest.v5AvailableIDs.empty();
-        env.heldPose = w.activity().value().kind == K::scruffHeld && pose.skinID == SkinCatalog::kDefaultSkinID;
-        env.externalContactShadow = true;
-        const std::string skin = services_.skins.resolvedSkinID(services_.skins.savedSkinID());
-        CharacterView::paintCharacter(painter, services_.skins, skin, input, p, QRectF(-0.6 * p, -bottom, 1.2 * p, 2 * bottom),
-                                      env, PetFacing::right);
+    const std::optional<PetArtKey> art =
+        w.clipStage().isVideoVisible().value() ? std::nullopt : std::optional(stillArtKey(pose));
+    const auto& catalog = w.clipStage().catalog();
+    auto draw = [&](QPainter& target) {
+        if (art) {
+            CharacterView::paintCharacter(target, services_.skins, art->skinID, art->input, p, stillArea(p),
+                                          art->environment, PetFacing::right);
+        }
+        // The clip's movie: the canvas's foot line 0.02 pet sizes above the still art's bottom.
+        if (clipHost_ && catalog) {
+            const Diz77ClipCanvas canvas = clipCanvas(catalog, p);
+            target.save();
+            target.translate(-canvas.anchorX, 0.47 * p - canvas.anchorY);
+            paintLayerTree(target, *clipHost_->layer());
+            target.restore();
+        }
+    };
+    // A moving pet or a running movie changes every frame: drawn as it is. A resting pet
+    // holds its picture still: each breath step's frame is drawn once.
+    if (!isTimelinePaused() || w.clipStage().phase().value() == Diz77ClipStagePhase::playing) {
+        draw(painter);
+        painter.restore();
+        return;
     }
-
-    // The clip's movie: the canvas's foot line 0.02 pet sizes above the still art's bottom.
-    if (clipHost_) {
-        if (const auto& catalog = w.clipStage().catalog()) {
-            const Diz77ClipCanvas canvas = catalog->manifest.canvasSize(p);
-            painter.translate(-canvas.anchorX, 0.47 * p - canvas.anchorY);
-            paintLayerTree(painter, *clipHost_->layer());
+    // The still art's room and what the movie covers, pet-local points.
+    const double half = 0.9 * p + kDirtyMarginPt;
+    QRectF area(-half, -half, 2 * half, 2 * half);
+    // A movie layer that draws nothing leaves the still's frames as they were.
+    std::uint64_t layerRevision = 0;
+    if (clipHost_ && catalog) {
+        const QRectF covered = paintedBounds(*clipHost_->layer());
+        if (!covered.isEmpty()) {
+            const Diz77ClipCanvas canvas = clipCanvas(catalog, p);
+            area = area.united(covered.translated(-canvas.anchorX, 0.47 * p - canvas.anchorY));
+            layerRevision = layerRevision_;
         }
     }
+    const QTransform toDevice = painter.deviceTransform();
+    painter.resetTransform();
+    const PetFrame& frame =
+        petFrames_.paint(painter, PetFrameKey{.art = art, .layerRevision = layerRevision}, toDevice, area, draw);
     painter.restore();
+    if (!frame.image.isNull()) paintedFrame_ = frame.localBounds;
+}
+
+PetArtKey PlaygroundRootView::stillArtKey(const PlaygroundPetPose& pose) const {
+    PlaygroundWorld& w = *world_;
+    const bool rm = reduceMotion();
+    const auto& gaze = w.petGaze().value();
+    // A paused timeline keeps the date of its last frame, so the still art stands still.
+    const std::int64_t epochMillis = frozenTimelineMillis_.value_or(services_.runLoop.epochMillis());
+    const bool pausedBreathing = isTimelinePaused() && w.idleBreathWeight() > LivingBreathModifier::kMinWeight;
+    CharacterDirector& director = w.director();
+    CharacterInput input;
+    input.frame = rm ? JellyFrame::rest() : JellyFrame::cursorGaze(gaze.normalizedX, gaze.normalizedY);
+    input.state = pose.state;
+    input.stateTime = std::max(0.0, static_cast<double>(epochMillis - director.stateStartMillis().value()) / 1000.0);
+    input.hitKind = director.hitKind().value();
+    input.seed = director.core().seed;
+    input.t = pausedBreathing ? 0 : static_cast<double>(epochMillis) / 1000.0 - kReferenceDateEpochSeconds;
+
+    const auto& catalog = w.clipStage().catalog();
+    PetViewEnvironment env;
+    env.eyeOverlay = w.idleLife().blinkImage().value();
+    env.landingLayout = true;
+    env.useV5SitArt = services_.params.motionLibrary() == MotionLibraryVersion::v5 && catalog &&
+                      !catalog->manifest.v5AvailableIDs.empty();
+    env.heldPose = w.activity().value().kind == K::scruffHeld && pose.skinID == SkinCatalog::kDefaultSkinID;
+    env.externalContactShadow = true;
+    return PetArtKey{.skinID = drawnSkinID_, .input = input, .petSize = pose.petSize, .environment = env};
 }
 
 }  // namespace nappaw
