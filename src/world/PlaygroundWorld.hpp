@@ -655,6 +655,18 @@ public:
     double audioTapRetryBlockedUntil() const { return audioTapRetryBlockedUntil_; }  // uptime
     const MacAudioReactionPlanner& audioReactionPlanner() const { return audioReactionPlanner_; }
 
+    // ---- cues ----
+    // (end cues)
+
+    // ---- touch ----
+    // (end touch)
+
+    // ---- commands ----
+    // (end commands)
+
+    // ---- views ----
+    // (end views)
+
 private:
     friend class PlaygroundWorldConductorLink;
 
@@ -947,6 +959,18 @@ private:
     TimerHandle audioDemoTask_;
     Published<double> directAudioSwayTiltDegrees_{0.0};
     Subscription audioSwitchSubscription_;
+
+    // ---- cues (private) ----
+    // (end cues private)
+
+    // ---- touch (private) ----
+    // (end touch private)
+
+    // ---- commands (private) ----
+    // (end commands private)
+
+    // ---- views (private) ----
+    // (end views private)
 
     std::vector<Subscription> subscriptions_;
     std::unique_ptr<class PlaygroundWorldConductorLink> conductorLink_;
