@@ -151,6 +151,8 @@ struct NappawMacApp::Parts {
 NappawMacApp::NappawMacApp(RunLoop& mainLoop) : parts_(std::make_unique<Parts>(mainLoop)) {
     Parts& p = *parts_;
     p.skins.setCustomSkinSource(&p.customSkins);
+    // The timers that look at a resting pointer share one answer until input arrives.
+    p.pointer.followInput(p.globalPointer, [&loop = p.runLoop] { return loop.uptimeSeconds(); });
 
     // 1. The delegate.
     p.delegate = std::make_unique<MacAppDelegate>(MacAppDelegate::Services{

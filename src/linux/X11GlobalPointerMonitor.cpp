@@ -116,7 +116,16 @@ void X11GlobalPointerMonitor::select(bool on) {
     } else {
         connection_.sync();
     }
+    listening_ = on;
+    ++inputSerial_;
     reader_.nudge();
+}
+
+std::optional<std::uint64_t> X11GlobalPointerMonitor::inputSerial() const {
+    // Read the count first: a change of listening in between shows as a new count next time.
+    const std::uint64_t serial = inputSerial_;
+    if (!listening_) return std::nullopt;
+    return serial;
 }
 
 bool X11GlobalPointerMonitor::pointerOverOwnWindow() {
@@ -163,6 +172,7 @@ void X11GlobalPointerMonitor::onEvent(xcb_generic_event_t& event) {
     if (type == XCB_GE_GENERIC) {
         const auto& ge = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
         if (ge.extension != inputOpcode_) return;
+        ++inputSerial_;
         switch (ge.event_type) {
             case XCB_INPUT_RAW_BUTTON_PRESS:
             case XCB_INPUT_RAW_BUTTON_RELEASE: {
@@ -187,6 +197,7 @@ void X11GlobalPointerMonitor::onEvent(xcb_generic_event_t& event) {
         // Every XKB event shares this code; the second byte says which one it is.
         const auto& any = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(event);
         if (any.xkbType != XCB_XKB_STATE_NOTIFY) return;
+        ++inputSerial_;
         const std::uint32_t flags = x11::modifierFlags(any.mods);
         if (lastModifiers_.exchange(flags) == flags) return;
         deliver({GlobalPointerEvent::Kind::modifiersChanged, PointerButton::left, flags});

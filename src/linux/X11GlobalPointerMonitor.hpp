@@ -4,6 +4,7 @@
 // A reader thread on its own connection hands events to the main actor.
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ public:
 
     bool available() const override { return available_; }
     Subscription addMonitor(Handler handler) override;
+
+    // Counts every pointer move, button and modifier change seen while someone listens,
+    // and every start and end of listening; none while nobody listens. Equal counts mean
+    // the pointer has stayed as it was (or was only moved by a program). Any thread.
+    std::optional<std::uint64_t> inputSerial() const;
 
 private:
     struct Hub {
@@ -45,6 +51,8 @@ private:
     std::uint8_t xkbFirstEvent_ = 0;
     std::uint32_t pidAtom_ = 0;
     std::atomic<std::uint32_t> lastModifiers_{0};
+    std::atomic<std::uint64_t> inputSerial_{0};
+    std::atomic<bool> listening_{false};
     std::shared_ptr<Hub> hub_ = std::make_shared<Hub>();
     x11::EventThread reader_;
 };

@@ -1,5 +1,10 @@
 #pragma once
 // The pointer's position, buttons and modifier keys, asked of the X server on demand.
+// Following the desktop-wide monitor, an answer is reused while no input has arrived since
+// it was asked (for a quarter second at most: a program may move the pointer without
+// input), so the many timers that look at a resting pointer cost no round trips.
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "linux/X11Connection.hpp"
@@ -12,11 +17,26 @@ public:
     // displayName empty: $DISPLAY.
     explicit X11PointerState(const std::string& displayName = {});
 
+    // The longest an answer is reused.
+    static constexpr double kMaxReuseSeconds = 0.25;
+
     bool available() const override { return connection_.ok(); }
     std::optional<PointerSnapshot> query() override;
 
+    // Reuse answers while `monitor` (which must outlive this) reports no input; `uptime`
+    // (seconds) times the reuse, the steady clock when empty.
+    void followInput(const class X11GlobalPointerMonitor& monitor, std::function<double()> uptime = {});
+    // Questions sent to the server so far.
+    std::uint64_t roundTrips() const { return roundTrips_; }
+
 private:
     x11::Connection connection_;
+    const class X11GlobalPointerMonitor* monitor_ = nullptr;
+    std::function<double()> uptime_;
+    std::optional<PointerSnapshot> lastAnswer_;
+    std::uint64_t lastAnswerSerial_ = 0;
+    double lastAnswerAt_ = 0;
+    std::uint64_t roundTrips_ = 0;
 };
 
 }  // namespace nappaw

@@ -60,6 +60,59 @@ TEST(X11PointerState, ReportsPositionButtonsAndModifiers) {
     desktop->key(desktop->keycodeFor(kAltL), false);
 }
 
+TEST(X11PointerState, ReusesAnAnswerUntilInputArrivesOrItGetsOld) {
+    auto desktop = startDesktop();
+    if (!desktop) GTEST_SKIP();
+    ManualRunLoop loop;
+    X11GlobalPointerMonitor monitor(loop, desktop->display(), 0);
+    X11PointerState pointer(desktop->display());
+    double now = 100;
+    pointer.followInput(monitor, [&] { return now; });
+    auto listening = monitor.addMonitor([](const GlobalPointerEvent&) {});
+    ASSERT_TRUE(listening);
+    // Input reaches the monitor's reader thread a moment after the server took it.
+    auto inputSeen = [&](auto&& makeInput) {
+        const auto before = monitor.inputSerial();
+        makeInput();
+        return pumpUntil(loop, [&] { return monitor.inputSerial() != before; });
+    };
+    auto warp = [&](int x, int y) {  // a program moving the pointer: no input
+        xcb_warp_pointer(desktop->connection(), XCB_NONE, desktop->root(), 0, 0, 0, 0, static_cast<std::int16_t>(x),
+                         static_cast<std::int16_t>(y));
+        desktop->sync();
+    };
+
+    ASSERT_TRUE(inputSeen([&] { desktop->movePointer(100, 100); }));
+    EXPECT_EQ(pointer.query()->location, (Point{100, 100}));
+    const auto asked = pointer.roundTrips();
+    warp(200, 200);
+    now += X11PointerState::kMaxReuseSeconds / 2;
+    EXPECT_EQ(pointer.query()->location, (Point{100, 100}));
+    EXPECT_EQ(pointer.roundTrips(), asked);
+    // Too old: asked again.
+    now += X11PointerState::kMaxReuseSeconds;
+    EXPECT_EQ(pointer.query()->location, (Point{200, 200}));
+    EXPECT_EQ(pointer.roundTrips(), asked + 1);
+
+    // Moves, buttons and modifier changes make the next question go to the server.
+    ASSERT_TRUE(inputSeen([&] { desktop->movePointer(300, 300); }));
+    EXPECT_EQ(pointer.query()->location, (Point{300, 300}));
+    ASSERT_TRUE(inputSeen([&] { desktop->button(1, true); }));
+    EXPECT_EQ(pointer.query()->buttons, pointer::kLeftButton);
+    ASSERT_TRUE(inputSeen([&] { desktop->button(1, false); }));
+    ASSERT_TRUE(inputSeen([&] { desktop->key(desktop->keycodeFor(kShiftL), true); }));
+    EXPECT_EQ(pointer.query()->modifiers, pointer::kShift);
+    ASSERT_TRUE(inputSeen([&] { desktop->key(desktop->keycodeFor(kShiftL), false); }));
+    EXPECT_EQ(pointer.query()->modifiers, 0u);
+
+    // While nobody listens to the monitor, every question is asked.
+    listening.reset();
+    warp(400, 400);
+    EXPECT_EQ(pointer.query()->location, (Point{400, 400}));
+    warp(410, 410);
+    EXPECT_EQ(pointer.query()->location, (Point{410, 410}));
+}
+
 TEST(X11GlobalPointerMonitor, RawPressesMovesAndModifierChangesArriveOnTheMainActor) {
     auto desktop = startDesktop();
     if (!desktop) GTEST_SKIP();
