@@ -84,7 +84,7 @@ function(lumaro_library_pch name)
 endfunction()
 
 # lumaro_test(<name> SOURCES ... LINKS ...): one GoogleTest program, each test case
-# registered with CTest. Tests run headless; views use the offscreen Qt platform.
+# registered with CTest (or the whole program as one test, LUMARO_CTEST_PER_PROGRAM). Tests run headless; views use the offscreen Qt platform.
 function(lumaro_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -100,9 +100,15 @@ function(lumaro_test name)
     LUMARO_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   lumaro_speed_up_test(${name})
   add_dependencies(lumaro_tests ${name})
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
+  if(LUMARO_CTEST_PER_PROGRAM)
+    # Brief output: only the failures' details reach the log.
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
+  endif()
 endfunction()
 
 # lumaro_bench(<name> SOURCES ... LINKS ...)
