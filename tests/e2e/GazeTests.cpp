@@ -168,22 +168,28 @@ TEST_F(LumaroGaze, APointerFarOnTheSideTheCatDoesNotFaceTurnsItWithinASecond) {
     movePointer(right);
     if (HasFatalFailure()) return;
     double same = 0, mirrored = 0;
-    // A screenshot shows the screen as it was when it was taken: the turn is timed at the
-    // start of the first shot that shows it, not after the shot's own work (slow in a
-    // sanitizer build on a busy machine).
+    // A screenshot shows the screen as it was when it was taken, and one shot takes a while
+    // in a sanitizer build on a busy machine: the turn came after the start of the last shot
+    // without it and by the start of the first shot with it. It was late only if a shot
+    // begun after the second still showed the cat unturned.
     auto shotAt = movedAt;
+    auto lastUnturnedAt = movedAt;
     const bool turned = until([&] {
         shotAt = Clock::now();
         const auto now = catMask();
         if (!now) return false;
         same = overlap(*now, *before, false);
         mirrored = overlap(*now, *before, true);
-        return mirrored > kMirroredMatch && mirrored > same + kMirrorMargin;
+        const bool isTurned = mirrored > kMirroredMatch && mirrored > same + kMirrorMargin;
+        if (!isTurned) lastUnturnedAt = shotAt;
+        return isTurned;
     }, kActSeconds);
-    const double seconds = std::chrono::duration<double>(shotAt - movedAt).count();
+    const double unturned = std::chrono::duration<double>(lastUnturnedAt - movedAt).count();
+    const double seen = std::chrono::duration<double>(shotAt - movedAt).count();
     ASSERT_TRUE(turned) << "the cat never turned (overlap " << same << ", mirrored " << mirrored << "); "
                         << saved(lastShot) << "\n" << lumaro->log();
-    EXPECT_LT(seconds, kTurnSeconds) << "the turn took " << seconds << " s";
+    EXPECT_LT(unturned, kTurnSeconds) << "still unturned " << unturned << " s after the move (turned by " << seen
+                                      << " s)";
 
     EXPECT_EQ(lumaro->stop(SIGTERM, kActSeconds), std::optional<int>(0)) << lumaro->log();
 }

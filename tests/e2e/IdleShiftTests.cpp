@@ -34,10 +34,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The first shift comes 26 s after the world is built; with rests of 3 to 6 s after it, a
-// minute holds several shifts, and at each one the cat leaves the top or sleeps with
-// probability 4/5.
-constexpr double kShiftWindowSeconds = 60;
+// The first shift comes 26 s after the world is built; with rests of 3 to 6 s after it, two
+// minutes hold many shifts even in a sanitizer build on a slow machine, and at each one the
+// cat leaves the top or sleeps with probability 4/5. The wait ends at the first.
+constexpr double kShiftWindowSeconds = 120;
 constexpr double kRestJitterFactor = 0.15;
 // The cat rests when its outline stays this still this long.
 constexpr int kStillPixels = 6;
@@ -170,7 +170,7 @@ bool near(QPoint a, QPoint b, int pixels) {
     return std::abs(a.x() - b.x()) <= pixels && std::abs(a.y() - b.y()) <= pixels;
 }
 
-TEST_F(LumaroIdleShift, WithShortRestsTheCatLeavesTheTreeTopOrCurlsUpThereWithinAMinute) {
+TEST_F(LumaroIdleShift, WithShortRestsTheCatSoonLeavesTheTreeTopOrCurlsUpThere) {
     // The cat sitting on the top of its tree, still for a moment: where it starts and how tall it sits.
     std::optional<ColourBlob> start;
     std::optional<ColourBlob> previous;

@@ -1,0 +1,25 @@
+# Library sources compiled on their own under LUMARO_UNITY_LIBS: their file-local names
+# (anonymous namespaces, internal constants) clash with a neighbour's in one batch.
+# Paths relative to src/.
+set(LUMARO_UNITY_EXCLUSIONS
+  characters/view/PhotoArtGeometry.cpp
+  clips/Diz77ClipManifest.cpp
+  clips/Diz77TypingManifest.cpp
+  desktop/view/PlaygroundRootView.cpp
+  stage/Diz77ClipStageInterrupts.cpp
+  stage/Diz77ClipStagePlacement.cpp
+  stage/Diz77ClipStagePlayback.cpp
+  world/PlaygroundWorldDoze.cpp
+  world/PlaygroundWorldGroundWalk.cpp
+  world/PlaygroundWorldGuidedLeap.cpp
+  world/PlaygroundWorldLeap.cpp
+  world/PlaygroundWorldLeapRoutine.cpp
+  world/PlaygroundWorldSettling.cpp
+)
+foreach(source IN LISTS LUMARO_UNITY_EXCLUSIONS)
+  get_filename_component(folder "${CMAKE_SOURCE_DIR}/src/${source}" DIRECTORY)
+  if(EXISTS "${CMAKE_SOURCE_DIR}/src/${source}")
+    set_source_files_properties("${CMAKE_SOURCE_DIR}/src/${source}" DIRECTORY "${folder}"
+      PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endforeach()
