@@ -37,6 +37,7 @@
 #include "linux/FfmpegMovieService.hpp"
 #include "linux/LibsecretStore.hpp"
 #include "linux/LinuxFolders.hpp"
+#include "linux/LinuxTrackpadHaptics.hpp"
 #include "linux/PulseSystemAudioCapture.hpp"
 #include "linux/QtHttpTransport.hpp"
 #include "linux/QtStageImageLoader.hpp"
@@ -54,6 +55,7 @@
 #include "platform/ResourceFolder.hpp"
 #include "server/FriendsConfig.hpp"
 #include "server/MetricsClient.hpp"
+#include "world/MacHapticPlayer.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/WandInputMonitor.hpp"
 
@@ -118,6 +120,9 @@ struct NappawMacApp::Parts {
     X11WandInputSource wandSource{pointer, globalPointer};
     WandInputMonitor wandInput{runLoop, &wandSource, standardDefaults.get()};
     X11PanelWindowSystem panelWindowSystem{runLoop};
+    // Trackpad cues: Linux gives applications no actuator, so they are felt nowhere.
+    LinuxTrackpadHaptics trackpadHaptics;
+    MacHapticPlayer haptics{runLoop, standardDefaults.get(), reduceMotion, trackpadHaptics};
     // The desktop plays' switches and the system-audio level the pet reacts to.
     MacDirectCapabilities directCapabilities{standardDefaults.get()};
     PulseSystemAudioCapture audioCapture;
@@ -181,6 +186,7 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop) : parts_(std::make_unique<Parts>(m
         .skins = &p.skins,
         .imageLoader = &p.imageLoader}, {.wandInput = &p.wandInput});
     p.world->attachAudioReactions(p.audioMeter, p.directCapabilities);
+    p.world->attachHaptics(p.haptics);
     p.shellWorld = std::make_unique<PlaygroundWorldShellBridge>(p.world);
     p.panelHost = std::make_unique<PlaygroundPanelQtHost>(p.panelWindowSystem, [this](QWidget* parent) -> QWidget* {
         Parts& q = *parts_;
@@ -191,7 +197,8 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop) : parts_(std::make_unique<Parts>(m
                                                                         .reduceMotion = q.reduceMotion,
                                                                         .silhouettes = q.silhouettes,
                                                                         .images = q.images,
-                                                                        .notifications = &q.notifications},
+                                                                        .notifications = &q.notifications,
+                                                                        .pointer = &q.pointer},
                                             parent);
         PlaygroundRootView* view = q.rootView;
         q.shellWorld->setViewHitTests({.interactiveRects = [view] { return view->interactiveRects(); },

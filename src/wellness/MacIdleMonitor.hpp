@@ -5,6 +5,7 @@
 // and active counters and the reminders come with the wellness reminders. The callbacks
 // exist so the world can install its reactions now.
 #include <functional>
+#include <optional>
 
 #include "base/Published.hpp"
 #include "base/RunLoop.hpp"
@@ -43,6 +44,10 @@ public:
     std::function<bool()> onDrinkReminderDue;
     std::function<double()> drinkProgressProvider;
     std::function<void()> onPausedUntilChanged;
+    // The drink reminder's clock (uptime seconds): a logged drink restarts it and ends a
+    // snooze. The reminder that reads them comes with the wellness issue.
+    std::optional<double> lastDrinkOrReminderAt;
+    std::optional<double> drinkSnoozedUntil;
 
     // Reads once at once, then every 2 s; a second start only re-reads.
     void start();

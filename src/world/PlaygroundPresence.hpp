@@ -9,8 +9,11 @@
 
 #include "base/Published.hpp"
 #include "presence/PetPresence.hpp"
+#include "wellness/DrinkSource.hpp"
 
 namespace nappaw {
+
+class Calendar;
 
 enum class MacPetLocation : std::uint8_t { mac, watch, iphone, traveling, otherMac };
 
@@ -47,6 +50,32 @@ public:
     virtual void bringPetHome() {}
     // The climb-in arrival walked home: the store confirms the pet is here.
     virtual void confirmArrivalHere() {}
+    // A grab of a pet walking out asks the departure off ("cancel"): `done` gets whether the
+    // relay applied it (false when nothing was sent). A walk-out keeps itself pending ("hold").
+    // Only while the coordinator reports the pet leaving here; until then nothing is sent.
+    virtual void requestStay(std::function<void(bool stayed)> done) {
+        if (done) done(false);
+    }
+    virtual void sendDepartureHold() {}
+    // The shared state shows the pet travelling here with a departure deadline still ahead.
+    virtual bool hasDepartureGatedTravelHere() const { return false; }
+
+    // What the user's commands ask of the shared pet. Until the presence store is wired in
+    // the pet stays here: no other device, and calls, summons and sends change nothing.
+    // Where the pet went while it is not here.
+    virtual MacPetLocation destinationWhenAway() const { return MacPetLocation::watch; }
+    // Paired, with a device besides this computer.
+    virtual bool hasOtherDevice() const { return false; }
+    // A user's call here; a summon for a stretch; the summon of a pet already on its way.
+    virtual void callPetHere() {}
+    virtual void summonPetHere() {}
+    virtual void recordIncomingSummon() {}
+    virtual void sendPetToPhone() {}
+    virtual void recordSnackFed() {}
+    // Records a drink on the local day of `at` (useDefaultAmount: the kind's own amount);
+    // the answer is that day's record. Nothing is kept here.
+    virtual DrinkDayTally recordDrink(DrinkSource source, std::int64_t amountML, bool useDefaultAmount,
+                                      PresenceDate at, const Calendar& calendar);
 };
 
 class HerePresence final : public PlaygroundPresence {
@@ -61,6 +90,10 @@ public:
     bool isIncomingToThisDevice() const override { return false; }
     bool isLeavingThisDevice() const override { return false; }
 
+    // Keeps the drinks of the current local day in memory, for this run only.
+    DrinkDayTally recordDrink(DrinkSource source, std::int64_t amountML, bool useDefaultAmount, PresenceDate at,
+                              const Calendar& calendar) override;
+
     // Tests move the pet away and back.
     void setLocation(MacPetLocation location) { location_.set(location); }
     bool autoHide = true;
@@ -69,6 +102,8 @@ public:
 private:
     Published<MacPetLocation> location_{MacPetLocation::mac};
     std::string petName_;
+    std::string drinkDay_;
+    DrinkDayTally drinkTally_;
 };
 
 }  // namespace nappaw

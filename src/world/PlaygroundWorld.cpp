@@ -396,15 +396,6 @@ void PlaygroundWorld::setPetPointerDown(bool down, double at) {
     refreshExecutionPowerState();
 }
 
-void PlaygroundWorld::petDragEnded(Point /*at*/, bool /*fromGesture*/) {
-    isPetPointerDown_ = false;
-    if (activity_.value().kind == K::scruffHeld) {
-        setActivity(K::falling);
-        kickMotionLoop();
-    }
-    refreshExecutionPowerState();
-}
-
 void PlaygroundWorld::setScreenFrames(Rect visible, Rect full) {
     reportedVisibleFrame_ = visible;
     reportedFullFrame_ = full;
@@ -613,6 +604,11 @@ bool PlaygroundWorld::isPetHittable() const {
     if (isPlaygroundHidden() || isWaitingIncomingBeat_.value()) return false;
     const Activity& a = activity_.value();
     if (a.kind == K::scruffHeld) return true;
+    // A pet walking in or out may be grabbed while it is drawn on the canvas.
+    if (interruptibleTransit()) {
+        const Point drawn = visibleFootPoint();
+        return drawn.x > 0 && drawn.x < canvasSize_.value().width && drawn.y < canvasSize_.value().height;
+    }
     if (a.isTransit() || a.kind == K::sedentaryStretchPrep) return false;
     return isPetHere();
 }
@@ -644,6 +640,8 @@ void PlaygroundWorld::refreshExecutionPowerState() {
         if (neededMotionClockMode() != MotionClockMode::stopped) kickMotionLoop();
     } else {
         clipStage_->setSuspended(true);
+        cancelHeadPurr();
+        resetHoverDetectors();
         driver_.stop();
     }
     // 2. A running plan that no longer fits the world.
@@ -682,6 +680,7 @@ void PlaygroundWorld::refreshExecutionPowerState() {
         const auto until = manualWandUntil_.value();
         const bool manualWand = !suspendWand && until && *until > now();
         const bool trackGaze = isCursorPlayAllowed() && !(locomotion_.minimizePauseActive);
+        setManualWandEscapeHotKey(manualWand);
         wandInput_->setPollingState(suspendWand, manualWand, trackGaze);
         if (suspendWand) wasWandActive_ = false;
         if (!trackGaze && petGaze_.value() != PetCursorGaze{}) setPetGaze({});

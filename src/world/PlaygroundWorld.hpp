@@ -45,6 +45,7 @@
 #include "props/MacPropPosition2D.hpp"
 #include "props/MacPropSelection.hpp"
 #include "world/DynamicContactShadow.hpp"
+#include "world/MacHapticCue.hpp"
 #include "world/MotionClock.hpp"
 #include "world/PlaygroundActivity.hpp"
 #include "world/PlaygroundCursorPlay.hpp"
@@ -55,6 +56,8 @@
 #include "world/PetJumpKitChoice.hpp"
 #include "world/PetLeapReach.hpp"
 #include "world/PlaygroundPresence.hpp"
+#include "world/PlaygroundTouchState.hpp"
+#include "world/PlaygroundTreePhysics.hpp"
 #include "world/WandInputMonitor.hpp"
 #include "world/WindowPerchTracker.hpp"
 
@@ -306,9 +309,9 @@ public:
     void setShowingTreeCard(bool on);
     void setManualWandUntil(std::optional<double> uptime);
     void setPetPointerDown(bool down, double now);
-    // The end of a press on the pet (fromGesture false: the safety net or a furniture drag).
-    // This cut clears the press and drops a carried pet into its fall; the throw, the window
-    // catch and the tap come with the pointer behaviours.
+    // The end of a press on the pet (fromGesture false: the safety net or a furniture drag,
+    // which play no tick and make no tap): a carried pet is thrown into its fall or perches on
+    // the window under it; a short press is a tap.
     void petDragEnded(Point at, bool fromGesture);
     double lastDragTouchAt() const { return lastDragTouchAt_; }
     bool isPetPointerDown() const { return isPetPointerDown_; }
@@ -656,15 +659,171 @@ public:
     const MacAudioReactionPlanner& audioReactionPlanner() const { return audioReactionPlanner_; }
 
     // ---- cues ----
+    // Haptic cues: the app attaches its one player (it must outlive the world); until then
+    // the cues are felt nowhere. playHaptic is MacHapticCue.play(force:) for world code:
+    // force only for direct gestures.
+    void attachHaptics(class MacHapticPlayer& player) { haptics_ = &player; }
+    class MacHapticPlayer* haptics() const { return haptics_; }
+    void playHaptic(MacHapticCue cue, bool force);
+
+    // The cat tree's and the props' physics, stepped every motion frame; under Reduce Motion
+    // nothing moves and the published values rest at 0.
+    PlaygroundTreePhysics& treePhysics() { return treePhysics_; }
+    const PlaygroundTreePhysics& treePhysics() const { return treePhysics_; }
+    // Drawn sink of each recoiling prop (points), by prop id.
+    const Published<std::map<std::string, double>>& propRecoilOffsets() const { return propRecoilOffsets_; }
+    void stepTreeAndProps(double dt);
+    // The ball's centre now, and at rest; none without a ball (no tree style has one until
+    // the props issue).
+    std::optional<Point> treeBallPosition() const;
+    std::optional<Point> treeBallRestPosition() const;
+    // Kicks the ball's pendulum with an angular impulse (rad/s); a kick keeps at least 65 % of
+    // itself in its own direction.
+    void kickTreeBall(double impulse);
+    // Ends the tree-ball play and puts the ball at rest.
+    void resetTreeBall();
+    // Where a contact at a canvas point pushes the tree (-1 … 1); none off the tree's spots.
+    std::optional<double> treeImpactDirection(Point at) const;
     // (end cues)
 
     // ---- touch ----
+    using InterruptibleTransit = PlaygroundInterruptibleTransit;
+    using FallLandDestination = PlaygroundFallLandDestination;
+    PlaygroundTouchState& touch() { return touch_; }
+    const PlaygroundTouchState& touch() const { return touch_; }
+
+    // Hit tests, in canvas points. The pet's body: the silhouette as drawn, cut at the top of
+    // a window it perches on; a pet walking in or out, or walking away from its spot, is hit
+    // anywhere in a 0.9-body square around where it is drawn.
+    bool petHitTest(Point p) const;
+    bool isHeadPatPoint(Point p) const;
+    bool isHeadRubPoint(Point p) const;
+    bool awayNoteHitTest(Point p) const;
+    bool hangTagHitTest(Point p) const;  // the tree card
+    bool catTreeHitTest(Point p) const;
+    // The wand tutorial slip, the away note or the tree card.
+    bool isOverOverlayCard(Point p) const;
+    // A right click or Control-click: true when the world took it (the panel swallows it).
+    bool handleSecondaryClick(Point p);
+    static bool roundedRectContainsPoint(Point p, Rect rect, double radius);
+    // Installed by the view that draws the pet: whether the pixel of the pet's picture under
+    // a canvas point is opaque (alpha above 17 of 255). None: the hit square decides.
+    std::function<bool(Point)> petSilhouetteHitTest;
+    // Installed by the view that draws the tree: its opaque cells. None or empty: only the
+    // tree ball counts.
+    std::function<PlaygroundTreeHitMask()> catTreeHitMask;
+
+    // Hover (the panel's hit check, every tick over the world's shapes) and the head purr.
+    void handleMouseMoved(Point p);
+    void resetHoverDetectors();
+    void beginHeadPurrHold();
+    void cancelHeadPurr();
+    bool isHoldingHeadForPurr() const { return touch_.isHoldingHeadForPurr; }
+
+    // Press, drag and release on the pet. The root view's drag gesture calls petDragBegan
+    // (once, at the gesture's start, when the pet is hittable), petDragChanged (every change)
+    // and petDragEnded(at, true); the panel's monitors call handleMouseDown on a left press
+    // and fireImmediateScruffRelease on a left release, before the gesture sees either.
+    void petDragBegan(Point p);
+    void petDragChanged(Point p);
+    void beginScruffCarry(Point p);
+    // Where the carried pet is drawn for a hanging point.
+    Point scruffGripPoint(Point pointer) const;
+    void handleMouseDown(Point p);
+    void fireImmediateScruffRelease();
+    void wakeOnWindowPerch();
+
+    // Grabs of a pet walking in or out, and the fall that follows.
+    std::optional<InterruptibleTransit> interruptibleTransit() const;
+    bool grabDuringTransit(const InterruptibleTransit& transit);
+    void finishStayRequest(bool stayed);
+    void holdDeparture();
+    // Called before the world acts on an arrival: true when the arrival was taken care of.
+    bool resumePendingArrival(PetTravelReason reason);
+    void syncTravelGates();
+    void abortFall();
+
+    // The fall's clips: the held pose in the air and the touchdown with its landing clip.
+    void startFall(bool resumeAfterStartle, bool fromHang);
+    const Diz77ClipInfo* fallHoldClip(const Diz77ClipInfo& clip) const;
+    void touchDownFromFall(const FallLandDestination& destination, double x, double y, double now);
     // (end touch)
 
     // ---- commands ----
+    // The user's commands (menu bar, windows, the pet's menu and slips, the tree, hot keys).
+    // None reports an error: one that cannot act now says a line or does nothing.
+    static constexpr std::string_view kPassThroughHintShownKey = "mac.playground.passThroughHintShown.v1";
+    // Shows a hidden playground again (the show-on-desktop switches call it too).
+    void revealPlayground();
+    void hideFromDesktop();
+    void replayWandTutorial();
+    // True when an arrival here was started or is under way.
+    bool callPetOver();
+    // The device a called pet comes from.
+    PetDeviceKind callSourceDevice() const;
+    void summonForStretch();
+    // Logs a drink (useDefaultAmount: the kind's own amount); the answer is today's record.
+    DrinkDayTally drinkLogged(DrinkSource source, std::int64_t amountML, bool useDefaultAmount);
+    void startManualWand(double seconds);
+    void stopManualWand();
+    bool isManualWandActive() const;
+    // The manual wand's Escape key, registered while it runs (the power-state refresh calls it).
+    void setManualWandEscapeHotKey(bool active);
+    bool hasManualWandEscapeHotKey() const { return manualWandEscapeHotKey_ != nullptr; }
+    void togglePassThrough();
+    void feedSnack();
+    std::optional<double> lastSnackFedAt() const { return lastSnackFedAt_; }  // uptime
+    // The pet's menu offers the phone while this holds; sendPetToPhone checks it again.
+    bool canSendPetToPhone() const;
+    void sendPetToPhone();
+    void returnToTree();
+    void hideTutorialTip();
+    void openTreeCard();
+    void closeTreeCard();
+    void tapTree();
+    // A press and release on the cat tree that was neither a drag nor a flick of its ball.
+    void handleTreeTap();
+    void showPassThroughHintIfNeeded();
+    void showFirstOpenTip();
+    // The snack flash: isFeedingSnack for 1.4 s.
+    void flashSnack();
+    // Presence services the commands use; the arrival itself comes with the presence issue.
+    // Away from the desk: neither on this computer nor bodily here (the away note shows).
+    bool isPetAwayFromDesk() const;
+    bool isArrivalPending() const;
+    double walkInSeconds() const;
+    void scheduleArrivalTimeout(PetDeviceKind from, bool userCall, double delaySeconds);
+    void cancelPresenceTasks();
     // (end commands)
 
     // ---- views ----
+    // Where the paper overlays go until the views report where they drew them (canvas
+    // points): the paper slip above the pet or its tree, the away note beside the home spot,
+    // the hang tag (the tree card) beside the tree.
+    static constexpr Size kPaperSlipSize{304, 68};
+    static constexpr Size kAwayNoteSize{158, 66};
+    static constexpr double kHangTagWidth = 212;
+    static constexpr double kHangTagHeightOnTree = 96;
+    static constexpr double kHangTagHeight = 144;
+    Rect tutorialSlipAnchor() const;
+    Rect awayNoteRect() const;
+    Rect hangTagRect() const;
+    // The tree card's furniture name and where on this computer the pet is (empty while away).
+    std::string hangTagFurnitureName() const;
+    std::string hangTagLocationLabel() const;
+    // The away note shows: shown playground, pet away, no slip, speech line or tree card.
+    bool shouldShowAwayNote() const;
+    // Where the shared pet is, in words (built afresh on every call).
+    struct PlaygroundAwaySummary awaySummary() const;
+    // The root view's reports of where it drew the overlays: a rectangle of 10 pt or less
+    // clears, a move below 0.5 pt is ignored, the away note only while it shows and the tree
+    // card only while it is open; a change marks the hit geometry dirty.
+    void updateTutorialSlipRenderedRect(std::optional<Rect> rect);
+    void updateAwayNoteRenderedRect(std::optional<Rect> rect);
+    void updateTreeCardRenderedRect(std::optional<Rect> rect);
+    // The tree card's controls by id ("call", "summon", "swap"), kept only while it is open.
+    void setTreeCardControlRects(std::map<std::string, Rect> rects);
+    const std::map<std::string, Rect>& treeCardControlRects() const { return treeCardControlRects_; }
     // (end views)
 
 private:
@@ -961,15 +1120,63 @@ private:
     Subscription audioSwitchSubscription_;
 
     // ---- cues (private) ----
+    class MacHapticPlayer* haptics_ = nullptr;
+    PlaygroundTreePhysics treePhysics_;
+    Published<std::map<std::string, double>> propRecoilOffsets_{std::map<std::string, double>{}};
+    // The "tb1" step is about to show: the paw hits start again from the first.
+    void rewindTreeBallHits();
     // (end cues private)
 
     // ---- touch (private) ----
+    // The inline steps of the per-frame step.
+    void stepPawLandCountdown(double dt);
+    void stepDepartureHop(double dt);
+    void stepDepartureRun(double dt);
+    void stepWandPouncePrep(double dt);
+    void stepHeldSwing(double dt, double now);
+    void stepFall(double dt, double now);
+    void finishFallLanding(const FallLandDestination& destination);
+    void integrateFall(double dt);
+    void dropFallCandidateCache();
+    void releaseAsTap(Point p);
+    // Awake, and the transient pose (stretched 0.6 s, happy 1.2 s) on the director.
+    void showAwakeTransient(CharacterState state);
+    // Within reach of the tree ball, at rest or swinging (false without a ball).
+    bool isNearTreeBall(double x, double y) const;
+    // Neighbours not built yet. No travel is known here, so a departure asked for sends the
+    // pet home; the sedentary reminder sends nothing; without a window list no window top
+    // catches the pet.
+    void beginDeparture();
+    void commitX2Remind(bool hideDepartureVisual);
+    std::optional<WindowPerchAnchor> catchingWindow(double x, double y) const;
+    std::optional<WindowPerchAnchor> catchingWindow(double x, double fromY, double toY) const;
+    void snapshotFallCandidates();
+    void commitWindowPerch(const WindowPerchAnchor& anchor, bool withSquash);
+    PlaygroundTouchState touch_;
+    TimerHandle headPurrTask_;
+    TimerHandle departureHoldTask_;
+    TimerHandle pressWakeTask_;
     // (end touch private)
 
     // ---- commands (private) ----
+    // The happy pose for 1.2 s and the settle squash.
+    void acknowledgeHappily();
+    void wakeDirector();
+    bool playDrinkClip();
+    // An arrival, a departure, a failed climb or the stretch preparation.
+    bool isPayloadOrStretchPrep() const;
+    std::shared_ptr<MacGlobalHotKey> manualWandEscapeHotKey_;
+    std::optional<double> lastSnackFedAt_;  // uptime
+    TimerHandle snackFlashTask_;
+    TimerHandle incomingBeatTask_;
+    // The end date of the wand whose Escape key the system refused.
+    std::optional<double> manualWandEscapeRefusedFor_;
     // (end commands private)
 
     // ---- views (private) ----
+    // Stores a reported overlay rectangle by the rule of the update calls above.
+    void recordRenderedRect(Published<std::optional<Rect>>& stored, std::optional<Rect> rect, bool accepted);
+    std::map<std::string, Rect> treeCardControlRects_;
     // (end views private)
 
     std::vector<Subscription> subscriptions_;

@@ -26,8 +26,7 @@ void PlaygroundWorld::ambientTick() {
     clipStage_->stopIfOverdue(kStallGraceSeconds);
     const double t = now();
     checkMotionClock(t);
-    // Stopping the manual wand comes with the user commands; its end is kept here.
-    if (const auto until = manualWandUntil_.value(); until && *until <= t) setManualWandUntil(std::nullopt);
+    if (const auto until = manualWandUntil_.value(); until && *until <= t) stopManualWand();
     if (!keepFollowBookkeeping(t)) return;
     runIdleBehaviours(t);
 }

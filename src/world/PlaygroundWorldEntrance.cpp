@@ -77,8 +77,9 @@ double PlaygroundWorld::nearEdgeStopX() const {
 }
 
 void PlaygroundWorld::speakArrivalLine(PetTravelReason reason) {
-    // The presence family adds the stretch window's line, the reward greeting and the snack.
+    // The presence family adds the stretch window's line and the reward greeting.
     if (reason == PetTravelReason::stretchDone) {
+        flashSnack();
         director_->send(CharacterEvent::simple(CharacterEvent::Kind::happy));
         showPetSpeech(localized("站够了。我叼了点零食回爬架。",
                                 "宠物台词：完成站立或拉伸后带着零食回到猫爬架（不显示数量）"));

@@ -212,8 +212,8 @@ void PlaygroundWorld::lookTowardPointer() {
 }
 
 bool PlaygroundWorld::treeHasBall() const {
-    // A tree style with a ball comes with the furniture issue; until then no tree has one.
-    return false;
+    // Tree styles with a ball come with the furniture issue; until then no tree has one.
+    return treeBallPosition().has_value();
 }
 
 // MARK: - Neighbours not built yet: they answer none or false

@@ -98,11 +98,8 @@ void PlaygroundWorld::resetBodyTransform() {
     setPerchProceduralOffset({0, 0});
 }
 
-// The tree's recoil spring, its ball and the props' wiggles come with the furniture physics;
-// until then an impact moves nothing.
-void PlaygroundWorld::applyTreeImpact(double, double, double) {}
-void PlaygroundWorld::applyBallImpactOnTree(double, double) {}
-void PlaygroundWorld::applyPropRecoil(const std::string&, double) {}
+// The props' wiggles come with the furniture physics; until then a landing wiggles nothing.
+// (The tree's and the props' recoils are in PlaygroundWorldCues.cpp.)
 void PlaygroundWorld::wiggleOccupiedProp(const std::string&, bool) {}
 
 void PlaygroundWorld::startAirClip(bool goesUp, PetLeap::Kind kind, const Diz77LeapKit::Takeoff& takeoff) {

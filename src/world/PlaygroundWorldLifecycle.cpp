@@ -72,7 +72,10 @@ void PlaygroundWorld::stageTransitionEndShift(double shiftPx, const std::optiona
 }
 
 void PlaygroundWorld::stageStepWillShow(const Diz77ClipStep& step) {
-    if (step.clip == "tb1") setFacingLeft(false);
+    if (step.clip == "tb1") {
+        setFacingLeft(false);
+        rewindTreeBallHits();
+    }
     advanceGroundWalk(step.clip);
     handleLeapTakeoffFacing(step.clip);
     handleGuidedLandRecoil(step.clip);
@@ -91,10 +94,7 @@ void PlaygroundWorld::start() {
         std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
         passThroughHotKey_ = MacGlobalHotKey::make(*services_.hotKeys, hotkey::kKeyCodeX,
                                                    hotkey::kControl | hotkey::kOption, [weak] {
-                                                       if (auto self = weak.lock()) {
-                                                           self->setPassThroughModeEnabled(
-                                                               !self->isPassThroughModeEnabled_.value());
-                                                       }
+                                                       if (auto self = weak.lock()) self->togglePassThrough();
                                                    });
     }
     wandInput_->start();
@@ -119,6 +119,7 @@ void PlaygroundWorld::start() {
 
 void PlaygroundWorld::stop() {
     manualWandExpiryTask_.cancel();
+    if (auto key = std::move(manualWandEscapeHotKey_)) key->unregister();
     setManualWandUntil(std::nullopt);
     if (passThroughHotKey_) {
         passThroughHotKey_->unregister();

@@ -20,6 +20,8 @@ namespace {
 // pet hangs still for longer, so its carry waits more.
 constexpr double kDragReleaseQuietSeconds = 0.12;
 constexpr double kScruffReleaseQuietSeconds = 1.5;
+// A pet settling onto the tree after a journey shakes it almost as much as a landing.
+constexpr double kSettleTreeImpactStrength = 0.9;
 
 // Whether the activity keeps the loop at the full rate (rule 2.1 of the clock).
 bool keepsLoopBusy(const PlaygroundWorld& world) {
@@ -66,9 +68,9 @@ bool keepsLoopBusy(const PlaygroundWorld& world) {
 
 MotionClockMode PlaygroundWorld::neededMotionClockMode() const {
     if (isPlaygroundHidden() || !isScreenAvailable()) return MotionClockMode::stopped;
-    // Tree recoil, props, desktop effects, web play and typing come with their families; the
-    // contact shadow follows its target at once, so it is always settled.
-    if (keepsLoopBusy(*this) || std::abs(directAudioSwayTiltDegrees_.value()) > 0.01 ||
+    // Desktop effects, web play and typing come with their families; the contact shadow
+    // follows its target at once, so it is always settled.
+    if (keepsLoopBusy(*this) || treePhysics_.isMoving() || std::abs(directAudioSwayTiltDegrees_.value()) > 0.01 ||
         (isPetHere() && std::abs(swingTilt_.value()) > 0.3) || isShowingWandTutorial_.value()) {
         return MotionClockMode::full;
     }
@@ -167,7 +169,8 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
     } else if (isWandActive()) {
         wandSwayAngle_.set(wandSwayAngle_.value() * std::pow(0.08, step));
     }
-    // The tree's recoil and ball, the props and the desktop effects move with their families.
+    stepTreeAndProps(step);
+    // The desktop effects move with their family.
     updateContactShadow();
     clipStage_->outerFacingLeft = facingLeft_.value();
     if (const auto& plan = clipStage_->activePlan(); plan && plan->kind == Diz77ClipPlan::Kind::locomotion) {
@@ -190,10 +193,13 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
         case K::arrivingClimb: stepClimbInArrival(step, t); break;
         case K::returningToTree: stepReturningToTree(step, t); break;
         case K::returnFailedClimb: stepReturnFailedClimb(step, t); break;
+        case K::arrivingPawLand: stepPawLandCountdown(step); break;
+        case K::departingHopDown: stepDepartureHop(step); break;
+        case K::departingRunOff: stepDepartureRun(step); break;
+        case K::wandPouncePrep: stepWandPouncePrep(step); break;
+        case K::scruffHeld: stepHeldSwing(step, t); break;
+        case K::falling: stepFall(step, t); break;
         // The other activities are stepped by their behaviours' steps, which their issues add.
-        case K::arrivingPawLand:
-        case K::departingHopDown:
-        case K::departingRunOff:
         case K::jumpingToWindow:
         case K::windowPawingEdge:
         case K::windowStrolling:
@@ -201,10 +207,7 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
         case K::windowClimbingUp:
         case K::desktopIconStroll:
         case K::propVisit:
-        case K::wandPouncePrep:
         case K::wandChasing:
-        case K::scruffHeld:
-        case K::falling:
         case K::typingCompanion:
         case K::uiStepping:
         case K::iconPush:
@@ -259,8 +262,8 @@ void PlaygroundWorld::settleAtSpot(const Activity& activity, bool withImpact, do
     setSwingTilt(0);
     setActivity(activity);
     scheduleNextIdleShift();
-    if (impact && (activity.kind == K::perchedTop || activity.kind == K::perchedMid)) scheduleSettle(false);
-    // The tree's recoil on such an arrival comes with the tree physics.
+    const bool settlesOnTree = impact && (activity.kind == K::perchedTop || activity.kind == K::perchedMid);
+    if (settlesOnTree) scheduleSettle(false);
     if (locomotion_.pendingGuidedHandoffTarget && clipStage_->phase().value() != Diz77ClipStage::Phase::preparing) {
         const Point target = *locomotion_.pendingGuidedHandoffTarget;
         locomotion_.pendingGuidedHandoffTarget.reset();
@@ -268,7 +271,10 @@ void PlaygroundWorld::settleAtSpot(const Activity& activity, bool withImpact, do
         setPetPos(target);
         locomotion_.leapGuidedRenderedOffset = {};
     }
-    if (withImpact) pulseSettleSquash();
+    if (withImpact) {
+        pulseSettleSquash();
+        if (settlesOnTree) applyTreeImpact(x, y, kSettleTreeImpactStrength);
+    }
     wandInput_->poll(true);
     updatePetGaze(wandInput_->mouseScreenLocation);
     stopMotionLoopIfIdle();

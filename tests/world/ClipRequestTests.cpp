@@ -68,6 +68,7 @@ TEST_F(ClipRequests, WithThePointerDownOnThePetDozeMayNotPlayButAmbientMay) {
 }
 
 TEST_F(ClipRequests, WhileFallingOneRequestWaitsForTheLandingAndRunsFromTheGround) {
+    w().setPetPos({300, 100});  // away from the tree, high enough to be still falling below
     w().setActivity(K::falling);
     auto& box = w().conductorBox();
     ASSERT_TRUE(box.isFalling());
@@ -81,7 +82,7 @@ TEST_F(ClipRequests, WhileFallingOneRequestWaitsForTheLandingAndRunsFromTheGroun
               Status::rejected);
     EXPECT_EQ(box.goTo(H::loaf, P::ambient, {}, [&](const MotionCompletion& c) { ambient.push_back(c); }).status,
               Status::rejected);
-    loop.advance(1.0);
+    loop.advance(0.5);
     // Nothing was planned through the landing clip in mid-air.
     EXPECT_EQ(w().clipStage().phase().value(), Diz77ClipStage::Phase::idle);
     EXPECT_EQ(logCount("conductor: play"), 0);

@@ -24,6 +24,15 @@ TEST_P(DragSafetyNet, EndsADragOnlyWhenTheButtonIsUpAndTheDragWasQuietLongEnough
     if (c.buttonDown) pointer.press(pointer::kLeftButton);
     w().setPetPointerDown(true, loop.uptimeSeconds());
     if (c.scruff) w().setActivity(K::scruffHeld);
+    // A dropped pet falls on from where the net ended the drag.
+    std::optional<Point> atNet;
+    std::optional<Point> atDrop;
+    auto netSeen = w().dragResetToken().subscribe([&](const std::int64_t& token) {
+        if (token > 0) atNet = w().petPos().value();
+    });
+    auto dropSeen = w().activity().subscribe([&](const PlaygroundActivity& a) {
+        if (a.kind == K::falling && !atDrop) atDrop = w().petPos().value();
+    });
     loop.advance(c.quietSeconds);
     const Point before = w().petPos().value();
     w().stepMotion(std::nullopt, std::nullopt);
@@ -32,7 +41,12 @@ TEST_P(DragSafetyNet, EndsADragOnlyWhenTheButtonIsUpAndTheDragWasQuietLongEnough
     if (c.scruff) {
         EXPECT_EQ(w().activity().value().kind, c.fires ? K::falling : K::scruffHeld);
     }
-    EXPECT_EQ(w().petPos().value(), before);  // the drag ends where the pet is
+    if (c.scruff && c.fires) {
+        ASSERT_TRUE(atNet && atDrop);
+        EXPECT_EQ(*atDrop, *atNet);  // the drag ends where the pet is
+    } else {
+        EXPECT_EQ(w().petPos().value(), before);  // the drag ends where the pet is
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DragSafetyNet,

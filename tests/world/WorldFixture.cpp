@@ -61,6 +61,7 @@ void WorldTest::build(PlaygroundWorldMode mode) {
                                      .catalogForSkin = [catalog](std::string_view) { return catalog; },
                                      .standardDefaults = &defaults,
                                      .notifications = &notifications,
+                                     .hotKeys = hotKeys,
                                      .frameLinks = frameLinks,
                                      .pointer = withPointer ? &pointer : nullptr};
     PlaygroundPresence* given = customPresence ? customPresence : &presence;

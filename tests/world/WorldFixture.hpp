@@ -64,6 +64,7 @@ protected:
     PlaygroundPresence* customPresence = nullptr;  // none: the world is given `presence`
     std::unique_ptr<MacIdleMonitor> idleMonitor = std::make_unique<MacIdleMonitor>(loop, systemIdle);
     WandInputMonitor* wandInput = nullptr;  // none: the world makes its own, with no pointer
+    MacGlobalHotKeyRegistry* hotKeys = nullptr;  // none: the world registers no hot keys
     Diz77ClipManifest manifest;
     Diz77ClipRoster roster = Diz77ClipRoster::emptyRoster();
     std::shared_ptr<Layer> host = Layer::make();

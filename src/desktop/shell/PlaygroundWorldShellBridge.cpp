@@ -69,16 +69,9 @@ PlaygroundShellWorld::WandPollState PlaygroundWorldShellBridge::wandPollState() 
             .modifierPressedSince = wand.modifierPressedSince()};
 }
 
-void PlaygroundWorldShellBridge::closeTreeCard() {
-    if (world_->isShowingTreeCard().value()) world_->setShowingTreeCard(false);
-}
+void PlaygroundWorldShellBridge::closeTreeCard() { world_->closeTreeCard(); }
 
-bool PlaygroundWorldShellBridge::isInteractiveHit(Point p) {
-    if (world_->isPlaygroundHidden() || isScreenAsleep() || isScreenLocked() || world_->isWandActive()) return false;
-    if (hangTagHitTest(p) || awayNoteHitTest(p)) return true;
-    // Opening the tree card from a secondary press comes with the card itself.
-    closeTreeCard();
-    return false;
-}
+// The card takes its own clicks; the note and the tree open it; elsewhere it closes.
+bool PlaygroundWorldShellBridge::isInteractiveHit(Point p) { return world_->handleSecondaryClick(p); }
 
 }  // namespace nappaw

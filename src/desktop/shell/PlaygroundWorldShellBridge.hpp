@@ -1,8 +1,8 @@
 #pragma once
-// The real world behind the coordinator's view of it. The pointer reactions of the
-// pointer, props, window-perching and paper-overlay behaviours come with those behaviours;
-// until then their calls here do nothing and their questions answer no, and the hit
-// tests cover the pet, the cat tree and the overlays the world already draws.
+// The real world behind the coordinator's view of it: the pointer's reactions (hover, press,
+// release, secondary click) go to the world's; the hit tests cover the pet, the cat tree and
+// the props as the views draw them, and the overlays the views report. The props' and window
+// perching's calls come with those behaviours; until then they do nothing and answer no.
 #include <functional>
 #include <memory>
 
@@ -63,7 +63,7 @@ public:
     bool hitTest(Point p) const override;
     bool petHitTest(Point p) const override;
     bool awayNoteHitTest(Point p) const override;
-    bool hangTagHitTest(Point) const override { return false; }
+    bool hangTagHitTest(Point p) const override { return world_->hangTagHitTest(p); }
     bool catTreeHitTest(Point p) const override;
     bool isPointerNearPerchedWindowTop(Point, double) const override { return false; }
 
@@ -71,15 +71,15 @@ public:
     void pollWand(bool force) override { world_->wandInput().poll(force); }
 
     void endFurnitureDrag() override {}
-    void resetHoverDetectors() override { world_->hoveredCursor = PlaygroundHoverCursor::arrow; }
-    void handleMouseMoved(Point) override {}
-    void handleMouseDown(Point) override {}
-    void showPassThroughHintIfNeeded() override {}
+    void resetHoverDetectors() override { world_->resetHoverDetectors(); }
+    void handleMouseMoved(Point p) override { world_->handleMouseMoved(p); }
+    void handleMouseDown(Point p) override { world_->handleMouseDown(p); }
+    void showPassThroughHintIfNeeded() override { world_->showPassThroughHintIfNeeded(); }
     void closeTreeCard() override;
-    void cancelHeadPurr() override {}
-    void fireImmediateScruffRelease() override {}
+    void cancelHeadPurr() override { world_->cancelHeadPurr(); }
+    void fireImmediateScruffRelease() override { world_->fireImmediateScruffRelease(); }
     bool isInteractiveHit(Point p) override;
-    void stopManualWand() override { world_->setManualWandUntil(std::nullopt); }
+    void stopManualWand() override { world_->stopManualWand(); }
 
 private:
     std::shared_ptr<PlaygroundWorld> world_;

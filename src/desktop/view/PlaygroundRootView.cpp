@@ -1,5 +1,7 @@
 #include "desktop/view/PlaygroundRootView.hpp"
 
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
@@ -7,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/Log.hpp"
 #include "base/NotificationCenter.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "characters/PetIdleLife.hpp"
@@ -17,7 +20,11 @@
 #include "desktop/FurnitureHitShape.hpp"
 #include "desktop/PetRideAlong.hpp"
 #include "desktop/PlaygroundSilhouetteCache.hpp"
+#include "desktop/PlaygroundViewNeighbours.hpp"
 #include "desktop/view/CatTreePlaceholderView.hpp"
+#include "desktop/view/PlaygroundContextMenus.hpp"
+#include "desktop/view/PlaygroundPaperStyle.hpp"
+#include "desktop/view/PlaygroundPointerGestures.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "platform/ReduceMotionSetting.hpp"
 #include "stage/Diz77ClipStage.hpp"
@@ -89,11 +96,25 @@ PlaygroundRootView::PlaygroundRootView(const PlaygroundRootViewServices& service
         skinPicked_ = notes.observe(std::string(SkinCatalog::kUserDidPickSkinNotification), skinChanged);
         packsChanged_ = notes.observe(std::string(CustomAvatarStore::didChange), skinChanged);
     }
+    if (services_.neighbours) {
+        neighbours_ = services_.neighbours;
+    } else {
+        ownNeighbours_ = std::make_unique<PlaygroundViewNeighbours>();
+        neighbours_ = ownNeighbours_.get();
+    }
+    gestures_ = std::make_unique<PlaygroundPointerGestures>(
+        PlaygroundPointerGestures::Services{*world_, *neighbours_, services_.runLoop, services_.pointer});
+    seenDragResetToken_ = world_->dragResetToken().value();
+    installWorldHitTests();
     observeWorld();
+    refreshProps();
     worldChanged();
 }
 
 PlaygroundRootView::~PlaygroundRootView() {
+    if (openMenu_) delete openMenu_.data();
+    world_->petSilhouetteHitTest = nullptr;
+    world_->catTreeHitMask = nullptr;
     breathTick_.cancel();
     frameTick_.cancel();
     skinPicked_.reset();
@@ -157,6 +178,19 @@ void PlaygroundRootView::observeWorld() {
     subscriptions_.push_back(w.idleLife().blinkImage().subscribe([this](const auto&) { repaintPetBody(); }));
     // The skin in use follows the clip catalog.
     onPlacement(w.clipStage().catalogRevision());
+    // The paper layer, the paw prints and the drags.
+    on(w.spokenLine());
+    on(w.spokenLineIsSleepy());
+    on(w.spokenLineOpacity());
+    on(w.isShowingTreeCard());
+    on(w.hoveredTreeCardControlID());
+    on(w.isHoveringAwayNote());
+    on(w.showPawLandingMarks());
+    on(w.pawLandingPoint());
+    on(w.pawLandingFromBottom());
+    on(w.dragResetToken());
+    on(w.wandInput().modifierKey());
+    subscriptions_.push_back(w.propRecoilOffsets().subscribe([this](const auto&) { refreshProps(); }));
 }
 
 void PlaygroundRootView::refreshSkins() {
@@ -208,6 +242,9 @@ void PlaygroundRootView::worldChanged() {
     updateClipHost();
     updateTicks();
     repaintPet();
+    updateDragReset();
+    updatePaper();
+    updatePawMarks();
 }
 
 void PlaygroundRootView::updateBlinking() {
@@ -446,6 +483,11 @@ bool PlaygroundRootView::hitTest(Point point) const {
             return true;
         }
     }
+    return treeHitTest(point) || propAt(point) != nullptr;
+}
+
+bool PlaygroundRootView::treeHitTest(Point point) const {
+    const PlaygroundWorld& w = *world_;
     const Rect tree = skin_.catTreeRect;
     const bool rm = reduceMotion();
     const double tilt = rm ? 0 : w.treeRecoilTiltDegrees().value();
@@ -471,6 +513,7 @@ std::vector<Rect> PlaygroundRootView::interactiveRects() const {
     std::vector<Rect> rects;
     if (w.isPetBodilyHere() && w.isPetHittable()) rects.push_back(w.petHitRect());
     rects.push_back(skin_.catTreeRect);
+    for (const PlaygroundPropRow& row : propRows_) rects.push_back(row.bounds());
     return rects;
 }
 
@@ -481,16 +524,25 @@ void PlaygroundRootView::paintEvent(QPaintEvent* event) {
     if (world_->isPlaygroundHidden()) return;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    paintProps(painter);
     paintTree(painter);
-    if (!world_->isPetBodilyHere()) return;
-    paintContactShadow(painter);
-    paintPet(painter);
-    // What the screen shows of the pet: all of it when this paint covered it, else possibly
-    // some of the last painted pixels too.
-    const QRectF body = petBodyRect(petPose());
-    paintedBodyRect_ = event->region().contains(body.toAlignedRect()) || paintedBodyRect_.isEmpty()
-                           ? body
-                           : paintedBodyRect_.united(body);
+    const bool bodilyHere = world_->isPetBodilyHere();
+    if (bodilyHere) paintContactShadow(painter);
+    if (pawMarks_) {
+        const Point at = world_->pawLandingPoint().value();
+        pawMarks_->paint(painter, QPointF(at.x, at.y));
+    }
+    if (bodilyHere) {
+        paintPet(painter);
+        // What the screen shows of the pet: all of it when this paint covered it, else possibly
+        // some of the last painted pixels too.
+        const QRectF body = petBodyRect(petPose());
+        paintedBodyRect_ = event->region().contains(body.toAlignedRect()) || paintedBodyRect_.isEmpty()
+                               ? body
+                               : paintedBodyRect_.united(body);
+    }
+    // The paper layer over everything.
+    paper_.paint(painter);
 }
 
 void PlaygroundRootView::paintTree(QPainter& painter) {
@@ -652,6 +704,215 @@ PetArtKey PlaygroundRootView::stillArtKey(const PlaygroundPetPose& pose) const {
     env.heldPose = w.activity().value().kind == K::scruffHeld && pose.skinID == SkinCatalog::kDefaultSkinID;
     env.externalContactShadow = true;
     return PetArtKey{.skinID = drawnSkinID_, .input = input, .petSize = pose.petSize, .environment = env};
+}
+
+// MARK: - Paper, paw prints and props
+
+void PlaygroundRootView::installWorldHitTests() {
+    // The world's pointer tests ask the pictures as drawn here; the view clears these when it goes.
+    world_->petSilhouetteHitTest = [this](Point point) {
+        return petHitGeometry().hitTest(point, world_->petPos().value(), hitContext());
+    };
+    world_->catTreeHitMask = [this] {
+        const MacFurnitureKind kind = skin_.furnitureKind;
+        if (!treeMask_ || treeMask_->first != kind) treeMask_.emplace(kind, services_.silhouettes.furnitureSilhouette(kind));
+        const BinaryHitSilhouette& mask = treeMask_->second;
+        return PlaygroundTreeHitMask{.columns = mask.gridWidth, .rows = mask.gridHeight, .cells = mask.cells};
+    };
+}
+
+void PlaygroundRootView::updateDragReset() {
+    const std::int64_t token = world_->dragResetToken().value();
+    const bool hidden = world_->isPlaygroundHidden();
+    if (token != seenDragResetToken_ || (hidden && !wasHidden_)) {
+        seenDragResetToken_ = token;
+        gestures_->reset();
+    }
+    wasHidden_ = hidden;
+}
+
+void PlaygroundRootView::updatePaper() {
+    // Reporting the drawn rectangles changes the world, which asks again: one pass is enough.
+    if (updatingPaper_) return;
+    updatingPaper_ = true;
+    PlaygroundPaperOverlay now = PlaygroundPaperOverlay::read(*world_, reduceMotion(), services_.images.get());
+    if (!(now == paper_)) {
+        const QRectF dirty = paper_.area().united(now.area());
+        paper_ = std::move(now);
+        if (!dirty.isEmpty()) requestRepaint(dirty.toAlignedRect());
+    }
+    paper_.report(*world_);
+    updatingPaper_ = false;
+}
+
+void PlaygroundRootView::updatePawMarks() {
+    const PlaygroundWorld& w = *world_;
+    std::optional<PlaygroundPawLandingMarks> now;
+    QRectF area;
+    if (!w.isPlaygroundHidden() && w.showPawLandingMarks().value()) {
+        now = PlaygroundPawLandingMarks{.fromBottom = w.pawLandingFromBottom().value(),
+                                        .facingLeft = w.facingLeft().value(),
+                                        .images = services_.images.get()};
+        const Point at = w.pawLandingPoint().value();
+        area = now->bounds(QPointF(at.x, at.y));
+    }
+    if (now == pawMarks_ && area == pawMarksArea_) return;
+    const QRectF dirty = pawMarksArea_.united(area);
+    pawMarks_ = now;
+    pawMarksArea_ = area;
+    if (!dirty.isEmpty()) requestRepaint(dirty.toAlignedRect());
+}
+
+void PlaygroundRootView::refreshProps() {
+    std::vector<PlaygroundPropRow> rows;
+    const auto placements = neighbours_->propPlacements();
+    const auto wiggles = neighbours_->propWiggleTransforms();
+    const auto& recoils = world_->propRecoilOffsets().value();
+    rows.reserve(placements.size());
+    for (const MacPropPlacement& placement : placements) {
+        rows.push_back(PlaygroundPropRow::make(placement, wiggles, recoils, reduceMotion()));
+    }
+    if (rows == propRows_) return;
+    QRectF dirty;
+    auto add = [&](const PlaygroundPropRow& row) {
+        const Rect b = row.bounds();
+        dirty = dirty.united(QRectF(b.minX(), b.minY(), b.width(), b.height()).adjusted(-2, -2, 2, 2));
+    };
+    for (const PlaygroundPropRow& row : propRows_) add(row);
+    for (const PlaygroundPropRow& row : rows) add(row);
+    propRows_ = std::move(rows);
+    if (!dirty.isEmpty()) requestRepaint(dirty.toAlignedRect());
+    world_->markHitGeometryDirty();
+}
+
+const PlaygroundPropRow* PlaygroundRootView::propAt(Point point) const {
+    // The last drawn lies on top.
+    for (auto it = propRows_.rbegin(); it != propRows_.rend(); ++it) {
+        if (it->contains(point, services_.silhouettes)) return &*it;
+    }
+    return nullptr;
+}
+
+void PlaygroundRootView::paintProps(QPainter& painter) {
+    for (const PlaygroundPropRow& row : propRows_) {
+        const MacPropPlacement& placement = row.placement;
+        const QImage* image = nullptr;
+        if (placement.customImagePath && !placement.customImagePath->empty()) {
+            auto found = propFileImages_.find(*placement.customImagePath);
+            if (found == propFileImages_.end()) {
+                // A picture that does not decode stays null and draws the stand-in.
+                found = propFileImages_.emplace(*placement.customImagePath,
+                                                QImage(QString::fromStdString(*placement.customImagePath)))
+                            .first;
+            }
+            if (!found->second.isNull()) image = &found->second;
+        } else if (services_.images) {
+            image = services_.images->image(placement.assetName);
+        }
+        const PlaygroundTransform t = row.transform();
+        const Rect frame = row.localFrame();
+        const QRectF local(frame.minX(), frame.minY(), frame.width(), frame.height());
+        painter.save();
+        painter.setWorldTransform(QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty), true);
+        if (image) {
+            painter.drawImage(local, *image);
+        } else {
+            painter.fillPath(PlaygroundPaperStyle::roundedRect(local, 10), PlaygroundPaperStyle::color(SquishPalette::sand));
+        }
+        painter.restore();
+    }
+}
+
+// MARK: - Presses, drags and menus
+
+void PlaygroundRootView::mousePressEvent(QMouseEvent* event) {
+    const Point p{event->position().x(), event->position().y()};
+    const bool controlHeld = (event->modifiers() & Qt::ControlModifier) != 0;
+    if (event->button() == Qt::RightButton || (event->button() == Qt::LeftButton && controlHeld)) {
+        // The panel's monitor offered it to the world first (the card, the note, the tree).
+        openContextMenu(p, event->globalPosition().toPoint());
+        event->accept();
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
+    event->accept();
+    if (world_->isPlaygroundHidden()) return;
+    using Target = Press::Target;
+    if (const auto control = paper_.controlAt(QPointF(p.x, p.y)); control != PlaygroundPaperOverlay::Control::none) {
+        press_ = Press{.target = Target::paper, .start = p, .control = control};
+        return;
+    }
+    if (world_->petHitTest(p)) {
+        press_ = Press{.target = Target::pet, .start = p};
+        gestures_->petChanged(p, p);
+        return;
+    }
+    if (treeHitTest(p)) {
+        press_ = Press{.target = Target::tree, .start = p};
+        gestures_->treeChanged(p, p);
+        return;
+    }
+    if (const PlaygroundPropRow* row = propAt(p)) {
+        press_ = Press{.target = Target::prop, .start = p, .propID = row->placement.id};
+        return;
+    }
+    press_.reset();
+}
+
+void PlaygroundRootView::mouseMoveEvent(QMouseEvent* event) {
+    if (!press_ || !(event->buttons() & Qt::LeftButton)) return;
+    const Point p{event->position().x(), event->position().y()};
+    switch (press_->target) {
+        case Press::Target::paper: return;
+        case Press::Target::pet: gestures_->petChanged(press_->start, p); return;
+        case Press::Target::tree: gestures_->treeChanged(press_->start, p); return;
+        case Press::Target::prop: {
+            const Size translation{p.x - press_->start.x, p.y - press_->start.y};
+            if (!press_->propMoving &&
+                std::hypot(translation.width, translation.height) < PlaygroundPointerGestures::kPropDragMinimumPt) {
+                return;
+            }
+            press_->propMoving = true;
+            gestures_->propChanged(press_->propID, translation);
+            return;
+        }
+    }
+}
+
+void PlaygroundRootView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !press_) return;
+    const Point p{event->position().x(), event->position().y()};
+    const Press press = *press_;
+    press_.reset();
+    switch (press.target) {
+        case Press::Target::paper:
+            // A control acts when the release is still on it.
+            if (paper_.controlAt(QPointF(p.x, p.y)) == press.control) paper_.perform(press.control, *world_, *neighbours_);
+            return;
+        case Press::Target::pet: gestures_->petEnded(p); return;
+        case Press::Target::tree: gestures_->treeEnded(p); return;
+        case Press::Target::prop:
+            if (press.propMoving) gestures_->propEnded();
+            return;
+    }
+}
+
+bool PlaygroundRootView::openContextMenu(Point at, QPoint globalPosition) {
+    std::vector<PlaygroundMenuEntry> entries;
+    if (world_->petHitTest(at)) {
+        entries = PlaygroundContextMenus::petEntries(*world_, *neighbours_);
+    } else if (const PlaygroundPropRow* row = propAt(at)) {
+        entries = PlaygroundContextMenus::propEntries(*world_, *neighbours_, row->placement);
+    } else {
+        return false;
+    }
+    if (openMenu_) delete openMenu_.data();
+    logLine("菜单：" + PlaygroundContextMenus::describe(entries));
+    QMenu* menu = PlaygroundContextMenus::makeMenu(entries, this);
+    if (!menu) return true;
+    openMenu_ = menu;
+    menu->popup(globalPosition);
+    return true;
 }
 
 }  // namespace nappaw

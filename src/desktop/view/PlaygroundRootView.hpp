@@ -1,10 +1,13 @@
 #pragma once
-// The desktop panel's one view: it covers the panel and draws, back to front, the home
-// furniture, the pet's contact shadow and the pet (its still art, breathing and blinking,
-// with the clip stage's movie over it), all read from the world. Its coordinate space,
+// The desktop panel's one view: it covers the panel and draws, back to front, the placed
+// props, the home furniture, the pet's contact shadow, the paw prints of a landing, the pet
+// (its still art, breathing and blinking, with the clip stage's movie over it) and the paper
+// layer (slips, the away note, the tree card), all read from the world. Its coordinate space,
 // "playground", is canvas points: origin at the top left of the panel's content, y down.
-// It tells the world the canvas size, starts and stops the blinking, and answers the
-// click-through control's questions: what is interactive where.
+// It tells the world the canvas size and where its paper pieces were drawn, starts and stops
+// the blinking, turns presses and drags on the pet, the tree, the props and the paper into
+// calls on the world, opens the pet's and the props' menus, and answers the click-through
+// control's questions: what is interactive where.
 //
 // A resting pet costs little: each breath step's frame of the pet, the furniture's scaled art
 // and the settled shadow are drawn once and then copied; the breath repaints only the pet's
@@ -13,11 +16,14 @@
 //
 // Usable on its own (offscreen) given a world; the panel (shell) hosts it. Main thread only.
 #include <QImage>
+#include <QMenu>
+#include <QPointer>
 #include <QRect>
 #include <QTransform>
 #include <QWidget>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,10 +32,14 @@
 #include "base/Geometry.hpp"
 #include "base/Published.hpp"
 #include "base/RunLoop.hpp"
+#include "desktop/BinaryHitSilhouette.hpp"
 #include "clips/Diz77ClipManifest.hpp"
 #include "desktop/LivingBreathModifier.hpp"
 #include "desktop/PetHitGeometry.hpp"
+#include "desktop/PlaygroundPropRow.hpp"
 #include "desktop/view/PetFrameCache.hpp"
+#include "desktop/view/PlaygroundPaperOverlay.hpp"
+#include "desktop/view/PlaygroundPawLandingMarks.hpp"
 #include "desktop/view/PlaygroundPetPose.hpp"
 #include "desktop/view/ScaledArtCache.hpp"
 
@@ -38,6 +48,9 @@ namespace nappaw {
 class ArtImageLibrary;
 class Diz77ClipCatalog;
 class Diz77ClipHostView;
+class PlaygroundPointerGestures;
+class PlaygroundViewNeighbours;
+class PointerState;
 class MacMotionParamsStore;
 class NotificationCenter;
 class PlaygroundSilhouetteCache;
@@ -57,6 +70,11 @@ struct PlaygroundRootViewServices {
     // Skin picks and custom pack changes; none: the skin in use is read again with the
     // clip catalog's changes only.
     NotificationCenter* notifications = nullptr;
+    // The den, stretch and props behaviours the menus and gestures call; none: nothing of
+    // theirs yet (no props are drawn, nothing is dragged but the pet).
+    PlaygroundViewNeighbours* neighbours = nullptr;
+    // The system's buttons, for the watchdog of drags whose release went unseen; none: no watchdog.
+    PointerState* pointer = nullptr;
 };
 
 class PlaygroundRootView final : public QWidget {
@@ -104,11 +122,30 @@ public:
     // The clip stage's host view (hidden: its layer tree is drawn inside the pet's transform).
     Diz77ClipHostView* clipHostView() const { return clipHost_; }
 
+    // ---- paper, props, gestures and menus ----
+    // The paper slips and the tree card as drawn now.
+    const PlaygroundPaperOverlay& paperOverlay() const { return paper_; }
+    // The paw prints of the last landing while they show.
+    const std::optional<PlaygroundPawLandingMarks>& pawMarks() const { return pawMarks_; }
+    PlaygroundPointerGestures& gestures() { return *gestures_; }
+    // The placed props as drawn now, back to front.
+    const std::vector<PlaygroundPropRow>& propRows() const { return propRows_; }
+    // The props behaviours call this when their placements or their motion changed.
+    void refreshProps();
+    // What a secondary click at a playground point opens: the pet's menu or a prop's, at the
+    // pointer; false when neither is there.
+    bool openContextMenu(Point at, QPoint globalPosition);
+    // The menu open now, if any.
+    QMenu* openMenu() const { return openMenu_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void observeWorld();
@@ -153,6 +190,15 @@ private:
     void paintTree(QPainter& painter);
     void paintContactShadow(QPainter& painter);
     void paintPet(QPainter& painter);
+    void paintProps(QPainter& painter);
+    // The paper layer and the paw prints: read again, reported, their areas repainted.
+    void updatePaper();
+    void updatePawMarks();
+    // The world's drag reset and the hidden playground end the gestures' drags.
+    void updateDragReset();
+    bool treeHitTest(Point point) const;
+    const PlaygroundPropRow* propAt(Point point) const;
+    void installWorldHitTests();
     // What the still art shows now.
     PetArtKey stillArtKey(const PlaygroundPetPose& pose) const;
 
@@ -209,6 +255,32 @@ private:
     };
     std::optional<ShadowPicture> shadowPicture_;
     int shadowRenders_ = 0;
+
+    std::unique_ptr<PlaygroundViewNeighbours> ownNeighbours_;
+    PlaygroundViewNeighbours* neighbours_ = nullptr;
+    std::unique_ptr<PlaygroundPointerGestures> gestures_;
+    PlaygroundPaperOverlay paper_;
+    bool updatingPaper_ = false;
+    std::optional<PlaygroundPawLandingMarks> pawMarks_;
+    QRectF pawMarksArea_;
+    std::vector<PlaygroundPropRow> propRows_;
+    // Pictures of the props given by file, decoded once.
+    std::map<std::string, QImage> propFileImages_;
+    std::int64_t seenDragResetToken_ = 0;
+    bool wasHidden_ = false;
+    // The press the view follows until its release.
+    struct Press {
+        enum class Target { paper, pet, tree, prop };
+        Target target = Target::pet;
+        Point start;
+        PlaygroundPaperOverlay::Control control = PlaygroundPaperOverlay::Control::none;
+        std::string propID{};
+        bool propMoving = false;
+    };
+    std::optional<Press> press_;
+    QPointer<QMenu> openMenu_;
+    // The tree's opaque cells as the world's hit test reads them, per furniture kind.
+    std::optional<std::pair<MacFurnitureKind, BinaryHitSilhouette>> treeMask_;
 };
 
 }  // namespace nappaw

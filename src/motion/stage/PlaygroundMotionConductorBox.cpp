@@ -113,8 +113,13 @@ std::optional<MotionDispatchResult> PlaygroundMotionConductorBox::holdWhileFalli
                                                                                    MotionHub target, Dispatch dispatch,
                                                                                    MotionCompletionHandler& completion) {
     if (!isFalling_) return std::nullopt;
-    // A conductor that plays a landing cut in the air defers by itself until it lands.
-    if (conductor_->isAirborne() && conductor_->phase() != MotionConductorPhase::idle) return std::nullopt;
+    // A conductor that plays a landing cut in the air defers by itself until it lands. The
+    // fall's own clips (caller-planned) end before the world has landed: what waits, waits here.
+    const auto& step = conductor_->activeStep();
+    if (conductor_->isAirborne() && conductor_->phase() != MotionConductorPhase::idle &&
+        !(step && step->isCallerPlanned)) {
+        return std::nullopt;
+    }
     MotionDispatchResult result;
     result.fromHub = conductor_->currentHub();
     result.targetHub = target;

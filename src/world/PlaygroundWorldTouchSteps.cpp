@@ -1,0 +1,124 @@
+// Inline steps of the per-frame step for activities without a session of their own: the
+// paw-land countdown of an arrival, the hop and run of a walk-out, the wand pounce's wind-up
+// and the carried pet swinging under the pointer.
+#include <algorithm>
+#include <cmath>
+
+#include "world/PlaygroundWorld.hpp"
+
+namespace nappaw {
+
+namespace {
+
+using K = PlaygroundActivity::Kind;
+
+// The walk-out hops to its stop point, then runs off the screen edge (points per second;
+// arrival radius in points; how far beyond the edge in bodies).
+constexpr double kHopFallbackSpeed = 560;
+constexpr double kHopArrivalRadiusPt = 12;
+constexpr double kRunOffSpeed = 600;
+constexpr double kRunOffArrivalRadiusPt = 10;
+constexpr double kRunOffBeyondEdgeBodies = 0.78;
+// The carried pet's swing: degrees of tilt per point per second of fling, at most this far,
+// a spring of this stiffness and damping; the fling fades to this share per second.
+constexpr double kTiltPerSpeed = 0.022;
+constexpr double kMaxTiltDegrees = 34;
+constexpr double kSwingStiffness = 90;
+constexpr double kSwingDamping = 6.5;
+constexpr double kFlingFadePerSecond = 0.05;
+// Window tops are offered to a carried pet moving slower than this (points per second).
+constexpr double kWindowHoverMaxSpeed = 600;
+
+}  // namespace
+
+void PlaygroundWorld::stepPawLandCountdown(double dt) {
+    touch_.phaseRemaining -= dt;
+    if (touch_.phaseRemaining > 0) return;
+    const Activity a = activity_.value();
+    if (a.device == PetDeviceKind::mac && presence_->localView().is<LocalPetView::Incoming>()) {
+        presence_->confirmArrivalHere();
+    }
+    setActivity(Activity::arrivingClimb(a.device, a.reason));
+}
+
+void PlaygroundWorld::stepDepartureHop(double dt) {
+    const Point target = touch_.departingHopLandingOverride.value_or(Point{nearEdgeStopX(), floorY()});
+    if (!locomotion_.moveLeg) {
+        std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
+        const bool started = startJump(false, std::nullopt, [weak, target]() -> std::optional<Point> {
+            const auto self = weak.lock();
+            if (!self || self->activity_.value().kind != K::departingHopDown) return std::nullopt;
+            return target;
+        });
+        locomotion_.moveLeg = started ? MoveLeg::leap : MoveLeg::fallback;
+    }
+    if (locomotion_.moveLeg == MoveLeg::leap) {
+        switch (stepLeap(dt)) {
+            case LeapStepResult::flying: return;
+            case LeapStepResult::arrived: break;
+            case LeapStepResult::stopped: locomotion_.moveLeg = MoveLeg::fallback; return;
+        }
+    } else {
+        if (!walkToward(target, kHopFallbackSpeed, kHopArrivalRadiusPt, dt)) return;
+        setPetPos(target);
+        pulseSettleSquash();
+    }
+    setPetPos(target);
+    setFacingLeft(entersFromLeft());
+    const Activity a = activity_.value();
+    setActivity(Activity::departingRunOff(a.device, a.reason, a.mode));
+}
+
+void PlaygroundWorld::stepDepartureRun(double dt) {
+    // The prerecorded sideways walk-out of a sedentary dispatch comes with the presence
+    // store's walk-out; until then every walk-out runs.
+    const Activity a = activity_.value();
+    const double body = petSize();
+    const bool left = entersFromLeft();
+    const Point target{
+        left ? -kRunOffBeyondEdgeBodies * body : canvasSize_.value().width + kRunOffBeyondEdgeBodies * body,
+        petPos_.value().y};
+    if (!walkToward(target, kRunOffSpeed, kRunOffArrivalRadiusPt, dt)) return;
+    if (a.mode == PlaygroundDepartureMode::x2SedentaryDispatch) commitX2Remind(true);
+    beginDeparture();
+}
+
+void PlaygroundWorld::stepWandPouncePrep(double dt) {
+    setSwingTilt(0);
+    touch_.pouncePrepRemaining -= dt;
+    setFacingLeft(petPos_.value().x > wandWindowPoint_.value().x);
+    if (touch_.pouncePrepRemaining <= 0) setActivity(K::wandChasing);
+}
+
+void PlaygroundWorld::stepHeldSwing(double dt, double now) {
+    const Point grip = scruffGripPoint(touch_.heldTarget);
+    if (!(grip == petPos_.value())) setPetPos(grip);
+    const Point v = touch_.heldVelocity;
+    const double speed = std::hypot(v.x, v.y);
+    const double targetTilt = std::clamp(kTiltPerSpeed * v.x, -kMaxTiltDegrees, kMaxTiltDegrees);
+    touch_.swingVelocity +=
+        ((targetTilt - swingTilt_.value()) * kSwingStiffness - kSwingDamping * touch_.swingVelocity) * dt;
+    setSwingTilt(swingTilt_.value() + touch_.swingVelocity * dt);
+    const double fade = std::pow(kFlingFadePerSecond, dt);
+    touch_.heldVelocity = {v.x * fade, v.y * fade};
+    clampPetIntoCanvas();
+    if (petPos_.value().y > floorY()) setPetPos({petPos_.value().x, floorY()});
+
+    if (isPlaygroundHidden() || !isScreenAvailable() || !isPetPointerDown_ ||
+        touch_.hasFiredImmediateReleaseForCurrentHold) {
+        return;
+    }
+    std::optional<std::uint32_t> hovered;
+    if (!touch_.pendingDepartureResume && speed < kWindowHoverMaxSpeed) {
+        if (const auto window = catchingWindow(petPos_.value().x, petPos_.value().y)) hovered = window->windowID;
+    }
+    // The tracker tells a drag reversal by the sign of the horizontal fling.
+    const auto cue = touch_.scruffDragHapticTracker.update(hovered, swingTilt_.value(), v.x, now);
+    if (cue == MacHapticCue::perchHover) {
+        playHaptic(MacHapticCue::perchHover, true);
+    } else if (cue == MacHapticCue::scruffSway && !isReduceMotion()) {
+        playHaptic(MacHapticCue::scruffSway, false);
+    }
+}
+
+}  // namespace nappaw

@@ -1,0 +1,193 @@
+// The manual wand with its expiry and Escape key, and the pass-through mode with its lines.
+#include "CommandsFixture.hpp"
+
+namespace nappaw::test {
+namespace {
+
+using K = PlaygroundActivity::Kind;
+using WandTest = CommandsTest;
+
+TEST_F(WandTest, AShortWandRunsHalfASecondWithItsEscapeKey) {
+    start();
+    w().startManualWand(0.2);
+    EXPECT_TRUE(w().isManualWandActive());
+    EXPECT_TRUE(w().isWandActive());
+    EXPECT_TRUE(w().hasManualWandEscapeHotKey());
+    loop.advance(0.45);
+    EXPECT_TRUE(w().isManualWandActive());
+    loop.advance(0.1);
+    EXPECT_FALSE(w().isManualWandActive());
+    EXPECT_EQ(w().manualWandUntil().value(), std::nullopt);
+    EXPECT_FALSE(w().hasManualWandEscapeHotKey());
+}
+
+TEST_F(WandTest, StartingAgainMovesTheEndAndTheOldExpiryDoesNotStopIt) {
+    start();
+    w().startManualWand(10);
+    loop.advance(3);
+    w().startManualWand(10);
+    loop.advance(7.5);  // past the first wand's end
+    EXPECT_TRUE(w().isManualWandActive());
+    loop.advance(2.4);
+    EXPECT_TRUE(w().isManualWandActive());
+    loop.advance(0.2);
+    EXPECT_FALSE(w().isManualWandActive());
+    EXPECT_EQ(keys.registeredCount(), 1u);  // the pass-through key alone
+}
+
+TEST_F(WandTest, EscapeStopsTheWandAndReleasesItsKey) {
+    start();
+    w().startManualWand(10);
+    ASSERT_EQ(keys.registeredCount(), 2u);
+    EXPECT_TRUE(pressEscape());
+    EXPECT_FALSE(w().isManualWandActive());
+    EXPECT_EQ(keys.registeredCount(), 1u);
+    EXPECT_FALSE(pressEscape());  // no key for it any more
+}
+
+TEST_F(WandTest, ARefusedEscapeKeyIsNotAskedForAgainWhileTheWandRuns) {
+    start();
+    keys.setRefuseRegistrations(true);
+    const int before = keys.registerCalls;
+    w().startManualWand(10);
+    for (int i = 0; i < 5; ++i) w().refreshExecutionPowerState();
+    EXPECT_EQ(keys.registerCalls, before + 1);
+    EXPECT_FALSE(w().hasManualWandEscapeHotKey());
+    EXPECT_TRUE(w().isManualWandActive());
+    loop.advance(10.1);
+    EXPECT_FALSE(w().isManualWandActive());
+}
+
+TEST_F(WandTest, StoppingWithNoWandOnlyClearsAndThePetStays) {
+    start();
+    const Point before = w().petPos().value();
+    const int powerBefore = powerChanges;
+    w().stopManualWand();
+    loop.runPending();
+    EXPECT_EQ(w().petPos().value(), before);
+    EXPECT_EQ(w().activity().value().kind, K::perchedTop);
+    EXPECT_EQ(powerChanges, powerBefore);
+}
+
+TEST_F(WandTest, TheAmbientTickEndsAWandWhoseDatePassed) {
+    start();
+    // An end date without its expiry task: the once-a-second tick ends it, key and all.
+    w().setManualWandUntil(loop.uptimeSeconds() + 0.5);
+    ASSERT_TRUE(w().hasManualWandEscapeHotKey());
+    loop.advance(1.05);
+    EXPECT_EQ(w().manualWandUntil().value(), std::nullopt);
+    EXPECT_FALSE(w().hasManualWandEscapeHotKey());
+}
+
+TEST_F(WandTest, AWandCalledForAPetElsewhereCallsItFirst) {
+    away.setLocation(MacPetLocation::iphone);
+    away.view = LocalPetView{LocalPetView::Window{PetDeviceKind::iphone, {}, {}}};
+    start();
+    w().startManualWand(10);
+    EXPECT_EQ(away.calls, 1);
+    EXPECT_TRUE(w().manualWandUntil().value().has_value());
+}
+
+TEST_F(WandTest, HidingEndsTheWandSilentlyAndABenchWorldStartsNone) {
+    start();
+    w().startManualWand(10);
+    w().hideFromDesktop();
+    EXPECT_EQ(w().manualWandUntil().value(), std::nullopt);
+    EXPECT_FALSE(w().hasManualWandEscapeHotKey());
+    EXPECT_EQ(keys.registeredCount(), 1u);
+
+    start(PlaygroundWorldMode::bench);
+    w().startManualWand(10);
+    EXPECT_EQ(w().manualWandUntil().value(), std::nullopt);
+}
+
+TEST_F(WandTest, StoppingTheWorldReleasesTheEscapeKey) {
+    start();
+    w().startManualWand(10);
+    w().stop();
+    EXPECT_EQ(keys.registeredCount(), 0u);
+    EXPECT_FALSE(w().hasManualWandEscapeHotKey());
+}
+
+using PassThroughTest = CommandsTest;
+
+TEST_F(PassThroughTest, TheToggleSaysItsLineNamingThisDesktopsKeys) {
+    start();
+    w().togglePassThrough();
+    EXPECT_TRUE(w().isPassThroughModeEnabled().value());
+    EXPECT_EQ(defaults.boolValue("mac.playground.passThroughMode.v1"), true);
+    EXPECT_EQ(line(), "我先变透明，不挡你干活（再按 Ctrl+Alt+X 叫我回来）。");
+    w().togglePassThrough();
+    EXPECT_FALSE(w().isPassThroughModeEnabled().value());
+    EXPECT_EQ(line(), "我回来了，随时可以摸我。");
+}
+
+TEST_F(PassThroughTest, TheHotKeyTogglesToo) {
+    start();
+    EXPECT_EQ(keys.press(hotkey::kKeyCodeX, hotkey::kControl | hotkey::kOption), 0);
+    loop.runPending();
+    EXPECT_TRUE(w().isPassThroughModeEnabled().value());
+    EXPECT_EQ(line(), "我先变透明，不挡你干活（再按 Ctrl+Alt+X 叫我回来）。");
+}
+
+TEST_F(PassThroughTest, APetElsewhereOrHiddenFlipsTheModeSilently) {
+    away.setLocation(MacPetLocation::watch);
+    start();
+    w().togglePassThrough();
+    EXPECT_TRUE(w().isPassThroughModeEnabled().value());
+    EXPECT_EQ(line(), std::nullopt);
+    away.setLocation(MacPetLocation::mac);
+    w().hideFromDesktop();
+    w().togglePassThrough();
+    EXPECT_FALSE(w().isPassThroughModeEnabled().value());
+    EXPECT_EQ(line(), std::nullopt);
+}
+
+struct HintCase {
+    WandModifierKey wandKey;
+    const char* line;
+};
+
+class PassThroughHintTest : public CommandsTest, public ::testing::WithParamInterface<HintCase> {};
+
+TEST_P(PassThroughHintTest, TheHintNamesThePassThroughKeyOnce) {
+    WandInputMonitor monitor(loop, nullptr, nullptr);
+    monitor.setModifierKey(GetParam().wandKey);
+    wandInput = &monitor;
+    start();
+    w().showPassThroughHintIfNeeded();
+    EXPECT_EQ(line(), GetParam().line);
+    EXPECT_EQ(defaults.boolValue(PlaygroundWorld::kPassThroughHintShownKey), true);
+    loop.advance(5);
+    w().showPassThroughHintIfNeeded();
+    EXPECT_EQ(line(), std::nullopt);
+    world.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, PassThroughHintTest,
+    ::testing::Values(HintCase{WandModifierKey::command, "挡住字了？按住 Ctrl 移过来就变淡穿透（Ctrl+Alt+X 可长开）。"},
+                      HintCase{WandModifierKey::option, "挡住字了？按住 Super 移过来就变淡穿透（Ctrl+Alt+X 可长开）。"},
+                      HintCase{WandModifierKey::control, "挡住字了？按住 Super 移过来就变淡穿透（Ctrl+Alt+X 可长开）。"},
+                      HintCase{WandModifierKey::shift, "挡住字了？按住 Super 移过来就变淡穿透（Ctrl+Alt+X 可长开）。"}));
+
+TEST_F(PassThroughTest, TheHintWaitsForASilentPetHereAndABenchWorldNeverShowsIt) {
+    start();
+    w().showPetSpeech("先说这句");
+    w().showPassThroughHintIfNeeded();
+    EXPECT_EQ(line(), "先说这句");
+    EXPECT_FALSE(defaults.boolValue(PlaygroundWorld::kPassThroughHintShownKey).has_value());
+    loop.advance(5);
+    away.setLocation(MacPetLocation::watch);
+    w().showPassThroughHintIfNeeded();
+    EXPECT_EQ(line(), std::nullopt);
+    EXPECT_FALSE(defaults.boolValue(PlaygroundWorld::kPassThroughHintShownKey).has_value());
+
+    away.setLocation(MacPetLocation::mac);
+    start(PlaygroundWorldMode::bench);
+    w().showPassThroughHintIfNeeded();
+    EXPECT_EQ(line(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace nappaw::test

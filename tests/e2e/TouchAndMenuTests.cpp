@@ -1,0 +1,335 @@
+// The real lumaro on a private desktop (Xvfb, openbox, xcompmgr), touched as a person would:
+// xdotool presses, drags and clicks, and screenshots of what follows. The cat is carried by
+// its scruff under the pointer, falls when let go over the floor, lands and goes home to its
+// tree; a click makes it speak; a right click opens its menu, whose "在桌面隐藏" hides it;
+// a click on the tree opens its card and a second one closes it. Every wait is on a condition.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <X11/keysym.h>
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include "desktop_x11/PrivateDesktop.hpp"
+#include "e2e/LumaroProcess.hpp"
+#include "e2e/PetPixels.hpp"
+#include "e2e/RootShot.hpp"
+
+using namespace nappaw;
+using namespace nappaw::e2e;
+using nappaw::testing::PrivateDesktop;
+
+namespace {
+
+using TouchClock = std::chrono::steady_clock;
+
+// A fall, its landing, the pause on the floor, the walk back and the leap home.
+constexpr double kTouchHomeSeconds = 90;
+// The drag of the issue: the cat follows the pointer this far.
+constexpr int kTouchDragPt = 200;
+// How near a carried cat hangs to the pointer that holds it.
+constexpr int kTouchCarrySlackPt = 40;
+// Back home: where it sat before, give or take its settling.
+constexpr int kTouchHomeSlackPt = 16;
+// The pet's menu as the log lists it.
+constexpr const char* kTouchPetMenu = "菜单：逗 ta 10 秒 喂点零食 一起拉伸 | 打扮和家具… | 在桌面隐藏";
+
+bool isSlipPaper(QRgb p) { return std::abs(qRed(p) - 244) <= 3 && std::abs(qGreen(p) - 236) <= 3 && std::abs(qBlue(p) - 223) <= 3; }
+bool isCardCream(QRgb p) { return std::abs(qRed(p) - 255) <= 2 && std::abs(qGreen(p) - 244) <= 3 && std::abs(qBlue(p) - 224) <= 3; }
+
+class LumaroTouch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+        if (std::system("command -v xcompmgr >/dev/null 2>&1") != 0) GTEST_SKIP() << "xcompmgr is not installed";
+        std::string why;
+        desktop = PrivateDesktop::start(PrivateDesktop::Manager::openbox, &why);
+        if (!desktop) GTEST_SKIP() << why;
+        desktop->spawn({"xcompmgr"});
+        ASSERT_TRUE(until([&] { return compositorRunning(); }, kActSeconds)) << "xcompmgr did not start";
+        lumaro = std::make_unique<LumaroProcess>(desktop->display());
+        ASSERT_TRUE(lumaro->start());
+        ASSERT_TRUE(until([&] { return panelWindow() != 0; }, kStartSeconds)) << lumaro->log();
+        // At home: two shots in a row that agree on where the cat sits.
+        std::optional<QRect> last;
+        ASSERT_TRUE(until([&] {
+            const auto cat = pet();
+            if (!cat) return false;
+            const bool same = last && *last == cat->bounds;
+            last = cat->bounds;
+            return same;
+        }, kStartSeconds)) << "the cat never sat still\n" << lumaro->log();
+        home = *last;
+        const auto s = shot();
+        ASSERT_TRUE(s);
+        const auto t = findTree(*s);
+        ASSERT_TRUE(t);
+        tree = t->bounds;
+    }
+
+    void TearDown() override {
+        if (lumaro && lumaro->pid() > 0) lumaro->stop(SIGKILL, kActSeconds);
+    }
+
+    bool until(const std::function<bool()>& pred, double seconds) {
+        const auto deadline = TouchClock::now() + std::chrono::duration<double>(seconds);
+        while (TouchClock::now() < deadline) {
+            if (desktop->waitFor(pred, 0)) return true;
+        }
+        return desktop->waitFor(pred, 0);
+    }
+
+    bool compositorRunning() {
+        xcb_connection_t* c = desktop->connection();
+        auto* reply =
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, desktop->atom("_NET_WM_CM_S0")), nullptr);
+        const bool owned = reply && reply->owner != XCB_NONE;
+        std::free(reply);
+        return owned;
+    }
+
+    xcb_window_t panelWindow() {
+        for (const xcb_window_t w : desktop->clientList())
+            if (desktop->cardinal(w, "_NET_WM_PID") == static_cast<std::uint32_t>(lumaro->pid())) return w;
+        return 0;
+    }
+
+    // The panel takes a click at a root point: its frame's input region covers it.
+    bool takesClickAt(QPoint root) {
+        const xcb_window_t panel = panelWindow();
+        if (!panel) return false;
+        const xcb_window_t frame = desktop->topLevel(panel);
+        xcb_connection_t* c = desktop->connection();
+        auto* at = xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, desktop->root(), frame, static_cast<std::int16_t>(root.x()),
+                                         static_cast<std::int16_t>(root.y())),
+            nullptr);
+        if (!at) return false;
+        const int x = at->dst_x, y = at->dst_y;
+        std::free(at);
+        auto* rects = xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, frame, XCB_SHAPE_SK_INPUT), nullptr);
+        if (!rects) return false;
+        bool covered = false;
+        const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(rects);
+        for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(rects); ++i)
+            covered |= x >= r[i].x && y >= r[i].y && x < r[i].x + r[i].width && y < r[i].y + r[i].height;
+        std::free(rects);
+        return covered;
+    }
+
+    // A popup window of another layer than the panel (the menu) shows.
+    bool popupShown() {
+        xcb_connection_t* c = desktop->connection();
+        auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, desktop->root()), nullptr);
+        if (!tree) return false;
+        bool shown = false;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && !shown; ++i) {
+            auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+            if (!attributes) continue;
+            shown = attributes->override_redirect && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                    attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT && rootSize(children[i]) > 20 * 20;
+            std::free(attributes);
+        }
+        std::free(tree);
+        return shown;
+    }
+
+    int rootSize(xcb_window_t w) {
+        xcb_connection_t* c = desktop->connection();
+        auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+        if (!g) return 0;
+        const int area = g->width * g->height;
+        std::free(g);
+        return area;
+    }
+
+    // xdotool on this desktop, run to its end.
+    void xdotool(const std::string& arguments) {
+        const std::string command = "DISPLAY=" + desktop->display() + " xdotool " + arguments + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        desktop->sync();
+    }
+    void moveTo(QPoint p) { xdotool("mousemove " + std::to_string(p.x()) + " " + std::to_string(p.y())); }
+    // The pointer over a point the panel takes (its hit check turns click-through off there).
+    void hover(QPoint p) {
+        moveTo(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(until([&] { return takesClickAt(p); }, kActSeconds)) << "the panel never took clicks at " << p.x()
+                                                                          << "," << p.y() << "\n"
+                                                                          << lumaro->log();
+    }
+    void click(QPoint p, int button = 1) {
+        hover(p);
+        if (HasFatalFailure()) return;
+        xdotool("click " + std::to_string(button));
+    }
+
+    std::optional<QImage> shot() { return rootShot(desktop->connection(), desktop->root()); }
+    std::optional<ColourBlob> pet() {
+        auto s = shot();
+        if (!s) return std::nullopt;
+        lastShot = *s;
+        return findPet(*s);
+    }
+    // The paper slip above the cat, or the cream card; found in a fresh shot.
+    std::optional<ColourBlob> find(bool (*colour)(QRgb), int minimum, QRect within = {}) {
+        auto s = shot();
+        if (!s) return std::nullopt;
+        lastShot = *s;
+        return findColour(*s, colour, minimum, within);
+    }
+
+    std::string saved() {
+        const auto path = std::filesystem::temp_directory_path() /
+                          ("lumaro-e2e-" +
+                           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png");
+        lastShot.save(QString::fromStdString(path.string()));
+        return "screenshot: " + path.string();
+    }
+
+    bool logged(const std::string& text) { return lumaro->log().find(text) != std::string::npos; }
+
+    std::unique_ptr<PrivateDesktop> desktop;
+    std::unique_ptr<LumaroProcess> lumaro;
+    QRect home;
+    QRect tree;
+    QImage lastShot;
+};
+
+TEST_F(LumaroTouch, ADraggedCatHangsUnderThePointerFallsLandsAndGoesHome) {
+    // Pressed a little above its middle, where its scruff is.
+    const QPoint grip(home.center().x(), home.top() + home.height() / 3);
+    hover(grip);
+    if (HasFatalFailure()) return;
+    xdotool("mousedown 1");
+    if (HasFatalFailure()) return;
+    QPoint at = grip;
+    for (int step = 0; step < 10; ++step) {
+        at.rx() -= kTouchDragPt / 10;
+        moveTo(at);
+        if (HasFatalFailure()) return;
+    }
+    // Carried: hanging under the pointer, 200 pt from home.
+    ASSERT_TRUE(until([&] {
+        const auto cat = pet();
+        return cat && std::abs(cat->bounds.center().x() - at.x()) < kTouchCarrySlackPt &&
+               at.y() >= cat->bounds.top() - kTouchCarrySlackPt && at.y() <= cat->bounds.center().y() &&
+               cat->bounds.right() < home.left();
+    }, kActSeconds)) << "the cat did not follow the pointer; " << saved() << "\n" << lumaro->log();
+
+    // Let go over the open floor, well left of the tree and above the ground.
+    const QPoint drop(std::max(120, tree.left() - 500), at.y());
+    for (int step = 1; step <= 10; ++step) {
+        moveTo({at.x() + (drop.x() - at.x()) * step / 10, at.y()});
+        if (HasFatalFailure()) return;
+    }
+    xdotool("mouseup 1");
+    if (HasFatalFailure()) return;
+
+    // It falls to the floor (the ground line the tree stands on), away from the tree.
+    ASSERT_TRUE(until([&] {
+        const auto cat = pet();
+        return cat && std::abs(cat->bounds.bottom() - tree.bottom()) < 24 && cat->bounds.right() < tree.left();
+    }, kActSeconds)) << "the cat never landed on the floor; " << saved() << "\n" << lumaro->log();
+
+    // Then it walks back and leaps up: seen at home again, in two shots that agree.
+    std::optional<QRect> last;
+    ASSERT_TRUE(until([&] {
+        const auto cat = pet();
+        if (!cat) return false;
+        const bool atHome = std::abs(cat->bounds.center().x() - home.center().x()) <= kTouchHomeSlackPt &&
+                            std::abs(cat->bounds.bottom() - home.bottom()) <= kTouchHomeSlackPt;
+        const bool settled = atHome && last && *last == cat->bounds;
+        last = atHome ? std::optional(cat->bounds) : std::nullopt;
+        return settled;
+    }, kTouchHomeSeconds)) << "the cat never sat at home again; " << saved() << "\n" << lumaro->log();
+
+    EXPECT_EQ(lumaro->stop(SIGTERM, kActSeconds), std::optional<int>(0)) << lumaro->log();
+}
+
+TEST_F(LumaroTouch, AClickOnTheCatShowsASpeechSlipAboveIt) {
+    const auto before = shot();
+    ASSERT_TRUE(before);
+    click(home.center());
+    if (HasFatalFailure()) return;
+    // New paper (the tree's cushions may be paper-coloured too) in the band just above the
+    // cat, wherever the tap put it.
+    ASSERT_TRUE(until([&] {
+        auto now = shot();
+        if (!now) return false;
+        lastShot = *now;
+        const auto cat = findPet(*now);
+        if (!cat) return false;
+        const QRect band = QRect(cat->bounds.left() - 200, cat->bounds.top() - 100, cat->bounds.width() + 400, 102) &
+                           now->rect();
+        int paper = 0;
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            for (int x = band.left(); x <= band.right(); ++x)
+                paper += isSlipPaper(now->pixel(x, y)) && !isSlipPaper(before->pixel(x, y));
+        return paper >= 2000;
+    }, kActSeconds)) << "no speech slip above the cat; " << saved() << "\n" << lumaro->log();
+}
+
+TEST_F(LumaroTouch, ARightClickOpensTheMenuWhoseHideEntryHidesTheCat) {
+    click(home.center(), 3);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(until([&] { return logged(kTouchPetMenu); }, kActSeconds)) << lumaro->log();
+    ASSERT_TRUE(until([&] { return popupShown(); }, kActSeconds)) << "no menu on screen; " << saved();
+    // The fifth entry, past two dividers: "在桌面隐藏".
+    const std::uint8_t down = desktop->keycodeFor(XK_Down);
+    const std::uint8_t enter = desktop->keycodeFor(XK_Return);
+    ASSERT_NE(down, 0);
+    for (int i = 0; i < 5; ++i) {
+        desktop->key(down, true);
+        desktop->key(down, false);
+    }
+    desktop->key(enter, true);
+    desktop->key(enter, false);
+    ASSERT_TRUE(until([&] {
+        auto s = shot();
+        if (!s) return false;
+        lastShot = *s;
+        return !findPet(*s) && !findTree(*s);
+    }, kActSeconds)) << "the cat is still shown; " << saved() << "\n" << lumaro->log();
+    EXPECT_FALSE(popupShown());
+}
+
+TEST_F(LumaroTouch, AClickOnTheTreeOpensItsCardAndASecondClosesIt) {
+    // The tree's brown base, clear of the cat and of where the card hangs.
+    ASSERT_TRUE(pet());
+    std::optional<QPoint> onTree;
+    const int row = tree.bottom() - 8;
+    for (int dx = 0; dx <= tree.width() / 2 && !onTree; dx += 2) {
+        for (const int x : {tree.center().x() - dx, tree.center().x() + dx}) {
+            if (isTreeBrown(lastShot.pixel(x, row))) {
+                onTree = QPoint(x, row);
+                break;
+            }
+        }
+    }
+    ASSERT_TRUE(onTree) << "no tree pixel on its base; " << saved();
+    ASSERT_FALSE(find(isCardCream, 5000));
+    click(*onTree);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(until([&] {
+        const auto card = find(isCardCream, 5000);
+        return card && card->bounds.width() >= 200 && card->bounds.width() <= 216;
+    }, kActSeconds)) << "no tree card; " << saved() << "\n" << lumaro->log();
+    click(*onTree);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(until([&] { return !find(isCardCream, 5000).has_value(); }, kActSeconds))
+        << "the card stayed; " << saved() << "\n" << lumaro->log();
+}
+
+}  // namespace
