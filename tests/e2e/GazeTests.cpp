@@ -17,6 +17,7 @@
 #include <xcb/xcb.h>
 
 #include "desktop_x11/PrivateDesktop.hpp"
+#include "e2e/DesktopChecks.hpp"
 #include "e2e/LumaroProcess.hpp"
 #include "e2e/PetPixels.hpp"
 #include "e2e/RootShot.hpp"
@@ -89,22 +90,9 @@ protected:
     }
 
     // Polls pred with the desktop's events handled in between, until it holds or the time is up.
-    bool until(const std::function<bool()>& pred, double seconds) {
-        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-        while (Clock::now() < deadline) {
-            if (desktop->waitFor(pred, 0)) return true;
-        }
-        return desktop->waitFor(pred, 0);
-    }
+    bool until(const std::function<bool()>& pred, double seconds) { return waitUntil(*desktop, pred, seconds); }
 
-    bool compositorRunning() {
-        xcb_connection_t* c = desktop->connection();
-        auto* reply =
-            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, desktop->atom("_NET_WM_CM_S0")), nullptr);
-        const bool owned = reply && reply->owner != XCB_NONE;
-        std::free(reply);
-        return owned;
-    }
+    bool compositorRunning() { return nappaw::e2e::compositorRunning(*desktop); }
 
     std::optional<QImage> shot() { return rootShot(desktop->connection(), desktop->root()); }
 

@@ -15,6 +15,7 @@
 #include <xcb/xcb.h>
 
 #include "desktop_x11/PrivateDesktop.hpp"
+#include "e2e/DesktopChecks.hpp"
 #include "e2e/LumaroProcess.hpp"
 #include "e2e/PetPixels.hpp"
 #include "e2e/RootShot.hpp"
@@ -72,21 +73,9 @@ protected:
     }
 
     // Polls pred with the desktop's events handled in between, until it holds or the time is up.
-    bool until(const std::function<bool()>& pred, double seconds) {
-        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-        while (Clock::now() < deadline) {
-            if (desktop->waitFor(pred, 0)) return true;
-        }
-        return desktop->waitFor(pred, 0);
-    }
+    bool until(const std::function<bool()>& pred, double seconds) { return waitUntil(*desktop, pred, seconds); }
 
-    bool compositorRunning() {
-        xcb_connection_t* c = desktop->connection();
-        auto* reply = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, desktop->atom("_NET_WM_CM_S0")), nullptr);
-        const bool owned = reply && reply->owner != XCB_NONE;
-        std::free(reply);
-        return owned;
-    }
+    bool compositorRunning() { return nappaw::e2e::compositorRunning(*desktop); }
 
     std::optional<QImage> shot() { return rootShot(desktop->connection(), desktop->root()); }
 
@@ -96,35 +85,11 @@ protected:
     }
 
     // The managed window of lumaro's process (0 while there is none).
-    xcb_window_t panelWindow() {
-        for (const xcb_window_t w : desktop->clientList())
-            if (desktop->cardinal(w, "_NET_WM_PID") == static_cast<std::uint32_t>(lumaro->pid())) return w;
-        return 0;
-    }
+    xcb_window_t panelWindow() { return windowOfProcess(*desktop, lumaro->pid()); }
 
     // Whether the panel takes a click at a root point: its frame's input region (where the
     // window manager copies the client's) covers it.
-    bool panelTakesClickAt(QPoint root) {
-        const xcb_window_t panel = panelWindow();
-        if (!panel) return false;
-        const xcb_window_t frame = desktop->topLevel(panel);
-        xcb_connection_t* c = desktop->connection();
-        auto* at = xcb_translate_coordinates_reply(
-            c, xcb_translate_coordinates(c, desktop->root(), frame, static_cast<std::int16_t>(root.x()),
-                                         static_cast<std::int16_t>(root.y())),
-            nullptr);
-        if (!at) return false;
-        const int x = at->dst_x, y = at->dst_y;
-        std::free(at);
-        auto* rects = xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, frame, XCB_SHAPE_SK_INPUT), nullptr);
-        if (!rects) return false;
-        bool covered = false;
-        const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(rects);
-        for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(rects); ++i)
-            covered |= x >= r[i].x && y >= r[i].y && x < r[i].x + r[i].width && y < r[i].y + r[i].height;
-        std::free(rects);
-        return covered;
-    }
+    bool panelTakesClickAt(QPoint root) { return nappaw::e2e::takesClickAt(*desktop, panelWindow(), root); }
 
     // A window's place and size on the root.
     QRect rootGeometry(xcb_window_t w) {

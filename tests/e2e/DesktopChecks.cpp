@@ -1,0 +1,54 @@
+#include "e2e/DesktopChecks.hpp"
+
+#include <chrono>
+#include <cstdlib>
+
+#include <xcb/shape.h>
+
+namespace nappaw::e2e {
+
+bool waitUntil(testing::PrivateDesktop& desktop, const std::function<bool()>& pred, double seconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < deadline) {
+        if (desktop.waitFor(pred, 0)) return true;
+    }
+    return desktop.waitFor(pred, 0);
+}
+
+bool compositorRunning(testing::PrivateDesktop& desktop) {
+    xcb_connection_t* c = desktop.connection();
+    auto* reply = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, desktop.atom("_NET_WM_CM_S0")), nullptr);
+    const bool owned = reply && reply->owner != XCB_NONE;
+    std::free(reply);
+    return owned;
+}
+
+xcb_window_t windowOfProcess(testing::PrivateDesktop& desktop, std::int64_t pid) {
+    for (const xcb_window_t w : desktop.clientList())
+        if (desktop.cardinal(w, "_NET_WM_PID") == static_cast<std::uint32_t>(pid)) return w;
+    return 0;
+}
+
+bool takesClickAt(testing::PrivateDesktop& desktop, xcb_window_t window, QPoint root) {
+    if (!window) return false;
+    const xcb_window_t frame = desktop.topLevel(window);
+    xcb_connection_t* c = desktop.connection();
+    auto* at = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, desktop.root(), frame, static_cast<std::int16_t>(root.x()),
+                                     static_cast<std::int16_t>(root.y())),
+        nullptr);
+    if (!at) return false;
+    const int x = at->dst_x, y = at->dst_y;
+    std::free(at);
+    auto* rects = xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, frame, XCB_SHAPE_SK_INPUT), nullptr);
+    if (!rects) return false;
+    bool covered = false;
+    const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(rects);
+    for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(rects); ++i)
+        covered |= x >= r[i].x && y >= r[i].y && x < r[i].x + r[i].width && y < r[i].y + r[i].height;
+    std::free(rects);
+    return covered;
+}
+
+}  // namespace nappaw::e2e

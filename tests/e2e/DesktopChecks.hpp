@@ -1,0 +1,28 @@
+#pragma once
+// What the end-to-end tests ask of their private desktop: waiting on a condition with the
+// desktop's events handled, the compositing manager, the app's window and its input region.
+#include <QPoint>
+
+#include <cstdint>
+#include <functional>
+
+#include <xcb/xcb.h>
+
+#include "desktop_x11/PrivateDesktop.hpp"
+
+namespace nappaw::e2e {
+
+// Polls pred with the desktop's events handled in between, until it holds or the time is up.
+bool waitUntil(testing::PrivateDesktop& desktop, const std::function<bool()>& pred, double seconds);
+
+// A compositing manager owns the screen's _NET_WM_CM_S0.
+bool compositorRunning(testing::PrivateDesktop& desktop);
+
+// The managed window of process pid (0 while there is none).
+xcb_window_t windowOfProcess(testing::PrivateDesktop& desktop, std::int64_t pid);
+
+// Whether window takes a click at a root point: its frame's input region (where the window
+// manager copies the client's) covers it.
+bool takesClickAt(testing::PrivateDesktop& desktop, xcb_window_t window, QPoint root);
+
+}  // namespace nappaw::e2e
