@@ -40,11 +40,6 @@ Size clampedProcedural(Size s) {
 }
 
 // The gaze's x seen from the figure: the mirror of a left-facing pet turns it round.
-double facingGazeX(const PlaygroundWorld& world) {
-    const double x = world.petGaze().value().normalizedX;
-    return world.facingLeft().value() ? -x : x;
-}
-
 bool hasGaze(const PlaygroundWorld& world) { return world.petGaze().value() != PetCursorGaze{}; }
 
 }  // namespace
@@ -63,27 +58,6 @@ Size PlaygroundPetPose::displayScaleOf(const PlaygroundWorld& world, bool reduce
     const double ny = world.petGaze().value().normalizedY;
     if (ny < 0) return {1 + 0.045 * ny, 1 - 0.065 * ny};
     return {1 + 0.04 * ny, 1 - 0.05 * ny};
-}
-
-double PlaygroundPetPose::gazeTiltOf(const PlaygroundWorld& world) {
-    const K kind = world.activity().value().kind;
-    if (world.locomotion().leap || isProceduralPose(kind))
-        return std::clamp(world.perchProceduralTilt().value(), -kMaxGazeTilt, kMaxGazeTilt);
-    if (world.locomotion().minimizePauseActive) return 0;
-    // The audio sway that forms the base comes with the audio reactions.
-    const double base = 0;
-    if (!hasGaze(world)) return base;
-    return std::clamp(base + 1.6 * facingGazeX(world) + 3.8 * world.petGaze().value().normalizedY, -kMaxGazeTilt,
-                      kMaxGazeTilt);
-}
-
-Size PlaygroundPetPose::gazeOffsetOf(const PlaygroundWorld& world) {
-    const K kind = world.activity().value().kind;
-    if (world.locomotion().leap || world.locomotion().minimizePauseActive) return {0, 0};
-    if (isProceduralPose(kind)) return world.perchProceduralOffset().value();
-    if (!hasGaze(world)) return {0, 0};
-    const double ny = world.petGaze().value().normalizedY;
-    return {5 * facingGazeX(world), ny < 0 ? 5.5 * ny : 2.5 * ny};
 }
 
 PlaygroundSkinReadings PlaygroundSkinReadings::of(const PlaygroundWorld& world) {
@@ -106,8 +80,8 @@ PlaygroundPetPose PlaygroundPetPose::from(const PlaygroundWorld& world, bool red
     pose.displayScale = displayScaleOf(world, reduceMotion);
     pose.facingLeft = world.facingLeft().value();
     if (!reduceMotion) {
-        pose.gazeTiltDegrees = gazeTiltOf(world);
-        pose.gazeOffset = gazeOffsetOf(world);
+        pose.gazeTiltDegrees = world.gazeTiltDegrees();
+        pose.gazeOffset = world.gazeOffset();
         pose.swingTiltDegrees = world.swingTilt().value();
         if ((world.settleSquash().value() || world.crouchPrep().value()) && !world.petProfile().settleSquash)
             pose.settleSinkY = kSettleSinkPt;

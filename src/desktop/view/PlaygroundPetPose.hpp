@@ -46,9 +46,6 @@ struct PlaygroundPetPose {
 
     // The drawing scale (landing squash, crouch, settle, perch animation, gaze).
     static Size displayScaleOf(const PlaygroundWorld& world, bool reduceMotion);
-    // Head tilt and shift towards the cursor.
-    static double gazeTiltOf(const PlaygroundWorld& world);
-    static Size gazeOffsetOf(const PlaygroundWorld& world);
 };
 
 }  // namespace nappaw

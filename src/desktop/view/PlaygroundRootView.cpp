@@ -153,6 +153,8 @@ void PlaygroundRootView::observeWorld() {
     on(w.treeRecoilSinkY());
     on(w.treeRecoilTiltDegrees());
     on(w.treeBallAngleDegrees());
+    // The audio sway tilts the drawn pet.
+    on(w.directAudioSwayTiltDegrees());
     onPlacement(w.furnitureNormalizedX());
     onPlacement(w.furniturePosition2D());
     on(w.smoothedContactShadow());
