@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "desktop_x11/PrivateDesktop.hpp"
+#include "desktop_x11/X11WandFixture.hpp"
 #include "linux/X11GlobalPointerMonitor.hpp"
 #include "linux/X11PointerState.hpp"
 #include "linux/X11WandInputSource.hpp"
@@ -22,43 +23,7 @@ using nappaw::testing::PrivateDesktop;
 
 namespace {
 
-// Generous: a sanitizer build under load.
-constexpr int kWaitRounds = 200;
-
-class X11WandInput : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
-        std::string why;
-        desktop = PrivateDesktop::start(PrivateDesktop::Manager::none, &why);
-        if (!desktop) GTEST_SKIP() << why;
-        pointer = std::make_unique<X11PointerState>(desktop->display());
-        monitor = std::make_unique<X11GlobalPointerMonitor>(loop, desktop->display(), 0);
-        source = std::make_unique<X11WandInputSource>(*pointer, *monitor, desktop->display());
-        ASSERT_TRUE(source->available());
-    }
-
-    // xdotool with its arguments, on the private desktop.
-    void xdotool(std::vector<std::string> args) {
-        args.insert(args.begin(), "xdotool");
-        ASSERT_GT(desktop->spawn(args), 0);
-    }
-
-    // Runs the loop's posted work until pred holds or the rounds run out; never sleeps idle.
-    bool pumpUntil(const std::function<bool()>& pred) {
-        for (int i = 0; i < kWaitRounds && !pred(); ++i) {
-            loop.waitForPost(0.1);
-            loop.runPending();
-        }
-        return pred();
-    }
-
-    ManualRunLoop loop;
-    std::unique_ptr<PrivateDesktop> desktop;
-    std::unique_ptr<X11PointerState> pointer;
-    std::unique_ptr<X11GlobalPointerMonitor> monitor;
-    std::unique_ptr<X11WandInputSource> source;
-};
+class X11WandInput : public nappaw::testing::X11WandFixture {};
 
 TEST_F(X11WandInput, AKeyPressSetsTheLastKeyDownTimeAModifierAloneDoesNot) {
     const double inf = std::numeric_limits<double>::infinity();
