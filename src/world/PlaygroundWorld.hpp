@@ -826,6 +826,18 @@ public:
     const std::map<std::string, Rect>& treeCardControlRects() const { return treeCardControlRects_; }
     // (end views)
 
+    // ---- chase ----
+    // (end chase)
+
+    // ---- wandworld ----
+    // (end wandworld)
+
+    // ---- reactions ----
+    // (end reactions)
+
+    // ---- wandviews ----
+    // (end wandviews)
+
 private:
     friend class PlaygroundWorldConductorLink;
 
@@ -1178,6 +1190,18 @@ private:
     void recordRenderedRect(Published<std::optional<Rect>>& stored, std::optional<Rect> rect, bool accepted);
     std::map<std::string, Rect> treeCardControlRects_;
     // (end views private)
+
+    // ---- chase (private) ----
+    // (end chase private)
+
+    // ---- wandworld (private) ----
+    // (end wandworld private)
+
+    // ---- reactions (private) ----
+    // (end reactions private)
+
+    // ---- wandviews (private) ----
+    // (end wandviews private)
 
     std::vector<Subscription> subscriptions_;
     std::unique_ptr<class PlaygroundWorldConductorLink> conductorLink_;
