@@ -27,7 +27,9 @@
 #include "clips/view/ArtImageLibrary.hpp"
 #include "desktop/PlaygroundSilhouetteCache.hpp"
 #include "desktop/shell/PlaygroundCoordinator.hpp"
+#include "desktop/shell/PlaygroundDockBounceOverlay.hpp"
 #include "desktop/shell/PlaygroundWorldShellBridge.hpp"
+#include "desktop/view/PlaygroundDockBounceOverlayWindow.hpp"
 #include "desktop/view/PlaygroundPanel.hpp"
 #include "desktop/view/PlaygroundRootView.hpp"
 #include "desktop/view/PointerMonitorEventFilter.hpp"
@@ -150,6 +152,8 @@ struct NappawMacApp::Parts {
     std::unique_ptr<PlaygroundPanelCursor> cursor;
     std::shared_ptr<PlaygroundCoordinator> coordinator;
     std::unique_ptr<PointerMonitorEventFilter> localMonitor;
+    std::unique_ptr<PlaygroundDockBounceOverlayQtHost> dockBounceHost;
+    std::unique_ptr<PlaygroundDockBounceOverlay> dockBounce;
     PlaygroundRootView* rootView = nullptr;  // owned by the panel
 };
 
@@ -187,6 +191,7 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop) : parts_(std::make_unique<Parts>(m
         .imageLoader = &p.imageLoader}, {.wandInput = &p.wandInput});
     p.world->attachAudioReactions(p.audioMeter, p.directCapabilities);
     p.world->attachHaptics(p.haptics);
+    p.world->attachWandWindows(p.windows);
     p.shellWorld = std::make_unique<PlaygroundWorldShellBridge>(p.world);
     p.panelHost = std::make_unique<PlaygroundPanelQtHost>(p.panelWindowSystem, [this](QWidget* parent) -> QWidget* {
         Parts& q = *parts_;
@@ -216,6 +221,13 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop) : parts_(std::make_unique<Parts>(m
                                                                               .cursor = *p.cursor,
                                                                               .ownPID = static_cast<std::int32_t>(::getpid())},
                                                 *p.shellWorld);
+    // The bouncing Dock icon's own small window, above the dock windows the panel stays under.
+    p.dockBounceHost = std::make_unique<PlaygroundDockBounceOverlayQtHost>(p.panelWindowSystem);
+    p.dockBounce = std::make_unique<PlaygroundDockBounceOverlay>(*p.shellWorld, *p.dockBounceHost);
+    p.world->onDockBounceOverlayChanged = [this](const std::optional<DirectDockBounceOverlaySnapshot>& snapshot) {
+        parts_->dockBounce->update(snapshot);
+    };
+    p.coordinator->onPanelVisibilitySync = [this] { parts_->dockBounce->syncVisibility(); };
     p.localMonitor = std::make_unique<PointerMonitorEventFilter>(
         p.coordinator, [this]() -> QWidget* { return parts_->panelHost->panel(); });
     QCoreApplication::instance()->installEventFilter(p.localMonitor.get());
@@ -225,6 +237,9 @@ NappawMacApp::~NappawMacApp() {
     Parts& p = *parts_;
     if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(p.localMonitor.get());
     // The panel and its views go before the world they read.
+    p.world->onDockBounceOverlayChanged = nullptr;
+    p.coordinator->onPanelVisibilitySync = nullptr;
+    p.dockBounce.reset();
     p.coordinator.reset();
     p.rootView = nullptr;
     p.world->stop();

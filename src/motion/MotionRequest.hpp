@@ -241,6 +241,20 @@ struct MotionDispatchResult {
     std::optional<MotionExitCommand> exitCommand;
 
     friend bool operator==(const MotionDispatchResult&, const MotionDispatchResult&) = default;
+
+    // Whether the conductor took the request on (now, after an exit or after a landing).
+    static constexpr bool accepted(Status status) {
+        switch (status) {
+            case Status::alreadyAtTarget:
+            case Status::started:
+            case Status::exitingThenRun:
+            case Status::deferredUntilLanded: return true;
+            case Status::rejected:
+            case Status::unreachable:
+            case Status::stageUnavailable: return false;
+        }
+        return false;
+    }
 };
 
 std::string_view rawValue(MotionDispatchResult::Status status);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/Log.hpp"
 #include "clips/ClipMath.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "motion/V5MotionCatalog.hpp"
@@ -100,7 +101,13 @@ bool Diz77ClipStage::startPlan(const Diz77ClipPlan& plan, std::optional<Seamless
 
     const bool isScrubPlan =
         plan.kind == Diz77ClipPlan::Kind::typing && plan.steps.size() == 1 && plan.steps.front().rate <= kPausedRate;
-    if (!isScrubPlan) clearScrub();
+    if (!isScrubPlan) {
+        clearScrub();
+        // One line per plan played, so what the pet shows can be followed from outside.
+        std::string ids;
+        for (const Diz77ClipStep& step : plan.steps) ids += (ids.empty() ? "" : " ") + step.clip;
+        logLine("clip: " + ids);
+    }
 
     activePlan_ = plan;
     currentPriority_ = priority.value_or(defaultPriority(plan.kind));

@@ -16,6 +16,12 @@ void MacIdleMonitor::start() {
 
 void MacIdleMonitor::stop() { timer_.cancel(); }
 
+void MacIdleMonitor::setPausedUntil(std::optional<std::int64_t> untilMillis, std::int64_t nowMillis) {
+    // A pause already over is no pause.
+    if (untilMillis && *untilMillis <= nowMillis) untilMillis.reset();
+    pausedUntil_ = untilMillis;
+}
+
 void MacIdleMonitor::tick() {
     const bool available = idle_.available();
     const SystemIdle::Reading reading = available ? idle_.read() : SystemIdle::Reading{};

@@ -4,6 +4,7 @@
 // runs (the screen counts as asleep then); locking and full-screen detection, the seated
 // and active counters and the reminders come with the wellness reminders. The callbacks
 // exist so the world can install its reactions now.
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -36,14 +37,26 @@ public:
     bool isScreenAvailable() const { return !isScreenAsleep_.value() && !isScreenLocked_.value(); }
 
     // Installed by the world; the reminders that call them come with the wellness issue.
-    // Reactions returning bool answer true when the moment was dealt with.
+    // Reactions returning bool answer true when the moment was dealt with (false: the
+    // monitor asks again at its next tick). Dates are wall-clock epoch milliseconds.
     std::function<void()> onReturnFromPause;
-    std::function<bool(double sedentarySeconds)> onSedentaryReached;
-    std::function<bool()> onIdleBreakStand;
+    std::function<bool(int minutesSat)> onSedentaryReached;
+    std::function<void(std::int64_t standAtMillis)> onIdleBreakStand;
     std::function<void()> onUserLeftMac;
-    std::function<bool()> onDrinkReminderDue;
-    std::function<double()> drinkProgressProvider;
-    std::function<void()> onPausedUntilChanged;
+    std::function<bool(int progressML, int goalML)> onDrinkReminderDue;
+    struct DrinkProgress {
+        int progressML = 0;
+        int goalML = 0;
+    };
+    std::function<DrinkProgress()> drinkProgressProvider;
+    std::function<void(std::optional<std::int64_t> pausedUntilMillis)> onPausedUntilChanged;
+    // The reminder pause (kept in memory until the wellness issue persists it); another
+    // device's quiet time arrives here too.
+    void setPausedUntil(std::optional<std::int64_t> untilMillis, std::int64_t nowMillis);
+    std::optional<std::int64_t> pausedUntilMillis() const { return pausedUntil_; }
+    // What the lock and full-screen watchers report (none runs on this desktop yet).
+    void setScreenLocked(bool locked) { isScreenLocked_.set(locked); }
+    void setFullscreenOrSharing(bool on) { isFullscreenOrSharing_.set(on); }
     // The drink reminder's clock (uptime seconds): a logged drink restarts it and ends a
     // snooze. The reminder that reads them comes with the wellness issue.
     std::optional<double> lastDrinkOrReminderAt;
@@ -66,6 +79,7 @@ private:
     Published<bool> isScreenLocked_{false};
     Published<bool> isFullscreenOrSharing_{false};
     Published<bool> usingCoarseFallback_{false};
+    std::optional<std::int64_t> pausedUntil_;
     TimerHandle timer_;
 };
 

@@ -74,6 +74,10 @@ struct PlaygroundActivity {
     bool isTransit() const { return hasPayload(); }
     // Top, middle perch, scratching post and window perch.
     bool isRestingPerch() const;
+    // On a spot of the furniture: top, middle perch or scratching post.
+    static constexpr bool isOnFurnitureSpot(Kind k) {
+        return k == Kind::perchedTop || k == Kind::perchedMid || k == Kind::scratchingPost;
+    }
 
     // "perchedTop"; a payload case as "arrivingPawLand(from: iphone, reason: call)".
     std::string description() const;

@@ -6,9 +6,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/Published.hpp"
+#include "presence/LocalPetView.hpp"
 #include "presence/PetPresence.hpp"
+#include "presence/PresenceNotice.hpp"
 #include "wellness/DrinkSource.hpp"
 
 namespace nappaw {
@@ -72,10 +75,35 @@ public:
     virtual void recordIncomingSummon() {}
     virtual void sendPetToPhone() {}
     virtual void recordSnackFed() {}
+    // One snack more in the store's count (the wand tutorial's reward for a first catch).
+    virtual void addSnack() {}
     // Records a drink on the local day of `at` (useDefaultAmount: the kind's own amount);
     // the answer is that day's record. Nothing is kept here.
     virtual DrinkDayTally recordDrink(DrinkSource source, std::int64_t amountML, bool useDefaultAmount,
                                       PresenceDate at, const Calendar& calendar);
+
+    // What the world's reactions ask of the store. Until the presence store is wired in: no
+    // watch is registered, departures and quiet times are not reported, no water is logged.
+    virtual int registeredWatchCount() const { return 0; }
+    // The pet left this computer for `destination` (the store tells the shared presence).
+    virtual void markDepartedNow(MacPetLocation /*destination*/, PetTravelReason /*reason*/) {}
+    // The account's quiet time (the reminder pause end, epoch milliseconds) for the relay.
+    virtual void sendQuietUntil(std::optional<std::int64_t> /*untilMillis*/) {}
+    // A stand after a reminder: the day's stand hours and the widget data catch up.
+    virtual void syncWidget(PresenceDate /*at*/, const Calendar& /*calendar*/) {}
+    // Today's water (ml) as the store counts it.
+    virtual std::int64_t todayWaterML(PresenceDate /*at*/, const Calendar& /*calendar*/) const { return 0; }
+
+    // What the world watches; a presence store publishes into these. `willChange` is bumped
+    // before each change of the store; `notices` holds the coordinator's one-shot notices until
+    // the world takes them; `sharedPresence` is the coordinator's whole presence.
+    Published<std::uint64_t> willChange{0};
+    Published<int> publishedSnacksCount{0};
+    Published<std::vector<PresenceNotice>> notices;
+    Published<LocalPetView> publishedLocalView{LocalPetView{LocalPetView::Here{}}};
+    Published<PetPresence> sharedPresence;
+    // Another device changed the account's quiet time (epoch milliseconds, none: cleared).
+    std::function<void(std::optional<std::int64_t> untilMillis)> onRemoteQuietUntilChanged;
 };
 
 class HerePresence final : public PlaygroundPresence {
@@ -89,13 +117,17 @@ public:
     bool skinSupportsWalking(std::string_view) const override { return true; }
     bool isIncomingToThisDevice() const override { return false; }
     bool isLeavingThisDevice() const override { return false; }
+    void addSnack() override { publishedSnacksCount.set(++snacks); }
 
     // Keeps the drinks of the current local day in memory, for this run only.
     DrinkDayTally recordDrink(DrinkSource source, std::int64_t amountML, bool useDefaultAmount, PresenceDate at,
                               const Calendar& calendar) override;
 
     // Tests move the pet away and back.
-    void setLocation(MacPetLocation location) { location_.set(location); }
+    void setLocation(MacPetLocation location) {
+        willChange.set(willChange.value() + 1);
+        location_.set(location);
+    }
     bool autoHide = true;
     int snacks = 0;
 

@@ -107,30 +107,7 @@ void PlaygroundWorld::finishConstruction() {
     }
 }
 
-void PlaygroundWorld::wireObservers() {
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-    subscriptions_.push_back(director_->state().subscribe([weak](const CharacterState&) {
-        if (auto self = weak.lock()) self->directorStateDidChange();
-    }));
-    subscriptions_.push_back(director_->presence().subscribe([weak](const PelkoPresence&) {
-        if (auto self = weak.lock()) self->refreshExecutionPowerState();
-    }));
-    if (isBenchMode()) return;
-    auto refresh = [weak](const auto&) {
-        if (auto self = weak.lock()) {
-            self->refreshExecutionPowerState();
-            self->markHitGeometryDirty();
-        }
-    };
-    subscriptions_.push_back(presence_->location().subscribe(refresh));
-    subscriptions_.push_back(idleMonitor_->isScreenAsleep().subscribe(refresh));
-    subscriptions_.push_back(idleMonitor_->isScreenLocked().subscribe(refresh));
-    subscriptions_.push_back(idleMonitor_->isFullscreenOrSharing().subscribe(refresh));
-    subscriptions_.push_back(services_.reduceMotion.reduceMotion().subscribe(refresh));
-    wandInput_->onMouseOrFlagsChanged = [weak] {
-        if (auto self = weak.lock()) self->wandDidActivate();
-    };
-}
+// wireObservers: PlaygroundWorldObservers.cpp
 
 double PlaygroundWorld::now() const { return services_.runLoop.uptimeSeconds(); }
 
@@ -223,6 +200,8 @@ void PlaygroundWorld::activityDidChange(const Activity& old) {
         setSwingTilt(0);
     }
     locomotion_.moveLeg.reset();
+    // The next chase never inherits an old session.
+    if (next.kind != K::wandChasing && next.kind != K::wandPouncePrep) wandChase_.reset();
     if (next.kind != K::propVisit && visitingPropID_.value()) visitingPropID_.set(std::nullopt);
     if (next.kind != K::falling) {
         fall_.fallHoldActive = false;
@@ -565,13 +544,23 @@ bool PlaygroundWorld::isPresenceSettledHere() const {
 
 bool PlaygroundWorld::isWandActive() const {
     const Activity& a = activity_.value();
-    if (!isPetHere() || isPlaygroundHidden() || !isScreenAvailable()) return false;
-    if (a.isTransit() || a.kind == K::sedentaryStretchPrep || a.kind == K::scruffHeld) return false;
-    if (const auto until = manualWandUntil_.value(); until && *until > now()) return true;
-    if (!wandInput_->isModifierHeld().value()) return false;
-    if (a.kind == K::wandPouncePrep || a.kind == K::wandChasing) return true;
-    // One screen is all this desktop panel follows.
-    return true;
+    const auto until = manualWandUntil_.value();
+    const Rect screen = screenFullFrame_;
+    const Point pointer = wandInput_->mouseScreenLocation;
+    const bool onScreen = pointer.x >= screen.minX() - kWandScreenSlackPt &&
+                          pointer.x <= screen.maxX() + kWandScreenSlackPt &&
+                          pointer.y >= screen.minY() - kWandScreenSlackPt &&
+                          pointer.y <= screen.maxY() + kWandScreenSlackPt;
+    return decideWandActive({.petOnThisComputer = isPetHere(),
+                             .playgroundHidden = isPlaygroundHidden(),
+                             .screenAsleepOrLocked = !isScreenAvailable(),
+                             .payloadOrStretchPrep = a.isTransit() || a.kind == K::sedentaryStretchPrep,
+                             .scruffHeld = a.kind == K::scruffHeld,
+                             .manualWandRunning = until && *until > now(),
+                             .modifierHeld = wandInput_->isModifierHeld().value(),
+                             .chasing = a.kind == K::wandPouncePrep || a.kind == K::wandChasing,
+                             .screenCount = screenCount_,
+                             .pointerOnPetScreen = onScreen});
 }
 
 bool PlaygroundWorld::isActivelyDragging() const {

@@ -44,8 +44,10 @@
 #include "props/MacFurnitureKind.hpp"
 #include "props/MacPropPosition2D.hpp"
 #include "props/MacPropSelection.hpp"
+#include "world/DirectDockBounceOverlaySnapshot.hpp"
 #include "world/DynamicContactShadow.hpp"
 #include "world/MacHapticCue.hpp"
+#include "world/MacTypingCompanionState.hpp"
 #include "world/MotionClock.hpp"
 #include "world/PlaygroundActivity.hpp"
 #include "world/PlaygroundCursorPlay.hpp"
@@ -58,6 +60,7 @@
 #include "world/PlaygroundPresence.hpp"
 #include "world/PlaygroundTouchState.hpp"
 #include "world/PlaygroundTreePhysics.hpp"
+#include "world/PlaygroundWandChase.hpp"
 #include "world/WandInputMonitor.hpp"
 #include "world/WindowPerchTracker.hpp"
 
@@ -824,18 +827,163 @@ public:
     // The tree card's controls by id ("call", "summon", "swap"), kept only while it is open.
     void setTreeCardControlRects(std::map<std::string, Rect> rects);
     const std::map<std::string, Rect>& treeCardControlRects() const { return treeCardControlRects_; }
+    // The look of the line in the bubble: a sleepy line is drawn drowsy at this opacity (the
+    // view eases between the values it is given).
+    void setSpokenLineIsSleepy(bool sleepy) { spokenLineIsSleepy_.set(sleepy); }
+    void setSpokenLineOpacity(double opacity) { spokenLineOpacity_.set(opacity); }
     // (end views)
 
     // ---- chase ----
+    using WandSurface = PlaygroundWandSurface;
+    using WandAction = PlaygroundWandAction;
+    using WandChaseSession = PlaygroundWandChaseSession;
+    // The window list whose tops the chase perches on (it must outlive the world); until then
+    // no window is ever a surface.
+    void attachWandWindows(class WindowList& windows) { wandWindows_ = &windows; }
+    // How many screens the desktop has (the shell tells; 1 until then).
+    void setScreenCount(int count) { screenCount_ = count < 1 ? 1 : count; }
+    int screenCount() const { return screenCount_; }
+    const std::optional<WandChaseSession>& wandChase() const { return wandChase_; }
+    void setWandChase(std::optional<WandChaseSession> session) { wandChase_ = std::move(session); }
+    std::optional<Point> lastWandHapticPoint() const { return lastWandHapticPoint_; }
+    void setLastWandHapticPoint(std::optional<Point> p) { lastWandHapticPoint_ = p; }
+    double lastSwatAt() const { return lastSwatAt_; }  // uptime
+    void setLastSwatAt(double uptime) { lastSwatAt_ = uptime; }
+    bool wasWandActive() const { return wasWandActive_; }
+    // The style drawn at the wand tip; none: no wand art (the view draws its own).
+    std::optional<MacWandStyle> wandToyAssets() const;
+    // The catalog's wand styles and whether a style's image loads (the props catalog
+    // installs them; none: no styles).
+    std::function<std::vector<MacWandStyle>()> wandStyleCatalog;
+    std::function<bool(std::string_view assetName)> wandStyleImageLoads;
+    WandSurfaceFrame wandSurfaceFrame(const WandSurface& surface) const;
+    // The chase's frame step (the motion loop calls it in wandChasing).
+    void tickWandChase(double dt, double now);
+    bool wandLeftSurface(const WandSurface& surface, double minX, double maxX) const;
+    bool isWandReachable(const WandSurface& from) const;
+    // Perches and leaps.
+    std::optional<WandPerchChoice> chooseWandPerch(const std::vector<WindowPerchAnchor>& anchors);
+    bool canLeapToWandSurface(const WandSurface& surface, double fromX, double fromY) const;
+    bool startWandLeap(const WandSurface& surface);
+    void leaveWandSurface(WandChaseSession& session, double towardX);
+    double wandFloorLandingX(bool fromTree, double towardX, double edge) const;
+    // Windows through the attached list, in canvas points. The tops a pet could perch on now,
+    // each offset as near nearX as the window allows (frontmost first); a window's frame
+    // now (none once it is gone); where a leap onto an anchor lands (none: no landing).
+    std::vector<WindowPerchAnchor> wandPerchAnchors(double nearX) const;
+    std::optional<Rect> wandWindowRect(std::uint32_t windowID) const;
+    std::optional<Point> wandWindowLandingPoint(const WindowPerchAnchor& anchor) const;
     // (end chase)
 
     // ---- wandworld ----
+    // Chase moves on the pet's surface: walks and glides toward the wand, stopping a walk and
+    // sitting down, the reaction clips (pat, pounce, sky reach), the swat cue and the gaze.
+    void wandWalk(const WandSurfaceFrame& frame, bool keepsY, WandChaseSession& session, double targetX, double dt,
+                  double now);
+    // True once the pet stands still and may react.
+    bool settleWandWalk(bool immediate, WandChaseSession& session, double now);
+    // True when the pet is at rest without a sit-down clip; false while one plays.
+    bool sitAfterWandWalk(GroundWalk walk, double now);
+    // The reaction's end (uptime); 0 when the happy pose stood in for a clip.
+    double playWandReaction(std::string_view kind, bool haptic, WandChaseSession& session, double now);
+    const Diz77ClipInfo* wandReactionClip(std::string_view kind) const;
+    void wandSwatHaptic(double now);
+    void gazeAtWand(double dx, double dy);
+    // Locomotion the chase walks with: a walk (or run) from the current posture on in a
+    // direction; and one step of it: 0 still under way, 1 or 2 at rest.
+    bool playPostureTransition(bool leftward, bool keepsY, bool walkExisted, float rateMultiplier, bool run);
+    int returnToRestPose(double now);
+    // Asks the conductor to return to its current posture hub; false when it did not take it.
+    bool conductorPlay(SeamlessInterruptPriority priority);
+    // The surface the pet stands on, and the window perch of the current activity.
+    WandSurface nearestLandingSpot(const Activity& activity, const std::optional<WindowPerchAnchor>& anchor);
+    std::optional<WindowPerchAnchor> wandRestAnchor() const;
+    // Starts or ends the chase to match the wand (wandDidDeactivate: the same, by its other
+    // name); ends it in place, the pet resting or falling (finishWandChase: the same).
+    void syncWandChase();
+    void wandDidDeactivate() { syncWandChase(); }
+    void settleAfterWandChase();
+    void finishWandChase() { settleAfterWandChase(); }
+    void handleWandInputChanged() { wandDidActivate(); }
+    // Every swat: the first catch completes the wand tutorial with a line.
+    void wandTutorialCaught();
     // (end wandworld)
 
     // ---- reactions ----
+    // The world's answers to the idle monitor, the presence store and its coordinator, the
+    // perch tracker and the director (wired once at construction). Deadlines are uptime.
+    // The app attaches the notifier once (it must outlive the world); none: the pet reminds
+    // in person.
+    void attachReminderNotifier(class ReminderNotifier& notifier) { reminderNotifier_ = &notifier; }
+    // Records an idle break with the fish wallet (installed by the app with the wallet).
+    std::function<void(std::int64_t atMillis)> recordIdleBreakWithWallet;
+    // The typing companion as the reminders read it (its issue drives it).
+    MacTypingCompanionState& typingCompanion() { return typingCompanion_; }
+    // Sedentary reaction and the stretch before the walk to the watch.
+    bool handleSedentaryReached(int minutes);
+    std::optional<int> pendingTypingDeferredSedentaryMinutes() const { return pendingTypingDeferredSedentaryMinutes_; }
+    void clearPendingTypingDeferredSedentaryMinutes() { pendingTypingDeferredSedentaryMinutes_.reset(); }
+    Activity sedentaryPrepSpot() const { return sedentaryPrepSpot_; }
+    // The hand-off of the reminder to the watch, once per episode.
+    void scheduleX2Remind();
+    void commitX2Remind(bool hideDepartureVisual);
+    bool x2RemindSent() const { return x2RemindSent_; }
+    bool isX2RemindPending() const { return x2RemindTask_.active(); }
+    double suppressDepartureVisualUntil() const { return suppressDepartureVisualUntil_; }
+    PetDeviceKind lastDepartedTarget() const { return lastDepartedTarget_; }
+    bool needsVisibleArrival() const { return needsVisibleArrival_; }
+    // Idle-monitor reactions.
+    void handleReturnFromPause();
+    void handleIdleBreakStand(std::int64_t atMillis);
+    // Today's water and the goal (ml).
+    std::pair<int, int> drinkProgress() const;
+    bool handleDrinkReminderDue(int progressML, int goalML);
+    void handleUserLeftMac();
+    void handlePausedUntilChanged(std::optional<std::int64_t> untilMillis);
+    void handleRemoteQuietUntilChanged(std::optional<std::int64_t> untilMillis);
+    // The drink goal (ml) of the stored reminder settings.
+    static int drinkGoalML(std::optional<std::int64_t> goalML, std::int64_t cups);
+    // Presence notices and the local view.
+    void handleNotices(const std::vector<PresenceNotice>& notices);
+    void consumeNotices();
+    void handleLocalViewChanged(const LocalPetView& view);
+    void applyLocalView(const LocalPetView& view);
+    bool didVisitJustLeaveHere(double seconds) const;
+    // The user can watch a departure: screen awake and unlocked, playground shown, motion on.
+    bool userCanWatch() const;
+    // How the pet leaves and comes (the presence family's walk-out and walk-in).
+    void departAtOnce();
+    void startDeparture(PetDeviceKind to, PetTravelReason reason, DepartureMode mode);
+    void beginArrival(PetDeviceKind from, PetTravelReason reason, double timingSeconds);
+    void walkInArrival(PetDeviceKind from, PetTravelReason reason);
+    double arrivalTiming() const;
+    void returnAfterTravelTimeout(PetDeviceKind from);
+    std::optional<Activity> isPetDeparting() const;
+    void cancelActiveDrag();
+    bool isPetOnFurnitureSpot() const;
+    void startHop(double seconds);
+    // Observer reactions.
+    void handlePresenceStoreWillChange();
+    void handleFullscreenChanged(bool on);
+    void handleScreenStateChanged();
+    std::int64_t lastObservedSnacksCount() const { return lastObservedSnacksCount_; }
+    // Perch-tracker hooks.
+    std::optional<WindowPerchSpaceSnapshot> perchSpaceSnapshot() const;
+    void forwardPerchEvent(WindowPerchEvent event);
+    WindowPerchTrackingMode perchTrackingMode() const { return perchTrackingModeNow(); }
+    // The reaction to the perched window's events (the window perching issue fills it in).
+    void handlePerchEvent(WindowPerchEvent event);
+    // Counts of the observer reactions that reached the world (by source), for the wiring.
+    int directorStateReactions() const { return directorStateReactions_; }
+    // The mood level the director shows as the stretch and yawn.
+    static constexpr int kStretchYawnMood = 1;
     // (end reactions)
 
     // ---- wandviews ----
+    // The Dock icon a play bounces, for the shell's overlay above the dock windows; none ends
+    // the bounce. Installed by the shell; called on the main thread.
+    using DirectDockBounceOverlaySnapshot = nappaw::DirectDockBounceOverlaySnapshot;
+    std::function<void(const std::optional<DirectDockBounceOverlaySnapshot>&)> onDockBounceOverlayChanged;
     // (end wandviews)
 
 private:
@@ -1159,7 +1307,6 @@ private:
     // pet home; the sedentary reminder sends nothing; without a window list no window top
     // catches the pet.
     void beginDeparture();
-    void commitX2Remind(bool hideDepartureVisual);
     std::optional<WindowPerchAnchor> catchingWindow(double x, double y) const;
     std::optional<WindowPerchAnchor> catchingWindow(double x, double fromY, double toY) const;
     void snapshotFallCandidates();
@@ -1192,12 +1339,55 @@ private:
     // (end views private)
 
     // ---- chase (private) ----
+    // One leap within reach of the home spot (rise and horizontal limit).
+    bool canLeapToHomeSpot(double limit, Point from) const;
+    // The skin in use keeps a cat tree (the stored skin, resolved, the cat when it cannot walk).
+    bool wandSkinHasCatTree() const;
+    // Frame-step parts.
+    void stepWandLeap(WandChaseSession& session, double dt);
+    bool keepWandSurfaceValid(WandChaseSession& session);
+    std::optional<WandChaseSession> wandChase_;
+    std::optional<Point> lastWandHapticPoint_;
+    double lastSwatAt_ = 0;  // uptime
+    class WindowList* wandWindows_ = nullptr;
+    int screenCount_ = 1;
     // (end chase private)
 
     // ---- wandworld (private) ----
+    // The window anchor re-read from the window list (fresh frame, offset from the pet's x,
+    // clamped); none when the window is gone.
+    std::optional<WindowPerchAnchor> reanchorWandWindow(const WindowPerchAnchor& anchor) const;
+    // The anchor keeps this much room above it for the pet to stand.
+    bool hasWandHeadroom(const WindowPerchAnchor& anchor) const;
+    std::function<void(bool)> wandStandUpExitCompletion(bool leftward);
+    std::function<void(bool)> wandWalkExitCompletion(bool oldLeftward, bool newLeftward, bool keepsY, float rate);
     // (end wandworld private)
 
     // ---- reactions (private) ----
+    void runStretchPrep(bool played, std::optional<Diz77ClipPlan> plan);
+    void finishStretchPrep();
+    void sedentaryPreparation();
+    bool remindSedentaryHere(int minutes);
+    bool dispatchSedentaryUnseen();
+    bool remindThenGo(int minutes);
+    bool sayDrinkLine(int progressML, int goalML);
+    void leaveDeparting(PetDeviceKind to, PetTravelReason reason);
+    void showAway();
+    void handleNotice(const PresenceNotice& notice);
+    ReminderNotifier* reminderNotifier_ = nullptr;
+    MacTypingCompanionState typingCompanion_;
+    std::optional<int> pendingTypingDeferredSedentaryMinutes_;
+    Activity sedentaryPrepSpot_ = Activity::Kind::perchedTop;
+    TimerHandle sedentaryPrepTask_;
+    std::uint64_t sedentaryPrepGeneration_ = 0;
+    TimerHandle x2RemindTask_;
+    bool x2RemindSent_ = false;
+    double suppressDepartureVisualUntil_ = -std::numeric_limits<double>::infinity();
+    PetDeviceKind lastDepartedTarget_ = PetDeviceKind::watch;
+    bool needsVisibleArrival_ = false;
+    std::vector<TimerHandle> returnFromPauseMoodTasks_;
+    std::int64_t lastObservedSnacksCount_ = 0;
+    int directorStateReactions_ = 0;
     // (end reactions private)
 
     // ---- wandviews (private) ----

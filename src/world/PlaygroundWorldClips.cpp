@@ -382,16 +382,7 @@ bool PlaygroundWorld::yieldConductorActionToUser(P priority) {
     };
     if (stageBusy && phase == MotionConductorPhase::exiting) {
         if (priority != P::user || !isInPlaceSitAction(step)) return true;  // the exit already runs
-        switch (sitForUser()) {
-            case MotionDispatchResult::Status::alreadyAtTarget:
-            case MotionDispatchResult::Status::started:
-            case MotionDispatchResult::Status::exitingThenRun:
-            case MotionDispatchResult::Status::deferredUntilLanded: return true;
-            case MotionDispatchResult::Status::rejected:
-            case MotionDispatchResult::Status::unreachable:
-            case MotionDispatchResult::Status::stageUnavailable: return false;
-        }
-        return false;
+        return MotionDispatchResult::accepted(sitForUser());
     }
     const P stagePriority = clipStage_->currentPriority();
     if (stageBusy && phase == MotionConductorPhase::performing && priority == P::user && isInPlaceSitAction(step) &&

@@ -49,8 +49,6 @@ constexpr double kCanvasMarginBodies = 0.48;
 constexpr double kMinClipRate = 0.8;
 constexpr double kMaxClipRate = 2.5;
 
-bool isOnFurnitureSpot(K kind) { return kind == K::perchedTop || kind == K::perchedMid || kind == K::scratchingPost; }
-
 bool isWindowActivity(K kind) {
     return kind == K::windowPerched || kind == K::windowPawingEdge || kind == K::windowStrolling ||
            kind == K::windowHanging || kind == K::windowClimbingUp;
@@ -154,6 +152,10 @@ void PlaygroundWorld::hideFromDesktop() {
     manualWandExpiryTask_.cancel();
     if (auto key = std::move(manualWandEscapeHotKey_)) key->unregister();
     setManualWandUntil(std::nullopt);
+    // A chase or its crouch ends as when the wand goes away (nothing would end it once the
+    // power refresh forgets the wand), the pet resting where it is without a leap.
+    wasWandActive_ = false;
+    wandDidDeactivate();
     hideTutorialTip();
     closeTreeCard();
     stopMotionLoopIfIdle();
@@ -265,7 +267,8 @@ void PlaygroundWorld::sendPetToPhone() {
 void PlaygroundWorld::returnToTree() {
     closeTreeCard();
     const K kind = activity_.value().kind;
-    if (!isPetHere() || isPlaygroundHidden() || isPayloadOrStretchPrep() || isOnFurnitureSpot(kind)) return;
+    if (!isPetHere() || isPlaygroundHidden() || isPayloadOrStretchPrep() || PlaygroundActivity::isOnFurnitureSpot(kind))
+        return;
     playHaptic(MacHapticCue::petCalled, false);
     groundPauseReturnTask_.cancel();
     if (cursorPlay_) {
@@ -350,7 +353,7 @@ void PlaygroundWorld::feedSnack() {
     lastSnackFedAt_ = t;
     if (isPlaygroundHidden()) revealPlayground();
     const K kind = activity_.value().kind;
-    if (isOnFurnitureSpot(kind)) {
+    if (PlaygroundActivity::isOnFurnitureSpot(kind)) {
         setDownOnFloor(kSnackFloorPauseSeconds);
     } else if (kind == K::groundPaused) {
         scheduleGroundPauseReturn(kSnackFloorPauseSeconds);
@@ -394,7 +397,7 @@ void PlaygroundWorld::stopManualWand() {
     if (!manualWandUntil_.value()) return;
     setManualWandUntil(std::nullopt);
     wasWandActive_ = isWandActive();
-    // The end of the chase and the way back to a rest spot come with the wand toy.
+    wandDidDeactivate();
     refreshExecutionPowerState();
     markHitGeometryDirty();
 }

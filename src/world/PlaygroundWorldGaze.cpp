@@ -94,6 +94,7 @@ void PlaygroundWorld::wandDidActivate() {
     if (active != was) refreshExecutionPowerState();
     if (!active) {
         updatePetGaze(p);
+        syncWandChase();
         return;
     }
     if (activity_.value().kind != K::wandChasing && petGaze_.value() != PetCursorGaze{}) setPetGaze({});
@@ -106,7 +107,7 @@ void PlaygroundWorld::wandDidActivate() {
         wandWindowPoint_.set(q);
         wandSwayAngle_.set(std::clamp((q.x - old.x) * kWandSwayPerPt, -kMaxWandSwayDegrees, kMaxWandSwayDegrees));
     }
-    // The chase itself starts and ends with the wand toy's own issue.
+    syncWandChase();
 }
 
 Point PlaygroundWorld::wandWindowPoint(Point screen) const {

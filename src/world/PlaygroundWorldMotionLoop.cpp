@@ -197,6 +197,7 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
         case K::departingHopDown: stepDepartureHop(step); break;
         case K::departingRunOff: stepDepartureRun(step); break;
         case K::wandPouncePrep: stepWandPouncePrep(step); break;
+        case K::wandChasing: tickWandChase(step, t); break;
         case K::scruffHeld: stepHeldSwing(step, t); break;
         case K::falling: stepFall(step, t); break;
         // The other activities are stepped by their behaviours' steps, which their issues add.
@@ -207,7 +208,6 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
         case K::windowClimbingUp:
         case K::desktopIconStroll:
         case K::propVisit:
-        case K::wandChasing:
         case K::typingCompanion:
         case K::uiStepping:
         case K::iconPush:

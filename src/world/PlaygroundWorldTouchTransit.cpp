@@ -175,8 +175,4 @@ void PlaygroundWorld::beginDeparture() {
     kickMotionLoop();
 }
 
-void PlaygroundWorld::commitX2Remind(bool /*hideDepartureVisual*/) {
-    // The sedentary reminder it sends comes with the wellness reminders.
-}
-
 }  // namespace nappaw

@@ -6,7 +6,10 @@
 #include <optional>
 #include <string>
 
+#include <functional>
+
 #include "base/Geometry.hpp"
+#include "world/PlaygroundGaze.hpp"
 
 namespace nappaw {
 
@@ -44,8 +47,26 @@ struct WindowTopTarget {
     bool flag = false;  // handed on to the leap onto that window
 };
 
+// The playground's geometry the tracker asks the world for on demand.
+struct WindowPerchSpaceSnapshot {
+    PlaygroundQuartzSpace space;
+    Size canvasSize;
+    double petSize = 0;
+    Rect furnitureRect;  // canvas points
+    double anchorOffsetX = 0;
+    friend bool operator==(const WindowPerchSpaceSnapshot&, const WindowPerchSpaceSnapshot&) = default;
+};
+
+// What became of the window the pet perches on.
+enum class WindowPerchEvent : std::uint8_t { movedOrResized, restored, occluded, minimized, closedOrHidden };
+
 class WindowPerchTracker {
 public:
+    // Filled by the world (holding it weakly): the geometry snapshot, none once it is gone;
+    // and the reaction to each event of the perched window.
+    std::function<std::optional<WindowPerchSpaceSnapshot>()> spaceProvider;
+    std::function<void(WindowPerchEvent)> onPerchEvent;
+
     // Another window near the pet to perch on (none while there is no window list).
     std::optional<WindowPerchAnchor> candidates(std::optional<std::uint32_t> /*excludingWindowID*/) const {
         return std::nullopt;

@@ -42,8 +42,18 @@ constexpr int kTouchDragPt = 200;
 constexpr int kTouchCarrySlackPt = 40;
 // Back home: where it sat before, give or take its settling.
 constexpr int kTouchHomeSlackPt = 16;
+// The cat's orange, taller than wide: sitting about 1.2 times, hanging by its scruff about
+// twice (its body and legs dangle under the held neck).
+constexpr double kTouchSitMaxTallness = 1.5;
+constexpr double kTouchScruffMinTallness = 1.7;
+// Walking back: the cat has left the spot it paused on by this much, toward its tree.
+constexpr int kTouchWalkedPt = 12;
+// The log line of the landing clip that ends a fall.
+constexpr const char* kTouchLandClip = "clip: fall.land";
 // The pet's menu as the log lists it.
 constexpr const char* kTouchPetMenu = "菜单：逗 ta 10 秒 喂点零食 一起拉伸 | 打扮和家具… | 在桌面隐藏";
+
+double tallness(const QRect& r) { return r.width() > 0 ? double(r.height()) / r.width() : 0; }
 
 bool isSlipPaper(QRgb p) { return std::abs(qRed(p) - 244) <= 3 && std::abs(qGreen(p) - 236) <= 3 && std::abs(qBlue(p) - 223) <= 3; }
 bool isCardCream(QRgb p) { return std::abs(qRed(p) - 255) <= 2 && std::abs(qGreen(p) - 244) <= 3 && std::abs(qBlue(p) - 224) <= 3; }
@@ -184,13 +194,15 @@ TEST_F(LumaroTouch, ADraggedCatHangsUnderThePointerFallsLandsAndGoesHome) {
         moveTo(at);
         if (HasFatalFailure()) return;
     }
-    // Carried: hanging under the pointer, 200 pt from home.
+    // Carried: hanging under the pointer, 200 pt from home, in its scruff pose (tall and
+    // narrow where it sat round).
+    ASSERT_LT(tallness(home), kTouchSitMaxTallness) << "home " << home.width() << "x" << home.height();
     ASSERT_TRUE(until([&] {
         const auto cat = pet();
         return cat && std::abs(cat->bounds.center().x() - at.x()) < kTouchCarrySlackPt &&
                at.y() >= cat->bounds.top() - kTouchCarrySlackPt && at.y() <= cat->bounds.center().y() &&
-               cat->bounds.right() < home.left();
-    }, kActSeconds)) << "the cat did not follow the pointer; " << saved() << "\n" << lumaro->log();
+               cat->bounds.right() < home.left() && tallness(cat->bounds) >= kTouchScruffMinTallness;
+    }, kActSeconds)) << "the cat did not hang by its scruff under the pointer; " << saved() << "\n" << lumaro->log();
 
     // Let go over the open floor, well left of the tree and above the ground.
     const QPoint drop(std::max(120, tree.left() - 500), at.y());
@@ -206,6 +218,26 @@ TEST_F(LumaroTouch, ADraggedCatHangsUnderThePointerFallsLandsAndGoesHome) {
         const auto cat = pet();
         return cat && std::abs(cat->bounds.bottom() - tree.bottom()) < 24 && cat->bounds.right() < tree.left();
     }, kActSeconds)) << "the cat never landed on the floor; " << saved() << "\n" << lumaro->log();
+    // Its landing clip played.
+    ASSERT_TRUE(until([&] { return logged(kTouchLandClip); }, kActSeconds)) << lumaro->log();
+
+    // It pauses where it landed (two shots agree on it, still on the floor) ...
+    std::optional<QRect> paused;
+    ASSERT_TRUE(until([&] {
+        const auto cat = pet();
+        if (!cat || std::abs(cat->bounds.bottom() - tree.bottom()) >= 24 || cat->bounds.right() >= tree.left()) {
+            paused.reset();
+            return false;
+        }
+        const bool same = paused && *paused == cat->bounds;
+        paused = cat->bounds;
+        return same;
+    }, kActSeconds)) << "the cat never paused on the floor; " << saved() << "\n" << lumaro->log();
+    // ... and then walks back toward its tree.
+    ASSERT_TRUE(until([&] {
+        const auto cat = pet();
+        return cat && cat->bounds.center().x() - paused->center().x() >= kTouchWalkedPt;
+    }, kActSeconds)) << "the cat never walked back; " << saved() << "\n" << lumaro->log();
 
     // Then it walks back and leaps up: seen at home again, in two shots that agree.
     std::optional<QRect> last;

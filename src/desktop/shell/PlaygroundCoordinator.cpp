@@ -79,6 +79,7 @@ void PlaygroundCoordinator::showPanel() {
     setWorldDisplayID(anchorDisplayID_);
     world_.setScreenFrames(visible, full);
     world_.setCanvasSize(visible.size);
+    world_.setScreenCount(static_cast<int>(services_.screens.screens().value().size()));
     world_.start();
 
     // Screens come, go and change their work areas.
@@ -87,6 +88,7 @@ void PlaygroundCoordinator::showPanel() {
             loop.post([weak] {
                 auto self = weak.lock();
                 if (!self) return;
+                self->world_.setScreenCount(static_cast<int>(self->services_.screens.screens().value().size()));
                 if (const auto target = self->targetScreen()) {
                     self->applyScreenFrames(*target);
                     self->syncPanelVisibility();
@@ -108,6 +110,7 @@ void PlaygroundCoordinator::stopPointerTracking() {
 }
 
 void PlaygroundCoordinator::syncPanelVisibility() {
+    if (onPanelVisibilitySync) onPanelVisibilitySync();
     if (!panel_) return;
     if (world_.isPlaygroundHidden()) {
         stopPointerTracking();

@@ -86,6 +86,8 @@ public:
     // Creates the panel, shows it and starts the world; later calls do nothing.
     void showPanel();
     void syncPanelVisibility();
+    // Told on every visibility sync (the Dock-bounce overlay hides with the playground).
+    std::function<void()> onPanelVisibilitySync;
     std::optional<DesktopScreen> targetScreen();
     void applyScreenFrames(const DesktopScreen& screen);
     std::optional<DesktopScreen> screenUnderMouse() const;

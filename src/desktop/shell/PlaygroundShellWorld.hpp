@@ -26,6 +26,8 @@ public:
     virtual Rect screenVisibleFrame() const = 0;
     virtual Rect screenFullFrame() const = 0;
     virtual void setScreenFrames(Rect visible, Rect full) = 0;
+    // How many screens the desktop has (the wand wakes only on the pet's screen among several).
+    virtual void setScreenCount(int /*count*/) {}
     // Called on every change of the world's execution power state / of what is drawn under
     // the pointer. The coordinator installs both once.
     virtual void setOnPowerStateChanged(std::function<void()> callback) = 0;

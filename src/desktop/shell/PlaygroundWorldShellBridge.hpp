@@ -34,6 +34,7 @@ public:
     Rect screenVisibleFrame() const override { return world_->screenVisibleFrame(); }
     Rect screenFullFrame() const override { return world_->screenFullFrame(); }
     void setScreenFrames(Rect visible, Rect full) override { world_->setScreenFrames(visible, full); }
+    void setScreenCount(int count) override { world_->setScreenCount(count); }
     void setOnPowerStateChanged(std::function<void()> callback) override {
         world_->onPowerStateChanged = std::move(callback);
     }

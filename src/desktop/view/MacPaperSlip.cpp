@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/Text.hpp"
+#include "desktop/view/MacSquishPress.hpp"
 #include "desktop/view/PlaygroundPaperStyle.hpp"
 
 namespace nappaw {
@@ -36,7 +37,7 @@ QSizeF MacPaperSlip::size() const {
     return {width + 2 * kPaddingX, height + 2 * kPaddingY};
 }
 
-void MacPaperSlip::paint(QPainter& painter, const QRectF& frame) const {
+void MacPaperSlip::paint(QPainter& painter, const QRectF& frame, double dismissPressed) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(Style::roundedRect(frame, kCornerRadius), Style::color(SquishPalette::paper));
@@ -47,6 +48,8 @@ void MacPaperSlip::paint(QPainter& painter, const QRectF& frame) const {
                     Style::color(SquishPalette::ink, sleepy ? kSleepyInkOpacity : 1.0));
     if (dismissible) {
         const QRectF disc = discRect(frame);
+        // The close control's label is its whole click area: it squishes about that bottom.
+        painter.setTransform(MacSquishPress::transform(*dismissHitRect(frame), dismissPressed), true);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Style::color(SquishPalette::walnut));
         painter.drawEllipse(disc);

@@ -31,7 +31,8 @@ struct MacPaperSlip {
     bool dismissible = false;
 
     QSizeF size() const;
-    void paint(QPainter& painter, const QRectF& frame) const;
+    // `dismissPressed`: how far the close control is squished (0 at rest).
+    void paint(QPainter& painter, const QRectF& frame, double dismissPressed = 0) const;
     // The close control's click area; none without one.
     std::optional<QRectF> dismissHitRect(const QRectF& frame) const;
     QString accessibilityLabel() const;

@@ -42,10 +42,11 @@ QSizeF PlaygroundPaperNote::size() const {
 
 QTransform PlaygroundPaperNote::liftTransform(const QRectF& frame) const {
     QTransform t;
-    if (!lifted()) return t;
+    const double lift = liftProgress();
+    if (lift == 0) return t;
     // Rotated about the top-leading corner, then raised.
-    t.translate(frame.left(), frame.top() - kLiftRisePt);
-    t.rotate(kLiftTiltDegrees);
+    t.translate(frame.left(), frame.top() - kLiftRisePt * lift);
+    t.rotate(kLiftTiltDegrees * lift);
     t.translate(-frame.left(), -frame.top());
     return t;
 }

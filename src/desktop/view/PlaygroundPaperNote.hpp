@@ -32,11 +32,14 @@ struct PlaygroundPaperNote {
     bool hasTap = false;
     bool reduceMotion = false;
     const ArtImageLibrary* images = nullptr;
+    // How far lifted it is drawn while the lift springs (0 flat, 1 lifted); none: as `lifted()`.
+    std::optional<double> liftShown{};
 
     bool lifted() const { return isHovered && hasTap && !reduceMotion; }
+    double liftProgress() const { return liftShown.value_or(lifted() ? 1.0 : 0.0); }
     bool usesHandwrittenImage() const;
     QSizeF size() const;
-    // The lift, in the note's own frame (identity while flat).
+    // The lift as drawn now, in the note's own frame (identity while flat).
     QTransform liftTransform(const QRectF& frame) const;
     void paint(QPainter& painter, const QRectF& frame) const;
     QString accessibilityLabel() const;

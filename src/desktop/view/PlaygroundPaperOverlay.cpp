@@ -7,6 +7,7 @@
 
 #include "base/Text.hpp"
 #include "desktop/PlaygroundViewNeighbours.hpp"
+#include "desktop/view/MacSquishPress.hpp"
 #include "desktop/view/PlaygroundPaperStyle.hpp"
 #include "world/PlaygroundAwaySummary.hpp"
 #include "world/PlaygroundWorld.hpp"
@@ -22,6 +23,8 @@ using K = PlaygroundActivity::Kind;
 constexpr double kEdgeMarginPt = 2;
 // A tilted note reaches this share of its longer side beyond its upright frame.
 constexpr double kTiltReachShare = 0.08;
+// The spring swings past its end by less than this share of the way.
+constexpr double kSpringReach = 1.2;
 
 QRectF centredAt(QPointF centre, QSizeF size) {
     return {centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height()};
@@ -119,8 +122,10 @@ QRectF PlaygroundPaperOverlay::area() const {
     QRectF out;
     if (slipView) out = out.united(slipFrame.adjusted(-kEdgeMarginPt, -kEdgeMarginPt, kEdgeMarginPt, kEdgeMarginPt));
     if (note) {
+        // The spring overshoots the lift a little, and a press widens the note.
         const double reach = kTiltReachShare * std::max(noteFrame.width(), noteFrame.height()) + kEdgeMarginPt +
-                             PlaygroundPaperNote::kLiftRisePt;
+                             kSpringReach * PlaygroundPaperNote::kLiftRisePt +
+                             kSpringReach * (MacSquishPress::kPressedScaleX - 1) * noteFrame.width() / 2;
         out = out.united(noteFrame.adjusted(-reach, -reach, reach, reach));
     }
     if (card) out = out.united(cardFrame.adjusted(-kEdgeMarginPt, -kEdgeMarginPt, kEdgeMarginPt, kEdgeMarginPt));
@@ -128,14 +133,45 @@ QRectF PlaygroundPaperOverlay::area() const {
 }
 
 void PlaygroundPaperOverlay::paint(QPainter& painter) const {
+    auto pressed = [&](Control control) {
+        const auto found = squish.find(control);
+        return found == squish.end() ? 0.0 : found->second;
+    };
     if (slipView) {
         painter.save();
         painter.setOpacity(painter.opacity() * slipOpacity);
-        slipView->paint(painter, slipFrame);
+        slipView->paint(painter, slipFrame, pressed(Control::tutorialDismiss));
         painter.restore();
     }
-    if (note) note->paint(painter, noteFrame);
-    if (card) card->paint(painter, cardFrame.topLeft());
+    if (note) {
+        // The lifted note is the label that squishes, about its upright frame's bottom.
+        painter.save();
+        painter.setTransform(MacSquishPress::transform(noteFrame, pressed(Control::awayNote)), true);
+        note->paint(painter, noteFrame);
+        painter.restore();
+    }
+    if (card) {
+        std::map<std::string, double> controls;
+        if (const double p = pressed(Control::cardCall)) controls[PlaygroundTreeCard::kCallID] = p;
+        if (const double p = pressed(Control::cardSummon)) controls[PlaygroundTreeCard::kSummonID] = p;
+        if (const double p = pressed(Control::cardSwap)) controls[PlaygroundTreeCard::kSwapID] = p;
+        card->paint(painter, cardFrame.topLeft(), controls);
+    }
+}
+
+bool PlaygroundPaperOverlay::squishes(Control control) const {
+    switch (control) {
+        case Control::cardCall:
+        case Control::cardSummon:
+        case Control::cardSwap: return card.has_value();
+        case Control::tutorialDismiss: return slip == Slip::tutorial;
+        // An inert note is a disabled button: it shows no press.
+        case Control::awayNote: return note && note->hasTap;
+        case Control::none:
+        case Control::tutorialSlip:
+        case Control::card: return false;
+    }
+    return false;
 }
 
 std::map<std::string, QRectF> PlaygroundPaperOverlay::cardControlRects() const {
@@ -203,7 +239,7 @@ void PlaygroundPaperOverlay::perform(Control control, PlaygroundWorld& world,
 bool operator==(const PlaygroundPaperOverlay& a, const PlaygroundPaperOverlay& b) {
     return a.slip == b.slip && a.slipView == b.slipView && a.slipFrame == b.slipFrame &&
            a.slipOpacity == b.slipOpacity && a.note == b.note && a.noteFrame == b.noteFrame && a.card == b.card &&
-           a.cardFrame == b.cardFrame;
+           a.cardFrame == b.cardFrame && a.squish == b.squish;
 }
 
 }  // namespace nappaw

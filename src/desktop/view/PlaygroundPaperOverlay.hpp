@@ -28,6 +28,8 @@ class PlaygroundWorld;
 struct PlaygroundPaperOverlay {
     // How far a sleepy line sinks as it fades.
     static constexpr double kSleepySinkPt = 4;
+    // A sleepy line fades in and out over this long (eased in and out).
+    static constexpr double kSleepyFadeSeconds = 0.48;
 
     enum class Slip { none, tutorial, speech, awayNote };
     // What a press on the layer lands on.
@@ -41,6 +43,8 @@ struct PlaygroundPaperOverlay {
     QRectF noteFrame;
     std::optional<PlaygroundTreeCard> card;
     QRectF cardFrame;
+    // How far each pressed button is squished now (only those not at rest).
+    std::map<Control, double> squish;
 
     // Everything the layer shows now.
     static PlaygroundPaperOverlay read(PlaygroundWorld& world, bool reduceMotion, const ArtImageLibrary* images);
@@ -60,6 +64,9 @@ struct PlaygroundPaperOverlay {
     std::map<std::string, QRectF> cardControlRects() const;
 
     Control controlAt(QPointF point) const;
+    // The buttons that squish while pressed: the card's, the tutorial's close and a note that
+    // does something.
+    bool squishes(Control control) const;
     // Runs a clicked control (a press and a release on it); an inert note does nothing.
     void perform(Control control, PlaygroundWorld& world, PlaygroundViewNeighbours& neighbours) const;
 

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "base/Log.hpp"
+#include "base/Text.hpp"
 #include "base/NotificationCenter.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "characters/PetIdleLife.hpp"
@@ -105,6 +106,7 @@ PlaygroundRootView::PlaygroundRootView(const PlaygroundRootViewServices& service
     gestures_ = std::make_unique<PlaygroundPointerGestures>(
         PlaygroundPointerGestures::Services{*world_, *neighbours_, services_.runLoop, services_.pointer});
     seenDragResetToken_ = world_->dragResetToken().value();
+    installPlaygroundAccessibility();
     installWorldHitTests();
     observeWorld();
     refreshProps();
@@ -117,6 +119,7 @@ PlaygroundRootView::~PlaygroundRootView() {
     world_->catTreeHitMask = nullptr;
     breathTick_.cancel();
     frameTick_.cancel();
+    paperTick_.cancel();
     skinPicked_.reset();
     packsChanged_.reset();
     subscriptions_.clear();
@@ -192,6 +195,15 @@ void PlaygroundRootView::observeWorld() {
     on(w.pawLandingFromBottom());
     on(w.dragResetToken());
     on(w.wandInput().modifierKey());
+    // The wand toy follows the pointer: only its own area is read again and repainted.
+    auto onWand = [this](const auto& published) {
+        subscriptions_.push_back(published.subscribe([this](const auto&) { updateWandToy(); }));
+    };
+    onWand(w.wandWindowPoint());
+    onWand(w.wandSwayAngle());
+    onWand(w.manualWandUntil());
+    onWand(w.wandInput().isModifierHeld());
+    onWand(w.props());
     subscriptions_.push_back(w.propRecoilOffsets().subscribe([this](const auto&) { refreshProps(); }));
 }
 
@@ -247,6 +259,9 @@ void PlaygroundRootView::worldChanged() {
     updateDragReset();
     updatePaper();
     updatePawMarks();
+    updateSnack();
+    updateWandToy();
+    updateAccessibility();
 }
 
 void PlaygroundRootView::updateBlinking() {
@@ -470,6 +485,7 @@ void PlaygroundRootView::showEvent(QShowEvent* event) {
 void PlaygroundRootView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     updateTicks();
+    paperTick_.cancel();
 }
 
 // MARK: - Hit tests
@@ -534,6 +550,7 @@ void PlaygroundRootView::paintEvent(QPaintEvent* event) {
         const Point at = world_->pawLandingPoint().value();
         pawMarks_->paint(painter, QPointF(at.x, at.y));
     }
+    if (snack_) snack_->paint(painter);
     if (bodilyHere) {
         paintPet(painter);
         // What the screen shows of the pet: all of it when this paint covered it, else possibly
@@ -543,6 +560,8 @@ void PlaygroundRootView::paintEvent(QPaintEvent* event) {
                                ? body
                                : paintedBodyRect_.united(body);
     }
+    // The wand toy over the pet, under the paper.
+    if (wandToy_) wandToy_->paint(painter);
     // The paper layer over everything.
     paper_.paint(painter);
 }
@@ -737,14 +756,35 @@ void PlaygroundRootView::updatePaper() {
     // Reporting the drawn rectangles changes the world, which asks again: one pass is enough.
     if (updatingPaper_) return;
     updatingPaper_ = true;
-    PlaygroundPaperOverlay now = PlaygroundPaperOverlay::read(*world_, reduceMotion(), services_.images.get());
-    if (!(now == paper_)) {
-        const QRectF dirty = paper_.area().united(now.area());
-        paper_ = std::move(now);
+    paperTarget_ = PlaygroundPaperOverlay::read(*world_, reduceMotion(), services_.images.get());
+    presentPaper();
+    updatingPaper_ = false;
+}
+
+void PlaygroundRootView::presentPaper() {
+    const double now = services_.runLoop.uptimeSeconds();
+    PlaygroundPaperOverlay shown = paperMotion_.present(paperTarget_, pressedPaper_, reduceMotion(), now);
+    if (!(shown == paper_)) {
+        const QRectF dirty = paper_.area().united(shown.area());
+        paper_ = std::move(shown);
         if (!dirty.isEmpty()) requestRepaint(dirty.toAlignedRect());
     }
+    // Where the pieces stand (lifts and squishes are drawn over them) goes to the world.
     paper_.report(*world_);
-    updatingPaper_ = false;
+    // A hidden view draws nothing: its movements are read where they are when it shows again.
+    const bool moving = isVisible() && paperMotion_.isMoving(now);
+    if (moving && !paperTick_.active()) {
+        paperTick_ = services_.runLoop.scheduleRepeating(kFrameIntervalSeconds, [this] { presentPaper(); });
+    } else if (!moving) {
+        paperTick_.cancel();
+    }
+    if (!updatingPaper_) updateAccessibility();
+}
+
+void PlaygroundRootView::setPressedPaperControl(PlaygroundPaperOverlay::Control control) {
+    if (control == pressedPaper_) return;
+    pressedPaper_ = control;
+    presentPaper();
 }
 
 void PlaygroundRootView::updatePawMarks() {
@@ -762,6 +802,36 @@ void PlaygroundRootView::updatePawMarks() {
     const QRectF dirty = pawMarksArea_.united(area);
     pawMarks_ = now;
     pawMarksArea_ = area;
+    if (!dirty.isEmpty()) requestRepaint(dirty.toAlignedRect());
+}
+
+void PlaygroundRootView::updateWandToy() {
+    const auto imageFor = [this](const MacPropStyle& style) -> const QImage* {
+        if (style.customImagePath && !style.customImagePath->empty()) {
+            auto found = propFileImages_.find(*style.customImagePath);
+            if (found == propFileImages_.end()) {
+                found = propFileImages_.emplace(*style.customImagePath,
+                                                QImage(QString::fromStdString(*style.customImagePath)))
+                            .first;
+            }
+            return found->second.isNull() ? nullptr : &found->second;
+        }
+        return services_.images ? services_.images->image(style.assetName) : nullptr;
+    };
+    std::optional<PlaygroundWandToy> now = PlaygroundWandToy::read(*world_, reduceMotion(), imageFor);
+    if (now == wandToy_) return;
+    QRectF dirty = wandToy_ ? wandToy_->bounds() : QRectF();
+    if (now) dirty = dirty.united(now->bounds());
+    wandToy_ = std::move(now);
+    if (!dirty.isEmpty()) requestRepaint(dirty.toAlignedRect());
+}
+
+void PlaygroundRootView::updateSnack() {
+    std::optional<PlaygroundSnack> now = PlaygroundSnack::read(*world_, services_.images.get());
+    if (now == snack_) return;
+    QRectF dirty = snack_ ? snack_->bounds() : QRectF();
+    if (now) dirty = dirty.united(now->bounds());
+    snack_ = now;
     if (!dirty.isEmpty()) requestRepaint(dirty.toAlignedRect());
 }
 
@@ -825,6 +895,96 @@ void PlaygroundRootView::paintProps(QPainter& painter) {
     }
 }
 
+// MARK: - Accessibility
+
+std::vector<PlaygroundAccessibleElement> PlaygroundRootView::accessibleElements() const {
+    using Control = PlaygroundPaperOverlay::Control;
+    const PlaygroundWorld& w = *world_;
+    std::vector<PlaygroundAccessibleElement> out;
+    if (w.isPlaygroundHidden()) return out;
+    const FurnitureLook look = furnitureLook();
+    out.push_back({.key = "tree",
+                   .role = QAccessible::Graphic,
+                   .name = CatTreePlaceholderView{.kind = look.kind, .isPetAway = look.isPetAway}.accessibilityLabel(),
+                   .rect = qrect(look.rect)});
+    if (w.isPetBodilyHere()) {
+        out.push_back({.key = "pet",
+                       .role = QAccessible::Graphic,
+                       .name = QString::fromStdString(w.accessibilityDescription()),
+                       .rect = qrect(w.petHitRect())});
+    }
+    const PlaygroundPaperOverlay& paper = paper_;
+    if (paper.slipView) {
+        PlaygroundAccessibleElement slip{.key = "slip",
+                                         .role = QAccessible::StaticText,
+                                         .name = paper.slipView->accessibilityLabel(),
+                                         .rect = paper.slipFrame};
+        if (const auto close = paper.slipView->dismissHitRect(paper.slipFrame)) {
+            slip.children.push_back({.key = "slip/close",
+                                     .role = QAccessible::Button,
+                                     .name = PlaygroundPaperStyle::text(localized("收起提示", "纸条关闭按钮无障碍标签")),
+                                     .rect = *close,
+                                     .press = Control::tutorialDismiss});
+        }
+        out.push_back(std::move(slip));
+    }
+    if (paper.note) {
+        out.push_back({.key = "note",
+                       .role = QAccessible::Button,
+                       .name = paper.note->accessibilityLabel(),
+                       .description = paper.note->accessibilityHint(),
+                       .rect = paper.noteFrame,
+                       .enabled = paper.note->hasTap,
+                       .press = Control::awayNote});
+    }
+    if (paper.card) {
+        const PlaygroundTreeCard& card = *paper.card;
+        const PlaygroundTreeCard::Layout layout = card.layout();
+        const QPointF origin = paper.cardFrame.topLeft();
+        PlaygroundAccessibleElement group{.key = "card", .role = QAccessible::Grouping, .rect = paper.cardFrame};
+        group.children.push_back({.key = "card/place",
+                                  .role = QAccessible::StaticText,
+                                  .name = card.placeMark().accessibilityLabel(),
+                                  .rect = layout.placeMark.translated(origin)});
+        if (const auto side = card.headerSideText(); side && layout.headerSide) {
+            group.children.push_back({.key = "card/status",
+                                      .role = QAccessible::StaticText,
+                                      .name = *side,
+                                      .rect = layout.headerSide->translated(origin)});
+        }
+        if (const auto text = card.mainRowText(); text && layout.main) {
+            using Row = PlaygroundTreeCard::MainRow;
+            const Row row = card.mainRow();
+            group.children.push_back({.key = "card/main",
+                                      .role = row == Row::incomingCapsule ? QAccessible::StaticText : QAccessible::Button,
+                                      .name = *text,
+                                      .rect = layout.main->translated(origin),
+                                      .press = row == Row::call     ? Control::cardCall
+                                               : row == Row::summon ? Control::cardSummon
+                                                                    : Control::none});
+        }
+        group.children.push_back({.key = "card/swap",
+                                  .role = QAccessible::Button,
+                                  .name = card.swapRowText(),
+                                  .rect = layout.swapRow.translated(origin),
+                                  .press = Control::cardSwap});
+        out.push_back(std::move(group));
+    }
+    return out;
+}
+
+void PlaygroundRootView::performPaperControl(PlaygroundPaperOverlay::Control control) {
+    if (world_->isPlaygroundHidden()) return;
+    paper_.perform(control, *world_, *neighbours_);
+}
+
+void PlaygroundRootView::updateAccessibility() {
+    if (!QAccessible::isActive()) return;
+    std::vector<PlaygroundAccessibleElement> now = accessibleElements();
+    announcePlaygroundAccessibility(*this, announcedElements_, now);
+    announcedElements_ = std::move(now);
+}
+
 // MARK: - Presses, drags and menus
 
 void PlaygroundRootView::mousePressEvent(QMouseEvent* event) {
@@ -842,6 +1002,7 @@ void PlaygroundRootView::mousePressEvent(QMouseEvent* event) {
     using Target = Press::Target;
     if (const auto control = paper_.controlAt(QPointF(p.x, p.y)); control != PlaygroundPaperOverlay::Control::none) {
         press_ = Press{.target = Target::paper, .start = p, .control = control};
+        setPressedPaperControl(control);
         return;
     }
     if (world_->petHitTest(p)) {
@@ -865,7 +1026,12 @@ void PlaygroundRootView::mouseMoveEvent(QMouseEvent* event) {
     if (!press_ || !(event->buttons() & Qt::LeftButton)) return;
     const Point p{event->position().x(), event->position().y()};
     switch (press_->target) {
-        case Press::Target::paper: return;
+        case Press::Target::paper:
+            // Squished only while the pointer stays on the pressed button.
+            setPressedPaperControl(paper_.controlAt(QPointF(p.x, p.y)) == press_->control
+                                       ? press_->control
+                                       : PlaygroundPaperOverlay::Control::none);
+            return;
         case Press::Target::pet: gestures_->petChanged(press_->start, p); return;
         case Press::Target::tree: gestures_->treeChanged(press_->start, p); return;
         case Press::Target::prop: {
@@ -888,6 +1054,7 @@ void PlaygroundRootView::mouseReleaseEvent(QMouseEvent* event) {
     press_.reset();
     switch (press.target) {
         case Press::Target::paper:
+            setPressedPaperControl(PlaygroundPaperOverlay::Control::none);
             // A control acts when the release is still on it.
             if (paper_.controlAt(QPointF(p.x, p.y)) == press.control) paper_.perform(press.control, *world_, *neighbours_);
             return;

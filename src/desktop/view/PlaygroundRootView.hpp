@@ -38,9 +38,13 @@
 #include "desktop/PetHitGeometry.hpp"
 #include "desktop/PlaygroundPropRow.hpp"
 #include "desktop/view/PetFrameCache.hpp"
+#include "desktop/view/PlaygroundAccessibility.hpp"
+#include "desktop/view/PlaygroundPaperMotion.hpp"
 #include "desktop/view/PlaygroundPaperOverlay.hpp"
 #include "desktop/view/PlaygroundPawLandingMarks.hpp"
 #include "desktop/view/PlaygroundPetPose.hpp"
+#include "desktop/view/PlaygroundSnack.hpp"
+#include "desktop/view/PlaygroundWandToy.hpp"
 #include "desktop/view/ScaledArtCache.hpp"
 
 namespace nappaw {
@@ -108,6 +112,8 @@ public:
     bool reduceMotion() const;
     bool isBreathTicking() const { return breathTick_.active(); }
     bool isFrameTicking() const { return frameTick_.active(); }
+    // The paper layer's springs and fades tick only while one of them moves.
+    bool isPaperTicking() const { return paperTick_.active(); }
     // Repaints asked for so far, the area of the last one and all asked for since the area
     // was last cleared (playground points).
     int repaintRequests() const { return repaintRequests_; }
@@ -123,10 +129,13 @@ public:
     Diz77ClipHostView* clipHostView() const { return clipHost_; }
 
     // ---- paper, props, gestures and menus ----
-    // The paper slips and the tree card as drawn now.
+    // The paper slips and the tree card as drawn now (lifts, fades and squishes included).
     const PlaygroundPaperOverlay& paperOverlay() const { return paper_; }
     // The paw prints of the last landing while they show.
     const std::optional<PlaygroundPawLandingMarks>& pawMarks() const { return pawMarks_; }
+    // The wand toy (at the wand, or the tutorial's hint) and the snack while they show.
+    const std::optional<PlaygroundWandToy>& wandToy() const { return wandToy_; }
+    const std::optional<PlaygroundSnack>& snack() const { return snack_; }
     PlaygroundPointerGestures& gestures() { return *gestures_; }
     // The placed props as drawn now, back to front.
     const std::vector<PlaygroundPropRow>& propRows() const { return propRows_; }
@@ -137,6 +146,13 @@ public:
     bool openContextMenu(Point at, QPoint globalPosition);
     // The menu open now, if any.
     QMenu* openMenu() const { return openMenu_; }
+
+    // ---- accessibility ----
+    // What screen readers are told is drawn now, back to front: the tree, the pet, the slip
+    // or the away note, the tree card with its controls.
+    std::vector<PlaygroundAccessibleElement> accessibleElements() const;
+    // A paper control pressed by assistive technology: as a click on it.
+    void performPaperControl(PlaygroundPaperOverlay::Control control);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -193,7 +209,16 @@ private:
     void paintProps(QPainter& painter);
     // The paper layer and the paw prints: read again, reported, their areas repainted.
     void updatePaper();
+    // The layer as read, at this moment of its movements: drawn, reported, ticked while moving.
+    void presentPaper();
+    // A press held on a paper button, still over it.
+    void setPressedPaperControl(PlaygroundPaperOverlay::Control control);
     void updatePawMarks();
+    // Tells assistive technology what appeared, went or was renamed (only while one listens).
+    void updateAccessibility();
+    // The wand toy and the snack: read again, their areas repainted when they changed.
+    void updateWandToy();
+    void updateSnack();
     // The world's drag reset and the hidden playground end the gestures' drags.
     void updateDragReset();
     bool treeHitTest(Point point) const;
@@ -260,9 +285,18 @@ private:
     PlaygroundViewNeighbours* neighbours_ = nullptr;
     std::unique_ptr<PlaygroundPointerGestures> gestures_;
     PlaygroundPaperOverlay paper_;
+    // The layer as last read from the world, before its movements.
+    PlaygroundPaperOverlay paperTarget_;
+    PlaygroundPaperMotion paperMotion_;
+    PlaygroundPaperOverlay::Control pressedPaper_ = PlaygroundPaperOverlay::Control::none;
+    TimerHandle paperTick_;
     bool updatingPaper_ = false;
+    // The elements assistive technology was last told of.
+    std::vector<PlaygroundAccessibleElement> announcedElements_;
     std::optional<PlaygroundPawLandingMarks> pawMarks_;
     QRectF pawMarksArea_;
+    std::optional<PlaygroundWandToy> wandToy_;
+    std::optional<PlaygroundSnack> snack_;
     std::vector<PlaygroundPropRow> propRows_;
     // Pictures of the props given by file, decoded once.
     std::map<std::string, QImage> propFileImages_;

@@ -8,6 +8,7 @@
 
 #include "base/Text.hpp"
 #include "desktop/SquishPalette.hpp"
+#include "desktop/view/MacSquishPress.hpp"
 #include "desktop/view/PlaygroundPaperStyle.hpp"
 
 namespace nappaw {
@@ -111,7 +112,11 @@ std::map<std::string, QRectF> PlaygroundTreeCard::controlRects(QPointF origin) c
     return out;
 }
 
-void PlaygroundTreeCard::paint(QPainter& painter, QPointF origin) const {
+void PlaygroundTreeCard::paint(QPainter& painter, QPointF origin, const std::map<std::string, double>& pressed) const {
+    auto squish = [&](const char* id, const QRectF& label) {
+        const auto found = pressed.find(id);
+        return MacSquishPress::transform(label, found == pressed.end() ? 0.0 : found->second);
+    };
     const Layout l = layout();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -134,15 +139,19 @@ void PlaygroundTreeCard::paint(QPainter& painter, QPointF origin) const {
         const char* id = mainRow() == MainRow::call ? kCallID : kSummonID;
         const bool hovered = !capsule && hoveredControlID == id;
         const double opacity = capsule ? kCapsuleOpacity : (hovered ? kHoveredButtonOpacity : 1.0);
+        painter.save();
+        if (!capsule) painter.setTransform(squish(id, *l.main), true);
         painter.fillPath(Style::capsule(*l.main), Style::color(SquishPalette::walnut, opacity));
         const double padX = capsule ? 0 : kButtonPaddingX;
         Style::drawText(painter, l.main->adjusted(padX, 0, -padX, 0), *text, strongFont(),
                         Style::color(SquishPalette::onInk), Qt::AlignCenter);
+        painter.restore();
     }
 
     painter.fillRect(l.divider, Style::color(SquishPalette::inkFaint));
 
     const bool swapHovered = hoveredControlID == kSwapID;
+    painter.setTransform(squish(kSwapID, l.swapRow), true);
     painter.fillPath(Style::roundedRect(l.swapRow, kRowCornerRadius),
                      Style::color(SquishPalette::sand, swapHovered ? kHoveredRowOpacity : kRowOpacity));
     Style::drawText(painter, l.swapRow.adjusted(kRowPaddingX, 0, -kRowPaddingX, 0), swapRowText(), strongFont(),

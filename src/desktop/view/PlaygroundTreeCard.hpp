@@ -74,7 +74,8 @@ struct PlaygroundTreeCard {
     // The card's colour: lilac while the pet urges the user to stand from the watch.
     bool usesWatchColour() const { return isPetAway && awaySummary.isX2SedentaryOnWatch; }
 
-    void paint(QPainter& painter, QPointF origin) const;
+    // `pressed`: how far each control (by id) is squished; absent ones rest.
+    void paint(QPainter& painter, QPointF origin, const std::map<std::string, double>& pressed = {}) const;
     friend bool operator==(const PlaygroundTreeCard&, const PlaygroundTreeCard&) = default;
 };
 

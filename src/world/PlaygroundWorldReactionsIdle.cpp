@@ -1,0 +1,202 @@
+// The idle monitor's other moments: the user comes back from a pause, stands after a
+// reminder, is due a drink, has left the computer, or pauses reminders (here or on another
+// device). Each becomes a small act of the pet or a hand-off to the store or the notifier.
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "base/Calendar.hpp"
+#include "base/Defaults.hpp"
+#include "base/Text.hpp"
+#include "characters/CharacterDirector.hpp"
+#include "characters/PetMarkLog.hpp"
+#include "wellness/DrinkSource.hpp"
+#include "wellness/MacIdleMonitor.hpp"
+#include "world/LocalizedFormat.hpp"
+#include "world/PlaygroundWorld.hpp"
+#include "world/ReminderNotifier.hpp"
+
+namespace nappaw {
+
+namespace {
+
+using K = PlaygroundActivity::Kind;
+
+// The stretch and yawn after a pause lasts this long (seconds).
+constexpr double kReturnMoodSeconds = 1.2;
+// The wand tip comes back after pauses until it was shown again this often.
+constexpr std::int64_t kMaxTutorialRetries = 2;
+// A user who left with the pet following: the departure stays hidden this long (seconds).
+constexpr double kUserLeftHideSeconds = 30.0;
+// The pet settles at its spot for this long when the user leaves (seconds).
+constexpr double kLeftSettleSeconds = 5.0;
+// The reminder settings and their drink goal.
+constexpr std::string_view kReminderSettingsKey = "remind.settings.v1";
+constexpr std::int64_t kDefaultDrinkGoalCups = 8;
+constexpr std::int64_t kMlPerCup = 250;
+constexpr std::int64_t kMinDrinkGoalML = 500;
+constexpr std::int64_t kMaxDrinkGoalML = 5000;
+// Stored cups beyond this are nonsense; the bound keeps the product in range.
+constexpr std::int64_t kMaxStoredCups = 1'000'000;
+
+}  // namespace
+
+// MARK: - Back from a pause
+
+void PlaygroundWorld::handleReturnFromPause() {
+    if (presence_->location().value() != MacPetLocation::mac || isPlaygroundHidden()) return;
+    if (isPayloadOrStretchPrep()) return;
+    const K kind = activity_.value().kind;
+    const bool busy = kind == K::typingCompanion || typingCompanion_.phase != MacTypingPhase::off;
+    const bool forced = typingCompanion_.forced;
+    // A pet visiting a prop would stretch only while it rests there; the visits come with the
+    // props issue, so a visit never counts as resting yet.
+    if (kind == K::propVisit) return;
+    if (busy || forced) return;
+    director_->setPresence(PelkoPresence::awake);
+    director_->send(CharacterEvent::mood(PlaygroundWorld::kStretchYawnMood));
+    std::erase_if(returnFromPauseMoodTasks_, [](const TimerHandle& t) { return !t.active(); });
+    returnFromPauseMoodTasks_.push_back(services_.runLoop.schedule(kReturnMoodSeconds, weakly([](PlaygroundWorld& self) {
+        self.director_->send(CharacterEvent::mood(std::nullopt));
+    })));
+    if (!tutorialCompleted_.value() && tutorialFirstShown_ && !isShowingWandTutorial_.value() &&
+        tutorialRetryCount_.value() < kMaxTutorialRetries) {
+        setTutorialRetryCount(tutorialRetryCount_.value() + 1);
+        showWandTutorial();
+        return;
+    }
+    showPetSpeech(localized("停手了？我也伸个懒腰。", "宠物台词：用户停下工作再回到电脑时"));
+}
+
+// MARK: - Stand and drink
+
+void PlaygroundWorld::handleIdleBreakStand(std::int64_t atMillis) {
+    presence_->syncWidget(PresenceDate::fromMillis(atMillis), Calendar::system());
+    if (recordIdleBreakWithWallet) recordIdleBreakWithWallet(atMillis);
+}
+
+int PlaygroundWorld::drinkGoalML(std::optional<std::int64_t> goalML, std::int64_t cups) {
+    if (goalML && *goalML >= kMinDrinkGoalML) return static_cast<int>(std::min(*goalML, kMaxDrinkGoalML));
+    const std::int64_t c = std::clamp<std::int64_t>(cups, 0, kMaxStoredCups);
+    return static_cast<int>(std::max(c * kMlPerCup, kMinDrinkGoalML));
+}
+
+std::pair<int, int> PlaygroundWorld::drinkProgress() const {
+    const std::int64_t water = presence_->todayWaterML(PresenceDate::fromMillis(services_.runLoop.epochMillis()),
+                                                       Calendar::system());
+    const int progress = static_cast<int>(std::clamp<std::int64_t>(water, 0, std::numeric_limits<int>::max()));
+    // The stored settings are outside input: a field of the wrong type keeps its default.
+    std::int64_t cups = kDefaultDrinkGoalCups;
+    std::optional<std::int64_t> goal;
+    if (services_.standardDefaults && !isBenchMode()) {
+        const auto stored = services_.standardDefaults->value(kReminderSettingsKey);
+        if (stored && stored->is_object()) {
+            if (const auto it = stored->find("drinkGoal"); it != stored->end() && it->is_number_integer()) {
+                cups = it->get<std::int64_t>();
+            }
+            if (const auto it = stored->find("drinkGoalML"); it != stored->end() && it->is_number_integer()) {
+                goal = it->get<std::int64_t>();
+            }
+        }
+    }
+    return {progress, drinkGoalML(goal, cups)};
+}
+
+bool PlaygroundWorld::handleDrinkReminderDue(int progressML, int goalML) {
+    if (!isBenchMode() && reminderNotifier_ && reminderNotifier_->shouldNotify(*this)) {
+        // A refused post is said on the desktop instead: the monitor has already restarted
+        // its interval, so this is the reminder's only chance.
+        std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
+        reminderNotifier_->postDrinkReminder(
+            progressML, goalML, [weak, progressML, goalML](std::expected<void, ReminderPostError> posted) {
+                if (posted) return;
+                auto self = weak.lock();
+                if (!self) return;
+                self->eventLog_->append("喝水通知没发出去：改在桌面提醒");
+                if (self->presence_->location().value() != MacPetLocation::mac || self->isPlaygroundHidden() ||
+                    self->isPayloadOrStretchPrep()) {
+                    return;
+                }
+                self->sayDrinkLine(progressML, goalML);
+            });
+        return true;
+    }
+    if (presence_->location().value() != MacPetLocation::mac) return true;
+    if (isPlaygroundHidden()) return true;
+    if (isPayloadOrStretchPrep()) return false;
+    return sayDrinkLine(progressML, goalML);
+}
+
+bool PlaygroundWorld::sayDrinkLine(int progressML, int goalML) {
+    director_->setPresence(PelkoPresence::awake);
+    pulseSettleSquash();
+    if (progressML < 1) {
+        showPetSpeech(localized("好久没喝水了。喝一口，我也舔一口。", "宠物台词：桌面喝水提醒（未记水）"));
+        return true;
+    }
+    const Defaults* standard = isBenchMode() ? nullptr : services_.standardDefaults;
+    const WaterUnit unit = preferredWaterUnit(standard, nullptr);
+    const std::string goal = waterAmountText(unit, goalML) + " " + std::string(waterUnitLabel(unit));
+    showPetSpeech(localizedFormat("好久没喝水了。今天已喝 %@ / %@。", "宠物台词：桌面喝水提醒（已有记录）",
+                                  {waterAmountText(unit, progressML), goal}));
+    return true;
+}
+
+// MARK: - The user left
+
+void PlaygroundWorld::handleUserLeftMac() {
+    if (presence_->location().value() != MacPetLocation::mac) return;
+    if (presence_->followYouEnabled() && presence_->hasOtherDevice()) {
+        suppressDepartureVisualUntil_ = now() + kUserLeftHideSeconds;
+        cancelActiveDrag();
+        lastDepartedTarget_ = PetDeviceKind::iphone;
+        // Told as `bedtime` while the walk-out says `deviceAway`, as the shared presence expects.
+        presence_->markDepartedNow(MacPetLocation::iphone, PetTravelReason::bedtime);
+        if (!isPlaygroundHidden() && !isReduceMotion()) {
+            startDeparture(PetDeviceKind::iphone, PetTravelReason::deviceAway, PlaygroundDepartureMode::normal);
+        } else {
+            departAtOnce();
+        }
+        return;
+    }
+    cancelActiveDrag();
+    if (isPetOnFurnitureSpot()) {
+        startHop(kLeftSettleSeconds);
+    } else if (isWindowMotionActive()) {
+        resetMotionForInterrupt();
+    }
+    director_->setPresence(PelkoPresence::dozing);
+    refreshExecutionPowerState();
+}
+
+// MARK: - Pauses
+
+void PlaygroundWorld::handlePausedUntilChanged(std::optional<std::int64_t> untilMillis) {
+    services_.runLoop.post(weakly([untilMillis](PlaygroundWorld& self) { self.presence_->sendQuietUntil(untilMillis); }));
+}
+
+void PlaygroundWorld::handleRemoteQuietUntilChanged(std::optional<std::int64_t> untilMillis) {
+    idleMonitor_->setPausedUntil(untilMillis, services_.runLoop.epochMillis());
+}
+
+// MARK: - Furniture spot
+
+bool PlaygroundWorld::isPetOnFurnitureSpot() const {
+    return PlaygroundActivity::isOnFurnitureSpot(activity_.value().kind);
+}
+
+void PlaygroundWorld::startHop(double /*seconds*/) {
+    // Keeps the pet at its spot: the settle there is the props issue's; the pet is snapped in
+    // place with every motion ended.
+    if (!isPetOnFurnitureSpot()) return;
+    const Activity spot = activity_.value();
+    abortLocomotion(false);
+    locomotion_.moveLeg.reset();
+    resetBodyTransform();
+    Point at = homeSpotPoint();
+    if (spot.kind == K::perchedMid) at = treeMidPerchPoint();
+    if (spot.kind == K::scratchingPost) at = treePostSpotPoint();
+    settleAtSpot(spot, false, at.x, at.y);
+}
+
+}  // namespace nappaw

@@ -1,0 +1,402 @@
+// The wand chase's moves on the pet's own surface: walking or running toward the wand (or
+// gliding without clips), stopping such a walk and sitting down, the reaction clips with
+// their rates and lengths, the swat cue and the gaze that follows the wand.
+#include <algorithm>
+#include <cmath>
+
+#include "clips/Diz77ClipCatalog.hpp"
+#include "motion/MacMotionParamsStore.hpp"
+#include "motion/stage/PlaygroundMotionConductorBox.hpp"
+#include "stage/Diz77ClipStage.hpp"
+#include "world/LocalizedFormat.hpp"
+#include "world/PlaygroundWorld.hpp"
+#include "world/PlaygroundWorldWandReaction.hpp"
+
+namespace nappaw {
+
+using K = PlaygroundActivity::Kind;
+
+namespace {
+
+using WalkPhase = PlaygroundGroundWalk::Phase;
+using StagePhase = Diz77ClipStage::Phase;
+using PlanKind = Diz77ClipPlan::Kind;
+
+// A target this close (points) needs no walk.
+constexpr double kWandWalkArrivalPt = 3;
+// Walk speed-up toward a far wand: distance beyond half a body, over 3.5 bodies, scaled.
+constexpr double kWandFarBodies = 2.5;
+constexpr double kWandBoostStartBodies = 0.5;
+constexpr double kWandBoostSpanBodies = 3.5;
+constexpr double kWandFarBoost = 0.45;
+constexpr double kWandNearBoost = 0.25;
+// A turn smaller than this (bodies) keeps the walk going the old way.
+constexpr double kWandTurnBodies = 0.32;
+// A run closer than this (bodies) turns into a walk.
+constexpr double kWandRunKeepBodies = 1.5;
+// Live rate changes: only steps this large, at most this often (seconds).
+constexpr double kWandRateStep = 0.28;
+constexpr double kWandRateIntervalSeconds = 0.45;
+constexpr float kMinLiveRate = 0.8f;
+constexpr float kMaxLiveRate = 2.5f;
+// A walk counts as at the surface's end this close to it (points).
+constexpr double kWandSurfaceEndPt = 1;
+// Gliding without clips: speed grows with the distance, capped (points per second).
+constexpr double kGlidePerPt = 0.75;
+constexpr double kGlideBasePtPerSecond = 95;
+constexpr double kGlideMaxPtPerSecond = 220;
+// The sit-down mirror is chosen again at the tuning's default rate.
+constexpr double kSitDownMirrorRate = 1.85;
+// A wand this close (points) to the last cue gives no new one.
+constexpr double kWandHapticSpacingPt = 18;
+// Gaze toward the wand: turn beyond this (bodies); full strength within this (points); the
+// pet always looks at least this much upward; steps of 1/25.
+constexpr double kWandGazeTurnBodies = 0.22;
+constexpr double kWandGazeMinDistancePt = 120;
+constexpr double kWandGazeMinUp = -0.35;
+constexpr double kWandGazeSteps = 25;
+
+bool isRunGait(const PlaygroundGroundWalk& walk) {
+    return walk.gait.clipID == "run" || walk.gait.clipID == "loco.trotR";
+}
+
+}  // namespace
+
+// MARK: - Locomotion for the chase
+
+bool PlaygroundWorld::playPostureTransition(bool leftward, bool keepsY, bool walkExisted, float rateMultiplier,
+                                            bool run) {
+    GroundWalkRequest request;
+    request.leftwardWhenNoTarget = leftward;
+    request.keepsY = keepsY;
+    request.skipStandUp = walkExisted;
+    request.rateMultiplier = rateMultiplier;
+    // The default walk length asks for the trot while the chase runs.
+    request.defaultDistance = run;
+    return startGroundWalk(request);
+}
+
+int PlaygroundWorld::returnToRestPose(double t) {
+    switch (stepGroundWalk(t)) {
+        case GroundWalkStep::running: return 0;
+        case GroundWalkStep::finished: return 1;
+        case GroundWalkStep::gone: return 2;
+    }
+    return 2;
+}
+
+// MARK: - Walk
+
+void PlaygroundWorld::wandWalk(const WandSurfaceFrame& frame, bool keepsY, WandChaseSession& session, double targetX,
+                               double dt, double t) {
+    const double body = petSize();
+    const double hi = std::max(frame.minX, frame.maxX);
+    const double target = std::clamp(targetX, frame.minX, hi);
+    const double dx = target - petPos_.value().x;
+    const double dist = std::abs(dx);
+    const bool leftward = dx < 0;
+
+    const auto glide = [&] {
+        const double speed = std::min(kGlidePerPt * dist + kGlideBasePtPerSecond, kGlideMaxPtPerSecond);
+        const double step = std::min(speed * dt, dist) * (leftward ? -1 : 1);
+        if (facingLeft_.value() != leftward) setFacingLeft(leftward);
+        const Point next{std::clamp(petPos_.value().x + step, frame.minX, hi), frame.standY};
+        if (!(next == petPos_.value())) setPetPos(next);
+        session.action = WandAction::walking(leftward, 1.0f);
+    };
+
+    // 2. Arrived.
+    if (dist <= kWandWalkArrivalPt) {
+        settleWandWalk(false, session, t);
+        session.action = WandAction::idleGaze();
+        return;
+    }
+    // 3. The farther the wand, the quicker the gait.
+    const bool far = dist >= kWandFarBodies * body;
+    const double span = kWandBoostSpanBodies * body;
+    double p = dist - kWandBoostStartBodies * body;
+    if (!(span < 1)) p /= span;
+    p = std::clamp(p, 0.0, 1.0);
+    const float boost = static_cast<float>((far ? kWandFarBoost : kWandNearBoost) * p);
+    // 4. No gait, or Reduce Motion: glide.
+    const auto& catalog = *clipStage_->catalog();
+    const auto gait = locomotionGaitClip(catalog, true, dist, body);
+    if (!gait || isReduceMotion()) {
+        glide();
+        return;
+    }
+    // 5.
+    const float rate = 1.0f + boost;
+    const bool wantsRun = catalog.manifest.clip("run") != nullptr && far;
+
+    // 6. A sit-down or stand-up under way.
+    auto& walk = locomotion_.groundWalk;
+    if (walk && walk->phase == WalkPhase::sittingDown) {
+        const bool oldLeftward = walk->leftward;
+        walk.reset();
+        clipStage_->fastForwardToExit(false, true, true, wandWalkExitCompletion(oldLeftward, leftward, keepsY, rate));
+        session.action = WandAction::walking(leftward, rate);
+        return;
+    }
+    if (walk && walk->phase == WalkPhase::standingUp) {
+        if (returnToRestPose(t) == 0) {
+            const Point pos = petPos_.value();
+            if (pos.y != frame.standY) setPetPos({pos.x, frame.standY});
+            if (walk) session.action = WandAction::walking(walk->leftward, walk->rateMultiplier);
+            return;
+        }
+        setPetPos(visibleFootPoint());
+        abortLocomotion(false);
+    }
+
+    // 7. Start, restart or keep the walk.
+    bool start = false;
+    bool run = far;
+    if (!walk || walk->phase == WalkPhase::holding) {
+        start = true;
+    } else {
+        const bool flipped = leftward != walk->leftward;
+        if (flipped && dist > kWandTurnBodies * body) {
+            start = true;
+        } else if (isRunGait(*walk)) {
+            if (dist < kWandRunKeepBodies * body) {
+                start = true;
+                run = false;
+            }
+        } else if (wantsRun) {
+            start = true;
+            run = true;
+        }
+    }
+    if (start) {
+        const bool existed = walk.has_value();
+        if (existed) {
+            setPetPos(visibleFootPoint());
+            walk.reset();
+        }
+        if (playPostureTransition(leftward, keepsY, existed, rate, run)) {
+            session.activeWalkRate = rate;
+            session.lastRateUpdateAt = t;
+            session.action = WandAction::walking(leftward, rate);
+        }
+    }
+
+    // 8. Keep the walk going.
+    if (!walk) {
+        glide();
+        return;
+    }
+    if (returnToRestPose(t) != 0 || !walk) {
+        setPetPos(visibleFootPoint());
+        abortLocomotion(false);
+        glide();
+        return;
+    }
+    if (walk->phase == WalkPhase::walking && walk->placed &&
+        std::abs(rate - session.activeWalkRate) >= kWandRateStep &&
+        t - session.lastRateUpdateAt >= kWandRateIntervalSeconds) {
+        const auto head = clipStage_->visiblePlayhead();
+        const float base = walk->gait.rateAtFrame(head ? static_cast<double>(head->frame) : 0.0);
+        clipStage_->setLiveRate(std::clamp(base * rate, kMinLiveRate, kMaxLiveRate));
+        session.activeWalkRate = rate;
+        session.lastRateUpdateAt = t;
+    }
+    const Point pos = petPos_.value();
+    const Point kept{std::clamp(pos.x, frame.minX, hi), frame.standY};
+    if (!(kept == pos)) setPetPos(kept);
+    const bool atEnd = walk->leftward ? kept.x <= frame.minX + kWandSurfaceEndPt : kept.x >= hi - kWandSurfaceEndPt;
+    if (walk->phase == WalkPhase::walking && atEnd) {
+        settleWandWalk(true, session, t);
+        session.action = WandAction::idleGaze();
+    }
+}
+
+// MARK: - Stopping a walk
+
+bool PlaygroundWorld::settleWandWalk(bool immediate, WandChaseSession& session, double t) {
+    auto& walk = locomotion_.groundWalk;
+    if (!walk) return true;
+    if (canPlayCatalogClips() && !isReduceMotion()) {
+        switch (walk->phase) {
+            case WalkPhase::standingUp: {
+                const bool leftward = walk->leftward;
+                walk.reset();
+                clipStage_->fastForwardToExit(false, true, true, wandStandUpExitCompletion(leftward));
+                return false;
+            }
+            case WalkPhase::walking:
+                setPetPos(visibleFootPoint());
+                clipStage_->setLiveRate(0);
+                walk->phase = WalkPhase::holding;
+                walk->phaseStartedAt = t;
+                if (immediate) {
+                    session.standGraceUntil = t;
+                    return sitAfterWandWalk(*walk, t);
+                }
+                session.standGraceUntil = t + services_.params.value("postureTransitionGraceSeconds");
+                return false;
+            case WalkPhase::sittingDown: return returnToRestPose(t) != 0;
+            case WalkPhase::holding:
+                if (!immediate && t < session.standGraceUntil) return false;
+                return sitAfterWandWalk(*walk, t);
+        }
+    }
+    setPetPos(visibleFootPoint());
+    abortLocomotion(false);
+    return true;
+}
+
+bool PlaygroundWorld::sitAfterWandWalk(GroundWalk walk, double t) {
+    const auto& catalog = *clipStage_->catalog();
+    const auto selection =
+        sitDownTransitionClip(walk.leftward, catalog, postureClips(), services_.params.value("postureSitDownRate"));
+    if (selection) {
+        Diz77ClipStep step;
+        step.clip = selection->clipID;
+        step.startFrame = selection->startFrame;
+        step.endFrame = selection->endFrame;
+        step.rate = selection->rate;
+        Diz77ClipPlan plan;
+        plan.kind = PlanKind::locomotion;
+        plan.steps = {step};
+        plan.endsInSit = true;
+        if (clipStage_->canPlay(plan)) {
+            walk.phase = WalkPhase::sittingDown;
+            walk.phaseStartedAt = t;
+            walk.placed = false;
+            walk.finalX = petPos_.value().x;
+            walk.sitsAtEnd = true;
+            locomotion_.groundWalk = walk;
+            const auto again = sitDownTransitionClip(walk.leftward, catalog, postureClips(), kSitDownMirrorRate);
+            const bool mirror = again ? again->stageFacingLeft : !walk.leftward;
+            ClipPlanOptions options;
+            options.endsInSit = true;
+            if (requestClip(PlanKind::locomotion, plan.steps, options, ClipRequestStart::start(), {mirror})) {
+                return false;
+            }
+            setPetPos(visibleFootPoint());
+            abortLocomotion(false);
+            return true;
+        }
+    }
+    if (locomotion_.groundWalk) setPetPos(visibleFootPoint());
+    abortLocomotion(false);
+    return true;
+}
+
+std::function<void(bool)> PlaygroundWorld::wandStandUpExitCompletion(bool leftward) {
+    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
+    return [weak, leftward](bool endedAtStart) {
+        auto self = weak.lock();
+        if (!self || endedAtStart) return;
+        const K kind = self->activity_.value().kind;
+        if (kind == K::scruffHeld || kind == K::falling || self->locomotion_.groundWalk) return;
+        self->playSitDown(leftward);
+    };
+}
+
+std::function<void(bool)> PlaygroundWorld::wandWalkExitCompletion(bool oldLeftward, bool newLeftward, bool keepsY,
+                                                                  float rate) {
+    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
+    return [weak, oldLeftward, newLeftward, keepsY, rate](bool standing) {
+        auto self = weak.lock();
+        if (!self) return;
+        const K kind = self->activity_.value().kind;
+        if (kind == K::wandChasing) {
+            self->playPostureTransition(newLeftward, keepsY, standing && newLeftward == oldLeftward, rate, false);
+        } else if (standing && kind != K::scruffHeld && kind != K::falling && !self->locomotion_.groundWalk) {
+            self->playSitDown(oldLeftward);
+        } else if (self->clipStage_->phase().value() == StagePhase::holding) {
+            self->stopPlannedClips();
+        }
+    };
+}
+
+// MARK: - Reactions
+
+double PlaygroundWorld::playWandReaction(std::string_view kind, bool haptic, WandChaseSession& session, double t) {
+    if (haptic) {
+        wandSwatHaptic(t);
+    } else {
+        lastSwatAt_ = t;
+    }
+    const Diz77ClipInfo* clip = wandReactionClip(kind);
+    if (canPlayCatalogClips() && !isReduceMotion() && clip) {
+        const WandReactionStep reaction = wandReactionStep(*clip, kind);
+        Diz77ClipPlan plan;
+        plan.kind = PlanKind::ambient;
+        plan.steps = {reaction.step};
+        plan.underlay = CharacterState::idle;
+        plan.endsInSit = true;
+        ClipPlanOptions options;
+        options.underlay = CharacterState::idle;
+        options.endsInSit = true;
+        if (clipStage_->canPlay(plan) &&
+            requestClip(PlanKind::ambient, plan.steps, options, ClipRequestStart::start())) {
+            const double endsAt = t + reaction.durationSeconds;
+            session.action = WandAction::playingReaction(clip->id, t, endsAt);
+            return endsAt;
+        }
+    }
+    // Never a silent pat: the happy pose and a little squash.
+    acknowledgeHappily();
+    session.action = WandAction::idleGaze();
+    return 0;
+}
+
+const Diz77ClipInfo* PlaygroundWorld::wandReactionClip(std::string_view kind) const {
+    const auto& manifest = clipStage_->catalog()->manifest;
+    if (services_.params.motionLibrary() == MotionLibraryVersion::v4 || manifest.v5AvailableIDs.empty()) {
+        return manifest.clip(kind);
+    }
+    if (const Diz77ClipInfo* pat = manifest.clip("act.pat")) return pat;
+    return manifest.clip(kind);
+}
+
+void PlaygroundWorld::wandSwatHaptic(double t) {
+    lastSwatAt_ = t;
+    const Point wand = wandWindowPoint_.value();
+    const bool near = lastWandHapticPoint_ && std::hypot(wand.x - lastWandHapticPoint_->x,
+                                                         wand.y - lastWandHapticPoint_->y) < kWandHapticSpacingPt;
+    if (!near) {
+        lastWandHapticPoint_ = wand;
+        playHaptic(MacHapticCue::wandPounce, false);
+    }
+    wandTutorialCaught();
+}
+
+void PlaygroundWorld::gazeAtWand(double dx, double dy) {
+    if (std::abs(dx) > kWandGazeTurnBodies * petSize() && facingLeft_.value() != (dx < 0)) setFacingLeft(dx < 0);
+    const double n = std::max(std::hypot(dx, dy), kWandGazeMinDistancePt);
+    const double gx = std::clamp(dx / n, -1.0, 1.0);
+    const double gy = std::clamp(dy / n, -1.0, kWandGazeMinUp);
+    // std::round takes halves away from zero.
+    const PetCursorGaze gaze{std::round(gx * kWandGazeSteps) / kWandGazeSteps,
+                             std::round(gy * kWandGazeSteps) / kWandGazeSteps};
+    if (gaze != petGaze_.value()) setPetGaze(gaze);
+}
+
+void PlaygroundWorld::wandTutorialCaught() {
+    if (isBenchMode() || tutorialCompleted_.value()) return;
+    setTutorialCompleted(true);
+    hideTutorialTip();
+    presence_->addSnack();
+    std::string_view key = "Alt";
+    switch (wandInput_->modifierKey().value()) {
+        case WandModifierKey::option: key = "Alt"; break;
+        case WandModifierKey::control: key = "Ctrl"; break;
+        case WandModifierKey::command: key = "Super"; break;
+        case WandModifierKey::shift: key = "Shift"; break;
+    }
+    showPetSpeech(localizedFormat("抓到了！下次还按 %@ 叫我。", "宠物台词：首次逗猫棒教程扑中完成奖励", {key}));
+}
+
+// MARK: - Conductor
+
+bool PlaygroundWorld::conductorPlay(SeamlessInterruptPriority priority) {
+    auto& box = conductorBox();
+    if (!box.adapter().ownedToken()) return false;
+    return MotionDispatchResult::accepted(box.goTo(currentMotionHub(), priority).status);
+}
+
+}  // namespace nappaw
