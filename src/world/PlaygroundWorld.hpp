@@ -986,6 +986,9 @@ public:
     std::function<void(const std::optional<DirectDockBounceOverlaySnapshot>&)> onDockBounceOverlayChanged;
     // (end wandviews)
 
+    // ---- props ----
+    // (end props)
+
 private:
     friend class PlaygroundWorldConductorLink;
 
@@ -1392,6 +1395,9 @@ private:
 
     // ---- wandviews (private) ----
     // (end wandviews private)
+
+    // ---- props (private) ----
+    // (end props private)
 
     std::vector<Subscription> subscriptions_;
     std::unique_ptr<class PlaygroundWorldConductorLink> conductorLink_;
