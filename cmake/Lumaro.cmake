@@ -3,10 +3,10 @@
 # The subsystem libraries in build order. A folder is added only once it exists, so a
 # subsystem can be started without touching this list again.
 set(LUMARO_SUBSYSTEMS
-  motion characters characters/packs clips typing/layers stage
+  props motion characters characters/packs clips typing/layers stage
   motion/stage clips/view stage/view characters/view
   fish/wire server characters/sync presence
-  wellness props desktopplay desktop world desktop/shell desktop/view)
+  wellness desktopplay desktop world desktop/shell desktop/view)
 
 macro(lumaro_add_subsystems)
   foreach(sub ${LUMARO_SUBSYSTEMS})

@@ -40,6 +40,7 @@
 #include "linux/LibsecretStore.hpp"
 #include "linux/LinuxFolders.hpp"
 #include "linux/LinuxTrackpadHaptics.hpp"
+#include "linux/PowerProfilesPowerMode.hpp"
 #include "linux/PulseSystemAudioCapture.hpp"
 #include "linux/QtHttpTransport.hpp"
 #include "linux/QtStageImageLoader.hpp"
@@ -55,6 +56,7 @@
 #include "motion/V5MotionCatalog.hpp"
 #include "platform/ApplicationSupport.hpp"
 #include "platform/ResourceFolder.hpp"
+#include "props/MacPropCatalog.hpp"
 #include "server/FriendsConfig.hpp"
 #include "server/MetricsClient.hpp"
 #include "world/MacHapticPlayer.hpp"
@@ -90,6 +92,8 @@ struct NappawMacApp::Parts {
     NotificationCenter notifications;
     MacMotionParamsStore params{&resources, &notifications, nullptr, &runLoop};
     Diz77ClipCatalogCache catalogs{&resources};
+    // The furniture styles, merged with the bundle's prop definitions on first use.
+    MacPropCatalog propCatalog{resources.root()};
     V5PendingReviewSwitch pendingReview;
     V5FallbackNoteSet fallbackNotes;
     std::shared_ptr<const ArtImageLibrary> images = std::make_shared<ArtImageLibrary>(resources);
@@ -112,6 +116,7 @@ struct NappawMacApp::Parts {
     std::unique_ptr<RandomSource> random = makeSystemRandom();
     X11ReduceMotionSetting reduceMotion{runLoop};
     X11SystemIdle systemIdle;
+    PowerProfilesPowerMode powerMode;  // the system bus's power-profiles-daemon
     X11GlobalHotKeys hotKeyBackend{runLoop};
     MacGlobalHotKeyRegistry hotKeys{hotKeyBackend, runLoop};
     X11ScreenList screens;
@@ -188,9 +193,12 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop) : parts_(std::make_unique<Parts>(m
         .notifications = &p.notifications,
         .hotKeys = &p.hotKeys,
         .skins = &p.skins,
-        .imageLoader = &p.imageLoader}, {.wandInput = &p.wandInput});
+        .imageLoader = &p.imageLoader,
+        .propCatalog = &p.propCatalog}, {.wandInput = &p.wandInput});
+    p.world->wandStyleCatalog = [&catalog = p.propCatalog] { return catalog.contents()->wands; };
     p.world->attachAudioReactions(p.audioMeter, p.directCapabilities);
     p.world->attachHaptics(p.haptics);
+    p.world->attachPowerMode(p.powerMode);
     p.world->attachWandWindows(p.windows);
     p.shellWorld = std::make_unique<PlaygroundWorldShellBridge>(p.world);
     p.panelHost = std::make_unique<PlaygroundPanelQtHost>(p.panelWindowSystem, [this](QWidget* parent) -> QWidget* {

@@ -200,7 +200,19 @@ void FileDefaults::load() {
     }
 }
 
+void FileDefaults::beginBatch() { ++openBatches_; }
+
+void FileDefaults::endBatch() {
+    if (openBatches_ == 0 || --openBatches_ > 0) return;
+    if (changedInBatch_) save();
+}
+
 void FileDefaults::save() {
+    if (openBatches_ > 0) {
+        changedInBatch_ = true;
+        return;
+    }
+    changedInBatch_ = false;
     json out = json::object();
     for (const auto& [k, v] : values_) out[k] = *v;
     lastWriteOk_ = writeFileAtomically(file_, out.dump(2));

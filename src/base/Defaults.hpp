@@ -59,6 +59,25 @@ protected:
     // False (and logged) for a value set must refuse; checked before any copy, since
     // copying, comparing and writing a value recurse once per level.
     static bool storable(std::string_view key, const nlohmann::json& value);
+
+    // Opened and closed by DefaultsBatch; batches nest. A suite that writes per change
+    // holds its writes back until the outermost batch closes.
+    virtual void beginBatch() {}
+    virtual void endBatch() {}
+    friend class DefaultsBatch;
+};
+
+// Changes made while one is open reach the suite's file in one atomic write when the
+// outermost closes, so related keys never land half-written.
+class DefaultsBatch {
+public:
+    explicit DefaultsBatch(Defaults& defaults) : defaults_(defaults) { defaults_.beginBatch(); }
+    ~DefaultsBatch() { defaults_.endBatch(); }
+    DefaultsBatch(const DefaultsBatch&) = delete;
+    DefaultsBatch& operator=(const DefaultsBatch&) = delete;
+
+private:
+    Defaults& defaults_;
 };
 
 // In memory, for tests and for suites that must not touch the disk.
@@ -93,6 +112,10 @@ public:
     // False after a write failed (the previous file is still in place).
     bool lastWriteSucceeded() const { return lastWriteOk_; }
 
+protected:
+    void beginBatch() override;
+    void endBatch() override;
+
 private:
     void load();
     void save();
@@ -100,6 +123,8 @@ private:
     std::filesystem::path file_;
     std::map<std::string, std::shared_ptr<const nlohmann::json>, std::less<>> values_;
     bool lastWriteOk_ = true;
+    int openBatches_ = 0;
+    bool changedInBatch_ = false;
 };
 
 // The folder of the suites: $XDG_CONFIG_HOME/lumaro (or ~/.config/lumaro).

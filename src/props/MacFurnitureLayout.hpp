@@ -1,11 +1,13 @@
 #pragma once
 // Where the home furniture stands on the playground floor and where the pet's spots on it
-// are, from the canvas, the furniture's saved place and the pet's size. This first cut
-// knows no tree styles: every furniture is its placeholder (the cat tree 184 × 340 with its
-// top, middle perch and post at fixed offsets); the props issue adds the styles.
-// Canvas points, y downward.
+// are, from the canvas, the furniture's saved place, the pet's size and the tree style that
+// stands (none: the furniture kind's placeholder). Canvas points, y downward. The world's
+// layout spots are these functions of its published state, computed afresh on every call.
+#include <optional>
+
 #include "base/Geometry.hpp"
 #include "props/MacFurnitureKind.hpp"
+#include "props/MacPropStyle.hpp"
 
 namespace nappaw {
 
@@ -15,12 +17,15 @@ struct MacFurnitureLayoutInput {
     double bottomOffsetPt = 0;  // the saved lift; negative or NaN counts as 0
     double petSize = 104;       // "petSizePt" × the skin's size scale
     MacFurnitureKind kind = MacFurnitureKind::catTree;
+    // The tree style that stands; only read for a cat-tree skin.
+    std::optional<MacTreeStyle> tree = std::nullopt;
 };
 
 namespace MacFurnitureLayout {
 // The floor line the furniture stands on: max(H − 14, 120).
 double groundY(double canvasHeight);
 Size placeholderSize(MacFurnitureKind kind);
+Size size(const MacFurnitureLayoutInput& in);
 double centerX(const MacFurnitureLayoutInput& in);
 Rect rect(const MacFurnitureLayoutInput& in);
 // The pet's resting point (its body centre) on the furniture.

@@ -1,15 +1,19 @@
 #pragma once
-// The user's chosen furniture. This first cut keeps the ids and the mat's place as stored;
-// the prop catalog (which ids exist), accessory positions and their clamps come with the
-// props issue.
+// The user's chosen furniture (one tree, one wand, at most one mat, a few accessories) and
+// where the mat and each accessory stand, with its keys in the standard defaults.
+#include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "props/MacPropPosition2D.hpp"
+
 namespace nappaw {
 
 class Defaults;
+class MacPropCatalog;
 
 struct MacPropSelection {
     static constexpr std::string_view kTreeKey = "mac.props.tree.v1";
@@ -17,21 +21,52 @@ struct MacPropSelection {
     static constexpr std::string_view kMatKey = "mac.props.mat.v1";
     static constexpr std::string_view kAccessoriesKey = "mac.props.accessories.v1";
     static constexpr std::string_view kMatXKey = "mac.props.matX.v1";
+    static constexpr std::string_view kAccessoryXKey = "mac.props.accessoryX.v1";
+    static constexpr std::string_view kMatPos2DKey = "mac.props.matPos2d.v1";
+    static constexpr std::string_view kAccessoryPos2DKey = "mac.props.accessoryPos2d.v1";
     // Stored in place of an absent mat.
     static constexpr std::string_view kNoMat = "none";
-    // Accessory ids kept from the store; the rest of a longer list is dropped.
-    static constexpr std::size_t kMaxAccessories = 16;
+    // At most this many accessories are out at a time: more crowd the floor around the tree.
+    static constexpr std::size_t kAccessoryLimit = 2;
+    // Stored X values are kept this far inside the canvas edges.
+    static constexpr double kMinX = 0.06;
+    static constexpr double kMaxX = 0.94;
 
     std::string treeID = "tree1";
     std::string wandID = "wand3";
     std::optional<std::string> matID = "mat2";
-    std::vector<std::string> accessoryIDs;
+    std::vector<std::string> accessoryIDs;  // in the order they were added
     double matX = 0.58;
+    // Both may hold ids not in accessoryIDs: a removed accessory keeps its place.
+    std::map<std::string, double, std::less<>> accessoryX;
+    std::optional<MacPropPosition2D> matPosition;  // none: on the floor at matX
+    std::map<std::string, MacPropPosition2D, std::less<>> accessoryPositions;
 
     static MacPropSelection defaultSelection() { return {}; }
-    // Missing keys and values of another type read as the built-in selection's.
-    static MacPropSelection load(const Defaults& defaults);
+
+    // Never fails: unknown ids fall back or drop, bad values fall back, and one bad stored
+    // accessory X or position drops only that accessory's entry.
+    static MacPropSelection load(const Defaults& defaults, const MacPropCatalog& catalog,
+                                 std::size_t limit = kAccessoryLimit);
+    // All eight keys in one atomic write; a position that cannot be encoded (a number that
+    // is not finite) removes its key instead.
     void save(Defaults& defaults) const;
+
+    // Known accessory ids, each once, in order, at most limit of them.
+    static std::vector<std::string> sanitizedAccessoryIDs(const std::vector<std::string>& ids,
+                                                          const MacPropCatalog& catalog, std::size_t limit);
+    // Removes a chosen accessory or appends a new one; none when the list is full (the caller
+    // leaves the selection as it is). An unknown id gives the cleaned list back.
+    static std::optional<std::vector<std::string>> togglingAccessory(const std::vector<std::string>& current,
+                                                                     std::string_view id,
+                                                                     const MacPropCatalog& catalog,
+                                                                     std::size_t limit);
+
+    // The accessory's normalized X: its saved position, else its stored X, else the
+    // catalog's default.
+    double accessoryXFor(std::string_view id, const MacPropCatalog& catalog) const;
+    MacPropPosition2D resolvedMatPosition() const;
+    MacPropPosition2D resolvedAccessoryPosition(std::string_view id, const MacPropCatalog& catalog) const;
 
     friend bool operator==(const MacPropSelection&, const MacPropSelection&) = default;
 };

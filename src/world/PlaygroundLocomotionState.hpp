@@ -12,7 +12,7 @@
 #include "base/Geometry.hpp"
 #include "clips/Diz77LeapKit.hpp"
 #include "clips/PetLeap.hpp"
-#include "world/MacPropVaultPlan.hpp"
+#include "props/MacPropVaultPlan.hpp"
 #include "world/PlaygroundActivity.hpp"
 #include "world/PlaygroundGroundWalk.hpp"
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Geometry.hpp"
+#include "props/MacPropStyle.hpp"
 #include "world/WindowPerchTracker.hpp"
 
 namespace nappaw {
@@ -125,23 +126,6 @@ struct WandPerchChoice {
     PlaygroundWandSurface surface{};
     double takeoffX = 0;
     friend bool operator==(const WandPerchChoice&, const WandPerchChoice&) = default;
-};
-
-// A furniture catalog style, as much of it as the wand needs (the props catalog grows it).
-struct MacPropStyle {
-    std::string id;
-    std::string assetName;
-    Size size;
-    std::optional<std::string> customImagePath;
-    friend bool operator==(const MacPropStyle&, const MacPropStyle&) = default;
-};
-
-// One wand style of the furniture catalog.
-struct MacWandStyle {
-    MacPropStyle style;
-    Point pivot;
-    Point pendant;
-    friend bool operator==(const MacWandStyle&, const MacWandStyle&) = default;
 };
 
 // ---- when the pointer is a wand ----

@@ -18,7 +18,6 @@
 #include "motion/MacMotionParamsStore.hpp"
 #include "motion/stage/PlaygroundMotionConductorBox.hpp"
 #include "platform/ReduceMotionSetting.hpp"
-#include "props/MacFurnitureLayout.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorldConductorLink.hpp"
@@ -452,24 +451,7 @@ std::string PlaygroundWorld::clipSkinID() const {
 
 MacFurnitureKind PlaygroundWorld::furnitureKind() const { return MacFurniture::forSkin(clipSkinID()); }
 
-namespace {
-MacFurnitureLayoutInput layoutInput(const PlaygroundWorld& world) {
-    return {.canvas = world.canvasSize().value(),
-            .normalizedX = world.furnitureNormalizedX().value(),
-            .bottomOffsetPt = world.furniturePosition2D().value().bottomOffsetPt,
-            .petSize = world.petSize(),
-            .kind = world.furnitureKind()};
-}
-}  // namespace
-
-double PlaygroundWorld::furnitureCenterX() const { return MacFurnitureLayout::centerX(layoutInput(*this)); }
-Rect PlaygroundWorld::catTreeRect() const { return MacFurnitureLayout::rect(layoutInput(*this)); }
-Point PlaygroundWorld::homeSpotPoint() const { return MacFurnitureLayout::homeSpot(layoutInput(*this)); }
-Point PlaygroundWorld::treeMidPerchPoint() const { return MacFurnitureLayout::midPerch(layoutInput(*this)); }
-bool PlaygroundWorld::treeHasDistinctMidPerch() const {
-    return MacFurnitureLayout::hasDistinctMidPerch(layoutInput(*this));
-}
-Point PlaygroundWorld::treePostSpotPoint() const { return MacFurnitureLayout::postSpot(layoutInput(*this)); }
+// The furniture's layout spots are in PlaygroundWorldLayoutSpots.cpp.
 
 Rect PlaygroundWorld::petHitRect() const {
     const double side = 1.2 * petSize();

@@ -108,6 +108,8 @@ struct PlaygroundWorldServices {
     MotionFrameLinkFactory frameLinks{};  // none: timer frames on runLoop
     // The system's pointer buttons, for the drag-release safety net; none: the net never fires.
     PointerState* pointer = nullptr;
+    // The app's furniture catalog; none: the built-in styles alone.
+    const class MacPropCatalog* propCatalog = nullptr;
 };
 
 // Members the world may be given instead of creating its own.
@@ -987,6 +989,21 @@ public:
     // (end wandviews)
 
     // ---- props ----
+    // The furniture catalog the selection is checked against (the services', else built-ins).
+    const MacPropCatalog& propCatalog() const;
+    // The shelves' add or remove of an accessory; a full list refuses the add.
+    void toggleAccessory(std::string_view accessoryID);
+    // Whether a prop picture can be shown (asset name, custom picture path or none). The app
+    // installs the picture check; none installed: no picture shows, the placeholders stand.
+    std::function<bool(std::string_view assetName, const std::optional<std::string>& customImagePath)> macPropImage;
+    // The tree style that stands: none for a skin without a tree or a tree picture that
+    // cannot be shown. The layout spots above follow it.
+    std::optional<MacTreeStyle> resolvedTreeFurniture() const;
+    Size catTreeSize() const;
+    // The system's power-saving mode, one of the occupied-prop wiggle's reasons to be quiet;
+    // none attached: off. The mode must outlive the world.
+    void attachPowerMode(const class PowerMode& mode) { powerMode_ = &mode; }
+    bool lowPowerMode() const;
     // (end props)
 
 private:
@@ -1397,6 +1414,8 @@ private:
     // (end wandviews private)
 
     // ---- props (private) ----
+    std::shared_ptr<const MacPropCatalog> ownPropCatalog_;  // made when no catalog is given
+    const class PowerMode* powerMode_ = nullptr;  // attachPowerMode
     // (end props private)
 
     std::vector<Subscription> subscriptions_;

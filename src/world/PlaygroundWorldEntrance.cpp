@@ -10,6 +10,7 @@
 #include "characters/CharacterDirector.hpp"
 #include "characters/PetMotionSlot.hpp"
 #include "motion/MacMotionParamsStore.hpp"
+#include "props/MacPropEntryStand.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundWorld.hpp"
 
@@ -89,9 +90,12 @@ void PlaygroundWorld::speakArrivalLine(PetTravelReason reason) {
 }
 
 double PlaygroundWorld::treeTakeoffX(double x, double /*y*/) const {
-    // Only a tree style knows the stand in front of its trunk; the placeholder tree has none
-    // (styles come with the furniture catalog), so the pet leaps from where it is.
-    return x;
+    // Only a tree style knows the stand in front of its trunk; the placeholder furniture has
+    // none, so the pet leaps from where it is.
+    const auto tree = resolvedTreeFurniture();
+    if (!tree) return x;
+    return macPropEntryStandX(*tree, x, homeSpotPoint().x, catTreeRect(), petSize(), canvasSize_.value().width)
+        .value_or(x);
 }
 
 // MARK: - Legs

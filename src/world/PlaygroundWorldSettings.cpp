@@ -7,6 +7,7 @@
 
 #include "base/Defaults.hpp"
 #include "base/JsonRead.hpp"
+#include "props/MacPropCatalog.hpp"
 #include "world/PlaygroundWorld.hpp"
 
 namespace nappaw {
@@ -35,6 +36,7 @@ std::optional<MacPropPosition2D> storedPosition(const Defaults& defaults) {
 }  // namespace
 
 void PlaygroundWorld::readSettings() {
+    if (!services_.propCatalog) ownPropCatalog_ = std::make_shared<const MacPropCatalog>();
     if (isBenchMode() || !services_.standardDefaults) {
         MacPropPosition2D position;
         position.normalizedX = kBenchFurnitureX;
@@ -62,7 +64,7 @@ void PlaygroundWorld::readSettings() {
     }
     furniturePosition2D_.set(position);
     furnitureNormalizedX_.set(clampFurnitureX(position.normalizedX));
-    props_.set(MacPropSelection::load(defaults));
+    props_.set(MacPropSelection::load(defaults, propCatalog(), MacPropSelection::kAccessoryLimit));
     flowWindowMotionEnabled_.set(defaults.boolValue(kFlowWindowMotionKey).value_or(true));
     isPassThroughModeEnabled_.set(defaults.boolValue(kPassThroughModeKey).value_or(false));
     tutorialCompleted_.set(defaults.boolValue(kTutorialCompletedKey).value_or(false));
@@ -79,6 +81,9 @@ void PlaygroundWorld::setProps(MacPropSelection selection) {
 }
 
 void PlaygroundWorld::setFurnitureNormalizedX(double x) {
+    // The tree's X and its position land in one write.
+    std::optional<DefaultsBatch> batch;
+    if (services_.standardDefaults) batch.emplace(*services_.standardDefaults);
     const double old = furnitureNormalizedX_.value();
     furnitureNormalizedX_.set(x);
     if (!furnitureDragStartNormalizedX_ && !isBenchMode() && services_.standardDefaults) {

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "motion/MacMotionParamsStore.hpp"
+#include "props/MacPropEntryStand.hpp"
 #include "world/PlaygroundWorld.hpp"
 
 namespace nappaw {
@@ -88,12 +89,14 @@ bool PlaygroundWorld::canLeapOntoTree(double x, double y, std::optional<double> 
                                        tree);
 }
 
-bool PlaygroundWorld::hasClearTreeTakeoff(double /*toX*/, double /*fromX*/, double fromY) const {
+bool PlaygroundWorld::hasClearTreeTakeoff(double toX, double fromX, double fromY) const {
     // A leap from a perch or a window needs no check.
     if (std::abs(fromY - floorY()) > kFloorBandPt) return true;
     // Only a tree style knows its trunk and a better stand in front of it; the placeholder
-    // tree has none (styles come with the furniture catalog), so any floor x will do.
-    return true;
+    // furniture has none, so any floor x will do.
+    const auto tree = resolvedTreeFurniture();
+    if (!tree) return true;
+    return !macPropEntryStandX(*tree, fromX, toX, catTreeRect(), petSize(), canvasSize_.value().width);
 }
 
 bool PlaygroundWorld::isOnFloorNear(Point point, double tolerance, double referenceX) const {

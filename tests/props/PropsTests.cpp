@@ -6,6 +6,7 @@
 #include "base/Defaults.hpp"
 #include "props/MacFurnitureKind.hpp"
 #include "props/MacFurnitureLayout.hpp"
+#include "props/MacPropCatalog.hpp"
 #include "props/MacPropPosition2D.hpp"
 #include "props/MacPropSelection.hpp"
 
@@ -42,18 +43,19 @@ INSTANTIATE_TEST_SUITE_P(Table, BadPosition,
 TEST(MacPropSelection, HostileStoredValuesReadAsTheBuiltInSelection) {
     MemoryDefaults d;
     d.set("mac.props.tree.v1", 7);
-    d.set("mac.props.accessories.v1", nlohmann::json::parse(R"(["cup", 3, "", null, "lamp"])"));
+    d.set("mac.props.accessories.v1", nlohmann::json::parse(R"(["box", 3, "", null, "yarn"])"));
     d.setString("mac.props.matX.v1", "0.3");
     d.setString("mac.props.mat.v1", "none");
-    const auto s = MacPropSelection::load(d);
+    const MacPropCatalog catalog;
+    const auto s = MacPropSelection::load(d, catalog);
     EXPECT_EQ(s.treeID, "tree1");
-    EXPECT_EQ(s.accessoryIDs, (std::vector<std::string>{"cup", "lamp"}));
+    EXPECT_EQ(s.accessoryIDs, (std::vector<std::string>{"box", "yarn"}));
     EXPECT_DOUBLE_EQ(s.matX, 0.58);
     EXPECT_FALSE(s.matID);
     MemoryDefaults out;
     s.save(out);
     EXPECT_EQ(out.string("mac.props.mat.v1"), "none");
-    EXPECT_EQ(MacPropSelection::load(out), s);
+    EXPECT_EQ(MacPropSelection::load(out, catalog), s);
 }
 
 struct KindCase {

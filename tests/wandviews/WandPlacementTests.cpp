@@ -15,7 +15,7 @@ namespace nappaw::test {
 namespace {
 
 MacWandStyle tallWand(double width = 40, double height = 80) {
-    return MacWandStyle{.style = MacPropStyle{.id = "wand2", .assetName = "MacPropWand2", .size = {width, height}, .customImagePath = std::nullopt},
+    return MacWandStyle{.style = MacPropStyle{.id = "wand2", .assetName = "MacPropWand2", .displayName = "毛毡小鱼", .size = {width, height}, .customImagePath = std::nullopt},
                         .pivot = {0.5, 0.1},
                         .pendant = {0.25, 0.8}};
 }

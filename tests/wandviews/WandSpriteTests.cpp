@@ -42,7 +42,7 @@ QImage greenWand() {
 }
 
 MacWandStyle wandStyle(Size size, Point pivot) {
-    return MacWandStyle{.style = MacPropStyle{.id = "wand1", .assetName = "MacPropWand1", .size = size, .customImagePath = std::nullopt},
+    return MacWandStyle{.style = MacPropStyle{.id = "wand1", .assetName = "MacPropWand1", .displayName = "羽毛", .size = size, .customImagePath = std::nullopt},
                         .pivot = pivot,
                         .pendant = {0.5, 0.9}};
 }

@@ -10,7 +10,7 @@
 
 #include "base/Geometry.hpp"
 #include "stage/view/LayerHostWidget.hpp"
-#include "stage/view/MacPropEnclosureClip.hpp"
+#include "props/MacPropEnclosureClip.hpp"
 
 namespace nappaw {
 

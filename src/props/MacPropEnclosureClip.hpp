@@ -3,11 +3,15 @@
 // clips the pet to it so the part of the pet inside the prop stays hidden behind its
 // front. Canvas points, y grows downward; U is a fraction of the prop rectangle.
 #include <array>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/Geometry.hpp"
 
 namespace nappaw {
+
+enum class MacPropEnclosureTransitionPhase { restingInProp, enteringProp, exitingProp };
 
 struct MacPropEnclosureClip {
     std::string propID;
@@ -24,6 +28,23 @@ struct MacPropEnclosureClip {
     // `margin` past the prop's left, top and right edges, and below that edge only the
     // occluder itself; tilted and shifted with the prop.
     std::array<Point, 8> maskPolygon(double margin) const;
+
+    // A point of propRect's space measured from the untilted prop's top-left corner: the
+    // inverse of the polygon's transform.
+    Point localPoint(Point point) const;
+
+    // Whether a point of propRect's space counts as inside the prop in that phase: always
+    // while resting; well within the occluder and 14 points below its top while entering;
+    // within it and 6 points below its top while exiting.
+    bool contains(Point point, MacPropEnclosureTransitionPhase phase) const;
+
+    // A copy whose occluder top is moved down to at least `fraction` (U), keeping at least
+    // 0.02 U of occluder.
+    MacPropEnclosureClip withOccluderTop(double fraction) const;
+
+    // Whether a clip id, other than the excluded one, turns the pet between postures.
+    static bool isPostureTransitionClip(std::optional<std::string_view> clipID,
+                                        std::optional<std::string_view> excluding);
 
     friend bool operator==(const MacPropEnclosureClip&, const MacPropEnclosureClip&) = default;
 };

@@ -1,0 +1,136 @@
+// The prop definition folder: the input is one "prop.json" beside a good one, and also the
+// folder's "index.json". Decoding is all or nothing and round-trips; the loader keeps each
+// good definition once, the last folder winning an id, in index order then by id; the
+// geometry read from any decoded definition stays within its promised ranges.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "fuzz/FuzzCheck.hpp"
+#include "props/MacPropDefinition.hpp"
+#include "props/MacPropDefinitionLoader.hpp"
+#include "props/MacPropEnclosureClip.hpp"
+#include "props/MacPropIndexDocument.hpp"
+#include "props/MacPropVaultPlan.hpp"
+
+using namespace nappaw;
+
+namespace {
+
+constexpr const char* kGoodFile = R"({"schemaVersion": 1, "id": "m", "kind": "mat", "displayName": "m",
+  "asset": "m", "sizePt": {"width": 80, "height": 60}, "layers": {}, "anchors": []})";
+
+bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+void checkGeometry(const MacPropDefinition& d) {
+    for (const auto& anchor : d.anchors) {
+        const MacPropSpanU span = anchor.horizontalSpan();
+        FUZZ_CHECK(span.lower >= 0 && span.upper <= 1 && span.lower <= span.upper);
+        FUZZ_CHECK(d.anchor(anchor.id) != nullptr);
+    }
+    (void)d.supportsBoxWiggle();
+    const MacPropAnchor* edge = d.firstAnchor(MacPropAnchorKind::edge);
+    const MacPropAnchor* occluder = d.firstAnchor(MacPropAnchorKind::occluder);
+    const MacPropAnchor* entrance = d.firstAnchor(MacPropAnchorKind::entrance);
+    const double cover = d.layers.frontCoverFraction.value_or(0);
+    const double rim = MacPropVaultPlan::rimFraction(edge, occluder, entrance, cover);
+    FUZZ_CHECK(rim >= 0.05 && rim <= 0.95);
+
+    const Rect rect{10, 20, 120, 110};
+    if (const auto plan = MacPropVaultPlan::make(d.id, &d, MacPropVaultDirection::enter, rect, cover, 104, 12)) {
+        FUZZ_CHECK(plan->propID == d.id && plan->propRect == rect);
+        FUZZ_CHECK(std::abs(plan->rimCanvasY - (rect.minY() + rect.height() * rim)) < 1e-9);
+        FUZZ_CHECK(plan->apexFootY <= plan->rimCanvasY - 12);
+        FUZZ_CHECK(plan->apexFootY <= plan->entranceCanvasPoint.y);
+        FUZZ_CHECK(plan->effectiveJumpHeightPt >= 24);
+        FUZZ_CHECK(plan->enterStagingOffsetX >= 0.94 * 104 && plan->exitLandingOffsetX >= 0.85 * 104);
+    } else {
+        FUZZ_CHECK(!(cover > 0) && !edge && !(entrance && entrance->direction == "top"));
+    }
+
+    if (occluder) {
+        MacPropEnclosureClip clip;
+        clip.propID = d.id;
+        clip.propRect = rect;
+        clip.normalizedOccluder = {occluder->x, occluder->y, occluder->width.value_or(0), occluder->height.value_or(0)};
+        clip.tiltDegrees = occluder->scratchU.value_or(0);
+        clip.pivotAnchorX = 0.5;
+        clip.pivotAnchorY = 1;
+        const auto polygon = clip.maskPolygon(500);
+        if (std::isfinite(clip.tiltDegrees) && std::abs(clip.tiltDegrees) < 1e6) {
+            for (const Point& p : polygon) FUZZ_CHECK(finite(p));
+        }
+        for (const auto phase : {MacPropEnclosureTransitionPhase::restingInProp,
+                                 MacPropEnclosureTransitionPhase::enteringProp,
+                                 MacPropEnclosureTransitionPhase::exitingProp}) {
+            (void)clip.contains(polygon[4], phase);
+        }
+        const auto moved = clip.withOccluderTop(0.54);
+        FUZZ_CHECK(moved.propRect == clip.propRect);
+        FUZZ_CHECK(moved.normalizedOccluder == clip.normalizedOccluder || moved.normalizedOccluder.height() >= 0.02);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto text = fuzz::text(data, size);
+    static const fuzz::ScratchFolder scratch("props");
+    scratch.reset();
+    scratch.write("a/prop.json", text);
+    scratch.write("m/prop.json", kGoodFile);
+    scratch.write("index.json", text);
+
+    const auto decoded = MacPropDefinition::decode(text);
+    if (decoded) {
+        FUZZ_CHECK(MacPropDefinition::fromJson(decoded->toJson()) == decoded);
+        checkGeometry(*decoded);
+    }
+    const auto index = MacPropIndexDocument::decode(text);
+    if (index) FUZZ_CHECK(MacPropIndexDocument::fromJson(index->toJson()) == index);
+
+    const auto loaded = MacPropDefinitionLoader::loadDefinitions(scratch.path());
+    std::set<std::string> expectedIDs = {"m"};
+    // A file past the size limit is skipped unread.
+    const bool readable = size <= MacPropDefinitionLoader::kMaxPropFileBytes;
+    if (decoded && readable) expectedIDs.insert(decoded->id);
+    std::set<std::string> ids;
+    for (const auto& d : loaded) FUZZ_CHECK(ids.insert(d.id).second);
+    FUZZ_CHECK(ids == expectedIDs);
+
+    for (const auto& d : loaded) {
+        // "m" sorts after "a", so the good file keeps its id.
+        if (d.id == "m") {
+            FUZZ_CHECK(d == *MacPropDefinition::decode(kGoodFile));
+            continue;
+        }
+        MacPropDefinition asWritten = d;
+        asWritten.customImageFile = decoded->customImageFile;
+        FUZZ_CHECK(asWritten == *decoded);
+        if (d.customImageFile != decoded->customImageFile) {
+            FUZZ_CHECK(d.customImageFile && d.customImageFile->starts_with(scratch.path().string()));
+        }
+    }
+
+    // Listing order: the index's ids first (once each, when loaded), then the rest by id.
+    std::vector<std::string> expectedOrder;
+    if (index && readable) {
+        for (const auto& entry : index->props) {
+            if (ids.contains(entry.id) && std::ranges::find(expectedOrder, entry.id) == expectedOrder.end()) {
+                expectedOrder.push_back(entry.id);
+            }
+        }
+    }
+    for (const auto& id : ids) {
+        if (std::ranges::find(expectedOrder, id) == expectedOrder.end()) expectedOrder.push_back(id);
+    }
+    std::vector<std::string> order;
+    for (const auto& d : loaded) order.push_back(d.id);
+    FUZZ_CHECK(order == expectedOrder);
+    return 0;
+}
