@@ -1006,6 +1006,21 @@ public:
     bool lowPowerMode() const;
     // (end props)
 
+    // ---- propworld ----
+    // (end propworld)
+
+    // ---- propvisit ----
+    // (end propvisit)
+
+    // ---- propmotion ----
+    // (end propmotion)
+
+    // ---- prophit ----
+    // (end prophit)
+
+    // ---- propdraw ----
+    // (end propdraw)
+
 private:
     friend class PlaygroundWorldConductorLink;
 
@@ -1417,6 +1432,21 @@ private:
     std::shared_ptr<const MacPropCatalog> ownPropCatalog_;  // made when no catalog is given
     const class PowerMode* powerMode_ = nullptr;  // attachPowerMode
     // (end props private)
+
+    // ---- propworld (private) ----
+    // (end propworld private)
+
+    // ---- propvisit (private) ----
+    // (end propvisit private)
+
+    // ---- propmotion (private) ----
+    // (end propmotion private)
+
+    // ---- prophit (private) ----
+    // (end prophit private)
+
+    // ---- propdraw (private) ----
+    // (end propdraw private)
 
     std::vector<Subscription> subscriptions_;
     std::unique_ptr<class PlaygroundWorldConductorLink> conductorLink_;
