@@ -6,7 +6,7 @@ set(LUMARO_SUBSYSTEMS
   props motion characters characters/packs clips typing/layers stage
   motion/stage clips/view stage/view characters/view
   fish/wire server characters/sync presence
-  wellness desktopplay desktop world desktop/shell desktop/view)
+  wellness desktopplay desktop props/view world desktop/shell desktop/view)
 
 macro(lumaro_add_subsystems)
   foreach(sub ${LUMARO_SUBSYSTEMS})
@@ -53,7 +53,10 @@ macro(lumaro_add_test_pch)
     # -fPIC as Qt asks of its users, so the Qt test programs may reuse the header too.
     target_compile_options(lumaro_test_pch PRIVATE -fPIC -pthread)
     if(LUMARO_SANITIZE OR LUMARO_TSAN)
-      target_compile_options(lumaro_test_pch PRIVATE -O0)
+      target_compile_options(lumaro_test_pch PRIVATE -O0 -g0)
+    endif()
+    if(LUMARO_SANITIZE)
+      target_compile_options(lumaro_test_pch PRIVATE -fno-sanitize=vptr)
     endif()
     target_precompile_headers(lumaro_test_pch PRIVATE
       <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>
@@ -96,9 +99,15 @@ function(lumaro_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
   if(LUMARO_SANITIZE OR LUMARO_TSAN)
-    # Instrumented test code takes nearly twice as long to compile at -O1 as at -O0, and
-    # test code is most of CI's build; the code under test keeps its optimisation level.
-    target_compile_options(${name} PRIVATE -O0)
+    # Instrumented test code takes nearly twice as long to compile at -O1 as at -O0, and a
+    # quarter longer with line tables; test code is most of CI's build. The code under test
+    # keeps its optimisation level and line tables, so reports still name its lines.
+    target_compile_options(${name} PRIVATE -O0 -g0)
+  endif()
+  if(LUMARO_SANITIZE)
+    # The dynamic-type check of every call through a polymorphic pointer costs test code a
+    # fifth of its build (fixtures and mocks are all such calls); the code under test keeps it.
+    target_compile_options(${name} PRIVATE -fno-sanitize=vptr)
   endif()
   target_compile_definitions(${name} PRIVATE
     LUMARO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

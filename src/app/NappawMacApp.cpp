@@ -26,6 +26,7 @@
 #include "clips/Diz77ClipCatalog.hpp"
 #include "clips/view/ArtImageLibrary.hpp"
 #include "desktop/PlaygroundSilhouetteCache.hpp"
+#include "desktop/PlaygroundViewNeighbours.hpp"
 #include "desktop/shell/PlaygroundCoordinator.hpp"
 #include "desktop/shell/PlaygroundDockBounceOverlay.hpp"
 #include "desktop/shell/PlaygroundWorldShellBridge.hpp"
@@ -57,6 +58,8 @@
 #include "platform/ApplicationSupport.hpp"
 #include "platform/ResourceFolder.hpp"
 #include "props/MacPropCatalog.hpp"
+#include "props/MacPropImageCache.hpp"
+#include "props/view/MacPropPictures.hpp"
 #include "server/FriendsConfig.hpp"
 #include "server/MetricsClient.hpp"
 #include "world/MacHapticPlayer.hpp"
@@ -79,6 +82,36 @@ std::unique_ptr<Defaults> openStandardDefaults() {
     return std::make_unique<MemoryDefaults>();
 }
 
+// What the playground's gestures and menus ask of the furniture: the world's own operations.
+// The den and stretch windows come with their own issues.
+class WorldPlaygroundNeighbours final : public PlaygroundViewNeighbours {
+public:
+    explicit WorldPlaygroundNeighbours(PlaygroundWorld& world) : world_(world) {}
+
+    std::vector<MacPropPlacement> propPlacements() const override { return world_.propPlacements(); }
+    std::map<std::string, OccupiedPropWiggleTransform> propWiggleTransforms() const override {
+        return world_.propWiggleTransforms().value();
+    }
+    void propDragChanged(const std::string& id, Size translation) override {
+        world_.propDragChanged(id, translation.width, translation.height);
+    }
+    void propDragEnded(bool fromGesture) override { world_.propDragEnded(fromGesture); }
+    void equipFurniture(std::optional<std::string> itemID) override {
+        world_.equipMat(itemID ? std::optional<std::string_view>(*itemID) : std::nullopt);
+    }
+    void toggleAccessory(const std::string& id) override { world_.toggleAccessory(id); }
+    void furnitureDragChanged(Size translation) override {
+        world_.furnitureDragChanged(translation.width, translation.height);
+    }
+    void furnitureDragEnded(bool fromGesture) override { world_.furnitureDragEnded(fromGesture); }
+    void endFurnitureDrag() override { world_.endFurnitureDrag(); }
+    bool brushTreeBall(Point start) override { return world_.pressTreeBall(start); }
+    bool tapTreeBall(bool alreadyFlicked, Point at) override { return world_.tapTreeBall(alreadyFlicked, at); }
+
+private:
+    PlaygroundWorld& world_;
+};
+
 }  // namespace
 
 struct NappawMacApp::Parts {
@@ -94,6 +127,8 @@ struct NappawMacApp::Parts {
     Diz77ClipCatalogCache catalogs{&resources};
     // The furniture styles, merged with the bundle's prop definitions on first use.
     MacPropCatalog propCatalog{resources.root()};
+    // Whether a prop picture can be shown, each bundle picture loaded once per process.
+    MacPropImageCache propImages{macPropImageLoader(resources)};
     V5PendingReviewSwitch pendingReview;
     V5FallbackNoteSet fallbackNotes;
     std::shared_ptr<const ArtImageLibrary> images = std::make_shared<ArtImageLibrary>(resources);
@@ -152,6 +187,7 @@ struct NappawMacApp::Parts {
 
     std::unique_ptr<MacAppDelegate> delegate;
     std::shared_ptr<PlaygroundWorld> world;
+    std::unique_ptr<PlaygroundViewNeighbours> neighbours;  // outlives the panel's views
     std::unique_ptr<PlaygroundWorldShellBridge> shellWorld;
     std::unique_ptr<PlaygroundPanelQtHost> panelHost;
     std::unique_ptr<PlaygroundPanelCursor> cursor;
@@ -196,10 +232,17 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop) : parts_(std::make_unique<Parts>(m
         .imageLoader = &p.imageLoader,
         .propCatalog = &p.propCatalog}, {.wandInput = &p.wandInput});
     p.world->wandStyleCatalog = [&catalog = p.propCatalog] { return catalog.contents()->wands; };
+    p.world->macPropImage = [&cache = p.propImages](std::string_view assetName,
+                                                    const std::optional<std::string>& customImagePath) {
+        return cache.macPropImage(assetName, customImagePath);
+    };
+    p.neighbours = std::make_unique<WorldPlaygroundNeighbours>(*p.world);
     p.world->attachAudioReactions(p.audioMeter, p.directCapabilities);
     p.world->attachHaptics(p.haptics);
     p.world->attachPowerMode(p.powerMode);
     p.world->attachWandWindows(p.windows);
+    p.world->attachScreenList(p.screens);
+    p.world->attachSilhouettes(p.silhouettes);
     p.shellWorld = std::make_unique<PlaygroundWorldShellBridge>(p.world);
     p.panelHost = std::make_unique<PlaygroundPanelQtHost>(p.panelWindowSystem, [this](QWidget* parent) -> QWidget* {
         Parts& q = *parts_;
@@ -211,12 +254,10 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop) : parts_(std::make_unique<Parts>(m
                                                                         .silhouettes = q.silhouettes,
                                                                         .images = q.images,
                                                                         .notifications = &q.notifications,
+                                                                        .neighbours = q.neighbours.get(),
                                                                         .pointer = &q.pointer},
                                             parent);
-        PlaygroundRootView* view = q.rootView;
-        q.shellWorld->setViewHitTests({.interactiveRects = [view] { return view->interactiveRects(); },
-                                       .hitTest = [view](Point point) { return view->hitTest(point); }});
-        return view;
+        return q.rootView;
     });
     p.cursor = std::make_unique<PlaygroundPanelCursor>([this]() -> QWidget* { return parts_->panelHost->panel(); });
     p.coordinator = PlaygroundCoordinator::make(PlaygroundCoordinatorServices{.runLoop = p.runLoop,

@@ -15,7 +15,7 @@ constexpr double kMinDeterminant = 1e-9;
 PlaygroundPropRow PlaygroundPropRow::make(const MacPropPlacement& placement,
                                           const std::map<std::string, OccupiedPropWiggleTransform>& wiggles,
                                           const std::map<std::string, double>& recoilOffsets, bool reduceMotion) {
-    PlaygroundPropRow row{.placement = placement, .wiggle = OccupiedPropWiggleTransform::rest(), .recoilOffset = 0};
+    PlaygroundPropRow row{.placement = placement, .wiggle = OccupiedPropWiggleTransform::identity, .recoilOffset = 0};
     if (reduceMotion) return row;
     if (const auto found = wiggles.find(placement.id); found != wiggles.end()) row.wiggle = found->second;
     if (const auto found = recoilOffsets.find(placement.id); found != recoilOffsets.end()) {
@@ -62,7 +62,7 @@ bool PlaygroundPropRow::contains(Point point, PlaygroundSilhouetteCache& silhoue
     const Point local = inverse->apply(point);
     const Rect frame = localFrame();
     if (!frame.contains(local)) return false;
-    const auto silhouette = silhouettes.propSilhouette(placement.assetName);
+    const auto silhouette = silhouettes.propSilhouette(placement);
     if (!silhouette || silhouette->gridWidth <= 0 || silhouette->gridHeight <= 0) return true;
     const double u = (local.x - frame.minX()) / frame.width();
     const double v = (local.y - frame.minY()) / frame.height();

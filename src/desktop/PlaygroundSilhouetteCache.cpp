@@ -58,7 +58,11 @@ std::pair<int, int> PlaygroundSilhouetteCache::propGrid(double a) {
 
 std::optional<BinaryHitSilhouette> PlaygroundSilhouetteCache::rasterizedSilhouette(std::string_view name, int columns,
                                                                                   int rows) const {
-    auto alpha = rasterizer_.rasterizeImage(name, columns, rows);
+    return silhouetteFromAlpha(rasterizer_.rasterizeImage(name, columns, rows), columns, rows);
+}
+
+std::optional<BinaryHitSilhouette> PlaygroundSilhouetteCache::silhouetteFromAlpha(
+    std::optional<std::vector<std::uint8_t>> alpha, int columns, int rows) const {
     if (!alpha || alpha->size() != static_cast<std::size_t>(columns) * rows) return std::nullopt;
     auto cells = BinaryHitSilhouette::cellsFromAlpha(*alpha);
     if (std::none_of(cells.begin(), cells.end(), [](std::uint8_t c) { return c != 0; })) return std::nullopt;
@@ -94,6 +98,31 @@ std::optional<BinaryHitSilhouette> PlaygroundSilhouetteCache::propSilhouette(std
         return std::nullopt;
     }
     imageCache_.insert_or_assign(key, ImageEntry{aspect, *built});
+    return built;
+}
+
+std::optional<BinaryHitSilhouette> PlaygroundSilhouetteCache::propSilhouette(const MacPropPlacement& placement) {
+    if (!placement.customImagePath || placement.customImagePath->empty()) return propSilhouette(placement.assetName);
+    const std::string& path = *placement.customImagePath;
+    bool unreadable = false;
+    {
+        std::lock_guard guard(lock_);
+        if (auto hit = propFileSilhouettes_.find(path); hit != propFileSilhouettes_.end()) return hit->second;
+        unreadable = unreadablePropFiles_.contains(path);
+    }
+    if (unreadable) return propSilhouette(placement.assetName);
+    const auto size = rasterizer_.imageFileSize(path);
+    if (!size || !(size->width > 0) || !(size->height > 0)) {
+        {
+            std::lock_guard guard(lock_);
+            unreadablePropFiles_.insert(path);
+        }
+        return propSilhouette(placement.assetName);
+    }
+    const auto [columns, rows] = propGrid(size->width / size->height);
+    auto built = silhouetteFromAlpha(rasterizer_.rasterizeImageFile(path, columns, rows), columns, rows);
+    std::lock_guard guard(lock_);
+    propFileSilhouettes_.insert_or_assign(path, built);
     return built;
 }
 

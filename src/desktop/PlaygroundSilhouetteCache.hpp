@@ -18,6 +18,7 @@
 #include "base/Geometry.hpp"
 #include "desktop/BinaryHitSilhouette.hpp"
 #include "props/MacFurnitureKind.hpp"
+#include "props/MacPropPlacement.hpp"
 
 namespace nappaw {
 
@@ -42,6 +43,12 @@ public:
     // at the top. None when the picture is missing or no bitmap could be made.
     virtual std::optional<std::vector<std::uint8_t>> rasterizeImage(std::string_view name, int columns,
                                                                     int rows) const = 0;
+    // A picture file given by path (a prop's own picture), as the two above; none by default.
+    virtual std::optional<Size> imageFileSize(const std::string& /*path*/) const { return std::nullopt; }
+    virtual std::optional<std::vector<std::uint8_t>> rasterizeImageFile(const std::string& /*path*/, int /*columns*/,
+                                                                        int /*rows*/) const {
+        return std::nullopt;
+    }
     // The shapes filled opaque on a canvas of `canvas` design units drawn over columns × rows.
     // None when no bitmap could be made.
     virtual std::optional<std::vector<std::uint8_t>> rasterizeShapes(const std::vector<SilhouetteShape>& shapes,
@@ -72,6 +79,9 @@ public:
 
     // None for a missing, empty or fully transparent prop picture; such a name is never tried again.
     std::optional<BinaryHitSilhouette> propSilhouette(std::string_view name);
+    // The silhouette of what a placement draws: its own picture file when one is given and
+    // readable (none when that picture is empty), else its asset name's. A file is read once.
+    std::optional<BinaryHitSilhouette> propSilhouette(const MacPropPlacement& placement);
     // None for a missing or fully transparent pose picture; tried again on the next call.
     std::optional<ImageEntry> imageEntry(std::string_view name);
     // The cutout picture for the cat tree when there is one, else the drawn furniture.
@@ -90,6 +100,8 @@ public:
 
 private:
     std::optional<BinaryHitSilhouette> rasterizedSilhouette(std::string_view name, int columns, int rows) const;
+    std::optional<BinaryHitSilhouette> silhouetteFromAlpha(std::optional<std::vector<std::uint8_t>> alpha, int columns,
+                                                           int rows) const;
     BinaryHitSilhouette drawnSilhouette(const std::vector<SilhouetteShape>& shapes, Size canvas, int columns,
                                         int rows, bool& failed) const;
 
@@ -97,6 +109,9 @@ private:
     std::mutex lock_;
     std::map<std::string, ImageEntry, std::less<>> imageCache_;
     std::set<std::string, std::less<>> failedPropNames_;
+    // Own picture files by path: their silhouette (none: readable but empty); unreadable ones apart.
+    std::map<std::string, std::optional<BinaryHitSilhouette>, std::less<>> propFileSilhouettes_;
+    std::set<std::string, std::less<>> unreadablePropFiles_;
     std::unordered_map<MacFurnitureKind, BinaryHitSilhouette> furnitureCache_;
     std::optional<BinaryHitSilhouette> pelkoBodySilhouette_;
     std::map<std::string, BinaryHitSilhouette, std::less<>> clipSilhouettes_;

@@ -11,37 +11,13 @@
 #include <vector>
 
 #include "base/Geometry.hpp"
+#include "props/MacPropPlacement.hpp"
+#include "props/OccupiedPropWiggleEngine.hpp"
 
 namespace nappaw {
 
 // The den window's categories, in their order.
 enum class MacDenCategory : std::uint8_t { pets, trees, mats, accessories, festival, wands, today, settings };
-
-// How an occupied prop rocks: its tilt about a unit pivot of its picture and its sideways shift.
-struct OccupiedPropWiggleTransform {
-    double tiltDegrees = 0;
-    double pivotAnchorX = 0.5;
-    double pivotAnchorY = 1.0;
-    double offsetX = 0;
-    double liftedEdgePt = 0;
-    double groundGapPt = 0;
-    std::optional<std::string> activeEventKind{};
-
-    // Upright at its place: no prop entry, or Reduce Motion.
-    static OccupiedPropWiggleTransform rest() { return {}; }
-    friend bool operator==(const OccupiedPropWiggleTransform&, const OccupiedPropWiggleTransform&) = default;
-};
-
-// One prop the user placed on the desktop (the cat tree has its own layer), canvas points.
-struct MacPropPlacement {
-    std::string id{};
-    std::string assetName{};
-    Rect rect{};
-    bool isMat = false;
-    // A picture file of the user's own; none: the bundle's picture of `assetName`.
-    std::optional<std::string> customImagePath{};
-    friend bool operator==(const MacPropPlacement&, const MacPropPlacement&) = default;
-};
 
 class PlaygroundViewNeighbours {
 public:

@@ -1,13 +1,16 @@
 #pragma once
 // The world's state of the cat tree's and the props' small physical answers: the tree's
-// recoil, the ball's pendulum and the paw hits of the tree-ball clip, and each prop's
-// recoil. The world owns one value and steps it every motion frame.
+// recoil, the ball's pendulum and the paw hits of the tree-ball clip, each prop's recoil and
+// the wiggle engines of occupied props. The world owns one value and steps it every frame.
 #include <map>
 #include <optional>
 #include <string>
 
 #include "base/Geometry.hpp"
 
+#include "props/MacPropStyle.hpp"
+#include "props/OccupiedPropWiggleEngine.hpp"
+#include "world/PlaygroundPropDrag.hpp"
 #include "world/PropRecoilState.hpp"
 #include "world/TreeBallHitTracker.hpp"
 #include "world/TreeBallPendulumState.hpp"
@@ -15,20 +18,21 @@
 namespace nappaw {
 
 struct PlaygroundTreePhysics {
-    // Where the equipped tree's ball hangs, as fractions of the tree's rect (x from its left,
-    // y from its top): the string's pivot and the ball's centre at rest.
+    // Where a tree's ball hangs, as fractions of the tree's rect (x from its left, y from its
+    // top): the string's pivot and the ball's centre at rest.
     struct Ball {
         Point pivot;
         Point restCenter;
         friend bool operator==(const Ball&, const Ball&) = default;
     };
+    // A style has a ball when it names the ball's picture, pivot and rest centre.
+    static std::optional<Ball> ballOf(const MacTreeStyle& style);
 
-    // None: the tree has no ball (tree styles with one come with the furniture catalog).
-    std::optional<Ball> ball;
     PropRecoilState treeRecoil;
     TreeBallPendulumState treeBallPendulum;
     TreeBallHitTracker treeBallHitTracker;
     std::map<std::string, PropRecoilState, std::less<>> propRecoils;
+    std::map<std::string, OccupiedPropWiggleEngine, std::less<>> propWiggleEngines;
     // The tree-ball clip runs; the user started it.
     bool treeBallPlayActive = false;
     bool treeBallPlayUserInitiated = false;

@@ -123,7 +123,7 @@ void PlaygroundWorld::setCanvasSize(Size size) {
     const bool differs = !(old.width == size.width) || !(old.height == size.height);
     if (!differs || !(size.width > 100 && size.height > 100)) return;
     refreshScreenGeometry();
-    refreshSkinMotionState();
+    reseatPetOnFurniture(false);
     clampPetIntoCanvas();
 }
 
@@ -201,7 +201,8 @@ void PlaygroundWorld::activityDidChange(const Activity& old) {
     locomotion_.moveLeg.reset();
     // The next chase never inherits an old session.
     if (next.kind != K::wandChasing && next.kind != K::wandPouncePrep) wandChase_.reset();
-    if (next.kind != K::propVisit && visitingPropID_.value()) visitingPropID_.set(std::nullopt);
+    if (next.kind != K::propVisit && (visitingPropID_.value() || propVisitSession_ || propVisitRestTask_.active()))
+        endPropVisit();
     if (next.kind != K::falling) {
         fall_.fallHoldActive = false;
         fall_.fallLandPlayingFullClip = false;
@@ -282,18 +283,6 @@ void PlaygroundWorld::setShowingWandTutorial(bool on) {
         refreshExecutionPowerState();
         markHitGeometryDirty();
     }
-}
-
-void PlaygroundWorld::setTutorialSlipRenderedRect(std::optional<Rect> rect) {
-    if (tutorialSlipRenderedRect_.set(rect)) markHitGeometryDirty();
-}
-
-void PlaygroundWorld::setAwayNoteRenderedRect(std::optional<Rect> rect) {
-    if (awayNoteRenderedRect_.set(rect)) markHitGeometryDirty();
-}
-
-void PlaygroundWorld::setTreeCardRenderedRect(std::optional<Rect> rect) {
-    if (treeCardRenderedRect_.set(rect)) markHitGeometryDirty();
 }
 
 void PlaygroundWorld::setShowingTreeCard(bool on) {
@@ -453,12 +442,6 @@ MacFurnitureKind PlaygroundWorld::furnitureKind() const { return MacFurniture::f
 
 // The furniture's layout spots are in PlaygroundWorldLayoutSpots.cpp.
 
-Rect PlaygroundWorld::petHitRect() const {
-    const double side = 1.2 * petSize();
-    const Point p = petPos_.value();
-    return {p.x - side / 2, p.y - side / 2, side, side};
-}
-
 double PlaygroundWorld::floorY() const {
     return std::max(canvasSize_.value().height - 14, 120.0) - 0.44 * petSize();
 }
@@ -466,24 +449,6 @@ double PlaygroundWorld::floorY() const {
 Point PlaygroundWorld::canvasPoint(Point screen) const {
     // Screen points here are the desktop's own (y downward), so only the origin moves.
     return {screen.x - screenVisibleFrame_.minX(), screen.y - screenVisibleFrame_.minY()};
-}
-
-void PlaygroundWorld::refreshSkinMotionState() {
-    // Put a pet resting on its furniture back on its spot after the canvas or the tree moved.
-    const K kind = activity_.value().kind;
-    if (kind == K::perchedTop) {
-        setPetPos(homeSpotPoint());
-    } else if (kind == K::perchedMid && treeHasDistinctMidPerch()) {
-        setPetPos(treeMidPerchPoint());
-    } else if (kind == K::perchedMid) {
-        setActivity(K::perchedTop);
-        setPetPos(homeSpotPoint());
-    } else if (kind == K::scratchingPost) {
-        setPetPos(treePostSpotPoint());
-    } else {
-        return;
-    }
-    updateContactShadow();
 }
 
 // MARK: - Hit geometry
@@ -557,31 +522,11 @@ bool PlaygroundWorld::isRestingQuietly() const {
            !isShowingWandTutorial_.value() && !isWandActive();
 }
 
-bool PlaygroundWorld::needsHitPolling() const {
-    if (isPlaygroundHidden()) return false;
-    if (isActivelyDragging() || isShowingWandTutorial_.value() || isShowingTreeCard_.value()) return true;
-    if (!isPetBodilyHere()) return false;
-    return !isRestingQuietly();
-}
-
 bool PlaygroundWorld::isCursorPlayAllowed() const {
     const Activity& a = activity_.value();
     return (a.isRestingPerch() || a.kind == K::cursorPlay) && isPetHere() && !isPlaygroundHidden() &&
            isScreenAvailable() && !locomotion_.minimizePauseActive &&
            director_->presence().value() != PelkoPresence::dozing && !isWandActive();
-}
-
-bool PlaygroundWorld::isPetHittable() const {
-    if (isPlaygroundHidden() || isWaitingIncomingBeat_.value()) return false;
-    const Activity& a = activity_.value();
-    if (a.kind == K::scruffHeld) return true;
-    // A pet walking in or out may be grabbed while it is drawn on the canvas.
-    if (interruptibleTransit()) {
-        const Point drawn = visibleFootPoint();
-        return drawn.x > 0 && drawn.x < canvasSize_.value().width && drawn.y < canvasSize_.value().height;
-    }
-    if (a.isTransit() || a.kind == K::sedentaryStretchPrep) return false;
-    return isPetHere();
 }
 
 WindowPerchTrackingMode PlaygroundWorld::perchTrackingModeNow() const {
@@ -670,7 +615,7 @@ void PlaygroundWorld::refreshExecutionPowerState() {
         state.manualWandActive = manualWand;
         state.shouldTrackCursorGaze = trackGaze;
         state.isWandActive = isWandActive();
-        state.needsHitPolling = needsHitPolling();
+        state.needsHitPolling = needsEagerPointerPolling();
         state.isActivelyDragging = isActivelyDragging();
         state.isShowingWandTutorial = isShowingWandTutorial_.value();
         state.isShowingTreeCard = isShowingTreeCard_.value();

@@ -58,6 +58,7 @@
 #include "world/PetJumpKitChoice.hpp"
 #include "world/PetLeapReach.hpp"
 #include "world/PlaygroundPresence.hpp"
+#include "world/PlaygroundPropVisit.hpp"
 #include "world/PlaygroundTouchState.hpp"
 #include "world/PlaygroundTreePhysics.hpp"
 #include "world/PlaygroundWandChase.hpp"
@@ -260,7 +261,9 @@ public:
     void setFurniturePosition2D(MacPropPosition2D position);
     // A tree drag suspends the writes of the tree's keys (the drag writes them when it ends).
     void setFurnitureDragStart(std::optional<double> normalizedX) { furnitureDragStartNormalizedX_ = normalizedX; }
-    void setPropDragStart(std::optional<std::string> propID) { propDragStart_ = std::move(propID); }
+    void setPropDragStart(std::optional<std::string> propID) {
+        propDragStart_ = propID ? std::optional<PlaygroundPropDragStart>({*propID, 0.5}) : std::nullopt;
+    }
 
     // ---- switches, speech, overlays, tutorial, wand ----
     const Published<bool>& flowWindowMotionEnabled() const { return flowWindowMotionEnabled_; }
@@ -378,7 +381,6 @@ public:
     bool isWandActive() const;
     bool isActivelyDragging() const;
     bool isRestingQuietly() const;
-    bool needsHitPolling() const;
     bool isCursorPlayAllowed() const;
     bool isPetHittable() const;
     std::string statusDotLabel() const;
@@ -810,22 +812,18 @@ public:
     static constexpr double kHangTagWidth = 212;
     static constexpr double kHangTagHeightOnTree = 96;
     static constexpr double kHangTagHeight = 144;
-    Rect tutorialSlipAnchor() const;
     Rect awayNoteRect() const;
     Rect hangTagRect() const;
     // The tree card's furniture name and where on this computer the pet is (empty while away).
     std::string hangTagFurnitureName() const;
     std::string hangTagLocationLabel() const;
     // The away note shows: shown playground, pet away, no slip, speech line or tree card.
-    bool shouldShowAwayNote() const;
     // Where the shared pet is, in words (built afresh on every call).
     struct PlaygroundAwaySummary awaySummary() const;
-    // The root view's reports of where it drew the overlays: a rectangle of 10 pt or less
+    // The root view reports where it drew the overlays through setTutorialSlipRenderedRect,
+    // setAwayNoteRenderedRect and setTreeCardRenderedRect: a rectangle of 10 pt or less
     // clears, a move below 0.5 pt is ignored, the away note only while it shows and the tree
     // card only while it is open; a change marks the hit geometry dirty.
-    void updateTutorialSlipRenderedRect(std::optional<Rect> rect);
-    void updateAwayNoteRenderedRect(std::optional<Rect> rect);
-    void updateTreeCardRenderedRect(std::optional<Rect> rect);
     // The tree card's controls by id ("call", "summon", "swap"), kept only while it is open.
     void setTreeCardControlRects(std::map<std::string, Rect> rects);
     const std::map<std::string, Rect>& treeCardControlRects() const { return treeCardControlRects_; }
@@ -1007,18 +1005,158 @@ public:
     // (end props)
 
     // ---- propworld ----
+    // The mat, then the accessories in selection order, each at its own saved height; a prop
+    // whose style or picture is missing is left out, and a skin without a tree shows none.
+    // Built afresh on every call (include "props/MacPropPlacement.hpp" to use it).
+    std::vector<struct MacPropPlacement> propPlacements() const;
+    // The jump into or out of a placed prop; none when the prop is not placed or has no jump.
+    std::optional<MacPropVaultPlan> propVaultPlan(std::string_view propID, MacPropVaultDirection direction,
+                                                  const MacPropRest& rest) const;
+    // The mask of the prop the pet is visiting ("props/MacPropEnclosureClip.hpp"); none when
+    // no part of the pet is inside a prop now. wholeTransition: the whole jump counts (the
+    // front cover), not only the part inside.
+    std::optional<struct MacPropEnclosureClip> propEnclosureClip(bool reduceMotion, bool wholeTransition) const;
+    // Which prop encloses the pet and in which phase ("world/PlaygroundPropEnclosurePhase.hpp").
+    std::optional<struct PlaygroundPropEnclosurePhase> propEnclosurePhase(bool wholeTransition) const;
+    // The exit jump out of a prop waits for its recorded clip to show.
+    bool isAwaitingPropExitVaultClip() const;
+    // The world's answer to a changed selection (setProps calls it after the save): a pet in,
+    // on or walking to a moved prop follows it, one in a removed prop leaves, a new tree
+    // resets the ball and squashes a perched pet.
+    void propsDidChange(const MacPropSelection& from);
+    // Floor, window tops, tree perches and prop surfaces, in that order, without those of
+    // excludingPropID ("props/MacPropSupportSurface.hpp").
+    std::vector<struct MacPropSupportSurface> supportSurfaces(std::string_view excludingPropID) const;
+    // The same list, reused while younger than maxAgeSeconds for the same excluded id (drags
+    // ask on every pointer move).
+    std::vector<struct MacPropSupportSurface> cachedSupportSurfaces(std::string_view excludingPropID, double now,
+                                                                    double maxAgeSeconds);
+    // The last list cachedSupportSurfaces built ("world/PlaygroundDragSupportSurfaces.hpp").
+    const struct PlaygroundDragSupportSurfaces* dragCachedSupportSurfaces() const {
+        return dragCachedSupportSurfaces_.get();
+    }
+    // A drag's end forgets the list, so the next drag starts from the desktop as it is.
+    void clearDragCachedSupportSurfaces() { dragCachedSupportSurfaces_.reset(); }
+    // The screens the saved positions name (must outlive the world); none: "display-main".
+    void attachScreenList(const class ScreenList& screens) { screenList_ = &screens; }
+    // "display-" and the primary (else first) screen's output number, else "display-main".
+    std::string currentScreenID() const;
+    // Puts that mat out (none: no mat); an id no mat has changes nothing.
+    void equipMat(std::optional<std::string_view> matID);
     // (end propworld)
 
     // ---- propvisit ----
+    using PropVisitSession = PlaygroundPropVisitSession;
+    using PropVisitChoice = PlaygroundPropVisitChoice;
+    // The running visit to a mat or accessory; present only while the activity is propVisit.
+    // The non-const form is for the selection change, which moves the rest point with its prop.
+    const std::optional<PropVisitSession>& propVisitSession() const { return propVisitSession_; }
+    std::optional<PropVisitSession>& propVisitSession() { return propVisitSession_; }
+    // The rest timer of the visit is pending.
+    bool hasPropVisitRestTask() const { return propVisitRestTask_.active(); }
+    // The idle shift's chance of a visit: true when one started.
+    bool maybeVisitProp();
+    // A placed prop with a rest, near enough on foot from fromX, drawn at random.
+    std::optional<PropVisitChoice> pickPropToVisit(double fromX);
+    // Where the pet reaches the floor from where it is now.
+    Point descentFloorPoint() const;
+    // A floor spot beside the furniture: beside the tree on its middle perch's side when the
+    // pet comes from that perch, else just inside the furniture's edge toward the canvas centre.
+    Point floorSpotBesideFurniture(bool isPerchedMid, bool viaMidPerch, Point p) const;
+    // The per-frame step of the activity propVisit.
+    void stepPropVisit(double dt);
+    void beginPropRest(bool keepFacing, bool quiet);
+    // Jumps out of the prop (immediate false, motion allowed, an exit vault) or ends the visit
+    // at once; stayOnFloor: the pet pauses on the floor afterwards.
+    void leavePropVisit(bool immediate, bool stayOnFloor);
+    // Drops the visit at once: rest timer, session and the front cover's prop id.
+    void endPropVisit();
     // (end propvisit)
 
     // ---- propmotion ----
+    // The tree ball hangs from a tree style that names its picture, pivot and rest centre.
+    std::optional<PlaygroundTreePhysics::Ball> treeBall() const;
+    // Within 34 pt of the ball's rest point or of where it swings now (false without a ball).
+    bool isNearTreeBall(double x, double y) const;
+    // A press on the stage begins: true when it began on the ball (which it flicks).
+    bool pressTreeBall(Point at);
+    // The press ends: true when the ball took it (the gesture then does nothing else).
+    bool tapTreeBall(bool pressBeganOnBall, Point at);
+    // The "tb1" play; true when it started (or the ball was flicked in its stead).
+    bool playTreeBall(bool userInitiated);
+    // A hard contact with the tree (landings, drops) and a light one (a push-off).
+    void applyTreeImpact(double x, double y, double strength);
+    void applyBallImpactOnTree(double x, double y);
+    // The prop sinks once, the same for every landing.
+    void applyPropRecoil(std::string_view propID);
+    // The landing nudge for the prop the pet landed in (facingRight: the landing's direction).
+    void wiggleOccupiedProp(std::string_view propID, bool facingRight);
+    // The wiggle upkeep of every frame (the per-frame tree step calls it first).
+    void updatePropWiggles(double dt);
+    // A dragged prop's wiggle stops at once and its drawn wiggle goes.
+    void stopPropWiggle(std::string_view propID);
+    bool propWigglesWhenOccupied(std::string_view propID) const;
+    // Drawn wiggle of each occupied prop, by prop id.
+    const Published<std::map<std::string, OccupiedPropWiggleTransform>>& propWiggleTransforms() const {
+        return propWiggleTransforms_;
+    }
+    // Dragging the tree and the props: the root view calls the moves with the translation since
+    // the press and the drops once at the end (playHaptic true); endFurnitureDrag is the release
+    // watchdog (the hit-check timer and the world's own drag timer call it).
+    void furnitureDragChanged(double dx, double dy);
+    void furnitureDragEnded(bool playHaptic);
+    void propDragChanged(std::string_view propID, double dx, double dy);
+    void propDragEnded(bool playHaptic);
+    void endFurnitureDrag();
+    double propNormalizedX(std::string_view propID, const std::optional<MacPropPlacement>& placement) const;
+    Size propSize(std::string_view propID) const;
+    const Published<std::optional<PlaygroundPropDragSnapLine>>& activePropDragSnapLine() const {
+        return activePropDragSnapLine_;
+    }
+    const std::optional<PlaygroundPropDragStart>& propDragStart() const { return propDragStart_; }
+    std::optional<double> furnitureDragStartNormalizedX() const { return furnitureDragStartNormalizedX_; }
+    std::optional<double> furnitureDragStartBottomY() const { return furnitureDragStartBottomY_; }
+    double lastFurnitureDragAt() const { return lastFurnitureDragAt_; }  // uptime
     // (end propmotion)
 
     // ---- prophit ----
+    // The paper slip's place until the root view reports where it drew it (304 × 68, above the
+    // pet, or above its tree while the pet is elsewhere).
+    Rect tutorialSlipRect() const;
+    // The away note shows: shown playground, pet away, no slip, spoken line or tree card.
+    bool showsAwayNote() const;
+    // The panel's hit check, in canvas points: whether a point takes the pointer, the rects
+    // that take it, the rects the pet's things cover, and whether the pointer is polled
+    // eagerly (the coordinator checks every 1/30 s then, else every 0.05 s). Cheap tests first.
+    bool hitTest(Point p) const;
+    std::vector<Rect> interactiveRects() const;
+    std::vector<Rect> overlayRects() const;
+    bool needsEagerPointerPolling() const;
+    // The pet walks or stands on the floor line during a move; the pet is drawn on the canvas.
+    bool isPetOnFloorLineWhileMoving() const;
+    bool isPetDrawnOnCanvas() const;
+    // petHitRect cut at the top of the window the pet perches on.
+    Rect cutPetHitRect() const;
+    // The 0.9-body square at the drawn pet, for a departing pet or one walking on the floor
+    // line; none otherwise.
+    std::optional<Rect> movingPetSquare() const;
+    // The standing furniture's silhouette: the tree style's picture, else the skin's
+    // furniture (empty while no silhouette cache is attached).
+    struct BinaryHitSilhouette furnitureHitSilhouette() const;
+    // A point in r against a silhouette stretched over r: true on a set cell. A silhouette
+    // with fewer cells than its grid is bad data and never hits.
+    static bool silhouetteCellHit(Point p, Rect r, const struct BinaryHitSilhouette& silhouette);
+    // The app's silhouette cache (it must outlive the world); until attached the furniture
+    // pictures hit nowhere and the props anywhere in their rects.
+    void attachSilhouettes(class PlaygroundSilhouetteCache& cache);
     // (end prophit)
 
     // ---- propdraw ----
+    // A pet sitting on the tree (top perch, middle perch, post) back on its spot after the
+    // tree or the canvas moved; keepContactShadow false also puts its shadow there.
+    void reseatPetOnFurniture(bool keepContactShadow);
+    // A pet standing above the floor whose footing was dragged away falls.
+    void handlePropSupportLost();
     // (end propdraw)
 
 private:
@@ -1038,8 +1176,6 @@ private:
     void snapToGuidedHandoff();
     // power
     WindowPerchTrackingMode perchTrackingModeNow() const;
-    // furniture
-    void refreshSkinMotionState();
     // hooks of the stage
     void stagePlanEnded(const Diz77ClipPlan& plan);
     void stageStepWillShow(const Diz77ClipStep& step);
@@ -1172,7 +1308,7 @@ private:
     bool isPetPointerDown_ = false;
     double lastDragTouchAt_ = 0;
     std::optional<double> furnitureDragStartNormalizedX_;
-    std::optional<std::string> propDragStart_;
+    std::optional<PlaygroundPropDragStart> propDragStart_;
     bool isUpdatingFurniturePositionInternally_ = false;
 
     // cursor play, flow wake, window paw
@@ -1222,11 +1358,6 @@ private:
     // The edge the pet enters by, and where it stops beside the tree on that side.
     bool entersFromLeft() const;
     double nearEdgeStopX() const;
-    // Tree and prop impacts: the recoil springs come with the furniture physics.
-    void applyTreeImpact(double x, double y, double strength);
-    void applyBallImpactOnTree(double x, double y);
-    void applyPropRecoil(const std::string& propID, double strength);
-    void wiggleOccupiedProp(const std::string& propID, bool facingRight);
 
     TimerHandle groundPauseReturnTask_;
     std::uint64_t groundPauseGeneration_ = 0;
@@ -1275,14 +1406,11 @@ private:
     bool tryStartDesktopHop();
     bool tryStartIconPush();
     bool tryStartWebPlay();
-    bool maybeVisitProp();
-    Point floorSpotBesideFurniture(Point from, bool fromMidPerch) const;
     void planWindowReach(const WindowPerchAnchor& window);
     void tryLeapToWindow(bool flag, Point windowTop);
     bool startWindowStroll(int legs);
     void startWindowPaw();
     void scheduleNextWindowPaw();
-    bool playTreeBall(bool userInitiated);
 
     ComputerFollowGate computerFollowGate_;
     double lastFollowProbeAt_ = -std::numeric_limits<double>::infinity();
@@ -1336,8 +1464,6 @@ private:
     void releaseAsTap(Point p);
     // Awake, and the transient pose (stretched 0.6 s, happy 1.2 s) on the director.
     void showAwakeTransient(CharacterState state);
-    // Within reach of the tree ball, at rest or swinging (false without a ball).
-    bool isNearTreeBall(double x, double y) const;
     // Neighbours not built yet. No travel is known here, so a departure asked for sends the
     // pet home; the sedentary reminder sends nothing; without a window list no window top
     // catches the pet.
@@ -1434,15 +1560,59 @@ private:
     // (end props private)
 
     // ---- propworld (private) ----
+    std::shared_ptr<const struct PlaygroundDragSupportSurfaces> dragCachedSupportSurfaces_;
+    double lastPropHitDirtyAt_ = -std::numeric_limits<double>::infinity();  // uptime
+    const class ScreenList* screenList_ = nullptr;
     // (end propworld private)
 
     // ---- propvisit (private) ----
+    std::optional<PlaygroundPropVisitSession> propVisitSession_;
+    TimerHandle propVisitRestTask_;
+    TimerHandle propVisitSquashTask_;
+    void stepPropVisitDescending(double dt);
+    void stepPropVisitWalking(double dt);
+    void stepPropVisitExiting(double dt);
+    // Starts a leap of the visit and sets moveLeg to leap, or fallback when it did not start.
+    void startPropVisitJump(Point target, std::optional<MacPropVaultPlan> plan);
+    // The seated clip of a rest ("idle.sit.a", else "slowblink"); false: none was started.
+    bool requestPropRestClip();
+    // A straight glide of the fallback legs; true within the arrival radius.
+    bool glidePropVisit(Point target, double speed, double arrivalRadius, double facingDeadZone, double dt);
+    // The visit is over once the pet is out: groundPaused or back to the tree.
+    void finishPropVisitExit(bool stayOnFloor);
     // (end propvisit private)
 
     // ---- propmotion (private) ----
+    Published<std::map<std::string, OccupiedPropWiggleTransform>> propWiggleTransforms_{
+        std::map<std::string, OccupiedPropWiggleTransform>{}};
+    Published<std::optional<PlaygroundPropDragSnapLine>> activePropDragSnapLine_{std::nullopt};
+    std::optional<double> furnitureDragStartBottomY_;
+    std::optional<double> propDragStartBottomY_;
+    double lastFurnitureDragAt_ = 0;
+    double lastFurnitureHitDirtyAt_ = -std::numeric_limits<double>::infinity();
+    TimerHandle furnitureDragWatchdog_;
+    PlaygroundPropDrag::Canvas dragCanvas() const;
+    std::string treeDragID() const;
+    void setDragSnapLine(std::optional<PlaygroundPropDragSnapLine> line);
+    void setTreePositionInternally(const MacPropPosition2D& position);
+    void writePropPosition(std::string_view propID, const MacPropPosition2D& position);
+    void startFurnitureDragWatchdog();
+    void endDragState();
+    // The wiggle's inputs: the prop the pet rests in, the quiet flag, a placement's scoot range.
+    std::optional<std::string> occupiedWiggleProp() const;
+    bool isPropWiggleQuiet() const;
+    void fitWiggleEngine(OccupiedPropWiggleEngine& engine, const MacPropPlacement& placement) const;
+    void publishPropWiggle(const std::string& propID, const std::optional<OccupiedPropWiggleTransform>& transform);
     // (end propmotion private)
 
     // ---- prophit (private) ----
+    class PlaygroundSilhouetteCache* silhouettes_ = nullptr;
+    // The cache's answers, kept so a hit check copies no silhouette (an answer for a picture
+    // never changes); a null entry: the picture has none.
+    mutable std::map<std::string, std::shared_ptr<const struct BinaryHitSilhouette>, std::less<>> hitSilhouettes_;
+    const struct BinaryHitSilhouette* treeHitSilhouette() const;
+    const struct BinaryHitSilhouette* placementHitSilhouette(const struct MacPropPlacement& placement) const;
+    bool tutorialSlipHitTest(Point p) const;
     // (end prophit private)
 
     // ---- propdraw (private) ----

@@ -50,7 +50,8 @@ std::optional<WandPerchChoice> PlaygroundWorld::chooseWandPerch(const std::vecto
     };
 
     if (wandSkinHasCatTree()) {
-        const Point spot = floorSpotBesideFurniture(pet, activity_.value().kind == PlaygroundActivity::Kind::perchedMid);
+        const bool fromMid = activity_.value().kind == PlaygroundActivity::Kind::perchedMid;
+        const Point spot = floorSpotBesideFurniture(fromMid, false, pet);
         const double x0 = treeTakeoffX(spot.x, spot.y);
         const Point home = homeSpotPoint();
         consider(WandSurface::treeTop(), home.y + kPerchStandLiftBodies * body, std::abs(wand.x - home.x), x0, home);
@@ -149,7 +150,8 @@ double PlaygroundWorld::wandFloorLandingX(bool fromTree, double towardX, double 
     const double body = petSize();
     const Point pet = petPos_.value();
     if (fromTree) {
-        const Point spot = floorSpotBesideFurniture(pet, activity_.value().kind == PlaygroundActivity::Kind::perchedMid);
+        const bool fromMid = activity_.value().kind == PlaygroundActivity::Kind::perchedMid;
+        const Point spot = floorSpotBesideFurniture(fromMid, false, pet);
         if (std::abs(towardX - spot.x) <= kBesideTreeBodies * body) return spot.x;
     }
     const double reach = kLeaveReachShare * services_.params.value("maxLeapDownDXBodies") * body;

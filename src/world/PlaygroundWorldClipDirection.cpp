@@ -77,8 +77,9 @@ bool PlaygroundWorld::isBusyMoving() const {
         case K::typingCompanion:
         case K::iconPush:
         case K::dockPatrol:
-        case K::propVisit:
         case K::uiStepping: return true;
+        case K::propVisit:
+            return !(propVisitSession_ && propVisitSession_->phase == PlaygroundPropVisitSession::Phase::resting);
         case K::arrivingPawLand:
         case K::returnFailedClimb:
         case K::perchedTop:

@@ -105,7 +105,9 @@ bool PlaygroundWorld::mayPlayClipKind(PlanKind kind) const {
         !moving) {
         return here && !isPetPointerDown_ && !isWandActive();
     }
-    const bool resting = isPerchedAtRest() || (activity == K::cursorPlay && !moving);
+    const bool restingInProp = activity == K::propVisit && propVisitSession_ &&
+                               propVisitSession_->phase == PlaygroundPropVisitSession::Phase::resting;
+    const bool resting = isPerchedAtRest() || ((activity == K::cursorPlay || restingInProp) && !moving);
     return here && resting && !isWandActive() &&
            (!isPetPointerDown_ || kind == PlanKind::ambient || kind == PlanKind::wake);
 }

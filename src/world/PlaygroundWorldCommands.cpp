@@ -92,7 +92,7 @@ void PlaygroundWorld::flashSnack() {
 void PlaygroundWorld::revealPlayground() {
     setManuallyHidden(false);
     if (idleMonitor_->isFullscreenOrSharing().value()) setManualOverrideFullscreen(true);
-    refreshSkinMotionState();
+    reseatPetOnFurniture(false);
     refreshExecutionPowerState();
 }
 
@@ -276,8 +276,14 @@ void PlaygroundWorld::returnToTree() {
         setCrouchPrep(false);
         setSwingTilt(0);
     }
-    // A resting prop visit that plays its own exit comes with the props issue; a visit ends here.
-    if (visitingPropID_.value()) visitingPropID_.set(std::nullopt);
+    // A pet resting in a prop jumps out by itself and then goes home.
+    if (kind == K::propVisit && propVisitSession_ &&
+        propVisitSession_->phase == PlaygroundPropVisitSession::Phase::resting && propVisitRestTask_.active() &&
+        !isReduceMotion()) {
+        leavePropVisit(false, false);
+        return;
+    }
+    endPropVisit();
     wakeDirector();
     if (isWindowActivity(kind)) {
         maybeHopDownToUi();

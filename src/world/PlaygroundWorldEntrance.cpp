@@ -245,7 +245,7 @@ bool PlaygroundWorld::stepReturnToTree(double dt, double now) {
         const bool fromLeft = entersFromLeft();
         const bool onEntrySide = fromLeft ? pet.x < tree.minX() : pet.x > tree.maxX();
         Point from = onEntrySide ? Point{nearEdgeStopX(), floor}
-                                 : floorSpotBesideFurniture(pet, activity_.value().kind == K::perchedMid);
+                                 : floorSpotBesideFurniture(activity_.value().kind == K::perchedMid, false, pet);
         if (services_.params.motionLibrary() == MotionLibraryVersion::v5 &&
             furnitureKind() == MacFurnitureKind::catTree &&
             (std::abs(from.x - perch.x) > kTakeoffBesidePerchBodies * body ||

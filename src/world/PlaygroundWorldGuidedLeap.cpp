@@ -110,7 +110,7 @@ LeapStepResult PlaygroundWorld::stepGuidedLeap(Point target, const GuidedFullCli
         L.guidedLandRecoilFired = true;
         eventLog_->append(markText("touchdown clip=%s foot=(%.1f,%.1f)", clip.clip.c_str(), target.x, target.y + foot));
         if (L.leapVaultPlan && L.leapVaultPlan->direction == MacPropVaultDirection::enter) {
-            applyPropRecoil(L.leapVaultPlan->propID, strength);
+            applyPropRecoil(L.leapVaultPlan->propID);
             wiggleOccupiedProp(L.leapVaultPlan->propID, !facingLeft_.value());
         } else {
             applyTreeImpact(target.x, target.y, strength);

@@ -78,7 +78,7 @@ void PlaygroundWorld::idleShift() {
     if (idleShiftDraw(S::kFloorToWindowChance)) {
         const Point pet = petPos_.value();
         if (const auto top = perchTracker_.reachableWindowTop(pet.x)) {
-            const Point from = floorSpotBesideFurniture(pet, activity_.value().kind == K::perchedMid);
+            const Point from = floorSpotBesideFurniture(activity_.value().kind == K::perchedMid, false, pet);
             if (isWalkableDistance(from.x, top->x)) {
                 tryLeapToWindow(top->flag, {top->x, top->topY});
                 return;
@@ -224,14 +224,11 @@ bool PlaygroundWorld::tryStartUiStepping() { return false; }
 bool PlaygroundWorld::tryStartDesktopHop() { return false; }
 bool PlaygroundWorld::tryStartIconPush() { return false; }
 bool PlaygroundWorld::tryStartWebPlay() { return false; }
-bool PlaygroundWorld::maybeVisitProp() { return false; }
-Point PlaygroundWorld::floorSpotBesideFurniture(Point from, bool /*fromMidPerch*/) const { return {from.x, floorY()}; }
 void PlaygroundWorld::planWindowReach(const WindowPerchAnchor& /*window*/) {}
 void PlaygroundWorld::tryLeapToWindow(bool /*flag*/, Point /*top*/) {}
 bool PlaygroundWorld::startWindowStroll(int /*legs*/) { return false; }
 void PlaygroundWorld::startWindowPaw() {}
 void PlaygroundWorld::scheduleNextWindowPaw() {}
-bool PlaygroundWorld::playTreeBall(bool /*userInitiated*/) { return false; }
 
 bool PlaygroundWorld::isWindowMotionActive() const {
     switch (activity_.value().kind) {
@@ -275,6 +272,7 @@ void PlaygroundWorld::resetWindowMotion(bool keepGuidedHandoff) {
     // The window family's strolls, hangs, climbs and paws join this reset with their issue.
     perchTracker_.setActiveWindowPerch(std::nullopt);
     windowPerchedSince_.reset();
+    endPropVisit();
     locomotion_.isSettlingSitDown = false;
     abortLocomotion(keepGuidedHandoff);
     resetBodyTransform();

@@ -98,9 +98,6 @@ void PlaygroundWorld::resetBodyTransform() {
     setPerchProceduralOffset({0, 0});
 }
 
-// The props' wiggles come with the furniture physics; until then a landing wiggles nothing.
-// (The tree's and the props' recoils are in PlaygroundWorldCues.cpp.)
-void PlaygroundWorld::wiggleOccupiedProp(const std::string&, bool) {}
 
 void PlaygroundWorld::startAirClip(bool goesUp, PetLeap::Kind kind, const Diz77LeapKit::Takeoff& takeoff) {
     const Kit& kit = locomotion_.leapKit;
@@ -467,7 +464,7 @@ LeapStepResult PlaygroundWorld::stepLeap(double dt) {
                                    caseName(vault->direction), vault->propID.c_str(), vault->rimCanvasY, target.x,
                                    target.y + 0.44 * body));
         if (vault->direction == MacPropVaultDirection::enter) {
-            applyPropRecoil(vault->propID, landingStrength(leap.kind));
+            applyPropRecoil(vault->propID);
             wiggleOccupiedProp(vault->propID, !facingLeft_.value());
         }
         L.leapVaultPlan.reset();

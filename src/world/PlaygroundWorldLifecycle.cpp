@@ -146,7 +146,7 @@ void PlaygroundWorld::applyMotionParams() {
     }();
     walkGaitCache_.reset();  // the gait reads tuning values
     markHitGeometryDirty();
-    refreshSkinMotionState();
+    reseatPetOnFurniture(false);
     revision_.set(revision_.value() + 1);
 }
 

@@ -16,10 +16,6 @@ using K = PlaygroundActivity::Kind;
 
 namespace {
 
-// A release that never arrived: a drag sends events far more often than this; a carried
-// pet hangs still for longer, so its carry waits more.
-constexpr double kDragReleaseQuietSeconds = 0.12;
-constexpr double kScruffReleaseQuietSeconds = 1.5;
 // A pet settling onto the tree after a journey shakes it almost as much as a landing.
 constexpr double kSettleTreeImpactStrength = 0.9;
 
@@ -55,9 +51,11 @@ bool keepsLoopBusy(const PlaygroundWorld& world) {
         case K::sedentaryStretchPrep:
         case K::waitingForLift:
         case K::groundPaused: return false;
-        // Their sessions (prop visits, interface stepping, web play) come with their issues;
-        // without a resting session they move.
+        // A prop visit moves until it rests. Interface stepping and web play come with their
+        // issues; without a resting session they move.
         case K::propVisit:
+            return !(world.propVisitSession() &&
+                     world.propVisitSession()->phase == PlaygroundPropVisitSession::Phase::resting);
         case K::uiStepping: return true;
         case K::webPlay: return false;
     }
@@ -78,7 +76,9 @@ MotionClockMode PlaygroundWorld::neededMotionClockMode() const {
     if (director_->state().value() == CharacterState::dozing) return MotionClockMode::lowPower6Hz;
     const K kind = activity_.value().kind;
     if (kind == K::perchedTop || kind == K::perchedMid || kind == K::scratchingPost || kind == K::windowPerched ||
-        kind == K::groundPaused) {
+        kind == K::groundPaused ||
+        (kind == K::propVisit && propVisitSession_ &&
+         propVisitSession_->phase == PlaygroundPropVisitSession::Phase::resting)) {
         return MotionClockMode::lowPower10Hz;
     }
     return MotionClockMode::stopped;
@@ -200,6 +200,7 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
         case K::wandChasing: tickWandChase(step, t); break;
         case K::scruffHeld: stepHeldSwing(step, t); break;
         case K::falling: stepFall(step, t); break;
+        case K::propVisit: stepPropVisit(step); break;
         // The other activities are stepped by their behaviours' steps, which their issues add.
         case K::jumpingToWindow:
         case K::windowPawingEdge:
@@ -207,7 +208,6 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
         case K::windowHanging:
         case K::windowClimbingUp:
         case K::desktopIconStroll:
-        case K::propVisit:
         case K::typingCompanion:
         case K::uiStepping:
         case K::iconPush:
@@ -223,17 +223,11 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
     }
 }
 
-bool PlaygroundWorld::dragReleaseSafetyNet(double t) {
-    const bool held = activity_.value().kind == K::scruffHeld;
-    if (!(isPetPointerDown_ || held) || !services_.pointer) return false;
-    const auto pointer = services_.pointer->query();
-    // No answer from the display says nothing about the button: keep the drag.
-    if (!pointer || (pointer->buttons & pointer::kLeftButton) != 0) return false;
-    const double quiet = held ? kScruffReleaseQuietSeconds : kDragReleaseQuietSeconds;
-    if (!(t - lastDragTouchAt_ > quiet)) return false;
-    dragResetToken_.set(dragResetToken_.value() + 1);
-    petDragEnded(petPos_.value(), false);
-    return true;
+bool PlaygroundWorld::dragReleaseSafetyNet(double /*t*/) {
+    // The release watchdog; a drag it ended leaves this frame to the released state.
+    const auto before = dragResetToken_.value();
+    endFurnitureDrag();
+    return dragResetToken_.value() != before;
 }
 
 void PlaygroundWorld::clampPetIntoCanvas() {

@@ -49,9 +49,11 @@ void PlaygroundWorld::handleReturnFromPause() {
     const K kind = activity_.value().kind;
     const bool busy = kind == K::typingCompanion || typingCompanion_.phase != MacTypingPhase::off;
     const bool forced = typingCompanion_.forced;
-    // A pet visiting a prop would stretch only while it rests there; the visits come with the
-    // props issue, so a visit never counts as resting yet.
-    if (kind == K::propVisit) return;
+    // A pet visiting a prop stretches only while it rests there.
+    if (kind == K::propVisit &&
+        !(propVisitSession_ && propVisitSession_->phase == PlaygroundPropVisitSession::Phase::resting)) {
+        return;
+    }
     if (busy || forced) return;
     director_->setPresence(PelkoPresence::awake);
     director_->send(CharacterEvent::mood(PlaygroundWorld::kStretchYawnMood));

@@ -119,7 +119,7 @@ void PlaygroundWorld::handleNotice(const PresenceNotice& notice) {
         }
     } else if (notice.is<PresenceNotice::SkinSynced>()) {
         stopPlannedClips();
-        refreshSkinMotionState();
+        reseatPetOnFurniture(false);
         markHitGeometryDirty();
     } else if (notice.is<PresenceNotice::VisitStarted>()) {
         lastDepartedTarget_ = PetDeviceKind::iphone;
@@ -343,25 +343,6 @@ void PlaygroundWorld::returnAfterTravelTimeout(PetDeviceKind from) {
     settleAtSpot(K::perchedTop, true, home.x, home.y);
     speakArrivalLine(PetTravelReason::timeoutFallback);
     refreshExecutionPowerState();
-}
-
-// MARK: - Drags
-
-void PlaygroundWorld::cancelActiveDrag() {
-    if (!isActivelyDragging()) return;
-    const bool carried = activity_.value().kind == K::scruffHeld;
-    isPetPointerDown_ = false;
-    furnitureDragStartNormalizedX_.reset();
-    propDragStart_.reset();
-    touch_.heldVelocity = {};
-    dragResetToken_.set(dragResetToken_.value() + 1);
-    if (carried) {
-        // A carried pet is set down where it hangs and walks home.
-        setSwingTilt(0);
-        setPetPos({petPos_.value().x, floorY()});
-        setActivity(K::returningToTree);
-        kickMotionLoop();
-    }
 }
 
 }  // namespace nappaw

@@ -74,10 +74,10 @@ void PlaygroundWorld::readSettings() {
 
 void PlaygroundWorld::setProps(MacPropSelection selection) {
     if (props_.value() == selection) return;
+    const MacPropSelection previous = props_.value();
     props_.set(std::move(selection));
     if (!propDragStart_ && !isBenchMode() && services_.standardDefaults) props_.value().save(*services_.standardDefaults);
-    // Moving the pet off removed props comes with the props issue.
-    markHitGeometryDirty();
+    propsDidChange(previous);
 }
 
 void PlaygroundWorld::setFurnitureNormalizedX(double x) {
@@ -98,7 +98,7 @@ void PlaygroundWorld::setFurnitureNormalizedX(double x) {
         isUpdatingFurniturePositionInternally_ = false;
     }
     if (x != old) {
-        refreshSkinMotionState();
+        reseatPetOnFurniture(false);
         markHitGeometryDirty();
     }
 }
@@ -111,7 +111,7 @@ void PlaygroundWorld::setFurniturePosition2D(MacPropPosition2D position) {
     }
     if (isUpdatingFurniturePositionInternally_) return;
     if (!(position == old)) {
-        refreshSkinMotionState();
+        reseatPetOnFurniture(false);
         markHitGeometryDirty();
     }
 }

@@ -36,8 +36,6 @@ constexpr double kWindowCatchMinSpeed = 40;
 // this share of it.
 constexpr double kBounceMinSpeed = 260;
 constexpr double kBounceKept = 0.28;
-// A press or a hover this close to the tree ball is on the ball (points).
-constexpr double kNearBallPt = 34;
 // A window landing still stands when the window moved at most this much, and the pet stayed
 // within this far of the landing point and its sides (points).
 constexpr double kWindowLandingDriftPt = 24;
@@ -298,12 +296,5 @@ void PlaygroundWorld::commitWindowPerch(const WindowPerchAnchor& anchor, bool wi
     if (withSquash) pulseSettleSquash();
 }
 
-bool PlaygroundWorld::isNearTreeBall(double x, double y) const {
-    // Where the ball hangs at rest, or where it swings now.
-    const auto near = [&](const std::optional<Point>& ball) {
-        return ball && std::hypot(x - ball->x, y - ball->y) <= kNearBallPt;
-    };
-    return near(treeBallRestPosition()) || near(treeBallPosition());
-}
 
 }  // namespace nappaw

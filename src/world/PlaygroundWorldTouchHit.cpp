@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string_view>
 
 #include "characters/CharacterDirector.hpp"
 #include "motion/MacMotionParamsStore.hpp"
@@ -27,8 +28,9 @@ constexpr double kHeadRubBottomBodies = 0.05;
 constexpr double kCardMarginPt = 2;
 constexpr double kCardRadiusPt = 22;
 constexpr double kNoteRadiusPt = 6;
-// The away note is drawn as paper tilted by this much (its handwritten image is not bundled).
+// Without its handwritten picture the away note is drawn as paper tilted by this much.
 constexpr double kNoteTiltDegrees = 3.5;
+constexpr std::string_view kHandwrittenNoteImage = "MacPaperNoteHandwritten";
 
 Rect grown(Rect r, double by) { return r.insetBy(-by, -by); }
 
@@ -71,13 +73,7 @@ bool PlaygroundWorld::petHitTest(Point p) const {
         const double side = kMovingPetSquareBodies * body;
         if (Rect(ref.point.x - side / 2, ref.point.y - side / 2, side, side).contains(p)) return true;
     }
-    Rect r = petHitRect();
-    if (activity_.value().kind == K::windowPerched) {
-        if (const auto& perch = perchTracker_.activeWindowPerch(); perch && r.maxY() > perch->windowRect.minY()) {
-            r.size.height = std::max(0.0, perch->windowRect.minY() - r.minY());
-        }
-    }
-    if (!r.contains(p)) return false;
+    if (!cutPetHitRect().contains(p)) return false;
     return !petSilhouetteHitTest || petSilhouetteHitTest(p);
 }
 
@@ -104,11 +100,11 @@ bool PlaygroundWorld::isHeadRubPoint(Point p) const {
 // MARK: - Paper and furniture
 
 bool PlaygroundWorld::awayNoteHitTest(Point p) const {
-    if (isPlaygroundHidden() || !isPetAwayFromDesk() || isShowingWandTutorial_.value() || spokenLine_.value() ||
-        isShowingTreeCard_.value()) {
-        return false;
-    }
+    if (!showsAwayNote()) return false;
     const Rect rect = grown(awayNoteRenderedRect_.value().value_or(awayNoteRect()), kCardMarginPt);
+    if (macPropImage && macPropImage(kHandwrittenNoteImage, std::nullopt)) {
+        return roundedRectContainsPoint(p, rect, kNoteRadiusPt);
+    }
     // Drawn as tilted paper: the point turns with it about the note's centre.
     const double angle = kNoteTiltDegrees * std::numbers::pi / 180;
     const Point c = rect.center();
@@ -128,6 +124,11 @@ bool PlaygroundWorld::hangTagHitTest(Point p) const {
 bool PlaygroundWorld::catTreeHitTest(Point p) const {
     const Rect r = catTreeRect();
     if (r.width() <= 1 || r.height() <= 1 || !r.contains(p)) return false;
+    if (silhouettes_) {
+        // The standing furniture's picture, as the panel's hit check reads it.
+        if (const auto* silhouette = treeHitSilhouette(); silhouette && silhouetteCellHit(p, r, *silhouette)) return true;
+        return isNearTreeBall(p.x, p.y);
+    }
     const double u = (p.x - r.minX()) / r.width();
     const double v = (p.y - r.minY()) / r.height();
     const PlaygroundTreeHitMask mask = catTreeHitMask ? catTreeHitMask() : PlaygroundTreeHitMask{};
@@ -146,11 +147,7 @@ bool PlaygroundWorld::catTreeHitTest(Point p) const {
 }
 
 bool PlaygroundWorld::isOverOverlayCard(Point p) const {
-    if (isShowingWandTutorial_.value()) {
-        const Rect slip = grown(tutorialSlipRenderedRect_.value().value_or(tutorialSlipAnchor()), kCardMarginPt);
-        if (roundedRectContainsPoint(p, slip, kCardRadiusPt)) return true;
-    }
-    return awayNoteHitTest(p) || hangTagHitTest(p);
+    return tutorialSlipHitTest(p) || awayNoteHitTest(p) || hangTagHitTest(p);
 }
 
 bool PlaygroundWorld::handleSecondaryClick(Point p) {

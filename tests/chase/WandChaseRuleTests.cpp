@@ -333,7 +333,8 @@ TEST_F(PerchChoice, LeavingTheTreeLandsBesideItUnlessTheWandIsFar) {
     const Point home = w().homeSpotPoint();
     w().setPetPos(home);
     const double edge = 0.48 * kRuleBody;
-    EXPECT_DOUBLE_EQ(w().wandFloorLandingX(true, home.x - 2 * kRuleBody, edge), home.x);
+    const double beside = w().floorSpotBesideFurniture(false, false, home).x;
+    EXPECT_DOUBLE_EQ(w().wandFloorLandingX(true, home.x - 2 * kRuleBody, edge), beside);
     EXPECT_NEAR(w().wandFloorLandingX(true, home.x - 3 * kRuleBody, edge), home.x - 0.65 * 2.2 * kRuleBody, 1e-9);
     // Never closer than 0.48 S to a canvas edge.
     w().setPetPos({60, w().floorY()});

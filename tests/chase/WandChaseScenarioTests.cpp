@@ -99,7 +99,8 @@ TEST_F(ChaseScenario, AHighWandOverTheTreeSendsThePetUpToTheTopPerch) {
     const Point wand{home.x, home.y + 0.44 * kChaseBody - 0.9 * kChaseBody};
     ASSERT_GE(floorLine - wand.y, 2.35 * kChaseBody);
     chaseFromFloor(home.x + 40, wand);
-    ASSERT_TRUE(runUntil([&] { return sessionIs(SurfaceKind::floor, ActionKind::leaping); }, 2));
+    // It may first walk to its take-off beside the tree.
+    ASSERT_TRUE(runUntil([&] { return sessionIs(SurfaceKind::floor, ActionKind::leaping); }, 6));
     EXPECT_EQ(session().action.target, PlaygroundWandSurface::treeTop());
     // Three bodies up: over the middle perch as a stepping stone, then on to the top.
     ASSERT_TRUE(runUntil([&] { return w().wandChase() && session().surface == PlaygroundWandSurface::treeTop(); }, 30));
@@ -141,7 +142,7 @@ TEST_F(ChaseScenario, AWandLeavingTheTreeSidewaysBringsThePetDownBesideIt) {
     EXPECT_EQ(session().action.target, PlaygroundWandSurface::floor());
     ASSERT_TRUE(runUntil([&] { return session().surface == PlaygroundWandSurface::floor(); }, 10));
     // Within 2.2 bodies of the spot beside the tree: it lands there, not toward the wand.
-    EXPECT_DOUBLE_EQ(w().petPos().value().x, home.x);
+    EXPECT_DOUBLE_EQ(w().petPos().value().x, w().floorSpotBesideFurniture(false, false, home).x);
     EXPECT_DOUBLE_EQ(w().petPos().value().y, w().floorY());
 }
 

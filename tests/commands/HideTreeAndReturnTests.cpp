@@ -67,7 +67,7 @@ TEST_F(TreeTapTest, ATapSwingsTheBallOfATreeThatHasOne) {
     start();
     w().tapTree();
     EXPECT_FALSE(w().treePhysics().treeBallPendulum.isActive);
-    w().treePhysics().ball = PlaygroundTreePhysics::Ball{{0.3, 0.4}, {0.3, 0.55}};
+    w().macPropImage = [](std::string_view, const std::optional<std::string>&) { return true; };
     w().tapTree();
     EXPECT_TRUE(w().treePhysics().treeBallPendulum.isActive);
     EXPECT_DOUBLE_EQ(w().treePhysics().treeBallPendulum.angularVelocity, -1.65 * 0.35);

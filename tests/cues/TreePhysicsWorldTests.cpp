@@ -17,7 +17,7 @@ using K = PlaygroundActivity::Kind;
 
 class TreePhysicsWorldTest : public WorldTest {
 protected:
-    void giveTreeABall() { w().treePhysics().ball = PlaygroundTreePhysics::Ball{{0.3, 0.4}, {0.3, 0.55}}; }
+    void giveTreeABall() { w().macPropImage = [](std::string_view, const std::optional<std::string>&) { return true; }; }
     PlaygroundTreePhysics& physics() { return w().treePhysics(); }
     // Steps the world's tree and props the way the motion loop does, frame by frame.
     void frames(int count, double dt = 1.0 / 60) {
@@ -168,7 +168,7 @@ TEST_F(TreePhysicsWorldTest, WithoutABallKicksDoNothingAndAStrayAngleIsReset) {
     w().kickTreeBall(4.8);
     frames(2);
     ASSERT_NE(w().treeBallAngleDegrees().value(), 0);
-    physics().ball.reset();  // the tree changed to one without a ball
+    w().macPropImage = nullptr;  // the tree style no longer shows: no ball
     frames(1);
     EXPECT_EQ(w().treeBallAngleDegrees().value(), 0);
     EXPECT_EQ(physics().treeBallPendulum, TreeBallPendulumState{});
@@ -178,15 +178,17 @@ TEST_F(TreePhysicsWorldTest, TheBallHangsFromItsPivotAndSwingsAroundIt) {
     build();
     giveTreeABall();
     const Rect tree = w().catTreeRect();
-    const Point pivot{tree.minX() + 0.3 * tree.width(), tree.minY() + 0.4 * tree.height()};
-    const Point rest{pivot.x, tree.minY() + 0.55 * tree.height()};
-    EXPECT_EQ(w().treeBallPosition(), rest);
+    const auto ball = *w().treeBall();
+    const Point pivot{tree.minX() + ball.pivot.x * tree.width(), tree.minY() + ball.pivot.y * tree.height()};
+    const Point rest{tree.minX() + ball.restCenter.x * tree.width(), tree.minY() + ball.restCenter.y * tree.height()};
+    EXPECT_NEAR(w().treeBallPosition()->x, rest.x, 1e-9);
+    EXPECT_NEAR(w().treeBallPosition()->y, rest.y, 1e-9);
     physics().treeBallPendulum.angleRadians = std::numbers::pi / 2;
     EXPECT_EQ(w().treeBallRestPosition(), rest);
     const Point swung = *w().treeBallPosition();
     // A quarter turn carries the ball from below the pivot to its left.
     EXPECT_NEAR(swung.x, pivot.x - (rest.y - pivot.y), 1e-9);
-    EXPECT_NEAR(swung.y, pivot.y, 1e-9);
+    EXPECT_NEAR(swung.y, pivot.y + (rest.x - pivot.x), 1e-9);
 }
 
 TEST_F(TreePhysicsWorldTest, AnImpactWithABallSwingsItAndTheDrawnAngleFollowsUntilItRests) {

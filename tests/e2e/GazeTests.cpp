@@ -18,6 +18,7 @@
 
 #include "desktop_x11/PrivateDesktop.hpp"
 #include "e2e/DesktopChecks.hpp"
+#include "e2e/DesktopSession.hpp"
 #include "e2e/LumaroProcess.hpp"
 #include "e2e/PetPixels.hpp"
 #include "e2e/RootShot.hpp"
@@ -73,15 +74,8 @@ double overlap(const FurMask& a, const FurMask& b, bool mirrorB) {
 class LumaroGaze : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
-        if (std::system("command -v xcompmgr >/dev/null 2>&1") != 0) GTEST_SKIP() << "xcompmgr is not installed";
-        std::string why;
-        desktop = PrivateDesktop::start(PrivateDesktop::Manager::openbox, &why);
-        if (!desktop) GTEST_SKIP() << why;
-        desktop->spawn({"xcompmgr"});
-        ASSERT_TRUE(until([&] { return compositorRunning(); }, kActSeconds)) << "xcompmgr did not start";
-        lumaro = std::make_unique<LumaroProcess>(desktop->display());
-        ASSERT_TRUE(lumaro->start());
+        startDesktopSession({}, desktop, lumaro);
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_TRUE(until([&] { return pet().has_value(); }, kStartSeconds)) << "no cat on screen\n" << lumaro->log();
     }
 
@@ -91,8 +85,6 @@ protected:
 
     // Polls pred with the desktop's events handled in between, until it holds or the time is up.
     bool until(const std::function<bool()>& pred, double seconds) { return waitUntil(*desktop, pred, seconds); }
-
-    bool compositorRunning() { return nappaw::e2e::compositorRunning(*desktop); }
 
     std::optional<QImage> shot() { return rootShot(desktop->connection(), desktop->root()); }
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <cmath>
@@ -14,7 +13,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
 
@@ -23,8 +21,10 @@
 
 #include "desktop_x11/PrivateDesktop.hpp"
 #include "e2e/DesktopChecks.hpp"
+#include "e2e/DesktopSession.hpp"
 #include "e2e/LumaroProcess.hpp"
 #include "e2e/PetPixels.hpp"
+#include "e2e/ResourceCopy.hpp"
 #include "e2e/RootShot.hpp"
 
 using namespace nappaw;
@@ -52,72 +52,29 @@ constexpr double kCurledHeightShare = 0.74;
 constexpr double kCurledSeconds = 2.0;
 constexpr int kInPlacePixels = 60;
 
-// A folder standing in for the application's resources: every entry of the real one linked,
-// and a tuning file of its own with the shorter rests.
-class TestResources {
-public:
-    explicit TestResources(const std::filesystem::path& original) {
-        std::random_device rd;
-        dir_ = std::filesystem::temp_directory_path() / ("lumaro-e2e-resources-" + std::to_string(rd()));
-        std::filesystem::create_directories(dir_);
-        for (const auto& entry : std::filesystem::directory_iterator(original)) {
-            if (entry.path().filename() == "params.json") continue;
-            std::filesystem::create_symlink(entry.path(), dir_ / entry.path().filename());
-        }
-        std::ifstream in(original / "params.json");
-        nlohmann::json params = nlohmann::json::parse(in, nullptr, false);
-        if (params.is_discarded() || !params.is_object()) params = nlohmann::json::object();
-        params["dwellJitterMinFactor"] = kRestJitterFactor;
-        params["dwellJitterMaxFactor"] = kRestJitterFactor;
-        std::ofstream(dir_ / "params.json") << params.dump(2);
-    }
-    ~TestResources() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-    const std::filesystem::path& dir() const { return dir_; }
-
-private:
-    std::filesystem::path dir_;
-};
-
-// The environment the started process inherits, for the length of a start.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+// The application's resources with a tuning file of the test's own: the shorter rests.
+std::unique_ptr<ResourceCopy> shortRestResources(const std::filesystem::path& original) {
+    auto copy = std::make_unique<ResourceCopy>(original, std::vector<std::string>{"params.json"});
+    std::ifstream in(original / "params.json");
+    nlohmann::json params = nlohmann::json::parse(in, nullptr, false);
+    if (params.is_discarded() || !params.is_object()) params = nlohmann::json::object();
+    params["dwellJitterMinFactor"] = kRestJitterFactor;
+    params["dwellJitterMaxFactor"] = kRestJitterFactor;
+    std::ofstream(copy->dir() / "params.json") << params.dump(2);
+    return copy;
+}
 
 class LumaroIdleShift : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::system("command -v xcompmgr >/dev/null 2>&1") != 0) GTEST_SKIP() << "xcompmgr is not installed";
         const auto original = std::filesystem::path(LUMARO_BINARY).parent_path() / "resources";
         ASSERT_TRUE(std::filesystem::is_regular_file(original / "params.json")) << original;
-        resources = std::make_unique<TestResources>(original);
-        std::string why;
-        desktop = PrivateDesktop::start(PrivateDesktop::Manager::openbox, &why);
-        if (!desktop) GTEST_SKIP() << why;
-        desktop->spawn({"xcompmgr"});
-        ASSERT_TRUE(until([&] { return compositorRunning(); }, kActSeconds)) << "xcompmgr did not start";
-        lumaro = std::make_unique<LumaroProcess>(desktop->display());
-        {
-            const ScopedEnvironment resourcesHere("LUMARO_RESOURCES", resources->dir().string());
-            ASSERT_TRUE(lumaro->start());
-        }
+        resources = shortRestResources(original);
+        DesktopSessionPlan plan;
+        plan.pointer = DesktopSessionPlan::Pointer::none;
+        plan.environment = {{"LUMARO_RESOURCES", resources->dir().string()}};
+        startDesktopSession(plan, desktop, lumaro);
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_TRUE(until([&] { return pet().has_value(); }, kStartSeconds)) << "no cat on screen\n" << lumaro->log();
         appearedAt = Clock::now();
     }
@@ -127,8 +84,6 @@ protected:
     }
 
     bool until(const std::function<bool()>& pred, double seconds) { return waitUntil(*desktop, pred, seconds); }
-
-    bool compositorRunning() { return nappaw::e2e::compositorRunning(*desktop); }
 
     std::optional<QImage> shot() { return rootShot(desktop->connection(), desktop->root()); }
 
@@ -147,7 +102,7 @@ protected:
         return "screenshot: " + path.string();
     }
 
-    std::unique_ptr<TestResources> resources;
+    std::unique_ptr<ResourceCopy> resources;
     std::unique_ptr<PrivateDesktop> desktop;
     std::unique_ptr<LumaroProcess> lumaro;
     Clock::time_point appearedAt;

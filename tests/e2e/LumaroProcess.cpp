@@ -37,6 +37,12 @@ LumaroProcess::~LumaroProcess() {
 }
 
 bool LumaroProcess::start() {
+    // A restart keeps the home; the old run's pidfd goes.
+    if (pid_ > 0) return false;
+    if (pidfd_ >= 0) {
+        ::close(pidfd_);
+        pidfd_ = -1;
+    }
     // Built before fork: after it only exec-safe calls run.
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {

@@ -21,6 +21,8 @@ public:
     LumaroProcess(const LumaroProcess&) = delete;
     LumaroProcess& operator=(const LumaroProcess&) = delete;
 
+    // Also after stop(): a restart in the same home, with what the last run saved. False
+    // while a run is still going.
     bool start();
     pid_t pid() const { return pid_; }
     const std::filesystem::path& home() const { return home_; }

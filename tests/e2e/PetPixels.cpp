@@ -1,10 +1,75 @@
 #include "e2e/PetPixels.hpp"
 
+#include <vector>
+
 namespace nappaw::e2e {
 
 namespace {
 // Fewer than this many pixels is a stray, not the drawn cat or tree.
 constexpr int kMinimumBlobPixels = 200;
+// The cat's fur is cut into pieces by its stripes and outline, thinner than this; the
+// furniture's touches of the same orange (the tree's ball, a mat's stitching) stand further
+// off than this from the cat and from each other.
+constexpr int kClusterCellPx = 8;
+
+// The biggest group of pixels of the colour whose cells of kClusterCellPx touch.
+std::optional<ColourBlob> largestCluster(const QImage& shot, bool (*test)(QRgb), int minimumPixels) {
+    const int cols = (shot.width() + kClusterCellPx - 1) / kClusterCellPx;
+    const int rows = (shot.height() + kClusterCellPx - 1) / kClusterCellPx;
+    std::vector<int> count(static_cast<std::size_t>(cols) * rows, 0);
+    for (int y = 0; y < shot.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+        for (int x = 0; x < shot.width(); ++x)
+            if (test(line[x])) ++count[static_cast<std::size_t>(y / kClusterCellPx) * cols + x / kClusterCellPx];
+    }
+    std::vector<int> label(count.size(), -1);
+    int bestLabel = -1, bestPixels = 0, next = 0;
+    for (std::size_t start = 0; start < count.size(); ++start) {
+        if (count[start] == 0 || label[start] >= 0) continue;
+        int pixels = 0;
+        std::vector<std::size_t> stack{start};
+        label[start] = next;
+        while (!stack.empty()) {
+            const std::size_t cell = stack.back();
+            stack.pop_back();
+            pixels += count[cell];
+            const int cx = static_cast<int>(cell % cols), cy = static_cast<int>(cell / cols);
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = cx + dx, ny = cy + dy;
+                    if (nx < 0 || ny < 0 || nx >= cols || ny >= rows) continue;
+                    const std::size_t n = static_cast<std::size_t>(ny) * cols + nx;
+                    if (count[n] == 0 || label[n] >= 0) continue;
+                    label[n] = next;
+                    stack.push_back(n);
+                }
+            }
+        }
+        if (pixels > bestPixels) {
+            bestPixels = pixels;
+            bestLabel = next;
+        }
+        ++next;
+    }
+    if (bestPixels < minimumPixels) return std::nullopt;
+    ColourBlob blob;
+    int minX = shot.width(), minY = shot.height(), maxX = -1, maxY = -1;
+    for (int y = 0; y < shot.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+        for (int x = 0; x < shot.width(); ++x) {
+            if (label[static_cast<std::size_t>(y / kClusterCellPx) * cols + x / kClusterCellPx] != bestLabel ||
+                !test(line[x]))
+                continue;
+            ++blob.pixels;
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+        }
+    }
+    blob.bounds = QRect(QPoint(minX, minY), QPoint(maxX, maxY));
+    return blob;
+}
 }  // namespace
 
 bool isCatOrange(QRgb p) {
@@ -37,7 +102,8 @@ std::optional<ColourBlob> findColour(const QImage& shot, bool (*test)(QRgb), int
     return blob;
 }
 
-std::optional<ColourBlob> findPet(const QImage& shot) { return findColour(shot, isCatOrange, kMinimumBlobPixels); }
+// The cat is the biggest patch of its orange: the furniture's orange touches are left out.
+std::optional<ColourBlob> findPet(const QImage& shot) { return largestCluster(shot, isCatOrange, kMinimumBlobPixels); }
 std::optional<ColourBlob> findTree(const QImage& shot) { return findColour(shot, isTreeBrown, kMinimumBlobPixels); }
 
 }  // namespace nappaw::e2e

@@ -22,6 +22,7 @@
 
 #include "desktop_x11/PrivateDesktop.hpp"
 #include "e2e/DesktopChecks.hpp"
+#include "e2e/DesktopSession.hpp"
 #include "e2e/LumaroProcess.hpp"
 #include "e2e/PetPixels.hpp"
 #include "e2e/RootShot.hpp"
@@ -61,16 +62,8 @@ bool isCardCream(QRgb p) { return std::abs(qRed(p) - 255) <= 2 && std::abs(qGree
 class LumaroTouch : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
-        if (std::system("command -v xcompmgr >/dev/null 2>&1") != 0) GTEST_SKIP() << "xcompmgr is not installed";
-        std::string why;
-        desktop = PrivateDesktop::start(PrivateDesktop::Manager::openbox, &why);
-        if (!desktop) GTEST_SKIP() << why;
-        desktop->spawn({"xcompmgr"});
-        ASSERT_TRUE(until([&] { return compositorRunning(); }, kActSeconds)) << "xcompmgr did not start";
-        lumaro = std::make_unique<LumaroProcess>(desktop->display());
-        ASSERT_TRUE(lumaro->start());
-        ASSERT_TRUE(until([&] { return panelWindow() != 0; }, kStartSeconds)) << lumaro->log();
+        startDesktopSession({}, desktop, lumaro);
+        if (IsSkipped() || HasFatalFailure()) return;
         // At home: two shots in a row that agree on where the cat sits.
         std::optional<QRect> last;
         ASSERT_TRUE(until([&] {
@@ -93,8 +86,6 @@ protected:
     }
 
     bool until(const std::function<bool()>& pred, double seconds) { return waitUntil(*desktop, pred, seconds); }
-
-    bool compositorRunning() { return nappaw::e2e::compositorRunning(*desktop); }
 
     xcb_window_t panelWindow() { return windowOfProcess(*desktop, lumaro->pid()); }
 

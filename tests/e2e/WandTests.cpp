@@ -22,6 +22,7 @@
 
 #include "desktop_x11/PrivateDesktop.hpp"
 #include "e2e/DesktopChecks.hpp"
+#include "e2e/DesktopSession.hpp"
 #include "e2e/LumaroProcess.hpp"
 #include "e2e/PetPixels.hpp"
 #include "e2e/RootShot.hpp"
@@ -91,16 +92,8 @@ private:
 class LumaroWand : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
-        if (std::system("command -v xcompmgr >/dev/null 2>&1") != 0) GTEST_SKIP() << "xcompmgr is not installed";
-        std::string why;
-        desktop = PrivateDesktop::start(PrivateDesktop::Manager::openbox, &why);
-        if (!desktop) GTEST_SKIP() << why;
-        desktop->spawn({"xcompmgr"});
-        ASSERT_TRUE(until([&] { return compositorRunning(*desktop); }, kActSeconds)) << "xcompmgr did not start";
-        lumaro = std::make_unique<LumaroProcess>(desktop->display());
-        ASSERT_TRUE(lumaro->start());
-        ASSERT_TRUE(until([&] { return windowOfProcess(*desktop, lumaro->pid()) != 0; }, kStartSeconds)) << lumaro->log();
+        startDesktopSession({}, desktop, lumaro);
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_TRUE(sitsStill([](const QRect&) { return true; }, kStartSeconds)) << "the cat never sat still; " << saved()
                                                                                  << "\n" << lumaro->log();
         home = *still;

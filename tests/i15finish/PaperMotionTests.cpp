@@ -104,7 +104,7 @@ TEST_F(PaperMotionTest, ASleepyLineEasesInSinkingLessAsItShowsAndEasesOut) {
     const QImage before = render();
     showSleepyLine();
     ASSERT_EQ(paper().slip, PlaygroundPaperOverlay::Slip::speech);
-    const Rect anchor = world->tutorialSlipAnchor();
+    const Rect anchor = world->tutorialSlipRect();
     // Start: clear, 4 pt below its place.
     EXPECT_DOUBLE_EQ(paper().slipOpacity, 0);
     EXPECT_NEAR(paper().slipFrame.center().y(), anchor.midY() + 4, 1e-6);
@@ -147,7 +147,7 @@ TEST_F(PaperMotionTest, APlainLineAndReduceMotionShowTheOpacityAtOnce) {
     world->setSpokenLineOpacity(0.25);
     // Faded but not sunk: Reduce Motion keeps it at its place.
     EXPECT_DOUBLE_EQ(paper().slipOpacity, 0.25);
-    EXPECT_NEAR(paper().slipFrame.center().y(), world->tutorialSlipAnchor().midY(), 1e-6);
+    EXPECT_NEAR(paper().slipFrame.center().y(), world->tutorialSlipRect().midY(), 1e-6);
     EXPECT_FALSE(view->isPaperTicking());
     reduceMotion.set(false);
     world->showPetSpeech("醒了。");

@@ -137,7 +137,13 @@ TEST_F(FloorToTreeLeaps, AVaultIntoABoxGoesUpOverItsRimWithASlowedWholeClip) {
     vault.rimCanvasY = start.y - 80;
     vault.apexPetCenterY = start.y - 5;
     vault.effectiveJumpHeightPt = 1.2 * 104;
-    // The box's own visit steps its leap; here the test does.
+    // The box's own visit steps its leap; here the test does (the visit's session rests, so
+    // its own step leaves the leap alone).
+    PlaygroundPropVisitSession visit;
+    visit.phase = PlaygroundPropVisitSession::Phase::resting;
+    visit.propID = "box";
+    visit.restPoint = inside;
+    w().propVisitSession() = visit;
     w().setActivity(K::propVisit);
     ASSERT_TRUE(w().startJump(false, vault, [inside] { return std::optional<Point>(inside); }));
     const auto& L = w().locomotion();

@@ -1,5 +1,7 @@
 // The coordinator's view of the real world: what takes clicks, the overlays, the manual
 // wand and the tree card, on the world's own headless fixture.
+#include <algorithm>
+
 #include "desktop/shell/PlaygroundWorldShellBridge.hpp"
 #include "world/WorldFixture.hpp"
 
@@ -15,31 +17,31 @@ protected:
     std::unique_ptr<PlaygroundWorldShellBridge> bridge;
 };
 
-TEST_F(WorldBridgeTest, WithoutViewsThePetAndTreeRectanglesTakeClicksAndOverlaysJoinThem) {
+TEST_F(WorldBridgeTest, TheHitCheckIsTheWorlds) {
+    w().setActivity(PlaygroundActivity::Kind::groundPaused);
+    w().setPetPos({300, w().floorY()});
     const Rect pet = w().petHitRect();
-    const Rect tree = w().catTreeRect();
-    EXPECT_EQ(bridge->interactiveRects(), (std::vector<Rect>{pet, tree}));
+    EXPECT_EQ(bridge->interactiveRects(), w().interactiveRects());
+    EXPECT_EQ(bridge->overlayRects(), w().overlayRects());
     EXPECT_TRUE(bridge->hitTest(pet.center()));
     EXPECT_TRUE(bridge->petHitTest(pet.center()));
-    EXPECT_TRUE(bridge->catTreeHitTest(tree.center()));
     EXPECT_FALSE(bridge->hitTest({1, 1}));
+    EXPECT_EQ(bridge->needsHitPolling(), w().needsEagerPointerPolling());
 
-    const Rect note{10, 10, 158, 66};
-    w().setAwayNoteRenderedRect(note);
-    EXPECT_EQ(bridge->overlayRects(), std::vector<Rect>{note});
-    EXPECT_EQ(bridge->interactiveRects().back(), note);
-    EXPECT_TRUE(bridge->hitTest({20, 20}));
-    EXPECT_TRUE(bridge->awayNoteHitTest({20, 20}));
-}
-
-TEST_F(WorldBridgeTest, TheViewsDrawnPixelsDecideInsideTheirRectangles) {
-    const Rect pet = w().petHitRect();
-    bridge->setViewHitTests({.interactiveRects = [pet] { return std::vector<Rect>{pet}; },
-                             .hitTest = [pet](Point p) { return p.x < pet.midX() && pet.contains(p); }});
-    EXPECT_EQ(bridge->interactiveRects(), std::vector<Rect>{pet});
+    // The view's pixel test of the pet decides inside its square.
+    w().petSilhouetteHitTest = [pet](Point p) { return p.x < pet.midX(); };
     EXPECT_TRUE(bridge->hitTest({pet.minX() + 2, pet.midY()}));
     EXPECT_FALSE(bridge->hitTest({pet.maxX() - 2, pet.midY()}));
     EXPECT_FALSE(bridge->petHitTest({pet.maxX() - 2, pet.midY()}));
+
+    // The away note, drawn while the pet is elsewhere.
+    presence.setLocation(MacPetLocation::watch);
+    const Rect note{10, 10, 158, 66};
+    w().setAwayNoteRenderedRect(note);
+    EXPECT_EQ(bridge->overlayRects().back(), note);
+    EXPECT_EQ(bridge->interactiveRects().back(), note.insetBy(-4, -7));
+    EXPECT_TRUE(bridge->hitTest({20, 20}));
+    EXPECT_TRUE(bridge->awayNoteHitTest({20, 20}));
 }
 
 TEST_F(WorldBridgeTest, AHiddenPlaygroundTakesNothing) {
@@ -62,9 +64,12 @@ TEST_F(WorldBridgeTest, TheManualWandRunsUntilItsUptimeAndStopsOnRequest) {
 TEST_F(WorldBridgeTest, ClosingTheTreeCardClearsItsRectangle) {
     w().setShowingTreeCard(true);
     w().setTreeCardRenderedRect(Rect{100, 100, 212, 120});
+    ASSERT_TRUE(w().treeCardRenderedRect().value());
     bridge->closeTreeCard();
     EXPECT_FALSE(bridge->isShowingTreeCard());
-    EXPECT_TRUE(bridge->overlayRects().empty());
+    EXPECT_FALSE(w().treeCardRenderedRect().value());
+    const auto overlays = bridge->overlayRects();
+    EXPECT_EQ(std::find(overlays.begin(), overlays.end(), Rect{100, 100, 212, 120}), overlays.end());
 }
 
 TEST_F(WorldBridgeTest, TheCallbacksAndTheScreenReachTheWorld) {

@@ -15,7 +15,7 @@ protected:
     void SetUp() override {
         buildTouch(false);
         standOnFloor(300);
-        w().treePhysics().ball = PlaygroundTreePhysics::Ball{{0.3, 0.4}, {0.3, 0.55}};
+        w().macPropImage = [](std::string_view, const std::optional<std::string>&) { return true; };
         ball = *w().treeBallRestPosition();
     }
     double swing() { return w().treePhysics().treeBallPendulum.angularVelocity; }

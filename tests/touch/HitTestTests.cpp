@@ -100,7 +100,7 @@ TEST_F(HitTests, NothingIsHitWhileThePlaygroundIsHidden) {
 TEST_F(HitTests, TheAwayNoteIsTiltedPaperThatTakesClicksOnlyWhenNothingCoversIt) {
     presence.setLocation(MacPetLocation::iphone);
     const Rect note(100, 100, 158, 66);
-    w().updateAwayNoteRenderedRect(note);
+    w().setAwayNoteRenderedRect(note);
     ASSERT_TRUE(w().awayNoteRenderedRect().value());
     const Rect drawn = *w().awayNoteRenderedRect().value();
     EXPECT_TRUE(w().awayNoteHitTest(drawn.center()));
@@ -170,7 +170,7 @@ TEST_P(SecondaryClicks, OpenOrCloseTheTreeCard) {
     w().catTreeHitMask = [] { return PlaygroundTreeHitMask{1, 1, {1}}; };
     if (s.petAway) {
         presence.setLocation(MacPetLocation::iphone);
-        w().updateAwayNoteRenderedRect(Rect(100, 100, 158, 66));
+        w().setAwayNoteRenderedRect(Rect(100, 100, 158, 66));
     }
     if (s.cardOpenBefore) w().openTreeCard();
     const std::string where = s.where;

@@ -50,16 +50,16 @@ TEST_F(OverlayPlacement, TheSlipSitsAboveThePetOrBelowItNearTheTop) {
     w().setActivity(K::groundPaused);
     w().setPetPos({700, 500});
     const double s = w().petSize();
-    Rect slip = w().tutorialSlipAnchor();
+    Rect slip = w().tutorialSlipRect();
     EXPECT_EQ(slip.size, (Size{304, 68}));
     EXPECT_DOUBLE_EQ(slip.minY(), 500 - 0.5 * s - 68);
     EXPECT_DOUBLE_EQ(slip.minX(), 700 - 0.62 * 304);
     w().setPetPos({700, 80});
-    slip = w().tutorialSlipAnchor();
+    slip = w().tutorialSlipRect();
     EXPECT_DOUBLE_EQ(slip.minY(), 80 + 0.52 * s);
     // Pinned to the margins on a tiny canvas.
     w().setCanvasSize(Size{200, 150});
-    slip = w().tutorialSlipAnchor();
+    slip = w().tutorialSlipRect();
     EXPECT_DOUBLE_EQ(slip.minX(), 20);
 }
 
@@ -101,7 +101,7 @@ TEST_F(OverlayPlacement, AwayThePetHasNoSpotOnTheTag) {
     presence.setLocation(MacPetLocation::watch);
     EXPECT_EQ(w().hangTagLocationLabel(), "");
     EXPECT_EQ(w().hangTagFurnitureName(), "猫爬架");
-    EXPECT_TRUE(w().shouldShowAwayNote());
+    EXPECT_TRUE(w().showsAwayNote());
     const auto summary = w().awaySummary();
     EXPECT_FALSE(summary.isIncoming);
     EXPECT_FALSE(summary.paperNoteText.empty());
@@ -109,27 +109,27 @@ TEST_F(OverlayPlacement, AwayThePetHasNoSpotOnTheTag) {
 
 TEST_F(OverlayPlacement, AReportedSlipMovingLessThanHalfAPointChangesNothing) {
     const Rect drawn{100, 100, 260, 48};
-    EXPECT_EQ(flushesAfter([&] { w().updateTutorialSlipRenderedRect(drawn); }), 1);
+    EXPECT_EQ(flushesAfter([&] { w().setTutorialSlipRenderedRect(drawn); }), 1);
     EXPECT_EQ(w().tutorialSlipRenderedRect().value(), std::optional(drawn));
-    EXPECT_EQ(flushesAfter([&] { w().updateTutorialSlipRenderedRect(drawn.offsetBy(0.3, 0)); }), 0);
+    EXPECT_EQ(flushesAfter([&] { w().setTutorialSlipRenderedRect(drawn.offsetBy(0.3, 0)); }), 0);
     EXPECT_EQ(w().tutorialSlipRenderedRect().value(), std::optional(drawn));
-    EXPECT_EQ(flushesAfter([&] { w().updateTutorialSlipRenderedRect(drawn.offsetBy(1, 0)); }), 1);
+    EXPECT_EQ(flushesAfter([&] { w().setTutorialSlipRenderedRect(drawn.offsetBy(1, 0)); }), 1);
     EXPECT_EQ(w().tutorialSlipRenderedRect().value(), std::optional(drawn.offsetBy(1, 0)));
     // Ten points or less counts as none.
-    EXPECT_EQ(flushesAfter([&] { w().updateTutorialSlipRenderedRect(Rect{0, 0, 10, 40}); }), 1);
+    EXPECT_EQ(flushesAfter([&] { w().setTutorialSlipRenderedRect(Rect{0, 0, 10, 40}); }), 1);
     EXPECT_EQ(w().tutorialSlipRenderedRect().value(), std::nullopt);
 }
 
 TEST_F(OverlayPlacement, TheCardAndNoteAreKeptOnlyWhileTheyShow) {
     const Rect card{900, 400, 212, 144};
-    w().updateTreeCardRenderedRect(card);
+    w().setTreeCardRenderedRect(card);
     EXPECT_EQ(w().treeCardRenderedRect().value(), std::nullopt);
     w().setTreeCardControlRects({{"swap", Rect{910, 500, 184, 36}}});
     EXPECT_TRUE(w().treeCardControlRects().empty());
 
     w().openTreeCard();
     ASSERT_TRUE(w().isShowingTreeCard().value());
-    w().updateTreeCardRenderedRect(card);
+    w().setTreeCardRenderedRect(card);
     EXPECT_EQ(w().treeCardRenderedRect().value(), std::optional(card));
     w().setTreeCardControlRects({{"swap", Rect{910, 500, 184, 36}}});
     EXPECT_EQ(w().treeCardControlRects().size(), 1u);
@@ -140,10 +140,10 @@ TEST_F(OverlayPlacement, TheCardAndNoteAreKeptOnlyWhileTheyShow) {
 
     // The note: refused while the pet is here, kept while it is away.
     const Rect note{700, 500, 158, 66};
-    w().updateAwayNoteRenderedRect(note);
+    w().setAwayNoteRenderedRect(note);
     EXPECT_EQ(w().awayNoteRenderedRect().value(), std::nullopt);
     presence.setLocation(MacPetLocation::iphone);
-    w().updateAwayNoteRenderedRect(note);
+    w().setAwayNoteRenderedRect(note);
     EXPECT_EQ(w().awayNoteRenderedRect().value(), std::optional(note));
 }
 

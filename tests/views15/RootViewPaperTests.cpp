@@ -112,7 +112,7 @@ TEST_F(RootPaperTest, ASpeechLineShowsOnPaperAboveThePetAndTakesNoClicks) {
     ASSERT_EQ(paper.slip, PlaygroundPaperOverlay::Slip::speech);
     EXPECT_EQ(paper.slipView->text, "摸到了。");
     EXPECT_EQ(paper.slipView->speaker, "77");
-    const Rect anchor = world->tutorialSlipAnchor();
+    const Rect anchor = world->tutorialSlipRect();
     EXPECT_NEAR(paper.slipFrame.center().x(), anchor.midX(), 0.5);
     EXPECT_NEAR(paper.slipFrame.center().y(), anchor.midY(), 0.5);
     EXPECT_LT(paper.slipFrame.bottom(), world->petPos().value().y);
@@ -338,13 +338,15 @@ TEST_F(RootPropTest, APlacedPropIsDrawnAndTakesClicksOnlyOnItsPixels) {
 }
 
 TEST_F(RootPropTest, ARockingPropTurnsAboutItsPivotAndRestsUnderReduceMotion) {
-    neighbours.wiggles["mat2"] = OccupiedPropWiggleTransform{.tiltDegrees = 10, .pivotAnchorX = 0.5, .pivotAnchorY = 1.0};
+    OccupiedPropWiggleTransform rocking = OccupiedPropWiggleTransform::identity;  // pivot at the bottom centre
+    rocking.tiltDegrees = 10;
+    neighbours.wiggles["mat2"] = rocking;
     view->refreshProps();
     EXPECT_NEAR(view->propRows()[0].tiltRadians(), 0.17453292519943295, 1e-12);
     EXPECT_GT(view->propRows()[0].bounds().height(), 80);
     reduceMotion.set(true);
     view->refreshProps();
-    EXPECT_EQ(view->propRows()[0].wiggle, OccupiedPropWiggleTransform::rest());
+    EXPECT_EQ(view->propRows()[0].wiggle, OccupiedPropWiggleTransform::identity);
 }
 
 TEST_F(RootPropTest, OnlyADragOfFourPointsMovesAProp) {

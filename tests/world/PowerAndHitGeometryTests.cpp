@@ -128,7 +128,7 @@ TEST_F(WorldTest, HidingWithTheTreeCardOpenClosesItAndCallsTheListenerOnce) {
     build();
     w().start();
     w().setShowingTreeCard(true);
-    w().setTreeCardRenderedRect(Rect(1, 2, 3, 4));
+    w().setTreeCardRenderedRect(Rect(1, 2, 300, 400));
     const int before = powerChanges;
     w().setManuallyHidden(true);
     EXPECT_FALSE(w().isShowingTreeCard().value());

@@ -59,11 +59,12 @@ void WorldTest::build(PlaygroundWorldMode mode) {
                                      .pendingReview = pendingReview,
                                      .fallbackNotes = fallbackNotes,
                                      .catalogForSkin = [catalog](std::string_view) { return catalog; },
-                                     .standardDefaults = &defaults,
+                                     .standardDefaults = customDefaults ? customDefaults : &defaults,
                                      .notifications = &notifications,
                                      .hotKeys = hotKeys,
                                      .frameLinks = frameLinks,
-                                     .pointer = withPointer ? &pointer : nullptr};
+                                     .pointer = withPointer ? &pointer : nullptr,
+                                     .propCatalog = propCatalog};
     PlaygroundPresence* given = customPresence ? customPresence : &presence;
     world = PlaygroundWorld::make(services, {.presence = given, .wandInput = wandInput, .idleMonitor = idleMonitor.get()},
                                   mode);

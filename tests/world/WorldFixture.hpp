@@ -59,6 +59,7 @@ protected:
     V5PendingReviewSwitch pendingReview;
     V5FallbackNoteSet fallbackNotes;
     MemoryDefaults defaults;
+    Defaults* customDefaults = nullptr;  // none: the world is given `defaults`
     NotificationCenter notifications;
     HerePresence presence;
     PlaygroundPresence* customPresence = nullptr;  // none: the world is given `presence`
@@ -69,6 +70,7 @@ protected:
     Diz77ClipRoster roster = Diz77ClipRoster::emptyRoster();
     std::shared_ptr<Layer> host = Layer::make();
     MotionFrameLinkFactory frameLinks;  // none: run-loop timer links
+    const MacPropCatalog* propCatalog = nullptr;  // none: the world's built-in styles
     std::shared_ptr<PlaygroundWorld> world;
     int powerChanges = 0;
     int hitFlushes = 0;

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "CatTree.hpp"
+#include "Furniture.hpp"
 #include "HubPoses.hpp"
 #include "MovieWriter.hpp"
 #include "Palette.hpp"
@@ -477,6 +478,20 @@ int writeBundle(const BundleOptions& opt) {
         else
             errors.add(error);
     });
+    // The desktop furniture, every picture the prop catalog names, outlined like the cat.
+    const furniture::PictureList furniturePictures = furniture::pictures();
+    for (const auto& name : furniturePictures.missing) errors.add("no drawing for the furniture picture " + name);
+    const double furnitureOutlinePt = kOutline * tree::pointsPerRigUnit(sitHeightPx);
+    for (const furniture::Picture& picture : furniturePictures.pictures) {
+        tasks.push_back([&] {
+            const std::string name = picture.assetName + ".png";
+            std::string error;
+            if (writePng(opt.out / name, furniture::render(picture, furnitureOutlinePt), error))
+                noteWritten(name);
+            else
+                errors.add(error);
+        });
+    }
     // Stills and blink overlays.
     for (const Still& s : stills()) {
         tasks.push_back([&, s] {

@@ -1,6 +1,6 @@
 #pragma once
-// Writes the whole art bundle (movies, stills, manifests) into a resource folder, and the
-// contact sheet of the art.
+// Writes the whole art bundle (movies, stills, furniture pictures, manifests) into a resource
+// folder, and the contact sheet of the art.
 #include <filesystem>
 #include <string>
 

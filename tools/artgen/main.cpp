@@ -1,4 +1,5 @@
-// artgen: draws the built-in cat's clips, stills and manifests from one procedural rig.
+// artgen: draws the built-in cat's clips, stills and manifests from one procedural rig, and
+// the desktop furniture's pictures from the prop catalog's tables.
 //   artgen --out <resource folder> [--jobs N] [--verbose]
 //   artgen --sheet <out.png> [--fixed-scale] [--jobs N]
 #include <QGuiApplication>

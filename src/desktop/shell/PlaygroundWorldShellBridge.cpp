@@ -1,7 +1,5 @@
 #include "desktop/shell/PlaygroundWorldShellBridge.hpp"
 
-#include <algorithm>
-
 #include "wellness/MacIdleMonitor.hpp"
 
 namespace nappaw {
@@ -12,51 +10,6 @@ bool PlaygroundWorldShellBridge::isScreenLocked() const { return world_->idleMon
 bool PlaygroundWorldShellBridge::isManualWandActive() const {
     const auto until = world_->manualWandUntil().value();
     return until && *until > world_->now();
-}
-
-std::vector<Rect> PlaygroundWorldShellBridge::overlayRects() const {
-    std::vector<Rect> rects;
-    for (const auto* rect : {&world_->tutorialSlipRenderedRect(), &world_->awayNoteRenderedRect(),
-                             &world_->treeCardRenderedRect()}) {
-        if (rect->value()) rects.push_back(*rect->value());
-    }
-    return rects;
-}
-
-std::vector<Rect> PlaygroundWorldShellBridge::interactiveRects() const {
-    if (world_->isPlaygroundHidden()) return {};
-    std::vector<Rect> rects;
-    if (view_.interactiveRects) {
-        rects = view_.interactiveRects();
-    } else {
-        if (world_->isPetHittable()) rects.push_back(world_->petHitRect());
-        rects.push_back(world_->catTreeRect());
-    }
-    const auto overlays = overlayRects();
-    rects.insert(rects.end(), overlays.begin(), overlays.end());
-    return rects;
-}
-
-bool PlaygroundWorldShellBridge::petHitTest(Point p) const {
-    if (!world_->isPetHittable() || !world_->petHitRect().contains(p)) return false;
-    return !view_.hitTest || view_.hitTest(p);
-}
-
-bool PlaygroundWorldShellBridge::catTreeHitTest(Point p) const {
-    if (!world_->catTreeRect().contains(p)) return false;
-    return !view_.hitTest || view_.hitTest(p);
-}
-
-bool PlaygroundWorldShellBridge::awayNoteHitTest(Point p) const {
-    const auto rect = world_->awayNoteRenderedRect().value();
-    return rect && rect->contains(p);
-}
-
-bool PlaygroundWorldShellBridge::hitTest(Point p) const {
-    if (world_->isPlaygroundHidden()) return false;
-    if (view_.hitTest ? view_.hitTest(p) : (petHitTest(p) || catTreeHitTest(p))) return true;
-    const auto overlays = overlayRects();
-    return std::ranges::any_of(overlays, [&](const Rect& r) { return r.contains(p); });
 }
 
 PlaygroundShellWorld::WandPollState PlaygroundWorldShellBridge::wandPollState() const {

@@ -1,8 +1,8 @@
 #pragma once
 // The real world behind the coordinator's view of it: the pointer's reactions (hover, press,
-// release, secondary click) go to the world's; the hit tests cover the pet, the cat tree and
-// the props as the views draw them, and the overlays the views report. The props' and window
-// perching's calls come with those behaviours; until then they do nothing and answer no.
+// release, secondary click) and the hit check (what takes the pointer, the rects, how eagerly
+// to poll) are the world's own. Window perching's calls come with that behaviour; until then
+// they do nothing and answer no.
 #include <functional>
 #include <memory>
 
@@ -10,20 +10,11 @@
 
 namespace nappaw {
 
-// What the views draw that takes clicks, in stage points: the rectangles and the test of
-// their drawn pixels. None: the world's pet and cat-tree rectangles count whole.
-struct PlaygroundViewHitTests {
-    std::function<std::vector<Rect>()> interactiveRects;
-    std::function<bool(Point)> hitTest;
-};
-
 class PlaygroundWorldShellBridge final : public PlaygroundShellWorld {
 public:
     explicit PlaygroundWorldShellBridge(std::shared_ptr<PlaygroundWorld> world) : world_(std::move(world)) {}
 
     PlaygroundWorld& world() { return *world_; }
-    // Installed once the views exist.
-    void setViewHitTests(PlaygroundViewHitTests tests) { view_ = std::move(tests); }
     double lastPointerActivityAt() const { return lastPointerActivityAt_; }
 
     void start() override { world_->start(); }
@@ -47,8 +38,10 @@ public:
     bool isScreenLocked() const override;
     bool isDragUnderway() const override { return world_->isActivelyDragging(); }
     // Furniture drags start with the props behaviours; nothing starts one yet.
-    bool isFurnitureDragActive() const override { return false; }
-    bool needsHitPolling() const override { return world_->needsHitPolling(); }
+    bool isFurnitureDragActive() const override {
+        return world_->furnitureDragStartNormalizedX().has_value() || world_->propDragStart().has_value();
+    }
+    bool needsHitPolling() const override { return world_->needsEagerPointerPolling(); }
     bool isPassThroughModeEnabled() const override { return world_->isPassThroughModeEnabled().value(); }
     bool isWandActive() const override { return world_->isWandActive(); }
     bool isManualWandActive() const override;
@@ -59,19 +52,19 @@ public:
     void setHoveredCursor(PlaygroundHoverCursor cursor) override { world_->hoveredCursor = cursor; }
     void setLastPointerActivityAt(double uptime) override { lastPointerActivityAt_ = uptime; }
 
-    std::vector<Rect> interactiveRects() const override;
-    std::vector<Rect> overlayRects() const override;
-    bool hitTest(Point p) const override;
-    bool petHitTest(Point p) const override;
-    bool awayNoteHitTest(Point p) const override;
+    std::vector<Rect> interactiveRects() const override { return world_->interactiveRects(); }
+    std::vector<Rect> overlayRects() const override { return world_->overlayRects(); }
+    bool hitTest(Point p) const override { return world_->hitTest(p); }
+    bool petHitTest(Point p) const override { return world_->petHitTest(p); }
+    bool awayNoteHitTest(Point p) const override { return world_->awayNoteHitTest(p); }
     bool hangTagHitTest(Point p) const override { return world_->hangTagHitTest(p); }
-    bool catTreeHitTest(Point p) const override;
+    bool catTreeHitTest(Point p) const override { return world_->catTreeHitTest(p); }
     bool isPointerNearPerchedWindowTop(Point, double) const override { return false; }
 
     WandPollState wandPollState() const override;
     void pollWand(bool force) override { world_->wandInput().poll(force); }
 
-    void endFurnitureDrag() override {}
+    void endFurnitureDrag() override { world_->endFurnitureDrag(); }
     void resetHoverDetectors() override { world_->resetHoverDetectors(); }
     void handleMouseMoved(Point p) override { world_->handleMouseMoved(p); }
     void handleMouseDown(Point p) override { world_->handleMouseDown(p); }
@@ -84,7 +77,6 @@ public:
 
 private:
     std::shared_ptr<PlaygroundWorld> world_;
-    PlaygroundViewHitTests view_;
     double lastPointerActivityAt_ = 0;
 };
 

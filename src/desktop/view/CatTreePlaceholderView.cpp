@@ -113,14 +113,20 @@ void CatTreePlaceholderView::paint(QPainter& p, const QRectF& frame, const ArtIm
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QPointF c = frame.center();
+    // The drawing is made at the furniture's own size and stretched over the frame it is
+    // given (the layout's furniture rectangle), as its hit silhouette is.
+    const Size design = frameSize();
+    const QRectF drawFrame(-design.width / 2, -design.height / 2, design.width, design.height);
+    p.translate(frame.center());
+    if (frame.width() > 0 && frame.height() > 0) p.scale(frame.width() / design.width, frame.height() / design.height);
+    const QPointF c = drawFrame.center();
     switch (kind) {
         case MacFurnitureKind::catTree: {
             const QRectF box(c.x() - kCatTreeWidth / 2, c.y() - kCatTreeHeight / 2, kCatTreeWidth, kCatTreeHeight);
             const QImage* awayCutout = isPetAway && images ? images->image(kAwayCutoutName) : nullptr;
             const QImage* cutout = images ? images->image(kCutoutName) : nullptr;
             if (awayCutout) {
-                picture(fitted(*awayCutout, frame), *awayCutout);
+                picture(fitted(*awayCutout, drawFrame), *awayCutout);
             } else if (cutout) {
                 picture(fitted(*cutout, box), *cutout);
                 if (isPetAway) pressedSpot(p, QPointF(c.x() - 14, box.bottom() - 303 - 6), 78, 12);

@@ -1,8 +1,7 @@
 #pragma once
 // The pet's home furniture drawn on the playground: the cat tree (the bundle's cut-out
 // picture when present, else a drawing of its own), the dog bed or the cushion, with a
-// pressed-in empty spot while the pet is away. Tree styles of the furniture catalog come
-// with the props issue.
+// pressed-in empty spot while the pet is away; drawn when no tree style's picture shows.
 #include <QRectF>
 #include <QString>
 
@@ -26,7 +25,7 @@ struct CatTreePlaceholderView {
 
     // The furniture's own size in points.
     Size frameSize() const;
-    // Draws into `frame` (the content centred in it), pictures from `images` when given,
+    // Draws stretched over `frame` (the furniture's rectangle), pictures from `images` when given,
     // scaled through `scaled` when given.
     void paint(QPainter& painter, const QRectF& frame, const ArtImageLibrary* images,
                ScaledArtCache* scaled = nullptr) const;

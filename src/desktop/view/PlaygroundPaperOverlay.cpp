@@ -62,11 +62,11 @@ PlaygroundPaperOverlay PlaygroundPaperOverlay::read(PlaygroundWorld& world, bool
     // Read on every published change while the pet moves: only what shows is worked out.
     const bool tutorial = world.isShowingWandTutorial().value();
     const bool speech = world.spokenLine().value().has_value();
-    const bool note = !tutorial && !speech && world.shouldShowAwayNote();
+    const bool note = !tutorial && !speech && world.showsAwayNote();
     const bool card = world.isShowingTreeCard().value();
     if (!tutorial && !speech && !note && !card) return out;
     const std::string petName = world.presence().petName();
-    const QPointF anchorCentre = tutorial || speech ? qpoint(world.tutorialSlipAnchor().center()) : QPointF();
+    const QPointF anchorCentre = tutorial || speech ? qpoint(world.tutorialSlipRect().center()) : QPointF();
     std::optional<PlaygroundAwaySummary> summary;
     auto awaySummary = [&]() -> const PlaygroundAwaySummary& {
         if (!summary) summary = world.awaySummary();
@@ -180,9 +180,9 @@ std::map<std::string, QRectF> PlaygroundPaperOverlay::cardControlRects() const {
 }
 
 void PlaygroundPaperOverlay::report(PlaygroundWorld& world) const {
-    world.updateTutorialSlipRenderedRect(slip == Slip::tutorial ? std::optional(rect(slipFrame)) : std::nullopt);
-    world.updateAwayNoteRenderedRect(note ? std::optional(rect(noteFrame)) : std::nullopt);
-    world.updateTreeCardRenderedRect(card ? std::optional(rect(cardFrame)) : std::nullopt);
+    world.setTutorialSlipRenderedRect(slip == Slip::tutorial ? std::optional(rect(slipFrame)) : std::nullopt);
+    world.setAwayNoteRenderedRect(note ? std::optional(rect(noteFrame)) : std::nullopt);
+    world.setTreeCardRenderedRect(card ? std::optional(rect(cardFrame)) : std::nullopt);
     std::map<std::string, Rect> controls;
     for (const auto& [id, r] : cardControlRects()) controls[id] = rect(r);
     world.setTreeCardControlRects(std::move(controls));

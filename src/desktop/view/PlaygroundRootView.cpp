@@ -26,12 +26,18 @@
 #include "desktop/view/PlaygroundContextMenus.hpp"
 #include "desktop/view/PlaygroundPaperStyle.hpp"
 #include "desktop/view/PlaygroundPointerGestures.hpp"
+#include "props/MacPropPlacement.hpp"
+#include "props/view/MacPropEnclosureMaskShape.hpp"
+#include "props/view/MacPropFrontCoverView.hpp"
+#include "props/view/MacPropImageView.hpp"
+#include "props/view/MacTreeTopFrontRimView.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "platform/ReduceMotionSetting.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "stage/view/Diz77ClipHostView.hpp"
 #include "stage/view/LayerTreePainter.hpp"
 #include "wellness/MacIdleMonitor.hpp"
+#include "world/PlaygroundPropDrag.hpp"
 #include "world/PlaygroundWorld.hpp"
 
 namespace nappaw {
@@ -78,7 +84,7 @@ QRectF stillArea(double petSize) { return {-0.6 * petSize, -0.49 * petSize, 1.2 
 }  // namespace
 
 PlaygroundRootView::PlaygroundRootView(const PlaygroundRootViewServices& services, QWidget* parent)
-    : QWidget(parent), services_(services), world_(services.world) {
+    : QWidget(parent), services_(services), world_(services.world), propPictures_(services.images) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);
@@ -140,6 +146,8 @@ void PlaygroundRootView::observeWorld() {
     auto onPlacement = [this](const auto& published) {
         subscriptions_.push_back(published.subscribe([this](const auto&) {
             refreshSkins();
+            // The props stand on the floor, the tree and window tops, all placed from these.
+            refreshProps();
             worldChanged();
         }));
     };
@@ -205,6 +213,11 @@ void PlaygroundRootView::observeWorld() {
     onWand(w.wandInput().isModifierHeld());
     onWand(w.props());
     subscriptions_.push_back(w.propRecoilOffsets().subscribe([this](const auto&) { refreshProps(); }));
+    // The placed props follow the selection and rock while occupied; the front cover follows the visit.
+    subscriptions_.push_back(w.props().subscribe([this](const auto&) { refreshProps(); }));
+    subscriptions_.push_back(w.propWiggleTransforms().subscribe([this](const auto&) { refreshProps(); }));
+    on(w.visitingPropID());
+    subscriptions_.push_back(w.activePropDragSnapLine().subscribe([this](const auto&) { updateSnapLine(); }));
 }
 
 void PlaygroundRootView::refreshSkins() {
@@ -408,7 +421,9 @@ PlaygroundRootView::FurnitureLook PlaygroundRootView::furnitureLook() const {
                          .hidden = w.isPlaygroundHidden(),
                          .sinkY = rm ? 0 : w.treeRecoilSinkY().value(),
                          .tiltDegrees = rm ? 0 : w.treeRecoilTiltDegrees().value(),
-                         .ballAngleDegrees = rm ? 0 : w.treeBallAngleDegrees().value()};
+                         .ballAngleDegrees = rm ? 0 : w.treeBallAngleDegrees().value(),
+                         .treeStyle = skin_.furnitureKind == MacFurnitureKind::catTree ? w.resolvedTreeFurniture()
+                                                                                        : std::nullopt};
 }
 
 void PlaygroundRootView::repaintPet() {
@@ -521,6 +536,9 @@ bool PlaygroundRootView::treeHitTest(Point point) const {
     const Point local = inverse->apply(point);
     FurnitureHitShape shape;
     shape.kind = skin_.furnitureKind;
+    if (shape.kind == MacFurnitureKind::catTree) {
+        if (const auto style = w.resolvedTreeFurniture()) shape.treeAssetName = style->style.assetName;
+    }
     const Rect frame{-tree.width() / 2, -tree.height() / 2, tree.width(), tree.height()};
     return shape.contains(local, frame, services_.silhouettes);
 }
@@ -542,6 +560,8 @@ void PlaygroundRootView::paintEvent(QPaintEvent* event) {
     if (world_->isPlaygroundHidden()) return;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The drag guide lies behind the furniture it guides.
+    paintSnapLine(painter);
     paintProps(painter);
     paintTree(painter);
     const bool bodilyHere = world_->isPetBodilyHere();
@@ -552,7 +572,15 @@ void PlaygroundRootView::paintEvent(QPaintEvent* event) {
     }
     if (snack_) snack_->paint(painter);
     if (bodilyHere) {
-        paintPet(painter);
+        // A pet inside an enclosing prop shows only outside the prop's front.
+        if (const auto clip = petEnclosureClip()) {
+            painter.save();
+            painter.setClipPath(MacPropEnclosureMaskShape{.clip = clip}.path(QRectF(rect())), Qt::IntersectClip);
+            paintPet(painter);
+            painter.restore();
+        } else {
+            paintPet(painter);
+        }
         // What the screen shows of the pet: all of it when this paint covered it, else possibly
         // some of the last painted pixels too.
         const QRectF body = petBodyRect(petPose());
@@ -560,25 +588,131 @@ void PlaygroundRootView::paintEvent(QPaintEvent* event) {
                                ? body
                                : paintedBodyRect_.united(body);
     }
+    if (bodilyHere) {
+        paintFrontCover(painter);
+        paintTreeRim(painter);
+    }
     // The wand toy over the pet, under the paper.
     if (wandToy_) wandToy_->paint(painter);
     // The paper layer over everything.
     paper_.paint(painter);
 }
 
-void PlaygroundRootView::paintTree(QPainter& painter) {
-    const FurnitureLook look = furnitureLook();
+QTransform PlaygroundRootView::treeTransform(const FurnitureLook& look) {
     const Rect& tree = look.rect;
-    const CatTreePlaceholderView view{
-        .kind = look.kind, .isPetAway = look.isPetAway, .ballAngleDegrees = look.ballAngleDegrees};
     QTransform t;
     t.translate(tree.midX(), tree.midY() + look.sinkY);
     rotateAbout(t, tree.height() / 2, look.tiltDegrees);
+    return t;
+}
+
+void PlaygroundRootView::paintTree(QPainter& painter) {
+    const FurnitureLook look = furnitureLook();
+    const Rect& tree = look.rect;
+    const QRectF frame(-tree.width() / 2, -tree.height() / 2, tree.width(), tree.height());
     painter.save();
-    painter.setWorldTransform(t, true);
-    view.paint(painter, QRectF(-tree.width() / 2, -tree.height() / 2, tree.width(), tree.height()),
-               services_.images.get(), &furnitureArt_);
+    painter.setWorldTransform(treeTransform(look), true);
+    const QImage* base = nullptr;
+    const QImage* ball = nullptr;
+    if (look.treeStyle) {
+        const MacTreeStyle& style = *look.treeStyle;
+        auto picture = [this](const std::optional<std::string>& name) {
+            return name ? propPictures_.asset(*name) : nullptr;
+        };
+        // The ball hangs as its own layer over the tree drawn without it, when the style has both.
+        const QImage* noBall = picture(style.noBallAssetName);
+        ball = noBall && style.ballPivot ? picture(style.ballAssetName) : nullptr;
+        if (look.isPetAway) base = ball ? picture(style.awayNoBallAssetName) : picture(style.awayAssetName);
+        if (!base) base = ball ? noBall : nullptr;
+        if (!base) {
+            base = propPictures_.asset(style.style.assetName);
+            ball = nullptr;
+        }
+    }
+    if (base) {
+        furnitureArt_.draw(painter, MacPropImageView::fitted(*base, frame), *base);
+        if (ball) {
+            // The ball's picture covers the tree's frame; it swings about its pivot.
+            const Point pivot = *look.treeStyle->ballPivot;
+            const QPointF at(frame.left() + pivot.x * frame.width(), frame.top() + pivot.y * frame.height());
+            painter.translate(at);
+            painter.rotate(look.ballAngleDegrees);
+            painter.translate(-at);
+            MacPropImageView::drawFitted(painter, ball, frame);
+        }
+    } else {
+        const CatTreePlaceholderView view{
+            .kind = look.kind, .isPetAway = look.isPetAway, .ballAngleDegrees = look.ballAngleDegrees};
+        view.paint(painter, frame, services_.images.get(), &furnitureArt_);
+    }
     painter.restore();
+}
+
+void PlaygroundRootView::paintTreeRim(QPainter& painter) {
+    if (world_->activity().value().kind != K::perchedTop) return;
+    const FurnitureLook look = furnitureLook();
+    if (!look.treeStyle || !look.treeStyle->topRimFrontAssetName) return;
+    const Rect& tree = look.rect;
+    const MacTreeTopFrontRimView rim{.assetName = *look.treeStyle->topRimFrontAssetName, .size = tree.size};
+    painter.save();
+    painter.setWorldTransform(treeTransform(look), true);
+    rim.paint(painter, QRectF(-tree.width() / 2, -tree.height() / 2, tree.width(), tree.height()), propPictures_);
+    painter.restore();
+}
+
+void PlaygroundRootView::paintFrontCover(QPainter& painter) {
+    const auto& visiting = world_->visitingPropID().value();
+    if (!visiting) return;
+    for (const PlaygroundPropRow& row : propRows_) {
+        if (row.placement.id != *visiting) continue;
+        if (!row.placement.rest || !(row.placement.rest->frontCoverFraction > 0)) return;
+        const PlaygroundTransform t = row.transform();
+        const Rect frame = row.localFrame();
+        const MacPropFrontCoverView cover{.placement = row.placement, .fraction = row.placement.rest->frontCoverFraction};
+        painter.save();
+        painter.setWorldTransform(QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty), true);
+        cover.paint(painter, QRectF(frame.minX(), frame.minY(), frame.width(), frame.height()), propPictures_,
+                    world_->macPropImage);
+        painter.restore();
+        return;
+    }
+}
+
+namespace {
+
+// The guide line of a furniture drag: a mint capsule along the surface it snaps to, never
+// shorter than a fingertip.
+constexpr double kSnapLineHeightPt = 4;
+constexpr double kSnapLineMinWidthPt = 40;
+
+QRectF snapLineArea(const std::optional<PlaygroundPropDragSnapLine>& line) {
+    if (!line) return {};
+    const double width = std::max(line->maxX - line->minX, kSnapLineMinWidthPt);
+    const double midX = (line->minX + line->maxX) / 2;
+    return QRectF(midX - width / 2, line->y - kSnapLineHeightPt / 2, width, kSnapLineHeightPt);
+}
+
+}  // namespace
+
+void PlaygroundRootView::paintSnapLine(QPainter& painter) {
+    const QRectF area = snapLineArea(world_->activePropDragSnapLine().value());
+    if (area.isEmpty()) return;
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(PlaygroundPaperStyle::color(SquishPalette::mint));
+    painter.drawRoundedRect(area, kSnapLineHeightPt / 2, kSnapLineHeightPt / 2);
+    painter.restore();
+}
+
+void PlaygroundRootView::updateSnapLine() {
+    const QRectF now = snapLineArea(world_->activePropDragSnapLine().value());
+    const QRectF dirty = snapLineArea_.united(now);
+    snapLineArea_ = now;
+    if (!dirty.isEmpty()) requestRepaint(dirty.toAlignedRect());
+}
+
+std::optional<MacPropEnclosureClip> PlaygroundRootView::petEnclosureClip() const {
+    return world_->propEnclosureClip(reduceMotion(), false);
 }
 
 namespace {
@@ -807,15 +941,7 @@ void PlaygroundRootView::updatePawMarks() {
 
 void PlaygroundRootView::updateWandToy() {
     const auto imageFor = [this](const MacPropStyle& style) -> const QImage* {
-        if (style.customImagePath && !style.customImagePath->empty()) {
-            auto found = propFileImages_.find(*style.customImagePath);
-            if (found == propFileImages_.end()) {
-                found = propFileImages_.emplace(*style.customImagePath,
-                                                QImage(QString::fromStdString(*style.customImagePath)))
-                            .first;
-            }
-            return found->second.isNull() ? nullptr : &found->second;
-        }
+        if (style.customImagePath && !style.customImagePath->empty()) return propPictures_.file(*style.customImagePath);
         return services_.images ? services_.images->image(style.assetName) : nullptr;
     };
     std::optional<PlaygroundWandToy> now = PlaygroundWandToy::read(*world_, reduceMotion(), imageFor);
@@ -867,30 +993,12 @@ const PlaygroundPropRow* PlaygroundRootView::propAt(Point point) const {
 
 void PlaygroundRootView::paintProps(QPainter& painter) {
     for (const PlaygroundPropRow& row : propRows_) {
-        const MacPropPlacement& placement = row.placement;
-        const QImage* image = nullptr;
-        if (placement.customImagePath && !placement.customImagePath->empty()) {
-            auto found = propFileImages_.find(*placement.customImagePath);
-            if (found == propFileImages_.end()) {
-                // A picture that does not decode stays null and draws the stand-in.
-                found = propFileImages_.emplace(*placement.customImagePath,
-                                                QImage(QString::fromStdString(*placement.customImagePath)))
-                            .first;
-            }
-            if (!found->second.isNull()) image = &found->second;
-        } else if (services_.images) {
-            image = services_.images->image(placement.assetName);
-        }
         const PlaygroundTransform t = row.transform();
         const Rect frame = row.localFrame();
-        const QRectF local(frame.minX(), frame.minY(), frame.width(), frame.height());
         painter.save();
         painter.setWorldTransform(QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty), true);
-        if (image) {
-            painter.drawImage(local, *image);
-        } else {
-            painter.fillPath(PlaygroundPaperStyle::roundedRect(local, 10), PlaygroundPaperStyle::color(SquishPalette::sand));
-        }
+        MacPropImageView{.placement = row.placement}.paint(
+            painter, QRectF(frame.minX(), frame.minY(), frame.width(), frame.height()), propPictures_);
         painter.restore();
     }
 }
@@ -907,6 +1015,12 @@ std::vector<PlaygroundAccessibleElement> PlaygroundRootView::accessibleElements(
                    .role = QAccessible::Graphic,
                    .name = CatTreePlaceholderView{.kind = look.kind, .isPetAway = look.isPetAway}.accessibilityLabel(),
                    .rect = qrect(look.rect)});
+    for (const PlaygroundPropRow& row : propRows_) {
+        out.push_back({.key = "prop/" + row.placement.id,
+                       .role = QAccessible::Graphic,
+                       .name = MacPropImageView{.placement = row.placement}.accessibilityLabel(),
+                       .rect = qrect(row.bounds())});
+    }
     if (w.isPetBodilyHere()) {
         out.push_back({.key = "pet",
                        .role = QAccessible::Graphic,

@@ -46,6 +46,9 @@
 #include "desktop/view/PlaygroundSnack.hpp"
 #include "desktop/view/PlaygroundWandToy.hpp"
 #include "desktop/view/ScaledArtCache.hpp"
+#include "props/MacPropEnclosureClip.hpp"
+#include "props/MacPropStyle.hpp"
+#include "props/view/MacPropPictures.hpp"
 
 namespace nappaw {
 
@@ -141,6 +144,9 @@ public:
     const std::vector<PlaygroundPropRow>& propRows() const { return propRows_; }
     // The props behaviours call this when their placements or their motion changed.
     void refreshProps();
+    // The mask the pet layer is clipped with while the pet is inside an enclosing prop; none:
+    // the pet is drawn whole.
+    std::optional<MacPropEnclosureClip> petEnclosureClip() const;
     // What a secondary click at a playground point opens: the pet's menu or a prop's, at the
     // pointer; false when neither is there.
     bool openContextMenu(Point at, QPoint globalPosition);
@@ -192,6 +198,8 @@ private:
         double sinkY = 0;
         double tiltDegrees = 0;
         double ballAngleDegrees = 0;
+        // The tree style drawn from its pictures; none: the placeholder furniture.
+        std::optional<MacTreeStyle> treeStyle{};
         friend bool operator==(const FurnitureLook&, const FurnitureLook&) = default;
     };
     FurnitureLook furnitureLook() const;
@@ -207,6 +215,13 @@ private:
     void paintContactShadow(QPainter& painter);
     void paintPet(QPainter& painter);
     void paintProps(QPainter& painter);
+    // Tree-local points (origin at the tree's centre) to playground points, recoil included.
+    static QTransform treeTransform(const FurnitureLook& look);
+    // The fronts over the pet: the visited prop's front cover and the tree's top rim.
+    void paintFrontCover(QPainter& painter);
+    void paintTreeRim(QPainter& painter);
+    void paintSnapLine(QPainter& painter);
+    void updateSnapLine();
     // The paper layer and the paw prints: read again, reported, their areas repainted.
     void updatePaper();
     // The layer as read, at this moment of its movements: drawn, reported, ticked while moving.
@@ -298,8 +313,10 @@ private:
     std::optional<PlaygroundWandToy> wandToy_;
     std::optional<PlaygroundSnack> snack_;
     std::vector<PlaygroundPropRow> propRows_;
-    // Pictures of the props given by file, decoded once.
-    std::map<std::string, QImage> propFileImages_;
+    // The props', the wands' and the tree style's pictures (own picture files included).
+    MacPropPictures propPictures_;
+    // The drag's snap line as last repainted, playground points.
+    QRectF snapLineArea_;
     std::int64_t seenDragResetToken_ = 0;
     bool wasHidden_ = false;
     // The press the view follows until its release.

@@ -17,16 +17,20 @@ constexpr int kMaxImageSidePx = 4096;
 // Grids are small; a request beyond this is a caller's mistake, not a picture to draw.
 constexpr int kMaxGridSide = 1024;
 
-std::optional<QImage> readImage(const ResourceFolder& resources, std::string_view name, const std::string& subfolder) {
-    if (name.empty()) return std::nullopt;
-    const auto path = resources.find(name, "png", subfolder);
-    if (!path) return std::nullopt;
-    QImageReader reader(QString::fromStdString(path->string()));
+std::optional<QImage> readImageFile(const std::string& path) {
+    QImageReader reader(QString::fromStdString(path));
     const QSize size = reader.size();
     if (!size.isValid() || size.width() > kMaxImageSidePx || size.height() > kMaxImageSidePx) return std::nullopt;
     QImage image = reader.read();
     if (image.isNull()) return std::nullopt;
     return image;
+}
+
+std::optional<QImage> readImage(const ResourceFolder& resources, std::string_view name, const std::string& subfolder) {
+    if (name.empty()) return std::nullopt;
+    const auto path = resources.find(name, "png", subfolder);
+    if (!path) return std::nullopt;
+    return readImageFile(path->string());
 }
 
 std::vector<std::uint8_t> alphaBytes(const QImage& image) {
@@ -41,6 +45,18 @@ std::vector<std::uint8_t> alphaBytes(const QImage& image) {
 
 bool validGrid(int columns, int rows) {
     return columns > 0 && rows > 0 && columns <= kMaxGridSide && rows <= kMaxGridSide;
+}
+
+// The picture stretched over columns × rows: each cell's alpha byte.
+std::optional<std::vector<std::uint8_t>> alphaGrid(const QImage& image, int columns, int rows) {
+    QImage grid(columns, rows, QImage::Format_ARGB32_Premultiplied);
+    if (grid.isNull()) return std::nullopt;
+    grid.fill(Qt::transparent);
+    QPainter painter(&grid);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(0, 0, columns, rows), image);
+    painter.end();
+    return alphaBytes(grid);
 }
 
 }  // namespace
@@ -62,14 +78,22 @@ std::optional<std::vector<std::uint8_t>> QtSilhouetteRasterizer::rasterizeImage(
     if (!validGrid(columns, rows)) return std::nullopt;
     const auto image = readImage(resources_, name, subfolder_);
     if (!image) return std::nullopt;
-    QImage grid(columns, rows, QImage::Format_ARGB32_Premultiplied);
-    if (grid.isNull()) return std::nullopt;
-    grid.fill(Qt::transparent);
-    QPainter painter(&grid);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(0, 0, columns, rows), *image);
-    painter.end();
-    return alphaBytes(grid);
+    return alphaGrid(*image, columns, rows);
+}
+
+std::optional<Size> QtSilhouetteRasterizer::imageFileSize(const std::string& path) const {
+    if (path.empty()) return std::nullopt;
+    const QSize size = QImageReader(QString::fromStdString(path)).size();
+    if (!size.isValid() || size.width() > kMaxImageSidePx || size.height() > kMaxImageSidePx) return std::nullopt;
+    return Size{static_cast<double>(size.width()), static_cast<double>(size.height())};
+}
+
+std::optional<std::vector<std::uint8_t>> QtSilhouetteRasterizer::rasterizeImageFile(const std::string& path,
+                                                                                    int columns, int rows) const {
+    if (!validGrid(columns, rows) || path.empty()) return std::nullopt;
+    const auto image = readImageFile(path);
+    if (!image) return std::nullopt;
+    return alphaGrid(*image, columns, rows);
 }
 
 std::optional<std::vector<std::uint8_t>> QtSilhouetteRasterizer::rasterizeShapes(

@@ -17,6 +17,9 @@ public:
     std::optional<Size> imageSize(std::string_view name) const override;
     std::optional<std::vector<std::uint8_t>> rasterizeImage(std::string_view name, int columns,
                                                             int rows) const override;
+    std::optional<Size> imageFileSize(const std::string& path) const override;
+    std::optional<std::vector<std::uint8_t>> rasterizeImageFile(const std::string& path, int columns,
+                                                                int rows) const override;
     std::optional<std::vector<std::uint8_t>> rasterizeShapes(const std::vector<SilhouetteShape>& shapes, Size canvas,
                                                              int columns, int rows) const override;
 

@@ -1,0 +1,317 @@
+// The panel's hit check: whether a point is over something of the pet's (the pet, the tree,
+// a mat or accessory, a paper overlay), which rectangles take the pointer and which the
+// pet's things cover, how eagerly to poll, and the predicates on the pet they share. The
+// panel lets every other click through to the applications below.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+#include "desktop/BinaryHitSilhouette.hpp"
+#include "desktop/PlaygroundSilhouetteCache.hpp"
+#include "props/MacPropPlacement.hpp"
+#include "props/MacPropStyle.hpp"
+#include "world/PlaygroundWorld.hpp"
+
+namespace nappaw {
+
+namespace {
+
+using K = PlaygroundActivity::Kind;
+
+// Side of the pet's hit square, of the square at a moving pet's drawn point, and of the
+// square a present pet covers in the overlay rects (bodies).
+constexpr double kHitPetSquareBodies = 1.2;
+constexpr double kHitMovingSquareBodies = 0.9;
+constexpr double kHitOverlaySquareBodies = 1.15;
+// The pet counts as on the floor line within this many points of it.
+constexpr double kHitFloorLineTolerancePt = 14;
+// Rects this narrow or low (points) take nothing.
+constexpr double kHitMinSidePt = 1;
+// The slip and the tree card take this much more than they draw in the interactive rects;
+// the away note takes more, as it is drawn tilted.
+constexpr double kHitCardMarginPt = 2;
+constexpr double kHitNoteMarginXPt = 4;
+constexpr double kHitNoteMarginYPt = 7;
+constexpr double kHitCardRadiusPt = 22;
+
+Rect squareAt(Point centre, double side) { return {centre.x - side / 2, centre.y - side / 2, side, side}; }
+
+bool takesPointer(const Rect& r) { return r.width() > kHitMinSidePt && r.height() > kHitMinSidePt; }
+
+}  // namespace
+
+// MARK: - Predicates on the pet
+
+bool PlaygroundWorld::isPetOnFloorLineWhileMoving() const {
+    if (!isPetHere()) return false;
+    const Activity& a = activity_.value();
+    if (a.hasPayload() || a.kind == K::sedentaryStretchPrep) return false;
+    if (locomotion_.leap) return false;
+    switch (a.kind) {
+        case K::jumpingToWindow:
+            // Only a walk onto a window top runs along the floor; the world keeps no approach
+            // of its own until window motion comes, so no jump toward a window counts.
+            return false;
+        case K::desktopIconStroll:
+        case K::returningToTree: {
+            const double y = locomotion_.pendingGuidedHandoffTarget ? locomotion_.pendingGuidedHandoffTarget->y
+                                                                    : petPos_.value().y;
+            const double floorLine = std::max(canvasSize_.value().height - 14, 120.0) - 0.44 * petSize();
+            if (std::abs(y - floorLine) <= kHitFloorLineTolerancePt) return true;
+            return locomotion_.groundWalk.has_value();
+        }
+        case K::propVisit: return propVisitSession_ && propVisitSession_->phase == PropVisitSession::Phase::walking;
+        case K::arrivingPawLand:
+        case K::arrivingClimb:
+        case K::departingHopDown:
+        case K::departingRunOff:
+        case K::returnFailedClimb:
+        case K::perchedTop:
+        case K::perchedMid:
+        case K::scratchingPost:
+        case K::windowPerched:
+        case K::windowPawingEdge:
+        case K::windowStrolling:
+        case K::windowHanging:
+        case K::windowClimbingUp:
+        case K::wandPouncePrep:
+        case K::wandChasing:
+        case K::scruffHeld:
+        case K::falling:
+        case K::sedentaryStretchPrep:
+        case K::hopping:
+        case K::waitingForLift:
+        case K::cursorPlay:
+        case K::groundPaused:
+        case K::typingCompanion:
+        case K::uiStepping:
+        case K::iconPush:
+        case K::progressWatch:
+        case K::dockPatrol:
+        case K::webPlay: return false;
+    }
+    return false;
+}
+
+bool PlaygroundWorld::isPetDrawnOnCanvas() const {
+    const Point p = visibleFootPoint();
+    const Size canvas = canvasSize_.value();
+    return p.x > 0 && p.x < canvas.width && p.y < canvas.height;
+}
+
+bool PlaygroundWorld::isPetHittable() const {
+    if (isPlaygroundHidden() || isWaitingIncomingBeat_.value()) return false;
+    const Activity& a = activity_.value();
+    if (a.kind == K::scruffHeld) return true;
+    // A pet walking out (or in) that the user may stop is grabbed where it is drawn.
+    if (interruptibleTransit()) return isPetDrawnOnCanvas();
+    if (!isPetHere()) return false;
+    if (a.hasPayload() || a.kind == K::sedentaryStretchPrep) return false;
+    if (isPetOnFloorLineWhileMoving()) return isPetDrawnOnCanvas();
+    if (locomotion_.leap || locomotion_.groundWalk) return false;
+    switch (a.kind) {
+        case K::jumpingToWindow:
+        case K::windowPawingEdge:
+        case K::windowStrolling:
+        case K::windowHanging:
+        case K::windowClimbingUp:
+        case K::desktopIconStroll:
+        case K::hopping:
+        case K::cursorPlay:
+        case K::iconPush:
+        case K::progressWatch:
+        case K::dockPatrol: return false;
+        // Only a pet sitting, dozing or walking on a row it perches on may be hit; the world
+        // keeps no stepping session until those plays come, so none is.
+        case K::uiStepping: return false;
+        case K::arrivingPawLand:
+        case K::arrivingClimb:
+        case K::departingHopDown:
+        case K::departingRunOff:
+        case K::returnFailedClimb:
+        case K::perchedTop:
+        case K::perchedMid:
+        case K::scratchingPost:
+        case K::windowPerched:
+        case K::propVisit:
+        case K::wandPouncePrep:
+        case K::wandChasing:
+        case K::scruffHeld:
+        case K::falling:
+        case K::returningToTree:
+        case K::sedentaryStretchPrep:
+        case K::waitingForLift:
+        case K::groundPaused:
+        case K::typingCompanion:
+        case K::webPlay: return true;
+    }
+    return true;
+}
+
+Rect PlaygroundWorld::petHitRect() const { return squareAt(petPos_.value(), kHitPetSquareBodies * petSize()); }
+
+Rect PlaygroundWorld::cutPetHitRect() const {
+    Rect r = petHitRect();
+    if (activity_.value().kind != K::windowPerched) return r;
+    // Below the window top the pet is drawn behind nothing the user could mean.
+    if (const auto& perch = perchTracker_.activeWindowPerch(); perch && r.maxY() > perch->windowRect.minY()) {
+        r.size.height = std::max(perch->windowRect.minY() - r.minY(), 0.0);
+    }
+    return r;
+}
+
+std::optional<Rect> PlaygroundWorld::movingPetSquare() const {
+    const bool moving = interruptibleTransit().has_value() ||
+                        (isPetOnFloorLineWhileMoving() && locomotion_.groundWalk.has_value());
+    if (!moving) return std::nullopt;
+    return squareAt(visibleFootPoint(), kHitMovingSquareBodies * petSize());
+}
+
+// MARK: - Silhouettes
+
+void PlaygroundWorld::attachSilhouettes(PlaygroundSilhouetteCache& cache) {
+    silhouettes_ = &cache;
+    hitSilhouettes_.clear();
+    markHitGeometryDirty();
+}
+
+bool PlaygroundWorld::silhouetteCellHit(Point p, Rect r, const BinaryHitSilhouette& silhouette) {
+    const int columns = silhouette.gridWidth;
+    const int rows = silhouette.gridHeight;
+    if (columns <= 0 || rows <= 0) return false;
+    // Fewer cells than the grid is bad data: it hits nowhere rather than read past the end.
+    if (silhouette.cells.size() < static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows)) return false;
+    const double u = (p.x - r.minX()) / r.width();
+    const double v = (p.y - r.minY()) / r.height();
+    if (!(u >= 0 && u <= 1 && v >= 0 && v <= 1)) return false;  // a NaN fails here too
+    const int column = std::clamp(static_cast<int>(u * columns), 0, columns - 1);
+    const int row = std::clamp(static_cast<int>(v * rows), 0, rows - 1);
+    return silhouette.cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
+                            static_cast<std::size_t>(column)] != 0;
+}
+
+const BinaryHitSilhouette* PlaygroundWorld::treeHitSilhouette() const {
+    if (!silhouettes_) return nullptr;
+    const auto remembered = [this](std::string key, auto ask) -> const BinaryHitSilhouette* {
+        auto at = hitSilhouettes_.find(key);
+        if (at == hitSilhouettes_.end()) {
+            std::optional<BinaryHitSilhouette> answer = ask();
+            at = hitSilhouettes_
+                     .emplace(std::move(key), answer ? std::make_shared<const BinaryHitSilhouette>(std::move(*answer))
+                                                     : nullptr)
+                     .first;
+        }
+        return at->second.get();
+    };
+    if (const auto style = resolvedTreeFurniture()) {
+        const std::string& name = style->style.assetName;
+        if (const auto* s = remembered("prop:" + name, [&] { return silhouettes_->propSilhouette(name); })) return s;
+    }
+    const MacFurnitureKind kind = furnitureKind();
+    return remembered("furniture:" + std::to_string(static_cast<int>(kind)), [&] {
+        return std::optional<BinaryHitSilhouette>(silhouettes_->furnitureSilhouette(kind));
+    });
+}
+
+const BinaryHitSilhouette* PlaygroundWorld::placementHitSilhouette(const MacPropPlacement& placement) const {
+    if (!silhouettes_) return nullptr;
+    std::string key = "placement:" + placement.assetName;
+    if (placement.customImagePath) key += "\n" + *placement.customImagePath;
+    auto at = hitSilhouettes_.find(key);
+    if (at == hitSilhouettes_.end()) {
+        std::optional<BinaryHitSilhouette> answer = silhouettes_->propSilhouette(placement);
+        at = hitSilhouettes_
+                 .emplace(std::move(key),
+                          answer ? std::make_shared<const BinaryHitSilhouette>(std::move(*answer)) : nullptr)
+                 .first;
+    }
+    return at->second.get();
+}
+
+BinaryHitSilhouette PlaygroundWorld::furnitureHitSilhouette() const {
+    if (const auto* s = treeHitSilhouette()) return *s;
+    return {};
+}
+
+// MARK: - Hit test
+
+bool PlaygroundWorld::tutorialSlipHitTest(Point p) const {
+    if (!isShowingWandTutorial_.value()) return false;
+    const Rect slip = tutorialSlipRenderedRect_.value().value_or(tutorialSlipRect());
+    return roundedRectContainsPoint(p, slip.insetBy(-kHitCardMarginPt, -kHitCardMarginPt), kHitCardRadiusPt);
+}
+
+bool PlaygroundWorld::hitTest(Point p) const {
+    if (isPlaygroundHidden()) return false;
+    if (isWandActive() && activity_.value().kind != K::scruffHeld) return false;
+    if (isPetHittable()) {
+        if (const auto square = movingPetSquare(); square && square->contains(p)) return true;
+        if (cutPetHitRect().contains(p) && (!petSilhouetteHitTest || petSilhouetteHitTest(p))) return true;
+    }
+    // The tree: its picture's cells, or within reach of its ball.
+    if (catTreeHitTest(p)) return true;
+    for (const MacPropPlacement& placement : propPlacements()) {
+        if (!placement.rect.contains(p)) continue;
+        const BinaryHitSilhouette* silhouette = placementHitSilhouette(placement);
+        // A prop without a silhouette takes its whole rect.
+        if (!silhouette || silhouetteCellHit(p, placement.rect, *silhouette)) return true;
+    }
+    return tutorialSlipHitTest(p) || awayNoteHitTest(p) || hangTagHitTest(p);
+}
+
+// MARK: - Rect lists
+
+std::vector<Rect> PlaygroundWorld::interactiveRects() const {
+    if (isPlaygroundHidden()) return {};
+    if (isWandActive() && activity_.value().kind != K::scruffHeld) return {};
+    std::vector<Rect> rects;
+    rects.push_back(catTreeRect());
+    for (const MacPropPlacement& placement : propPlacements()) rects.push_back(placement.rect);
+    if (isPetHittable()) {
+        if (const Rect pet = cutPetHitRect(); takesPointer(pet)) rects.push_back(pet);
+        if (const auto square = movingPetSquare()) rects.push_back(*square);
+    }
+    if (isShowingWandTutorial_.value()) {
+        rects.push_back(tutorialSlipRenderedRect_.value()
+                            .value_or(tutorialSlipRect())
+                            .insetBy(-kHitCardMarginPt, -kHitCardMarginPt));
+    }
+    if (showsAwayNote()) {
+        rects.push_back(awayNoteRenderedRect_.value().value_or(awayNoteRect()).insetBy(-kHitNoteMarginXPt,
+                                                                                       -kHitNoteMarginYPt));
+    }
+    if (isShowingTreeCard_.value()) {
+        rects.push_back(
+            treeCardRenderedRect_.value().value_or(hangTagRect()).insetBy(-kHitCardMarginPt, -kHitCardMarginPt));
+    }
+    return rects;
+}
+
+std::vector<Rect> PlaygroundWorld::overlayRects() const {
+    if (isPlaygroundHidden()) return {};
+    std::vector<Rect> rects;
+    rects.push_back(catTreeRect());
+    for (const MacPropPlacement& placement : propPlacements()) rects.push_back(placement.rect);
+    if (isPetBodilyHere()) {
+        rects.push_back(squareAt(visibleFootPoint(), kHitOverlaySquareBodies * petSize()));
+        if (const Rect pet = cutPetHitRect(); takesPointer(pet)) rects.push_back(pet);
+    }
+    if (isShowingWandTutorial_.value() || spokenLine_.value()) {
+        rects.push_back(tutorialSlipRenderedRect_.value().value_or(tutorialSlipRect()));
+    }
+    if (showsAwayNote()) rects.push_back(awayNoteRenderedRect_.value().value_or(awayNoteRect()));
+    if (isShowingTreeCard_.value()) rects.push_back(treeCardRenderedRect_.value().value_or(hangTagRect()));
+    return rects;
+}
+
+// MARK: - Polling
+
+bool PlaygroundWorld::needsEagerPointerPolling() const {
+    if (isPlaygroundHidden()) return false;
+    if (isActivelyDragging() || isShowingWandTutorial_.value() || isShowingTreeCard_.value()) return true;
+    if (!isPetBodilyHere()) return false;
+    return !isRestingQuietly();
+}
+
+}  // namespace nappaw

@@ -1,0 +1,145 @@
+// The paper overlays beside the furniture: the hang tag's two texts, where the slip, the
+// away note and the hang tag go until the root view reports where it drew them, and the
+// records of those drawn rectangles that the pointer tests prefer.
+#include <algorithm>
+#include <cmath>
+
+#include "base/Text.hpp"
+#include "props/MacPropStyle.hpp"
+#include "world/PlaygroundWorld.hpp"
+
+namespace nappaw {
+
+namespace {
+
+using K = PlaygroundActivity::Kind;
+
+// The overlays hang on the canvas side away from the furniture once it stands right of this share.
+constexpr double kFurnitureRightShare = 0.42;
+// A reported rectangle this small or smaller in either direction counts as none.
+constexpr double kMinRenderedSidePt = 10;
+// A reported rectangle closer than this to the stored one in every component changes nothing.
+constexpr double kRenderedTolerancePt = 0.5;
+// The pet sits at this share of the slip's width.
+constexpr double kSlipAnchorShare = 0.62;
+
+bool isOnTreeSpot(K kind) { return kind == K::perchedTop || kind == K::perchedMid || kind == K::scratchingPost; }
+
+bool isOnWindowTop(K kind) {
+    return kind == K::windowPerched || kind == K::windowPawingEdge || kind == K::windowStrolling ||
+           kind == K::windowHanging || kind == K::windowClimbingUp;
+}
+
+bool isWithinTolerance(const Rect& a, const Rect& b) {
+    return std::abs(a.minX() - b.minX()) < kRenderedTolerancePt && std::abs(a.minY() - b.minY()) < kRenderedTolerancePt &&
+           std::abs(a.width() - b.width()) < kRenderedTolerancePt &&
+           std::abs(a.height() - b.height()) < kRenderedTolerancePt;
+}
+
+}  // namespace
+
+// MARK: - Texts
+
+std::string PlaygroundWorld::hangTagFurnitureName() const {
+    switch (furnitureKind()) {
+        case MacFurnitureKind::dogBed: return localized("小狗窝", "剑麻统一吊牌家具名：小狗窝");
+        case MacFurnitureKind::cushion: return localized("软垫", "剑麻统一吊牌家具名：软垫");
+        case MacFurnitureKind::catTree:
+            // A tree style names itself; its name is shown as it is.
+            if (const auto style = resolvedTreeFurniture()) return style->style.displayName;
+            return localized("猫爬架", "剑麻统一吊牌默认家具名");
+    }
+    return {};
+}
+
+std::string PlaygroundWorld::hangTagLocationLabel() const {
+    if (!isPetHere()) return {};
+    const K kind = activity_.value().kind;
+    if (kind == K::perchedTop) return localized("在顶盘", "剑麻统一吊牌位置标签：在猫爬架顶盘");
+    if (kind == K::perchedMid || kind == K::scratchingPost) {
+        return localized("在矮台", "剑麻统一吊牌位置标签：在猫爬架矮台或抓柱");
+    }
+    if (isOnWindowTop(kind)) return localized("在窗边", "剑麻统一吊牌位置标签：在应用窗口顶边");
+    if (visitingPropID_.value()) return localized("在窝里", "剑麻统一吊牌位置标签：在猫窝或摆件里");
+    return localized("在地上", "剑麻统一吊牌位置标签：在桌面底边");
+}
+
+// MARK: - Default rectangles
+
+Rect PlaygroundWorld::tutorialSlipRect() const {
+    const Size canvas = canvasSize_.value();
+    const double s = petSize();
+    const bool present = isPetBodilyHere();
+    const Point pet = petPos_.value();
+    const double anchorX = present ? pet.x : homeSpotPoint().x;
+    const double top = present ? pet.y - 0.5 * s : catTreeRect().minY() - 8;
+    double y = top - kPaperSlipSize.height;
+    // Too near the top of the screen: below the pet instead.
+    if (present && y < 16) y = pet.y + 0.52 * s;
+    const double x = std::min(std::max(canvas.width - kPaperSlipSize.width - 20, 20.0),
+                              std::max(anchorX - kSlipAnchorShare * kPaperSlipSize.width, 20.0));
+    y = std::min(std::max(canvas.height - kPaperSlipSize.height - 24, 16.0), std::max(y, 16.0));
+    return {x, y, kPaperSlipSize.width, kPaperSlipSize.height};
+}
+
+Rect PlaygroundWorld::awayNoteRect() const {
+    const Size canvas = canvasSize_.value();
+    const Point home = homeSpotPoint();
+    double x = furnitureCenterX() > kFurnitureRightShare * canvas.width ? home.x - kAwayNoteSize.width - 22
+                                                                         : home.x + 26;
+    x = std::min(std::max(canvas.width - kAwayNoteSize.width - 16, 16.0), std::max(x, 16.0));
+    const double y = std::min(std::max(canvas.height - kAwayNoteSize.height - 32, 24.0), std::max(home.y - 10, 24.0));
+    return {x, y, kAwayNoteSize.width, kAwayNoteSize.height};
+}
+
+Rect PlaygroundWorld::hangTagRect() const {
+    const Size canvas = canvasSize_.value();
+    const bool onTree = !isPetAwayFromDesk() && isOnTreeSpot(activity_.value().kind);
+    const double height = onTree ? kHangTagHeightOnTree : kHangTagHeight;
+    const Rect tree = catTreeRect();
+    double x = furnitureCenterX() > kFurnitureRightShare * canvas.width ? tree.minX() - kHangTagWidth + 18
+                                                                         : tree.maxX() - 18;
+    x = std::min(std::max(canvas.width - kHangTagWidth - 16, 16.0), std::max(x, 16.0));
+    const double y = std::min(std::max(canvas.height - height - 20, 20.0), std::max(homeSpotPoint().y - 6, 20.0));
+    return {x, y, kHangTagWidth, height};
+}
+
+bool PlaygroundWorld::showsAwayNote() const {
+    return !isPlaygroundHidden() && isPetAwayFromDesk() && !isShowingWandTutorial_.value() && !spokenLine_.value() &&
+           !isShowingTreeCard_.value();
+}
+
+// MARK: - Drawn rectangles
+
+void PlaygroundWorld::recordRenderedRect(Published<std::optional<Rect>>& stored, std::optional<Rect> rect,
+                                         bool accepted) {
+    const bool counts = accepted && rect && rect->width() > kMinRenderedSidePt && rect->height() > kMinRenderedSidePt;
+    if (counts) {
+        if (stored.value() && isWithinTolerance(*stored.value(), *rect)) return;
+        if (stored.set(rect)) markHitGeometryDirty();
+        return;
+    }
+    if (stored.set(std::nullopt)) markHitGeometryDirty();
+}
+
+void PlaygroundWorld::setTutorialSlipRenderedRect(std::optional<Rect> rect) {
+    recordRenderedRect(tutorialSlipRenderedRect_, rect, true);
+}
+
+void PlaygroundWorld::setAwayNoteRenderedRect(std::optional<Rect> rect) {
+    recordRenderedRect(awayNoteRenderedRect_, rect, showsAwayNote());
+}
+
+void PlaygroundWorld::setTreeCardRenderedRect(std::optional<Rect> rect) {
+    recordRenderedRect(treeCardRenderedRect_, rect, isShowingTreeCard_.value());
+}
+
+void PlaygroundWorld::setTreeCardControlRects(std::map<std::string, Rect> rects) {
+    if (isShowingTreeCard_.value()) {
+        treeCardControlRects_ = std::move(rects);
+    } else if (!treeCardControlRects_.empty()) {
+        treeCardControlRects_.clear();
+    }
+}
+
+}  // namespace nappaw
