@@ -365,12 +365,15 @@ protected:
     }
 
     // Opaque where the picture draws, clear in its clear corners.
-    bool pieceStandsAt(const Piece& piece, const PieceRect& r) {
+    // onLine: the piece stands on a shown snap line, which lies behind it and shows through
+    // its clear bottom corners, so only its top corners must be clear.
+    bool pieceStandsAt(const Piece& piece, const PieceRect& r, bool onLine = false) {
         const auto& opaque = drawnU(piece);
         if (opaque.empty()) return false;
         for (const auto& u : opaque)
             if (alphaAt(r.at(u.x(), u.y())) < kOpaqueAlpha) return false;
         for (const auto& u : clearCornersU(piece)) {
+            if (onLine && u.y() > 0.5) continue;
             const int a = alphaAt(r.at(u.x(), u.y()));
             if (a < 0 || a > kClearAlpha) return false;
         }
@@ -593,7 +596,6 @@ TEST_F(LumaroFurniture, AClickOnTheBallSwingsItAndItComesToRest) {
 }
 
 TEST_F(LumaroFurniture, ABoxDraggedOntoTheMatSnapsWithTheSnapLineAndStandsThereAfterARestart) {
-    GTEST_SKIP() << "the dragged box is drawn 8 pt above the rim it snaps to; open until that is found";
     const PieceRect box = savedRect(kBox, kBoxX);
     const PieceRect mat = savedRect(kMat, kMatX);
     const double rimY = mat.y + mat.h * kMatRimY;
@@ -617,7 +619,7 @@ TEST_F(LumaroFurniture, ABoxDraggedOntoTheMatSnapsWithTheSnapLineAndStandsThereA
     drag(root(grip), root(dropGrip), [&] {
         // Snapped: the box's bottom on the rim, the line drawn along the rim beside it.
         ASSERT_TRUE(until([&] {
-            return grab() && pieceStandsAt(kBox, snapped) &&
+            return grab() && pieceStandsAt(kBox, snapped, true) &&
                    snapLineColumns(lineColumns, rimY) >= kSnapLineShare * static_cast<double>(lineColumns.size());
         }, kActSeconds)) << "the box did not snap onto the mat with the snap line shown; " << saved() << "\n"
                          << lumaro->log();
