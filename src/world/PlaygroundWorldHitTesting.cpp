@@ -57,7 +57,7 @@ bool PlaygroundWorld::isPetOnFloorLineWhileMoving() const {
         case K::returningToTree: {
             const double y = locomotion_.pendingGuidedHandoffTarget ? locomotion_.pendingGuidedHandoffTarget->y
                                                                     : petPos_.value().y;
-            const double floorLine = std::max(canvasSize_.value().height - 14, 120.0) - 0.44 * petSize();
+            const double floorLine = floorY();
             if (std::abs(y - floorLine) <= kHitFloorLineTolerancePt) return true;
             return locomotion_.groundWalk.has_value();
         }
