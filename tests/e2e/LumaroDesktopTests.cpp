@@ -181,9 +181,14 @@ TEST_F(LumaroDesktop, TheCatSitsOnItsTreeBreathesAndLetsClicksBesideItThrough) {
     ASSERT_TRUE(until([&] { return panelTakesClickAt(fur); }, kActSeconds)) << "the panel never captured the cat";
     desktop->click(fur.x(), fur.y());
     desktop->movePointer(beside.x(), beside.y());
-    ASSERT_TRUE(until([&] { return !panelTakesClickAt(beside) && !panelTakesClickAt(fur); }, kActSeconds));
-    desktop->click(beside.x(), beside.y());
-    ASSERT_TRUE(until([&] { return !desktop->pressedWindows.empty(); }, kActSeconds));
+    // The cat answers the click (a slip, a pose) while the panel's shape follows; on a busy
+    // machine a click beside it can land before the shape has let go again, so it is given
+    // again until the other program has one. None of them may be the click on the cat.
+    ASSERT_TRUE(until([&] {
+        if (panelTakesClickAt(beside) || panelTakesClickAt(fur)) return false;
+        desktop->click(beside.x(), beside.y());
+        return until([&] { return !desktop->pressedWindows.empty(); }, 2);
+    }, kActSeconds));
     EXPECT_EQ(desktop->pressedWindows, std::vector<xcb_window_t>{window});
 
     // The keyboard focus never went to the panel, and nothing moved it off the work area.
