@@ -74,7 +74,7 @@ function(lumaro_speed_up_test name)
     target_precompile_headers(${name} REUSE_FROM lumaro_test_pch)
   endif()
   if(LUMARO_UNITY_TESTS)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       # g++ takes a batched source for a header and warns that a fixture from its anonymous
       # namespace is the base of a test class; each source keeps its own names all the same.

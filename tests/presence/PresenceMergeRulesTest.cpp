@@ -98,7 +98,7 @@ struct NoticeCase {
     std::vector<PresenceNotice> expected;
 };
 
-PetState followOff(PetState s) {
+PetState followOffAsP(PetState s) {
     s.followYouEnabled = false;
     s.followUpdatedAt = at(-1);
     s.followUpdatedBy = "p";
@@ -167,7 +167,7 @@ TEST(PresenceModelMerge, NoticesFromThisDevicesPointOfView) {
         {"friend visit ends", visitingFriend(), movedBy("p", 7, settledState(L::iphone, "p")), std::nullopt, 0,
          {Notice{Notice::VisitEnded{"小明"}}}},
         {"follow-you off: skin only", here,
-         withSkin(followOff(movedBy("p", 6, settledState(L::iphone, "p"))), "builtin.11art"), std::nullopt, 0,
+         withSkin(followOffAsP(movedBy("p", 6, settledState(L::iphone, "p"))), "builtin.11art"), std::nullopt, 0,
          {Notice{Notice::SkinSynced{"builtin.11art"}}}},
         {"skin, visit and place in order", withSkin(visitingFriend(), "skin.a"),
          withSkin(movedBy("p", 7, travelingState(travel(K::iphone, "p", K::mac, "m"))), "skin.b"), std::nullopt,
