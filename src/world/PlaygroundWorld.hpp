@@ -1159,6 +1159,18 @@ public:
     void handlePropSupportLost();
     // (end propdraw)
 
+    // ---- perchworld ----
+    // (end perchworld)
+
+    // ---- hangworld ----
+    // (end hangworld)
+
+    // ---- strollworld ----
+    // (end strollworld)
+
+    // ---- flow ----
+    // (end flow)
+
 private:
     friend class PlaygroundWorldConductorLink;
 
@@ -1617,6 +1629,18 @@ private:
 
     // ---- propdraw (private) ----
     // (end propdraw private)
+
+    // ---- perchworld (private) ----
+    // (end perchworld private)
+
+    // ---- hangworld (private) ----
+    // (end hangworld private)
+
+    // ---- strollworld (private) ----
+    // (end strollworld private)
+
+    // ---- flow (private) ----
+    // (end flow private)
 
     std::vector<Subscription> subscriptions_;
     std::unique_ptr<class PlaygroundWorldConductorLink> conductorLink_;
