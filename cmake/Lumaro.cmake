@@ -6,7 +6,7 @@ set(LUMARO_SUBSYSTEMS
   props motion characters characters/packs clips typing/layers stage
   motion/stage clips/view stage/view characters/view
   fish/wire server characters/sync presence
-  wellness desktopplay desktop props/view world desktop/shell desktop/view)
+  wellness desktopplay desktop props/view windows world windows/view desktop/shell desktop/view)
 
 macro(lumaro_add_subsystems)
   foreach(sub ${LUMARO_SUBSYSTEMS})
@@ -56,7 +56,7 @@ macro(lumaro_add_test_pch)
       target_compile_options(lumaro_test_pch PRIVATE -O0 -g0)
     endif()
     if(LUMARO_SANITIZE)
-      target_compile_options(lumaro_test_pch PRIVATE -fno-sanitize=vptr)
+      target_compile_options(lumaro_test_pch PRIVATE -fno-sanitize=undefined,float-cast-overflow)
     endif()
     target_precompile_headers(lumaro_test_pch PRIVATE
       <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>
@@ -105,9 +105,10 @@ function(lumaro_test name)
     target_compile_options(${name} PRIVATE -O0 -g0)
   endif()
   if(LUMARO_SANITIZE)
-    # The dynamic-type check of every call through a polymorphic pointer costs test code a
-    # fifth of its build (fixtures and mocks are all such calls); the code under test keeps it.
-    target_compile_options(${name} PRIVATE -fno-sanitize=vptr)
+    # The undefined-behaviour checks double the build of test code (every gtest and gmock
+    # template they instantiate gets them); the code under test keeps every check, and the
+    # test code keeps the address sanitizer.
+    target_compile_options(${name} PRIVATE -fno-sanitize=undefined,float-cast-overflow)
   endif()
   target_compile_definitions(${name} PRIVATE
     LUMARO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

@@ -57,6 +57,7 @@
 #include "motion/V5MotionCatalog.hpp"
 #include "platform/ApplicationSupport.hpp"
 #include "platform/ResourceFolder.hpp"
+#include "windows/MacFlowClipCatalog.hpp"
 #include "props/MacPropCatalog.hpp"
 #include "props/MacPropImageCache.hpp"
 #include "props/view/MacPropPictures.hpp"
@@ -156,7 +157,7 @@ struct NappawMacApp::Parts {
     MacGlobalHotKeyRegistry hotKeys{hotKeyBackend, runLoop};
     X11ScreenList screens;
     X11PointerState pointer;
-    X11WindowList windows;
+    X11WindowList windows{runLoop};  // also follows the current desktop ("Space changed")
     X11GlobalPointerMonitor globalPointer{runLoop, {}, static_cast<std::int32_t>(::getpid())};
     // The wand toy's and the pet's eyes' view of the keyboard and pointer.
     X11WandInputSource wandSource{pointer, globalPointer};
@@ -243,6 +244,12 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop) : parts_(std::make_unique<Parts>(m
     p.world->attachWandWindows(p.windows);
     p.world->attachScreenList(p.screens);
     p.world->attachSilhouettes(p.silhouettes);
+    // The perch tracker polls the perched window on its own thread, over its own connection;
+    // the world also hears the desktop switches of the list.
+    p.world->attachWindowList(
+        p.windows, [] { return std::make_unique<X11WindowList>(); }, static_cast<std::int32_t>(::getpid()));
+    // The prerecorded window clips, read once from the bundle.
+    p.world->installFlowClips(std::make_shared<const MacFlowClipCatalog>(MacFlowClipCatalog::load(p.resources)));
     p.shellWorld = std::make_unique<PlaygroundWorldShellBridge>(p.world);
     p.panelHost = std::make_unique<PlaygroundPanelQtHost>(p.panelWindowSystem, [this](QWidget* parent) -> QWidget* {
         Parts& q = *parts_;
@@ -255,7 +262,8 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop) : parts_(std::make_unique<Parts>(m
                                                                         .images = q.images,
                                                                         .notifications = &q.notifications,
                                                                         .neighbours = q.neighbours.get(),
-                                                                        .pointer = &q.pointer},
+                                                                        .pointer = &q.pointer,
+                                                                        .movies = &q.movies},
                                             parent);
         return q.rootView;
     });

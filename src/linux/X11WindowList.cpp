@@ -16,6 +16,10 @@ constexpr std::uint32_t kMaxTextBytes = 4096;
 // Window types and states a window lists; EWMH defines fewer than twenty of each.
 constexpr std::uint32_t kMaxAtomListBytes = 64 * 4;
 constexpr double kOpaque = 4294967295.0;
+// Frames are at most a few dozen pixels; a larger claim is ignored.
+constexpr std::uint32_t kMaxExtent = 4096;
+// _NET_WM_DESKTOP of a window shown on every desktop.
+constexpr std::uint32_t kAllDesktops = 0xFFFFFFFFu;
 
 struct TypeRule {
     const char* atom;
@@ -39,7 +43,7 @@ constexpr TypeRule kTypeRules[] = {
     {"_NET_WM_WINDOW_TYPE_NORMAL", DesktopWindowKind::normal},
 };
 
-int layerOf(DesktopWindowKind kind) {
+int kindLayer(DesktopWindowKind kind) {
     switch (kind) {
         case DesktopWindowKind::normal:
         case DesktopWindowKind::dialog: return window_layer::kNormal;
@@ -50,9 +54,18 @@ int layerOf(DesktopWindowKind kind) {
         case DesktopWindowKind::popUp: return window_layer::kPopUp;
         case DesktopWindowKind::dock: return window_layer::kDock;
         case DesktopWindowKind::notification: return window_layer::kNotification;
-        case DesktopWindowKind::desktop: return window_layer::kDesktop;
+        case DesktopWindowKind::desktop: return window_layer::kDesktopIcon;
     }
     return window_layer::kNormal;
+}
+
+// The manager keeps BELOW windows under the ordinary ones and ABOVE windows over them.
+int layerOf(DesktopWindowKind kind, bool above, bool below) {
+    const int layer = kindLayer(kind);
+    if (kind == DesktopWindowKind::desktop) return layer;
+    if (below) return window_layer::kBelow;
+    if (above) return std::max(layer, window_layer::kFloating);
+    return layer;
 }
 
 void appendUtf8(std::string& out, std::uint32_t cp) {
@@ -128,145 +141,281 @@ std::string X11WindowList::textFrom(const x11::Connection::Property& property, s
     return out;
 }
 
+struct X11WindowList::Atoms {
+    std::uint32_t pid = 0, opacity = 0, state = 0, hidden = 0, above = 0, below = 0, netName = 0, utf8 = 0, type = 0,
+                  extents = 0, desktop = 0, currentDesktop = 0, clientStacking = 0;
+    std::vector<std::pair<std::uint32_t, DesktopWindowKind>> types;
+};
+
+// Every question for one window, sent before any answer is taken, so a whole list costs
+// one round trip.
+struct X11WindowList::Pending {
+    xcb_get_window_attributes_cookie_t attributes;
+    xcb_get_geometry_cookie_t geometry;
+    xcb_translate_coordinates_cookie_t origin;
+    x11::Connection::PendingProperty pid, opacity, state, wmClass, netName, name, type, extents, desktop;
+};
+
+// Follows _NET_CURRENT_DESKTOP on the root window on a connection of its own (its reader
+// thread owns every reply on it), and hands each new value to the main actor.
+struct X11WindowList::SpaceWatch {
+    SpaceWatch(RunLoop& loop, const std::string& displayName) : mainLoop(loop), connection(displayName) {}
+    RunLoop& mainLoop;
+    x11::Connection connection;
+    Published<std::optional<std::uint32_t>> currentDesktop{std::nullopt};  // main actor
+    x11::EventThread thread;  // last: stopped before the connection closes
+
+    std::optional<std::uint32_t> read() {
+        const auto p = connection.readProperty(connection.root(), connection.atom("_NET_CURRENT_DESKTOP"), 4);
+        if (!p || p->type != XCB_ATOM_CARDINAL) return std::nullopt;
+        const auto v = x11::cardinals(*p);
+        if (v.size() != 1) return std::nullopt;
+        return v[0];
+    }
+};
+
 X11WindowList::X11WindowList(const std::string& displayName) : connection_(displayName) {}
 
-std::optional<std::vector<DesktopWindow>> X11WindowList::stack() {
-    if (!available()) return std::nullopt;
+X11WindowList::X11WindowList(RunLoop& mainLoop, const std::string& displayName) : X11WindowList(displayName) {
+    if (!available()) return;
+    auto watch = std::make_shared<SpaceWatch>(mainLoop, displayName);
+    x11::Connection& wc = watch->connection;
+    if (!wc.ok()) return;
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(wc.get(), wc.root(), XCB_CW_EVENT_MASK, &mask);
+    watch->currentDesktop.set(watch->read());  // also waits until the mask is in place
+    const std::uint32_t currentAtom = wc.atom("_NET_CURRENT_DESKTOP");
+    std::weak_ptr<SpaceWatch> weak = watch;
+    SpaceWatch* raw = watch.get();
+    const bool started = watch->thread.start(wc, [raw, weak, currentAtom](xcb_generic_event_t& event) {
+        if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return;
+        const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (notify.atom != currentAtom || currentAtom == 0) return;
+        // The thread is stopped before the watch goes, so raw is alive here.
+        raw->mainLoop.post([weak, value = raw->read()] {
+            if (auto w = weak.lock()) w->currentDesktop.set(value);
+        });
+    });
+    if (started) spaceWatch_ = std::move(watch);
+}
+
+X11WindowList::~X11WindowList() = default;
+
+Subscription X11WindowList::observeSpaceChanges(std::function<void()> onChange) {
+    if (!spaceWatch_) return {};
+    return spaceWatch_->currentDesktop.subscribe(
+        [fn = std::move(onChange)](const std::optional<std::uint32_t>&) { fn(); });
+}
+
+const X11WindowList::Atoms& X11WindowList::atoms() {
+    if (atoms_) return *atoms_;
+    x11::Connection& x = connection_;
+    auto a = std::make_unique<Atoms>();
+    a->pid = x.atom("_NET_WM_PID");
+    a->opacity = x.atom("_NET_WM_WINDOW_OPACITY");
+    a->state = x.atom("_NET_WM_STATE");
+    a->hidden = x.atom("_NET_WM_STATE_HIDDEN");
+    a->above = x.atom("_NET_WM_STATE_ABOVE");
+    a->below = x.atom("_NET_WM_STATE_BELOW");
+    a->netName = x.atom("_NET_WM_NAME");
+    a->utf8 = x.atom("UTF8_STRING");
+    a->type = x.atom("_NET_WM_WINDOW_TYPE");
+    a->extents = x.atom("_NET_FRAME_EXTENTS");
+    a->desktop = x.atom("_NET_WM_DESKTOP");
+    a->currentDesktop = x.atom("_NET_CURRENT_DESKTOP");
+    a->clientStacking = x.atom("_NET_CLIENT_LIST_STACKING");
+    for (const auto& rule : kTypeRules) a->types.emplace_back(x.atom(rule.atom), rule.kind);
+    atoms_ = std::move(a);
+    return *atoms_;
+}
+
+X11WindowList::Pending X11WindowList::request(std::uint32_t id, WindowText text) {
     x11::Connection& x = connection_;
     xcb_connection_t* c = x.get();
-    const auto list = x.readProperty(x.root(), x.atom("_NET_CLIENT_LIST_STACKING"), kMaxClientWindows * 4);
+    const Atoms& a = atoms();
+    Pending p{xcb_get_window_attributes(c, id),
+              xcb_get_geometry(c, id),
+              xcb_translate_coordinates(c, id, x.root(), 0, 0),
+              x.requestProperty(id, a.pid, 4),
+              x.requestProperty(id, a.opacity, 4),
+              x.requestProperty(id, a.state, kMaxAtomListBytes),
+              {},
+              {},
+              {},
+              x.requestProperty(id, a.type, kMaxAtomListBytes),
+              x.requestProperty(id, a.extents, 16),
+              x.requestProperty(id, a.desktop, 4)};
+    switch (text) {
+        case WindowText::read:
+            p.wmClass = x.requestProperty(id, XCB_ATOM_WM_CLASS, kMaxTextBytes);
+            p.netName = x.requestProperty(id, a.netName, kMaxTextBytes);
+            p.name = x.requestProperty(id, XCB_ATOM_WM_NAME, kMaxTextBytes);
+            break;
+        case WindowText::skip: break;
+    }
+    return p;
+}
+
+std::optional<std::uint32_t> X11WindowList::currentDesktop(const x11::Connection::PendingProperty& pending) {
+    const auto p = connection_.takeProperty(pending);
+    if (!p || p->type != XCB_ATOM_CARDINAL) return std::nullopt;
+    const auto v = x11::cardinals(*p);
+    if (v.size() != 1) return std::nullopt;
+    return v[0];
+}
+
+std::optional<DesktopWindow> X11WindowList::take(std::uint32_t id, Pending& p,
+                                                 std::optional<std::uint32_t> currentDesktop, bool* withdrawn) {
+    x11::Connection& x = connection_;
+    xcb_connection_t* c = x.get();
+    const Atoms& a = atoms();
+    xcb_generic_error_t* error = nullptr;
+    auto* attributes = xcb_get_window_attributes_reply(c, p.attributes, &error);
+    std::free(error);
+    error = nullptr;
+    auto* geometry = xcb_get_geometry_reply(c, p.geometry, &error);
+    std::free(error);
+    error = nullptr;
+    auto* origin = xcb_translate_coordinates_reply(c, p.origin, &error);
+    std::free(error);
+    const auto pid = x.takeProperty(p.pid);
+    const auto opacity = x.takeProperty(p.opacity);
+    const auto state = x.takeProperty(p.state);
+    const auto wmClass = x.takeProperty(p.wmClass);
+    const auto netName = x.takeProperty(p.netName);
+    const auto name = x.takeProperty(p.name);
+    const auto type = x.takeProperty(p.type);
+    const auto extents = x.takeProperty(p.extents);
+    const auto desktop = x.takeProperty(p.desktop);
+    std::optional<DesktopWindow> out;
+    // A window that went away while being read (BadWindow) is simply not listed.
+    if (attributes && geometry && origin) {
+        DesktopWindow w;
+        w.id = id;
+        if (pid && pid->type == XCB_ATOM_CARDINAL) {
+            const auto v = x11::cardinals(*pid);
+            if (v.size() == 1 && v[0] <= 0x7FFFFFFFu) w.ownerPID = static_cast<std::int32_t>(v[0]);
+        }
+        if (opacity && opacity->type == XCB_ATOM_CARDINAL) {
+            const auto v = x11::cardinals(*opacity);
+            if (v.size() == 1) {
+                w.alpha = v[0] / kOpaque;
+                w.hasAlpha = true;
+            }
+        }
+        bool hidden = false, above = false, below = false;
+        if (state && state->type == XCB_ATOM_ATOM)
+            for (const std::uint32_t s : x11::cardinals(*state)) {
+                if (s == 0) continue;
+                hidden = hidden || s == a.hidden;
+                above = above || s == a.above;
+                below = below || s == a.below;
+            }
+        // No desktop named (or all of them): the window shows on the current one.
+        std::optional<std::uint32_t> onDesktop;
+        if (desktop && desktop->type == XCB_ATOM_CARDINAL) {
+            const auto v = x11::cardinals(*desktop);
+            if (v.size() == 1 && v[0] != kAllDesktops) onDesktop = v[0];
+        }
+        const bool onCurrentDesktop = !onDesktop || !currentDesktop || *onDesktop == *currentDesktop;
+        const bool viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        w.isOnscreen = viewable && !hidden && onCurrentDesktop;
+
+        if (type && type->type == XCB_ATOM_ATOM) {
+            bool found = false;
+            for (const std::uint32_t t : x11::cardinals(*type)) {
+                for (const auto& [atom, kind] : a.types)
+                    if (atom != 0 && atom == t) {
+                        w.kind = kind;
+                        found = true;
+                        break;
+                    }
+                if (found) break;
+            }
+        }
+        w.layer = layerOf(w.kind, above, below);
+
+        switch (w.kind) {
+            case DesktopWindowKind::dock: w.ownerName = window_owner::kDock; break;
+            case DesktopWindowKind::notification: w.ownerName = window_owner::kNotifications; break;
+            case DesktopWindowKind::desktop: w.ownerName = window_owner::kWallpaper; break;
+            case DesktopWindowKind::normal:
+            case DesktopWindowKind::dialog:
+            case DesktopWindowKind::utility:
+            case DesktopWindowKind::toolbar:
+            case DesktopWindowKind::menu:
+            case DesktopWindowKind::splash:
+            case DesktopWindowKind::popUp:
+                // WM_CLASS is "instance\0class\0": the class names the application.
+                if (wmClass && wmClass->format == 8 && wmClass->type == XCB_ATOM_STRING) {
+                    const auto& b = wmClass->bytes;
+                    const auto firstEnd = std::find(b.begin(), b.end(), 0);
+                    const std::string instance = textFrom(*wmClass, a.utf8);
+                    std::string className;
+                    if (firstEnd != b.end()) {
+                        x11::Connection::Property rest{wmClass->type, 8, {firstEnd + 1, b.end()}};
+                        className = textFrom(rest, a.utf8);
+                    }
+                    w.ownerName = className.empty() ? instance : className;
+                }
+                break;
+        }
+        if (netName && netName->type == a.utf8) w.windowName = textFrom(*netName, a.utf8);
+        else if (name) w.windowName = textFrom(*name, a.utf8);
+
+        std::uint32_t left = 0, right = 0, top = 0, bottom = 0;
+        if (extents && extents->type == XCB_ATOM_CARDINAL) {
+            const auto v = x11::cardinals(*extents);
+            if (v.size() == 4 && std::ranges::all_of(v, [](std::uint32_t e) { return e <= kMaxExtent; })) {
+                left = v[0], right = v[1], top = v[2], bottom = v[3];
+            }
+        }
+        // The client's geometry in root coordinates, grown by the frame the manager drew.
+        const double border = geometry->border_width;
+        w.bounds = Rect(origin->dst_x - border - left, origin->dst_y - border - top,
+                        geometry->width + 2 * border + left + right, geometry->height + 2 * border + top + bottom);
+        // Unmapped while not minimised and on this desktop: the client withdrew it.
+        if (withdrawn)
+            *withdrawn = attributes->map_state == XCB_MAP_STATE_UNMAPPED && !hidden && onCurrentDesktop;
+        out = std::move(w);
+    }
+    std::free(attributes);
+    std::free(geometry);
+    std::free(origin);
+    return out;
+}
+
+std::optional<std::vector<DesktopWindow>> X11WindowList::stack(WindowText text) {
+    if (!available()) return std::nullopt;
+    const auto list = connection_.readProperty(connection_.root(), atoms().clientStacking, kMaxClientWindows * 4);
     if (!list || list->type != XCB_ATOM_WINDOW) return std::nullopt;
     const auto ids = x11::cardinals(*list);
 
-    const std::uint32_t pidAtom = x.atom("_NET_WM_PID");
-    const std::uint32_t opacityAtom = x.atom("_NET_WM_WINDOW_OPACITY");
-    const std::uint32_t stateAtom = x.atom("_NET_WM_STATE");
-    const std::uint32_t hiddenAtom = x.atom("_NET_WM_STATE_HIDDEN");
-    const std::uint32_t netNameAtom = x.atom("_NET_WM_NAME");
-    const std::uint32_t utf8Atom = x.atom("UTF8_STRING");
-    const std::uint32_t typeAtom = x.atom("_NET_WM_WINDOW_TYPE");
-    const std::uint32_t extentsAtom = x.atom("_NET_FRAME_EXTENTS");
-    std::vector<std::pair<std::uint32_t, DesktopWindowKind>> typeAtoms;
-    for (const auto& rule : kTypeRules) typeAtoms.emplace_back(x.atom(rule.atom), rule.kind);
-
-    // Every question for every window goes out first, so the whole list costs one round trip.
-    struct Pending {
-        xcb_get_window_attributes_cookie_t attributes;
-        xcb_get_geometry_cookie_t geometry;
-        xcb_translate_coordinates_cookie_t origin;
-        x11::Connection::PendingProperty pid, opacity, state, wmClass, netName, name, type, extents;
-    };
+    const auto desktopRequest = connection_.requestProperty(connection_.root(), atoms().currentDesktop, 4);
     std::vector<Pending> pending;
     pending.reserve(ids.size());
-    for (const std::uint32_t id : ids) {
-        pending.push_back({xcb_get_window_attributes(c, id), xcb_get_geometry(c, id),
-                           xcb_translate_coordinates(c, id, x.root(), 0, 0), x.requestProperty(id, pidAtom, 4),
-                           x.requestProperty(id, opacityAtom, 4), x.requestProperty(id, stateAtom, kMaxAtomListBytes),
-                           x.requestProperty(id, XCB_ATOM_WM_CLASS, kMaxTextBytes),
-                           x.requestProperty(id, netNameAtom, kMaxTextBytes),
-                           x.requestProperty(id, XCB_ATOM_WM_NAME, kMaxTextBytes),
-                           x.requestProperty(id, typeAtom, kMaxAtomListBytes), x.requestProperty(id, extentsAtom, 16)});
-    }
-
+    for (const std::uint32_t id : ids) pending.push_back(request(id, text));
+    const auto current = currentDesktop(desktopRequest);
     std::vector<DesktopWindow> out;
     out.reserve(ids.size());
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        Pending& p = pending[i];
-        xcb_generic_error_t* error = nullptr;
-        auto* attributes = xcb_get_window_attributes_reply(c, p.attributes, &error);
-        std::free(error);
-        error = nullptr;
-        auto* geometry = xcb_get_geometry_reply(c, p.geometry, &error);
-        std::free(error);
-        error = nullptr;
-        auto* origin = xcb_translate_coordinates_reply(c, p.origin, &error);
-        std::free(error);
-        const auto pid = x.takeProperty(p.pid);
-        const auto opacity = x.takeProperty(p.opacity);
-        const auto state = x.takeProperty(p.state);
-        const auto wmClass = x.takeProperty(p.wmClass);
-        const auto netName = x.takeProperty(p.netName);
-        const auto name = x.takeProperty(p.name);
-        const auto type = x.takeProperty(p.type);
-        const auto extents = x.takeProperty(p.extents);
-        // A window that went away while being read is simply not listed.
-        if (attributes && geometry && origin) {
-            DesktopWindow w;
-            w.id = ids[i];
-            if (pid && pid->type == XCB_ATOM_CARDINAL) {
-                const auto v = x11::cardinals(*pid);
-                if (v.size() == 1 && v[0] <= 0x7FFFFFFFu) w.ownerPID = static_cast<std::int32_t>(v[0]);
-            }
-            if (opacity && opacity->type == XCB_ATOM_CARDINAL) {
-                const auto v = x11::cardinals(*opacity);
-                if (v.size() == 1) w.alpha = v[0] / kOpaque;
-            }
-            bool hidden = false;
-            if (state && state->type == XCB_ATOM_ATOM)
-                for (const std::uint32_t a : x11::cardinals(*state)) hidden = hidden || (a == hiddenAtom && a != 0);
-            w.isOnscreen = attributes->map_state == XCB_MAP_STATE_VIEWABLE && !hidden;
-
-            if (type && type->type == XCB_ATOM_ATOM) {
-                bool found = false;
-                for (const std::uint32_t a : x11::cardinals(*type)) {
-                    for (const auto& [atom, kind] : typeAtoms)
-                        if (atom != 0 && atom == a) {
-                            w.kind = kind;
-                            found = true;
-                            break;
-                        }
-                    if (found) break;
-                }
-            }
-            w.layer = layerOf(w.kind);
-
-            switch (w.kind) {
-                case DesktopWindowKind::dock: w.ownerName = window_owner::kDock; break;
-                case DesktopWindowKind::notification: w.ownerName = window_owner::kNotifications; break;
-                case DesktopWindowKind::desktop: w.ownerName = window_owner::kWallpaper; break;
-                case DesktopWindowKind::normal:
-                case DesktopWindowKind::dialog:
-                case DesktopWindowKind::utility:
-                case DesktopWindowKind::toolbar:
-                case DesktopWindowKind::menu:
-                case DesktopWindowKind::splash:
-                case DesktopWindowKind::popUp:
-                    // WM_CLASS is "instance\0class\0": the class names the application.
-                    if (wmClass && wmClass->format == 8 && wmClass->type == XCB_ATOM_STRING) {
-                        const auto& b = wmClass->bytes;
-                        const auto firstEnd = std::find(b.begin(), b.end(), 0);
-                        const std::string instance = textFrom(*wmClass, utf8Atom);
-                        std::string className;
-                        if (firstEnd != b.end()) {
-                            x11::Connection::Property rest{wmClass->type, 8, {firstEnd + 1, b.end()}};
-                            className = textFrom(rest, utf8Atom);
-                        }
-                        w.ownerName = className.empty() ? instance : className;
-                    }
-                    break;
-            }
-            if (netName && netName->type == utf8Atom) w.windowName = textFrom(*netName, utf8Atom);
-            else if (name) w.windowName = textFrom(*name, utf8Atom);
-
-            std::uint32_t left = 0, right = 0, top = 0, bottom = 0;
-            if (extents && extents->type == XCB_ATOM_CARDINAL) {
-                const auto v = x11::cardinals(*extents);
-                // Frames are at most a few dozen pixels; a larger claim is ignored.
-                constexpr std::uint32_t kMaxExtent = 4096;
-                if (v.size() == 4 && std::ranges::all_of(v, [](std::uint32_t e) { return e <= kMaxExtent; })) {
-                    left = v[0], right = v[1], top = v[2], bottom = v[3];
-                }
-            }
-            const double border = geometry->border_width;
-            w.bounds = Rect(origin->dst_x - border - left, origin->dst_y - border - top,
-                            geometry->width + 2 * border + left + right, geometry->height + 2 * border + top + bottom);
-            out.push_back(std::move(w));
-        }
-        std::free(attributes);
-        std::free(geometry);
-        std::free(origin);
+        auto w = take(ids[i], pending[i], current, nullptr);
+        if (w) out.push_back(std::move(*w));
     }
     return out;
+}
+
+std::optional<DesktopWindow> X11WindowList::window(DesktopWindowId id, WindowText text) {
+    if (!available() || id == 0) return std::nullopt;
+    // One round trip: the current desktop and every question about the window go out together.
+    const auto desktopRequest = connection_.requestProperty(connection_.root(), atoms().currentDesktop, 4);
+    Pending pending = request(id, text);
+    const auto current = currentDesktop(desktopRequest);
+    // Asked directly, so a window the manager let go still answers: it is not listed.
+    bool withdrawn = false;
+    auto w = take(id, pending, current, &withdrawn);
+    if (withdrawn) return std::nullopt;
+    return w;
 }
 
 std::vector<DesktopWindow> X11WindowList::filtered(std::vector<DesktopWindow> windows,
@@ -276,14 +425,14 @@ std::vector<DesktopWindow> X11WindowList::filtered(std::vector<DesktopWindow> wi
 }
 
 std::optional<std::vector<DesktopWindow>> X11WindowList::windows(const WindowListOptions& options) {
-    auto all = stack();
+    auto all = stack(options.text);
     if (!all) return std::nullopt;
     return filtered(std::move(*all), options);
 }
 
 std::optional<std::vector<DesktopWindow>> X11WindowList::windowsBelow(DesktopWindowId reference,
                                                                       const WindowListOptions& options) {
-    auto all = stack();
+    auto all = stack(options.text);
     if (!all) return std::nullopt;
     const auto it = std::ranges::find(*all, reference, &DesktopWindow::id);
     if (it == all->end()) return std::nullopt;
@@ -293,7 +442,7 @@ std::optional<std::vector<DesktopWindow>> X11WindowList::windowsBelow(DesktopWin
 
 std::optional<std::vector<DesktopWindow>> X11WindowList::windowsAbove(DesktopWindowId reference,
                                                                       const WindowListOptions& options) {
-    auto all = stack();
+    auto all = stack(options.text);
     if (!all) return std::nullopt;
     const auto it = std::ranges::find(*all, reference, &DesktopWindow::id);
     if (it == all->end()) return std::nullopt;

@@ -1,9 +1,14 @@
 #pragma once
 // The window manager's client list in stacking order (EWMH _NET_CLIENT_LIST_STACKING),
-// each window read with its frame, process, opacity, state, class, title and type.
-// Every value comes from another client, so each read is bounded and checked.
+// each window read with its frame, process, opacity, state, class, title and type; one
+// window read by its XID; the current desktop's switches. Every value comes from another
+// client, so each read is bounded and checked.
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "base/RunLoop.hpp"
 #include "linux/X11Connection.hpp"
 #include "platform/WindowList.hpp"
 
@@ -11,8 +16,13 @@ namespace nappaw {
 
 class X11WindowList final : public WindowList {
 public:
-    // displayName empty: $DISPLAY.
+    // displayName empty: $DISPLAY. Its own connection, so a worker thread may make one of
+    // its own; it watches no desktop switches.
     explicit X11WindowList(const std::string& displayName = {});
+    // The main actor's list: also follows _NET_CURRENT_DESKTOP (on a connection of its own)
+    // and tells the space observers on mainLoop.
+    explicit X11WindowList(RunLoop& mainLoop, const std::string& displayName = {});
+    ~X11WindowList() override;
 
     // True with a display; the lists answer nullopt while no EWMH window manager runs.
     bool available() const override { return connection_.ok(); }
@@ -21,16 +31,30 @@ public:
                                                            const WindowListOptions& options) override;
     std::optional<std::vector<DesktopWindow>> windowsAbove(DesktopWindowId reference,
                                                            const WindowListOptions& options) override;
+    // BadWindow, or a window no longer managed (withdrawn), is not listed.
+    std::optional<DesktopWindow> window(DesktopWindowId id, WindowText text) override;
+    Subscription observeSpaceChanges(std::function<void()> onChange) override;
 
     // Window title bytes of the given property type as UTF-8 (Latin-1 and UTF-8 text
     // are converted; invalid bytes become U+FFFD; the text ends at the first NUL).
     static std::string textFrom(const x11::Connection::Property& property, std::uint32_t utf8Type);
 
 private:
-    std::optional<std::vector<DesktopWindow>> stack();
+    struct Atoms;
+    struct Pending;
+    struct SpaceWatch;
+    const Atoms& atoms();
+    Pending request(std::uint32_t id, WindowText text);
+    // withdrawn (optional): set when the client has taken the window back from the manager.
+    std::optional<DesktopWindow> take(std::uint32_t id, Pending& pending, std::optional<std::uint32_t> currentDesktop,
+                                      bool* withdrawn);
+    std::optional<std::uint32_t> currentDesktop(const x11::Connection::PendingProperty& pending);
+    std::optional<std::vector<DesktopWindow>> stack(WindowText text);
     static std::vector<DesktopWindow> filtered(std::vector<DesktopWindow> windows, const WindowListOptions& options);
 
     x11::Connection connection_;
+    std::unique_ptr<Atoms> atoms_;
+    std::shared_ptr<SpaceWatch> spaceWatch_;  // main actor's list only
 };
 
 }  // namespace nappaw

@@ -1,13 +1,15 @@
 #pragma once
 // The other applications' top-level windows in their stacking order, for the questions
-// "is an ordinary window under the pointer behind the pet's panel" and "does a window
-// above the panel cover this point".
+// "is an ordinary window under the pointer behind the pet's panel", "does a window
+// above the panel cover this point" and "which window tops can the pet sit on".
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/Geometry.hpp"
+#include "base/Published.hpp"
 
 namespace nappaw {
 
@@ -15,7 +17,11 @@ using DesktopWindowId = std::uint32_t;
 
 namespace window_layer {
 // Stacking levels as the pointer behaviours know them; only ordinary windows are 0.
-inline constexpr int kDesktop = -2147483623;
+inline constexpr int kDesktop = -2147483623;  // the desktop picture
+// The desktop's own window (_NET_WM_WINDOW_TYPE_DESKTOP), which carries the icons.
+inline constexpr int kDesktopIcon = kDesktop + 20;
+// Windows kept below the ordinary ones (_NET_WM_STATE_BELOW): above the desktop, below 0.
+inline constexpr int kBelow = -20;
 inline constexpr int kNormal = 0;
 inline constexpr int kFloating = 3;
 inline constexpr int kDock = 20;
@@ -40,17 +46,24 @@ struct DesktopWindow {
     std::string windowName;  // title, UTF-8; empty when it has none
     std::int32_t ownerPID = 0;  // 0 when the window does not say
     int layer = window_layer::kNormal;
-    bool isOnscreen = true;  // mapped on the current desktop and not minimised
-    double alpha = 1.0;      // 0..1
+    // Viewable, not _NET_WM_STATE_HIDDEN and on the current desktop. A listed window that is
+    // minimised or on another desktop is not on screen.
+    bool isOnscreen = true;
+    double alpha = 1.0;      // 0..1; 1 when the window sets no opacity
+    bool hasAlpha = false;   // the window sets _NET_WM_WINDOW_OPACITY
     Rect bounds;             // desktop coordinates with the window manager's frame
     DesktopWindowKind kind = DesktopWindowKind::normal;
     friend bool operator==(const DesktopWindow&, const DesktopWindow&) = default;
 };
 
+// Titles and class names cost a read each per window; geometry-only readers skip them.
+enum class WindowText : std::uint8_t { read, skip };
+
 struct WindowListOptions {
     bool onscreenOnly = true;             // leave out minimised windows and other desktops
     bool excludeDesktopElements = true;   // leave out the desktop background window
     std::optional<std::int32_t> excludeOwnerPID;  // e.g. this process's own windows
+    WindowText text = WindowText::read;   // skip: ownerName and windowName stay empty
 
     bool admits(const DesktopWindow& w) const {
         return !(onscreenOnly && !w.isOnscreen) &&
@@ -75,6 +88,15 @@ public:
                                                                    const WindowListOptions& options) = 0;
     virtual std::optional<std::vector<DesktopWindow>> windowsAbove(DesktopWindowId reference,
                                                                    const WindowListOptions& options) = 0;
+
+    // One window read by its number, on screen or not; nullopt when it is not listed
+    // (destroyed, withdrawn, never a managed window) or the list cannot be read. Callable
+    // on the thread that owns this list.
+    virtual std::optional<DesktopWindow> window(DesktopWindowId id, WindowText text) = 0;
+
+    // "Space changed": the current desktop switched. Called on the main actor; an empty
+    // subscription when this list does not watch (no display, or made for a worker thread).
+    virtual Subscription observeSpaceChanges(std::function<void()> onChange) = 0;
 };
 
 }  // namespace nappaw

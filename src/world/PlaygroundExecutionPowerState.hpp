@@ -2,7 +2,7 @@
 // How much of the pet's machinery must run: twelve facts and the window tracker's mode. The
 // world recomputes it after every change of an input and tells its listener only on a real
 // change.
-#include "world/WindowPerchTracker.hpp"
+#include "windows/WindowPerchTracker.hpp"
 
 namespace nappaw {
 
@@ -19,7 +19,7 @@ struct PlaygroundExecutionPowerState {
     bool isActivelyDragging = false;
     bool isShowingWandTutorial = false;
     bool isShowingTreeCard = false;
-    WindowPerchTrackingMode perchTrackingMode;
+    WindowPerchTracker::TrackingMode perchTrackingMode;
 
     friend bool operator==(const PlaygroundExecutionPowerState&, const PlaygroundExecutionPowerState&) = default;
 };

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "base/Geometry.hpp"
-#include "world/WindowPerchTracker.hpp"
+#include "windows/WindowPerchAnchor.hpp"
 
 namespace nappaw {
 

@@ -14,7 +14,7 @@
 #include "world/PlaygroundActivity.hpp"
 #include "world/ScruffDragHapticTracker.hpp"
 #include "world/TreeBallBrushDetector.hpp"
-#include "world/WindowPerchTracker.hpp"
+#include "windows/WindowPerchAnchor.hpp"
 
 namespace nappaw {
 

@@ -11,7 +11,7 @@
 
 #include "base/Geometry.hpp"
 #include "props/MacPropStyle.hpp"
-#include "world/WindowPerchTracker.hpp"
+#include "windows/WindowPerchAnchor.hpp"
 
 namespace nappaw {
 

@@ -53,6 +53,7 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     : services_(services),
       mode_(mode),
       director_(std::make_unique<CharacterDirector>(services.runLoop)),
+      perchTracker_(services.runLoop, services.random),
       driver_(services.runLoop, services.frameLinks ? services.frameLinks : runLoopFrameLinks(services.runLoop)) {
     RunLoop& loop = services_.runLoop;
     auto catalog = services_.catalogForSkin ? services_.catalogForSkin(Diz77ClipCatalog::kCatSkinID) : nullptr;
@@ -123,6 +124,7 @@ void PlaygroundWorld::setCanvasSize(Size size) {
     const bool differs = !(old.width == size.width) || !(old.height == size.height);
     if (!differs || !(size.width > 100 && size.height > 100)) return;
     refreshScreenGeometry();
+    revalidateWindowPerch();
     reseatPetOnFurniture(false);
     clampPetIntoCanvas();
 }
@@ -379,7 +381,7 @@ void PlaygroundWorld::refreshScreenGeometry() {
 void PlaygroundWorld::resetMotionForScreenChange() {
     // Positions of a walk, a leap or a window perch belong to the old screen. The window
     // family's own state (strolls, hangs, climbs) joins this reset when it comes.
-    perchTracker_.setActiveWindowPerch(std::nullopt);
+    activeWindowPerch_.reset();
     locomotion_.isSettlingSitDown = false;
     abortLocomotion(false);
     setPerchProceduralScale({1, 1});
@@ -529,22 +531,23 @@ bool PlaygroundWorld::isCursorPlayAllowed() const {
            director_->presence().value() != PelkoPresence::dozing && !isWandActive();
 }
 
-WindowPerchTrackingMode PlaygroundWorld::perchTrackingModeNow() const {
+WindowPerchTracker::TrackingMode PlaygroundWorld::perchTrackingModeNow() const {
     const Activity& a = activity_.value();
-    const auto& perch = perchTracker_.activeWindowPerch();
+    const auto& perch = activeWindowPerch_;
     if (isPlaygroundHidden() || !isScreenAvailable() || !isPetHere() || a.isTransit() ||
         a.kind == K::sedentaryStretchPrep || locomotion_.minimizePauseActive || !perch) {
-        return WindowPerchTrackingMode::inactive();
+        return WindowPerchTracker::TrackingMode::inactive();
     }
     if (a.kind == K::windowPerched) {
-        return WindowPerchTrackingMode::perched(perch->windowID, director_->presence().value() == PelkoPresence::dozing);
+        const bool dozing = director_->presence().value() == PelkoPresence::dozing;
+        return WindowPerchTracker::TrackingMode::perched(perch->windowID, dozing);
     }
     if (a.kind == K::windowPawingEdge || a.kind == K::windowStrolling || a.kind == K::windowHanging ||
         a.kind == K::windowClimbingUp) {
-        return WindowPerchTrackingMode::activeMotion(perch->windowID);
+        return WindowPerchTracker::TrackingMode::activeMotion(perch->windowID);
     }
-    if (a.kind == K::typingCompanion) return WindowPerchTrackingMode::perched(perch->windowID, false);
-    return WindowPerchTrackingMode::inactive();
+    if (a.kind == K::typingCompanion) return WindowPerchTracker::TrackingMode::perched(perch->windowID, false);
+    return WindowPerchTracker::TrackingMode::inactive();
 }
 
 void PlaygroundWorld::refreshExecutionPowerState() {
@@ -601,8 +604,8 @@ void PlaygroundWorld::refreshExecutionPowerState() {
         if (suspendWand) wasWandActive_ = false;
         if (!trackGaze && petGaze_.value() != PetCursorGaze{}) setPetGaze({});
         // 8. The window tracker.
-        const WindowPerchTrackingMode perchMode = perchTrackingModeNow();
-        const auto& perch = perchTracker_.activeWindowPerch();
+        const WindowPerchTracker::TrackingMode perchMode = perchTrackingModeNow();
+        const auto& perch = activeWindowPerch_;
         perchTracker_.setMode(perchMode, perch ? std::optional<Rect>(perch->windowRect) : std::nullopt);
         // 9. Desktop plays (the audio poll; the other plays' monitors come with their issue).
         refreshDirectPlayMonitors();

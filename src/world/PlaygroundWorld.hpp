@@ -44,10 +44,14 @@
 #include "props/MacFurnitureKind.hpp"
 #include "props/MacPropPosition2D.hpp"
 #include "props/MacPropSelection.hpp"
+#include "windows/WindowPerchTracker.hpp"
 #include "world/DirectDockBounceOverlaySnapshot.hpp"
 #include "world/DynamicContactShadow.hpp"
+#include "world/SmoothShadowFilter.hpp"
+#include "windows/DesktopIconStrollSession.hpp"
 #include "world/MacHapticCue.hpp"
 #include "world/MacTypingCompanionState.hpp"
+#include "world/MacTypingSpaceLatch.hpp"
 #include "world/MotionClock.hpp"
 #include "world/PlaygroundActivity.hpp"
 #include "world/PlaygroundCursorPlay.hpp"
@@ -62,8 +66,8 @@
 #include "world/PlaygroundTouchState.hpp"
 #include "world/PlaygroundTreePhysics.hpp"
 #include "world/PlaygroundWandChase.hpp"
+#include "world/PlaygroundWindowMotion.hpp"
 #include "world/WandInputMonitor.hpp"
-#include "world/WindowPerchTracker.hpp"
 
 namespace nappaw {
 
@@ -969,10 +973,10 @@ public:
     std::int64_t lastObservedSnacksCount() const { return lastObservedSnacksCount_; }
     // Perch-tracker hooks.
     std::optional<WindowPerchSpaceSnapshot> perchSpaceSnapshot() const;
-    void forwardPerchEvent(WindowPerchEvent event);
-    WindowPerchTrackingMode perchTrackingMode() const { return perchTrackingModeNow(); }
+    void forwardPerchEvent(const WindowPerchTracker::PerchEvent& event);
+    WindowPerchTracker::TrackingMode perchTrackingMode() const { return perchTrackingModeNow(); }
     // The reaction to the perched window's events (the window perching issue fills it in).
-    void handlePerchEvent(WindowPerchEvent event);
+    void handlePerchEvent(const WindowPerchTracker::PerchEvent& event);
     // Counts of the observer reactions that reached the world (by source), for the wiring.
     int directorStateReactions() const { return directorStateReactions_; }
     // The mood level the director shows as the stretch and yawn.
@@ -1160,15 +1164,146 @@ public:
     // (end propdraw)
 
     // ---- perchworld ----
+    // The pet on other applications' windows: the window it is on, jumping to, hanging from
+    // or climbing (activeWindowPerch) and the one window motion under way. Every arrival on a
+    // window top goes through commitWindowPerch, every way out through resetWindowMotion.
+    // The next paw, the shake-off line's spacing and the time on a window are uptime seconds.
+    using FlowWindowClimbState = PlaygroundFlowWindowClimbState;
+    using PerchEvent = WindowPerchTracker::PerchEvent;
+    const std::optional<WindowPerchAnchor>& activeWindowPerch() const { return activeWindowPerch_; }
+    // Puts a perch in place as it is, without a commit or an activity change (tests, the wand).
+    void setActiveWindowPerch(std::optional<WindowPerchAnchor> anchor) { activeWindowPerch_ = std::move(anchor); }
+    std::optional<Point> perchedCommittedSpot() const { return perchedCommittedSpot_; }
+    double lastPerchedWindowMoveAt() const { return lastPerchedWindowMoveAt_; }
+    std::optional<Rect> fallingFlowWindowRect() const { return fallingFlowWindowRect_; }
+    std::optional<std::uint32_t> fallingIgnoredWindowID() const { return touch_.fallingIgnoredWindowID; }
+    std::optional<double> windowPerchedSince() const { return windowPerchedSince_; }
+    std::optional<Point> preHangOriginSpot() const { return preHangOriginSpot_; }
+    const Published<std::optional<double>>& ledgeKickUntil() const { return ledgeKickUntil_; }
+    const std::optional<WindowApproach>& windowApproach() const { return windowApproach_; }
+    bool windowApproachWaitsForLift() const { return windowApproachWaitsForLift_; }
+    bool windowApproachLedge() const { return windowApproachLedge_; }
+    const std::optional<WindowPawGesture>& windowPawGesture() const { return windowPawGesture_; }
+    bool isMinimizePauseRunning() const { return minimizePauseTask_.active(); }
+    double lastShakeOffLineAt() const { return lastShakeOffLineAt_; }
+    MacTypingSpaceLatch& typingSpaceLatch() { return typingSpaceLatch_; }
+    // The app's window list for the tracker (the main actor's list, the query thread's own
+    // list, our pid) and the desktop switches; the list must outlive the world.
+    void attachWindowList(class WindowList& windows, WindowPerchTracker::WindowListFactory queryListFactory,
+                          std::int32_t ownPID);
+    // The desktop switched (the window list's "Space changed"): the typing latch notes it.
+    void handleSpaceChanged();
+    // Where the pet's centre stands on an anchor's top (kept 0.46 bodies inside the canvas).
+    Point windowPerchSpot(const WindowPerchAnchor& anchor) const;
+    // Reach, commit and the paw at the edge.
+    void planWindowReach(const WindowPerchAnchor& anchor);
+    void commitWindowPerch(const WindowPerchAnchor& anchor, bool wake);
+    void startWindowPaw();
+    void scheduleNextWindowPaw();
+    // The panel's pointer test near a perched window (now: uptime).
+    bool isNearPerchedWindowTop(double x, double y, double now) const;
+    bool isPointerNearPerchedWindowTop(Point p, double now) const { return isNearPerchedWindowTop(p.x, p.y, now); }
+    // Falls: the surfaces a falling pet lands on (floor, furniture, the window, props), the
+    // loss of the window, the startled pause before a fall off a minimised window.
+    std::vector<InteractionSurface> fallLandingSurfaces() const;
+    void fallOffWindow(bool shakenOff, bool continueFallClip, Point velocity);
+    void abortWindowMotionToFall();
+    void cancelMinimizePause(bool resetSwingTilt);
+    // The frame step of jumpingToWindow: the approach on the floor and the leap onto the top.
+    void stepWindowPerch(double dt);
+    double windowTakeoffX(const WindowPerchAnchor& anchor) const;
+    // Where a leap onto the active perch lands now (below the edge when it ends hanging).
+    std::optional<Point> windowPerchLandingPoint(bool endsHanging) const;
+    // The typing stage's end; the stage comes with the typing companion, nothing to end yet.
+    void teardownTypingStage();
     // (end perchworld)
 
     // ---- hangworld ----
+    // Hanging from and climbing onto window tops (windowPawingEdge, windowHanging,
+    // windowClimbingUp), stepped once a frame with the window read afresh. A ledge leap
+    // catches a top a little too high and hangs; a hang climbs once the window rests (the
+    // pet's own clip, the recorded flow clip or a simulated climb) and lets go when the
+    // window is flung, shaken, collapsed or lost.
+    // The ledge route: reachable by leaps with the rise limit raised by "ledgeReachBodies".
+    bool canUseLedgeHangClip(double fromX, double fromY, Point target, double baseRiseLimitPt);
+    // The floor x from which the pet jumps at the ledge.
+    double ledgeTakeoffPoint(const WindowPerchAnchor& anchor) const;
+    // A ledge leap landed: hang (kicking) until ledgeKickUntil, then climb.
+    void startLedgeHang(const WindowPerchAnchor& anchor, double dt);
+    // The pet hangs from the anchor's top (resuming: fully dropped at once); windowDelta is
+    // the window's move over the last dt seconds.
+    void startWindowHang(const WindowPerchAnchor& anchor, bool resuming, Point windowDelta, double dt);
+    bool canUseFlowWindowClimb() const;
+    void stepWindowPaw(double dt);
+    void stepWindowHang(double dt);
+    void stepWindowClimb(double dt);
+    const std::optional<WindowHangSimulator>& windowHangSim() const { return windowHangSim_; }
+    const std::optional<WindowClimbSimulator>& windowClimbSim() const { return windowClimbSim_; }
+    const std::optional<FlowWindowClimbState>& flowWindowClimb() const { return flowWindowClimb_; }
     // (end hangworld)
 
     // ---- strollworld ----
+    // Window strolls (activity windowStrolling): a few walking legs along the perched window's
+    // free top, then a sit. True when a first leg walks.
+    bool startWindowStroll(int legs);
+    // Where the pet may walk on the perched window (lower, upper x); none: no room for a stroll.
+    std::optional<std::pair<double, double>> windowStrollBounds() const;
+    bool startNextWindowStrollLeg();
+    void stepWindowStroll(double dt);
+    // Ends the stroll and sits the pet where it stands.
+    void finishWindowStroll();
+    // After a canvas change (both sides over 100 pt): keeps the window perch valid or drops it.
+    void revalidateWindowPerch();
+    int windowStrollLegsLeft() const;
+    std::optional<std::pair<double, double>> windowStrollSpan() const;
+    std::optional<bool> windowStrollLastLeftward() const;
+    // The contact shadow: where it belongs now, eased toward frame by frame (dt seconds; the
+    // no-argument form steps 1/60 s); settled once the drawn shadow has caught up.
+    std::optional<DynamicContactShadow::Sample> contactShadowTarget() const;
+    bool isContactShadowAirborne() const;
+    void updateContactShadow(double dt);
+    bool isContactShadowSettled() const;
+    // What the root view draws.
+    std::optional<DynamicContactShadow::Sample> contactShadowSample() const;
+    const SmoothShadowFilter& contactShadowFilter() const { return contactShadowFilter_; }
+    // The desktop icon stroll (activity desktopIconStroll): down to the floor, a walk to the
+    // window, then the rub or the bump.
+    void startDesktopIconStroll(const DesktopIconStrollTarget& target);
+    void stepDesktopIconStroll(double dt);
+    // The travel legs before each session step; true when they took the frame.
+    bool advanceIconStrollTravel(DesktopIconStrollSession& session, double dt);
+    const std::optional<DesktopIconStrollSession>& desktopIconSession() const;
     // (end strollworld)
 
     // ---- flow ----
+    // The prerecorded window clips ("windows/MacFlowClipCatalog.hpp"): the catalog the app
+    // installs once (none installed: no flow clips, every window motion uses the pet's own
+    // clips), and the clip whose movie the overlay shows now, as the overlay reports it.
+    void installFlowClips(std::shared_ptr<const class MacFlowClipCatalog> catalog);
+    const class MacFlowClipCatalog& flowClips() const;
+    const Published<std::optional<std::string>>& flowOverlayReadyClipID() const { return flowOverlayReadyClipID_; }
+    void setFlowOverlayReadyClipID(std::optional<std::string> clipID);
+    // The window a flow clip is aligned to; none when no flow clip may show.
+    std::optional<Rect> flowWindowRect() const;
+    // The flow clip that matches the live state and whose movie exists.
+    std::optional<std::string> liveFlowClipID() const;
+    // The flow clip on screen stands for the pet now (the pet is drawn nearly transparent).
+    bool isFlowOverlayCovering() const;
+    // The root view's name for the same question.
+    bool isFlowClimbOverlayReady() const;
+    // The cat tree's top rim is drawn in front of the pet resting at home on the tree.
+    bool showsTreeTopFrontRim() const;
+    // The pet's own hang clips can show the hang and the climb.
+    bool canUseStageHangClips() const;
+    // The catalog holds that flow clip and its movie exists.
+    bool hasFlowClip(std::string_view clipID) const;
+    bool hasWindowHangFlowClip() const;
+    // durationSeconds of the first catalog clip with that id; none when the catalog lacks it.
+    std::optional<double> flowClipDurationSeconds(std::string_view clipID) const;
+    // The stage's hang steps for the clip catalog in use ("windows/Diz77HangClipSteps.hpp").
+    std::optional<Diz77PostureClips::HubTransitionStep> hangLoopStep() const;
+    std::optional<Diz77PostureClips::HubTransitionStep> hangClimbStep() const;
+    std::vector<Diz77PostureClips::HubTransitionStep> hangDropSteps() const;
     // (end flow)
 
 private:
@@ -1187,7 +1322,7 @@ private:
     bool dragReleaseSafetyNet(double now);
     void snapToGuidedHandoff();
     // power
-    WindowPerchTrackingMode perchTrackingModeNow() const;
+    WindowPerchTracker::TrackingMode perchTrackingModeNow() const;
     // hooks of the stage
     void stagePlanEnded(const Diz77ClipPlan& plan);
     void stageStepWillShow(const Diz77ClipStep& step);
@@ -1283,7 +1418,8 @@ private:
     std::shared_ptr<Diz77ClipStage> clipStage_;
     std::unique_ptr<PetIdleLife> idleLife_;
     std::unique_ptr<PetMarkLog> eventLog_;
-    WindowPerchTracker perchTracker_;
+    // Mutable: its window-top queries refresh the candidate caches they read.
+    mutable WindowPerchTracker perchTracker_;
     PlaygroundLocomotionState locomotion_;
     PlaygroundFallState fall_;
 
@@ -1418,11 +1554,7 @@ private:
     bool tryStartDesktopHop();
     bool tryStartIconPush();
     bool tryStartWebPlay();
-    void planWindowReach(const WindowPerchAnchor& window);
     void tryLeapToWindow(bool flag, Point windowTop);
-    bool startWindowStroll(int legs);
-    void startWindowPaw();
-    void scheduleNextWindowPaw();
 
     ComputerFollowGate computerFollowGate_;
     double lastFollowProbeAt_ = -std::numeric_limits<double>::infinity();
@@ -1483,7 +1615,6 @@ private:
     std::optional<WindowPerchAnchor> catchingWindow(double x, double y) const;
     std::optional<WindowPerchAnchor> catchingWindow(double x, double fromY, double toY) const;
     void snapshotFallCandidates();
-    void commitWindowPerch(const WindowPerchAnchor& anchor, bool withSquash);
     PlaygroundTouchState touch_;
     TimerHandle headPurrTask_;
     TimerHandle departureHoldTask_;
@@ -1631,15 +1762,60 @@ private:
     // (end propdraw private)
 
     // ---- perchworld (private) ----
+    std::optional<WindowPerchAnchor> activeWindowPerch_;
+    double lastPerchedWindowMoveAt_ = -std::numeric_limits<double>::infinity();  // uptime
+    std::optional<Rect> fallingFlowWindowRect_;
+    std::optional<Point> perchedCommittedSpot_;
+    std::optional<WindowJumpArc> windowJumpArc_;
+    std::optional<WindowHangSimulator> windowHangSim_;
+    std::optional<Point> preHangOriginSpot_;
+    double preHangStartedAt_ = 0;  // uptime; 0: none
+    std::optional<WindowClimbSimulator> windowClimbSim_;
+    std::optional<FlowWindowClimbState> flowWindowClimb_;
+    std::optional<WindowPawGesture> windowPawGesture_;
+    std::optional<DesktopIconStrollSession> desktopIconSession_;
+    std::optional<WindowApproach> windowApproach_;
+    bool windowApproachWaitsForLift_ = false;
+    bool windowApproachLedge_ = false;
+    Published<std::optional<double>> ledgeKickUntil_{std::nullopt};  // uptime
+    // The window stroll (its family steps it) and the icon stroll's settle switch.
+    int windowStrollLegsLeft_ = 0;
+    std::optional<std::pair<double, double>> windowStrollSpan_;
+    std::optional<bool> windowStrollLastLeftward_;
+    TimerHandle strollReduceMotionReturnTask_;
+    bool suppressNextStrollSettle_ = false;
+    // Falls off windows.
+    double lastShakeOffLineAt_ = -std::numeric_limits<double>::infinity();  // uptime
+    TimerHandle minimizePauseTask_;
+    std::uint64_t minimizePauseGeneration_ = 0;
+    // The typing companion's hold on a perched window.
+    MacTypingSpaceLatch typingSpaceLatch_;
+    WindowHorizontalShakeDetector typingPerchShakeDetector_;
+    Subscription spaceChangedSubscription_;
+    void finishMinimizePause(std::uint64_t generation);
+    bool isLeftMouseDown() const;
+    bool isTypingCompanionEngaged() const;
+    // Ends the companion's session (when it has one) and tears the typing stage down.
+    void sendTypingCompanionAway(std::string_view reason);
     // (end perchworld private)
 
     // ---- hangworld (private) ----
+    // The climb once a hang's window rests: the stage's clip, the flow clip or the simulation.
+    void startWindowClimb(const WindowPerchAnchor& anchor, const WindowHangSimulator& hang);
+    void stepTimedWindowClimb(double dt);
+    void stepSimulatedWindowClimb(double dt);
+    // The pet sits on the anchor's top facing right, upright (the timed climbs' pose).
+    void placeOnWindowTopForClimb(const WindowPerchAnchor& anchor);
     // (end hangworld private)
 
     // ---- strollworld (private) ----
+    friend struct PlaygroundWorldStrollSteps;  // the helpers of the stroll and shadow files
+    SmoothShadowFilter contactShadowFilter_;
     // (end strollworld private)
 
     // ---- flow (private) ----
+    std::shared_ptr<const class MacFlowClipCatalog> flowClips_;
+    Published<std::optional<std::string>> flowOverlayReadyClipID_{std::nullopt};
     // (end flow private)
 
     std::vector<Subscription> subscriptions_;

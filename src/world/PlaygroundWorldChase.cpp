@@ -168,7 +168,7 @@ void PlaygroundWorld::tickWandChase(double dt, double now) {
         session = *wandChase_;
         existed = true;
     } else {
-        session = WandChaseSession::fresh(nearestLandingSpot(activity_.value(), perchTracker_.activeWindowPerch()));
+        session = WandChaseSession::fresh(nearestLandingSpot(activity_.value(), activeWindowPerch_));
     }
     const auto store = [&] {
         // Something in the step may have ended the chase; a new activity owns no session.
@@ -368,15 +368,15 @@ void PlaygroundWorld::stepWandLeap(WandChaseSession& session, double dt) {
             const double x = petPos_.value().x;
             switch (target.kind) {
                 case SurfaceKind::floor:
-                    perchTracker_.setActiveWindowPerch(std::nullopt);
+                    activeWindowPerch_.reset();
                     setPetPos({x, floorY()});
                     return;
                 case SurfaceKind::treeTop:
-                    perchTracker_.setActiveWindowPerch(std::nullopt);
+                    activeWindowPerch_.reset();
                     setPetPos(homeSpotPoint());
                     return;
                 case SurfaceKind::treeMid:
-                    perchTracker_.setActiveWindowPerch(std::nullopt);
+                    activeWindowPerch_.reset();
                     setPetPos(treeMidPerchPoint());
                     return;
                 case SurfaceKind::window: {
@@ -386,7 +386,7 @@ void PlaygroundWorld::stepWandLeap(WandChaseSession& session, double dt) {
                     anchor.anchorOffsetX = x - anchor.windowRect.minX();
                     clampAnchorOffset(anchor, body);
                     anchor.restPosture = WindowRestPosture::sitting;
-                    perchTracker_.setActiveWindowPerch(anchor);
+                    activeWindowPerch_ = anchor;
                     session.surface = WandSurface::window(anchor);
                     setPetPos({x, anchor.windowRect.minY() - kChaseOnWindowLiftBodies * body});
                     return;
@@ -396,7 +396,7 @@ void PlaygroundWorld::stepWandLeap(WandChaseSession& session, double dt) {
         }
         case LeapStepResult::stopped:
             abortLocomotion(false);
-            perchTracker_.setActiveWindowPerch(std::nullopt);
+            activeWindowPerch_.reset();
             setPetPos({petPos_.value().x, floorY()});
             session.surface = WandSurface::floor();
             session.action = WandAction::idleGaze();
@@ -406,7 +406,7 @@ void PlaygroundWorld::stepWandLeap(WandChaseSession& session, double dt) {
 
 bool PlaygroundWorld::keepWandSurfaceValid(WandChaseSession& session) {
     if (session.surface.kind != SurfaceKind::window) {
-        if (perchTracker_.activeWindowPerch()) perchTracker_.setActiveWindowPerch(std::nullopt);
+        if (activeWindowPerch_) activeWindowPerch_.reset();
         return true;
     }
     const auto rect = wandWindowRect(session.surface.anchor.windowID);
@@ -421,7 +421,7 @@ bool PlaygroundWorld::keepWandSurfaceValid(WandChaseSession& session) {
         rect->minY() < kChaseWindowHeadroomBodies * body) {
         return false;
     }
-    perchTracker_.setActiveWindowPerch(anchor);
+    activeWindowPerch_ = anchor;
     session.surface = WandSurface::window(anchor);
     return true;
 }

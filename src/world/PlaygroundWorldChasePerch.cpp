@@ -132,7 +132,7 @@ void PlaygroundWorld::leaveWandSurface(WandChaseSession& session, double towardX
     }
     if (clipStage_->activePlan()) stopPlannedClips();
     if (petGaze_.value() != PetCursorGaze{}) setPetGaze({});
-    perchTracker_.setActiveWindowPerch(std::nullopt);
+    activeWindowPerch_.reset();
     const double body = petSize();
     const double x = wandFloorLandingX(session.surface.isTreeLevel(), towardX, kLeaveEdgeBodies * body);
     const double y = std::max(canvasSize_.value().height - 14, 120.0) - kPerchStandLiftBodies * body;

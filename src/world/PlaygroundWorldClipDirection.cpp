@@ -56,7 +56,7 @@ std::int64_t PlaygroundWorld::rosterVariant(CharacterState state) {
 bool PlaygroundWorld::canPlayIdleMicroAct() const {
     return canPlayCatalogClips() && isPetHere() && !isPlaygroundHidden() && isScreenAvailable() &&
            !isWaitingIncomingBeat_.value() && isPerchedAtRest() && !locomotion_.minimizePauseActive &&
-           !perchTracker_.currentWindowFlowClipID() && !isPetPointerDown_ && !isWandActive() &&
+           !liveFlowClipID() && !isPetPointerDown_ && !isWandActive() &&
            !isShowingWandTutorial_.value();
 }
 
@@ -246,7 +246,7 @@ void PlaygroundWorld::updateMicroIdle() {
                           director_->state().value() == CharacterState::idle && canPlayCatalogClips() &&
                           isPetHere() && !isPlaygroundHidden() && isScreenAvailable() &&
                           !isWaitingIncomingBeat_.value() && !locomotion_.minimizePauseActive &&
-                          !perchTracker_.currentWindowFlowClipID() && !isPetPointerDown_ && !isWandActive() &&
+                          !liveFlowClipID() && !isPetPointerDown_ && !isWandActive() &&
                           !isShowingWandTutorial_.value() && !settleSquash_.value() && !crouchPrep_.value() &&
                           !isFeedingSnack_.value() && isPerchedAtRest();
     const double t = now();

@@ -86,7 +86,9 @@ bool PlaygroundWorld::mayPlayClipKind(PlanKind kind) const {
         case PlanKind::x2Walk: return activity == K::departingRunOff;
         case PlanKind::locomotion:
             if (moving || locomotion_.isSettlingSitDown || locomotion_.pendingGuidedHandoffTarget ||
-                locomotion_.minimizePauseActive || (fall_.fallHoldActive && activity == K::falling)) {
+                locomotion_.minimizePauseActive ||
+                // The fall's held pose, and its landing (also after a fall without an air clip).
+                ((fall_.fallHoldActive || fall_.fallLandUntil) && activity == K::falling)) {
                 return true;
             }
             return activity == K::arrivingClimb || activity == K::departingRunOff;
@@ -298,7 +300,7 @@ MotionHub PlaygroundWorld::currentMotionHub() const {
         return facingLeft_.value() ? MotionHub::standL : MotionHub::standR;
     }
     if (displayedCharacterState() == CharacterState::dozing) return MotionHub::curl;
-    if (const auto& perch = perchTracker_.activeWindowPerch(); perch && perch->restPosture == WindowRestPosture::lying) {
+    if (const auto& perch = activeWindowPerch_; perch && perch->restPosture == WindowRestPosture::lying) {
         return MotionHub::curl;
     }
     return MotionHub::sit;

@@ -99,9 +99,9 @@ void PlaygroundWorld::startSleepWithYawn() {
             return;
         }
         if (remembered.kind == K::windowPerched) {
-            if (auto perch = self.perchTracker_.activeWindowPerch()) {
+            if (auto perch = self.activeWindowPerch_) {
                 perch->restPosture = WindowRestPosture::lying;
-                self.perchTracker_.setActiveWindowPerch(perch);
+                self.activeWindowPerch_ = perch;
             }
         }
         if (self.petGaze_.value() != PetCursorGaze{}) self.setPetGaze({});

@@ -48,7 +48,7 @@ bool PlaygroundWorld::canIdleBlink() const {
     // Prop visits rest with the props issue; until then only the perches rest.
     const bool resting = isPerchedAtRest();
     const bool allowed = isPetHere() && !isPlaygroundHidden() && isPresenceSettledHere() && isScreenAvailable() &&
-                         !isReduceMotion() && !perchTracker_.currentWindowFlowClipID() && !settleSquash_.value() &&
+                         !isReduceMotion() && !liveFlowClipID() && !settleSquash_.value() &&
                          !crouchPrep_.value() && !isFeedingSnack_.value() && !isShowingWandTutorial_.value() &&
                          !isWandActive() && resting && !isPetPointerDown_ &&
                          director_->state().value() != CharacterState::dozing &&
@@ -58,7 +58,7 @@ bool PlaygroundWorld::canIdleBlink() const {
 
 double PlaygroundWorld::idleBreathWeight() const {
     if (isPlaygroundHidden() || !isPresenceSettledHere() || !isPetHere() || !isScreenAvailable() ||
-        isReduceMotion() || perchTracker_.currentWindowFlowClipID() || isWandActive() ||
+        isReduceMotion() || liveFlowClipID() || isWandActive() ||
         isShowingWandTutorial_.value() || locomotion_.leap || locomotion_.groundWalk) {
         return 0;
     }

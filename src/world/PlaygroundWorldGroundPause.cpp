@@ -42,7 +42,7 @@ bool PlaygroundWorld::setDownOnFloor(double seconds) {
     if (!(visible == petPos_.value())) setPetPos(visible);
     // The stroll, desktop-icon, prop-visit and window-approach sessions come with their
     // families; the prop visit also ends with the activity change below.
-    perchTracker_.setActiveWindowPerch(std::nullopt);
+    activeWindowPerch_.reset();
     abortLocomotion(false);
     locomotion_.moveLeg.reset();
     resetBodyTransform();
@@ -135,7 +135,7 @@ void PlaygroundWorld::returnFromGroundPause(std::uint64_t generation) {
 void PlaygroundWorld::startLiftWait(std::uint32_t windowID, Rect windowFrame, double aimedOffsetX) {
     // 1. Nothing else moves the pet; the prop visit ends with the activity change.
     abortLocomotion(false);
-    perchTracker_.setActiveWindowPerch(std::nullopt);
+    activeWindowPerch_.reset();
     fall_.petVelocity = {};
     // 2. Awake, no pose of its own.
     director_->setPresence(PelkoPresence::awake);

@@ -155,7 +155,7 @@ Rect PlaygroundWorld::cutPetHitRect() const {
     Rect r = petHitRect();
     if (activity_.value().kind != K::windowPerched) return r;
     // Below the window top the pet is drawn behind nothing the user could mean.
-    if (const auto& perch = perchTracker_.activeWindowPerch(); perch && r.maxY() > perch->windowRect.minY()) {
+    if (const auto& perch = activeWindowPerch_; perch && r.maxY() > perch->windowRect.minY()) {
         r.size.height = std::max(perch->windowRect.minY() - r.minY(), 0.0);
     }
     return r;

@@ -57,7 +57,7 @@ bool PlaygroundWorld::isSettlingOver() const {
 
 void PlaygroundWorld::idleShift() {
     if (isShowingWandTutorial_.value()) return;
-    const auto& perch = perchTracker_.activeWindowPerch();
+    const auto& perch = activeWindowPerch_;
     if (activity_.value().kind == K::windowPerched && perch) {
         idleShiftOnWindow(*perch);
         return;
@@ -66,7 +66,7 @@ void PlaygroundWorld::idleShift() {
     const double uiHopChance = params.value("uiHopNearbyChance");
     if (isUiSteppingActive() && idleShiftDraw(uiHopChance) && tryStartUiStepping()) return;
     if (idleShiftDraw(S::kWindowLeapChance)) {
-        if (const auto window = perchTracker_.candidates(std::nullopt)) {
+        if (const auto window = perchTracker_.candidates(std::nullopt, petPos_.value().x)) {
             if (isUiSteppingActive() && idleShiftDraw(S::kDesktopHopAfterWindowChance) && tryStartDesktopHop()) return;
             planWindowReach(*window);
             return;
@@ -74,6 +74,13 @@ void PlaygroundWorld::idleShift() {
     }
     if (isUiSteppingActive() && idleShiftDraw(S::kDesktopHopChance) && tryStartDesktopHop()) return;
     if (isDesktopIconPlayActive() && idleShiftDraw(S::kIconPushChance) && tryStartIconPush()) return;
+    // An icon on the desktop beside the floor to rub against or bump (asked first: without
+    // one nothing is drawn).
+    if (const auto icon = perchTracker_.desktopIconStrollTarget(petPos_.value().x);
+        icon && idleShiftDraw(S::kIconPushChance)) {
+        startDesktopIconStroll(*icon);
+        return;
+    }
     if (idleShiftDraw(S::kWebPlayChance) && tryStartWebPlay()) return;
     if (idleShiftDraw(S::kFloorToWindowChance)) {
         const Point pet = petPos_.value();
@@ -118,7 +125,7 @@ void PlaygroundWorld::idleShiftOnWindow(const WindowPerchAnchor& perch) {
     if (r == 3 || r == 4) {
         WindowPerchAnchor sitting = perch;
         sitting.restPosture = WindowRestPosture::sitting;
-        perchTracker_.setActiveWindowPerch(sitting);
+        activeWindowPerch_ = sitting;
         director_->setPresence(PelkoPresence::awake);
         director_->send(CharacterEvent::simple(CharacterEvent::Kind::happy));
         pulseSettleSquash();
@@ -127,7 +134,7 @@ void PlaygroundWorld::idleShiftOnWindow(const WindowPerchAnchor& perch) {
         return;
     }
     if (isUiSteppingActive() && idleShiftDraw(params.value("uiHopNearbyChance")) && tryStartUiStepping()) return;
-    if (const auto other = perchTracker_.candidates(perch.windowID)) {
+    if (const auto other = perchTracker_.candidates(perch.windowID, petPos_.value().x)) {
         planWindowReach(*other);
     } else {
         startWindowPaw();
@@ -136,7 +143,7 @@ void PlaygroundWorld::idleShiftOnWindow(const WindowPerchAnchor& perch) {
 
 void PlaygroundWorld::leaveWindowPerch(const WindowPerchAnchor& perch) {
     if (services_.random.nextBit()) {
-        if (const auto other = perchTracker_.candidates(perch.windowID)) {
+        if (const auto other = perchTracker_.candidates(perch.windowID, petPos_.value().x)) {
             const double body = petSize();
             const Point pet = petPos_.value();
             const Point landing = S::windowLanding(*other, body, canvasSize_.value().width);
@@ -224,67 +231,5 @@ bool PlaygroundWorld::tryStartUiStepping() { return false; }
 bool PlaygroundWorld::tryStartDesktopHop() { return false; }
 bool PlaygroundWorld::tryStartIconPush() { return false; }
 bool PlaygroundWorld::tryStartWebPlay() { return false; }
-void PlaygroundWorld::planWindowReach(const WindowPerchAnchor& /*window*/) {}
-void PlaygroundWorld::tryLeapToWindow(bool /*flag*/, Point /*top*/) {}
-bool PlaygroundWorld::startWindowStroll(int /*legs*/) { return false; }
-void PlaygroundWorld::startWindowPaw() {}
-void PlaygroundWorld::scheduleNextWindowPaw() {}
-
-bool PlaygroundWorld::isWindowMotionActive() const {
-    switch (activity_.value().kind) {
-        case K::jumpingToWindow:
-        case K::windowPerched:
-        case K::windowPawingEdge:
-        case K::windowStrolling:
-        case K::windowHanging:
-        case K::windowClimbingUp: return true;
-        case K::arrivingPawLand:
-        case K::arrivingClimb:
-        case K::departingHopDown:
-        case K::departingRunOff:
-        case K::returnFailedClimb:
-        case K::perchedTop:
-        case K::perchedMid:
-        case K::scratchingPost:
-        case K::desktopIconStroll:
-        case K::propVisit:
-        case K::wandPouncePrep:
-        case K::wandChasing:
-        case K::scruffHeld:
-        case K::falling:
-        case K::returningToTree:
-        case K::sedentaryStretchPrep:
-        case K::hopping:
-        case K::waitingForLift:
-        case K::cursorPlay:
-        case K::groundPaused:
-        case K::typingCompanion:
-        case K::uiStepping:
-        case K::iconPush:
-        case K::progressWatch:
-        case K::dockPatrol:
-        case K::webPlay: return false;
-    }
-    return false;
-}
-
-void PlaygroundWorld::resetWindowMotion(bool keepGuidedHandoff) {
-    // The window family's strolls, hangs, climbs and paws join this reset with their issue.
-    perchTracker_.setActiveWindowPerch(std::nullopt);
-    windowPerchedSince_.reset();
-    endPropVisit();
-    locomotion_.isSettlingSitDown = false;
-    abortLocomotion(keepGuidedHandoff);
-    resetBodyTransform();
-    fall_.petVelocity = {};
-    refreshExecutionPowerState();
-}
-
-void PlaygroundWorld::resetMotionForInterrupt() {
-    resetWindowMotion(false);
-    perchTracker_.dropFallCandidates();
-    const Point home = homeSpotPoint();
-    settleAtSpot(K::perchedTop, false, home.x, home.y);
-}
 
 }  // namespace nappaw

@@ -187,7 +187,7 @@ bool PlaygroundWorld::startJump(bool endsHanging, std::optional<MacPropVaultPlan
         {.standing = plan && plan->kind == PlanKind::locomotion && !plan->endsInSit,
          .facingLeft = facingLeft_.value(),
          .dozing = dozes,
-         .lying = perchTracker_.activeWindowPerch().has_value()});
+         .lying = activeWindowPerch_.has_value()});
 
     // 9. A whole-jump clip.
     std::optional<GuidedFullClip> guided;

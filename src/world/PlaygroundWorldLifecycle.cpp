@@ -129,7 +129,7 @@ void PlaygroundWorld::stop() {
     driver_.stop();
     ambientTimer_.cancel();
     stageIdleWaits_.clear();
-    perchTracker_.setMode(WindowPerchTrackingMode::inactive(), std::nullopt);
+    perchTracker_.setMode(WindowPerchTracker::TrackingMode::inactive(), std::nullopt);
     perchTracker_.dropFallCandidates();
     stopAllDirectPlays();
     if (isBenchMode()) return;

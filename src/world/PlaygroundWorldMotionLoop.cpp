@@ -66,10 +66,10 @@ bool keepsLoopBusy(const PlaygroundWorld& world) {
 
 MotionClockMode PlaygroundWorld::neededMotionClockMode() const {
     if (isPlaygroundHidden() || !isScreenAvailable()) return MotionClockMode::stopped;
-    // Desktop effects, web play and typing come with their families; the contact shadow
-    // follows its target at once, so it is always settled.
+    // Desktop effects, web play and typing come with their families.
     if (keepsLoopBusy(*this) || treePhysics_.isMoving() || std::abs(directAudioSwayTiltDegrees_.value()) > 0.01 ||
-        (isPetHere() && std::abs(swingTilt_.value()) > 0.3) || isShowingWandTutorial_.value()) {
+        (isPetHere() && std::abs(swingTilt_.value()) > 0.3) || isShowingWandTutorial_.value() ||
+        !isContactShadowSettled()) {
         return MotionClockMode::full;
     }
     if (!isPetHere() || !isPresenceSettledHere()) return MotionClockMode::stopped;
@@ -171,7 +171,7 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
     }
     stepTreeAndProps(step);
     // The desktop effects move with their family.
-    updateContactShadow();
+    updateContactShadow(step);
     clipStage_->outerFacingLeft = facingLeft_.value();
     if (const auto& plan = clipStage_->activePlan(); plan && plan->kind == Diz77ClipPlan::Kind::locomotion) {
         clipStage_->updateLayerTransform();
@@ -201,13 +201,13 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
         case K::scruffHeld: stepHeldSwing(step, t); break;
         case K::falling: stepFall(step, t); break;
         case K::propVisit: stepPropVisit(step); break;
+        case K::jumpingToWindow: stepWindowPerch(step); break;
         // The other activities are stepped by their behaviours' steps, which their issues add.
-        case K::jumpingToWindow:
-        case K::windowPawingEdge:
-        case K::windowStrolling:
-        case K::windowHanging:
-        case K::windowClimbingUp:
-        case K::desktopIconStroll:
+        case K::windowStrolling: stepWindowStroll(step); break;
+        case K::desktopIconStroll: stepDesktopIconStroll(step); break;
+        case K::windowPawingEdge: stepWindowPaw(step); break;
+        case K::windowHanging: stepWindowHang(step); break;
+        case K::windowClimbingUp: stepWindowClimb(step); break;
         case K::typingCompanion:
         case K::uiStepping:
         case K::iconPush:
@@ -294,7 +294,7 @@ double PlaygroundWorld::walkLimitedX(double x, double step) const {
     double lo = m;
     double hi = std::max(m, width - m);
     std::optional<std::pair<double, double>> surface;
-    if (const auto& perch = perchTracker_.activeWindowPerch()) {
+    if (const auto& perch = activeWindowPerch_) {
         const Rect w = perch->windowRect;
         const double left = w.minX() + 0.6 * body + 92;
         surface = left <= w.maxX() - 48 ? std::pair{left, w.maxX() - 48} : std::pair{w.minX(), w.maxX()};
@@ -312,27 +312,6 @@ double PlaygroundWorld::walkLimitedX(double x, double step) const {
     }
     if (step > 0) return std::min(x + step, std::max(x, hi));
     return std::max(x + step, std::min(x, lo));
-}
-
-void PlaygroundWorld::updateContactShadow() {
-    // The floor and the tree's top and middle perch are the surfaces until windows and props
-    // bring theirs; the shadow follows its target unsmoothed.
-    const double body = petSize();
-    const double ground = std::max(canvasSize_.value().height - 14, 120.0);
-    std::vector<InteractionSurface> surfaces;
-    const Rect tree = catTreeRect();
-    if (furnitureKind() == MacFurnitureKind::catTree) {
-        const Point top = homeSpotPoint();
-        surfaces.push_back({"tree.top", tree.minX(), tree.maxX(), top.y + 0.44 * body, true});
-        if (treeHasDistinctMidPerch()) {
-            const Point mid = treeMidPerchPoint();
-            surfaces.push_back({"tree.mid", tree.minX(), tree.maxX(), mid.y + 0.44 * body, true});
-        }
-    }
-    surfaces.push_back({"floor", 0, canvasSize_.value().width, ground, false});
-    const Point p = petPos_.value();
-    smoothedContactShadow_.set(DynamicContactShadow::sample(surfaces, true, p.x,
-                                                            p.y + 0.44 * body, body));
 }
 
 }  // namespace nappaw

@@ -56,7 +56,7 @@ void PlaygroundWorld::wireObservers() {
         if (auto self = weak.lock()) return self->perchSpaceSnapshot();
         return std::nullopt;
     };
-    perchTracker_.onPerchEvent = [weak](WindowPerchEvent event) {
+    perchTracker_.onPerchEvent = [weak](const WindowPerchTracker::PerchEvent& event) {
         if (auto self = weak.lock()) self->forwardPerchEvent(event);
     };
     // 5: the wand input.
@@ -179,16 +179,11 @@ std::optional<WindowPerchSpaceSnapshot> PlaygroundWorld::perchSpaceSnapshot() co
     snapshot.canvasSize = canvasSize_.value();
     snapshot.petSize = petSize();
     snapshot.furnitureRect = catTreeRect();
-    const auto& perch = perchTracker_.activeWindowPerch();
+    const auto& perch = activeWindowPerch_;
     snapshot.anchorOffsetX = perch ? perch->anchorOffsetX : 0;
     return snapshot;
 }
 
-void PlaygroundWorld::forwardPerchEvent(WindowPerchEvent event) { handlePerchEvent(event); }
-
-void PlaygroundWorld::handlePerchEvent(WindowPerchEvent /*event*/) {
-    // What a moved, covered, minimised or closed window does to the pet comes with window
-    // perching: until then the tracker watches no window and reports nothing.
-}
+void PlaygroundWorld::forwardPerchEvent(const WindowPerchTracker::PerchEvent& event) { handlePerchEvent(event); }
 
 }  // namespace nappaw

@@ -145,7 +145,7 @@ void PlaygroundWorld::furnitureDragChanged(double dx, double dy) {
         lastFurnitureHitDirtyAt_ = t;
         markHitGeometryDirty();
     }
-    if (perchTracker_.activeWindowPerch() &&
+    if (activeWindowPerch_ &&
         catTreeRect().insetBy(-kRideAlongSlackPt, -kRideAlongSlackPt).contains(petPos_.value())) {
         const Point home = homeSpotPoint();
         settleAtSpot(K::perchedTop, true, home.x, home.y);

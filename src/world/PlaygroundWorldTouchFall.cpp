@@ -181,8 +181,19 @@ void PlaygroundWorld::finishFallLanding(const Destination& destination) {
             settleAtSpot(destination.spotActivity, false, destination.spotPoint.x, destination.spotPoint.y);
             return;
         case Destination::Kind::windowPerch: {
-            // The window list comes with window perching; until then no window catches a fall,
-            // so no landing is planned on one.
+            // The window is read again: it may have moved or gone during the landing.
+            const PerchWindowSnapshot now = perchTracker_.sampleNow(destination.window.windowID);
+            if (now.kind == PerchWindowSnapshot::Kind::visible) {
+                WindowPerchAnchor anchor = destination.window;
+                anchor.windowRect = now.rect;
+                anchor.clampAnchorOffset(petSize());
+                const Size canvas = canvasSize_.value();
+                if (anchor.isUsable(petSize(), canvas.width, canvas.height)) {
+                    commitWindowPerch(anchor, false);
+                    return;
+                }
+            }
+            // Gone under the pet: it falls on, past that window.
             touch_.fallingIgnoredWindowID = destination.window.windowID;
             snapshotFallCandidates();
             fall_.fallHoldActive = false;
@@ -207,9 +218,22 @@ const Diz77ClipInfo* PlaygroundWorld::fallHoldClip(const Diz77ClipInfo& clip) co
     return &clip;
 }
 
-void PlaygroundWorld::startFall(bool resumeAfterStartle, bool /*fromHang*/) {
+void PlaygroundWorld::startFall(bool resumeAfterStartle, bool fromHang) {
     if (!canPlayCatalogClips() || activity_.value().kind != K::falling) return;
-    // The hang-drop clips of a pet falling off a window ledge come with window hanging.
+    // A pet dropping from a hang lets go with the stage's hang-drop clips, when there are any.
+    if (fromHang) {
+        const auto drops = hangDropSteps();
+        if (!drops.empty()) {
+            std::vector<Diz77ClipStep> steps;
+            for (const auto& drop : drops) {
+                steps.push_back(oneStep(drop.clipID, drop.startFrame, drop.endFrame, drop.rate));
+            }
+            if (steps.back().clip == "fall.air") steps.back().loops = true;
+            fall_.fallHoldActive = true;
+            if (requestClip(PlanKind::locomotion, steps, kAirOptions, ClipRequestStart::start())) return;
+            fall_.fallHoldActive = false;
+        }
+    }
     const auto& manifest = clipStage_->catalog()->manifest;
     const Diz77ClipInfo* clip =
         manifest.resolvedClip(PetMotionSlot::fallDive, services_.params, services_.fallbackNotes);
@@ -258,6 +282,8 @@ void PlaygroundWorld::touchDownFromFall(const Destination& destination, double x
 
     double landing = kMinLandingSeconds;
     fall_.fallLandPlayingFullClip = false;
+    // The landing is under way from here: its clip may play even after a fall that held no pose.
+    fall_.fallLandUntil = t + landing;
     const auto& manifest = clipStage_->catalog()->manifest;
     const Diz77ClipInfo* clip =
         manifest.resolvedClip(PetMotionSlot::fallLand, services_.params, services_.fallbackNotes);
@@ -280,21 +306,21 @@ void PlaygroundWorld::touchDownFromFall(const Destination& destination, double x
         }
     }
     fall_.fallLandUntil = t + landing;
-    // The shadow follows its target at once: it is settled, and the fall keeps the loop going.
-    updateContactShadow();
+    updateContactShadow(1.0 / 60);
+    if (!isContactShadowSettled()) kickMotionLoop();
 }
 
-// MARK: - The tree ball and windows
+// MARK: - Window tops that catch a falling pet
 
-// The window list comes with window perching: until then no window top catches the pet.
-std::optional<WindowPerchAnchor> PlaygroundWorld::catchingWindow(double, double) const { return std::nullopt; }
-std::optional<WindowPerchAnchor> PlaygroundWorld::catchingWindow(double, double, double) const { return std::nullopt; }
-void PlaygroundWorld::snapshotFallCandidates() {}
-void PlaygroundWorld::commitWindowPerch(const WindowPerchAnchor& anchor, bool withSquash) {
-    perchTracker_.setActiveWindowPerch(anchor);
-    setActivity(K::windowPerched);
-    if (withSquash) pulseSettleSquash();
+std::optional<WindowPerchAnchor> PlaygroundWorld::catchingWindow(double x, double y) const {
+    return perchTracker_.catchingWindow(x, y);
 }
+
+std::optional<WindowPerchAnchor> PlaygroundWorld::catchingWindow(double x, double fromY, double toY) const {
+    return perchTracker_.catchingWindow(x, fromY, toY, touch_.fallingIgnoredWindowID);
+}
+
+void PlaygroundWorld::snapshotFallCandidates() { perchTracker_.snapshotFallCandidates(); }
 
 
 }  // namespace nappaw

@@ -48,7 +48,7 @@ bool near(Point a, Point b, double radius) { return std::hypot(a.x - b.x, a.y - 
 std::optional<WindowPerchAnchor> PlaygroundWorld::wandRestAnchor() const {
     const K kind = activity_.value().kind;
     if (kind != K::windowPerched && kind != K::windowPawingEdge && kind != K::windowStrolling) return std::nullopt;
-    return perchTracker_.activeWindowPerch();
+    return activeWindowPerch_;
 }
 
 std::optional<WindowPerchAnchor> PlaygroundWorld::reanchorWandWindow(const WindowPerchAnchor& anchor) const {
@@ -126,7 +126,7 @@ void PlaygroundWorld::syncWandChase() {
     const double floor = std::max(canvas.height - kFloorInsetPt, kMinFloorLineY) - kStandBodies * body;
     switch (surface.kind) {
         case WandSurface::Kind::window: {
-            perchTracker_.setActiveWindowPerch(surface.anchor);
+            activeWindowPerch_ = surface.anchor;
             const Point p{petPos_.value().x, surface.anchor.windowRect.minY() - kStandBodies * body};
             if (!(p == petPos_.value())) setPetPos(p);
             break;
@@ -198,7 +198,7 @@ void PlaygroundWorld::settleAfterWandChase() {
     // 3.
     if (leapInFlight) {
         abortLocomotion(false);
-        perchTracker_.setActiveWindowPerch(std::nullopt);
+        activeWindowPerch_.reset();
         fall_.petVelocity = {};
         setSwingTilt(0);
         touch_.swingVelocity = 0;
@@ -265,7 +265,7 @@ void PlaygroundWorld::settleAfterWandChase() {
                 commitWindowPerch(*fresh, false);
                 return;
             }
-            perchTracker_.setActiveWindowPerch(std::nullopt);
+            activeWindowPerch_.reset();
             fall_.petVelocity = {};
             touch_.fallingIgnoredWindowID.reset();
             snapshotFallCandidates();
@@ -275,7 +275,7 @@ void PlaygroundWorld::settleAfterWandChase() {
         }
     }
     // 5, 6, 7.
-    perchTracker_.setActiveWindowPerch(std::nullopt);
+    activeWindowPerch_.reset();
     onFloorOrInTheAir();
 }
 

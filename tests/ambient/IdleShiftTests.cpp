@@ -13,7 +13,7 @@ namespace {
 using K = PlaygroundActivity::Kind;
 using Arrival = PlaygroundPerchHopArrival;
 
-enum class Outcome { hop, sleep, stays, leavesWindow, squashes, wakesOnWindow };
+enum class Outcome { hop, sleep, stays, leavesWindow, squashes, wakesOnWindow, paws };
 
 struct ShiftRow {
     std::string name;
@@ -55,7 +55,7 @@ TEST_P(IdleShiftDraws, PickTheNextThingToDo) {
         perch.windowRect = Rect(200, 400, 600, 300);
         perch.anchorOffsetX = 300;
         perch.restPosture = WindowRestPosture::lying;
-        w().perchTracker().setActiveWindowPerch(perch);
+        w().setActiveWindowPerch(perch);
         w().setActivity(K::windowPerched);
         w().setPetPos({500, 400 - 0.44 * w().petSize()});
     } else {
@@ -86,7 +86,7 @@ TEST_P(IdleShiftDraws, PickTheNextThingToDo) {
             EXPECT_FALSE(w().settleSquash().value());
             break;
         case Outcome::leavesWindow:
-            EXPECT_FALSE(w().perchTracker().activeWindowPerch().has_value());
+            EXPECT_FALSE(w().activeWindowPerch().has_value());
             EXPECT_EQ(w().activity().value(), PlaygroundActivity(K::hopping));
             break;
         case Outcome::squashes:
@@ -94,9 +94,15 @@ TEST_P(IdleShiftDraws, PickTheNextThingToDo) {
             EXPECT_EQ(w().activity().value(), row.spot);
             EXPECT_FALSE(w().isDozeAfterYawnPending());
             break;
+        case Outcome::paws:
+            // Without a paw clip the procedural paw at the edge runs.
+            EXPECT_EQ(w().activity().value(), PlaygroundActivity(K::windowPawingEdge));
+            ASSERT_TRUE(w().windowPawGesture());
+            EXPECT_EQ(w().windowPawGesture()->anchor.windowID, 7u);
+            break;
         case Outcome::wakesOnWindow:
-            ASSERT_TRUE(w().perchTracker().activeWindowPerch().has_value());
-            EXPECT_EQ(w().perchTracker().activeWindowPerch()->restPosture, WindowRestPosture::sitting);
+            ASSERT_TRUE(w().activeWindowPerch().has_value());
+            EXPECT_EQ(w().activeWindowPerch()->restPosture, WindowRestPosture::sitting);
             EXPECT_EQ(w().director().state().value(), CharacterState::happy);
             EXPECT_TRUE(w().settleSquash().value());
             EXPECT_TRUE(w().wandInput().lastPollForced());
@@ -136,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShiftRow{"WindowDrawZeroLeavesForTheTree", K::windowPerched, kAsIs, {0.0, 0.9}, Outcome::leavesWindow},
         ShiftRow{"WindowDrawOneStrollsOrSquashes", K::windowPerched, kAsIs, {0.2, 0.7}, Outcome::squashes},
         ShiftRow{"WindowDrawThreeWakesAndLooks", K::windowPerched, kAsIs, {0.55}, Outcome::wakesOnWindow},
-        ShiftRow{"WindowDrawFiveWithoutOtherWindowsPaws", K::windowPerched, kAsIs, {0.95}, Outcome::stays}),
+        ShiftRow{"WindowDrawFiveWithoutOtherWindowsPaws", K::windowPerched, kAsIs, {0.95}, Outcome::paws}),
     [](const ::testing::TestParamInfo<ShiftRow>& info) { return info.param.name; });
 
 TEST_F(AmbientTest, TheRestBetweenShiftsFollowsTheTuningFile) {

@@ -158,7 +158,7 @@ TEST_F(ChaseScenario, APetLeapsOntoAWindowTopFromTheListAndComesDownWhenItCloses
     EXPECT_EQ(session().action.target.kind, SurfaceKind::window);
     EXPECT_EQ(session().action.target.anchor.windowID, 42u);
     ASSERT_TRUE(runUntil([&] { return session().surface.kind == SurfaceKind::window; }, 10));
-    const auto perch = w().perchTracker().activeWindowPerch();
+    const auto perch = w().activeWindowPerch();
     ASSERT_TRUE(perch);
     EXPECT_EQ(perch->windowID, 42u);
     EXPECT_EQ(perch->windowRect, (Rect{300, 700, 600, 150}));
@@ -173,7 +173,7 @@ TEST_F(ChaseScenario, APetLeapsOntoAWindowTopFromTheListAndComesDownWhenItCloses
     // It closes: down to the floor, no perch left.
     windows.stack.clear();
     ASSERT_TRUE(runUntil([&] { return session().surface == PlaygroundWandSurface::floor(); }, 10));
-    EXPECT_FALSE(w().perchTracker().activeWindowPerch());
+    EXPECT_FALSE(w().activeWindowPerch());
     EXPECT_DOUBLE_EQ(w().petPos().value().y, w().floorY());
     EXPECT_EQ(kind(), K::wandChasing);
 }

@@ -152,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NoReturnCase{"onTheTree", MacPetLocation::mac, K::perchedMid, false},
                       NoReturnCase{"atThePost", MacPetLocation::mac, K::scratchingPost, false},
                       NoReturnCase{"elsewhere", MacPetLocation::watch, K::groundPaused, false},
-                      NoReturnCase{"hidden", MacPetLocation::mac, K::groundPaused, true},
+                      // Hiding brings a pet in motion home (groundPaused counts): one on the middle perch stays.
+                      NoReturnCase{"hidden", MacPetLocation::mac, K::perchedMid, true},
                       NoReturnCase{"arriving", MacPetLocation::mac,
                                    PlaygroundActivity::arrivingClimb(PetDeviceKind::iphone, PetTravelReason::call),
                                    false},

@@ -89,7 +89,7 @@ RootViewTest::~RootViewTest() {
 void RootViewTest::build(QSize canvas) {
     skins = std::make_unique<SkinCatalog>(makeBuiltinSkins(images), defaults, nullptr, notifications, widgets, loop);
     auto catalog = std::make_shared<Diz77ClipCatalog>("builtin.77art", Diz77ClipRoster::emptyRoster(),
-                                                      Diz77ClipManifest{}, std::nullopt);
+                                                      manifest, std::nullopt);
     PlaygroundWorldServices services{.runLoop = loop,
                                      .movies = movies,
                                      .params = params,
@@ -110,7 +110,8 @@ void RootViewTest::build(QSize canvas) {
                                                                            .reduceMotion = reduceMotion,
                                                                            .silhouettes = silhouettes,
                                                                            .images = images,
-                                                                           .notifications = &notifications});
+                                                                           .notifications = &notifications,
+                                                                           .movies = flowMovies});
     view->resize(canvas);
     view->show();
     world->start();

@@ -99,6 +99,10 @@ protected:
     std::unique_ptr<SkinCatalog> skins;
     QtSilhouetteRasterizer rasterizer{folder};
     PlaygroundSilhouetteCache silhouettes{rasterizer};
+    // The skin's clip manifest for build() (empty: no clips play).
+    Diz77ClipManifest manifest;
+    // The movies the root view's flow clip layer plays; none: no flow layer.
+    MovieService* flowMovies = nullptr;
     std::shared_ptr<PlaygroundWorld> world;
     std::unique_ptr<PlaygroundRootView> view;
 };

@@ -1,14 +1,27 @@
 // The window list against real windows managed by openbox on a private Xvfb.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <cstring>
+#include <thread>
 
 #include "desktop_x11/PrivateDesktop.hpp"
 #include "linux/X11WindowList.hpp"
+#include "platform/fake/ManualRunLoop.hpp"
 
 using namespace nappaw;
 using nappaw::testing::PrivateDesktop;
+
+namespace nappaw {
+// Readable failures: every field of a listed window.
+void PrintTo(const DesktopWindow& w, std::ostream* os) {
+    *os << "{id " << w.id << ", owner \"" << w.ownerName << "\", title \"" << w.windowName << "\", pid " << w.ownerPID
+        << ", layer " << w.layer << ", onscreen " << w.isOnscreen << ", alpha " << w.alpha << (w.hasAlpha ? " set" : "")
+        << ", bounds " << w.bounds.minX() << "," << w.bounds.minY() << " " << w.bounds.width() << "x"
+        << w.bounds.height() << ", kind " << static_cast<int>(w.kind) << "}";
+}
+}  // namespace nappaw
 
 namespace {
 
@@ -157,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"_NET_WM_WINDOW_TYPE_DOCK", DesktopWindowKind::dock, window_layer::kDock, "Dock", true},
         KindCase{"_NET_WM_WINDOW_TYPE_NOTIFICATION", DesktopWindowKind::notification, window_layer::kNotification,
                  "Notification Center", true},
-        KindCase{"_NET_WM_WINDOW_TYPE_DESKTOP", DesktopWindowKind::desktop, window_layer::kDesktop, "Wallpaper",
+        KindCase{"_NET_WM_WINDOW_TYPE_DESKTOP", DesktopWindowKind::desktop, window_layer::kDesktopIcon, "Wallpaper",
                  false}));
 
 struct HostileCase {
@@ -246,4 +259,229 @@ TEST(X11WindowList, UnavailableWithoutADisplay) {
     X11WindowList list(":98765");
     EXPECT_FALSE(list.available());
     EXPECT_FALSE(list.windows({}));
+}
+
+namespace {
+
+// An EWMH request to the window manager about `window` (or the root's own state).
+void askManager(PrivateDesktop& desktop, xcb_window_t window, const char* type, std::array<std::uint32_t, 5> data) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = desktop.atom(type);
+    for (std::size_t i = 0; i < data.size(); ++i) message.data.data32[i] = data[i];
+    xcb_send_event(desktop.connection(), 0, desktop.root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(desktop.connection());
+}
+
+constexpr std::uint32_t kAddState = 1;
+constexpr std::uint32_t kFromApplication = 1;
+
+std::array<std::uint32_t, 4> frameExtents(PrivateDesktop& desktop, xcb_window_t w) {
+    xcb_connection_t* c = desktop.connection();
+    auto* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, w, desktop.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    std::array<std::uint32_t, 4> out{};
+    if (reply && xcb_get_property_value_length(reply) == 16)
+        std::memcpy(out.data(), xcb_get_property_value(reply), 16);
+    std::free(reply);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(X11WindowListTest, BoundsAreTheClientInRootCoordinatesGrownByTheFrameExtents) {
+    PrivateDesktop::WindowPlan plan;
+    plan.frame = {120, 140, 320, 200};
+    plan.pid = 5151;
+    const auto w = desktop->createWindow(plan);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(desktop->waitFor([&] { return desktop->propertyExists(w, "_NET_FRAME_EXTENTS"); }));
+    const auto [left, right, top, bottom] = frameExtents(*desktop, w);
+    EXPECT_GT(top, 0u);  // openbox draws a title bar
+
+    xcb_connection_t* c = desktop->connection();
+    auto* origin = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, desktop->root(), 0, 0), nullptr);
+    ASSERT_NE(origin, nullptr);
+    const Rect expected(origin->dst_x - double(left), origin->dst_y - double(top), 320.0 + left + right,
+                        200.0 + top + bottom);
+    std::free(origin);
+
+    X11WindowList list(desktop->display());
+    const auto all = list.windows({});
+    const DesktopWindow* listed = find(all, w);
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(listed->bounds, expected);
+    EXPECT_EQ(listed->ownerPID, 5151);
+    // The single read says the same as the list, with or without the texts.
+    const auto single = list.window(w, WindowText::read);
+    ASSERT_TRUE(single);
+    EXPECT_EQ(*single, *listed);
+    const auto bare = list.window(w, WindowText::skip);
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->bounds, expected);
+    EXPECT_EQ(bare->ownerPID, 5151);
+    EXPECT_TRUE(bare->ownerName.empty());
+    EXPECT_TRUE(bare->windowName.empty());
+    WindowListOptions noText;
+    noText.text = WindowText::skip;
+    const auto allBare = list.windows(noText);
+    const DesktopWindow* listedBare = find(allBare, w);
+    ASSERT_NE(listedBare, nullptr);
+    EXPECT_EQ(*listedBare, *bare);
+}
+
+TEST_F(X11WindowListTest, OpacityIsKnownOnlyWhenTheWindowSetsIt) {
+    PrivateDesktop::WindowPlan faint;
+    faint.opacity = 0x33333333;  // 0.2
+    const auto a = desktop->createWindow(faint);
+    const auto b = desktop->createWindow({});
+    ASSERT_TRUE(a && b);
+    X11WindowList list(desktop->display());
+    const auto ra = list.window(a, WindowText::skip);
+    const auto rb = list.window(b, WindowText::skip);
+    ASSERT_TRUE(ra && rb);
+    EXPECT_TRUE(ra->hasAlpha);
+    EXPECT_NEAR(ra->alpha, 0.2, 1e-9);
+    EXPECT_FALSE(rb->hasAlpha);
+    EXPECT_EQ(rb->alpha, 1.0);
+}
+
+struct StateCase {
+    const char* name;
+    const char* type;   // empty: untyped
+    const char* state;  // asked of the manager after mapping
+    int layer;
+};
+
+void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+
+class X11WindowStateTest : public X11WindowListTest, public ::testing::WithParamInterface<StateCase> {};
+
+TEST_P(X11WindowStateTest, KeptAboveOrBelowGivesTheLayer) {
+    const StateCase& c = GetParam();
+    PrivateDesktop::WindowPlan plan;
+    plan.type = c.type;
+    const auto w = desktop->createWindow(plan);
+    ASSERT_TRUE(w);
+    const xcb_atom_t state = desktop->atom(c.state);
+    askManager(*desktop, w, "_NET_WM_STATE", {kAddState, state, 0, kFromApplication, 0});
+    ASSERT_TRUE(desktop->waitFor([&] {
+        const auto states = desktop->atomList(w, "_NET_WM_STATE");
+        return std::ranges::find(states, state) != states.end();
+    }));
+    X11WindowList list(desktop->display());
+    const auto read = list.window(w, WindowText::skip);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->layer, c.layer);
+    EXPECT_TRUE(read->isOnscreen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, X11WindowStateTest,
+    ::testing::Values(StateCase{"above", "", "_NET_WM_STATE_ABOVE", window_layer::kFloating},
+                      StateCase{"below", "", "_NET_WM_STATE_BELOW", window_layer::kBelow},
+                      StateCase{"dialog below", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_STATE_BELOW", window_layer::kBelow},
+                      StateCase{"dock above", "_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_STATE_ABOVE", window_layer::kDock}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+TEST_F(X11WindowListTest, AMinimisedWindowIsStillReadByItsNumber) {
+    const auto w = desktop->createWindow({});
+    ASSERT_TRUE(w);
+    askManager(*desktop, w, "WM_CHANGE_STATE", {3, 0, 0, 0, 0});  // IconicState
+    const xcb_atom_t hidden = desktop->atom("_NET_WM_STATE_HIDDEN");
+    ASSERT_TRUE(desktop->waitFor([&] {
+        const auto states = desktop->atomList(w, "_NET_WM_STATE");
+        return std::ranges::find(states, hidden) != states.end() && !desktop->viewable(w);
+    }));
+    X11WindowList list(desktop->display());
+    const auto read = list.window(w, WindowText::skip);
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(read->isOnscreen);
+    EXPECT_GT(read->bounds.width(), 0);
+}
+
+TEST_F(X11WindowListTest, AWindowOnAnotherDesktopIsListedButNotOnScreenAndSwitchingTellsTheObservers) {
+    ASSERT_TRUE(desktop->cardinal(desktop->root(), "_NET_NUMBER_OF_DESKTOPS").value_or(0) >= 2)
+        << "openbox starts with several desktops";
+    const auto here = desktop->createWindow({});
+    const auto away = desktop->createWindow({});
+    ASSERT_TRUE(here && away);
+    askManager(*desktop, away, "_NET_WM_DESKTOP", {1, kFromApplication, 0, 0, 0});
+    ASSERT_TRUE(desktop->waitFor([&] { return desktop->cardinal(away, "_NET_WM_DESKTOP") == 1u; }));
+
+    ManualRunLoop loop;
+    X11WindowList list(loop, desktop->display());
+    int switches = 0;
+    Subscription sub = list.observeSpaceChanges([&] { ++switches; });
+    ASSERT_TRUE(sub);
+    const auto before = list.window(away, WindowText::skip);
+    ASSERT_TRUE(before);
+    EXPECT_FALSE(before->isOnscreen);
+    EXPECT_TRUE(list.window(here, WindowText::skip)->isOnscreen);
+    WindowListOptions everything;
+    everything.onscreenOnly = false;
+    EXPECT_NE(find(list.windows(everything), away), nullptr);
+    EXPECT_EQ(find(list.windows({}), away), nullptr);
+
+    askManager(*desktop, desktop->root(), "_NET_CURRENT_DESKTOP", {1, 0, 0, 0, 0});
+    ASSERT_TRUE(desktop->waitFor([&] { return desktop->cardinal(desktop->root(), "_NET_CURRENT_DESKTOP") == 1u; }));
+    while (switches == 0 && loop.waitForPost(10)) loop.runPending();
+    EXPECT_EQ(switches, 1);
+    ASSERT_TRUE(desktop->waitFor([&] { return desktop->viewable(away); }));
+    EXPECT_TRUE(list.window(away, WindowText::skip)->isOnscreen);
+    EXPECT_FALSE(list.window(here, WindowText::skip)->isOnscreen);
+}
+
+TEST_F(X11WindowListTest, AWindowThatIsGoneIsNotListed) {
+    const auto destroyed = desktop->createWindow({});
+    const auto withdrawn = desktop->createWindow({});
+    ASSERT_TRUE(destroyed && withdrawn);
+    X11WindowList list(desktop->display());
+    ASSERT_TRUE(list.window(destroyed, WindowText::skip));
+    ASSERT_TRUE(list.window(withdrawn, WindowText::skip));
+
+    xcb_destroy_window(desktop->connection(), destroyed);
+    xcb_unmap_window(desktop->connection(), withdrawn);
+    ASSERT_TRUE(desktop->waitFor([&] {
+        const auto l = desktop->clientList();
+        return std::ranges::find(l, destroyed) == l.end() && std::ranges::find(l, withdrawn) == l.end();
+    }));
+    EXPECT_FALSE(list.window(destroyed, WindowText::skip));  // BadWindow
+    EXPECT_FALSE(list.window(withdrawn, WindowText::skip));
+    EXPECT_FALSE(list.window(0x1234567, WindowText::read));
+}
+
+TEST_F(X11WindowListTest, AListMadeOnAnotherThreadReadsOnItsOwnConnection) {
+    const auto w = desktop->createWindow({});
+    ASSERT_TRUE(w);
+    X11WindowList mainList(desktop->display());
+    const auto onMain = mainList.window(w, WindowText::skip);
+    std::optional<DesktopWindow> onWorker;
+    bool workerWatches = true;
+    std::thread worker([&] {
+        X11WindowList own(desktop->display());
+        onWorker = own.window(w, WindowText::skip);
+        workerWatches = static_cast<bool>(own.observeSpaceChanges([] {}));
+    });
+    worker.join();
+    ASSERT_TRUE(onMain && onWorker);
+    EXPECT_EQ(*onWorker, *onMain);
+    EXPECT_FALSE(workerWatches);  // only the main actor's list follows the desktop
+}
+
+TEST(X11WindowList, WithoutADisplayNothingIsListedOrWatched) {
+    ManualRunLoop loop;
+    X11WindowList list(loop, ":98765");
+    EXPECT_FALSE(list.available());
+    EXPECT_FALSE(list.window(1, WindowText::read));
+    EXPECT_FALSE(list.observeSpaceChanges([] {}));
 }

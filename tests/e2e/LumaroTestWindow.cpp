@@ -17,7 +17,7 @@ constexpr std::size_t kMaxCommandBytes = 256;
 }  // namespace
 
 LumaroTestWindow::LumaroTestWindow(const std::string& display, QRect geometry, QColor colour,
-                                   const std::string& title) {
+                                   const std::string& title, Stacking stacking) {
     // Commands go over a socket, so a write to a window that already exited fails
     // (MSG_NOSIGNAL) instead of raising SIGPIPE in the test.
     int in[2], out[2];
@@ -46,6 +46,7 @@ LumaroTestWindow::LumaroTestWindow(const std::string& display, QRect geometry, Q
                                      std::to_string(geometry.x()) + "," + std::to_string(geometry.y()) + "," +
                                          std::to_string(geometry.width()) + "," + std::to_string(geometry.height()),
                                      "--test-colour", hex, "--test-title", title};
+    if (stacking == Stacking::below) args.push_back("--test-below");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

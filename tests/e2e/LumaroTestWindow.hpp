@@ -24,9 +24,12 @@ public:
         QPoint root;
     };
 
+    // `below`: kept under the other windows from its first showing, like a desktop widget.
+    enum class Stacking { normal, below };
+
     // Starts the program on the display with its client area at `geometry`; check started().
     LumaroTestWindow(const std::string& display, QRect geometry, QColor colour = QColor(0x20, 0x40, 0xC0),
-                     const std::string& title = "lumaro test window");
+                     const std::string& title = "lumaro test window", Stacking stacking = Stacking::normal);
     ~LumaroTestWindow();
     LumaroTestWindow(const LumaroTestWindow&) = delete;
     LumaroTestWindow& operator=(const LumaroTestWindow&) = delete;

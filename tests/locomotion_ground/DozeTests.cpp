@@ -129,13 +129,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Sleep, OnAWindowThePetLiesDownAsItDozes) {
     build();
-    w().perchTracker().setActiveWindowPerch(WindowPerchAnchor{.windowID = 7, .windowRect = {100, 100, 600, 400}});
+    w().setActiveWindowPerch(WindowPerchAnchor{.windowID = 7, .windowRect = {100, 100, 600, 400}});
     w().setActivity(K::windowPerched);
     reduceMotion.set(true);
     w().startSleepWithYawn();
     loop.advance(3);
     EXPECT_TRUE(dozing());
-    EXPECT_EQ(w().perchTracker().activeWindowPerch()->restPosture, WindowRestPosture::lying);
+    EXPECT_EQ(w().activeWindowPerch()->restPosture, WindowRestPosture::lying);
 }
 
 TEST_F(Sleep, TheCurlIsRefusedWithoutQueueingWhileAUserClipPlays) {

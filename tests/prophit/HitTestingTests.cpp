@@ -128,7 +128,7 @@ TEST_F(PropHitTest, TheRectListsPutTheFurnitureFirstThenThePetThenThePaper) {
 TEST_F(PropHitTest, APetPerchedOnAWindowIsHitOnlyAboveTheWindowTop) {
     const double s = w().petSize();
     const Point c = pet();
-    w().perchTracker().setActiveWindowPerch(
+    w().setActiveWindowPerch(
         WindowPerchAnchor{.windowID = 7, .windowRect = Rect(0, c.y + 0.2 * s, 600, 300), .anchorOffsetX = 150});
     w().setActivity(K::windowPerched);
     w().setPetPos(c);
@@ -139,7 +139,7 @@ TEST_F(PropHitTest, APetPerchedOnAWindowIsHitOnlyAboveTheWindowTop) {
     EXPECT_DOUBLE_EQ(cut.width(), 1.2 * s);
     EXPECT_TRUE(containsRect(w().interactiveRects(), cut));
     // A window top above the whole square leaves nothing to hit.
-    w().perchTracker().setActiveWindowPerch(
+    w().setActiveWindowPerch(
         WindowPerchAnchor{.windowID = 7, .windowRect = Rect(0, c.y - s, 600, 300), .anchorOffsetX = 150});
     EXPECT_DOUBLE_EQ(w().cutPetHitRect().height(), 0);
     EXPECT_FALSE(w().hitTest(c));

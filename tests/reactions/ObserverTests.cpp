@@ -151,7 +151,7 @@ struct ModeCase {
     K activity;
     bool dozing;
     bool away;
-    WindowPerchTrackingMode expected;
+    WindowPerchTracker::TrackingMode expected;
 };
 
 class PerchMode : public ReactionsTest, public ::testing::WithParamInterface<ModeCase> {};
@@ -159,7 +159,7 @@ class PerchMode : public ReactionsTest, public ::testing::WithParamInterface<Mod
 TEST_P(PerchMode, FromActivityAndPresence) {
     const ModeCase& c = GetParam();
     buildReactions();
-    w().perchTracker().setActiveWindowPerch(WindowPerchAnchor{.windowID = 42, .windowRect = {100, 300, 600, 400}});
+    w().setActiveWindowPerch(WindowPerchAnchor{.windowID = 42, .windowRect = {100, 300, 600, 400}});
     w().setActivity(c.activity);
     if (c.dozing) w().director().setPresence(PelkoPresence::dozing);
     if (c.away) store.setLocation(MacPetLocation::iphone);
@@ -169,21 +169,21 @@ TEST_P(PerchMode, FromActivityAndPresence) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PerchMode,
     ::testing::Values(
-        ModeCase{"perchedDozing", K::windowPerched, true, false, WindowPerchTrackingMode::perched(42, true)},
-        ModeCase{"perchedAwake", K::windowPerched, false, false, WindowPerchTrackingMode::perched(42, false)},
-        ModeCase{"strolling", K::windowStrolling, false, false, WindowPerchTrackingMode::activeMotion(42)},
-        ModeCase{"hanging", K::windowHanging, false, false, WindowPerchTrackingMode::activeMotion(42)},
-        ModeCase{"typing", K::typingCompanion, true, false, WindowPerchTrackingMode::perched(42, false)},
-        ModeCase{"awayWithStalePerch", K::windowPerched, false, true, WindowPerchTrackingMode::inactive()},
-        ModeCase{"stretchPrep", K::sedentaryStretchPrep, false, false, WindowPerchTrackingMode::inactive()},
-        ModeCase{"onTheTree", K::perchedTop, false, false, WindowPerchTrackingMode::inactive()}),
+        ModeCase{"perchedDozing", K::windowPerched, true, false, WindowPerchTracker::TrackingMode::perched(42, true)},
+        ModeCase{"perchedAwake", K::windowPerched, false, false, WindowPerchTracker::TrackingMode::perched(42, false)},
+        ModeCase{"strolling", K::windowStrolling, false, false, WindowPerchTracker::TrackingMode::activeMotion(42)},
+        ModeCase{"hanging", K::windowHanging, false, false, WindowPerchTracker::TrackingMode::activeMotion(42)},
+        ModeCase{"typing", K::typingCompanion, true, false, WindowPerchTracker::TrackingMode::perched(42, false)},
+        ModeCase{"awayWithStalePerch", K::windowPerched, false, true, WindowPerchTracker::TrackingMode::inactive()},
+        ModeCase{"stretchPrep", K::sedentaryStretchPrep, false, false, WindowPerchTracker::TrackingMode::inactive()},
+        ModeCase{"onTheTree", K::perchedTop, false, false, WindowPerchTracker::TrackingMode::inactive()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReactionsTest, PerchSpaceSnapshotCarriesThePanelInsets) {
     buildReactions();
     w().setScreenFrames(Rect{0, 25, 1920, 985}, Rect{0, 0, 1920, 1080});
     w().setCanvasSize(Size{1920, 985});
-    w().perchTracker().setActiveWindowPerch(WindowPerchAnchor{.windowID = 9, .windowRect = {100, 300, 600, 400},
+    w().setActiveWindowPerch(WindowPerchAnchor{.windowID = 9, .windowRect = {100, 300, 600, 400},
                                                               .anchorOffsetX = 140});
     const auto snapshot = w().perchTracker().spaceProvider();
     ASSERT_TRUE(snapshot);

@@ -6,6 +6,7 @@
 //   --test-rect X,Y,W,H  where the client area starts (default 100,100,320,240)
 //   --test-colour RRGGBB the fill (default 2040C0, a blue nothing of the app is drawn in)
 //   --test-title TEXT    the window title (default "lumaro test window")
+//   --test-below         kept below the other windows (_NET_WM_STATE_BELOW), like a desktop widget
 //
 // Commands (stdin):
 //   move X Y        client area's top-left to root (X, Y)
@@ -130,10 +131,16 @@ int main(int argc, char** argv) {
     QRect geometry(100, 100, 320, 240);
     QColor colour(0x20, 0x40, 0xC0);
     QString title = QStringLiteral("lumaro test window");
+    bool below = false;
     const QStringList args = app.arguments();
-    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+    for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& name = args[i];
-        const QString& value = args[i + 1];
+        if (name == QLatin1String("--test-below")) {
+            below = true;
+            continue;
+        }
+        if (i + 1 >= args.size()) break;
+        const QString& value = args[++i];
         if (name == QLatin1String("--test-rect")) {
             const QStringList parts = value.split(QLatin1Char(','));
             if (parts.size() == 4) geometry = QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
@@ -146,6 +153,7 @@ int main(int argc, char** argv) {
 
     TestWindow window(colour);
     window.setWindowTitle(title);
+    if (below) window.setWindowFlag(Qt::WindowStaysOnBottomHint);
     window.setGeometry(geometry);
     window.show();
 

@@ -73,7 +73,7 @@ TEST_F(HitTests, TheBodyIsTheDrawnSilhouetteInsideTheHitSquare) {
 }
 
 TEST_F(HitTests, APetPerchedOnAWindowCannotBeTouchedBelowTheWindowTop) {
-    w().perchTracker().setActiveWindowPerch(
+    w().setActiveWindowPerch(
         WindowPerchAnchor{.windowID = 7, .windowRect = Rect(300, c.y + 20, 600, 300), .anchorOffsetX = 200});
     w().setActivity(K::windowPerched);
     w().petSilhouetteHitTest = [](Point) { return true; };

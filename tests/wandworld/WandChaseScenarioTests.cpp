@@ -202,7 +202,7 @@ protected:
         windows.stack = {window};
         WindowPerchAnchor anchor{7, Rect{300, 400, 700, 300}, 300, WindowRestPosture::sitting};
         w().setActivity(K::windowPerched);
-        w().perchTracker().setActiveWindowPerch(anchor);
+        w().setActiveWindowPerch(anchor);
         w().setPetPos({600, 400 - 0.44 * kS});
         pointAt({640, 380});
     }
@@ -216,9 +216,9 @@ TEST_F(WandChaseOnWindow, ThePetSitsOnTheWindowItChasedOn) {
     EXPECT_EQ(session().surface.anchor.windowID, 7u);
     w().stopManualWand();
     EXPECT_EQ(w().activity().value().kind, K::windowPerched);
-    ASSERT_TRUE(w().perchTracker().activeWindowPerch());
-    EXPECT_EQ(w().perchTracker().activeWindowPerch()->windowID, 7u);
-    EXPECT_EQ(w().perchTracker().activeWindowPerch()->restPosture, WindowRestPosture::sitting);
+    ASSERT_TRUE(w().activeWindowPerch());
+    EXPECT_EQ(w().activeWindowPerch()->windowID, 7u);
+    EXPECT_EQ(w().activeWindowPerch()->restPosture, WindowRestPosture::sitting);
 }
 
 TEST_F(WandChaseOnWindow, AClosedWindowHighUpLetsThePetFall) {
@@ -228,7 +228,7 @@ TEST_F(WandChaseOnWindow, AClosedWindowHighUpLetsThePetFall) {
     windows.stack.clear();
     w().stopManualWand();
     EXPECT_EQ(w().activity().value().kind, K::falling);
-    EXPECT_FALSE(w().perchTracker().activeWindowPerch());
+    EXPECT_FALSE(w().activeWindowPerch());
 }
 
 // ---- hiding during a manual wand ----

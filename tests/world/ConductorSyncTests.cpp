@@ -48,7 +48,7 @@ TEST_P(PostureHub, AnActivityChangeRecordsTheWorldsHubAndTheNextRequestBringsThe
     w().conductorBox();  // made in the starting posture: the change must reach it
     w().setFacingLeft(c.facingLeft);
     if (c.perch) {
-        w().perchTracker().setActiveWindowPerch(
+        w().setActiveWindowPerch(
             WindowPerchAnchor{.windowID = 7, .windowRect = {100, 300, 600, 400}, .restPosture = *c.perch});
     }
     w().setActivity(c.activity);

@@ -45,15 +45,15 @@ TEST_F(Screens, CanvasPointsFollowTheVisibleFramesOrigin) {
 }
 
 TEST_F(Screens, AnotherScreenResetsThePetsMotionButTheSameFramesDoNot) {
-    w().perchTracker().setActiveWindowPerch(WindowPerchAnchor{.windowID = 3, .windowRect = {10, 10, 500, 300}});
+    w().setActiveWindowPerch(WindowPerchAnchor{.windowID = 3, .windowRect = {10, 10, 500, 300}});
     w().locomotion().isSettlingSitDown = true;
     w().setPerchProceduralTilt(4);
     moveToScreen(w().screenVisibleFrame(), w().screenFullFrame());
-    EXPECT_TRUE(w().perchTracker().activeWindowPerch());
+    EXPECT_TRUE(w().activeWindowPerch());
     EXPECT_TRUE(w().locomotion().isSettlingSitDown);
 
     moveToScreen({0, 0, 1280, 772}, {0, 0, 1280, 800});
-    EXPECT_FALSE(w().perchTracker().activeWindowPerch());
+    EXPECT_FALSE(w().activeWindowPerch());
     EXPECT_FALSE(w().locomotion().isSettlingSitDown);
     EXPECT_EQ(w().perchProceduralTilt().value(), 0);
 }

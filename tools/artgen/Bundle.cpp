@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "CatTree.hpp"
+#include "FlowClips.hpp"
 #include "Furniture.hpp"
 #include "HubPoses.hpp"
 #include "MovieWriter.hpp"
@@ -362,6 +363,29 @@ int writeBundle(const BundleOptions& opt) {
             }
         });
 
+    // The flow clips (window hang, ledge kick, window climb) at their own reference scale.
+    // They are long, so they start right after the longest clip.
+    const std::vector<flow::FlowClip> flowClips = flow::clips();
+    const double flowPixel = flow::flowPixelScale(sitHeightPx);
+    std::vector<flow::FlowGeometry> flowGeometries(flowClips.size());
+    std::vector<std::function<void()>> flowTasks;
+    for (size_t i = 0; i < flowClips.size(); ++i)
+        flowTasks.push_back([&, i] {
+            const flow::FlowClip& c = flowClips[i];
+            flowGeometries[i] = flow::geometryFor(c, flowPixel);
+            const std::string name = c.file + ".mov";
+            std::string error;
+            if (flow::writeMovie(c, flowGeometries[i], opt.out / name, palette, error)) {
+                noteWritten(name);
+                if (opt.verbose)
+                    std::fprintf(stderr, "artgen: %s (%d frames, %dx%d)\n", c.id.c_str(), c.frames, flowGeometries[i].width,
+                                 flowGeometries[i].height);
+            } else {
+                errors.add(c.id + ": " + error);
+            }
+        });
+    tasks.insert(tasks.begin() + std::ptrdiff_t(std::min<size_t>(1, tasks.size())), flowTasks.begin(), flowTasks.end());
+
     // Typing layers of k1: tail and head sequences, body mask, no-tail transitions.
     const Geometry tg = geometryFor(typing.canvas);
     ojson layerSet;
@@ -581,6 +605,11 @@ int writeBundle(const BundleOptions& opt) {
         if (!transitionEntries[ti].is_null()) transitions[typing.transitions[ti].baseClip] = transitionEntries[ti];
     ojson layersFile = {{"transitions", transitions}, {"sets", ojson::array({layerSet})}};
 
+    ojson flowFile = {{"clips", ojson::array()}};
+    const double flowPetWidth = flow::sitWidthPx(flowPixel);
+    for (size_t i = 0; i < flowClips.size(); ++i)
+        flowFile["clips"].push_back(flow::catalogEntry(flowClips[i], flowGeometries[i], flowPetWidth));
+
     std::vector<std::string> problems;
     auto check = [&](const std::string& file, std::vector<std::string> errs) {
         for (auto& e : errs) problems.push_back(file + ": " + e);
@@ -589,6 +618,7 @@ int writeBundle(const BundleOptions& opt) {
     check("raz77v5_clips.json", validateClipManifest(v5File, opt.out, ClipFile::v5));
     check("riz77i_typing_clips.json", validateTypingManifest(typingFile, opt.out));
     check("riz77i_typing_layers.json", validateLayersManifest(layersFile, opt.out));
+    check(flow::kCatalogName, flow::validateCatalog(flowFile, opt.out));
     if (!problems.empty()) {
         for (const auto& p : problems) std::fprintf(stderr, "artgen: %s\n", p.c_str());
         return 1;
@@ -597,7 +627,8 @@ int writeBundle(const BundleOptions& opt) {
     const std::pair<const char*, const ojson*> files[] = {{"raz77_clips.json", &mainFile},
                                                           {"raz77v5_clips.json", &v5File},
                                                           {"riz77i_typing_clips.json", &typingFile},
-                                                          {"riz77i_typing_layers.json", &layersFile}};
+                                                          {"riz77i_typing_layers.json", &layersFile},
+                                                          {flow::kCatalogName, &flowFile}};
     for (const auto& [name, doc] : files) {
         if (!writeText(opt.out / name, doc->dump(1) + "\n", error)) {
             std::fprintf(stderr, "artgen: %s\n", error.c_str());

@@ -37,6 +37,7 @@
 #include "stage/view/Diz77ClipHostView.hpp"
 #include "stage/view/LayerTreePainter.hpp"
 #include "wellness/MacIdleMonitor.hpp"
+#include "windows/view/MacFlowLiveClipLayer.hpp"
 #include "world/PlaygroundPropDrag.hpp"
 #include "world/PlaygroundWorld.hpp"
 
@@ -114,6 +115,10 @@ PlaygroundRootView::PlaygroundRootView(const PlaygroundRootViewServices& service
     seenDragResetToken_ = world_->dragResetToken().value();
     installPlaygroundAccessibility();
     installWorldHitTests();
+    if (services_.movies) {
+        flowLayer_ = std::make_unique<MacFlowLiveClipLayer>(world_, services_.runLoop, *services_.movies);
+        flowLayer_->onChanged = [this] { repaintFlowLayer(); };
+    }
     observeWorld();
     refreshProps();
     worldChanged();
@@ -129,6 +134,7 @@ PlaygroundRootView::~PlaygroundRootView() {
     skinPicked_.reset();
     packsChanged_.reset();
     subscriptions_.clear();
+    flowLayer_.reset();
     hostLayerChanges_.reset();
     if (clipHost_) {
         Diz77ClipStageView::dismantleView(*clipHost_);
@@ -182,6 +188,8 @@ void PlaygroundRootView::observeWorld() {
     on(w.director().presence());
     on(w.clipStage().isVideoVisible());
     on(w.clipStage().phase());
+    // The flow clip on screen stands for the pet.
+    on(w.flowOverlayReadyClipID());
     on(services_.reduceMotion.reduceMotion());
     // The screen's sleep, lock and full-screen state take the blink and the breath away.
     on(w.idleMonitor().isScreenAsleep());
@@ -264,6 +272,7 @@ bool PlaygroundRootView::isTimelinePaused() const {
 // MARK: - Reports and gates
 
 void PlaygroundRootView::worldChanged() {
+    if (flowLayer_) flowLayer_->update();
     updateBlinking();
     updateBreath();
     updateClipHost();
@@ -404,7 +413,7 @@ QTransform PlaygroundRootView::petTransform(const PlaygroundPetPose& pose, Breat
 QRectF PlaygroundRootView::petDirtyRect() const {
     const PlaygroundPetPose pose = petPose();
     QRectF r = petSquare(pose);
-    if (const auto& shadow = world_->smoothedContactShadow().value()) {
+    if (const auto shadow = world_->contactShadowSample()) {
         const double sw = shadow->width / 2 + shadow->blurRadius + kDirtyMarginPt;
         const double sh = shadow->height / 2 + shadow->blurRadius + kDirtyMarginPt;
         r = r.united(QRectF(shadow->center.x - sw, shadow->center.y - sh, 2 * sw, 2 * sh));
@@ -474,6 +483,13 @@ void PlaygroundRootView::repaintPetBody() {
                                                       : paintedBodyRect_.united(now);
     if (dirty.isEmpty()) return;
     requestRepaint(dirty.toAlignedRect());
+}
+
+void PlaygroundRootView::repaintFlowLayer() {
+    const QRectF now = flowLayer_->area();
+    const QRectF dirty = now.united(flowArea_);
+    flowArea_ = now;
+    if (!dirty.isEmpty()) requestRepaint(dirty.adjusted(-kBodyMarginPt, -kBodyMarginPt, kBodyMarginPt, kBodyMarginPt).toAlignedRect());
 }
 
 void PlaygroundRootView::requestRepaint(const QRect& rect) {
@@ -572,15 +588,16 @@ void PlaygroundRootView::paintEvent(QPaintEvent* event) {
     }
     if (snack_) snack_->paint(painter);
     if (bodilyHere) {
+        // While a flow clip's movie stands for the pet, the pet is drawn all but invisible
+        // (it stays laid out and hit-testable).
+        painter.save();
+        if (world_->isFlowClimbOverlayReady()) painter.setOpacity(0.001);
         // A pet inside an enclosing prop shows only outside the prop's front.
         if (const auto clip = petEnclosureClip()) {
-            painter.save();
             painter.setClipPath(MacPropEnclosureMaskShape{.clip = clip}.path(QRectF(rect())), Qt::IntersectClip);
-            paintPet(painter);
-            painter.restore();
-        } else {
-            paintPet(painter);
         }
+        paintPet(painter);
+        painter.restore();
         // What the screen shows of the pet: all of it when this paint covered it, else possibly
         // some of the last painted pixels too.
         const QRectF body = petBodyRect(petPose());
@@ -589,6 +606,7 @@ void PlaygroundRootView::paintEvent(QPaintEvent* event) {
                                : paintedBodyRect_.united(body);
     }
     if (bodilyHere) {
+        if (flowLayer_) flowLayer_->paint(painter);
         paintFrontCover(painter);
         paintTreeRim(painter);
     }
@@ -649,7 +667,7 @@ void PlaygroundRootView::paintTree(QPainter& painter) {
 }
 
 void PlaygroundRootView::paintTreeRim(QPainter& painter) {
-    if (world_->activity().value().kind != K::perchedTop) return;
+    if (!world_->showsTreeTopFrontRim()) return;
     const FurnitureLook look = furnitureLook();
     if (!look.treeStyle || !look.treeStyle->topRimFrontAssetName) return;
     const Rect& tree = look.rect;
@@ -741,7 +759,7 @@ void drawShadow(QPainter& painter, QPointF centre, double width, double height, 
 }  // namespace
 
 void PlaygroundRootView::paintContactShadow(QPainter& painter) {
-    const auto& sample = world_->smoothedContactShadow().value();
+    const auto sample = world_->contactShadowSample();
     if (!sample || !(sample->width > 0) || !(sample->height > 0)) return;
     const double blur = std::max(sample->blurRadius, 0.0);
     const QPointF centre(sample->center.x, sample->center.y);

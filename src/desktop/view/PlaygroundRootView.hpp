@@ -55,6 +55,8 @@ namespace nappaw {
 class ArtImageLibrary;
 class Diz77ClipCatalog;
 class Diz77ClipHostView;
+class MacFlowLiveClipLayer;
+class MovieService;
 class PlaygroundPointerGestures;
 class PlaygroundViewNeighbours;
 class PointerState;
@@ -82,6 +84,8 @@ struct PlaygroundRootViewServices {
     PlaygroundViewNeighbours* neighbours = nullptr;
     // The system's buttons, for the watchdog of drags whose release went unseen; none: no watchdog.
     PointerState* pointer = nullptr;
+    // The movies the flow clip layer plays; none: no flow clips are drawn.
+    MovieService* movies = nullptr;
 };
 
 class PlaygroundRootView final : public QWidget {
@@ -130,6 +134,8 @@ public:
     int shadowRenders() const { return shadowRenders_; }
     // The clip stage's host view (hidden: its layer tree is drawn inside the pet's transform).
     Diz77ClipHostView* clipHostView() const { return clipHost_; }
+    // The prerecorded window clips drawn just above the pet (none without movies).
+    const MacFlowLiveClipLayer* flowLayer() const { return flowLayer_.get(); }
 
     // ---- paper, props, gestures and menus ----
     // The paper slips and the tree card as drawn now (lifts, fades and squishes included).
@@ -177,6 +183,8 @@ private:
     void updateBreath();
     void updateTicks();
     void updateClipHost();
+    // The flow clip layer's area changed or its movie showed a new frame.
+    void repaintFlowLayer();
     void repaintPet();
     // Only the pet's own pixels changed (breath, blink): they and nothing around them.
     void repaintPetBody();
@@ -247,6 +255,8 @@ private:
     std::vector<Subscription> subscriptions_;
     Subscription hostLayerChanges_;
     Diz77ClipHostView* clipHost_ = nullptr;
+    std::unique_ptr<MacFlowLiveClipLayer> flowLayer_;
+    QRectF flowArea_;  // what the flow layer covered at its last repaint
     double clipHostPetSize_ = 0;
     LivingBreathModifier breath_;
     std::optional<bool> blinking_;

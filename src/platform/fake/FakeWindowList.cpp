@@ -5,10 +5,22 @@
 namespace nappaw {
 
 namespace {
+DesktopWindow withText(DesktopWindow w, WindowText text) {
+    switch (text) {
+        case WindowText::read: break;
+        case WindowText::skip:
+            w.ownerName.clear();
+            w.windowName.clear();
+            break;
+    }
+    return w;
+}
+
 std::vector<DesktopWindow> admitted(std::vector<DesktopWindow>::const_iterator first,
                                     std::vector<DesktopWindow>::const_iterator last, const WindowListOptions& options) {
     std::vector<DesktopWindow> out;
-    std::copy_if(first, last, std::back_inserter(out), [&](const DesktopWindow& w) { return options.admits(w); });
+    for (auto it = first; it != last; ++it)
+        if (options.admits(*it)) out.push_back(withText(*it, options.text));
     return out;
 }
 }  // namespace
@@ -35,6 +47,18 @@ std::optional<std::vector<DesktopWindow>> FakeWindowList::windowsAbove(DesktopWi
     const auto it = std::ranges::find(stack, reference, &DesktopWindow::id);
     if (it == stack.end()) return std::nullopt;
     return admitted(it + 1, stack.end(), options);
+}
+
+std::optional<DesktopWindow> FakeWindowList::window(DesktopWindowId id, WindowText text) {
+    ++queries;
+    if (!isAvailable || failReads) return std::nullopt;
+    const auto it = std::ranges::find(stack, id, &DesktopWindow::id);
+    if (it == stack.end()) return std::nullopt;
+    return withText(*it, text);
+}
+
+Subscription FakeWindowList::observeSpaceChanges(std::function<void()> onChange) {
+    return spaceChanges_->subscribe([fn = std::move(onChange)](const std::uint64_t&) { fn(); });
 }
 
 }  // namespace nappaw

@@ -1,5 +1,7 @@
 #pragma once
 // A stack of windows set by the test (bottom-to-top), answering like the real list.
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/WindowList.hpp"
@@ -19,6 +21,17 @@ public:
                                                            const WindowListOptions& options) override;
     std::optional<std::vector<DesktopWindow>> windowsAbove(DesktopWindowId reference,
                                                            const WindowListOptions& options) override;
+    // Any window of the stack, on screen or not.
+    std::optional<DesktopWindow> window(DesktopWindowId id, WindowText text) override;
+    Subscription observeSpaceChanges(std::function<void()> onChange) override;
+
+    // The test switches the current desktop: every observer is told once.
+    void fireSpaceChanged() { spaceChanges_->set(spaceChanges_->value() + 1); }
+    std::size_t spaceObserverCount() const { return spaceChanges_->observerCount(); }
+
+private:
+    // Shared by copies, so the fake stays copyable like the value it stands in for.
+    std::shared_ptr<Published<std::uint64_t>> spaceChanges_ = std::make_shared<Published<std::uint64_t>>(0);
 };
 
 }  // namespace nappaw

@@ -1,0 +1,108 @@
+// The contact shadow under the pet's feet: the surface it stands on gives the target, sized by
+// the clip's foot span; the drawn shadow eases toward it and snaps on a far jump.
+#include <algorithm>
+#include <cmath>
+
+#include "clips/Diz77ClipCatalog.hpp"
+#include "props/MacPropEnclosureClip.hpp"
+#include "stage/Diz77ClipStage.hpp"
+#include "world/PlaygroundWorldStrollSteps.hpp"
+
+namespace nappaw {
+
+using K = PlaygroundActivity::Kind;
+
+namespace {
+
+// The pet's centre stands this many bodies above its feet.
+constexpr double kShadowFeetBelowCentreBodies = 0.44;
+// Foot-span widths stay within these shares of the pet size.
+constexpr double kMinFootSpanBodies = 0.4;
+constexpr double kMaxFootSpanBodies = 0.95;
+// A target farther than this is a new place: the shadow restarts there instead of sliding.
+constexpr double kShadowSnapDistancePt = 40;
+// Per 60 Hz frame the shadow closes this share's complement of the gap (0.78 stays).
+constexpr double kShadowKeepPerFrame = 0.78;
+// Frames of one step, so a stalled or very fast frame neither freezes nor overshoots.
+constexpr double kMinShadowFrames = 0.1;
+constexpr double kMaxShadowFrames = 6;
+// Close enough to the target to let the motion loop stop.
+constexpr double kShadowSettledPt = 0.25;
+
+}  // namespace
+
+bool PlaygroundWorld::isContactShadowAirborne() const {
+    return minimizePauseTask_.active() || locomotion_.leap.has_value() || (fall_.fallHoldActive && !fall_.fallLandUntil);
+}
+
+std::optional<DynamicContactShadow::Sample> PlaygroundWorld::contactShadowTarget() const {
+    const double s = petSize();
+    const K kind = activity_.value().kind;
+    const bool contact = isPetBodilyHere() && !isFlowOverlayCovering() && !isContactShadowAirborne() &&
+                         !minimizePauseTask_.active() && kind != K::windowHanging && kind != K::windowClimbingUp;
+    Point p = petPos_.value();
+    if (locomotion_.leapGuidedFullClip) p = p + locomotion_.leapGuidedRenderedOffset;
+    auto sample = DynamicContactShadow::sample(fallLandingSurfaces(), contact, p.x, p.y + kShadowFeetBelowCentreBodies * s, s);
+    if (!sample) return std::nullopt;
+
+    const auto head = clipStage_->livePlayhead();
+    const auto& catalog = clipStage_->catalog();
+    if (!head || !head->clip || !catalog) return sample;
+    const Diz77ClipInfo* clip = catalog->clip(head->clip->id);
+    if (!clip || !clip->footSpan || clip->footSpan->empty()) return sample;
+    const auto& spans = *clip->footSpan;
+    const auto last = static_cast<double>(spans.size() - 1);
+    const auto i = static_cast<std::size_t>(std::clamp(std::round(head->frame), 0.0, last));
+    const auto& manifest = catalog->manifest;
+    if (!(manifest.sitHeight > 0)) return sample;
+    const double width = clip->scale * s * (manifest.sitDisplayRatio / manifest.sitHeight) * spans[i];
+    sample->width = std::min(std::max(width, kMinFootSpanBodies * s), kMaxFootSpanBodies * s);
+    return sample;
+}
+
+void PlaygroundWorld::updateContactShadow() { updateContactShadow(1.0 / 60); }
+
+void PlaygroundWorld::updateContactShadow(double dt) {
+    const bool reduceMotion = isReduceMotion();
+    const auto target = contactShadowTarget();
+    auto& filter = contactShadowFilter_;
+    if (!target || propEnclosureClip(reduceMotion, false)) {
+        filter.hasSample = false;
+        if (smoothedContactShadow_.value()) smoothedContactShadow_.set(std::nullopt);
+        return;
+    }
+    if (reduceMotion || !filter.hasSample || std::abs(target->center.x - filter.centerX) > kShadowSnapDistancePt ||
+        std::abs(target->center.y - filter.bottomY) > kShadowSnapDistancePt) {
+        filter = {target->center.x, target->width, target->center.y, true};
+    } else {
+        const double frames = std::clamp(dt * 60, kMinShadowFrames, kMaxShadowFrames);
+        const double k = 1 - std::pow(kShadowKeepPerFrame, frames);
+        filter.spanWidth += (target->width - filter.spanWidth) * k;
+        filter.centerX += (target->center.x - filter.centerX) * k;
+        filter.bottomY += (target->center.y - filter.bottomY) * k;
+    }
+    DynamicContactShadow::Sample smoothed = *target;
+    smoothed.center = {filter.centerX, filter.bottomY};
+    smoothed.width = filter.spanWidth;
+    smoothedContactShadow_.set(smoothed);
+}
+
+bool PlaygroundWorld::isContactShadowSettled() const {
+    if (isReduceMotion() || !contactShadowFilter_.hasSample) return true;
+    const auto target = contactShadowTarget();
+    if (!target) return true;
+    const auto& f = contactShadowFilter_;
+    return std::abs(target->center.x - f.centerX) <= kShadowSettledPt &&
+           std::abs(target->width - f.spanWidth) <= kShadowSettledPt &&
+           std::abs(target->center.y - f.bottomY) <= kShadowSettledPt;
+}
+
+std::optional<DynamicContactShadow::Sample> PlaygroundWorld::contactShadowSample() const {
+    const auto target = contactShadowTarget();
+    if (!target) return std::nullopt;
+    if (isReduceMotion()) return target;
+    if (const auto& smoothed = smoothedContactShadow_.value()) return smoothed;
+    return target;
+}
+
+}  // namespace nappaw
