@@ -1203,6 +1203,9 @@ public:
     // The panel's pointer test near a perched window (now: uptime).
     bool isNearPerchedWindowTop(double x, double y, double now) const;
     bool isPointerNearPerchedWindowTop(Point p, double now) const { return isNearPerchedWindowTop(p.x, p.y, now); }
+    // The point under the pet's feet as drawn: a guided leap clip's drawing offset, or the foot
+    // offset of a leap in the air or landing.
+    Point renderedFootPoint() const;
     // Falls: the surfaces a falling pet lands on (floor, furniture, the window, props), the
     // loss of the window, the startled pause before a fall off a minimised window.
     std::vector<InteractionSurface> fallLandingSurfaces() const;

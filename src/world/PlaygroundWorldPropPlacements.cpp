@@ -48,29 +48,6 @@ Rect propPlacementRect(Size size, const MacPropPosition2D& position, double canv
     return {centerX - w / 2, groundY - lift - h, w, h};
 }
 
-// The point under the pet's feet as drawn: a recorded leap's drawing offset, or the foot
-// offset of a leap in the air or landing. The window-motion work will own this point; the
-// enclosure mask is its only user here.
-Point propEnclosureFootPoint(const PlaygroundWorld& world) {
-    const Point p = world.petPos().value();
-    const double footY = p.y + kPetCentreAboveFeetBodies * world.petSize();
-    const PlaygroundLocomotionState& loco = world.locomotion();
-    if (loco.leapGuidedFullClip) return {p.x + loco.leapGuidedRenderedOffset.x, footY + loco.leapGuidedRenderedOffset.y};
-    double dx = 0;
-    if (loco.leap) {
-        switch (loco.leap->phase.kind) {
-            case PetLeap::Phase::Kind::air: dx = loco.leap->airFootOffsetX; break;
-            case PetLeap::Phase::Kind::land: dx = loco.leap->landContactOffsetX; break;
-            case PetLeap::Phase::Kind::pause:
-            case PetLeap::Phase::Kind::look:
-            case PetLeap::Phase::Kind::settle:
-            case PetLeap::Phase::Kind::crouch:
-            case PetLeap::Phase::Kind::done: break;
-        }
-    }
-    return {p.x + dx, footY};
-}
-
 }  // namespace
 
 std::vector<MacPropPlacement> PlaygroundWorld::propPlacements() const {
@@ -217,7 +194,7 @@ std::optional<MacPropEnclosureClip> PlaygroundWorld::propEnclosureClip(bool redu
                               .pivotAnchorY = transform.pivotAnchorY,
                               .offsetX = transform.offsetX,
                               .sinkY = sink};
-    if (!phase->skipContainment && !clip.contains(propEnclosureFootPoint(*this), phase->phase)) return std::nullopt;
+    if (!phase->skipContainment && !clip.contains(renderedFootPoint(), phase->phase)) return std::nullopt;
     return phase->raiseOccluder ? clip.withOccluderTop(kPropEnclosureRaisedOccluderTopU) : clip;
 }
 

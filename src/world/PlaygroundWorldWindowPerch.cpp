@@ -393,4 +393,24 @@ void PlaygroundWorld::attachWindowList(WindowList& windows, WindowPerchTracker::
     });
 }
 
+Point PlaygroundWorld::renderedFootPoint() const {
+    const Point p = petPos_.value();
+    const double footY = p.y + kReachStandAboveBodies * petSize();
+    const PlaygroundLocomotionState& loco = locomotion_;
+    if (loco.leapGuidedFullClip) return {p.x + loco.leapGuidedRenderedOffset.x, footY + loco.leapGuidedRenderedOffset.y};
+    double dx = 0;
+    if (loco.leap) {
+        switch (loco.leap->phase.kind) {
+            case PetLeap::Phase::Kind::air: dx = loco.leap->airFootOffsetX; break;
+            case PetLeap::Phase::Kind::land: dx = loco.leap->landContactOffsetX; break;
+            case PetLeap::Phase::Kind::pause:
+            case PetLeap::Phase::Kind::look:
+            case PetLeap::Phase::Kind::settle:
+            case PetLeap::Phase::Kind::crouch:
+            case PetLeap::Phase::Kind::done: break;
+        }
+    }
+    return {p.x + dx, footY};
+}
+
 }  // namespace nappaw

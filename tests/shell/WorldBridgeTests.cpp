@@ -44,6 +44,15 @@ TEST_F(WorldBridgeTest, TheHitCheckIsTheWorlds) {
     EXPECT_TRUE(bridge->awayNoteHitTest({20, 20}));
 }
 
+TEST_F(WorldBridgeTest, ThePointerNearAPerchedWindowIsTheWorldsAnswer) {
+    // Without a window perch the pointer is never near one; while the pet hangs it always is.
+    w().setActivity(PlaygroundActivity::Kind::groundPaused);
+    EXPECT_FALSE(bridge->isPointerNearPerchedWindowTop({300, 300}, w().now()));
+    w().setActivity(PlaygroundActivity::Kind::windowHanging);
+    EXPECT_TRUE(w().isPointerNearPerchedWindowTop({300, 300}, w().now()));
+    EXPECT_TRUE(bridge->isPointerNearPerchedWindowTop({300, 300}, w().now()));
+}
+
 TEST_F(WorldBridgeTest, AHiddenPlaygroundTakesNothing) {
     w().setManuallyHidden(true);
     EXPECT_TRUE(bridge->isPlaygroundHidden());

@@ -59,7 +59,9 @@ public:
     bool awayNoteHitTest(Point p) const override { return world_->awayNoteHitTest(p); }
     bool hangTagHitTest(Point p) const override { return world_->hangTagHitTest(p); }
     bool catTreeHitTest(Point p) const override { return world_->catTreeHitTest(p); }
-    bool isPointerNearPerchedWindowTop(Point, double) const override { return false; }
+    bool isPointerNearPerchedWindowTop(Point p, double now) const override {
+        return world_->isPointerNearPerchedWindowTop(p, now);
+    }
 
     WandPollState wandPollState() const override;
     void pollWand(bool force) override { world_->wandInput().poll(force); }
