@@ -6,7 +6,7 @@ set(LUMARO_SUBSYSTEMS
   props motion characters characters/packs clips typing/layers stage
   motion/stage clips/view stage/view characters/view
   fish/wire server characters/sync presence
-  wellness desktopplay desktop props/view windows world windows/view desktop/shell desktop/view)
+  wellness stretch stretch/view desktopplay desktop props/view windows world windows/view desktop/shell desktop/view)
 
 macro(lumaro_add_subsystems)
   foreach(sub ${LUMARO_SUBSYSTEMS})
@@ -56,7 +56,7 @@ macro(lumaro_add_test_pch)
       target_compile_options(lumaro_test_pch PRIVATE -O0 -g0)
     endif()
     if(LUMARO_SANITIZE)
-      target_compile_options(lumaro_test_pch PRIVATE -fno-sanitize=undefined,float-cast-overflow)
+      target_compile_options(lumaro_test_pch PRIVATE -fno-sanitize=address,undefined,float-cast-overflow)
     endif()
     target_precompile_headers(lumaro_test_pch PRIVATE
       <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>
@@ -105,10 +105,11 @@ function(lumaro_test name)
     target_compile_options(${name} PRIVATE -O0 -g0)
   endif()
   if(LUMARO_SANITIZE)
-    # The undefined-behaviour checks double the build of test code (every gtest and gmock
-    # template they instantiate gets them); the code under test keeps every check, and the
-    # test code keeps the address sanitizer.
-    target_compile_options(${name} PRIVATE -fno-sanitize=undefined,float-cast-overflow)
+    # The checks double the build of test code (every gtest and gmock template they
+    # instantiate gets them) and test code is most of CI's build. The libraries under test
+    # keep every check; test programs still link the sanitizer runtimes, so any access the
+    # libraries make is checked and leaks are reported.
+    target_compile_options(${name} PRIVATE -fno-sanitize=address,undefined,float-cast-overflow)
   endif()
   target_compile_definitions(${name} PRIVATE
     LUMARO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

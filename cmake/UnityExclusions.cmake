@@ -6,9 +6,12 @@ set(LUMARO_UNITY_EXCLUSIONS
   clips/Diz77ClipManifest.cpp
   clips/Diz77TypingManifest.cpp
   desktop/view/PlaygroundRootView.cpp
+  desktop/view/WandSpriteView.cpp
+  linux/X11WindowList.cpp
   stage/Diz77ClipStageInterrupts.cpp
   stage/Diz77ClipStagePlacement.cpp
   stage/Diz77ClipStagePlayback.cpp
+  world/PlaygroundWorldCursorPlay.cpp
   world/PlaygroundWorldDoze.cpp
   world/PlaygroundWorldGroundWalk.cpp
   world/PlaygroundWorldGuidedLeap.cpp

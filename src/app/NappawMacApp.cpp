@@ -9,7 +9,10 @@
 #include <filesystem>
 #include <string>
 
+#include "app/LocalDayPresence.hpp"
 #include "app/MacAppDelegate.hpp"
+#include "app/StretchWorldAdapter.hpp"
+#include "app/WorldWellnessAdapters.hpp"
 #include "app/X11PanelWindowSystem.hpp"
 #include "base/Defaults.hpp"
 #include "base/Log.hpp"
@@ -17,7 +20,6 @@
 #include "base/RandomSource.hpp"
 #include "characters/MacGlobalHotKey.hpp"
 #include "characters/SkinCatalog.hpp"
-#include "characters/WidgetReloader.hpp"
 #include "characters/packs/CustomAvatarStore.hpp"
 #include "characters/sync/CloudSyncAccess.hpp"
 #include "characters/sync/MacCustomAvatarSync.hpp"
@@ -37,9 +39,13 @@
 #include "desktop/view/QtSilhouetteRasterizer.hpp"
 #include "desktopplay/MacDirectCapabilities.hpp"
 #include "desktopplay/MacSystemAudioMeter.hpp"
+#include "linux/AtspiScreenReaderSetting.hpp"
 #include "linux/FfmpegMovieService.hpp"
+#include "linux/FreedesktopNotifications.hpp"
 #include "linux/LibsecretStore.hpp"
+#include "linux/LinuxAttitudeSource.hpp"
 #include "linux/LinuxFolders.hpp"
+#include "linux/LinuxSessionWatch.hpp"
 #include "linux/LinuxTrackpadHaptics.hpp"
 #include "linux/PowerProfilesPowerMode.hpp"
 #include "linux/PulseSystemAudioCapture.hpp"
@@ -50,6 +56,7 @@
 #include "linux/X11PointerState.hpp"
 #include "linux/X11ReduceMotionSetting.hpp"
 #include "linux/X11ScreenList.hpp"
+#include "linux/X11ScreenProbes.hpp"
 #include "linux/X11SystemIdle.hpp"
 #include "linux/X11WandInputSource.hpp"
 #include "linux/X11WindowList.hpp"
@@ -63,9 +70,22 @@
 #include "props/view/MacPropPictures.hpp"
 #include "server/FriendsConfig.hpp"
 #include "server/MetricsClient.hpp"
+#include "stretch/MacHeadMotion.hpp"
+#include "stretch/MacStretchSession.hpp"
+#include "stretch/view/MacDockActivationCoordinator.hpp"
+#include "stretch/view/MacStretchWindows.hpp"
+#include "stretch/view/QtFollowFrameDecoder.hpp"
 #include "world/MacHapticPlayer.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/WandInputMonitor.hpp"
+#include "wellness/AppGroupSuite.hpp"
+#include "wellness/MacIdleMonitor.hpp"
+#include "wellness/MacNotificationManager.hpp"
+#include "wellness/ReminderSettings.hpp"
+#include "wellness/WidgetReloadCoordinator.hpp"
+#include "wellness/WidgetSnapshot.hpp"
+#include "wellness/WidgetSnapshotReloader.hpp"
+#include "wellness/WidgetTimelineCenter.hpp"
 
 namespace nappaw {
 
@@ -83,11 +103,16 @@ std::unique_ptr<Defaults> openStandardDefaults() {
     return std::make_unique<MemoryDefaults>();
 }
 
-// What the playground's gestures and menus ask of the furniture: the world's own operations.
-// The den and stretch windows come with their own issues.
+// What the playground's gestures and menus ask of the furniture: the world's own operations;
+// and the stretch window. The den comes with its own issue.
 class WorldPlaygroundNeighbours final : public PlaygroundViewNeighbours {
 public:
-    explicit WorldPlaygroundNeighbours(PlaygroundWorld& world) : world_(world) {}
+    WorldPlaygroundNeighbours(PlaygroundWorld& world, std::function<void()> openStretch)
+        : world_(world), openStretch_(std::move(openStretch)) {}
+
+    void openStretch() override {
+        if (openStretch_) openStretch_();
+    }
 
     std::vector<MacPropPlacement> propPlacements() const override { return world_.propPlacements(); }
     std::map<std::string, OccupiedPropWiggleTransform> propWiggleTransforms() const override {
@@ -111,6 +136,7 @@ public:
 
 private:
     PlaygroundWorld& world_;
+    std::function<void()> openStretch_;
 };
 
 }  // namespace
@@ -123,6 +149,9 @@ struct NappawMacApp::Parts {
     // Stores and resources.
     DirectoryResourceFolder resources{resourceRoot()};
     std::unique_ptr<Defaults> standardDefaults = openStandardDefaults();
+    // The suite shared with the app's other processes; the standard suite stands in
+    // without one.
+    AppGroupSuite appGroup = AppGroupSuite::openForThisBuild(*standardDefaults);
     NotificationCenter notifications;
     MacMotionParamsStore params{&resources, &notifications, nullptr, &runLoop};
     Diz77ClipCatalogCache catalogs{&resources};
@@ -133,13 +162,21 @@ struct NappawMacApp::Parts {
     V5PendingReviewSwitch pendingReview;
     V5FallbackNoteSet fallbackNotes;
     std::shared_ptr<const ArtImageLibrary> images = std::make_shared<ArtImageLibrary>(resources);
-    NoWidgetReloader widgets;
-    SkinCatalog skins{makeBuiltinSkins(images), *standardDefaults, nullptr, notifications, widgets, runLoop};
+    // The widgets' data in the app-group suite; no desktop shows timelines, so reloads go
+    // nowhere.
+    UnavailableWidgetTimelineCenter widgetTimelines;
+    WidgetReloadCoordinator widgetReloads{appGroup, runLoop, widgetTimelines};
+    WidgetContext widgetContext{appGroup, Calendar::system(), widgetReloads};
+    WidgetSnapshotReloader widgets{widgetContext};
+    // The shared pet as this computer keeps it: here, with the day's drinks, stands and
+    // stretch sets written to the day record.
+    LocalDayPresence dayPresence{widgetContext, ReminderSettings::petName(appGroup.appGroupDefaults(), appGroup)};
+    SkinCatalog skins{makeBuiltinSkins(images), *standardDefaults, appGroup.ownSuite(), notifications, widgets, runLoop};
     QtStillImageDecoder stillDecoder;
     CustomAvatarStore avatarStore{{.runLoop = runLoop,
                                    .notifications = notifications,
                                    .standardDefaults = *standardDefaults,
-                                   .appGroupDefaults = nullptr,
+                                   .appGroupDefaults = appGroup.ownSuite(),
                                    .imageDecoder = &stillDecoder,
                                    .pickSkin = [this](std::string_view id) { skins.pick(id); }},
                                   CustomAvatarStore::defaultRootFolder(
@@ -158,6 +195,16 @@ struct NappawMacApp::Parts {
     X11ScreenList screens;
     X11PointerState pointer;
     X11WindowList windows{runLoop};  // also follows the current desktop ("Space changed")
+    LinuxSessionWatch sessionWatch;  // screen locker (session bus), logind (system bus)
+    X11ScreenProbes screenProbes{runLoop, screens, windows, &sessionWatch};
+    // How the user sits at the computer, and when the stand and drink reminders are due.
+    MacIdleMonitor idleMonitor{MacIdleMonitor::Services{
+        .loop = runLoop, .idle = systemIdle, .probes = &screenProbes, .suites = &appGroup}};
+    // The reminders as desktop notifications with buttons.
+    FreedesktopNotifications desktopNotifications;
+    MacNotificationManager reminderNotifications{runLoop, desktopNotifications, standardDefaults.get(),
+                                                 &appGroup.appGroupDefaults(),
+                                                 QGuiApplication::applicationDisplayName().toStdString()};
     X11GlobalPointerMonitor globalPointer{runLoop, {}, static_cast<std::int32_t>(::getpid())};
     // The wand toy's and the pet's eyes' view of the keyboard and pointer.
     X11WandInputSource wandSource{pointer, globalPointer};
@@ -170,6 +217,26 @@ struct NappawMacApp::Parts {
     MacDirectCapabilities directCapabilities{standardDefaults.get()};
     PulseSystemAudioCapture audioCapture;
     MacSystemAudioMeter audioMeter{audioCapture, [this] { return runLoop.uptimeSeconds(); }};
+
+    // Stretch coaching. No headphone attitude reaches this desktop, so the set is led by the
+    // pet; the screen reader flag comes from AT-SPI. One session for every opening.
+    LinuxAttitudeSource attitudeSource;
+    AtspiScreenReaderSetting screenReader;
+    QtFollowFrameDecoder followDecoder{runLoop};
+    MacDockActivationCoordinator dock;
+    MacStretchSession stretchSession{
+        runLoop,
+        std::make_unique<MacHeadMotion>(runLoop, attitudeSource, *standardDefaults),
+        resources,
+        followDecoder,
+        screenReader,
+        MacStretchSession::Recorders{
+            .recordStretchSet =
+                [this](int reps, std::int64_t atMillis) { dayPresence.recordStretchSet(reps, atMillis); },
+            .recordStretchTogether =
+                [this](FishFactSource source, int reps, std::int64_t atMillis, double seconds) {
+                    dayPresence.recordStretchTogether(source, reps, atMillis, seconds);
+                }}};
 
     // Network.
     QtHttpTransport http{runLoop};
@@ -188,6 +255,10 @@ struct NappawMacApp::Parts {
 
     std::unique_ptr<MacAppDelegate> delegate;
     std::shared_ptr<PlaygroundWorld> world;
+    std::unique_ptr<WorldStretchAdapter> stretchWorld;
+    std::unique_ptr<MacStretchWindows> stretchWindows;
+    std::unique_ptr<WorldReminderNotifier> reminderNotifier;
+    std::unique_ptr<WorldNotificationActions> notificationActions;
     std::unique_ptr<PlaygroundViewNeighbours> neighbours;  // outlives the panel's views
     std::unique_ptr<PlaygroundWorldShellBridge> shellWorld;
     std::unique_ptr<PlaygroundPanelQtHost> panelHost;
@@ -197,6 +268,7 @@ struct NappawMacApp::Parts {
     std::unique_ptr<PlaygroundDockBounceOverlayQtHost> dockBounceHost;
     std::unique_ptr<PlaygroundDockBounceOverlay> dockBounce;
     PlaygroundRootView* rootView = nullptr;  // owned by the panel
+    QMetaObject::Connection activeStateConnection;
 };
 
 NappawMacApp::NappawMacApp(RunLoop& mainLoop) : parts_(std::make_unique<Parts>(mainLoop)) {
@@ -231,13 +303,49 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop) : parts_(std::make_unique<Parts>(m
         .hotKeys = &p.hotKeys,
         .skins = &p.skins,
         .imageLoader = &p.imageLoader,
-        .propCatalog = &p.propCatalog}, {.wandInput = &p.wandInput});
+        .propCatalog = &p.propCatalog},
+        {.presence = &p.dayPresence, .wandInput = &p.wandInput, .idleMonitor = &p.idleMonitor});
     p.world->wandStyleCatalog = [&catalog = p.propCatalog] { return catalog.contents()->wands; };
     p.world->macPropImage = [&cache = p.propImages](std::string_view assetName,
                                                     const std::optional<std::string>& customImagePath) {
         return cache.macPropImage(assetName, customImagePath);
     };
-    p.neighbours = std::make_unique<WorldPlaygroundNeighbours>(*p.world);
+    p.stretchWorld = std::make_unique<WorldStretchAdapter>(*p.world);
+    p.stretchWindows = std::make_unique<MacStretchWindows>(MacStretchWindows::Services{.loop = p.runLoop,
+                                                                                      .session = p.stretchSession,
+                                                                                      .world = *p.stretchWorld,
+                                                                                      .dock = p.dock,
+                                                                                      .screens = p.screens,
+                                                                                      .pointer = p.pointer,
+                                                                                      .bundle = &p.resources});
+    p.world->onStretchArrivalCancelled = [this] { parts_->stretchWindows->cancelArrivalWait(); };
+    p.neighbours =
+        std::make_unique<WorldPlaygroundNeighbours>(*p.world, [this] { parts_->stretchWindows->openStretch(); });
+
+    // The reminders: the world reads the suites, posts through the notifications, and the
+    // notifications' buttons act on the world.
+    p.world->attachWellnessSuites(p.appGroup);
+    p.reminderNotifier = std::make_unique<WorldReminderNotifier>(*p.world, p.reminderNotifications);
+    p.world->attachReminderNotifier(*p.reminderNotifier);
+    p.notificationActions = std::make_unique<WorldNotificationActions>(*p.world);
+    p.reminderNotifications.actionsProvider = [this]() -> MacNotificationManager::Actions* {
+        return parts_->notificationActions.get();
+    };
+    p.idleMonitor.withdrawSedentaryNotification = [&manager = p.reminderNotifications] {
+        manager.withdraw(MacNotificationManager::kSedentaryIdentifier);
+    };
+    p.world->withdrawDrinkNotification = [&manager = p.reminderNotifications] {
+        manager.withdraw(MacNotificationManager::kDrinkIdentifier);
+    };
+    // Launching has finished once the event loop runs; the status is read again whenever
+    // the application becomes active.
+    p.runLoop.post([this] { parts_->reminderNotifications.start(); });
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        p.activeStateConnection = QObject::connect(
+            app, &QGuiApplication::applicationStateChanged, app, [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive) parts_->reminderNotifications.refreshAuthorizationStatus();
+            });
+    }
     p.world->attachAudioReactions(p.audioMeter, p.directCapabilities);
     p.world->attachHaptics(p.haptics);
     p.world->attachPowerMode(p.powerMode);
@@ -295,6 +403,12 @@ NappawMacApp::~NappawMacApp() {
     if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(p.localMonitor.get());
     // The panel and its views go before the world they read.
     p.world->onDockBounceOverlayChanged = nullptr;
+    p.world->onStretchArrivalCancelled = nullptr;
+    p.world->onArrivalSettled = nullptr;
+    QObject::disconnect(p.activeStateConnection);
+    p.reminderNotifications.actionsProvider = nullptr;
+    p.idleMonitor.withdrawSedentaryNotification = nullptr;
+    p.world->withdrawDrinkNotification = nullptr;
     p.coordinator->onPanelVisibilitySync = nullptr;
     p.dockBounce.reset();
     p.coordinator.reset();

@@ -2,6 +2,7 @@
 // launch duties once the event loop runs; SIGINT, SIGTERM and the end of the session stop
 // the world and leave with 0.
 #include <QApplication>
+#include <QThreadPool>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -45,6 +46,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Lumaro");
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt splits large fills and image conversions over its global pool. The cat's frames are
+    // small; spreading them costs more wake-ups than it saves while the cat only sits.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {
         std::perror("lumaro: socketpair");

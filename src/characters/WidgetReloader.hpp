@@ -1,7 +1,7 @@
 #pragma once
 // What the skin pick needs of the home-screen widgets' data: show the newly picked skin at
-// once. The widget snapshot behind it belongs to the wellness reminders; until it exists
-// the app passes an implementation that does nothing.
+// once. The widget state lives with the wellness reminders, above this library; the app
+// passes their implementation (WidgetSnapshotReloader).
 #include <cstdint>
 #include <string_view>
 
@@ -15,6 +15,7 @@ public:
     virtual void showPickedSkin(std::string_view resolvedSkinID, std::int64_t nowEpochMillis) = 0;
 };
 
+// For tests of the pick and of views that show no widget data.
 class NoWidgetReloader final : public WidgetReloader {
 public:
     void showPickedSkin(std::string_view, std::int64_t) override {}

@@ -8,7 +8,7 @@ namespace nappaw {
 
 namespace {
 
-std::expected<std::array<std::uint8_t, X25519::keyLength>, CryptoError> rawPublicOf(evp_pkey_st* key) {
+std::expected<std::array<std::uint8_t, X25519::keyLength>, CryptoError> x25519RawPublicOf(evp_pkey_st* key) {
     std::array<std::uint8_t, X25519::keyLength> raw{};
     std::size_t length = raw.size();
     if (EVP_PKEY_get_raw_public_key(key, raw.data(), &length) != 1 || length != raw.size()) {
@@ -36,7 +36,7 @@ std::expected<X25519::PublicKey, CryptoError> X25519::PublicKey::fromRaw(ByteVie
 
 std::expected<X25519::PrivateKey, CryptoError> X25519::PrivateKey::adopt(KeyHandle key) {
     if (!key) return std::unexpected(CryptoError::backendFailed);
-    auto raw = rawPublicOf(key.get());
+    auto raw = x25519RawPublicOf(key.get());
     if (!raw) return std::unexpected(raw.error());
     PublicKey publicKey(key, *raw);
     return PrivateKey(std::move(key), std::move(publicKey));

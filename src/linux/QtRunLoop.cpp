@@ -77,7 +77,7 @@ TimerHandle QtRunLoop::start(double seconds, bool repeating, std::function<void(
     const double ms = std::isfinite(seconds) && seconds > 0 ? seconds * 1000.0 : 0.0;
     timer->setInterval(static_cast<int>(std::min(ms, 2.0e9)));
     // Short, tight timers need precise wake-ups; the rest may coalesce within their tolerance.
-    timer->setTimerType(tolerance > 0 && tolerance >= 0.05 * seconds ? Qt::CoarseTimer : Qt::PreciseTimer);
+    timer->setTimerType(coalesces(seconds, tolerance) ? Qt::CoarseTimer : Qt::PreciseTimer);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, state, repeating, fn = std::move(fn)] {
         if (state->cancelled) {
             timer->stop();
@@ -99,6 +99,15 @@ TimerHandle QtRunLoop::start(double seconds, bool repeating, std::function<void(
     };
     timer->start();
     return TimerHandle(state);
+}
+
+bool QtRunLoop::coalesces(double seconds, double toleranceSeconds) {
+    // Qt's coarse timers move by up to 5 % of their period. A tolerance of exactly that share,
+    // however its caller rounded it (period / 20 or period * 0.05), qualifies.
+    constexpr double kCoarseShare = 0.05;
+    constexpr double kRounding = 1e-9;
+    return toleranceSeconds > 0 && std::isfinite(seconds) &&
+           toleranceSeconds >= kCoarseShare * seconds * (1 - kRounding);
 }
 
 double QtRunLoop::uptimeSeconds() const {

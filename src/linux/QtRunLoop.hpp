@@ -21,6 +21,11 @@ public:
     double uptimeSeconds() const override;
     std::int64_t epochMillis() const override;
 
+    // Whether a timer of this period and tolerance runs as a coarse timer: one allowed to move
+    // by a twentieth of its period, so that timers of related periods fire together on a
+    // shared grid and wake the thread once. Tighter timers fire precisely.
+    static bool coalesces(double seconds, double toleranceSeconds);
+
 private:
     TimerHandle start(double seconds, bool repeating, std::function<void()> fn, double tolerance);
     std::unique_ptr<QObject> context_;

@@ -13,7 +13,7 @@ namespace nappaw {
 namespace {
 constexpr double kSecondsPerDay = 86'400;
 
-std::int64_t millisTruncated(double seconds) {
+std::int64_t metricsMillisTruncated(double seconds) {
     const double millis = std::trunc(seconds * 1000.0);
     if (!std::isfinite(millis)) return 0;
     constexpr double kLimit = 9.2e18;
@@ -47,7 +47,7 @@ struct MetricsClient::Impl : std::enable_shared_from_this<Impl> {
         if (!props.contains("platform")) props.emplace("platform", MetricsValue(setup.defaultPlatform));
         if (!props.contains("app_version") && !setup.appVersion.empty())
             props.emplace("app_version", MetricsValue(setup.appVersion));
-        MetricsEvent event{makeLowercaseUUID(), std::string(name), millisTruncated(nowSeconds), std::move(props)};
+        MetricsEvent event{makeLowercaseUUID(), std::string(name), metricsMillisTruncated(nowSeconds), std::move(props)};
         if (!outbox.append(event, nowSeconds)) return;
         const std::size_t queued = outbox.all(nowSeconds).size();
         if (flushNow || queued >= flushThreshold) {
@@ -191,7 +191,7 @@ void MetricsClient::trackAppActive() {
     auto& defaults = impl_->setup.defaults;
     if (!MetricsPreferences::isEnabled(defaults)) return;
     const double nowSeconds = impl_->now();
-    const std::string day = impl_->setup.calendar.dayKey(millisTruncated(nowSeconds));
+    const std::string day = impl_->setup.calendar.dayKey(metricsMillisTruncated(nowSeconds));
     if (!MetricsPreferences::markActiveDay(defaults, day)) return;
     track("app_active", MetricsProps{{"day_bucket", MetricsValue(dayBucket(nowSeconds))}}, true);
 }

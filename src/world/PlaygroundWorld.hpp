@@ -790,6 +790,30 @@ public:
     void returnToTree();
     void hideTutorialTip();
     void openTreeCard();
+    // ---- stretch window ----
+    // What the stretch window asks of the world (main actor).
+    // Ends the pet's free play and hides the desktop playground for a stretch set: every drag
+    // ends, window motion stops, the manual wand and its Escape key go, the tip and the tree
+    // card close. Nothing in a bench world.
+    void interruptPlayForSession();
+    // Calls the pet over; announce false: no line when it is already here and no call cue.
+    // A pet at a friend's says so either way and stays.
+    void callPetOver(bool announce);
+    // Re-resolves the skin in use (the cat when the chosen skin cannot walk) and puts a pet
+    // resting on its furniture back on its spot (a spot this furniture lacks becomes the top);
+    // skinChanged also drops what was worked out for the previous skin. The drawn contact
+    // shadow starts afresh, or follows a pet moved from a missing spot to the top.
+    void refreshSkinMotionState(bool skinChanged);
+    // Installed by the stretch windows: called once an arrival on this computer has settled
+    // (after the arrival line). Empty: nothing.
+    std::function<void()> onArrivalSettled;
+    // Installed by the app: the stretch windows stop waiting for an arriving pet (the pet is
+    // taken away while it walks in, leaves this computer or its trip timed out). Empty: nothing.
+    std::function<void()> onStretchArrivalCancelled;
+    // The world's calls of the two hooks; each hook may clear or replace itself meanwhile.
+    void arrivalDidSettle();
+    void cancelStretchArrivalWait();
+    // ---- (end stretch window) ----
     void closeTreeCard();
     void tapTree();
     // A press and release on the cat tree that was neither a drag nor a flick of its ball.
@@ -918,6 +942,21 @@ public:
     // perch tracker and the director (wired once at construction). Deadlines are uptime.
     // The app attaches the notifier once (it must outlive the world); none: the pet reminds
     // in person.
+    // ---- wellness suites and the drink notification ----
+    // The suites the reminder settings and the water unit are read from; the app attaches
+    // its suites once (they outlive the world). None: the standard suite alone.
+    void attachWellnessSuites(const class AppGroupSuite& suites) { wellnessSuites_ = &suites; }
+    const AppGroupSuite* wellnessSuites() const { return wellnessSuites_; }
+    // Takes a shown drink reminder away once a drink is logged (installed by the app).
+    std::function<void()> withdrawDrinkNotification;
+
+private:
+    // The user's water unit: the standard suite's choice, else the app group's.
+    WaterUnit preferredDrinkUnit() const;
+    const AppGroupSuite* wellnessSuites_ = nullptr;
+
+public:
+    // ---- end wellness suites ----
     void attachReminderNotifier(class ReminderNotifier& notifier) { reminderNotifier_ = &notifier; }
     // Records an idle break with the fish wallet (installed by the app with the wallet).
     std::function<void(std::int64_t atMillis)> recordIdleBreakWithWallet;

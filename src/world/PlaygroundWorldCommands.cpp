@@ -239,6 +239,7 @@ void PlaygroundWorld::summonForStretch() {
     closeTreeCard();
     incomingBeatTask_.cancel();
     setWaitingIncomingBeat(false);
+    needsVisibleArrival_ = false;
     if (activity_.value().isArrival()) {
         abortLocomotion(false);
         locomotion_.moveLeg.reset();
@@ -330,13 +331,14 @@ DrinkDayTally PlaygroundWorld::drinkLogged(DrinkSource source, std::int64_t amou
                                         PresenceDate::fromMillis(services_.runLoop.epochMillis()), Calendar::system());
         idleMonitor_->lastDrinkOrReminderAt = now();
         idleMonitor_->drinkSnoozedUntil.reset();
-        // Removing the delivered drink reminders comes with the notifications of the wellness issue.
+        // A drink reminder still on show has been answered.
+        if (withdrawDrinkNotification) withdrawDrinkNotification();
     }
     if (isPetHere() && !isPlaygroundHidden()) {
         wakeDirector();
         if (!playDrinkClip()) acknowledgeHappily();
         if (source == DrinkSource::water) {
-            const WaterUnit unit = preferredWaterUnit(services_.standardDefaults, nullptr);
+            const WaterUnit unit = preferredDrinkUnit();
             const std::string value = waterAmountText(unit, record.waterML) + " " + std::string(waterUnitLabel(unit));
             showPetSpeech(localizedFormat("今天 %@ 了。算你乖。", "宠物台词：Mac 记喝水后的回应", {value}));
         } else {

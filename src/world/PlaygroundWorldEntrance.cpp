@@ -84,9 +84,11 @@ void PlaygroundWorld::speakArrivalLine(PetTravelReason reason) {
         director_->send(CharacterEvent::simple(CharacterEvent::Kind::happy));
         showPetSpeech(localized("站够了。我叼了点零食回爬架。",
                                 "宠物台词：完成站立或拉伸后带着零食回到猫爬架（不显示数量）"));
+        arrivalDidSettle();
         return;
     }
     showPetSpeech(localized("爬架还在老地方。我趴会儿。", "宠物台词：回到电脑猫爬架上"));
+    arrivalDidSettle();
 }
 
 double PlaygroundWorld::treeTakeoffX(double x, double /*y*/) const {

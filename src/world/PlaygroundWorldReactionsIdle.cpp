@@ -2,16 +2,17 @@
 // reminder, is due a drink, has left the computer, or pauses reminders (here or on another
 // device). Each becomes a small act of the pet or a hand-off to the store or the notifier.
 #include <algorithm>
-
-#include <nlohmann/json.hpp>
+#include <limits>
 
 #include "base/Calendar.hpp"
 #include "base/Defaults.hpp"
 #include "base/Text.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "characters/PetMarkLog.hpp"
+#include "wellness/AppGroupSuite.hpp"
 #include "wellness/DrinkSource.hpp"
 #include "wellness/MacIdleMonitor.hpp"
+#include "wellness/ReminderSettings.hpp"
 #include "world/LocalizedFormat.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/ReminderNotifier.hpp"
@@ -30,9 +31,7 @@ constexpr std::int64_t kMaxTutorialRetries = 2;
 constexpr double kUserLeftHideSeconds = 30.0;
 // The pet settles at its spot for this long when the user leaves (seconds).
 constexpr double kLeftSettleSeconds = 5.0;
-// The reminder settings and their drink goal.
-constexpr std::string_view kReminderSettingsKey = "remind.settings.v1";
-constexpr std::int64_t kDefaultDrinkGoalCups = 8;
+// The drink goal's bounds (ml).
 constexpr std::int64_t kMlPerCup = 250;
 constexpr std::int64_t kMinDrinkGoalML = 500;
 constexpr std::int64_t kMaxDrinkGoalML = 5000;
@@ -84,24 +83,27 @@ int PlaygroundWorld::drinkGoalML(std::optional<std::int64_t> goalML, std::int64_
 }
 
 std::pair<int, int> PlaygroundWorld::drinkProgress() const {
-    const std::int64_t water = presence_->todayWaterML(PresenceDate::fromMillis(services_.runLoop.epochMillis()),
-                                                       Calendar::system());
+    const std::int64_t nowMillis = services_.runLoop.epochMillis();
+    const std::int64_t water = presence_->todayWaterML(PresenceDate::fromMillis(nowMillis), Calendar::system());
     const int progress = static_cast<int>(std::clamp<std::int64_t>(water, 0, std::numeric_limits<int>::max()));
-    // The stored settings are outside input: a field of the wrong type keeps its default.
-    std::int64_t cups = kDefaultDrinkGoalCups;
-    std::optional<std::int64_t> goal;
-    if (services_.standardDefaults && !isBenchMode()) {
-        const auto stored = services_.standardDefaults->value(kReminderSettingsKey);
-        if (stored && stored->is_object()) {
-            if (const auto it = stored->find("drinkGoal"); it != stored->end() && it->is_number_integer()) {
-                cups = it->get<std::int64_t>();
-            }
-            if (const auto it = stored->find("drinkGoalML"); it != stored->end() && it->is_number_integer()) {
-                goal = it->get<std::int64_t>();
-            }
+    // The stored settings are outside input: an unreadable record reads as the defaults.
+    ReminderSettings settings;
+    if (!isBenchMode()) {
+        if (wellnessSuites_) {
+            settings = ReminderSettings::load(wellnessSuites_->appGroupDefaults(), *wellnessSuites_, nowMillis);
+        } else if (services_.standardDefaults) {
+            const AppGroupSuite standardOnly(*services_.standardDefaults, nullptr);
+            settings = ReminderSettings::load(*services_.standardDefaults, standardOnly, nowMillis);
         }
     }
-    return {progress, drinkGoalML(goal, cups)};
+    const std::int64_t goal =
+        std::clamp<std::int64_t>(settings.drinkGoalMLForReminders(), 0, std::numeric_limits<int>::max());
+    return {progress, static_cast<int>(goal)};
+}
+
+WaterUnit PlaygroundWorld::preferredDrinkUnit() const {
+    if (isBenchMode()) return WaterUnit::ml;
+    return preferredWaterUnit(services_.standardDefaults, wellnessSuites_ ? wellnessSuites_->ownSuite() : nullptr);
 }
 
 bool PlaygroundWorld::handleDrinkReminderDue(int progressML, int goalML) {
@@ -114,11 +116,12 @@ bool PlaygroundWorld::handleDrinkReminderDue(int progressML, int goalML) {
                 if (posted) return;
                 auto self = weak.lock();
                 if (!self) return;
-                self->eventLog_->append("喝水通知没发出去：改在桌面提醒");
+                self->eventLog_->append("喝水通知没发出去");
                 if (self->presence_->location().value() != MacPetLocation::mac || self->isPlaygroundHidden() ||
                     self->isPayloadOrStretchPrep()) {
                     return;
                 }
+                self->eventLog_->append("改在桌面提醒喝水");
                 self->sayDrinkLine(progressML, goalML);
             });
         return true;
@@ -136,8 +139,7 @@ bool PlaygroundWorld::sayDrinkLine(int progressML, int goalML) {
         showPetSpeech(localized("好久没喝水了。喝一口，我也舔一口。", "宠物台词：桌面喝水提醒（未记水）"));
         return true;
     }
-    const Defaults* standard = isBenchMode() ? nullptr : services_.standardDefaults;
-    const WaterUnit unit = preferredWaterUnit(standard, nullptr);
+    const WaterUnit unit = preferredDrinkUnit();
     const std::string goal = waterAmountText(unit, goalML) + " " + std::string(waterUnitLabel(unit));
     showPetSpeech(localizedFormat("好久没喝水了。今天已喝 %@ / %@。", "宠物台词：桌面喝水提醒（已有记录）",
                                   {waterAmountText(unit, progressML), goal}));

@@ -244,6 +244,7 @@ void PlaygroundWorld::showAway() {
 
 void PlaygroundWorld::departAtOnce() {
     needsVisibleArrival_ = true;
+    cancelStretchArrivalWait();
     touch_.pendingDepartureResume.reset();
     touch_.pendingTransitArrivalReason.reset();
     touch_.pendingStayRequest = false;
@@ -335,6 +336,7 @@ void PlaygroundWorld::walkInArrival(PetDeviceKind from, PetTravelReason reason) 
 }
 
 void PlaygroundWorld::returnAfterTravelTimeout(PetDeviceKind from) {
+    cancelStretchArrivalWait();
     eventLog_->append("旅行超时：回到猫爬架（原去 " + std::string(rawValue(from)) + "）");
     abortLocomotion(false);
     locomotion_.moveLeg.reset();

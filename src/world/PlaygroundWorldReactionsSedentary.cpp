@@ -56,16 +56,20 @@ bool PlaygroundWorld::handleSedentaryReached(int minutes) {
         sedentaryPreparation();
         return remindSedentaryHere(minutes);
     }
-    // 5. Notify; a refused post is delivered on the desktop instead, so the reminder the
-    // monitor counts as given reaches the user.
+    // 5. Notify. A post that failed is not counted (the monitor asks again); meanwhile a pet
+    // the user can see reminds on the desktop.
     if (reminderNotifier_ && reminderNotifier_->shouldNotify(*this)) {
         std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
         reminderNotifier_->postSedentaryReminder(minutes, [weak, minutes](std::expected<void, ReminderPostError> posted) {
             if (posted) return;
             auto self = weak.lock();
             if (!self) return;
-            self->eventLog_->append("久坐通知没发出去：改在桌面提醒");
-            if (self->presence_->location().value() != MacPetLocation::mac || self->isPayloadOrStretchPrep()) return;
+            self->eventLog_->append("久坐通知没发出去");
+            if (self->presence_->location().value() != MacPetLocation::mac || self->isPlaygroundHidden() ||
+                self->isPayloadOrStretchPrep()) {
+                return;
+            }
+            self->eventLog_->append("改在桌面提醒久坐");
             self->sedentaryPreparation();
             self->remindSedentaryHere(minutes);
         });

@@ -41,7 +41,7 @@ bool PlaygroundWorld::grabDuringTransit(const InterruptibleTransit& transit) {
             if (presence_->localView().is<LocalPetView::Incoming>()) {
                 services_.runLoop.post(weakly([](PlaygroundWorld& self) { self.presence_->bringPetHome(); }));
             }
-            // The stretch window's wait for an arrival comes with the stretch sessions.
+            cancelStretchArrivalWait();
             touch_.pendingTransitArrivalReason = transit.reason;
             setShowPawLandingMarks(false);
             eventLog_->append("入场途中被捏住：当场到达");

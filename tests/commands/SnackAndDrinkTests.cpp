@@ -155,10 +155,14 @@ TEST_F(SnackTest, ADrinkWhileThePetIsAwayIsRecordedSilently) {
 TEST_F(SnackTest, ABenchWorldRecordsNothingAndAnswersAnEmptyDay) {
     away.tally.waterML = 700;
     start(PlaygroundWorldMode::bench);
+    idleMonitor->drinkSnoozedUntil = 99.0;
+    const double drinkClock = idleMonitor->lastDrinkOrReminderAt;
+    loop.advance(5);
     const DrinkDayTally record = w().drinkLogged(DrinkSource::water, 250, false);
     EXPECT_EQ(record, DrinkDayTally{});
     EXPECT_EQ(away.drinks, 0);
-    EXPECT_EQ(idleMonitor->lastDrinkOrReminderAt, std::nullopt);
+    EXPECT_EQ(idleMonitor->lastDrinkOrReminderAt, drinkClock);
+    EXPECT_EQ(idleMonitor->drinkSnoozedUntil, 99.0);
 }
 
 TEST(DrinkTables, HydrationDefaultAmountsAndAmountTexts) {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <string>
 #include <thread>
 
 #include "linux/QtRunLoop.hpp"
@@ -46,3 +47,31 @@ TEST(QtRunLoop, ZeroDelayTimerFiresOnceAndCancelledTimerNever) {
     EXPECT_GT(loop.uptimeSeconds(), 0);
     EXPECT_GT(loop.epochMillis(), 1'600'000'000'000);
 }
+
+struct CoalescingCase {
+    const char* name;
+    double seconds;
+    double tolerance;
+    bool coarse;
+};
+
+class QtRunLoopCoalescing : public ::testing::TestWithParam<CoalescingCase> {};
+
+// A twentieth of the period lets a timer share the grid of the others, whichever way its
+// caller worked the twentieth out; anything tighter stays precise.
+TEST_P(QtRunLoopCoalescing, CoarseOnlyFromATwentiethOfThePeriod) {
+    const CoalescingCase& c = GetParam();
+    EXPECT_EQ(QtRunLoop::coalesces(c.seconds, c.tolerance), c.coarse);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Periods, QtRunLoopCoalescing,
+    ::testing::Values(CoalescingCase{"twentiethByDivision", 0.05, 0.05 / 20, true},
+                      CoalescingCase{"twentiethByProduct", 0.05, 0.05 * 0.05, true},
+                      CoalescingCase{"tenHertzTwentieth", 0.1, 0.1 * 0.05, true},
+                      CoalescingCase{"wideTolerance", 0.5, 0.1, true},
+                      CoalescingCase{"justUnderATwentieth", 0.05, 0.0024, false},
+                      CoalescingCase{"noTolerance", 0.05, 0, false},
+                      CoalescingCase{"frameTimer", 1.0 / 60, 0.0001, false},
+                      CoalescingCase{"zeroDelayWithTolerance", 0, 0.01, true}),
+    [](const auto& info) { return std::string(info.param.name); });

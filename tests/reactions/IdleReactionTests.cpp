@@ -76,11 +76,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, DrinkGoal,
                                            GoalCase{1500, 8, 1500}, GoalCase{std::nullopt, -3, 500},
                                            GoalCase{std::nullopt, INT64_MAX, 250'000'000}));
 
-TEST_F(ReactionsTest, DrinkProgressReadsTheStoredGoalAndIgnoresWrongTypes) {
+TEST_F(ReactionsTest, DrinkProgressReadsTheStoredGoalAndFallsBackWhenTheRecordIsIllTyped) {
     store.waterML = 300;
-    defaults.set("remind.settings.v1", nlohmann::json{{"drinkGoal", 6}, {"drinkGoalML", "lots"}});
+    defaults.set("remind.settings.v1", nlohmann::json{{"drinkGoal", 6}});
     buildReactions();
     EXPECT_EQ(w().drinkProgress(), std::make_pair(300, 1500));
+    // The stored settings decode whole or not at all: one ill-typed field gives the defaults.
+    defaults.set("remind.settings.v1", nlohmann::json{{"drinkGoal", 6}, {"drinkGoalML", "lots"}});
+    EXPECT_EQ(w().drinkProgress(), std::make_pair(300, 2000));
     defaults.set("remind.settings.v1", nlohmann::json::array({1, 2}));
     EXPECT_EQ(w().drinkProgress(), std::make_pair(300, 2000));
 }

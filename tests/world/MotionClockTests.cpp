@@ -101,6 +101,9 @@ TEST_F(WorldTest, ScreenSaverStopsTheClockAndWakingRestartsIt) {
     systemIdle.screenSaver = true;
     loop.advance(2.0);  // the idle monitor's poll
     EXPECT_FALSE(w().motionDriver().isRunning());
+    // A dark screen also means the user left: the pet settles for a few seconds first.
+    loop.advance(6.0);
+    EXPECT_FALSE(w().motionDriver().isRunning());
     const auto timersAsleep = loop.pendingTimers();
     loop.advance(10);
     EXPECT_FALSE(w().motionDriver().isRunning());

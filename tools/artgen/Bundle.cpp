@@ -11,6 +11,7 @@
 
 #include "CatTree.hpp"
 #include "FlowClips.hpp"
+#include "FollowFrames.hpp"
 #include "Furniture.hpp"
 #include "HubPoses.hpp"
 #include "MovieWriter.hpp"
@@ -534,6 +535,9 @@ int writeBundle(const BundleOptions& opt) {
             }
         });
     }
+
+    // The stretch window's follow frames: still pictures on the movies' palette.
+    follow::addTasks(tasks, opt.out, palette, noteWritten, [&](const std::string& e) { errors.add(e); });
 
     runParallel(tasks, opt.jobs);
     if (!errors.list().empty()) {

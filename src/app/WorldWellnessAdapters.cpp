@@ -1,0 +1,78 @@
+#include "app/WorldWellnessAdapters.hpp"
+
+#include <utility>
+
+#include "presence/PresenceDate.hpp"
+#include "wellness/MacIdleMonitor.hpp"
+#include "world/PlaygroundWorld.hpp"
+
+namespace nappaw {
+
+namespace {
+
+using DeliveryError = MacNotificationManager::DeliveryError;
+
+// The manager's answer as the world reads it, after the monitor heard of a failure.
+MacNotificationManager::Completion handBack(MacIdleMonitor& monitor, MacIdleMonitor::Reminder kind,
+                                            ReminderNotifier::Completion done) {
+    return [&monitor, kind, done = std::move(done)](std::expected<void, DeliveryError> posted) {
+        std::expected<void, ReminderPostError> answer;
+        if (!posted) {
+            if (posted.error() != DeliveryError::notNeeded) monitor.reminderDeliveryFailed(kind);
+            answer = std::unexpected(posted.error() == DeliveryError::unavailable ? ReminderPostError::noServer
+                                                                                  : ReminderPostError::refused);
+        }
+        if (done) done(answer);
+    };
+}
+
+}  // namespace
+
+MacNotificationManager::WorldState reminderWorldState(const PlaygroundWorld& world) {
+    const MacIdleMonitor& monitor = world.idleMonitor();
+    return MacNotificationManager::WorldState{
+        .playgroundHidden = world.isPlaygroundHidden(),
+        .petOnThisComputer = world.presence().location().value() == MacPetLocation::mac,
+        .fullscreenOrSharing = monitor.isFullscreenOrSharing().value(),
+        .screenAsleep = monitor.isScreenAsleep().value(),
+        .screenLocked = monitor.isScreenLocked().value()};
+}
+
+bool WorldReminderNotifier::shouldNotify(const PlaygroundWorld& world) const {
+    return MacNotificationManager::shouldNotify(reminderWorldState(world));
+}
+
+void WorldReminderNotifier::postSedentaryReminder(int minutes, Completion done) {
+    manager_.postSedentaryReminder(
+        minutes, reminderWorldState(world_),
+        handBack(world_.idleMonitor(), MacIdleMonitor::Reminder::sedentary, std::move(done)));
+}
+
+void WorldReminderNotifier::postDrinkReminder(int progressML, int goalML, Completion done) {
+    manager_.postDrinkReminder(progressML, goalML, reminderWorldState(world_),
+                               handBack(world_.idleMonitor(), MacIdleMonitor::Reminder::drink, std::move(done)));
+}
+
+void WorldNotificationActions::resetSedentaryStreak() { world_.idleMonitor().resetSedentaryStreak(); }
+
+void WorldNotificationActions::recordStand(std::int64_t atMillis) {
+    world_.presence().syncWidget(PresenceDate::fromMillis(atMillis), calendar_);
+}
+
+void WorldNotificationActions::pauseRemindersForOneHour() {
+    world_.idleMonitor().pauseReminders(MacIdleMonitor::PauseSpan::oneHour);
+}
+
+void WorldNotificationActions::snoozeDrinkReminders(double untilUptimeSeconds) {
+    world_.idleMonitor().drinkSnoozedUntil = untilUptimeSeconds;
+}
+
+void WorldNotificationActions::drinkLogged(DrinkSource source, std::int64_t amountML) {
+    world_.drinkLogged(source, amountML, false);
+}
+
+void WorldNotificationActions::showToday() {
+    if (onShowToday) onShowToday();
+}
+
+}  // namespace nappaw

@@ -1,0 +1,114 @@
+// What the stretch window asks of the world: taking the pet off the desktop for a set, the
+// quiet or announced call, putting the pet back on its furniture when the desktop comes back,
+// and the two hooks through which the world tells the stretch windows about arrivals.
+#include <utility>
+
+#include "world/PlaygroundWorld.hpp"
+
+namespace nappaw {
+
+namespace {
+
+using K = PlaygroundActivity::Kind;
+
+}  // namespace
+
+void PlaygroundWorld::interruptPlayForSession() {
+    if (isBenchMode()) return;
+    // A pet or a piece of furniture in the user's hand is let go first: the playground is about
+    // to go, and a drag on a hidden panel would never see its release.
+    cancelActiveDrag();
+    // The rest is the desktop hide: window motion and the spots only a cat tree has end, the
+    // playground is hidden (the full-screen override goes with it), the manual wand stops
+    // without its end reaction, the tip and the card close, the loop stops when nothing moves
+    // and the power state follows.
+    hideFromDesktop();
+}
+
+void PlaygroundWorld::callPetOver(bool announce) {
+    if (announce) {
+        (void)callPetOver();
+        return;
+    }
+    if (isPetHere() && !isWaitingIncomingBeat_.value()) {
+        // Already here: shown again, without the line.
+        if (isPlaygroundHidden()) revealPlayground();
+        closeTreeCard();
+        return;
+    }
+    // The same call without its cue: no player is reachable while it runs.
+    struct Muted {
+        MacHapticPlayer*& slot;
+        MacHapticPlayer* kept;
+        ~Muted() { slot = kept; }
+    } muted{haptics_, std::exchange(haptics_, nullptr)};
+    (void)callPetOver();
+}
+
+void PlaygroundWorld::refreshSkinMotionState(bool skinChanged) {
+    if (skinChanged) {
+        // Worked out for the skin that was: built again on first use.
+        cachedPetProfile_.reset();
+        cachedPostureClips_.reset();
+        walkGaitCache_.reset();
+    }
+    // The stage plays the clips of the skin that stands now (the cat when the chosen skin
+    // cannot walk).
+    syncClipCatalogWithSkin();
+
+    // A stretch before the walk to the watch rests on the spot it was prepared on.
+    const bool inStretchPrep = activity_.value().kind == K::sedentaryStretchPrep;
+    const K spot = inStretchPrep ? sedentaryPrepSpot_.kind : activity_.value().kind;
+    const bool catTree = furnitureKind() == MacFurnitureKind::catTree;
+    std::optional<Point> seat;
+    bool spotWithdrawn = false;
+    switch (spot) {
+        case K::perchedTop: seat = homeSpotPoint(); break;
+        case K::perchedMid:
+            if (treeHasDistinctMidPerch()) {
+                seat = treeMidPerchPoint();
+            } else {
+                spotWithdrawn = true;
+            }
+            break;
+        case K::scratchingPost:
+            if (catTree) {
+                seat = treePostSpotPoint();
+            } else {
+                spotWithdrawn = true;
+            }
+            break;
+        default: break;
+    }
+    if (spotWithdrawn) {
+        // The furniture of this skin has no such spot: the pet rests on top instead.
+        if (inStretchPrep) {
+            sedentaryPrepSpot_ = K::perchedTop;
+        } else {
+            setActivity(K::perchedTop);
+        }
+        resetBodyTransform();
+        setPetPos(homeSpotPoint());
+        // The shadow follows the pet to its new spot at once.
+        updateContactShadow();
+        return;
+    }
+    if (seat) {
+        resetBodyTransform();
+        setPetPos(*seat);
+    }
+    // The drawn shadow starts afresh where the pet is now.
+    contactShadowFilter_.hasSample = false;
+    smoothedContactShadow_.set(std::nullopt);
+}
+
+void PlaygroundWorld::arrivalDidSettle() {
+    // A copy: the hook may clear or replace itself.
+    if (auto hook = onArrivalSettled) hook();
+}
+
+void PlaygroundWorld::cancelStretchArrivalWait() {
+    if (auto hook = onStretchArrivalCancelled) hook();
+}
+
+}  // namespace nappaw
