@@ -299,6 +299,42 @@ TEST_F(StretchSessionTest, BudsMoveOpensWithOneSwingEvenWithTheHeadStill) {
     EXPECT_EQ(session->currentIndex(), 45);
 }
 
+TEST_F(StretchSessionTest, AScriptedHeadTurnInBudsMovesTheYawFramesBothWays) {
+    open();
+    headStill(0.1);
+    session->start();
+    decoder.runAll();
+    ASSERT_EQ(*session->follow(), Follow::buds);
+    // Counted moves lead on to the first turning move.
+    for (int i = 0; i < 7 && session->currentPrefix().find("_yaw") == std::string::npos; ++i) {
+        headStill(0.4);
+        session->countRep();
+        decoder.runAll();
+    }
+    ASSERT_NE(session->currentPrefix().find("_yaw"), std::string::npos);
+    // The headphones report the head turned one way, then the other (past the move's
+    // opening swing).
+    auto turnFor = [&](double degrees, double seconds) {
+        const double end = loop.uptimeSeconds() + seconds;
+        while (loop.uptimeSeconds() < end - 1e-9) {
+            attitude.deliver(FakeAttitudeSource::aboutAxis(0, 0, 1, degrees));
+            loop.advance(0.02);
+            decoder.runAll();
+        }
+    };
+    turnFor(30, 2.0);
+    const int oneWay = session->currentIndex();
+    const LayerImage oneWayFrame = *session->frame();
+    turnFor(-30, 2.0);
+    const int otherWay = session->currentIndex();
+    EXPECT_EQ(*session->follow(), Follow::buds);
+    EXPECT_GT(std::abs(oneWay - 45), 10);
+    EXPECT_GT(std::abs(otherWay - 45), 10);
+    EXPECT_LT((oneWay - 45) * (otherWay - 45), 0) << "the frames lean with the head";
+    EXPECT_FALSE(oneWayFrame.empty());
+    EXPECT_FALSE(*session->frame() == oneWayFrame);
+}
+
 TEST_F(StretchSessionTest, ClipWithoutUsableImagesLeavesThePictureAndQueuesNoMoreLoads) {
     for (int i = 0; i < FollowClipMeta::kAxisFrameCount; ++i)
         decoder.undecodable.insert(FollowClipMeta::frameResourceName("f77phone_pitch", i) + ".png");
