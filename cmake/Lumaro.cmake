@@ -3,7 +3,7 @@
 # The subsystem libraries in build order. A folder is added only once it exists, so a
 # subsystem can be started without touching this list again.
 set(LUMARO_SUBSYSTEMS
-  props motion characters characters/packs clips typing/layers stage
+  props motion characters characters/packs clips typing/layers typing stage
   motion/stage clips/view stage/view characters/view
   fish/wire server characters/sync presence
   wellness stretch stretch/view desktopplay desktop props/view windows world windows/view desktop/shell desktop/view)

@@ -51,7 +51,7 @@
 #include "windows/DesktopIconStrollSession.hpp"
 #include "world/MacHapticCue.hpp"
 #include "world/MacTypingCompanionState.hpp"
-#include "world/MacTypingSpaceLatch.hpp"
+#include "typing/MacTypingSpaceLatch.hpp"
 #include "world/MotionClock.hpp"
 #include "world/PlaygroundActivity.hpp"
 #include "world/PlaygroundCursorPlay.hpp"
@@ -1348,6 +1348,15 @@ public:
     std::vector<Diz77PostureClips::HubTransitionStep> hangDropSteps() const;
     // (end flow)
 
+    // ---- typing stage ----
+    // (end typing stage)
+
+    // ---- typing entry ----
+    // (end typing entry)
+
+    // ---- desktop-play hub ----
+    // (end desktop-play hub)
+
 private:
     friend class PlaygroundWorldConductorLink;
 
@@ -1859,6 +1868,15 @@ private:
     std::shared_ptr<const class MacFlowClipCatalog> flowClips_;
     Published<std::optional<std::string>> flowOverlayReadyClipID_{std::nullopt};
     // (end flow private)
+
+    // ---- typing stage (private) ----
+    // (end typing stage private)
+
+    // ---- typing entry (private) ----
+    // (end typing entry private)
+
+    // ---- desktop-play hub (private) ----
+    // (end desktop-play hub private)
 
     std::vector<Subscription> subscriptions_;
     std::unique_ptr<class PlaygroundWorldConductorLink> conductorLink_;

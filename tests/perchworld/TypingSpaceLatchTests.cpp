@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "world/MacTypingSpaceLatch.hpp"
+#include "typing/MacTypingSpaceLatch.hpp"
 
 namespace nappaw::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "world/MacTypingSpaceLatch.hpp"
+#include "typing/MacTypingSpaceLatch.hpp"
 
 #include <cmath>
 
