@@ -9,6 +9,10 @@
 #   cmake --build build/release --target lumaro lumaro_art_bundle lumaro_resources lumaro_screen_probe
 #   bench/app_idle.sh build/release [seconds per phase, default 60]
 #
+# APP_IDLE_KEEP=<dir> keeps the app's log there (each line after the uptime it came at),
+# with each phase's wake-ups per thread (tid, count, name) and a per-second trace
+# (uptime, CPU ticks, wake-ups), to find which thread wakes and when.
+#
 # Goals: sitting <= 0.5 % of one core, <= 2 wake-ups/s when nothing moves, <= 80 MB
 # resident, first frame <= 0.7 s.
 set -euo pipefail
@@ -27,9 +31,11 @@ done
 
 home=$(mktemp -d /tmp/lumaro-bench.XXXXXX)
 pids=()
+keep=${APP_IDLE_KEEP:-}
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  if [ -n "$keep" ]; then mkdir -p "$keep" && cp "$home"/lumaro.log "$home"/*.threads "$home"/*.trace "$keep"/ 2>/dev/null || true; fi
   rm -rf "$home"
 }
 trap cleanup EXIT
@@ -59,9 +65,11 @@ sleep 1
 mkdir -p "$home/config/lumaro" "$home/data" "$home/cache" "$home/runtime"
 chmod 700 "$home/runtime"
 echo '{"mac.wand.tutorialCompleted.v1": true}' > "$home/config/lumaro/standard.json"
+# Each log line with the uptime it came at, to line up with the per-second trace.
+stamp_lines() { while IFS= read -r line; do printf '%s %s\n' "$(cut -d' ' -f1 /proc/uptime)" "$line"; done; }
 run_lumaro() {
   HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
-    XDG_RUNTIME_DIR="$home/runtime" "$lumaro" >>"$home/lumaro.log" 2>&1 &
+    XDG_RUNTIME_DIR="$home/runtime" "$lumaro" > >(stamp_lines >>"$home/lumaro.log") 2>&1 &
   app=$!
 }
 
@@ -82,37 +90,68 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$app/stat"; }
 # growth second by second instead of subtracting two sums.
 thread_switches() {
   for status in /proc/"$app"/task/*/status; do
-    awk -v tid="${status%/status}" '/^voluntary_ctxt_switches/ {sub(/.*\//, "", tid); print tid, $2}' "$status" 2>/dev/null || true
+    awk -v tid="${status%/status}" '/^Name:/ {name = $2} /^voluntary_ctxt_switches/ {sub(/.*\//, "", tid); print tid, $2, name}' "$status" 2>/dev/null || true
   done
 }
 rss_mb() { awk '/^VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$app/status"; }
 
 measure() {
-  local name=$1 c0 t0 c1 t1 w=0 grown
-  c0=$(cpu_ticks); t0=$(date +%s.%N)
+  local label=$1 name=$2 c0 t0 c1 t1 w=0 grown ticks last
+  c0=$(cpu_ticks); t0=$(date +%s.%N); last=$c0
+  echo "$(cut -d' ' -f1 /proc/uptime) start" >"$home/$name.trace"
   thread_switches >"$home/switches"
   for _ in $(seq "$phase"); do
     sleep 1
     thread_switches >"$home/switches.now"
     # Threads born during the phase count from zero.
-    grown=$(awk 'NR == FNR {before[$1] = $2; next} {g += $2 - ($1 in before ? before[$1] : 0)} END {print g + 0}' \
+    grown=$(awk -v out="$home/$name.threads.now" 'NR == FNR {before[$1] = $2; next}
+      {d = $2 - ($1 in before ? before[$1] : 0); g += d; print $1, d, $3 > out} END {print g + 0}' \
       "$home/switches" "$home/switches.now")
+    [ -f "$home/$name.threads" ] || : >"$home/$name.threads"
+    awk 'NR == FNR {n[$1] = $2; who[$1] = $3; next} {n[$1] += $2; who[$1] = $3} END {for (t in n) print t, n[t], who[t]}' \
+      "$home/$name.threads" "$home/$name.threads.now" | sort -k2,2nr >"$home/$name.threads.sum"
+    mv "$home/$name.threads.sum" "$home/$name.threads"
     w=$((w + grown))
     mv "$home/switches.now" "$home/switches"
+    # The per-second trace: uptime, CPU ticks and wake-ups in that second.
+    ticks=$(cpu_ticks)
+    echo "$(cut -d' ' -f1 /proc/uptime) $((ticks - last)) $grown" >>"$home/$name.trace"
+    last=$ticks
   done
   c1=$(cpu_ticks); t1=$(date +%s.%N)
-  awk -v n="$name" -v c="$((c1 - c0))" -v w="$w" -v t0="$t0" -v t1="$t1" -v hz="$ticks_per_second" \
+  awk -v n="$label" -v c="$((c1 - c0))" -v w="$w" -v t0="$t0" -v t1="$t1" -v hz="$ticks_per_second" \
       -v rss="$(rss_mb)" 'BEGIN {
         s = t1 - t0
         printf "%-22s cpu %6.2f %% of one core   wake-ups %7.1f /s   resident %6.1f MB\n", n, 100 * c / hz / s, w / s, rss
       }'
 }
 
+# The seconds of a phase in which the cat only breathed and blinked: none in which a clip
+# played or began, nor the first seconds after one began (the longest of a resting cat's
+# clips and hops run up to about eight seconds; a clip's end is not logged).
+at_rest() {
+  local label=$1 name=$2
+  awk -v n="$label" -v hz="$ticks_per_second" -v settle=8 '
+    NR == FNR { if ($2 == "clip:") clips[++k] = $1; next }
+    $2 == "start" { from = $1; next }
+    {
+      quiet = 1
+      for (i = 1; i <= k; i++) if (clips[i] <= $1 && clips[i] > from - settle) quiet = 0
+      if (quiet) { s += $1 - from; c += $2; w += $3 }
+      from = $1
+    }
+    END {
+      if (s < 1) { printf "%-22s none (a clip always played)\n", n; exit }
+      printf "%-22s cpu %6.2f %% of one core   wake-ups %7.1f /s   over %.0f s\n", n, 100 * c / hz / s, w / s, s
+    }' "$home/lumaro.log" "$home/$name.trace"
+}
+
 sleep 2  # the cat settles on its tree
 echo "lumaro idle bench ($phase s per phase, display $display, $(nproc) cores)"
 printf "%-22s %.3f s\n" "first painted cat" "$first"
-measure "sitting cat"
+measure "sitting cat" sitting
+at_rest "  of which at rest" sitting
 xset s activate
 sleep 3  # the idle monitor reads the screen saver every 2 s
-measure "screen saver on"
+measure "screen saver on" screen-saver
 awk '/^VmHWM/ {printf "%-22s %.1f MB\n", "peak resident", $2 / 1024}' "/proc/$app/status"

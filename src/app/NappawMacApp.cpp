@@ -39,6 +39,7 @@
 #include "desktop/view/QtSilhouetteRasterizer.hpp"
 #include "desktopplay/MacDirectCapabilities.hpp"
 #include "desktopplay/MacSystemAudioMeter.hpp"
+#include "linux/AtspiAccessibilityPermission.hpp"
 #include "linux/AtspiScreenReaderSetting.hpp"
 #include "linux/FfmpegMovieService.hpp"
 #include "linux/FreedesktopNotifications.hpp"
@@ -53,6 +54,7 @@
 #include "linux/QtStageImageLoader.hpp"
 #include "linux/X11GlobalHotKeys.hpp"
 #include "linux/X11GlobalPointerMonitor.hpp"
+#include "linux/X11InputActivitySource.hpp"
 #include "linux/X11PointerState.hpp"
 #include "linux/X11ReduceMotionSetting.hpp"
 #include "linux/X11ScreenList.hpp"
@@ -194,6 +196,8 @@ struct NappawMacApp::Parts {
     MacGlobalHotKeyRegistry hotKeys{hotKeyBackend, runLoop};
     X11ScreenList screens;
     X11PointerState pointer;
+    // How much the user types and uses the mouse (counts and times only), for the typing companion.
+    X11InputActivitySource inputActivity{runLoop};
     X11WindowList windows{runLoop};  // also follows the current desktop ("Space changed")
     LinuxSessionWatch sessionWatch;  // screen locker (session bus), logind (system bus)
     X11ScreenProbes screenProbes{runLoop, screens, windows, &sessionWatch};
@@ -214,7 +218,9 @@ struct NappawMacApp::Parts {
     LinuxTrackpadHaptics trackpadHaptics;
     MacHapticPlayer haptics{runLoop, standardDefaults.get(), reduceMotion, trackpadHaptics};
     // The desktop plays' switches and the system-audio level the pet reacts to.
-    MacDirectCapabilities directCapabilities{standardDefaults.get()};
+    // The Accessibility permission is the desktop's assistive-technology switch (AT-SPI).
+    AtspiAccessibilityPermission accessibilityPermission{isX11DesktopSession()};
+    MacDirectCapabilities directCapabilities{standardDefaults.get(), &accessibilityPermission, &runLoop};
     PulseSystemAudioCapture audioCapture;
     MacSystemAudioMeter audioMeter{audioCapture, [this] { return runLoop.uptimeSeconds(); }};
 
@@ -303,6 +309,7 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop) : parts_(std::make_unique<Parts>(m
         .hotKeys = &p.hotKeys,
         .skins = &p.skins,
         .imageLoader = &p.imageLoader,
+        .pointer = &p.pointer,
         .propCatalog = &p.propCatalog},
         {.presence = &p.dayPresence, .wandInput = &p.wandInput, .idleMonitor = &p.idleMonitor});
     p.world->wandStyleCatalog = [&catalog = p.propCatalog] { return catalog.contents()->wands; };
@@ -356,6 +363,9 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop) : parts_(std::make_unique<Parts>(m
     // the world also hears the desktop switches of the list.
     p.world->attachWindowList(
         p.windows, [] { return std::make_unique<X11WindowList>(); }, static_cast<std::int32_t>(::getpid()));
+    // The typing companion's input, and the desktop plays' view of the windows and the input.
+    p.world->attachTypingInput(p.inputActivity);
+    p.world->attachDirectPlayDesktop(p.windows, p.screenProbes, &p.inputActivity);
     // The prerecorded window clips, read once from the bundle.
     p.world->installFlowClips(std::make_shared<const MacFlowClipCatalog>(MacFlowClipCatalog::load(p.resources)));
     p.shellWorld = std::make_unique<PlaygroundWorldShellBridge>(p.world);

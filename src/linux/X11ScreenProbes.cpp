@@ -136,6 +136,15 @@ std::optional<std::int32_t> X11ScreenProbes::frontmostPID() {
 
 std::optional<std::vector<X11ScreenProbes::OutputReading>> X11ScreenProbes::readOutputs() {
     if (!randr_ || !connection_.ok()) return std::nullopt;
+    const double now = loop_.uptimeSeconds();
+    if (lastOutputs_ && now >= lastOutputsAt_ && now - lastOutputsAt_ < kOutputReuseSeconds) return lastOutputs_;
+    lastOutputs_ = readOutputsFromServer();
+    lastOutputsAt_ = now;
+    return lastOutputs_;
+}
+
+std::optional<std::vector<X11ScreenProbes::OutputReading>> X11ScreenProbes::readOutputsFromServer() {
+    ++outputReads_;
     xcb_connection_t* c = connection_.get();
     Reply<xcb_randr_get_screen_resources_current_reply_t> resources(xcb_randr_get_screen_resources_current_reply(
         c, xcb_randr_get_screen_resources_current(c, connection_.root()), nullptr));

@@ -40,6 +40,12 @@ public:
     // session, sleeping displays), posted; then every change, posted on the main loop.
     Subscription observeSessionEvents(std::function<void(ScreenSessionEvent)> onEvent) override;
 
+    // One tick of the idle monitor asks for a display's bounds and whether it is mirrored: a
+    // RandR reading (three round trips) is reused for this long.
+    static constexpr double kOutputReuseSeconds = 0.5;
+    // RandR readings taken from the server so far.
+    std::uint64_t outputReads() const { return outputReads_; }
+
     // --- The rules, on plain readings ---
     struct OutputReading {
         std::uint32_t output = 0;
@@ -73,6 +79,7 @@ public:
 
 private:
     std::optional<std::vector<OutputReading>> readOutputs();
+    std::optional<std::vector<OutputReading>> readOutputsFromServer();
     std::optional<std::uint16_t> readPowerLevel();
     void pollDisplayPower();
     void update();
@@ -88,6 +95,9 @@ private:
     bool dpms_ = false;
     std::uint8_t dpmsOpcode_ = 0;
     bool displaysOff_ = false;
+    std::optional<std::vector<OutputReading>> lastOutputs_;
+    double lastOutputsAt_ = 0;
+    std::uint64_t outputReads_ = 0;
     SessionSignals signals_;
     Subscription sessionChanges_;
     TimerHandle powerTimer_;

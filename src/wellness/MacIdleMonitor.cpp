@@ -87,14 +87,18 @@ void MacIdleMonitor::tick() {
         resetSedentaryStreak();
     }
 
-    // 3-4. The pet's screen taken by a full-screen window or mirrored.
-    std::optional<DesktopScreen> screen = targetScreenProvider ? targetScreenProvider() : std::nullopt;
-    if (!screen && services_.probes) {
-        auto screens = services_.probes->screens();
-        if (!screens.empty()) screen = std::move(screens.front());
+    // 3-4. The pet's screen taken by a full-screen window or mirrored. Nobody sees a dark or
+    // locked screen, so its windows are not read then (a dozen round trips to the X server
+    // every tick); the answer holds until the first tick that finds the screen available.
+    if (isScreenAvailable()) {
+        std::optional<DesktopScreen> screen = targetScreenProvider ? targetScreenProvider() : std::nullopt;
+        if (!screen && services_.probes) {
+            auto screens = services_.probes->screens();
+            if (!screens.empty()) screen = std::move(screens.front());
+        }
+        const bool covered = isFrontAppFullscreen(screen) || isScreenSharingActive(screen);
+        isFullscreenOrSharing_.set(covered);
     }
-    const bool covered = isFrontAppFullscreen(screen) || isScreenSharingActive(screen);
-    isFullscreenOrSharing_.set(covered);
 
     // 5. A dark or locked screen: nothing accrues, the user counts as gone.
     if (!isScreenAvailable()) {

@@ -5,46 +5,6 @@
 
 namespace nappaw {
 
-std::string_view caseName(MotionClockMode mode) {
-    switch (mode) {
-        case MotionClockMode::stopped: return "stopped";
-        case MotionClockMode::lowPower6Hz: return "lowPower6Hz";
-        case MotionClockMode::lowPower10Hz: return "lowPower10Hz";
-        case MotionClockMode::full: return "full";
-    }
-    return "stopped";
-}
-
-double motionClockFramesPerSecond(MotionClockMode mode) {
-    switch (mode) {
-        case MotionClockMode::stopped: return 0;
-        case MotionClockMode::lowPower6Hz: return 6;
-        case MotionClockMode::lowPower10Hz: return 10;
-        case MotionClockMode::full: return 120;
-    }
-    return 0;
-}
-
-double motionClockFallbackInterval(MotionClockMode mode) {
-    switch (mode) {
-        case MotionClockMode::stopped: return 1.0 / 60;
-        case MotionClockMode::lowPower6Hz: return 1.0 / 6;
-        case MotionClockMode::lowPower10Hz: return 0.1;
-        case MotionClockMode::full: return 1.0 / 60;
-    }
-    return 1.0 / 60;
-}
-
-std::optional<double> motionClockAccumulationThreshold(MotionClockMode mode) {
-    switch (mode) {
-        case MotionClockMode::stopped: return std::nullopt;
-        case MotionClockMode::lowPower6Hz: return 0.15;
-        case MotionClockMode::lowPower10Hz: return 0.09;
-        case MotionClockMode::full: return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 namespace {
 
 class RunLoopFrameLink final : public MotionFrameLink {
@@ -88,36 +48,6 @@ MotionFrameLinkFactory runLoopFrameLinks(RunLoop& loop) {
     };
 }
 
-void MacDisplayLinkWatchdog::start(double uptime) {
-    startedAtUptime = std::isfinite(uptime) ? uptime : 0;
-    lastCallbackUptime.reset();
-    lastLinkTimestamp.reset();
-}
-
-double MacDisplayLinkWatchdog::frameDelta(double timestamp, double duration, double now) {
-    lastCallbackUptime = now;
-    rebuildAttempts = 0;
-    double dt = (std::isfinite(duration) && duration > 0) ? duration : 1.0 / 60;
-    if (lastLinkTimestamp && std::isfinite(timestamp)) {
-        const double delta = timestamp - *lastLinkTimestamp;
-        // A backwards or non-finite stamp never makes a negative or huge step.
-        if (std::isfinite(delta) && delta >= 0) dt = delta;
-    }
-    if (std::isfinite(timestamp)) lastLinkTimestamp = timestamp;
-    return clampStep(dt);
-}
-
-MacDisplayLinkWatchdog::Action MacDisplayLinkWatchdog::check(bool displayLinkActive, double now) {
-    if (!displayLinkActive) return Action::none;
-    const double last = lastCallbackUptime.value_or(startedAtUptime);
-    if (now - last <= kSilenceSeconds) return Action::none;
-    if (rebuildAttempts == 0) {
-        rebuildAttempts = 1;
-        return Action::rebuildDisplayLink;
-    }
-    return Action::fallbackToTimer;
-}
-
 MotionDisplayLinkDriver::MotionDisplayLinkDriver(RunLoop& loop, MotionFrameLinkFactory links)
     : loop_(loop), links_(std::move(links)) {}
 
@@ -148,7 +78,7 @@ bool MotionDisplayLinkDriver::start(MotionClockMode mode, Tick onTick) {
         startFallbackTimer(mode, onTick_);
         return false;
     }
-    watchdog_.start(now);
+    watchdog_.begin(now);
     link_ = std::move(link);
     return true;
 }
@@ -180,7 +110,7 @@ void MotionDisplayLinkDriver::stop() {
     lastFallbackUptime_ = 0;
     lowPowerAccumulatedDt_ = 0;
     mode_ = MotionClockMode::stopped;
-    watchdog_.fullReset();
+    watchdog_.reset();
     onTick_ = nullptr;
 }
 
@@ -219,7 +149,7 @@ void MotionDisplayLinkDriver::handleDisplayLink(const MotionFrame& frame) {
         const double delta = frame.timestamp - *watchdog_.lastLinkTimestamp;
         if (std::isfinite(delta) && delta >= 0) rawDelta = delta;
     }
-    const double dt = watchdog_.frameDelta(frame.timestamp, frame.duration, frame.now);
+    const double dt = watchdog_.recordCallback(frame.timestamp, frame.duration, frame.now);
     double lead = frame.targetTimestamp - frame.now;
     lead = std::isfinite(lead) ? std::clamp(lead, 0.0, kMaxMotionStepSeconds) : 0.0;
     if (!onTick_) return;

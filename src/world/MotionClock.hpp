@@ -4,28 +4,16 @@
 // the uptime, the frame's duration and the time of the next frame. A watchdog rebuilds a
 // link that falls silent and then falls back to a plain repeating timer, as a display link
 // would be handled. Main actor only.
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <string_view>
 
 #include "base/RunLoop.hpp"
+#include "typing/MotionClockTypes.hpp"
 
 namespace nappaw {
 
-enum class MotionClockMode : std::uint8_t { stopped, lowPower6Hz, lowPower10Hz, full };
-
-std::string_view caseName(MotionClockMode mode);
-
-// The frame rate a link is asked for per mode (none for stopped), the fallback timer's
-// interval and the low-power accumulation threshold.
-double motionClockFramesPerSecond(MotionClockMode mode);
-double motionClockFallbackInterval(MotionClockMode mode);
-std::optional<double> motionClockAccumulationThreshold(MotionClockMode mode);
-
 // Longest step the world is ever given; a long pause replays as one short step.
-inline constexpr double kMaxMotionStepSeconds = 0.05;
+inline constexpr double kMaxMotionStepSeconds = MacDisplayLinkWatchdog::kMaxStepSeconds;
 
 struct MotionFrame {
     double timestamp = 0;        // uptime of this frame
@@ -48,26 +36,6 @@ using MotionFrameLinkFactory =
 // The default link: a repeating run-loop timer, without tolerance at animation rates (the
 // resting rates may move a little to share a wake-up).
 MotionFrameLinkFactory runLoopFrameLinks(RunLoop& loop);
-
-struct MacDisplayLinkWatchdog {
-    enum class Action : std::uint8_t { none, rebuildDisplayLink, fallbackToTimer };
-
-    // Silence after which a link counts as dead.
-    static constexpr double kSilenceSeconds = 0.5;
-
-    double startedAtUptime = 0;
-    std::optional<double> lastCallbackUptime;
-    std::optional<double> lastLinkTimestamp;
-    int rebuildAttempts = 0;
-
-    void fullReset() { *this = {}; }
-    // A new link starts: everything but the rebuild count.
-    void start(double uptime);
-    // Records a callback and returns its step: the time since the previous link timestamp,
-    // or the frame's duration (1/60 s when that is unusable) for the first frame; 0 … 0.05 s.
-    double frameDelta(double timestamp, double duration, double now);
-    Action check(bool displayLinkActive, double now);
-};
 
 class MotionDisplayLinkDriver {
 public:

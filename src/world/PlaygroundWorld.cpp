@@ -193,6 +193,7 @@ void PlaygroundWorld::setActivity(const Activity& activity) {
 void PlaygroundWorld::activityDidChange(const Activity& old) {
     const Activity next = activity_.value();
     eventLog_->append("活动 " + old.description() + " → " + next.description());
+    directPlaysActivityChanged(old, next);
     // Pending departure or arrival resumes, window approaches, ledge kicks, window climbs and
     // the wand chase live in their families' objects and are cleared there.
     if (next.kind != K::cursorPlay && cursorPlay_) {

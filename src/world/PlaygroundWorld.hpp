@@ -46,12 +46,19 @@
 #include "props/MacPropSelection.hpp"
 #include "windows/WindowPerchTracker.hpp"
 #include "world/DirectDockBounceOverlaySnapshot.hpp"
+#include "world/DirectPlayFamilies.hpp"
+#include "desktopplay/MacFollowWindowPlanner.hpp"
+#include "desktopplay/MacWatchWritingPlanner.hpp"
 #include "world/DynamicContactShadow.hpp"
 #include "world/SmoothShadowFilter.hpp"
 #include "windows/DesktopIconStrollSession.hpp"
 #include "world/MacHapticCue.hpp"
-#include "world/MacTypingCompanionState.hpp"
+#include "typing/MacTypingCompanion.hpp"
+#include "typing/MacTypingInputMonitor.hpp"
+#include "typing/MacMouseScrubTracker.hpp"
 #include "typing/MacTypingSpaceLatch.hpp"
+#include "typing/layers/MacTypingTheme.hpp"
+#include "typing/layers/TypingLayerClocks.hpp"
 #include "world/MotionClock.hpp"
 #include "world/PlaygroundActivity.hpp"
 #include "world/PlaygroundCursorPlay.hpp"
@@ -363,6 +370,12 @@ public:
     void kickMotionLoop();
     void stopMotionLoopIfIdle();
     void restartMotionDriver();
+    // The typing companion keeps the loop at full rate while it works or the stage shows.
+    bool typingKeepsLoopBusy() const;
+    // While the companion works the motion tick drives the typing samples; a stopped loop
+    // hands them back to the monitor's own timer.
+    void driveTypingMonitorWithLoop();
+    void releaseTypingMonitor();
     void checkMotionClock(double now);
     void motionTick(double dt, double lead);
     void stepMotion(std::optional<double> overrideDt, std::optional<double> dt);
@@ -960,8 +973,6 @@ public:
     void attachReminderNotifier(class ReminderNotifier& notifier) { reminderNotifier_ = &notifier; }
     // Records an idle break with the fish wallet (installed by the app with the wallet).
     std::function<void(std::int64_t atMillis)> recordIdleBreakWithWallet;
-    // The typing companion as the reminders read it (its issue drives it).
-    MacTypingCompanionState& typingCompanion() { return typingCompanion_; }
     // Sedentary reaction and the stretch before the walk to the watch.
     bool handleSedentaryReached(int minutes);
     std::optional<int> pendingTypingDeferredSedentaryMinutes() const { return pendingTypingDeferredSedentaryMinutes_; }
@@ -1256,8 +1267,6 @@ public:
     double windowTakeoffX(const WindowPerchAnchor& anchor) const;
     // Where a leap onto the active perch lands now (below the edge when it ends hanging).
     std::optional<Point> windowPerchLandingPoint(bool endsHanging) const;
-    // The typing stage's end; the stage comes with the typing companion, nothing to end yet.
-    void teardownTypingStage();
     // (end perchworld)
 
     // ---- hangworld ----
@@ -1349,12 +1358,204 @@ public:
     // (end flow)
 
     // ---- typing stage ----
+    // The pet at its keyboard and mouse props: the stage's phase, the frame range it plays
+    // itself from the decoded typing frames, the keys loop, the mouse scrub and the props'
+    // fade. stepTypingStage runs once per motion frame while the activity is typingCompanion
+    // or the phase is not none; the companion's events start its pieces. Times are uptime.
+    enum class DirectTypingStagePhase : std::uint8_t {
+        none,
+        fadingInProps,           // the props fade in after the pet arrived
+        pawsOnPlaying,           // the paws-on segment plays
+        active,                  // keys loop, mouse scrub, key taps and paw segments
+        switchingMode,           // a keys-to-mouse or mouse-to-keys segment plays
+        returningScrubToCenter,  // the scrub glides to its centre before switching to keys
+        retractingToKeys,        // in mouse mode the paw comes back to the keys first
+        retractingPaws,          // the paws come off the keyboard
+        fadingOutProps,          // the props fade out; the stage ends when they are gone
+    };
+    // One frame range of a typing clip, played by the stage itself.
+    struct DirectTypingFramePlayback {
+        enum class Kind : std::uint8_t { pawSegment, pawsOn, blink, switchToMouse, switchToKeys, retractToKeys, retractPaws };
+        std::string clipID;
+        int startFrame = 0;  // lower bound of the range
+        int endFrame = 0;    // upper bound
+        double currentFrame = 0;
+        double remainingFrames = 0;
+        bool reverse = false;  // plays from endFrame down to startFrame
+        double fps = 60;
+        double rate = 1;
+        Kind kind = Kind::pawsOn;
+        int pawSeq = 0;  // pawSegment: the companion's paw sequence number when it started
+        friend bool operator==(const DirectTypingFramePlayback&, const DirectTypingFramePlayback&) = default;
+    };
+    // What the footing check found.
+    struct TypingFooting {
+        bool grounded = false;
+        std::string_view label;  // "grounded" or "airborne"
+    };
+
+    // The frame step and the ways out.
+    void stepTypingStage(double dt, double now);
+    // Ends typing from outside (plays suspended or stopped, the activity changed, a climb).
+    void finishTypingStage(std::string_view reason, bool immediate, bool keepActivity);
+    // Sends the pet home after typing (down to the floor first when it stands above it).
+    void returnFromTypingSpot();
+    // Themes whose keys and mouse clips the loaded typing manifest has; [original] at least.
+    std::vector<MacTypingTheme> availableTypingThemes() const;
+    void logTypingLayerEvents(const std::vector<TypingLayerEvent>& events, double now);
+
+    // The stage's pieces.
+    bool startTypingSegment(std::string_view clipID, std::string_view segmentName, DirectTypingFramePlayback::Kind kind,
+                            double rate, int pawSeq = 0);
+    bool playTypingSegmentAsClip(std::string_view clipID, std::string_view segmentName, bool holdLastFrame, double rate);
+    void finishTypingPlayback(const DirectTypingFramePlayback& playback, double now);
+    // The end of a typing clip plan (the fallback when frames are not decoded).
+    void finishTypingPlan();
+    void enterTypingKeysRest(double now);
+    bool enterTypingLoop(double now);
+    bool activateTypingLayers(std::string_view keysClipID, bool typing, double now);
+    void startMouseScrub();
+    void showMouseScrubFrame(int frame);
+    void beginTypingRetract(double now);
+    void finishScrubReturn(double now);
+    void beginPropsFadeOut(double now);
+    // Returns every stage field to idle and voids pending come-over settles and sleep wakes.
+    void teardownTypingStage(bool immediate);
+    // May the pet keep typing on this text row's window?
+    bool isTypingRowWindowValid(const PerchWindowSnapshot& snapshot, std::uint32_t windowID, double now);
+    bool isTypingWindowPerchIntact(const Activity& activity);
+
+    // Readiness: may the current activity be interrupted, and does the pet stand on something?
+    bool typingActivityAllowsComeOver();
+    // commit: re-read the perch or row window and let the pet fall when it is gone.
+    TypingFooting checkTypingGrounded(bool commit, std::optional<std::uint32_t> rowWindowID);
+    bool isOnTreeOrBedSpot(const std::vector<InteractionSurface>& targets, double drawnX, double drawnY,
+                           double tolerance) const;
+    bool isOnPropSpot(const std::vector<InteractionSurface>& targets, double drawnX, double drawnY,
+                      double tolerance) const;
+
+    // Read by the views, the hub and tests.
+    const Published<double>& typingPropsOpacity() const { return typingPropsOpacity_; }
+    DirectTypingStagePhase typingStepPhase() const { return typingStepPhase_; }
+    const std::optional<DirectTypingFramePlayback>& typingFramePlayback() const { return typingFramePlayback_; }
+    MacTypingTheme currentTypingTheme() const { return currentTypingTheme_; }
+    bool typingLayeredActive() const { return typingLayeredActive_; }
+    double typingLoopCursorFrame() const { return typingLoopCursorFrame_; }
+    int typingLastPresentedLoopFrame() const { return typingLastPresentedLoopFrame_; }
+    std::uint64_t typingEntryGeneration() const { return typingEntryGeneration_; }
+    const Activity& typingOriginActivity() const { return typingOriginActivity_; }
+    std::optional<std::uint32_t> typingTrackedRowWindowID() const { return typingTrackedRowWindowID_; }
+    double nextTypingBlinkAt() const { return nextTypingBlinkAt_; }
     // (end typing stage)
 
     // ---- typing entry ----
+    // The typing companion's decisions (one for the world's life) and its input monitor, the
+    // per-sample poll that decides whether the pet may come to its keyboard, the companion's
+    // events as stage work, the come-over and the sleepy reactions to typing. Times are uptime.
+    MacTypingCompanion& typingCompanion() { return typingCompanion_; }
+    const MacTypingCompanion& typingCompanion() const { return typingCompanion_; }
+    // Always present: until the app attaches the desktop's input it watches nothing and the
+    // companion never comes.
+    MacTypingInputMonitor& directTypingMonitor();
+    // The desktop's key and mouse activity (must outlive the world); the app attaches it once,
+    // before start(). The monitor's own samples then reach typingWakeRoll.
+    void attachTypingInput(class InputActivitySource& source);
+    // The motion loop's fresh sample each frame while the companion works or the stage shows.
+    void pollTypingInputForFrame();
+    // One input sample: readiness gates, the companion's step, the wake roll of a dozing pet,
+    // the events and the sampling rate.
+    void typingWakeRoll(const MacTypingInputSnapshot& sample);
+    // The text row's forced come-over; true when the companion comes or is already there.
+    bool requestTypingComeOver(bool preserveCurrentSpot, std::optional<std::uint32_t> rowWindowID);
+    // Ends the wake-up transition and lets the companion come over.
+    void finishTypingSleepWake();
+    // How long after a typing session the next ambient action began (dropped past 600 s).
+    void logNextTypingAction(std::string_view action, double now);
+    // "typing: gated (...)", the same reason at most every 5 s.
+    void logTypingGate(std::string_view reason, double now);
+    void handleTypingEvents(std::span<const MacTypingEvent> events, double now);
+    void typingComeOver(bool preserveCurrentSpot, bool forced, std::optional<std::uint32_t> rowWindowID, double now);
+    // The roll missed: a closed-eye stir and, after 0.25 s, the sleepy line. The roll hit: the
+    // wake-up clip, then typing (at the latest after kTypingWakeSafetySeconds).
+    void typingSleepStay();
+    void typingSleepWake();
+    static constexpr double kTypingWakeSafetySeconds = 5.5;
+    // A sleepy speech line for that long.
+    void showSleepyTypingLine(std::string text, double seconds);
+    // The world's plan-ended handling of the typing stage's plans, the wake into typing and the
+    // sleep-stay stir; true when the plan was the typing companion's.
+    bool typingPlanDidEnd(Diz77ClipPlan::Kind kind);
+    // The stir's frames of a curl clip of that many frames.
+    struct TypingStirRange {
+        std::int64_t from = 0;
+        std::int64_t to = 0;
+    };
+    static TypingStirRange typingSleepStirRange(std::int64_t frameCount);
+    // The wake-up clip's step; none without a wake or yawn clip.
+    std::optional<Diz77ClipStep> typingWakeStep() const;
+    bool isTypingSleepWaking() const { return typingSleepWaking_; }
+    bool isTypingSleepStayReacting() const { return typingSleepStayReacting_; }
+    std::uint64_t typingSleepWakeGeneration() const { return typingSleepWakeGeneration_; }
+    bool isTypingSleepStayLinePending() const { return typingSleepStayBubbleTask_.active(); }
     // (end typing entry)
 
     // ---- desktop-play hub ----
+    // The plays on other applications' interfaces: the families registered by their plays,
+    // the one gate every starter and scan result asks, the once-a-second scheduler, and the
+    // stop and cancel paths. Times are uptime seconds.
+    DirectPlayFamilies& directPlayFamilies() { return directPlayFamilies_; }
+    const DirectPlayFamilies& directPlayFamilies() const { return directPlayFamilies_; }
+    // A desktop play may start now. relaxed: skip the checks that need the pet idle and at
+    // rest (the typing climb alone asks so).
+    bool directPlayGate(bool relaxed) const;
+    // Hidden playground, full screen or sharing, reminders paused, screen asleep or locked.
+    bool directPlayEnvironmentBlocked() const;
+    // The scheduler's pass of the ambient tick; true: the hub took the tick.
+    bool runDirectPlayScheduler() { return tickDirectPlays(); }
+    // The pet rests where a desktop play may take it from (a perch, its window, a floor
+    // pause, or sitting, dozing or walking on another application's text row).
+    bool isRestingForDirectPlay() const;
+    // Sitting or dozing on a text row, no leap in flight and no ground walk.
+    bool isSettledOnRowPerch() const;
+    // The window the pet sits on: its perched window or the window of its text row.
+    std::optional<std::uint32_t> perchedWindowID() const;
+    // Cancels every desktop play session with its scan (advancing their generations).
+    void cancelDirectPlaySessions();
+    // Cancels the scans only; running sessions go on.
+    void cancelDirectScanTasks();
+    // Sessions, effects and, unless keepTyping, the typing stage (with `reason`).
+    void suspendDirectPlays(std::string_view reason, bool keepTyping);
+    // After every change of the activity: cancels what the new one makes impossible and
+    // cleans up after the play that was left.
+    void directPlaysActivityChanged(const Activity& from, const Activity& to);
+    // Clears every effect drawn over other applications.
+    void clearDirectPlayEffects();
+    // The Dock-icon bounce drawn above the Dock (set by the Dock patrol).
+    const std::optional<DirectDockBounceOverlaySnapshot>& activeDockBounceOverlay() const {
+        return activeDockBounceOverlay_;
+    }
+    void setActiveDockBounceOverlay(std::optional<DirectDockBounceOverlaySnapshot> snapshot);
+    void clearDockBounceOverlay();
+    // The interface-stepping climb toward the keyboard; false while no stepping is registered.
+    bool startTypingClimb();
+    // At start and when the tuning changes: the companion's and the typing layers' numbers
+    // from the tuning store, then the monitors.
+    void reloadTypingTuning();
+    // The scheduler's stamps (uptime; 0 at start) and the key counter seen last tick.
+    double lastDesktopIconsScanAt() const { return lastDesktopIconsScanAt_; }
+    void setLastDesktopIconsScanAt(double uptime) { lastDesktopIconsScanAt_ = uptime; }
+    double lastAmbientProgressScanAt() const { return lastAmbientProgressScanAt_; }
+    double lastAmbientDockScanAt() const { return lastAmbientDockScanAt_; }
+    std::uint32_t lastWatchWritingKeyTick() const { return lastWatchWritingKeyTick_; }
+    const MacFollowWindowPlanner& followWindowPlanner() const { return followWindowPlanner_; }
+    MacFollowWindowPlanner& followWindowPlanner() { return followWindowPlanner_; }
+    const MacWatchWritingPlanner& watchWritingPlanner() const { return watchWritingPlanner_; }
+    MacWatchWritingPlanner& watchWritingPlanner() { return watchWritingPlanner_; }
+    // The desktop the follow-window play watches: the window list, the screen probes (the
+    // frontmost application, our pid) and the desktop's input times (none: no recent input).
+    // All must outlive the world.
+    void attachDirectPlayDesktop(class WindowList& windows, class ScreenProbes& probes,
+                                 class InputActivitySource* input);
     // (end desktop-play hub)
 
 private:
@@ -1598,7 +1799,6 @@ private:
     // Neighbours not built yet (desktop plays, web play, props, window perching, typing):
     // they answer none or false and start nothing.
     bool tickDirectPlays();
-    void logTypingSessionGap(std::string_view reason, double uptime);
     bool isUiSteppingActive() const;
     bool isDesktopIconPlayActive() const;
     bool tryStartUiStepping();
@@ -1730,7 +1930,6 @@ private:
     void showAway();
     void handleNotice(const PresenceNotice& notice);
     ReminderNotifier* reminderNotifier_ = nullptr;
-    MacTypingCompanionState typingCompanion_;
     std::optional<int> pendingTypingDeferredSedentaryMinutes_;
     Activity sedentaryPrepSpot_ = Activity::Kind::perchedTop;
     TimerHandle sedentaryPrepTask_;
@@ -1870,12 +2069,146 @@ private:
     // (end flow private)
 
     // ---- typing stage (private) ----
+    // The companion and its monitor are the entry's (typing entry block); the Space latch and
+    // the perch shake detector the perch block's; the held-back sedentary minutes the reactions'.
+    Published<double> typingPropsOpacity_{0.0};  // 0...1
+    TypingLayerClocks typingLayerClocks_;
+    bool typingLayeredActive_ = false;
+    bool typingLayersFallbackLogged_ = false;
+    bool typingLayerTailFadeActive_ = false;
+    double typingHoverWaitStartedAt_ = std::numeric_limits<double>::quiet_NaN();
+    std::uint32_t typingPrevLayerKeyTick_ = 0;
+    double typingSessionStartedAt_ = std::numeric_limits<double>::quiet_NaN();
+    MacTypingTheme currentTypingTheme_ = MacTypingTheme::original;
+    std::optional<MacTypingTheme> lastTypingTheme_;
+    std::optional<int> typingActivePawSeq_;
+    double typingSettleStartedAt_ = 0;
+    std::optional<double> typingFadeOutStartedAt_;
+    bool typingPendingReturnToKeys_ = false;
+    bool typingPendingRetractAfterMouse_ = false;
+    std::uint64_t typingLastMouseEventCount_ = 0;
+    double typingWakeRolledStreakStart_ = std::numeric_limits<double>::quiet_NaN();
+    bool typingSleepWaking_ = false;
+    std::uint64_t typingSleepWakeGeneration_ = 0;
+    bool typingSleepStayReacting_ = false;
+    TimerHandle typingSleepStayBubbleTask_;
+    DirectTypingStagePhase typingStepPhase_ = DirectTypingStagePhase::none;
+    std::uint64_t typingEntryGeneration_ = 0;  // bumps with every come-over and teardown
+    Activity typingOriginActivity_{Activity::Kind::perchedTop};
+    bool typingOriginFacingLeft_ = true;
+    double typingLoopCursorFrame_ = 0;
+    int typingLastPresentedLoopFrame_ = -1;
+    bool typingOnLoopSegment_ = false;
+    double typingLastSafeCursorX_ = 0;
+    double typingLastSafeCursorY_ = 0;
+    double nextTypingBlinkAt_ = std::numeric_limits<double>::infinity();
+    bool typingBlinking_ = false;
+    std::optional<DirectTypingFramePlayback> typingFramePlayback_;
+    bool typingComeOverWasForced_ = false;
+    bool typingPreserveCurrentSpot_ = false;
+    std::optional<std::uint32_t> typingTrackedRowWindowID_;
+    double lastTypingRowWindowCheckAt_ = 0;
+    bool typingGatedAirborneLogged_ = false;
+    double lastTypingDiagLogAt_ = 0;
+    std::string lastTypingDiagReason_;
+    MacTypingLoopPhase typingPrevLoopPhase_ = MacTypingLoopPhase::hoverWait;
+    std::optional<MacMouseScrubTracker> typingScrubTracker_;
+    // The keys clip's exit frames, kept so the loop step allocates nothing per frame.
+    std::string typingLoopExitsClipID_;
+    std::vector<int> typingLoopExits_;
+    // The frame step's parts.
+    void stepTypingPlayback(double dt, double now);
+    void stepTypingKeysLoop(double dt, double now);
+    void stepTypingMouse(double dt, double now);
+    bool stepTypingTap(double dt, double now);  // false: no usable tap segment
+    void stepTypingScrubReturn(double dt, double now);
+    void stepTypingFadeOut(double dt, double now);
+    void endTypingFadeOut();
+    // The pieces' shared steps.
+    void finishTypingPawSegment(int seq, double now);
+    void startTypingRetractPaws(double now);
+    bool typingWindowPerchSupport(bool commit);
+    bool typingTextRowSupport(bool commit, std::optional<std::uint32_t> rowWindowID);
+    const Diz77TypingManifest* typingManifest() const;
+    double typingClipFps(std::string_view clipID) const;  // 60 when the catalog lacks the clip
+    std::span<const int> typingLoopExitFrames(std::string_view keysClipID);
+    void scheduleNextTypingBlink(double now);
+    void noteTypingStageProgress(double now);  // keeps the companion's watchdogs quiet
+    void resetTypingPerchShakeDetector();
+    // The input monitor back on its own timer at the watch rate.
+    void releaseTypingMonitorFromStage();
+    void restoreTypingWatchRate();
+    double typingPointerScreenX();
+    // Clears what the stage shows: props, playback, scrub, layers, loop and phase.
+    void clearTypingStageShow();
     // (end typing stage private)
 
     // ---- typing entry (private) ----
+    struct TypingBaseReadiness {
+        bool ready = false;
+        bool onMac = false;
+        bool hidden = false;
+        bool wand = false;
+        bool transit = false;
+        bool enabled = false;
+        std::string skinID;
+    };
+    TypingBaseReadiness typingBaseReadiness() const;
+    static std::string typingFixed(double value, int decimals);
+    bool isTypingSwitchOn() const;
+    bool isTypingDirectorDozing() const;
+    double typingWatchInterval() const;
+    bool typingClipHasSegment(std::string_view clipID, std::string_view segment) const;
+    void typingNextPawAction(int seqAtStart, double now);
+    void typingPawSegmentFailed(double now);
+    double typingPropExitX(double restX, double propWidth) const;
+    void typingAirborneRetreat(bool forced, double now);
+    void beginTypingSettle(std::uint64_t generation, bool forced);
+    MacTypingCompanion typingCompanion_;
+    // The monitor's pointer when the world was given none; declared first, so it outlives it.
+    std::unique_ptr<PointerState> ownTypingPointer_;
+    PointerState* typingPointer_ = nullptr;
+    std::unique_ptr<MacTypingInputMonitor> directTypingMonitor_;
+    TimerHandle typingSleepWakeSafetyTask_;
     // (end typing entry private)
 
     // ---- desktop-play hub (private) ----
+    // The typing companion as the hub sees it (PlaygroundWorldDirectPlaysTyping.cpp).
+    bool hubCompanionEngaged() const;
+    bool hubCompanionApproaching() const;
+    double hubTypingQuietUntil() const;
+    bool hubCompanionBusy(double now) const;
+    void hubAbortCompanion(std::string_view reason, double now);
+    bool hubTypingStageShown() const;
+    void hubFinishTypingStage(std::string_view reason, bool immediately, bool keepActivity);
+    void hubTeardownTypingStage(bool immediately);
+    void hubNoteNextTypingAction(std::string_view action, double now);
+    // The typing input monitor: wanted, started at the watch rate, driven by the motion loop
+    // while the companion is engaged, stopped.
+    void hubRefreshTypingMonitor(bool active);
+    void hubStopTypingMonitor();
+    std::uint32_t hubKeyInputTick() const;
+    double hubSecondsSinceLastInput() const;
+    std::optional<DirectPlayWindowTarget> hubFrontWindow() const;
+    // The scheduler's steps.
+    bool quietPeriodPassed(double now) const;
+    bool ambientScansMayRun() const;
+    bool tickWatchWriting(double now, bool settledOnRowPerch);
+    bool tickFollowWindow(double now);
+    void tellFollowPlannerNoWindow(double now);
+    void endWebPlayIfShown(DirectPlayInterruptReason reason, bool keepActivity);
+    DirectPlayFamilies directPlayFamilies_;
+    std::optional<DirectDockBounceOverlaySnapshot> activeDockBounceOverlay_;
+    double lastDesktopIconsScanAt_ = 0;
+    double lastAmbientProgressScanAt_ = 0;
+    double lastAmbientDockScanAt_ = 0;
+    std::uint32_t lastWatchWritingKeyTick_ = 0;
+    MacFollowWindowPlanner followWindowPlanner_;
+    MacWatchWritingPlanner watchWritingPlanner_;
+    class WindowList* directPlayWindows_ = nullptr;
+    class ScreenProbes* directPlayProbes_ = nullptr;
+    class InputActivitySource* directPlayInput_ = nullptr;
+    Subscription directPlayInputListening_;
     // (end desktop-play hub private)
 
     std::vector<Subscription> subscriptions_;

@@ -111,7 +111,7 @@ void PlaygroundWorld::runIdleBehaviours(double t) {
     if (isShowingWandTutorial_.value()) kickMotionLoop();
     if (tickDirectPlays()) return;
     if (rollCursorPlay()) {
-        logTypingSessionGap("cursorPlay", t);
+        logNextTypingAction("cursorPlay", t);
         return;
     }
     updateIdleClipDirector(t);
@@ -121,23 +121,15 @@ void PlaygroundWorld::runIdleBehaviours(double t) {
     if (kind == K::windowPerched && director_->presence().value() != PelkoPresence::dozing &&
         !isShowingWandTutorial_.value() && !isWandActive() && !clipStage_->isPlayingOrPreparing() &&
         t >= nextWindowPawAt_) {
-        logTypingSessionGap("windowPat", t);
+        logNextTypingAction("windowPaw", t);
         startWindowPaw();
         return;
     }
     if (activity_.value().isRestingPerch() && t >= nextIdleShiftAt_ && !clipStage_->isPlayingOrPreparing()) {
         scheduleNextIdleShift();
-        logTypingSessionGap("cycleSpot", t);
+        logNextTypingAction("cycleSpot", t);
         idleShift();
     }
 }
-
-// MARK: - Neighbours not built yet
-
-// The desktop plays start none of their sessions until their issue.
-bool PlaygroundWorld::tickDirectPlays() { return false; }
-
-// The typing companion's session log comes with the typing issue.
-void PlaygroundWorld::logTypingSessionGap(std::string_view, double) {}
 
 }  // namespace nappaw

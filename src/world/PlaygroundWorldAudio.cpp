@@ -1,5 +1,6 @@
-// Audio reactions: the poll of the system-audio meter while the desktop plays may act, its
-// back-off when the meter cannot start, and the pet's sway and startle.
+// Audio reactions: the poll of the system-audio meter while the desktop plays may act (the
+// hub starts and stops it, PlaygroundWorldDirectPlaysMonitors.cpp), its back-off when the
+// meter cannot start, and the pet's sway and startle.
 #include <algorithm>
 #include <cmath>
 
@@ -47,29 +48,6 @@ bool PlaygroundWorld::audioReactEnabled() const {
 }
 
 bool PlaygroundWorld::isAudioMeterSupported() { return directAudioMeter_ && directAudioMeter_->isSupported(); }
-
-bool PlaygroundWorld::directPlaysMayAct() const {
-    return isPetHere() && !isPlaygroundHidden() && isScreenAvailable() && !isReduceMotion();
-}
-
-void PlaygroundWorld::refreshDirectPlayMonitors() {
-    // The typing input monitor and the web-play monitors join with their issues.
-    const bool audioOn = audioReactEnabled();
-    // Turning the switch on always retries at once.
-    if (audioOn && !lastObservedAudioReactEnabled_) audioTapRetryBlockedUntil_ = 0;
-    lastObservedAudioReactEnabled_ = audioOn;
-    if (directPlaysMayAct() && audioOn && isAudioMeterSupported()) {
-        startAudioPoll();
-        return;
-    }
-    stopAudioReactions();
-    if (!audioOn) audioTapRetryBlockedUntil_ = 0;
-}
-
-void PlaygroundWorld::stopAllDirectPlays() {
-    // The other plays' sessions, scans and effects join with their issues.
-    stopAudioReactions();
-}
 
 void PlaygroundWorld::startAudioPoll() {
     if (audioPollTimer_.active()) return;

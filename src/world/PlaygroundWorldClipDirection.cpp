@@ -280,7 +280,8 @@ void PlaygroundWorld::updateIdleClip() {
 }
 
 void PlaygroundWorld::clipPlanDidEnd(PlanKind kind, std::optional<CharacterState> holdState, bool endsInSit) {
-    // The typing companion's plan ends come with its issue.
+    // The typing companion's ends: a sleep-stay stir, the wake into typing, a typing segment.
+    if (typingPlanDidEnd(kind)) return;
     scheduleNextIdleClip();
     if (clipStage_->phase().value() != Phase::holding || kind == PlanKind::x2Stretch) return;
     if (kind == PlanKind::locomotion) {

@@ -50,6 +50,12 @@ void PlaygroundWorld::cancelDozeAfterYawn() {
 }
 
 void PlaygroundWorld::startSleepWithYawn() {
+    // A pet already asleep stays asleep: waking it for another yawn would show it sitting up
+    // and curling again (a sleeping screen's idle shifts came here every few seconds).
+    if (director_->presence().value() == PelkoPresence::dozing && !dozeAfterYawnPending_ &&
+        director_->state().value() == CharacterState::dozing) {
+        return;
+    }
     cancelDozeAfterYawn();
     const Activity remembered = activity_.value();
     const double touchedAt = lastDragTouchAt_;

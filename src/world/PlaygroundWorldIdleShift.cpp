@@ -223,13 +223,4 @@ bool PlaygroundWorld::treeHasBall() const {
     return treeBallPosition().has_value();
 }
 
-// MARK: - Neighbours not built yet: they answer none or false
-
-bool PlaygroundWorld::isUiSteppingActive() const { return false; }
-bool PlaygroundWorld::isDesktopIconPlayActive() const { return false; }
-bool PlaygroundWorld::tryStartUiStepping() { return false; }
-bool PlaygroundWorld::tryStartDesktopHop() { return false; }
-bool PlaygroundWorld::tryStartIconPush() { return false; }
-bool PlaygroundWorld::tryStartWebPlay() { return false; }
-
 }  // namespace nappaw

@@ -99,6 +99,8 @@ void PlaygroundWorld::start() {
     }
     wandInput_->start();
     idleMonitor_->start();
+    // The typing companion's and layers' numbers from the tuning; the monitors follow.
+    reloadTypingTuning();
     // The travel hysteresis comes with the presence store.
     hysteresisRemainingSeconds_.set(0);
     wandWindowPoint_.set(canvasPoint(wandInput_->mouseScreenLocation));
@@ -147,6 +149,7 @@ void PlaygroundWorld::applyMotionParams() {
     walkGaitCache_.reset();  // the gait reads tuning values
     markHitGeometryDirty();
     reseatPetOnFurniture(false);
+    reloadTypingTuning();
     revision_.set(revision_.value() + 1);
 }
 

@@ -66,8 +66,9 @@ bool keepsLoopBusy(const PlaygroundWorld& world) {
 
 MotionClockMode PlaygroundWorld::neededMotionClockMode() const {
     if (isPlaygroundHidden() || !isScreenAvailable()) return MotionClockMode::stopped;
-    // Desktop effects, web play and typing come with their families.
+    // Desktop effects and web play come with their families.
     if (keepsLoopBusy(*this) || treePhysics_.isMoving() || std::abs(directAudioSwayTiltDegrees_.value()) > 0.01 ||
+        activeDockBounceOverlay_.has_value() || typingKeepsLoopBusy() ||
         (isPetHere() && std::abs(swingTilt_.value()) > 0.3) || isShowingWandTutorial_.value() ||
         !isContactShadowSettled()) {
         return MotionClockMode::full;
@@ -87,19 +88,43 @@ MotionClockMode PlaygroundWorld::neededMotionClockMode() const {
 void PlaygroundWorld::kickMotionLoop() {
     if (isPlaygroundHidden() || !isScreenAvailable()) {
         driver_.stop();
+        releaseTypingMonitor();
         return;
     }
     MotionClockMode mode = neededMotionClockMode();
     if (mode == MotionClockMode::stopped) mode = MotionClockMode::full;
     if (driver_.isRunning()) {
         driver_.setMode(mode);
-        return;
+    } else {
+        lastMotionStep_ = now();
+        std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
+        driver_.start(mode, [weak](double dt, double lead) {
+            if (auto self = weak.lock()) self->motionTick(dt, lead);
+        });
     }
-    lastMotionStep_ = now();
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-    driver_.start(mode, [weak](double dt, double lead) {
-        if (auto self = weak.lock()) self->motionTick(dt, lead);
-    });
+    driveTypingMonitorWithLoop();
+}
+
+bool PlaygroundWorld::typingKeepsLoopBusy() const {
+    using S = MacTypingCompanion::InternalState;
+    const S state = typingCompanion_.state();
+    return typingStepPhase_ != DirectTypingStagePhase::none || state == S::approach || state == S::settle ||
+           state == S::session || state == S::switching || state == S::leaving || typingCompanion_.forced();
+}
+
+void PlaygroundWorld::driveTypingMonitorWithLoop() {
+    // While the companion works, the motion tick takes the typing samples, not the monitor's timer.
+    using S = MacTypingCompanion::InternalState;
+    const S state = typingCompanion_.state();
+    if (state == S::approach || state == S::settle || state == S::session || state == S::switching ||
+        state == S::leaving) {
+        directTypingMonitor().setExternallyDriven(driver_.isRunning());
+    }
+}
+
+void PlaygroundWorld::releaseTypingMonitor() {
+    // The monitor's own timer samples again (it only restarts when the monitor runs).
+    directTypingMonitor().setExternallyDriven(false);
 }
 
 void PlaygroundWorld::stopMotionLoopIfIdle() {
@@ -109,13 +134,18 @@ void PlaygroundWorld::stopMotionLoopIfIdle() {
         return;
     }
     driver_.stop();
+    releaseTypingMonitor();
     setSwingTilt(0);
+    touch_.swingVelocity = 0;
 }
 
 void PlaygroundWorld::restartMotionDriver() {
     const MotionClockMode mode = neededMotionClockMode();
     if (mode == MotionClockMode::stopped) {
-        driver_.stop();
+        if (driver_.isRunning()) {
+            driver_.stop();
+            releaseTypingMonitor();
+        }
         return;
     }
     driver_.stop();
@@ -124,11 +154,15 @@ void PlaygroundWorld::restartMotionDriver() {
     driver_.start(mode, [weak](double dt, double lead) {
         if (auto self = weak.lock()) self->motionTick(dt, lead);
     });
+    driveTypingMonitorWithLoop();
 }
 
 void PlaygroundWorld::checkMotionClock(double at) {
     if (neededMotionClockMode() == MotionClockMode::stopped) {
-        if (driver_.isRunning()) driver_.stop();
+        if (driver_.isRunning()) {
+            driver_.stop();
+            releaseTypingMonitor();
+        }
         return;
     }
     if (!driver_.isRunning()) {
@@ -144,12 +178,17 @@ void PlaygroundWorld::checkMotionClock(double at) {
         case MacDisplayLinkWatchdog::Action::rebuildDisplayLink: driver_.rebuildLink(tick); break;
         case MacDisplayLinkWatchdog::Action::fallbackToTimer: driver_.startFallbackTimer(driver_.mode(), tick); break;
     }
+    driveTypingMonitorWithLoop();
     motionTick(1.0 / 60, 0);
 }
 
 void PlaygroundWorld::motionTick(double dt, double lead) {
     clipStage_->displayTargetLeadSeconds = lead;
-    // The typing companion's samples come with its issue.
+    // While the companion is engaged the frame takes its input sample; then the stage steps.
+    pollTypingInputForFrame();
+    if (activity_.value().kind == K::typingCompanion || typingStepPhase_ != DirectTypingStagePhase::none) {
+        stepTypingStage(dt, now());
+    }
     stepMotion(std::nullopt, dt);
     updateIdleClipDirector(now());
     clipStage_->displayTargetLeadSeconds = 0;
@@ -209,6 +248,9 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
         case K::windowHanging: stepWindowHang(step); break;
         case K::windowClimbingUp: stepWindowClimb(step); break;
         case K::typingCompanion:
+            // The frame's own tick steps the stage; a step asked for with its own length does here.
+            if (overrideDt) stepTypingStage(step, t);
+            break;
         case K::uiStepping:
         case K::iconPush:
         case K::progressWatch:

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "base/Log.hpp"
+#include "characters/CharacterDirector.hpp"
+#include "stage/Diz77ClipStage.hpp"
 #include "props/MacFurnitureLayout.hpp"
 #include "world/PlaygroundWorld.hpp"
 
@@ -20,8 +22,11 @@ constexpr double kFootingReachPt = 18;
 // A surface carries the pet when its span, widened by this share of the pet on each side,
 // covers the pet's x: paws reach past the pet's centre.
 constexpr double kFootingSpanWideningBodies = 0.25;
-// The pet's position stands this many bodies above its feet.
-constexpr double kCentreAboveFeetBodies = 0.44;
+// The floor line: this far above the canvas's bottom, never above this y.
+constexpr double kFloorInsetPt = 14;
+constexpr double kLeastFloorLinePt = 120;
+// A pet that loses its footing starts falling at this speed (points per second, down).
+constexpr double kFallStartSpeedPtPerSecond = 40;
 // The reason a fall of this kind carries in the log.
 constexpr std::string_view kPropSupportLostReason = "prop-support-lost";
 
@@ -45,23 +50,41 @@ void PlaygroundWorld::reseatPetOnFurniture(bool keepContactShadow) {
 }
 
 void PlaygroundWorld::handlePropSupportLost() {
+    if (!isPetHere() || isPlaygroundHidden()) return;
     const Activity& a = activity_.value();
-    if (a.kind == K::falling || a.kind == K::scruffHeld || isPetPointerDown_) return;
-    if (locomotion().leap || !isPetBodilyHere() || !isPetDrawnOnCanvas()) return;
-    const Point drawn = visibleFootPoint();
-    const Point feet{drawn.x, drawn.y + kCentreAboveFeetBodies * petSize()};
-    const double groundY = MacFurnitureLayout::groundY(canvasSize_.value().height);
-    if (!(feet.y < groundY - kAboveGroundPt)) return;
+    if (a.hasPayload() || a.kind == K::sedentaryStretchPrep || a.kind == K::scruffHeld || a.kind == K::falling) return;
+    if (locomotion_.leap) return;
+    const Point drawn = renderedFootPoint();
+    const double floorY = std::max(canvasSize_.value().height - kFloorInsetPt, kLeastFloorLinePt);
+    if (drawn.y >= floorY - kAboveGroundPt) return;
+    // Sitting on another application's text row, or keeping the user company at a row it
+    // follows or on a window of another desktop: no prop carries the pet there.
+    if (a.kind == K::uiStepping) {
+        const UiSteppingFamily* stepping = directPlayFamilies_.uiStepping();
+        if (stepping && stepping->rowPerchPhase()) return;
+    }
+    if (a.kind == K::typingCompanion && (typingTrackedRowWindowID_ || typingSpaceLatch_.isLatchedOffSpace)) return;
     const double widen = kFootingSpanWideningBodies * petSize();
-    const auto surfaces = supportSurfaces("");
-    const bool carried = std::ranges::any_of(surfaces, [&](const MacPropSupportSurface& s) {
-        return std::abs(s.surfaceY - feet.y) <= kFootingReachPt && s.minX - widen <= feet.x &&
-               s.maxX + widen >= feet.x;
+    const auto surfaces = fallLandingSurfaces();
+    const bool carried = std::ranges::any_of(surfaces, [&](const InteractionSurface& s) {
+        return std::abs(s.surfaceY - drawn.y) <= kFootingReachPt &&
+               (!s.isLedge || (s.minX - widen <= drawn.x && drawn.x <= s.maxX + widen));
     });
     if (carried) return;
+
     logLine(std::string("fall: ") + std::string(kPropSupportLostReason));
-    fall_.petVelocity = {};
+    const double t = now();
+    if (a.kind == K::typingCompanion || hubCompanionEngaged() || hubTypingStageShown()) {
+        if (hubCompanionEngaged()) hubAbortCompanion(kPropSupportLostReason, t);
+        hubTeardownTypingStage(true);
+    }
+    abortLocomotion(false);
+    resetWindowMotion(false);
+    if (clipStage_->isPlayingOrPreparing()) stopPlannedClips();
+    fall_.petVelocity = {0, kFallStartSpeedPtPerSecond};
     setActivity(K::falling);
+    director_->setPresence(PelkoPresence::awake);
+    startFall(false, false);
     kickMotionLoop();
 }
 

@@ -46,8 +46,8 @@ void PlaygroundWorld::handleReturnFromPause() {
     if (presence_->location().value() != MacPetLocation::mac || isPlaygroundHidden()) return;
     if (isPayloadOrStretchPrep()) return;
     const K kind = activity_.value().kind;
-    const bool busy = kind == K::typingCompanion || typingCompanion_.phase != MacTypingPhase::off;
-    const bool forced = typingCompanion_.forced;
+    const bool busy = kind == K::typingCompanion || typingCompanion_.phase() != MacTypingPhase::off;
+    const bool forced = typingCompanion_.forced();
     // A pet visiting a prop stretches only while it rests there.
     if (kind == K::propVisit &&
         !(propVisitSession_ && propVisitSession_->phase == PlaygroundPropVisitSession::Phase::resting)) {

@@ -41,8 +41,7 @@ bool PlaygroundWorld::handleSedentaryReached(int minutes) {
     // 2. Between devices or already stretching: ask again at the next tick.
     if (isPayloadOrStretchPrep()) return false;
     // 3. The user types with the pet: the companion hands the reminder back when it ends.
-    if (typingCompanion_.inSession) {
-        if (std::isnan(typingCompanion_.reminderSince)) typingCompanion_.reminderSince = now();
+    if (typingCompanion_.deferReminder(now())) {
         pendingTypingDeferredSedentaryMinutes_ = minutes;
         return true;
     }

@@ -232,8 +232,8 @@ void PlaygroundWorld::resetWindowMotion(bool keepLeapPose) {
     fall_.petVelocity = {};
     touch_.swingVelocity = 0;
     resetBodyTransform();
-    // The desktop plays have no sessions to suspend yet; the typing stage none to finish.
-    teardownTypingStage();
+    // The desktop plays' sessions end, and with them a typing stage the pet was on.
+    suspendDirectPlays("reset", false);
     perchTracker_.setMode(WindowPerchTracker::TrackingMode::inactive(), std::nullopt);
 }
 
@@ -352,34 +352,15 @@ bool PlaygroundWorld::isNearPerchedWindowTop(double x, double y, double at) cons
 
 // MARK: - The typing companion's least form
 
-bool PlaygroundWorld::isTypingCompanionEngaged() const {
-    switch (typingCompanion_.phase) {
-        case MacTypingPhase::off:
-        case MacTypingPhase::cooldown: return false;
-        case MacTypingPhase::approach:
-        case MacTypingPhase::settle:
-        case MacTypingPhase::keys:
-        case MacTypingPhase::mouse:
-        case MacTypingPhase::rest:
-        case MacTypingPhase::switching:
-        case MacTypingPhase::leaving: return true;
-    }
-    return false;
-}
+bool PlaygroundWorld::isTypingCompanionEngaged() const { return typingCompanion_.isActive(); }
 
 void PlaygroundWorld::sendTypingCompanionAway(std::string_view reason) {
     if (isTypingCompanionEngaged()) {
-        // The companion's abort: its session ends into the cooldown.
-        typingCompanion_.phase = MacTypingPhase::cooldown;
-        typingCompanion_.inSession = false;
+        // The companion's abort: its session ends into the cooldown; the caller moves the pet.
+        (void)typingCompanion_.abort(std::string(reason), now());
         eventLog_->append("打字陪伴中止 " + std::string(reason));
     }
-    teardownTypingStage();
-}
-
-void PlaygroundWorld::teardownTypingStage() {
-    // The typing stage (keys, paw sequence, the input monitor's timer) comes with the typing
-    // companion; there is nothing of it to tear down yet.
+    teardownTypingStage(false);
 }
 
 void PlaygroundWorld::handleSpaceChanged() { typingSpaceLatch_.pendingSpaceSwitchAt = now(); }

@@ -105,6 +105,42 @@ TEST_F(ArtBundle, typingClipsCarryTheSegmentsTheCompanionAsksFor) {
     EXPECT_DOUBLE_EQ(typing.clipsByID.at("k1").fps, 60);
 }
 
+// Only the paws-on frames of k2 and the to-the-mouse frames of k4 are decoded ahead of a
+// typing session; a segment outside them would show one frozen frame for its whole length.
+TEST_F(ArtBundle, everyPawsAndSwitchSegmentLiesWithinTheDecodedFrames) {
+    ASSERT_TRUE(manifest().typingManifest && manifest().typingManifest->layersManifest);
+    const Diz77TypingManifest& typing = *manifest().typingManifest;
+    struct Case {
+        const char* clip;
+        const char* decoded;    // the segment decoded ahead
+        const char* backwards;  // the same frames played in reverse
+    };
+    for (const Case& c : {Case{"k2", "pawsOn", "retract"}, Case{"k4", "toMouse", "toKeys"}}) {
+        const auto decoded = typing.segment(c.clip, c.decoded);
+        const auto backwards = typing.segment(c.clip, c.backwards);
+        ASSERT_TRUE(decoded && backwards) << c.clip;
+        EXPECT_FALSE(decoded->reverse) << c.clip;
+        EXPECT_TRUE(backwards->reverse) << c.clip << " " << c.backwards;
+        EXPECT_EQ(backwards->from, decoded->from) << c.clip;
+        EXPECT_EQ(backwards->to, decoded->to) << c.clip;
+        for (const auto& [name, segment] : typing.segmentsByClipID.at(c.clip)) {
+            EXPECT_GE(segment.from, decoded->from) << c.clip << " " << name;
+            EXPECT_LE(segment.to, decoded->to) << c.clip << " " << name;
+        }
+        // Nothing else plays the clip, so it holds no frames past the decoded ones.
+        EXPECT_EQ(typing.clipsByID.at(c.clip).frames, decoded->to + 1) << c.clip;
+        if (const auto& exits = typing.clipsByID.at(c.clip).exits) {
+            for (std::int64_t exit : *exits) EXPECT_LE(exit, decoded->to) << c.clip;
+        }
+        // The tail-less version drawn over the live tail covers the same frames.
+        const auto& transitions = typing.layersManifest->transitionsByBaseID;
+        if (const auto t = transitions.find(std::string(c.clip)); t != transitions.end()) {
+            EXPECT_EQ(t->second.sourceFrom, decoded->from) << c.clip;
+            EXPECT_EQ(t->second.sourceTo, decoded->to) << c.clip;
+        }
+    }
+}
+
 TEST_F(ArtBundle, everyClipIDTheMotionGraphNamesIsThere) {
     const auto& pending = V5MotionCatalog::pendingReviewIDs();
     std::vector<MotionGraphData::MotionGraphEdge> edges = MotionGraphData::v5Edges();

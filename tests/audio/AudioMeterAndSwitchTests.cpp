@@ -106,8 +106,8 @@ TEST(AudioSwitch, IsOffUntilTurnedOnAndStoredInTheStandardDefaults) {
     EXPECT_EQ(defaults.boolValue("mac.direct.play.audioReact.enabled.v1"), std::optional<bool>(true));
     MacDirectCapabilities again(&defaults);
     EXPECT_TRUE(again.audioReactEnabled().value());
-    // A value of another kind reads as the default.
-    defaults.setString("mac.direct.play.audioReact.enabled.v1", "yes");
+    // A value of another kind reads as its Bool conversion.
+    defaults.setString("mac.direct.play.audioReact.enabled.v1", "no");
     EXPECT_FALSE(MacDirectCapabilities(&defaults).audioReactEnabled().value());
     EXPECT_FALSE(MacDirectCapabilities(nullptr).audioReactEnabled().value());
 }

@@ -188,8 +188,9 @@ TEST_F(AudioWorldTest, ATickAfterALongGapStepsAtMostThreeTenths) {
     buildAudio();
     startListening();
     ASSERT_TRUE(w().isAudioPollRunning());
-    // The main thread was held up: the next tick comes 2 s after the last one.
-    w().stopAudioReactions();
+    // The main thread was held up: the next tick comes 2 s after the last one (nothing else
+    // runs meanwhile, the ambient tick that would start the poll again included).
+    w().stop();
     loop.advance(2);
     w().audioPollTick();
     EXPECT_DOUBLE_EQ(w().audioReactionPlanner().silenceSeconds, 0.3);

@@ -169,9 +169,9 @@ TEST_F(RootViewTest, NothingTicksWhileTheScreenSleeps) {
     EXPECT_TRUE(view->isBreathTicking());
 }
 
-// Known fault: a pet dozing on a sleeping screen flips between dozing and awake every few
-// seconds, and each flip repaints it. Enable once the dozing pet stays still in the dark.
-TEST_F(RootViewTest, DISABLED_NothingRepaintsWhileTheScreenSleeps) {
+// A pet dozing on a sleeping screen stays curled up: the idle shifts that still come while
+// the screen is dark find it asleep and leave it so, and nothing repaints.
+TEST_F(RootViewTest, NothingRepaintsWhileTheScreenSleeps) {
     build();
     systemIdle.screenSaver = true;
     loop.advance(MacIdleMonitor::kTickSeconds + 0.5);

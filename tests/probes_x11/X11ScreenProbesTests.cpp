@@ -151,6 +151,17 @@ TEST_F(X11Probes, TheOutputRectangleComesFromRandRAndOneOutputIsNoMirror) {
     EXPECT_EQ(probes->topInset(*screen), 0.0);
 }
 
+TEST_F(X11Probes, OneTicksRandRReadingServesBothQuestions) {
+    const auto before = probes->outputReads();
+    EXPECT_EQ(probes->displayBounds(output), (Rect{0, 0, 1280, 800}));
+    EXPECT_FALSE(probes->isDisplayMirrored(output));
+    EXPECT_EQ(probes->outputReads(), before + 1);
+    // The next tick reads afresh.
+    loop.advance(MacIdleMonitor::kTickSeconds);
+    EXPECT_EQ(probes->displayBounds(output), (Rect{0, 0, 1280, 800}));
+    EXPECT_EQ(probes->outputReads(), before + 2);
+}
+
 TEST_F(X11Probes, WindowsAreListedFrontToBackAndTheActiveWindowNamesTheFrontProcess) {
     const xcb_window_t back = desktop->createWindow(plan({100, 100, 300, 200}, 1111));
     const xcb_window_t front = desktop->createWindow(plan({500, 300, 300, 200}, 2222));

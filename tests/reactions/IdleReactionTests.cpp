@@ -42,8 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                                     t.w().setActivity(PlaygroundActivity::departingRunOff(
                                         PetDeviceKind::iphone, PetTravelReason::call, PlaygroundDepartureMode::normal));
                                 }},
-                      PauseGate{"typing", [](ReactionsTest& t) { t.w().typingCompanion().phase = MacTypingPhase::keys; }},
-                      PauseGate{"forcedTyping", [](ReactionsTest& t) { t.w().typingCompanion().forced = true; }}),
+                      PauseGate{"typing", [](ReactionsTest& t) { t.putCompanionInSession(); }},
+                      PauseGate{"forcedTyping", [](ReactionsTest& t) { t.w().typingCompanion().forceComeOver(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReactionsTest, ReturnFromPauseShowsTheUnfinishedWandTipAtMostTwice) {

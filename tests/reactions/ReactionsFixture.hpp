@@ -95,6 +95,17 @@ public:
     }
     std::string line() const { return world->spokenLine().value().value_or(""); }
     PlaygroundActivity::Kind kind() const { return world->activity().value().kind; }
+    // The companion alone (no stage) brought into a keys session: forced, approached, arrived
+    // and past the props' fade.
+    void putCompanionInSession() {
+        MacTypingCompanion& c = w().typingCompanion();
+        const double t = loop.uptimeSeconds();
+        c.forceComeOver();
+        (void)c.step(0, false, false, 0, true, t, 0, 0);  // the first sample only records
+        (void)c.step(0, false, false, 0, true, t, 0, 0);
+        (void)c.arrive(t);
+        (void)c.step(0, false, false, 0, true, t + c.params().typingPropsFadeSeconds, 0, 0);
+    }
 
     ScriptedPresence store;
     FakeReminderNotifier notifier;

@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                       false, "", 0, 0, K::sedentaryStretchPrep},
         SedentaryCase{"typing",
                       [](ReactionsTest& t) {
-                          t.w().typingCompanion().inSession = true;
+                          t.putCompanionInSession();
                           watchAndFollow(t);
                       },
                       true, "", 0, 0, K::perchedTop},
@@ -86,13 +86,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ReactionsTest, TypingStampsTheWaitOnceAndKeepsTheMinutes) {
     buildReactions();
-    w().typingCompanion().inSession = true;
+    putCompanionInSession();
     EXPECT_TRUE(w().handleSedentaryReached(30));
-    const double stamped = w().typingCompanion().reminderSince;
+    const double stamped = w().typingCompanion().reminderSince();
     EXPECT_EQ(stamped, loop.uptimeSeconds());
     loop.advance(5);
     EXPECT_TRUE(w().handleSedentaryReached(32));
-    EXPECT_EQ(w().typingCompanion().reminderSince, stamped);
+    EXPECT_EQ(w().typingCompanion().reminderSince(), stamped);
     EXPECT_EQ(w().pendingTypingDeferredSedentaryMinutes(), 32);
 }
 

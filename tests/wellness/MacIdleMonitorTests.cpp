@@ -209,6 +209,28 @@ TEST(MacIdleMonitor, FullScreenIsPublishedOnceWhileItLasts) {
     EXPECT_EQ(changes, 2);
 }
 
+TEST(MacIdleMonitor, ADarkScreenReadsNoWindowsAndTheWakeReadsThemAtOnce) {
+    IdleRig rig;
+    rig.probes.screenList = {testing_idle::screenOf(1, Rect(0, 0, 1920, 1080))};
+    rig.monitor.start();
+    rig.run(4);
+    ASSERT_GT(rig.probes.windowListReads, 0);
+    rig.idle.screenSaver = true;
+    rig.run(2);
+    ASSERT_TRUE(rig.monitor.isScreenAsleep().value());
+    const int reads = rig.probes.windowListReads;
+    // A window going full screen (or mirroring) while the screen is dark is seen on waking.
+    rig.probes.mirrored = {1};
+    rig.run(60);
+    EXPECT_EQ(rig.probes.windowListReads, reads);
+    EXPECT_FALSE(rig.monitor.isFullscreenOrSharing().value());
+    rig.idle.screenSaver = false;
+    rig.run(2);
+    EXPECT_FALSE(rig.monitor.isScreenAsleep().value());
+    EXPECT_GT(rig.probes.windowListReads, reads);
+    EXPECT_TRUE(rig.monitor.isFullscreenOrSharing().value());
+}
+
 TEST(MacIdleMonitor, TheTargetScreenProviderWinsOverTheFirstScreen) {
     IdleRig rig;
     rig.probes.screenList = {testing_idle::screenOf(1, Rect(0, 0, 1920, 1080)),

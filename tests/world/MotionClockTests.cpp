@@ -191,7 +191,7 @@ TEST_P(FrameDelta, IsNeverNegativeOrAboveFiftyMilliseconds) {
     MacDisplayLinkWatchdog dog;
     dog.lastLinkTimestamp = GetParam().previous;
     dog.rebuildAttempts = 1;
-    EXPECT_DOUBLE_EQ(dog.frameDelta(GetParam().timestamp, GetParam().duration, 5), GetParam().expected);
+    EXPECT_DOUBLE_EQ(dog.recordCallback(GetParam().timestamp, GetParam().duration, 5), GetParam().expected);
     EXPECT_EQ(dog.rebuildAttempts, 0);
 }
 

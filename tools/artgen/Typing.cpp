@@ -20,6 +20,9 @@ constexpr double kMouseX = 150;  // centre of the mouse at rest, on the desk in 
 constexpr double kMouseY = 4;    // nearer the viewer than the keyboard
 constexpr double kMouseHalf = 15, kMouseH = 15;
 
+// Frames of the paws-on clip k2 and the keys-to-mouse clip k4; each plays backwards too.
+constexpr int kTransitionFrames = 48;
+
 const QColor kCase{226, 222, 214};
 const QColor kCaseDark{188, 182, 172};
 const QColor kKey{250, 248, 244};
@@ -166,6 +169,9 @@ ClipSpec typingClip(const char* id, const char* file, int frames, std::function<
 }
 
 json seg(int from, int to) { return {{"from", from}, {"to", to}}; }
+enum class Reverse { yes };
+// Played from `to` back to `from`.
+json seg(int from, int to, Reverse) { return {{"from", from}, {"to", to}, {"reverse", true}}; }
 json seg(int from, int to, int activeStart, int activeEnd) {
     return {{"from", from}, {"to", to}, {"activeStart", activeStart}, {"activeEnd", activeEnd}};
 }
@@ -227,7 +233,8 @@ TypingBundle typingBundle(const Scale&) {
     c1.sheetFrames = {0, 37, 52, 100, 118, 334, 364, 425};
     c1.tierA = true;
 
-    // k2: paws onto the keys and back to sitting.
+    // k2: the paws onto the keys. Taking them off again is the same frames backwards, so
+    // the clip stage, which decodes only the paws-on frames ahead, has every frame of both.
     const Pose sFront = tailBackFront(s, true), sRear = tailBackFront(s, false);
     Pose mid = lerp(s, kr, 0.5);
     mid = tailBackFront(mid, false);
@@ -235,30 +242,25 @@ TypingBundle typingBundle(const Scale&) {
     mid.ff.paw = {96, -48};
     Timeline on;
     on.key(0, s).key(10, sFront).key(11, sRear, Ease::linear).key(28, mid).key(47, kr, Ease::out);
-    Timeline off;
-    off.key(48, kr).key(66, mid).key(84, sRear).key(85, sFront, Ease::linear).key(95, s);
-    auto k2 = [=](int f) {
-        Frame fr{f <= 47 ? on.at(f) : off.at(f)};
-        return fr;
-    };
-    ClipSpec c2 = typingClip("k2", "riz77i_k2", 96, k2);
-    c2.fields["segments"] = {{"pawsOn", seg(0, 47)}, {"retract", seg(48, 95)}};
-    c2.fields["exits"] = {0, 47, 48, 95};
-    c2.sheetFrames = {0, 20, 47, 66, 95};
+    auto k2 = [=](int f) { return Frame{on.at(f)}; };
+    ClipSpec c2 = typingClip("k2", "riz77i_k2", kTransitionFrames, k2);
+    c2.fields["segments"] = {{"pawsOn", seg(0, kTransitionFrames - 1)},
+                             {"retract", seg(0, kTransitionFrames - 1, Reverse::yes)}};
+    c2.fields["exits"] = {0, kTransitionFrames - 1};
+    c2.sheetFrames = {0, 11, 20, 28, 47};
 
-    // k4: from the keys to the mouse and back.
+    // k4: from the keys to the mouse; back to the keys is the same frames backwards.
     const Pose mr = mouseRest(0);
     Pose lift = lerp(kr, mr, 0.5);
     lift.fn.paw = {124, -48};
     Timeline toMouse;
     toMouse.key(0, kr).key(22, lift).key(47, mr, Ease::out);
-    Timeline toKeys;
-    toKeys.key(48, mr).key(72, lift).key(95, kr, Ease::out);
-    auto k4 = [=](int f) { return Frame{f <= 47 ? toMouse.at(f) : toKeys.at(f)}; };
-    ClipSpec c4 = typingClip("k4", "riz77i_k4", 96, k4);
-    c4.fields["segments"] = {{"toMouse", seg(0, 47)}, {"toKeys", seg(48, 95)}};
-    c4.fields["exits"] = {0, 47, 48, 95};
-    c4.sheetFrames = {0, 22, 47, 72, 95};
+    auto k4 = [=](int f) { return Frame{toMouse.at(f)}; };
+    ClipSpec c4 = typingClip("k4", "riz77i_k4", kTransitionFrames, k4);
+    c4.fields["segments"] = {{"toMouse", seg(0, kTransitionFrames - 1)},
+                             {"toKeys", seg(0, kTransitionFrames - 1, Reverse::yes)}};
+    c4.fields["exits"] = {0, kTransitionFrames - 1};
+    c4.sheetFrames = {0, 11, 22, 35, 47};
 
     // k5: the mouse clip. Frames 0 … 60 scrub the mouse from left to right.
     const double scrubHalf = 16;
@@ -338,7 +340,7 @@ TypingBundle typingBundle(const Scale&) {
         if (f >= 120 && f <= 155) p.eyeOpen = lerp(1, 0.42, pulse(f, 138, 14));
         return p;
     };
-    tb.transitions = {{"k2", 0, 47}, {"k4", 0, 47}};
+    tb.transitions = {{"k2", 0, kTransitionFrames - 1}, {"k4", 0, kTransitionFrames - 1}};
     return tb;
 }
 

@@ -116,6 +116,10 @@ const std::map<std::string, int> kCutFrames = {
 // Shortest clips the code reads frames of.
 const std::map<std::string, int> kMinFrames = {{"idle.curl", 167}, {"tb1", 261}, {"j3", 94}, {"j0a", 188}, {"k1", 426}};
 
+// Typing clips of which the player decodes one named segment ahead and nothing else: every
+// other segment of the clip must play within those frames.
+const std::map<std::string, std::string> kDecodedSegment = {{"k2", "pawsOn"}, {"k4", "toMouse"}};
+
 void checkObject(const json& obj, const Schema& schema, const std::string& where, std::vector<std::string>& errs) {
     if (!obj.is_object()) {
         errs.push_back(where + ": not an object");
@@ -313,6 +317,17 @@ std::vector<std::string> validateTypingManifest(const json& root, const fs::path
             }
         if (auto it = kMinFrames.find(id); it != kMinFrames.end() && frames < it->second)
             errs.push_back(where + ": needs at least " + std::to_string(it->second) + " frames");
+        if (auto it = kDecodedSegment.find(id); it != kDecodedSegment.end() && errs.size() == before) {
+            const json segments = c.value("segments", json::object());
+            if (!segments.contains(it->second)) {
+                errs.push_back(where + ": segment " + it->second + " missing");
+                continue;
+            }
+            const json& decoded = segments[it->second];
+            for (const auto& [name, sgm] : segments.items())
+                if (sgm["from"].get<int>() < decoded["from"].get<int>() || sgm["to"].get<int>() > decoded["to"].get<int>())
+                    errs.push_back(where + " segment " + name + ": outside the decoded segment " + it->second);
+        }
     }
     return errs;
 }

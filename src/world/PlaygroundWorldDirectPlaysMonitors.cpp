@@ -1,0 +1,181 @@
+// The desktop plays' monitors, stop, cancel and activity change: keeps the typing input
+// monitor, the audio poll and the web play's monitors in step with the switches and the
+// pet's situation, and is the one place that tears desktop plays down. Every cancel path
+// advances the generations of the plays it ends before it calls them, so a scan result
+// that comes back later starts nothing.
+#include "desktopplay/MacDirectCapabilities.hpp"
+#include "world/PlaygroundWorld.hpp"
+
+namespace nappaw {
+
+namespace {
+
+using K = PlaygroundActivity::Kind;
+using F = DirectPlayFamilyKind;
+
+bool isGrabbedOrDropping(K kind) { return kind == K::scruffHeld || kind == K::falling; }
+bool isWandActivity(K kind) { return kind == K::wandPouncePrep || kind == K::wandChasing; }
+
+}  // namespace
+
+bool PlaygroundWorld::directPlaysMayAct() const {
+    return isPetHere() && !isPlaygroundHidden() && isScreenAvailable() && !isReduceMotion();
+}
+
+void PlaygroundWorld::refreshDirectPlayMonitors() {
+    const bool active = directPlaysMayAct();
+    hubRefreshTypingMonitor(active);
+
+    const bool audioOn = audioReactEnabled();
+    // Turning the switch on always retries at once.
+    if (audioOn && !lastObservedAudioReactEnabled_) audioTapRetryBlockedUntil_ = 0;
+    lastObservedAudioReactEnabled_ = audioOn;
+    WebPlayFamily* web = directPlayFamilies_.webPlay();
+    if (active && audioOn && isAudioMeterSupported()) {
+        startAudioPoll();
+        if (web) web->setMonitors(true);
+        return;
+    }
+    stopAudioReactions();
+    if (!audioOn) audioTapRetryBlockedUntil_ = 0;
+    if (web) web->setMonitors(active);
+    if (active) return;
+
+    clearDirectPlayEffects();
+    clearDockBounceOverlay();
+    endWebPlayIfShown(DirectPlayInterruptReason::fullscreenOrMeeting, false);
+}
+
+void PlaygroundWorld::stopAllDirectPlays() {
+    hubStopTypingMonitor();
+    stopAudioReactions();
+    for (const F kind : {F::uiStepping, F::desktopIcons, F::iconPush, F::progressWatch, F::dockPatrol}) {
+        if (DirectPlayFamily* family = directPlayFamilies_.get(kind)) family->cancel(false);
+    }
+    if (WebPlayFamily* web = directPlayFamilies_.webPlay()) web->setMonitors(false);
+    hubFinishTypingStage("stop", true, false);
+    cancelDirectPlaySessions();
+    clearDirectPlayEffects();
+    clearDockBounceOverlay();
+}
+
+void PlaygroundWorld::cancelDirectPlaySessions() {
+    directPlayFamilies_.nextGeneration(F::uiStepping);
+    UiSteppingFamily* stepping = directPlayFamilies_.uiStepping();
+    if (stepping) stepping->stopRowPerchWatch();
+    directPlayFamilies_.nextGeneration(F::watchWriting);
+    if (DirectPlayFamily* watch = directPlayFamilies_.get(F::watchWriting)) watch->cancel(true);
+    if (stepping) stepping->cancel(true);
+    for (const F kind : {F::iconPush, F::progressWatch, F::dockPatrol}) {
+        directPlayFamilies_.nextGeneration(kind);
+        if (DirectPlayFamily* family = directPlayFamilies_.get(kind)) family->cancel(true);
+    }
+    const K kind = activity_.value().kind;
+    endWebPlayIfShown(isGrabbedOrDropping(kind) ? DirectPlayInterruptReason::scruffOrDrop
+                                                : DirectPlayInterruptReason::userWandOrCall,
+                      true);
+}
+
+void PlaygroundWorld::cancelDirectScanTasks() {
+    for (const F kind : {F::uiStepping, F::watchWriting, F::iconPush, F::progressWatch, F::dockPatrol}) {
+        directPlayFamilies_.nextGeneration(kind);
+        if (DirectPlayFamily* family = directPlayFamilies_.get(kind)) family->cancel(false);
+    }
+    // The web play's own scan and probe tasks (its runtime advances its own generation).
+    directPlayFamilies_.nextGeneration(F::webPlay);
+    if (WebPlayFamily* web = directPlayFamilies_.webPlay()) web->cancel(false);
+}
+
+void PlaygroundWorld::suspendDirectPlays(std::string_view reason, bool keepTyping) {
+    cancelDirectPlaySessions();
+    clearDirectPlayEffects();
+    clearDockBounceOverlay();
+    if (keepTyping || !(hubCompanionEngaged() || hubTypingStageShown())) return;
+    const bool immediately = isGrabbedOrDropping(activity_.value().kind) || isPlaygroundHidden();
+    hubFinishTypingStage(reason, immediately, false);
+}
+
+void PlaygroundWorld::directPlaysActivityChanged(const Activity& from, const Activity& to) {
+    if (isGrabbedOrDropping(to.kind)) {
+        if (hubCompanionEngaged() || hubTypingStageShown())
+            hubFinishTypingStage(to.kind == K::scruffHeld ? "picked" : "falling", true, false);
+        endWebPlayIfShown(DirectPlayInterruptReason::scruffOrDrop, true);
+        cancelDirectPlaySessions();
+        clearDirectPlayEffects();
+        clearDockBounceOverlay();
+        return;
+    }
+    if (to.kind == K::typingCompanion || isWandActivity(to.kind)) {
+        cancelDirectScanTasks();
+        endWebPlayIfShown(DirectPlayInterruptReason::userWandOrCall, true);
+        // The wand wins over a companion still on its way to the keyboard; once the pet is
+        // at the keyboard (activity typingCompanion) the stage ends through the activity
+        // change below instead.
+        if (isWandActivity(to.kind) && hubCompanionEngaged() && hubCompanionApproaching() &&
+            from.kind != K::typingCompanion) {
+            hubFinishTypingStage("activity-switched", false, false);
+        }
+    }
+
+    if (from.kind == to.kind) return;
+    switch (from.kind) {
+        case K::typingCompanion:
+            if (hubTypingStageShown()) hubFinishTypingStage("activity-changed", false, false);
+            return;
+        case K::uiStepping:
+            directPlayFamilies_.nextGeneration(F::uiStepping);
+            if (UiSteppingFamily* stepping = directPlayFamilies_.uiStepping()) {
+                stepping->stopRowPerchWatch();
+                stepping->activityLeft();
+            }
+            return;
+        case K::iconPush:
+        case K::progressWatch:
+        case K::dockPatrol: {
+            const F family = from.kind == K::iconPush        ? F::iconPush
+                             : from.kind == K::progressWatch ? F::progressWatch
+                                                             : F::dockPatrol;
+            directPlayFamilies_.nextGeneration(family);
+            if (DirectPlayFamily* left = directPlayFamilies_.get(family)) left->activityLeft();
+            if (from.kind == K::dockPatrol) clearDockBounceOverlay();
+            return;
+        }
+        case K::webPlay:
+            if (WebPlayFamily* web = directPlayFamilies_.webPlay()) web->end(DirectPlayInterruptReason::userWandOrCall, true);
+            return;
+        default: return;
+    }
+}
+
+void PlaygroundWorld::endWebPlayIfShown(DirectPlayInterruptReason reason, bool keepActivity) {
+    WebPlayFamily* web = directPlayFamilies_.webPlay();
+    if (!web) return;
+    // Clearing the overlays comes first: it tells whether anything was up.
+    const bool running = web->isRunning();
+    const bool cleared = web->clearEffects();
+    if (running || cleared) web->end(reason, keepActivity);
+}
+
+void PlaygroundWorld::clearDirectPlayEffects() {
+    for (const F kind : {F::uiStepping, F::watchWriting, F::followWindow, F::desktopIcons, F::iconPush,
+                         F::progressWatch, F::dockPatrol}) {
+        if (DirectPlayFamily* family = directPlayFamilies_.get(kind)) family->clearEffects();
+    }
+}
+
+void PlaygroundWorld::setActiveDockBounceOverlay(std::optional<DirectDockBounceOverlaySnapshot> snapshot) {
+    if (!snapshot) {
+        clearDockBounceOverlay();
+        return;
+    }
+    activeDockBounceOverlay_ = std::move(snapshot);
+    if (onDockBounceOverlayChanged) onDockBounceOverlayChanged(activeDockBounceOverlay_);
+}
+
+void PlaygroundWorld::clearDockBounceOverlay() {
+    if (!activeDockBounceOverlay_) return;
+    activeDockBounceOverlay_.reset();
+    if (onDockBounceOverlayChanged) onDockBounceOverlayChanged(std::nullopt);
+}
+
+}  // namespace nappaw

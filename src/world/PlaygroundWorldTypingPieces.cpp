@@ -1,0 +1,472 @@
+// The typing stage's pieces: a segment of a typing clip played as frames (or, when its frames
+// are not decoded, as a clip plan), what follows when a playback or a typing plan ends, the
+// keys at rest and in their loop, the layered keys set, the mouse scrub, the retract and the
+// props' fade-out, the teardown, and the two window checks while the pet types on a window.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "characters/CharacterDirector.hpp"
+#include "characters/PetMarkLog.hpp"
+#include "motion/MacMotionParamsStore.hpp"
+#include "stage/Diz77ClipStage.hpp"
+#include "world/PlaygroundWorld.hpp"
+
+namespace nappaw {
+
+namespace {
+
+using K = PlaygroundActivity::Kind;
+using Phase = PlaygroundWorld::DirectTypingStagePhase;
+using PlaybackKind = PlaygroundWorld::DirectTypingFramePlayback::Kind;
+using PlanKind = Diz77ClipPlan::Kind;
+
+constexpr double kPieceSegmentMinRate = 0.5;
+constexpr double kPieceSegmentMaxRate = 2.5;
+// Transitions and the retract run at the fastest rate so the paws keep up with the user.
+constexpr double kPieceTransitionRate = 2.5;
+// A clip plan fallback never outruns the interrupt fast-forward cap, nor drops below 1×.
+constexpr double kPiecePlanCapFloor = 1.0;
+constexpr double kPiecePlanCapDefault = 2.5;
+// How long the scrub takes back to its centre before a switch or a retract.
+constexpr double kPieceScrubReturnSeconds = 0.18;
+// The fade-out starts a frame late, so the last paw frame is seen before it goes.
+constexpr double kPieceFadeOutDelaySeconds = 0.034;
+// Row windows: the pet's feet stand this far (bodies) below its centre; the row counts this
+// much wider on every side.
+constexpr double kPieceFeetBelowBodies = 0.44;
+constexpr double kPieceRowSlackPt = 16;
+
+bool startsUnderLiveTail(PlaybackKind kind) {
+    switch (kind) {
+        case PlaybackKind::switchToMouse:
+        case PlaybackKind::switchToKeys:
+        case PlaybackKind::retractToKeys:
+        case PlaybackKind::retractPaws: return true;
+        case PlaybackKind::pawSegment:
+        case PlaybackKind::pawsOn:
+        case PlaybackKind::blink: return false;
+    }
+    return false;
+}
+
+double heldSegmentRate(double rate, double low, double high) { return std::isnan(rate) ? low : std::clamp(rate, low, high); }
+
+bool rowHoldsFeet(const Rect& r, double grow, Point p) {
+    return p.x >= r.minX() - grow && p.x <= r.maxX() + grow && p.y >= r.minY() - grow && p.y <= r.maxY() + grow;
+}
+
+}  // namespace
+
+// MARK: - Segments
+
+bool PlaygroundWorld::startTypingSegment(std::string_view clipID, std::string_view segmentName,
+                                         DirectTypingFramePlayback::Kind kind, double rate, int pawSeq) {
+    const Diz77TypingManifest* manifest = typingManifest();
+    if (!manifest) return false;
+    const auto segment = manifest->segment(clipID, segmentName);
+    if (!segment) return false;
+    const double heldAt = heldSegmentRate(rate, kPieceSegmentMinRate, kPieceSegmentMaxRate);
+    if (!clipStage_->hasTypingFrames(clipID)) {
+        typingFramePlayback_.reset();
+        return playTypingSegmentAsClip(clipID, segmentName, true, heldAt);
+    }
+    const int from = static_cast<int>(segment->from);
+    const int to = static_cast<int>(segment->to);
+    DirectTypingFramePlayback playback;
+    playback.clipID = std::string(clipID);
+    playback.startFrame = from;
+    playback.endFrame = to;
+    playback.currentFrame = segment->reverse ? to : from;
+    playback.remainingFrames = from == to ? 0.0 : static_cast<double>(std::max(1, to - from));
+    playback.reverse = segment->reverse;
+    playback.fps = typingClipFps(clipID);
+    playback.rate = heldAt;
+    playback.kind = kind;
+    playback.pawSeq = pawSeq;
+    const int first = static_cast<int>(playback.currentFrame);
+    typingFramePlayback_ = std::move(playback);
+    if (typingLayeredActive_ && startsUnderLiveTail(kind) && clipStage_->hasNoTailFrames(clipID)) {
+        clipStage_->showTypingTransition(clipID, first, keysClipID(currentTypingTheme_),
+                                         static_cast<int>(std::floor(typingLayerClocks_.state().tailCursor)));
+    } else {
+        clipStage_->showTypingFrame(clipID, first);
+    }
+    return true;
+}
+
+bool PlaygroundWorld::playTypingSegmentAsClip(std::string_view clipID, std::string_view segmentName, bool holdLastFrame,
+                                              double rate) {
+    const Diz77TypingManifest* manifest = typingManifest();
+    if (!manifest) return false;
+    const auto segment = manifest->segment(clipID, segmentName);
+    if (!segment) return false;
+    double cap = services_.params.value("interruptFastForwardMaxRate");
+    if (!std::isfinite(cap)) cap = kPiecePlanCapDefault;
+    cap = std::clamp(cap, kPiecePlanCapFloor, kPieceSegmentMaxRate);
+    Diz77ClipStep step;
+    step.clip = std::string(clipID);
+    step.startFrame = segment->from;
+    step.loops = false;
+    if (segment->from == segment->to) {
+        step.endFrame = segment->from + 1;
+        step.rate = 0;
+        step.reverse = false;
+    } else {
+        step.endFrame = segment->to;
+        step.rate = static_cast<float>(heldSegmentRate(rate, kPieceSegmentMinRate, cap));
+        step.reverse = segment->reverse;
+    }
+    ClipPlanOptions options;
+    options.underlay = CharacterState::idle;
+    options.endsInSit = segmentName == "retract";
+    options.holdsLastFrame = holdLastFrame;
+    Diz77ClipPlan plan;
+    plan.kind = PlanKind::typing;
+    plan.steps = {step};
+    plan.underlay = options.underlay;
+    plan.endsInSit = options.endsInSit;
+    plan.holdsLastFrame = options.holdsLastFrame;
+    if (!clipStage_->canPlay(plan)) return false;
+    return requestClip(PlanKind::typing, plan.steps, options, ClipRequestStart::play(SeamlessInterruptPriority::ambient));
+}
+
+// MARK: - Ends of playbacks and plans
+
+void PlaygroundWorld::finishTypingPlayback(const DirectTypingFramePlayback& playback, double now) {
+    typingFramePlayback_.reset();
+    switch (playback.kind) {
+        case PlaybackKind::pawSegment: finishTypingPawSegment(playback.pawSeq, now); break;
+        case PlaybackKind::pawsOn:
+            typingStepPhase_ = Phase::active;
+            if (!typingCompanion_.isPawPlaying()) enterTypingKeysRest(now);
+            break;
+        case PlaybackKind::blink:
+            typingBlinking_ = false;
+            if (!typingCompanion_.isPawPlaying() && typingStepPhase_ == Phase::active) enterTypingKeysRest(now);
+            break;
+        case PlaybackKind::switchToMouse: {
+            typingStepPhase_ = Phase::active;
+            typingOnLoopSegment_ = false;
+            typingLayeredActive_ = false;
+            typingLastPresentedLoopFrame_ = -1;
+            const MacTypingEventList events = typingCompanion_.completeModeSwitch();
+            startMouseScrub();
+            if (!events.empty()) handleTypingEvents(events, now);
+            break;
+        }
+        case PlaybackKind::switchToKeys: {
+            typingStepPhase_ = Phase::active;
+            typingScrubTracker_.reset();
+            const MacTypingEventList events = typingCompanion_.completeModeSwitch();
+            if (!events.empty()) {
+                handleTypingEvents(events, now);
+            } else {
+                enterTypingKeysRest(now);
+            }
+            break;
+        }
+        case PlaybackKind::retractToKeys: startTypingRetractPaws(now); break;
+        case PlaybackKind::retractPaws: beginPropsFadeOut(now); break;
+    }
+}
+
+void PlaygroundWorld::finishTypingPawSegment(int seq, double now) {
+    if (typingActivePawSeq_ == seq) typingActivePawSeq_.reset();
+    MacTypingEventList events;
+    if (seq == typingCompanion_.currentPawSeq() && typingCompanion_.isPawPlaying()) {
+        events = typingCompanion_.emitPawAction(now);
+    }
+    if (!events.empty()) {
+        handleTypingEvents(events, now);
+    } else if (typingCompanion_.currentMode() == MacTypingMode::mouse) {
+        startMouseScrub();
+    }
+}
+
+void PlaygroundWorld::startTypingRetractPaws(double now) {
+    typingScrubTracker_.reset();
+    typingStepPhase_ = Phase::retractingPaws;
+    if (!startTypingSegment("k2", "retract", PlaybackKind::retractPaws, kPieceTransitionRate)) beginPropsFadeOut(now);
+}
+
+void PlaygroundWorld::finishTypingPlan() {
+    const double t = now();
+    switch (typingStepPhase_) {
+        case Phase::pawsOnPlaying:
+            typingStepPhase_ = Phase::active;
+            if (!typingCompanion_.isPawPlaying()) enterTypingKeysRest(t);
+            break;
+        case Phase::active:
+            if (typingActivePawSeq_) {
+                const int seq = *typingActivePawSeq_;
+                typingActivePawSeq_.reset();
+                finishTypingPawSegment(seq, t);
+            }
+            break;
+        case Phase::switchingMode: {
+            typingStepPhase_ = Phase::active;
+            const MacTypingEventList events = typingCompanion_.completeModeSwitch();
+            if (typingCompanion_.currentMode() == MacTypingMode::mouse) {
+                startMouseScrub();
+            } else {
+                typingScrubTracker_.reset();
+                enterTypingKeysRest(t);
+            }
+            if (!events.empty()) handleTypingEvents(events, t);
+            break;
+        }
+        case Phase::retractingToKeys: startTypingRetractPaws(t); break;
+        case Phase::retractingPaws: beginPropsFadeOut(t); break;
+        case Phase::none:
+        case Phase::fadingInProps:
+        case Phase::returningScrubToCenter:
+        case Phase::fadingOutProps: break;
+    }
+}
+
+// MARK: - Keys at rest and in their loop
+
+void PlaygroundWorld::enterTypingKeysRest(double now) {
+    setFacingLeft(false);
+    if (typingCompanion_.currentMode() == MacTypingMode::mouse) {
+        if (typingScrubTracker_) {
+            typingScrubTracker_->beginReturn(kPieceScrubReturnSeconds);
+        } else {
+            startMouseScrub();
+        }
+    } else {
+        const std::string_view keys = keysClipID(currentTypingTheme_);
+        const Diz77TypingManifest* manifest = typingManifest();
+        const auto loop = manifest ? manifest->segment(keys, "loop") : std::nullopt;
+        const bool decoded = clipStage_->hasTypingFrames(keys);
+        if (typingOnLoopSegment_ && decoded && loop) {
+            const int frame = static_cast<int>(std::clamp<std::int64_t>(
+                std::llround(std::isfinite(typingLoopCursorFrame_) ? typingLoopCursorFrame_ : 0.0), loop->from,
+                loop->to));
+            typingLastPresentedLoopFrame_ = frame;
+            if (typingLayeredActive_) {
+                const auto& clocks = typingLayerClocks_.state();
+                clipStage_->showTypingLayers(keys, frame, static_cast<int>(std::floor(clocks.tailCursor)),
+                                             static_cast<int>(std::llround(clocks.headCursor)));
+            } else {
+                clipStage_->showTypingFrame(keys, frame);
+            }
+        } else if (enterTypingLoop(now)) {
+            return;
+        } else if (const auto rest = manifest ? manifest->segment(keys, "restKeys") : std::nullopt; decoded && rest) {
+            clipStage_->showTypingFrame(keys, static_cast<int>(rest->from));
+        } else {
+            playTypingSegmentAsClip(keys, "restKeys", true, 1.0);
+        }
+    }
+    scheduleNextTypingBlink(now);
+}
+
+bool PlaygroundWorld::enterTypingLoop(double now) {
+    const std::string_view keys = keysClipID(currentTypingTheme_);
+    const Diz77TypingManifest* manifest = typingManifest();
+    const auto loop = manifest ? manifest->segment(keys, "loop") : std::nullopt;
+    if (!loop || loop->from >= loop->to || !clipStage_->hasTypingFrames(keys)) return false;
+    const int from = static_cast<int>(loop->from);
+    typingOnLoopSegment_ = true;
+    typingLoopCursorFrame_ = from;
+    typingLastPresentedLoopFrame_ = from;
+    if (activateTypingLayers(keys, false, now)) {
+        clipStage_->showTypingLayers(keys, from, 0, 0);
+    } else {
+        clipStage_->showTypingFrame(keys, from);
+    }
+    scheduleNextTypingBlink(now);
+    return true;
+}
+
+bool PlaygroundWorld::activateTypingLayers(std::string_view keysClipID, bool typing, double now) {
+    if (!typingLayerClocks_.params().typingLayersEnabled) {
+        typingLayeredActive_ = false;
+        return false;
+    }
+    const Diz77TypingManifest* manifest = typingManifest();
+    const Diz77TypingLayersManifest::SetSpec* set = nullptr;
+    if (manifest && manifest->layersManifest) {
+        const auto& sets = manifest->layersManifest->setsByClipID;
+        if (const auto it = sets.find(keysClipID); it != sets.end()) set = &it->second;
+    }
+    if (!set) {
+        if (!typingLayersFallbackLogged_) {
+            typingLayersFallbackLogged_ = true;
+            eventLog_->append(typingLayerMissingSetLogLine(keysClipID));
+        }
+        typingLayeredActive_ = false;
+        return false;
+    }
+    if (!clipStage_->hasTypingLayerFrames(keysClipID)) return false;
+    if (std::isnan(typingSessionStartedAt_)) typingSessionStartedAt_ = now;
+    typingLayerClocks_.activate(TypingLayerActivation{.tailFrameCount = set->tail.frames,
+                                                      .headSpec = set->head.layerSpec,
+                                                      .typing = typing,
+                                                      .tailFps = set->tail.fps,
+                                                      .now = now});
+    typingLayeredActive_ = true;
+    typingLayerTailFadeActive_ = false;
+    typingHoverWaitStartedAt_ = typing ? std::numeric_limits<double>::quiet_NaN() : now;
+    typingPrevLoopPhase_ = typing ? MacTypingLoopPhase::typing : MacTypingLoopPhase::hoverWait;
+    eventLog_->append(
+        typingLayerActiveSetLogLine(set->set, set->tail.frames, set->head.frames, set->head.layerSpec.hasP2Acting));
+    return true;
+}
+
+// MARK: - Mouse scrub
+
+void PlaygroundWorld::startMouseScrub() {
+    const Diz77TypingManifest* manifest = typingManifest();
+    if (!manifest) return;
+    const std::string_view mouse = mouseClipID(currentTypingTheme_);
+    const auto scrub = manifest->segment(mouse, "scrub");
+    if (!scrub) return;
+    const int lo = static_cast<int>(std::min(scrub->from, scrub->to));
+    const int hi = static_cast<int>(std::max(scrub->from, scrub->to));
+    const auto centre = manifest->scrubCenterByClipID.find(mouse);
+    const bool hasCentre = centre != manifest->scrubCenterByClipID.end();
+    const int centreFrame = hasCentre ? static_cast<int>(std::clamp<std::int64_t>(centre->second, lo, hi)) : lo;
+    MacMouseScrubTracker tracker(lo, hi, centreFrame, !hasCentre);
+    const int frame = tracker.snapToPointer(true, typingPointerScreenX());
+    typingScrubTracker_ = std::move(tracker);
+    if (!clipStage_->showTypingFrame(mouse, frame)) clipStage_->scrub(mouse, frame);
+}
+
+void PlaygroundWorld::showMouseScrubFrame(int frame) {
+    const std::string_view mouse = mouseClipID(currentTypingTheme_);
+    if (clipStage_->showTypingFrame(mouse, frame)) return;
+    if (clipStage_->isShowingClip(mouse)) {
+        clipStage_->seekScrubFrame(frame);
+    } else {
+        clipStage_->scrub(mouse, frame);
+    }
+}
+
+// MARK: - Retract and fade-out
+
+void PlaygroundWorld::beginTypingRetract(double now) {
+    typingFramePlayback_.reset();
+    if (typingLayeredActive_) {
+        typingLayerClocks_.requestRejoin();
+        logTypingLayerEvents({TypingLayerEvent{.kind = "rejoin", .detail = "reason=retract", .timestamp = now}}, now);
+    }
+    if (typingCompanion_.currentMode() == MacTypingMode::mouse) {
+        typingPendingRetractAfterMouse_ = true;
+        if (typingScrubTracker_ && typingScrubTracker_->beginReturn(kPieceScrubReturnSeconds)) {
+            typingStepPhase_ = Phase::returningScrubToCenter;
+            return;
+        }
+        typingPendingRetractAfterMouse_ = false;
+        typingStepPhase_ = Phase::retractingToKeys;
+        if (startTypingSegment("k4", "toKeys", PlaybackKind::retractToKeys, kPieceTransitionRate)) return;
+        typingScrubTracker_.reset();
+        typingStepPhase_ = Phase::retractingPaws;
+    } else {
+        typingScrubTracker_.reset();
+        typingStepPhase_ = Phase::retractingPaws;
+    }
+    if (!startTypingSegment("k2", "retract", PlaybackKind::retractPaws, kPieceTransitionRate)) beginPropsFadeOut(now);
+}
+
+void PlaygroundWorld::finishScrubReturn(double now) {
+    if (typingPendingRetractAfterMouse_) {
+        typingPendingRetractAfterMouse_ = false;
+        typingStepPhase_ = Phase::retractingToKeys;
+        if (startTypingSegment("k4", "toKeys", PlaybackKind::retractToKeys, kPieceTransitionRate)) return;
+        startTypingRetractPaws(now);
+    } else if (typingPendingReturnToKeys_) {
+        typingPendingReturnToKeys_ = false;
+        typingStepPhase_ = Phase::switchingMode;
+        if (startTypingSegment("k4", "toKeys", PlaybackKind::switchToKeys, kPieceTransitionRate)) return;
+        typingCompanion_.completeModeSwitch();  // its events are dropped: the paws are already home
+        typingStepPhase_ = Phase::active;
+        enterTypingKeysRest(now);
+    } else {
+        typingStepPhase_ = Phase::active;
+    }
+}
+
+void PlaygroundWorld::beginPropsFadeOut(double now) {
+    typingFramePlayback_.reset();
+    typingPropsOpacity_.set(1);
+    const auto& clocks = typingLayerClocks_.state();
+    typingLayerTailFadeActive_ = typingLayeredActive_ && clipStage_->hasNoTailFrames("k2") && !clocks.tailRejoinLocked &&
+                                 clocks.tailFrameCount > 1 && clocks.tailCursor > 1;
+    if (clipStage_->isTypingFrameLayerActive().value()) {
+        clipStage_->hideTypingLayers(false, typingLayerTailFadeActive_);
+    } else if (clipStage_->phase().value() == Diz77ClipStage::Phase::holding) {
+        clipStage_->resetPlayback(false);
+    }
+    typingFadeOutStartedAt_ = now + kPieceFadeOutDelaySeconds;
+    typingStepPhase_ = Phase::fadingOutProps;
+}
+
+// MARK: - Teardown
+
+void PlaygroundWorld::teardownTypingStage(bool immediate) {
+    ++typingEntryGeneration_;
+    const bool wasWaking = typingSleepWaking_;
+    typingSleepWaking_ = false;
+    ++typingSleepWakeGeneration_;
+    typingSleepStayReacting_ = false;
+    typingSleepStayBubbleTask_.cancel();
+    typingSleepStayBubbleTask_ = {};
+
+    clearTypingStageShow();
+    typingActivePawSeq_.reset();
+    typingPendingReturnToKeys_ = false;
+    typingPendingRetractAfterMouse_ = false;
+    typingTrackedRowWindowID_.reset();
+
+    // The latch lets go of its window; a desktop change it noted still counts.
+    typingSpaceLatch_.isLatchedOffSpace = false;
+    typingSpaceLatch_.latchedWindowID.reset();
+    resetTypingPerchShakeDetector();
+
+    releaseTypingMonitorFromStage();
+    stopMotionLoopIfIdle();
+    restoreTypingWatchRate();
+
+    clipStage_->hideTypingLayers(immediate, false);
+    const auto& plan = clipStage_->activePlan();
+    const bool typingPlan = plan && plan->kind == PlanKind::typing;
+    if (immediate) {
+        if (typingPlan) stopPlannedClips();
+    } else {
+        clipStage_->purgeTypingCaches();
+        if (typingPlan && !yieldConductorActionToUser(SeamlessInterruptPriority::user)) {
+            clipStage_->interruptAtNextExit(SeamlessInterruptPriority::user, false, {});
+        }
+    }
+
+    if (wasWaking && director_->presence().value() == PelkoPresence::waking) director_->setPresence(PelkoPresence::awake);
+}
+
+// MARK: - Window checks
+
+bool PlaygroundWorld::isTypingRowWindowValid(const PerchWindowSnapshot& snapshot, std::uint32_t windowID, double now) {
+    switch (snapshot.kind) {
+        case PerchWindowSnapshot::Kind::visible: {
+            typingSpaceLatch_.windowBecameFront(windowID, now);
+            const Point p = petPos_.value();
+            return rowHoldsFeet(snapshot.rect, kPieceRowSlackPt, {p.x, p.y + kPieceFeetBelowBodies * petSize()});
+        }
+        case PerchWindowSnapshot::Kind::occluded: return true;
+        case PerchWindowSnapshot::Kind::minimized:
+            return typingSpaceLatch_.disposition(windowID, now) ==
+                   MacTypingSpaceLatch::MinimizedDisposition::latchedOffSpace;
+        case PerchWindowSnapshot::Kind::closedOrHidden: typingSpaceLatch_.release(windowID); return false;
+    }
+    return false;
+}
+
+bool PlaygroundWorld::isTypingWindowPerchIntact(const Activity& activity) {
+    if (activity.kind != K::windowPerched || !activeWindowPerch_) return false;
+    return perchTracker_.windowSnapshot(activeWindowPerch_->windowID, quartzSpace()).kind ==
+           PerchWindowSnapshot::Kind::visible;
+}
+
+}  // namespace nappaw

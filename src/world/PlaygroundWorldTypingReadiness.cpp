@@ -1,0 +1,259 @@
+// Before the pet leaves what it does for its keyboard: may the current activity be
+// interrupted, and does the pet stand on something (floor, tree or bed, a prop, the window it
+// perches on, a text row) or is it in the air? With commit, the footing check re-reads the
+// perch or row window and lets the pet fall when that window is gone.
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "stage/Diz77ClipStage.hpp"
+#include "typing/MacTypingFootSupport.hpp"
+#include "world/PlaygroundWorld.hpp"
+
+namespace nappaw {
+
+namespace {
+
+using K = PlaygroundActivity::Kind;
+namespace Foot = MacTypingFootSupport;
+
+// Within this of the floor line the pet stands on the floor.
+constexpr double kReadyFloorTolerancePt = 14;
+// Spots on the tree: the pet is on a perch within this distance of it.
+constexpr double kReadyTreeSpotRadiusPt = 28;
+// Landing targets and window tops: feet within this height of the surface.
+constexpr double kReadySurfaceHeightTolerancePt = 24;
+// Landing targets count this share of a body wider on both sides.
+constexpr double kReadySurfaceWidthToleranceBodies = 0.25;
+// A window top counts this much wider on both sides.
+constexpr double kReadyWindowSideSlackPt = 14;
+// The body's centre stands this far (bodies) above the feet.
+constexpr double kReadyFeetBelowBodies = 0.44;
+// A refreshed window perch must leave this much (bodies) above the window for the pet.
+constexpr double kReadyLeastWindowTopBodies = 0.86;
+// A text row counts this much larger on every side.
+constexpr double kReadyRowSlackPt = 16;
+
+bool standsOnTarget(const InteractionSurface& surface, double x, double y, double tolerance) {
+    return std::abs(surface.surfaceY - y) <= kReadySurfaceHeightTolerancePt && surface.minX - tolerance <= x &&
+           x <= surface.maxX + tolerance;
+}
+
+bool grownRectContains(const Rect& r, double grow, Point p) {
+    return p.x >= r.minX() - grow && p.x <= r.maxX() + grow && p.y >= r.minY() - grow && p.y <= r.maxY() + grow;
+}
+
+}  // namespace
+
+// MARK: - Activity
+
+bool PlaygroundWorld::typingActivityAllowsComeOver() {
+    const K kind = activity_.value().kind;
+    if (kind == K::typingCompanion) return true;
+    if (!checkTypingGrounded(false, std::nullopt).grounded) return false;
+    // Interface stepping has no live session yet, so none lets the pet come from one.
+    switch (kind) {
+        case K::windowPawingEdge:
+        case K::windowStrolling:
+        case K::desktopIconStroll:
+        case K::propVisit:
+        case K::returningToTree:
+        case K::waitingForLift:
+        case K::cursorPlay: return true;
+        case K::arrivingPawLand:
+        case K::arrivingClimb:
+        case K::departingHopDown:
+        case K::departingRunOff:
+        case K::returnFailedClimb:
+        case K::perchedTop:
+        case K::perchedMid:
+        case K::scratchingPost:
+        case K::jumpingToWindow:
+        case K::windowPerched:
+        case K::windowHanging:
+        case K::windowClimbingUp:
+        case K::wandPouncePrep:
+        case K::wandChasing:
+        case K::scruffHeld:
+        case K::falling:
+        case K::hopping:
+        case K::groundPaused:
+        case K::sedentaryStretchPrep:
+        case K::typingCompanion:
+        case K::uiStepping:
+        case K::iconPush:
+        case K::progressWatch:
+        case K::dockPatrol:
+        case K::webPlay: return false;
+    }
+    return false;
+}
+
+// MARK: - Footing
+
+PlaygroundWorld::TypingFooting PlaygroundWorld::checkTypingGrounded(bool commit,
+                                                                    std::optional<std::uint32_t> rowWindowID) {
+    const K kind = activity_.value().kind;
+    const PlaygroundLocomotionState& loco = locomotion_;
+    const bool inMotion =
+        loco.leap || loco.leapGuidedFullClip || loco.moveLeg == PlaygroundMoveLeg::leap ||
+        (kind == K::propVisit && propVisitSession_ &&
+         propVisitSession_->phase == PlaygroundPropVisitSession::Phase::exiting) ||
+        windowJumpArc_ || windowClimbSim_ || flowWindowClimb_ || loco.pendingGuidedHandoffTarget ||
+        (desktopIconSession_ && desktopIconSession_->phase.kind == DesktopIconStrollSession::Phase::Kind::hopToFloor);
+    bool airborneByActivity = fall_.fallLandUntil.has_value() || minimizePauseTask_.active();
+    switch (kind) {
+        case K::falling:
+        case K::hopping:
+        case K::jumpingToWindow:
+        case K::windowHanging:
+        case K::windowClimbingUp:
+        case K::scruffHeld:
+        // Interface stepping has no row-perch session yet: the pet counts as in the air.
+        case K::uiStepping: airborneByActivity = true; break;
+        default: break;
+    }
+
+    std::string_view clipID;
+    const auto live = clipStage_->livePlayhead();
+    if (live && live->clip) {
+        clipID = live->clip->id;
+    } else if (const auto& plan = clipStage_->activePlan(); plan && !plan->steps.empty()) {
+        clipID = plan->steps.front().clip;
+    }
+
+    const double size = petSize();
+    const Point pet = petPos_.value();
+    Foot::Supports supports;
+    const double y = loco.pendingGuidedHandoffTarget ? loco.pendingGuidedHandoffTarget->y : pet.y;
+    supports.floor = std::abs(y - floorY()) <= kReadyFloorTolerancePt;
+    // The window checks run whatever else holds: with commit they refresh or drop the perch.
+    supports.windowPerch = typingWindowPerchSupport(commit);
+    supports.textRow = typingTextRowSupport(commit, rowWindowID);
+    if (!supports.floor && !supports.windowPerch && !supports.textRow) {
+        const std::vector<InteractionSurface> targets = fallLandingSurfaces();
+        const Point drawn = renderedFootPoint();
+        const double tolerance = kReadySurfaceWidthToleranceBodies * size;
+        supports.treeOrBed = isOnTreeOrBedSpot(targets, drawn.x, drawn.y, tolerance);
+        supports.prop = !supports.treeOrBed && isOnPropSpot(targets, drawn.x, drawn.y, tolerance);
+    }
+    const Foot::Footing footing = Foot::footSupport(inMotion, airborneByActivity, clipID, supports);
+    return {footing.grounded, footing.label};
+}
+
+bool PlaygroundWorld::typingWindowPerchSupport(bool commit) {
+    if (!activeWindowPerch_) return false;
+    const double size = petSize();
+    const Point pet = petPos_.value();
+    const auto onWindow = [&](const Rect& r) {
+        const double standLine = r.minY() - kReadyFeetBelowBodies * size;
+        return std::abs(pet.y - standLine) <= kReadySurfaceHeightTolerancePt &&
+               r.minX() - kReadyWindowSideSlackPt <= pet.x && pet.x <= r.maxX() + kReadyWindowSideSlackPt;
+    };
+    const WindowPerchAnchor perch = *activeWindowPerch_;
+    if (!onWindow(perch.windowRect)) return false;
+    if (!commit) return true;
+
+    const double t = now();
+    const K kind = activity_.value().kind;
+    const bool typing = kind == K::typingCompanion || typingCompanion_.isActive();
+    const PerchWindowSnapshot snapshot = perchTracker_.windowSnapshot(perch.windowID, quartzSpace());
+    switch (snapshot.kind) {
+        case PerchWindowSnapshot::Kind::visible: {
+            typingSpaceLatch_.windowBecameFront(perch.windowID, t);
+            WindowPerchAnchor fresh = perch;
+            fresh.windowRect = snapshot.rect;
+            fresh.anchorOffsetX = pet.x - snapshot.rect.minX();
+            fresh.clampAnchorOffset(size);
+            const Size canvas = canvasSize_.value();
+            if (onWindow(fresh.windowRect) && fresh.isUsable(size, canvas.width, canvas.height) &&
+                fresh.windowRect.minY() >= kReadyLeastWindowTopBodies * size) {
+                activeWindowPerch_ = fresh;
+                return true;
+            }
+            break;
+        }
+        case PerchWindowSnapshot::Kind::minimized:
+            if (typing && typingSpaceLatch_.disposition(perch.windowID, t) ==
+                              MacTypingSpaceLatch::MinimizedDisposition::latchedOffSpace) {
+                return true;
+            }
+            break;
+        case PerchWindowSnapshot::Kind::occluded:
+        case PerchWindowSnapshot::Kind::closedOrHidden: break;
+    }
+
+    if (kind != K::windowPerched && kind != K::windowStrolling && kind != K::windowPawingEdge &&
+        kind != K::typingCompanion) {
+        return false;
+    }
+    switch (snapshot.kind) {
+        case PerchWindowSnapshot::Kind::minimized:
+            typingSpaceLatch_.clear();
+            abortWindowMotionToFall();
+            break;
+        case PerchWindowSnapshot::Kind::occluded:
+        case PerchWindowSnapshot::Kind::closedOrHidden:
+            if (!typingSpaceLatch_.latchedWindowID || *typingSpaceLatch_.latchedWindowID == perch.windowID) {
+                typingSpaceLatch_.clear();
+            }
+            fallOffWindow(false, false, Point{});
+            break;
+        case PerchWindowSnapshot::Kind::visible: fallOffWindow(false, false, Point{}); break;
+    }
+    return false;
+}
+
+bool PlaygroundWorld::typingTextRowSupport(bool commit, std::optional<std::uint32_t> rowWindowID) {
+    // Interface stepping has no row-perch session yet; the row the pet types on stands in.
+    const std::optional<std::uint32_t> row = rowWindowID ? rowWindowID : typingTrackedRowWindowID_;
+    if (!row) return false;
+    if (!commit) return true;
+    const double t = now();
+    const PerchWindowSnapshot snapshot = perchTracker_.windowSnapshot(*row, quartzSpace());
+    switch (snapshot.kind) {
+        case PerchWindowSnapshot::Kind::visible: {
+            typingSpaceLatch_.windowBecameFront(*row, t);
+            const Point pet = petPos_.value();
+            return grownRectContains(snapshot.rect, kReadyRowSlackPt,
+                                     {pet.x, pet.y + kReadyFeetBelowBodies * petSize()});
+        }
+        case PerchWindowSnapshot::Kind::minimized:
+            return (activity_.value().kind == K::typingCompanion || typingCompanion_.isActive()) &&
+                   typingSpaceLatch_.disposition(*row, t) == MacTypingSpaceLatch::MinimizedDisposition::latchedOffSpace;
+        case PerchWindowSnapshot::Kind::occluded:
+        case PerchWindowSnapshot::Kind::closedOrHidden: return false;
+    }
+    return false;
+}
+
+// MARK: - Spots
+
+bool PlaygroundWorld::isOnTreeOrBedSpot(const std::vector<InteractionSurface>& targets, double drawnX, double drawnY,
+                                        double tolerance) const {
+    const K kind = activity_.value().kind;
+    const K origin = typingOriginActivity_.kind;
+    const auto is = [&](K k) { return kind == k || (kind == K::typingCompanion && origin == k); };
+    const Point pet = petPos_.value();
+    const auto near = [&](Point spot) { return std::hypot(pet.x - spot.x, pet.y - spot.y) <= kReadyTreeSpotRadiusPt; };
+    if (is(K::perchedTop) && near(homeSpotPoint())) return true;
+    if (treeHasDistinctMidPerch() && is(K::perchedMid) && near(treeMidPerchPoint())) return true;
+    if (is(K::scratchingPost) && std::abs(pet.y - treePostSpotPoint().y) <= kReadyTreeSpotRadiusPt) return true;
+    return std::any_of(targets.begin(), targets.end(), [&](const InteractionSurface& target) {
+        return (target.id == "tree.top" || target.id == "tree.mid" || target.id == "furniture.bed") &&
+               standsOnTarget(target, drawnX, drawnY, tolerance);
+    });
+}
+
+bool PlaygroundWorld::isOnPropSpot(const std::vector<InteractionSurface>& targets, double drawnX, double drawnY,
+                                   double tolerance) const {
+    if (activity_.value().kind == K::propVisit &&
+        (!propVisitSession_ || propVisitSession_->phase != PlaygroundPropVisitSession::Phase::resting)) {
+        return false;
+    }
+    return std::any_of(targets.begin(), targets.end(), [&](const InteractionSurface& target) {
+        return target.id.starts_with("prop.") && standsOnTarget(target, drawnX, drawnY, tolerance);
+    });
+}
+
+}  // namespace nappaw

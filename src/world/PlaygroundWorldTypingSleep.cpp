@@ -1,0 +1,168 @@
+// Sleeping through typing. When the user types while the pet dozes, the input poll rolls
+// whether the pet wakes to keep them company: on a miss it stays asleep with a short
+// closed-eye stir and, a moment later, a sleepy line; on a hit it wakes with a transition
+// clip and comes over to type. A safety timer ends a wake whose clip never reports its end.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "base/Log.hpp"
+#include "base/Text.hpp"
+#include "characters/CharacterDirector.hpp"
+#include "characters/PetMarkLog.hpp"
+#include "stage/Diz77ClipStage.hpp"
+#include "world/PlaygroundWorld.hpp"
+
+namespace nappaw {
+
+namespace {
+
+constexpr std::string_view kCurlClipID = "idle.curl";
+// The stir of the curl clip (frames, held within the clip).
+constexpr std::int64_t kStirFromFrame = 113;
+constexpr std::int64_t kStirToFrame = 166;
+constexpr std::string_view kWakeClipID = "tr.curlToSit";
+constexpr std::string_view kYawnClipID = "act.yawn";
+constexpr double kWakeRateMin = 0.8;
+constexpr double kWakeRateMax = 2.5;
+
+}  // namespace
+
+// MARK: - The sleepy line
+
+void PlaygroundWorld::showSleepyTypingLine(std::string text, double seconds) {
+    if (isShowingWandTutorial_.value()) return;
+    speechDismissTask_.cancel();
+    spokenLineIsSleepy_.set(true);
+    spokenLineOpacity_.set(1.0);
+    setSpokenLine(text);
+    eventLog_->append("typing: sleep stay bubble shown");
+    speechDismissTask_ = services_.runLoop.schedule(seconds, weakly([text](PlaygroundWorld& self) {
+        if (self.spokenLine_.value() != text) return;
+        self.setSpokenLine(std::nullopt);
+        self.spokenLineIsSleepy_.set(false);
+        self.spokenLineOpacity_.set(1.0);
+    }));
+}
+
+// MARK: - Staying asleep
+
+PlaygroundWorld::TypingStirRange PlaygroundWorld::typingSleepStirRange(std::int64_t frameCount) {
+    const std::int64_t last = std::max<std::int64_t>(0, frameCount - 1);
+    return {std::min(last, kStirFromFrame), std::min(last, kStirToFrame)};
+}
+
+void PlaygroundWorld::typingSleepStay() {
+    typingSleepStayBubbleTask_.cancel();
+    eventLog_->append("typing: sleep stay roll=miss -> closed-eye reaction");
+
+    const auto& catalog = clipStage_->catalog();
+    const Diz77ClipInfo* curl = catalog ? catalog->clip(kCurlClipID) : nullptr;
+    if (canPlayCatalogClips() && !isReduceMotion() && curl) {
+        const TypingStirRange range = typingSleepStirRange(curl->frames);
+        const Diz77ClipStep step{.clip = std::string(kCurlClipID),
+                                 .startFrame = range.from,
+                                 .endFrame = range.to,
+                                 .loops = false,
+                                 .rate = 1.0f,
+                                 .reverse = false};
+        typingSleepStayReacting_ = true;
+        const bool started = requestClip(Diz77ClipPlan::Kind::doze, {step},
+                                         {.underlay = CharacterState::dozing,
+                                          .holdState = CharacterState::dozing,
+                                          .endsInSit = false,
+                                          .holdsLastFrame = true},
+                                         ClipRequestStart::play(SeamlessInterruptPriority::system));
+        if (!started) typingSleepStayReacting_ = false;
+    }
+
+    typingSleepStayBubbleTask_ = services_.runLoop.schedule(0.25, weakly([](PlaygroundWorld& self) {
+        if (self.director_->presence().value() != PelkoPresence::dozing) return;
+        self.showSleepyTypingLine(localized("我继续睡了，你先自己打吧", "睡着时用户打字且 77 选择继续睡的困倦气泡台词"),
+                                  2.8);
+    }));
+}
+
+// MARK: - Waking into typing
+
+std::optional<Diz77ClipStep> PlaygroundWorld::typingWakeStep() const {
+    const Diz77ClipInfo* clip = catalogClipInfo(kWakeClipID, kWakeClipID);
+    if (!clip) clip = catalogClipInfo(kYawnClipID, kYawnClipID);
+    if (!clip) return std::nullopt;
+    Diz77ClipStep step;
+    step.clip = clip->id;
+    if (clip->id == kWakeClipID) {
+        step.startFrame = 0;
+    } else {
+        // A substitute plays its active range.
+        step.startFrame = clip->activeStart.value_or(0);
+        if (clip->activeEnd) step.endFrame = std::min(*clip->activeEnd + 1, clip->frames);
+    }
+    step.rate = clip->isV5 ? static_cast<float>(std::clamp(clip->targetRate.value_or(1.0), kWakeRateMin, kWakeRateMax))
+                           : 1.0f;
+    return step;
+}
+
+void PlaygroundWorld::typingSleepWake() {
+    typingSleepStayBubbleTask_.cancel();
+    typingSleepStayReacting_ = false;
+    typingSleepWaking_ = true;
+    const std::uint64_t generation = ++typingSleepWakeGeneration_;
+    director_->setPresence(PelkoPresence::waking);
+    eventLog_->append("typing: sleep wake roll=hit -> zero-flash wake transition");
+
+    if (!canPlayCatalogClips() || isReduceMotion()) {
+        finishTypingSleepWake();
+        return;
+    }
+    const std::optional<Diz77ClipStep> step = typingWakeStep();
+    if (!step) {
+        finishTypingSleepWake();
+        return;
+    }
+    const bool started = requestClip(Diz77ClipPlan::Kind::wake, {*step},
+                                     {.underlay = CharacterState::dozing,
+                                      .holdState = std::nullopt,
+                                      .endsInSit = true,
+                                      .holdsLastFrame = true},
+                                     ClipRequestStart{ClipRequestStart::Kind::start,
+                                                      SeamlessInterruptPriority::ambient});
+    if (!started) {
+        finishTypingSleepWake();
+        return;
+    }
+    eventLog_->append("typing: wake clip started (" + step->clip + ")");
+    // The plan's end normally finishes the wake; this ends it when the end never comes.
+    typingSleepWakeSafetyTask_ =
+        services_.runLoop.schedule(kTypingWakeSafetySeconds, weakly([generation](PlaygroundWorld& self) {
+            if (self.typingSleepWakeGeneration_ == generation && self.typingSleepWaking_) self.finishTypingSleepWake();
+        }));
+}
+
+// MARK: - Plan ends
+
+bool PlaygroundWorld::typingPlanDidEnd(Diz77ClipPlan::Kind kind) {
+    if (kind == Diz77ClipPlan::Kind::typing) {
+        finishTypingPlan();
+        return true;
+    }
+    if (kind == Diz77ClipPlan::Kind::wake && typingSleepWaking_) {
+        finishTypingSleepWake();
+        return true;
+    }
+    if (kind != Diz77ClipPlan::Kind::doze || !typingSleepStayReacting_) return false;
+    typingSleepStayReacting_ = false;
+    // Back to the curled sleep.
+    const auto& catalog = clipStage_->catalog();
+    if (director_->presence().value() == PelkoPresence::dozing && canPlayCatalogClips() && catalog &&
+        catalog->clip(kCurlClipID)) {
+        const Diz77ClipStep step{.clip = std::string(kCurlClipID), .startFrame = 0, .endFrame = std::nullopt,
+                                 .loops = true, .rate = 1.0f, .reverse = false};
+        (void)requestClip(Diz77ClipPlan::Kind::doze, {step},
+                          {.underlay = CharacterState::dozing, .holdState = CharacterState::dozing},
+                          ClipRequestStart::play(SeamlessInterruptPriority::system));
+    }
+    return true;
+}
+
+}  // namespace nappaw

@@ -1,0 +1,255 @@
+// The Accessibility permission against a private D-Bus daemon that plays the accessibility
+// bus launcher, and the switches' owner reading it as the hub and the settings card do.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <functional>
+#include <memory>
+
+#include "desktopplay/MacDirectCapabilities.hpp"
+#include "linux/AtspiAccessibilityPermission.hpp"
+
+namespace nappaw {
+namespace {
+
+QCoreApplication& permissionApp() {
+    static int argc = 1;
+    static char name[] = "a11y_permission_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication instance(argc, argv);
+    return instance;
+}
+
+bool spinUntil(const std::function<bool()>& done) {
+    QDeadlineTimer deadline(10000);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+// Answers Get and Set of org.a11y.Status.IsEnabled as the launcher does. Whether a Set
+// announces the change is up to the test (a launcher that does not is read back anyway).
+class FakeLauncher : public QDBusVirtualObject {
+public:
+    FakeLauncher(QDBusConnection connection, QVariant enabled)
+        : connection_(std::move(connection)), enabled(std::move(enabled)) {}
+
+    QString introspect(const QString&) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.interface() != QLatin1String("org.freedesktop.DBus.Properties")) return false;
+        const auto args = message.arguments();
+        const bool ours = args.size() >= 2 && args[0].toString() == QLatin1String("org.a11y.Status") &&
+                          args[1].toString() == QLatin1String("IsEnabled");
+        if (!ours || failGets) {
+            connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"),
+                                                     QStringLiteral("no such property")));
+            return true;
+        }
+        if (message.member() == QLatin1String("Get") && args.size() == 2) {
+            ++gets;
+            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(enabled))));
+            return true;
+        }
+        if (message.member() == QLatin1String("Set") && args.size() == 3) {
+            ++sets;
+            const QVariant value = args[2].value<QDBusVariant>().variant();
+            lastSet = value;
+            if (value.typeId() == QMetaType::Bool && !refuseSets) enabled = value;
+            connection.send(message.createReply());
+            return true;
+        }
+        return false;
+    }
+
+    void announce(const QVariant& value) {
+        enabled = value;
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/a11y/bus"),
+                                                         QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                         QStringLiteral("PropertiesChanged"));
+        signal << QStringLiteral("org.a11y.Status") << QVariantMap{{QStringLiteral("IsEnabled"), value}}
+               << QStringList{};
+        connection_.send(signal);
+    }
+
+    int gets = 0;
+    int sets = 0;
+    bool failGets = false;
+    bool refuseSets = false;
+    QVariant lastSet;
+
+private:
+    QDBusConnection connection_;
+
+public:
+    QVariant enabled;
+};
+
+class AtspiPermission : public ::testing::Test {
+protected:
+    void SetUp() override {
+        permissionApp();
+        bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                  QStringLiteral("--print-address=1")});
+        ASSERT_TRUE(bus.waitForStarted(5000));
+        ASSERT_TRUE(spinUntil([&] { return bus.canReadLine() || bus.waitForReadyRead(100); }));
+        address = QString::fromUtf8(bus.readLine()).trimmed().toStdString();
+        ASSERT_FALSE(address.empty());
+    }
+    void TearDown() override {
+        stopLauncher();
+        bus.terminate();
+        bus.waitForFinished(5000);
+    }
+    void startLauncher(const QVariant& enabled) {
+        serviceBus = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(QString::fromStdString(address), QStringLiteral("fake-launcher")));
+        ASSERT_TRUE(serviceBus->isConnected());
+        launcher = std::make_unique<FakeLauncher>(*serviceBus, enabled);
+        ASSERT_TRUE(serviceBus->registerVirtualObject(QStringLiteral("/org/a11y/bus"), launcher.get()));
+        ASSERT_TRUE(serviceBus->registerService(QStringLiteral("org.a11y.Bus")));
+    }
+    void stopLauncher() {
+        if (serviceBus) {
+            serviceBus->unregisterService(QStringLiteral("org.a11y.Bus"));
+            serviceBus->unregisterObject(QStringLiteral("/org/a11y/bus"));
+            QDBusConnection::disconnectFromBus(serviceBus->name());
+            serviceBus.reset();
+        }
+        launcher.reset();
+    }
+
+    QProcess bus;
+    std::string address;
+    std::unique_ptr<QDBusConnection> serviceBus;
+    std::unique_ptr<FakeLauncher> launcher;
+};
+
+TEST_F(AtspiPermission, ReadsTheLauncherAtStartAndAgainOnRefresh) {
+    startLauncher(true);
+    AtspiAccessibilityPermission permission(true, address);
+    ASSERT_TRUE(spinUntil([&] { return permission.accessibilityEnabled(); }));
+    // Turned off elsewhere without an announcement: the next refresh sees it.
+    launcher->enabled = false;
+    permission.refresh();
+    EXPECT_TRUE(spinUntil([&] { return !permission.accessibilityEnabled(); }));
+    EXPECT_EQ(launcher->sets, 0) << "reading never changes the desktop's switch";
+}
+
+TEST_F(AtspiPermission, FollowsTheLaunchersAnnouncements) {
+    startLauncher(false);
+    AtspiAccessibilityPermission permission(true, address);
+    ASSERT_TRUE(spinUntil([&] { return launcher->gets > 0; }));
+    launcher->announce(true);
+    ASSERT_TRUE(spinUntil([&] { return permission.accessibilityEnabled(); }));
+    launcher->announce(QStringLiteral("no"));  // not a boolean: ignored
+    launcher->announce(false);
+    EXPECT_TRUE(spinUntil([&] { return !permission.accessibilityEnabled(); }));
+}
+
+TEST_F(AtspiPermission, RequestingSetsIsEnabledAndReadsItBack) {
+    startLauncher(false);
+    AtspiAccessibilityPermission permission(true, address);
+    ASSERT_TRUE(spinUntil([&] { return launcher->gets > 0; }));
+    EXPECT_FALSE(permission.accessibilityEnabled());
+    permission.requestEnable();
+    ASSERT_TRUE(spinUntil([&] { return permission.accessibilityEnabled(); }));
+    EXPECT_EQ(launcher->sets, 1);
+    EXPECT_EQ(launcher->lastSet, QVariant(true));
+}
+
+TEST_F(AtspiPermission, ARefusedRequestStaysOff) {
+    startLauncher(false);
+    launcher->refuseSets = true;
+    AtspiAccessibilityPermission permission(true, address);
+    ASSERT_TRUE(spinUntil([&] { return launcher->gets > 0; }));
+    permission.requestEnable();
+    // The read after the request goes out only once the request's reply was handled.
+    ASSERT_TRUE(spinUntil([&] { return launcher->sets == 1 && launcher->gets >= 2; }));
+    EXPECT_FALSE(permission.accessibilityEnabled());
+}
+
+TEST_F(AtspiPermission, AnythingButABooleanTrueOrAnErrorReadsOff) {
+    startLauncher(true);
+    AtspiAccessibilityPermission permission(true, address);
+    ASSERT_TRUE(spinUntil([&] { return permission.accessibilityEnabled(); }));
+    launcher->enabled = 1;
+    permission.refresh();
+    ASSERT_TRUE(spinUntil([&] { return !permission.accessibilityEnabled(); }));
+
+    launcher->enabled = true;
+    permission.refresh();
+    ASSERT_TRUE(spinUntil([&] { return permission.accessibilityEnabled(); }));
+    launcher->failGets = true;
+    permission.refresh();
+    EXPECT_TRUE(spinUntil([&] { return !permission.accessibilityEnabled(); }));
+}
+
+TEST_F(AtspiPermission, NoLauncherReadsOffUntilOneAppearsAndOffAgainWhenItGoes) {
+    AtspiAccessibilityPermission permission(true, address);
+    permission.refresh();
+    permission.requestEnable();  // nobody to ask: nothing happens
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(permission.accessibilityEnabled());
+    startLauncher(true);
+    ASSERT_TRUE(spinUntil([&] { return permission.accessibilityEnabled(); }));
+    stopLauncher();
+    EXPECT_TRUE(spinUntil([&] { return !permission.accessibilityEnabled(); }));
+}
+
+TEST_F(AtspiPermission, TheSettingsCardsRequestReachesTheSwitchesOwnerThroughItsPoll) {
+    startLauncher(false);
+    AtspiAccessibilityPermission permission(true, address);
+    ASSERT_TRUE(spinUntil([&] { return launcher->gets > 0; }));
+    MacDirectCapabilities caps(nullptr, &permission);
+    EXPECT_FALSE(caps.accessibilityGranted().value());
+    EXPECT_TRUE(caps.screenRecordingGranted().value());
+    EXPECT_FALSE(caps.requestAccessibility()) << "the answer comes later";
+    EXPECT_TRUE(spinUntil([&] {
+        caps.refreshPermissions();
+        return caps.accessibilityGranted().value();
+    }));
+    EXPECT_EQ(launcher->sets, 1);
+}
+
+TEST(AtspiPermissionNoBus, AnUnreachableBusReadsOff) {
+    permissionApp();
+    AtspiAccessibilityPermission permission(false, "unix:path=/nonexistent/lumaro-no-bus");
+    permission.refresh();
+    permission.requestEnable();
+    EXPECT_FALSE(permission.accessibilityEnabled());
+    EXPECT_FALSE(permission.screenCaptureAllowed());
+}
+
+struct SessionCase {
+    const char* sessionType;
+    const char* display;
+    const char* waylandDisplay;
+    bool x11;
+};
+
+class X11Session : public ::testing::TestWithParam<SessionCase> {};
+
+TEST_P(X11Session, ScreenCaptureIsAllowedExactlyInAnX11Session) {
+    const SessionCase& c = GetParam();
+    EXPECT_EQ(isX11DesktopSession(c.sessionType, c.display, c.waylandDisplay), c.x11);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, X11Session,
+                         ::testing::Values(SessionCase{"x11", ":0", "", true}, SessionCase{"x11", "", "", true},
+                                           SessionCase{"wayland", ":0", "wayland-0", false},
+                                           SessionCase{"wayland", ":0", "", false},
+                                           SessionCase{"", ":99", "", true}, SessionCase{"", ":0", "wayland-0", false},
+                                           SessionCase{"", "", "", false}, SessionCase{"tty", ":1", "", true},
+                                           SessionCase{"mir", ":0", "", false}));
+
+}  // namespace
+}  // namespace nappaw
