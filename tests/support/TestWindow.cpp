@@ -15,16 +15,20 @@
 //   restore         back to a normal, shown window
 //   fullscreen      cover the screen
 //   close           close the window and exit 0
+//   textfield       a text field over the whole client area, focused and the window activated,
+//                   for typing into (once; a second one only refocuses it)
 //
 // Reports (stdout, flushed at once):
 //   ready WINDOW X Y W H      once the window is shown (WINDOW: its X id in decimal)
 //   geometry X Y W H          whenever the client area moves or changes size
 //   state normal|minimized|fullscreen   whenever the window state changes
 //   click BUTTON X Y          a button press (1 left, 2 middle, 3 right) at root (X, Y)
+//   text LENGTH               the text field's length in characters, whenever it changes
 //   error TEXT                a command it did not understand
 //   closed                    the window closed; the program exits
 #include <QApplication>
 #include <QColor>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSocketNotifier>
@@ -74,6 +78,8 @@ public:
             showFullScreen();
         } else if (verb == "close") {
             close();
+        } else if (verb == "textfield") {
+            showTextField();
         } else if (!verb.empty()) {
             report("error " + line);
         }
@@ -89,7 +95,10 @@ protected:
     }
 
     void moveEvent(QMoveEvent*) override { reportGeometry(); }
-    void resizeEvent(QResizeEvent*) override { reportGeometry(); }
+    void resizeEvent(QResizeEvent*) override {
+        if (auto* field = findChild<QLineEdit*>()) field->setGeometry(rect());
+        reportGeometry();
+    }
 
     void showEvent(QShowEvent*) override {
         if (readyReported_) return;
@@ -113,6 +122,21 @@ protected:
     }
 
 private:
+    // The field reports its length only: what was typed is the test's business, not the log's.
+    void showTextField() {
+        auto* field = findChild<QLineEdit*>();
+        if (!field) {
+            field = new QLineEdit(this);
+            field->setGeometry(rect());
+            QObject::connect(field, &QLineEdit::textChanged,
+                             [](const QString& text) { report("text " + std::to_string(text.size())); });
+            field->show();
+        }
+        activateWindow();
+        raise();
+        field->setFocus();
+    }
+
     void reportGeometry() {
         if (!readyReported_) return;
         const QRect g = geometry();
@@ -139,6 +163,7 @@ int main(int argc, char** argv) {
             below = true;
             continue;
         }
+
         if (i + 1 >= args.size()) break;
         const QString& value = args[++i];
         if (name == QLatin1String("--test-rect")) {

@@ -1,0 +1,344 @@
+// The typing companion end to end: the real lumaro on a private desktop (Xvfb, openbox,
+// xcompmgr) beside another program's window with a text field (lumaro_test_window). The cat
+// comes to its keyboard only from where it may be called away (here: on its way home after a
+// drop; resting on its tree it stays). Keys typed into the field with xdotool (through XTest,
+// 0.2 s apart, as a person types) bring it to its keyboard and mouse where it stands; a long
+// mouse run takes its paw to the mouse; without input for the (shortened) leave time the props
+// fade and it goes on home. With the typing switch off it walks home through the keys. Seen through screenshots and the app's
+// "typing: " log lines (the marks stay inside the app); every wait is on a condition.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QRect>
+
+#include <nlohmann/json.hpp>
+#include <xcb/xcb.h>
+
+#include "desktop_x11/PrivateDesktop.hpp"
+#include "e2e/DesktopChecks.hpp"
+#include "e2e/DesktopSession.hpp"
+#include "e2e/LumaroProcess.hpp"
+#include "e2e/LumaroTestWindow.hpp"
+#include "e2e/PetPixels.hpp"
+#include "e2e/ResourceCopy.hpp"
+#include "e2e/RootShot.hpp"
+
+using namespace nappaw;
+using namespace nappaw::e2e;
+using nappaw::testing::PrivateDesktop;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Carried in this many steps, like a hand.
+constexpr int kCarrySteps = 10;
+// At most this many rounds of the text make one streak.
+constexpr int kStreakRounds = 4;
+// Rounds of the text that outlast the walk home.
+constexpr int kHomeRounds = 20;
+// A fall, its landing, a pause on the floor, the walk back and the leap home.
+constexpr double kHomeSeconds = 90;
+// The leave time, shortened from its half minute; the paws rest after the key gap (4 s) first.
+constexpr double kLeaveAfterSeconds = 6;
+// Keys 0.2 s apart (xdotool waits half its --delay after each press and each release): the
+// streak (6 keys over 1.5 s) is ready after the eighth.
+constexpr int kKeyDelayMillis = 400;
+const std::string kStreakText = "the cat types along";
+// Long enough for the streak, the settle and the fade-in of the props.
+constexpr double kComeOverSeconds = 20;
+// The mouse run: 14 steps of 12 px, 0.06 s apart (168 px over about 0.8 s, well past the
+// 48 pt and the 0.45 s the switch needs; each step well past the 2 pt dead zone).
+constexpr int kRunSteps = 14;
+constexpr int kRunStepPixels = 12;
+constexpr double kRunStepSeconds = 0.06;
+// At the mouse the cat's fur reaches about a tenth of its width further right than at the keys.
+constexpr int kMouseReachPixels = 5;
+// The props beside the cat: the keyboard's case and the mouse in their warm greys, which the
+// cat, its tree and the desktop show in a few shading pixels at most.
+constexpr int kPropsMinimumPixels = 120;
+// The cat sits still when its outline stays put between two screenshots.
+constexpr int kStillPixels = 2;
+// The cat is back at its spot when its centre is this close to where it sat before.
+constexpr int kSameSpotPixels = 12;
+
+
+bool isPropsGrey(QRgb p) {
+    const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+    return r >= 150 && r <= 200 && r - g >= 6 && r - g <= 16 && g - b >= 6 && g - b <= 16;
+}
+
+// Around the cat, where its keyboard and mouse stand: a body to each side, half a body below.
+QRect besidePet(const QRect& pet) {
+    return pet.adjusted(-pet.width(), -pet.height() / 4, pet.width(), pet.height() / 2);
+}
+
+int propsPixels(const QImage& shot, const QRect& area) {
+    const auto blob = findColour(shot, isPropsGrey, 1, area);
+    return blob ? blob->pixels : 0;
+}
+
+int occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+// The application's resources with the test's tuning over the shipped one.
+std::unique_ptr<ResourceCopy> tunedResources(const std::filesystem::path& original, const nlohmann::json& tuning) {
+    auto copy = std::make_unique<ResourceCopy>(original, std::vector<std::string>{"params.json"});
+    std::ifstream in(original / "params.json");
+    nlohmann::json params = nlohmann::json::parse(in, nullptr, false);
+    if (params.is_discarded() || !params.is_object()) params = nlohmann::json::object();
+    for (const auto& [key, value] : tuning.items()) params[key] = value;
+    std::ofstream(copy->dir() / "params.json") << params.dump(2);
+    return copy;
+}
+
+class LumaroTyping : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (lumaro && lumaro->pid() > 0) lumaro->stop(SIGKILL, kActSeconds);
+    }
+
+    // Starts the app with the tuning and saved settings given, and the other program's
+    // window with its text field focused, away from the cat on the right.
+    void start(const nlohmann::json& tuning, const nlohmann::json& saved = nlohmann::json::object()) {
+        const auto original = std::filesystem::path(LUMARO_BINARY).parent_path() / "resources";
+        ASSERT_TRUE(std::filesystem::is_regular_file(original / "params.json")) << original;
+        resources = tunedResources(original, tuning);
+        DesktopSessionPlan plan;
+        plan.environment = {{"LUMARO_RESOURCES", resources->dir().string()}};
+        plan.prepare = [saved](LumaroProcess& process) {
+            const auto path = process.home() / "config" / "lumaro" / "standard.json";
+            std::ifstream in(path);
+            nlohmann::json settings = nlohmann::json::parse(in, nullptr, false);
+            if (settings.is_discarded() || !settings.is_object()) settings = nlohmann::json::object();
+            for (const auto& [key, value] : saved.items()) settings[key] = value;
+            std::ofstream(path) << settings.dump(2);
+        };
+        startDesktopSession(plan, desktop, lumaro);
+        if (IsSkipped() || HasFatalFailure()) return;
+
+        window = std::make_unique<LumaroTestWindow>(desktop->display(), QRect(20, 20, 420, 100),
+                                                    QColor(0x20, 0x40, 0xC0), "lumaro typing field");
+        ASSERT_TRUE(window->started());
+        ASSERT_TRUE(until([&] { return window->window() != 0; }, kStartSeconds)) << window->transcript();
+        focusField();
+    }
+
+    bool until(const std::function<bool()>& pred, double seconds) { return waitUntil(*desktop, pred, seconds); }
+
+    std::optional<ColourBlob> pet() {
+        auto s = rootShot(desktop->connection(), desktop->root());
+        if (!s) return std::nullopt;
+        lastShot = *s;
+        return findPet(*s);
+    }
+
+    // Waits for two screenshots in a row with the cat in the same place and shape.
+    std::optional<ColourBlob> stillPet(double seconds) {
+        std::optional<ColourBlob> previous, still;
+        until([&] {
+            const auto now = pet();
+            if (now && previous &&
+                (now->bounds.topLeft() - previous->bounds.topLeft()).manhattanLength() <= kStillPixels &&
+                std::abs(now->bounds.width() - previous->bounds.width()) <= kStillPixels &&
+                std::abs(now->bounds.height() - previous->bounds.height()) <= kStillPixels) {
+                still = now;
+            }
+            previous = now;
+            return still.has_value();
+        }, seconds);
+        return still;
+    }
+
+    // The text typed by xdotool into the focused field: keys through XTest, as a keyboard gives them.
+    void type(const std::string& text) {
+        ASSERT_GT(desktop->spawn({"xdotool", "type", "--delay", std::to_string(kKeyDelayMillis), text}), 0);
+        typed += static_cast<int>(text.size());
+    }
+
+    // One streak: the text again and again, each time as soon as the last one reached the
+    // field (well inside the key gap), until pred holds or the rounds are used up.
+    bool typeUntil(const std::function<bool()>& pred, int rounds = kStreakRounds) {
+        focusField();
+        for (int round = 0; round < rounds && !HasFatalFailure(); ++round) {
+            type(kStreakText);
+            if (until([&] { return pred() || fieldLength() == typed; }, kComeOverSeconds) && pred()) return true;
+        }
+        return !HasFatalFailure() && pred();
+    }
+
+    void focusField() {
+        window->send("textfield");
+        ASSERT_TRUE(until([&] {
+            return desktop->cardinal(desktop->root(), "_NET_ACTIVE_WINDOW") == window->window();
+        }, kActSeconds)) << "the text field's window never became active\n" << window->transcript();
+    }
+
+    // xdotool on this desktop, run to its end.
+    void xdotool(const std::string& arguments) {
+        const std::string command = "DISPLAY=" + desktop->display() + " xdotool " + arguments + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        desktop->sync();
+    }
+    void moveTo(QPoint p) { xdotool("mousemove " + std::to_string(p.x()) + " " + std::to_string(p.y())); }
+
+    // Picked up by the scruff at home, carried to `drop` in a hand's steps and let go there:
+    // it falls to the floor and, after a pause, walks back to its tree.
+    void carryAndDrop(const ColourBlob& cat, QPoint drop) {
+        const QPoint grip(cat.bounds.center().x(), cat.bounds.top() + cat.bounds.height() / 3);
+        moveTo(grip);
+        if (HasFatalFailure()) return;
+        const xcb_window_t panel = windowOfProcess(*desktop, lumaro->pid());
+        ASSERT_TRUE(until([&] { return takesClickAt(*desktop, panel, grip); }, kActSeconds))
+            << "the panel never took clicks on the cat\n" << lumaro->log();
+        xdotool("mousedown 1");
+        for (int step = 1; step <= kCarrySteps && !HasFatalFailure(); ++step)
+            moveTo({grip.x() + (drop.x() - grip.x()) * step / kCarrySteps,
+                    grip.y() + (drop.y() - grip.y()) * step / kCarrySteps});
+        if (HasFatalFailure()) return;
+        xdotool("mouseup 1");
+    }
+
+    // The length the field reported last (0 before any).
+    int fieldLength() {
+        std::istringstream lines(window->transcript());
+        int length = 0;
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("text ", 0) == 0) length = std::atoi(line.c_str() + 5);
+        return length;
+    }
+
+    int logged(const std::string& part) const { return occurrences(lumaro->log(), part); }
+
+    std::string saved() {
+        const auto path = std::filesystem::temp_directory_path() /
+                          ("lumaro-e2e-" +
+                           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png");
+        lastShot.save(QString::fromStdString(path.string()));
+        return "screenshot: " + path.string();
+    }
+
+    std::unique_ptr<ResourceCopy> resources;
+    std::unique_ptr<PrivateDesktop> desktop;
+    std::unique_ptr<LumaroProcess> lumaro;
+    std::unique_ptr<LumaroTestWindow> window;
+    int typed = 0;
+    QImage lastShot;
+};
+
+// No idle shift in the minute a test takes: the cat stays where it sat.
+nlohmann::json typingTuning() {
+    return {{"typingLeaveAfterSeconds", kLeaveAfterSeconds}, {"dwellJitterMinFactor", 4.0},
+            {"dwellJitterMaxFactor", 4.0}};
+}
+
+TEST_F(LumaroTyping, TypingBringsTheCatToItsPropsAndNoInputForTheLeaveTimeSendsItBack) {
+    start(typingTuning());
+    if (IsSkipped() || HasFatalFailure()) return;
+    const auto home = stillPet(kStartSeconds);
+    ASSERT_TRUE(home) << "the cat never sat still; " << saved() << "\n" << lumaro->log();
+    const auto tree = findTree(lastShot);
+    ASSERT_TRUE(tree) << saved();
+
+    // Resting on its tree the cat stays there; on its way home after a drop it may come. A
+    // streak of keys into the other program's field while it walks: it comes to its keyboard.
+    carryAndDrop(*home, {std::max(120, tree->bounds.left() - 500), home->bounds.center().y()});
+    if (HasFatalFailure()) return;
+    std::optional<ColourBlob> typing;
+    int props = 0;
+    ASSERT_TRUE(typeUntil([&] {
+        typing = pet();
+        if (!typing) return false;
+        props = propsPixels(lastShot, besidePet(typing->bounds));
+        return logged("typing: comeOver (") == 1 && props >= kPropsMinimumPixels;
+    })) << "no keyboard beside the cat (props pixels " << props << "); " << saved() << "\n" << lumaro->log();
+    // It settled where it was, on the floor left of its tree, and the keys reached the field.
+    const QRect typingSpot = typing->bounds;
+    EXPECT_LT(typingSpot.right(), tree->bounds.left()) << saved();
+    EXPECT_NE(lumaro->log().find("typing: comeOver (from=returningToTree, origin=groundPaused"), std::string::npos)
+        << lumaro->log();
+    // At the keys its paws rest on the keyboard: how far right its fur reaches while it types.
+    int keysRight = typing->bounds.right();
+    ASSERT_TRUE(until([&] {
+        if (const auto cat = pet()) keysRight = std::max(keysRight, cat->bounds.right());
+        return fieldLength() == typed;
+    }, kActSeconds)) << window->transcript();
+
+    // A long run of the mouse, then nothing: after the leave time the props fade and the cat
+    // goes on home to its tree.
+    const auto runFrom = Clock::now();
+    std::vector<std::string> run = {"xdotool", "mousemove", "700", "300"};
+    for (int i = 0; i < kRunSteps; ++i) {
+        run.insert(run.end(), {"sleep", std::to_string(kRunStepSeconds), "mousemove_relative", "--",
+                               std::to_string(kRunStepPixels), "0"});
+    }
+    ASSERT_GT(desktop->spawn(run), 0);
+    // The run takes its paw over to the mouse: its foreleg reaches past the keyboard.
+    std::optional<ColourBlob> atMouse;
+    ASSERT_TRUE(until([&] {
+        atMouse = pet();
+        return atMouse && atMouse->bounds.right() >= keysRight + kMouseReachPixels;
+    }, kLeaveAfterSeconds)) << "the paw never went to the mouse (right edge " << (atMouse ? atMouse->bounds.right() : -1)
+                            << ", at the keys " << keysRight << "); " << saved() << "\n" << lumaro->log();
+    EXPECT_EQ(logged("typing: retract ("), 0) << "left before the leave time\n" << lumaro->log();
+    ASSERT_TRUE(until([&] { return logged("typing: retract (") == 1; }, kLeaveAfterSeconds + kComeOverSeconds))
+        << "the cat never left its keyboard; " << saved() << "\n" << lumaro->log();
+    EXPECT_GE(std::chrono::duration<double>(Clock::now() - runFrom).count(), kLeaveAfterSeconds)
+        << "left before the leave time";
+    ASSERT_TRUE(until([&] {
+        pet();
+        return propsPixels(lastShot, besidePet(typingSpot)) < kPropsMinimumPixels / 4;
+    }, kActSeconds)) << "the props never faded; " << saved() << "\n" << lumaro->log();
+    std::optional<ColourBlob> back;
+    ASSERT_TRUE(until([&] {
+        back = stillPet(kActSeconds);
+        return back && (back->bounds.center() - home->bounds.center()).manhattanLength() <= kSameSpotPixels;
+    }, kHomeSeconds)) << "the cat never sat at home again; " << saved() << "\n" << lumaro->log();
+    EXPECT_EQ(logged("typing: aborted"), 0) << lumaro->log();
+
+    EXPECT_EQ(lumaro->stop(SIGTERM, kActSeconds), std::optional<int>(0)) << lumaro->log();
+}
+
+// The switch off: the cat carried off and dropped walks home through a whole streak of keys
+// without coming to its keyboard.
+TEST_F(LumaroTyping, WithTheSwitchOffTheCatWalksHomeThroughAStreak) {
+    start(typingTuning(), {{"mac.direct.play.typingCompanion.enabled.v1", false}});
+    if (IsSkipped() || HasFatalFailure()) return;
+    const auto home = stillPet(kStartSeconds);
+    ASSERT_TRUE(home) << "the cat never sat still; " << saved() << "\n" << lumaro->log();
+    const auto tree = findTree(lastShot);
+    ASSERT_TRUE(tree) << saved();
+    carryAndDrop(*home, {std::max(120, tree->bounds.left() - 500), home->bounds.center().y()});
+    if (HasFatalFailure()) return;
+    // Landed on the floor, left of its tree; the keys go on until it sits at home again.
+    ASSERT_TRUE(until([&] {
+        const auto landed = pet();
+        return landed && landed->bounds.right() < tree->bounds.left();
+    }, kActSeconds)) << "the cat never landed on the floor; " << saved() << "\n" << lumaro->log();
+    ASSERT_TRUE(typeUntil([&] {
+        const auto cat = pet();
+        return cat && (cat->bounds.center() - home->bounds.center()).manhattanLength() <= kSameSpotPixels;
+    }, kHomeRounds)) << "the cat never sat at home again; " << saved() << "\n" << lumaro->log();
+    EXPECT_EQ(logged("typing: comeOver"), 0) << lumaro->log();
+    EXPECT_EQ(lumaro->stop(SIGTERM, kActSeconds), std::optional<int>(0)) << lumaro->log();
+}
+
+}  // namespace
