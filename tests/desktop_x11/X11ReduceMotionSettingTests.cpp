@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -44,8 +45,18 @@ TEST(X11ReduceMotionSetting, FollowsTheSettingsManager) {
     EXPECT_TRUE(pumpUntil(loop, [&] { return setting.reduceMotion().value(); }));
 
     // xsettingsd only notices a reload signal that arrives while it waits for X events,
-    // so a signal sent while it is busy is lost: the wait repeats it.
-    auto reload = [&] { desktop->kill(manager, SIGHUP); };
+    // so a signal sent while it is busy is lost: the wait repeats it. A repeated signal that
+    // lands while it is still setting its handler up again ends it instead; then a new
+    // manager reads the file (the setting goes absent for a moment, which reads as off).
+    auto reload = [&] {
+        int status = 0;
+        if (::waitpid(manager, &status, WNOHANG) == manager) {
+            desktop->kill(manager, SIGKILL);  // already gone: only forget it
+            manager = desktop->spawn({"xsettingsd", "-c", config});
+            return;
+        }
+        desktop->kill(manager, SIGHUP);
+    };
     write("Net/ThemeName \"Adwaita\"\nNet/EnableAnimations 1\n");
     EXPECT_TRUE(pumpUntil(loop, [&] { return !setting.reduceMotion().value(); }, reload));
 

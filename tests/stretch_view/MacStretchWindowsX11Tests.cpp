@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -102,8 +103,12 @@ protected:
         if (!x->ok()) GTEST_SKIP() << "cannot reach " << testDisplay();
     }
     // Runs Qt's events (real time, bounded) until pred holds.
+    // Handles the X server's events until pred holds or ten seconds have passed (a count of
+    // rounds would pass in no time when no event is pending yet).
     static bool until(const std::function<bool()>& pred) {
-        for (int i = 0; i < 500 && !pred(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!pred() && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return pred();
     }
 
