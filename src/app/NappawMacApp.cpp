@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QScreen>
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "app/LocalDayPresence.hpp"
@@ -40,6 +42,7 @@
 #include "desktopplay/MacDirectCapabilities.hpp"
 #include "desktopplay/MacSystemAudioMeter.hpp"
 #include "linux/AtspiAccessibilityPermission.hpp"
+#include "linux/AtspiAccessibilityTree.hpp"
 #include "linux/AtspiScreenReaderSetting.hpp"
 #include "linux/FfmpegMovieService.hpp"
 #include "linux/FreedesktopNotifications.hpp"
@@ -55,6 +58,7 @@
 #include "linux/X11GlobalHotKeys.hpp"
 #include "linux/X11GlobalPointerMonitor.hpp"
 #include "linux/X11InputActivitySource.hpp"
+#include "linux/X11ScreenSliceSource.hpp"
 #include "linux/X11PointerState.hpp"
 #include "linux/X11ReduceMotionSetting.hpp"
 #include "linux/X11ScreenList.hpp"
@@ -77,6 +81,8 @@
 #include "stretch/view/MacDockActivationCoordinator.hpp"
 #include "stretch/view/MacStretchWindows.hpp"
 #include "stretch/view/QtFollowFrameDecoder.hpp"
+#include "webplay/scan/MacScreenSliceCapturer.hpp"
+#include "webplay/scan/MacWebElementScanner.hpp"
 #include "world/MacHapticPlayer.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/WandInputMonitor.hpp"
@@ -92,6 +98,20 @@
 namespace nappaw {
 
 namespace {
+
+// The screens as the screen-slice capture sees them: desktop points, and the device pixel
+// of each one's top-left corner at its pixel ratio.
+std::vector<SliceDisplay> qtSliceDisplays() {
+    std::vector<SliceDisplay> displays;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect frame = screen->geometry();
+        const double ratio = screen->devicePixelRatio();
+        displays.push_back(SliceDisplay{.frame = Rect(frame.x(), frame.y(), frame.width(), frame.height()),
+                                        .pixelOrigin = Point{frame.x() * ratio, frame.y() * ratio},
+                                        .pixelsPerPoint = ratio});
+    }
+    return displays;
+}
 
 std::filesystem::path resourceRoot() {
     if (auto found = locateResourceFolder()) return *found;
@@ -201,6 +221,10 @@ struct NappawMacApp::Parts {
     X11WindowList windows{runLoop};  // also follows the current desktop ("Space changed")
     LinuxSessionWatch sessionWatch;  // screen locker (session bus), logind (system bus)
     X11ScreenProbes screenProbes{runLoop, screens, windows, &sessionWatch};
+    // Other applications' pages as their accessibility trees show them (AT-SPI, on its own
+    // thread); declared before the scanner and the world that read it.
+    AtspiAccessibilityTree accessibilityTree{AtspiAccessibilityTree::Options{
+        .pixelRatio = 1, .frontmostPID = [this] { return screenProbes.frontmostPID(); }}};
     // How the user sits at the computer, and when the stand and drink reminders are due.
     MacIdleMonitor idleMonitor{MacIdleMonitor::Services{
         .loop = runLoop, .idle = systemIdle, .probes = &screenProbes, .suites = &appGroup}};
@@ -221,6 +245,32 @@ struct NappawMacApp::Parts {
     // The Accessibility permission is the desktop's assistive-technology switch (AT-SPI).
     AtspiAccessibilityPermission accessibilityPermission{isX11DesktopSession()};
     MacDirectCapabilities directCapabilities{standardDefaults.get(), &accessibilityPermission, &runLoop};
+    // The web play's reading of the page in front, and its small screen pictures (its own X
+    // connection and thread; pictures stay in memory). The pet is never in a picture: a
+    // window is read without the panel over it, the screen itself only where nothing of ours
+    // is painted.
+    MacWebElementScanner webScanner{runLoop, accessibilityTree, windows, accessibilityPermission,
+                                    static_cast<std::int32_t>(::getpid())};
+    X11ScreenSliceSource sliceSource{runLoop, {}, static_cast<int>(::getpid())};
+    MacScreenSliceCapturer sliceCapturer{
+        runLoop, sliceSource,
+        MacScreenSliceCapturer::Providers{
+            .displays = [] { return qtSliceDisplays(); },
+            .ownPaintedRects =
+                [this]() -> std::vector<Rect> {
+                    const PlaygroundPanel* panel = panelHost ? panelHost->panel() : nullptr;
+                    return panel ? panel->paintedDesktopRects() : std::vector<Rect>{};
+                },
+            .focusedPasswordRect =
+                [this]() -> std::optional<Rect> {
+                    if (auto rect = accessibilityTree.focusedSecureFieldRect()) return rect;
+                    // A password field whose place is unknown meets every rectangle.
+                    if (accessibilityTree.secureInputFocused()) {
+                        const double nan = std::numeric_limits<double>::quiet_NaN();
+                        return Rect(nan, nan, nan, nan);
+                    }
+                    return std::nullopt;
+                }}};
     PulseSystemAudioCapture audioCapture;
     MacSystemAudioMeter audioMeter{audioCapture, [this] { return runLoop.uptimeSeconds(); }};
 
@@ -366,6 +416,14 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop) : parts_(std::make_unique<Parts>(m
     // The typing companion's input, and the desktop plays' view of the windows and the input.
     p.world->attachTypingInput(p.inputActivity);
     p.world->attachDirectPlayDesktop(p.windows, p.screenProbes, &p.inputActivity);
+    // The web play reads the page in front and pictures it without the pet's panel.
+    p.world->attachWebPlayDesktop(p.webScanner, p.sliceCapturer, p.accessibilityTree);
+    p.world->directPlayWindowNumberProvider = [this]() -> std::optional<std::uint32_t> {
+        const PlaygroundPanel* panel = parts_->panelHost ? parts_->panelHost->panel() : nullptr;
+        const auto id = panel ? panel->windowNumber() : std::nullopt;
+        if (!id) return std::nullopt;
+        return static_cast<std::uint32_t>(*id);
+    };
     // The prerecorded window clips, read once from the bundle.
     p.world->installFlowClips(std::make_shared<const MacFlowClipCatalog>(MacFlowClipCatalog::load(p.resources)));
     p.shellWorld = std::make_unique<PlaygroundWorldShellBridge>(p.world);

@@ -19,7 +19,9 @@ struct HubList {
 };
 
 constexpr std::array<std::string_view, 4> kCurl = {"loaftocurl", "curl", "tr.loafToCurl", "idle.curl"};
-constexpr std::array<std::string_view, 5> kLoaf = {"sittoloaf", "loafidle", "loaftwitch", "tr.sitToLoaf", "idle.loaf"};
+// The web play's pounce lands in a loaf and its peek over an edge is done lying.
+constexpr std::array<std::string_view, 7> kLoaf = {"sittoloaf", "loafidle", "loaftwitch", "tr.sitToLoaf", "idle.loaf",
+                                                   "wpounce",   "wpeek"};
 constexpr std::array<std::string_view, 3> kCrouch = {"tr.sitToCrouch", "tr.standRToCrouch", "tr.standLToCrouch"};
 constexpr std::array<std::string_view, 2> kHang = {"wh", "hang.loop"};
 constexpr std::array<std::string_view, 3> kFallAir = {"fallair", "fall.air", "hang.drop"};

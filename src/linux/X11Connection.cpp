@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
 
 namespace nappaw::x11 {
 
@@ -106,6 +107,39 @@ std::vector<std::uint32_t> cardinals(const Connection::Property& property) {
     out.resize(property.bytes.size() / 4);
     if (!out.empty()) std::memcpy(out.data(), property.bytes.data(), out.size() * 4);
     return out;
+}
+
+std::optional<std::uint8_t> xinput22Opcode(Connection& connection) {
+    xcb_connection_t* c = connection.get();
+    if (!c) return std::nullopt;
+    const auto* input = xcb_get_extension_data(c, &xcb_input_id);
+    if (!input || !input->present) return std::nullopt;
+    xcb_generic_error_t* error = nullptr;
+    auto* version = xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), &error);
+    std::free(error);
+    const bool ok = version && (version->major_version > 2 ||
+                                (version->major_version == 2 && version->minor_version >= 2));
+    std::free(version);
+    if (!ok) return std::nullopt;
+    return input->major_opcode;
+}
+
+bool selectRawEvents(Connection& connection, std::uint32_t mask, bool wait) {
+    xcb_connection_t* c = connection.get();
+    if (!c) return false;
+    struct {
+        xcb_input_event_mask_t head;
+        std::uint32_t mask;
+    } request{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, mask};
+    if (!wait) {
+        xcb_input_xi_select_events(c, connection.root(), 1, &request.head);
+        return true;
+    }
+    xcb_generic_error_t* error =
+        xcb_request_check(c, xcb_input_xi_select_events_checked(c, connection.root(), 1, &request.head));
+    const bool ok = error == nullptr;
+    std::free(error);
+    return ok;
 }
 
 EventThread::~EventThread() { stop(); }

@@ -70,6 +70,15 @@ private:
 // 32-bit values of a format-32 property, bounded by its byte count.
 std::vector<std::uint32_t> cardinals(const Connection::Property& property);
 
+// XInput 2.2 on this connection (from 2.2 on, raw events reach the root window even while
+// another client grabs the device): the extension's major opcode, the one raw events carry;
+// nullopt when the server lacks the extension or has an older version.
+std::optional<std::uint8_t> xinput22Opcode(Connection& connection);
+// Asks for the raw events of `mask` (XCB_INPUT_XI_EVENT_MASK_RAW_* bits) of every master
+// device on the root window; 0 asks for none. With `wait` the call returns once the server
+// has applied the selection and answers false when it refused; without, it only sends it.
+bool selectRawEvents(Connection& connection, std::uint32_t mask, bool wait);
+
 // Runs on its own thread and calls onEvent for every event of the connection until
 // stopped; sleeps in poll() between events.
 class EventThread {

@@ -45,24 +45,19 @@ X11GlobalPointerMonitor::X11GlobalPointerMonitor(RunLoop& mainLoop, const std::s
     if (!connection_.ok()) return;
     xcb_connection_t* c = connection_.get();
 
-    const auto* input = xcb_get_extension_data(c, &xcb_input_id);
     const auto* xkb = xcb_get_extension_data(c, &xcb_xkb_id);
-    if (!input || !input->present || !xkb || !xkb->present) return;
+    if (!xkb || !xkb->present) return;
     // 2.2: raw events reach the root window even while another client grabs the pointer.
+    const auto opcode = x11::xinput22Opcode(connection_);
+    const bool inputOk = opcode.has_value();
     xcb_generic_error_t* error = nullptr;
-    auto* version = xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), &error);
-    std::free(error);
-    const bool inputOk = version && (version->major_version > 2 ||
-                                     (version->major_version == 2 && version->minor_version >= 2));
-    std::free(version);
-    error = nullptr;
     auto* xkbVersion = xcb_xkb_use_extension_reply(c, xcb_xkb_use_extension(c, 1, 0), &error);
     std::free(error);
     const bool xkbOk = xkbVersion && xkbVersion->supported;
     std::free(xkbVersion);
     if (!inputOk || !xkbOk) return;
 
-    inputOpcode_ = input->major_opcode;
+    inputOpcode_ = *opcode;
     xkbFirstEvent_ = xkb->first_event;
     pidAtom_ = connection_.atom("_NET_WM_PID");
     available_ = reader_.start(connection_, [this](xcb_generic_event_t& event) { onEvent(event); });
@@ -90,15 +85,12 @@ Subscription X11GlobalPointerMonitor::addMonitor(Handler handler) {
 void X11GlobalPointerMonitor::select(bool on) {
     xcb_connection_t* c = connection_.get();
     // Nothing is asked of the server while nobody listens, so an idle desktop wakes no one.
-    struct {
-        xcb_input_event_mask_t head;
-        std::uint32_t mask;
-    } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
-           on ? static_cast<std::uint32_t>(XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
-                                           XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE |
-                                           XCB_INPUT_XI_EVENT_MASK_RAW_MOTION)
-              : 0u};
-    xcb_input_xi_select_events(c, connection_.root(), 1, &mask.head);
+    x11::selectRawEvents(connection_,
+                         on ? static_cast<std::uint32_t>(XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
+                                                         XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE |
+                                                         XCB_INPUT_XI_EVENT_MASK_RAW_MOTION)
+                            : 0u,
+                         false);
 
     xcb_xkb_select_events_details_t details{};
     details.affectState = XCB_XKB_STATE_PART_MODIFIER_STATE;  // which details change, to:

@@ -93,7 +93,6 @@ private:
     x11::Connection connection_;
     bool randr_ = false;
     bool dpms_ = false;
-    std::uint8_t dpmsOpcode_ = 0;
     bool displaysOff_ = false;
     std::optional<std::vector<OutputReading>> lastOutputs_;
     double lastOutputsAt_ = 0;

@@ -13,31 +13,16 @@ X11WandInputSource::X11WandInputSource(PointerState& pointer, GlobalPointerMonit
                                        const std::string& displayName)
     : pointer_(pointer), monitor_(monitor), connection_(displayName) {
     if (!connection_.ok()) return;
-    xcb_connection_t* c = connection_.get();
-    const auto* input = xcb_get_extension_data(c, &xcb_input_id);
-    if (!input || !input->present) return;
     // 2.2: raw events reach the root window even while another client grabs the keyboard.
-    xcb_generic_error_t* error = nullptr;
-    auto* version = xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), &error);
-    std::free(error);
-    const bool inputOk = version && (version->major_version > 2 ||
-                                     (version->major_version == 2 && version->minor_version >= 2));
-    std::free(version);
-    if (!inputOk) return;
-    inputOpcode_ = input->major_opcode;
+    const auto opcode = x11::xinput22Opcode(connection_);
+    if (!opcode) return;
+    inputOpcode_ = *opcode;
     readModifierMap();
-
-    struct {
-        xcb_input_event_mask_t head;
-        std::uint32_t mask;
-    } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
-           static_cast<std::uint32_t>(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS |
-                                      XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS)};
-    error = xcb_request_check(c, xcb_input_xi_select_events_checked(c, connection_.root(), 1, &mask.head));
-    if (error) {
-        std::free(error);
+    if (!x11::selectRawEvents(connection_,
+                              static_cast<std::uint32_t>(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS |
+                                                         XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS),
+                              true))
         return;
-    }
     available_ = reader_.start(connection_, [this](xcb_generic_event_t& event) { onEvent(event); });
 }
 

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "base/Geometry.hpp"
+#include "webplay/WebPlaySessionGuard.hpp"  // WebPlayInterruptReason
 
 namespace nappaw {
 
@@ -43,11 +44,6 @@ struct DirectPlayWindowTarget {
 
     friend bool operator==(const DirectPlayWindowTarget&, const DirectPlayWindowTarget&) = default;
 };
-
-// Why a web play ends early.
-enum class DirectPlayInterruptReason : std::uint8_t { userWandOrCall, scruffOrDrop, fullscreenOrMeeting };
-
-std::string_view caseName(DirectPlayInterruptReason reason);
 
 // The row-perch phases of an interface-stepping session.
 enum class DirectRowPerchPhase : std::uint8_t { sitting, dozing, walking };
@@ -81,9 +77,9 @@ public:
     // Installs (true) or removes (false) the web play's global monitors; they install only
     // when interface stepping is switched on and permitted.
     virtual void setMonitors(bool /*install*/) {}
-    // Ends the running play; with `keepActivity` the caller keeps control of the pet's
-    // activity. Clears the web overlays too.
-    virtual void end(DirectPlayInterruptReason /*reason*/, bool /*keepActivity*/) {}
+    // Ends the running play, or clears what is left of one (nothing when neither); with
+    // `keepActivity` the caller keeps control of the pet's activity. Clears the web overlays too.
+    virtual void end(WebPlayInterruptReason /*reason*/, bool /*keepActivity*/) {}
 };
 
 // Interface stepping: the row perch is a resting place of its own.

@@ -96,6 +96,8 @@ PlaygroundWorld::~PlaygroundWorld() {
 }
 
 void PlaygroundWorld::finishConstruction() {
+    // The web play is the hub's web family from the start.
+    registerWebPlayFamily();
     wireObservers();
     installStageHooks();
     if (services_.notifications) {

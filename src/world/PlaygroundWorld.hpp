@@ -80,6 +80,12 @@ namespace nappaw {
 
 class CharacterDirector;
 class Defaults;
+class MacWebPlayRuntime;         // world/MacWebPlayRuntime.hpp
+class MacWebPlayOverlayState;    // webplay/MacWebPlayOverlayState.hpp
+struct MacWebScanResult;         // webplay/scan/MacWebElementScanner.hpp
+struct WebPlayPlan;              // webplay/WebPlayKinds.hpp
+enum class WebPlayInterruptReason : std::uint8_t;  // webplay/WebPlaySessionGuard.hpp
+enum class WebPlayVariant : std::uint8_t;          // webplay/WebPlayKinds.hpp
 class Diz77ClipStage;
 class MacGlobalHotKey;
 class MacGlobalHotKeyRegistry;
@@ -1558,6 +1564,127 @@ public:
                                  class InputActivitySource* input);
     // (end desktop-play hub)
 
+    // ---- web play runtime ----
+    // The web play on the page in front: its runtime (one for the world's life) and the
+    // overlay it draws over the page; the one way a play is ended from outside, the start of
+    // a chosen play, the phase tick, the per-frame word effects and approach step, and the
+    // world hooks the play uses. Times are uptime seconds, positions playground points.
+    MacWebPlayRuntime& webPlayRuntime() { return *webPlayRuntime_; }
+    const MacWebPlayRuntime& webPlayRuntime() const { return *webPlayRuntime_; }
+    MacWebPlayOverlayState& webPlayOverlayState() { return *webPlayOverlayState_; }
+    const MacWebPlayOverlayState& webPlayOverlayState() const { return *webPlayOverlayState_; }
+    // For the overlay view, which keeps the state alive while it draws.
+    std::shared_ptr<const MacWebPlayOverlayState> webPlayOverlayStatePtr() const { return webPlayOverlayState_; }
+    // The desktop the web play reads (all must outlive the world); the app attaches them
+    // once, before start(). Until then no page is read and no word is captured.
+    void attachWebPlayDesktop(class MacWebElementScanner& scanner, class MacScreenSliceCapturer& capturer,
+                              class AccessibilityTree& accessibility);
+    class MacWebElementScanner* webElementScanner() const { return webElementScanner_; }
+    class MacScreenSliceCapturer* webSliceCapturer() const { return webSliceCapturer_; }
+    // Secure keyboard entry's stand-in: the desktop's focused object is a password text.
+    bool isSecureInputFocused() const;
+    // Ends the running play (or clears what is left of one); with keepActivity the caller has
+    // moved the pet to another activity already. Nothing while idle with no effect up.
+    void endWebPlay(WebPlayInterruptReason reason, bool keepActivity);
+    // Takes a chosen plan (scanned under `generation`) into the runtime and sends the pet to
+    // its perch.
+    void beginWebPlaySession(const WebPlayPlan& plan, const MacWebScanResult& scan, std::uint64_t generation);
+    // The phase tick of a running play (the watch timer and the hub's tick).
+    void tickWebPlaySession(double now);
+    // Every frame: animates a pushed or swatted word, with or without a play.
+    void stepWebWordEffects(double now);
+    // A leap (or, on the floor or when no leap starts, a walk) that brings the pet's centre to
+    // `target`; the per-frame step calls `completion` once at the end (true: arrived). False
+    // when neither could start (nothing recorded).
+    bool startWebPlayApproach(Point target, bool facingLeft, std::function<void(bool)> completion);
+    // The motion loop's frame while the activity is webPlay.
+    void stepWebPlayMotion(double dt, double now);
+    // The motion loop runs at full rate while the pet travels to its perch or a word moves.
+    bool webPlayKeepsLoopBusy() const;
+    // Full screen or sharing, hidden playground, screen asleep or locked.
+    bool isWebPlaySuppressed() const;
+    void beginWebPlayActivity();
+    // Hands the pet back to its ordinary life after a play.
+    void settleAfterWebPlay();
+    // Registers the web play with the desktop-play hub (at construction).
+    void registerWebPlayFamily();
+    // (end web play runtime)
+
+    // ---- web play phases ----
+    // The phase runner of a running web play (arrival and stare, the tabs hops, the perform
+    // plan and its hold, the exit, the delayed settle), the word capture of the push and swat
+    // plays, and the live probe that ends a play whose page changed. Every step is given the
+    // generation of its play and does nothing once the runtime has moved on.
+    // The step of a catalog clip at rate (within 0.5 … 2.5); with useActiveWindow only the
+    // clip's active frames. None when the catalog lacks the clip.
+    std::optional<Diz77ClipStep> makeWebPlayClipStep(std::string_view clipID, bool useActiveWindow, double rate) const;
+    // The variant's primary clip, else its fallback, else "slowblink": the first the catalog holds.
+    std::string webPlayVariantClipID(WebPlayVariant variant) const;
+    // How long a step plays, 350 … 2600 ms (1200 when the catalog lacks its clip).
+    int webPlayStepMilliseconds(const Diz77ClipStep& step) const;
+    // The 0.65 s phase clock of the play of `generation` (replaces the running one).
+    void restartWebPlayWatchTimer(std::uint64_t generation);
+    // The pet reached its perch (or failed to): the stare begins.
+    void webPlayArrived(bool success, std::uint64_t generation, const WebPlayPlan& plan, double footX, double footY);
+    // A tabs plan with several waypoints hops from tab to tab, then performs.
+    void hopWebPlayTabs(const WebPlayPlan& plan, const MacWebScanResult& scan, std::uint64_t generation);
+    void webPlayTabsHopFinished(bool success, int waypointIndex, bool isLast, std::uint64_t generation,
+                                const WebPlayPlan& plan, const MacWebScanResult& scan);
+    // Plays the play's clips and starts the hold.
+    void performWebPlay(const WebPlayPlan& plan, const MacWebScanResult& scan, std::uint64_t generation);
+    void beginWebPlayExit(std::uint64_t generation);
+    // Settles the pet after `milliseconds` if it is still in web play.
+    void settleAfterWebPlayDelay(int milliseconds);
+    // The hold after the perform plan; the plan's own hold only scales some kinds.
+    static double webPlayHoldSeconds(const WebPlayPlan& plan);
+    // How far a pushed word falls: to the top of the line below, else 96 points.
+    static double webPlayDropDistance(const WebPlayPlan& plan);
+    // The picture of the pushed or swatted word, taken when the paw meets it (rectangles in
+    // playground and desktop points); stored as the runtime's active word drop or swat.
+    void captureWebWordDrop(std::uint64_t generation, Rect playgroundRect, Rect quartzRect, const WebPlayPlan& plan,
+                            double dropDistance);
+    void captureWebWordSwat(std::uint64_t generation, Rect playgroundRect, Rect quartzRect, const WebPlayPlan& plan);
+    // The phase tick's probe of the running play (one at a time; sets the runtime's probeTask).
+    void startWebPlayProbe(double now);
+    void runWebPlayProbe(const struct WebPlayProbeContext& context);
+    // Judges a probe's answer; ends the play with the reason it returns (none: it goes on).
+    std::optional<WebPlayInterruptReason> evaluateWebPlayProbe(const struct MacWebTargetProbeResult& probe,
+                                                               const struct WebPlayProbeContext& context,
+                                                               bool cancelled);
+    // (end web play phases)
+
+    // ---- web play trigger ----
+    // When the pet starts playing with the page in front: the trigger (offered by the idle
+    // decision, pulled by the hub's reactions to a click near the pet, to scrolling while the
+    // pet sits on a text line and to a selection held still), the page scan with its visual
+    // hints and the choice of a play, and the watchers of the user's clicks and wheel with the
+    // records the scan reads. Times are uptime seconds, positions playground points.
+    //
+    // Opens a play in the scanning phase and starts its page scan; false, with nothing
+    // changed, when a gate refuses or every kind of play still cools down.
+    bool tickWebPlay();
+    // The hub's per-second reactions while no play runs: a recent click near the pet, a
+    // scroll while it sits on a text line, and the selection poll (at most every 2.5 s).
+    void tickWebPlayReactions(double now);
+    // Installs the wheel watcher and the 0.1 s click poll (only while interface stepping is
+    // switched on and permitted); otherwise removes them.
+    void installWebPlayMonitors(bool wanted);
+    // Removes both watchers and stops a running play's phase clock and probe.
+    void removeWebPlayMonitors();
+    // The pointer in playground points.
+    Point cursorPlaygroundPoint() const;
+    // Seconds the user has been reading with scrolling only; 0 (and forgotten) after a key
+    // press in the last 5 s.
+    double scrollOnlyReadingSeconds(double now);
+    // One vertical scroll of `deltaY` points (up positive) in another application.
+    void noteWebPlayScroll(double deltaY);
+    // The click poll's body: a left press not down at the previous poll is a click.
+    void pollWebPlayClick();
+    // The playground panel's window number, left out of the page's screen captures; none
+    // (or no provider): nothing is left out by number.
+    std::function<std::optional<std::uint32_t>()> directPlayWindowNumberProvider;
+    // (end web play trigger)
+
 private:
     friend class PlaygroundWorldConductorLink;
 
@@ -2196,7 +2323,7 @@ private:
     bool tickWatchWriting(double now, bool settledOnRowPerch);
     bool tickFollowWindow(double now);
     void tellFollowPlannerNoWindow(double now);
-    void endWebPlayIfShown(DirectPlayInterruptReason reason, bool keepActivity);
+    void endWebPlayIfShown(WebPlayInterruptReason reason, bool keepActivity);
     DirectPlayFamilies directPlayFamilies_;
     std::optional<DirectDockBounceOverlaySnapshot> activeDockBounceOverlay_;
     double lastDesktopIconsScanAt_ = 0;
@@ -2210,6 +2337,66 @@ private:
     class InputActivitySource* directPlayInput_ = nullptr;
     Subscription directPlayInputListening_;
     // (end desktop-play hub private)
+
+    // ---- web play runtime (private) ----
+    static std::shared_ptr<MacWebPlayRuntime> makeWebPlayRuntime();
+    static std::shared_ptr<MacWebPlayOverlayState> makeWebPlayOverlayState();
+    std::shared_ptr<MacWebPlayRuntime> webPlayRuntime_ = makeWebPlayRuntime();
+    std::shared_ptr<MacWebPlayOverlayState> webPlayOverlayState_ = makeWebPlayOverlayState();
+    class MacWebElementScanner* webElementScanner_ = nullptr;
+    class MacScreenSliceCapturer* webSliceCapturer_ = nullptr;
+    class AccessibilityTree* webAccessibility_ = nullptr;
+    // Set while the web play itself puts the pet into its activity or hands it back: clearing
+    // the window motion then suspends the desktop plays, which must neither end the play that
+    // is beginning nor wipe the word effects a finished play leaves to play out.
+    bool webPlayMovingPet_ = false;
+    // (end web play runtime private)
+
+    // ---- web play phases (private) ----
+    // The flags of a web play clip plan: ends sitting, holds its last frame, or the exit.
+    enum class WebPlayClipFlags : std::uint8_t { sitEnding, lastFrame, exit };
+    // Plays an ambient plan over the running clip when the world and the stage allow it.
+    bool playWebPlayClipPlan(const std::vector<Diz77ClipStep>& steps, WebPlayClipFlags flags,
+                             SeamlessInterruptPriority priority);
+    void startWebPlayHopPause(const WebPlayPlan& plan, const MacWebScanResult& scan, std::uint64_t generation);
+    void finishWebPlayExit(bool wordEffectsRunning);
+    struct WebWordCaptureRequest {
+        bool isSwat = false;
+        std::uint64_t generation = 0;
+        Rect playgroundRect;
+        Rect quartzRect;
+        bool facingLeft = false;
+        double restoreDelay = 0;
+        double dropDistance = 0;
+        int swatCount = 1;
+    };
+    void startWebWordCapture(const WebWordCaptureRequest& request, double delaySeconds);
+    void readWebWordPicture(const WebWordCaptureRequest& request);
+    void storeWebWordCapture(const WebWordCaptureRequest& request, const class LayerImage* picture,
+                             const struct WebRgbaColor* color);
+    std::uint64_t webPlayWatchTimerGeneration_ = 0;  // the play the runtime's watch timer serves
+    TimerHandle webPlayHopPauseTask_;
+    TimerHandle webPlayExitFinishTask_;
+    TimerHandle webPlaySettleDelayTask_;
+    TimerHandle webWordCaptureTask_;
+    // (end web play phases private)
+
+    // ---- web play trigger (private) ----
+    struct WebPlayScanInputs;
+    bool webPlayTriggerGatesPass() const;
+    void runWebPlayScan(std::shared_ptr<const WebPlayScanInputs> inputs,
+                        std::shared_ptr<const TimerHandle::State> token);
+    void webPlayScanRead(const std::shared_ptr<const WebPlayScanInputs>& inputs,
+                         const std::shared_ptr<const TimerHandle::State>& token, MacWebScanResult scan);
+    void webPlayScanChoose(const std::shared_ptr<const WebPlayScanInputs>& inputs,
+                           const std::shared_ptr<const TimerHandle::State>& token, const MacWebScanResult& scan);
+    void pollWebPlaySelection(double pounceHoldSeconds, double pounceCooldown);
+    // Seconds since the desktop's last key press, and since its last key press or mouse
+    // use; a long time when none was seen.
+    double webPlaySecondsSinceKeyDown(double now) const;
+    double webPlaySecondsSinceUserInput(double now) const;
+    void forgetWebReadingBeforeLastKey();
+    // (end web play trigger private)
 
     std::vector<Subscription> subscriptions_;
     std::unique_ptr<class PlaygroundWorldConductorLink> conductorLink_;

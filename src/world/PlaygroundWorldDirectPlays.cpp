@@ -37,15 +37,6 @@ std::string_view caseName(DirectPlayFamilyKind kind) {
     return "unknown";
 }
 
-std::string_view caseName(DirectPlayInterruptReason reason) {
-    switch (reason) {
-        case DirectPlayInterruptReason::userWandOrCall: return "userWandOrCall";
-        case DirectPlayInterruptReason::scruffOrDrop: return "scruffOrDrop";
-        case DirectPlayInterruptReason::fullscreenOrMeeting: return "fullscreenOrMeeting";
-    }
-    return "unknown";
-}
-
 bool PlaygroundWorld::quietPeriodPassed(double t) const {
     const double quietUntil = hubTypingQuietUntil();
     if (!std::isfinite(t) || !std::isfinite(quietUntil)) return true;

@@ -43,7 +43,7 @@ void PlaygroundWorld::refreshDirectPlayMonitors() {
 
     clearDirectPlayEffects();
     clearDockBounceOverlay();
-    endWebPlayIfShown(DirectPlayInterruptReason::fullscreenOrMeeting, false);
+    endWebPlayIfShown(WebPlayInterruptReason::fullscreenOrMeeting, false);
 }
 
 void PlaygroundWorld::stopAllDirectPlays() {
@@ -71,8 +71,8 @@ void PlaygroundWorld::cancelDirectPlaySessions() {
         if (DirectPlayFamily* family = directPlayFamilies_.get(kind)) family->cancel(true);
     }
     const K kind = activity_.value().kind;
-    endWebPlayIfShown(isGrabbedOrDropping(kind) ? DirectPlayInterruptReason::scruffOrDrop
-                                                : DirectPlayInterruptReason::userWandOrCall,
+    endWebPlayIfShown(isGrabbedOrDropping(kind) ? WebPlayInterruptReason::scruffOrDrop
+                                                : WebPlayInterruptReason::userWandOrCall,
                       true);
 }
 
@@ -99,7 +99,7 @@ void PlaygroundWorld::directPlaysActivityChanged(const Activity& from, const Act
     if (isGrabbedOrDropping(to.kind)) {
         if (hubCompanionEngaged() || hubTypingStageShown())
             hubFinishTypingStage(to.kind == K::scruffHeld ? "picked" : "falling", true, false);
-        endWebPlayIfShown(DirectPlayInterruptReason::scruffOrDrop, true);
+        endWebPlayIfShown(WebPlayInterruptReason::scruffOrDrop, true);
         cancelDirectPlaySessions();
         clearDirectPlayEffects();
         clearDockBounceOverlay();
@@ -107,7 +107,7 @@ void PlaygroundWorld::directPlaysActivityChanged(const Activity& from, const Act
     }
     if (to.kind == K::typingCompanion || isWandActivity(to.kind)) {
         cancelDirectScanTasks();
-        endWebPlayIfShown(DirectPlayInterruptReason::userWandOrCall, true);
+        endWebPlayIfShown(WebPlayInterruptReason::userWandOrCall, true);
         // The wand wins over a companion still on its way to the keyboard; once the pet is
         // at the keyboard (activity typingCompanion) the stage ends through the activity
         // change below instead.
@@ -141,19 +141,17 @@ void PlaygroundWorld::directPlaysActivityChanged(const Activity& from, const Act
             return;
         }
         case K::webPlay:
-            if (WebPlayFamily* web = directPlayFamilies_.webPlay()) web->end(DirectPlayInterruptReason::userWandOrCall, true);
+            // A play still under way ends (userWandOrCall, keeping the activity); the word
+            // effects of a play that has just finished play out.
+            if (WebPlayFamily* web = directPlayFamilies_.webPlay()) web->activityLeft();
             return;
         default: return;
     }
 }
 
-void PlaygroundWorld::endWebPlayIfShown(DirectPlayInterruptReason reason, bool keepActivity) {
-    WebPlayFamily* web = directPlayFamilies_.webPlay();
-    if (!web) return;
-    // Clearing the overlays comes first: it tells whether anything was up.
-    const bool running = web->isRunning();
-    const bool cleared = web->clearEffects();
-    if (running || cleared) web->end(reason, keepActivity);
+void PlaygroundWorld::endWebPlayIfShown(WebPlayInterruptReason reason, bool keepActivity) {
+    // The play's end itself does nothing while no play runs and nothing of one shows.
+    if (WebPlayFamily* web = directPlayFamilies_.webPlay()) web->end(reason, keepActivity);
 }
 
 void PlaygroundWorld::clearDirectPlayEffects() {

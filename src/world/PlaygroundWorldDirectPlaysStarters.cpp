@@ -34,8 +34,8 @@ bool PlaygroundWorld::tryStartIconPush() {
 }
 
 bool PlaygroundWorld::tryStartWebPlay() {
-    WebPlayFamily* web = directPlayFamilies_.webPlay();
-    return web && web->start(now(), std::nullopt);
+    // The idle decision offers the web play its trigger (the hub's tick offers the reactions).
+    return tickWebPlay();
 }
 
 }  // namespace nappaw

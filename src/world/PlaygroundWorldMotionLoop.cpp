@@ -68,7 +68,7 @@ MotionClockMode PlaygroundWorld::neededMotionClockMode() const {
     if (isPlaygroundHidden() || !isScreenAvailable()) return MotionClockMode::stopped;
     // Desktop effects and web play come with their families.
     if (keepsLoopBusy(*this) || treePhysics_.isMoving() || std::abs(directAudioSwayTiltDegrees_.value()) > 0.01 ||
-        activeDockBounceOverlay_.has_value() || typingKeepsLoopBusy() ||
+        activeDockBounceOverlay_.has_value() || typingKeepsLoopBusy() || webPlayKeepsLoopBusy() ||
         (isPetHere() && std::abs(swingTilt_.value()) > 0.3) || isShowingWandTutorial_.value() ||
         !isContactShadowSettled()) {
         return MotionClockMode::full;
@@ -254,9 +254,11 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
         case K::uiStepping:
         case K::iconPush:
         case K::progressWatch:
-        case K::dockPatrol:
-        case K::webPlay: break;
+        case K::dockPatrol: break;
+        case K::webPlay: stepWebPlayMotion(step, t); break;
     }
+    // A pushed or swatted word moves on, whatever the pet does meanwhile.
+    stepWebWordEffects(t);
 
     isSteppingMotion_ = false;
     if (hitGeometryDirty_) {

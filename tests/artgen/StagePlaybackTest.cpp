@@ -2,7 +2,8 @@
 // through the FFmpeg backend to its plan end, showing each of its frames in turn, and the
 // picture the stage shows at its first and last frame, and at every exit the manifest or
 // the motion graph lists, is the pose of its hub, on screen, as the first frame of another
-// clip leaving that hub shows it.
+// clip leaving that hub shows it. The web play's clips play their active windows the same
+// way, opening and closing on their hubs' poses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -175,6 +176,57 @@ protected:
         return std::nullopt;
     }
 
+    // What a started plan showed while it played to its end.
+    struct Played {
+        int lastFrame = -1;         // the last movie frame seen
+        int outOfOrder = 0;         // frames that skipped ahead
+        std::optional<Shown> last;  // the picture of the last frame asked for
+        std::map<int, Shown> at;    // the pictures of the other frames asked for
+        double seconds = 0;         // from the first frame on screen to the plan end
+    };
+
+    // Plays the started plan of `clip` in display frames, half a frame off the clip's frame
+    // boundaries, letting the decoder catch up with the clock each time: every frame from
+    // `from` to `to` should show, once, in order.
+    void playThrough(const Diz77ClipInfo& clip, int from, int to, const std::set<int>& keep, Played& out) {
+        const double started = loop_.uptimeSeconds();
+        const double frameSeconds = 1.0 / clip.fps;
+        loop_.advance(frameSeconds / 2);
+        int expected = from;
+        for (int tick = 0; tick < 4 * (to - from) + 100 && ended_.empty(); ++tick) {
+            loop_.advance(frameSeconds);
+            const auto caughtUp = [&] {
+                if (!ended_.empty()) return true;
+                const auto head = stage_->livePlayhead();
+                if (!head) return false;
+                const int clock = std::clamp(static_cast<int>(std::floor(head->frame + 1e-6)), from, to);
+                return shownFrame() == clock;
+            };
+            ASSERT_TRUE(test::runUntil(loop_, caughtUp)) << clip.id << " stuck at frame " << shownFrame();
+            if (!ended_.empty()) {
+                out.seconds = loop_.uptimeSeconds() - started;
+                break;
+            }
+            ASSERT_EQ(*stage_->phase(), Phase::playing) << clip.id;
+            const int shown = shownFrame();
+            if (shown == expected) continue;
+            if (shown != expected + 1) ++out.outOfOrder;
+            expected = shown;
+            if (shown == to) out.last = capture();
+            if (keep.contains(shown)) out.at[shown] = capture();
+        }
+        out.lastFrame = expected;
+    }
+
+    // A cut: within antialiasing noise of the hub pose, on the same pixel grid.
+    static void expectHubPose(const std::string& id, const Shown& shown, Point shift, const Shown& pose, MotionHub hub) {
+        const Mismatch m = compareOnScreen(shown, shift, pose);
+        EXPECT_GT(m.visible, 1000) << id << " frame " << shown.movieFrame;
+        EXPECT_LE(m.share, 0.01) << id << " frame " << shown.movieFrame << " against " << pose.clip << " ("
+                                 << rawValue(hub) << ")";
+        EXPECT_LT(m.gridError, 0.05) << id << " frame " << shown.movieFrame << " against " << pose.clip;
+    }
+
     static DirectoryResourceFolder* folder_;
     static Diz77ClipCatalogCache* cache_;
     ManualRunLoop loop_;
@@ -227,57 +279,22 @@ TEST_P(StagePlayback, playsTheWholeClipAndCutsOnItsHubPoses) {
     EXPECT_EQ(first.image.width(), static_cast<int>(clip->size.width)) << id;
     EXPECT_EQ(first.image.height(), static_cast<int>(clip->size.height)) << id;
     EXPECT_EQ(visibleSlot()->layer->opacity(), 1) << id;
-    const double started = loop_.uptimeSeconds();
 
-    // Play in display frames, half a frame off the clip's frame boundaries, letting the
-    // decoder catch up with the clock each time: every frame shows, once, in order.
-    const double frameSeconds = 1.0 / clip->fps;
-    loop_.advance(frameSeconds / 2);
-    int expected = 0;
-    int outOfOrder = 0;
-    std::optional<Shown> lastShown;
-    std::map<int, Shown> exitShown;
-    double endedAt = 0;
-    for (int tick = 0; tick < 4 * last + 100 && ended_.empty(); ++tick) {
-        loop_.advance(frameSeconds);
-        const auto caughtUp = [&] {
-            if (!ended_.empty()) return true;
-            const auto head = stage_->livePlayhead();
-            if (!head) return false;
-            const int clock = std::clamp(static_cast<int>(std::floor(head->frame + 1e-6)), 0, last);
-            return shownFrame() == clock;
-        };
-        ASSERT_TRUE(test::runUntil(loop_, caughtUp)) << id << " stuck at frame " << shownFrame();
-        if (!ended_.empty()) {
-            endedAt = loop_.uptimeSeconds();
-            break;
-        }
-        ASSERT_EQ(*stage_->phase(), Phase::playing) << id;
-        const int shown = shownFrame();
-        if (shown == expected) continue;
-        if (shown != expected + 1) ++outOfOrder;
-        expected = shown;
-        if (shown == last) lastShown = capture();
-        if (exits.contains(shown)) exitShown[shown] = capture();
-    }
-
+    Played played;
+    playThrough(*clip, 0, last, exits, played);
+    if (HasFatalFailure()) return;
     // The plan ends through the plan end, not a failure, after the clip's length.
     ASSERT_EQ(ended_.size(), 1u) << id << " never ended; showed frame " << shownFrame();
     EXPECT_EQ(ended_.front(), plan);
     EXPECT_EQ(*stage_->phase(), Phase::idle);
-    EXPECT_EQ(expected, last) << id;
-    EXPECT_EQ(outOfOrder, 0) << id;
-    EXPECT_NEAR(endedAt - started, static_cast<double>(end) * frameSeconds, 1.5 * frameSeconds) << id;
-    ASSERT_TRUE(lastShown) << id;
-    EXPECT_EQ(lastShown->movieFrame, last);
+    EXPECT_EQ(played.lastFrame, last) << id;
+    EXPECT_EQ(played.outOfOrder, 0) << id;
+    EXPECT_NEAR(played.seconds, static_cast<double>(end) / clip->fps, 1.5 / clip->fps) << id;
+    ASSERT_TRUE(played.last) << id;
+    EXPECT_EQ(played.last->movieFrame, last);
 
-    // The cuts: within antialiasing noise of the hub pose, on the same pixel grid.
     const auto check = [&](const Shown& shown, Point shift, const Shown& pose, MotionHub hub) {
-        const Mismatch m = compareOnScreen(shown, shift, pose);
-        EXPECT_GT(m.visible, 1000) << id << " frame " << shown.movieFrame;
-        EXPECT_LE(m.share, 0.01) << id << " frame " << shown.movieFrame << " against " << pose.clip << " ("
-                                 << rawValue(hub) << ")";
-        EXPECT_LT(m.gridError, 0.05) << id << " frame " << shown.movieFrame << " against " << pose.clip;
+        expectHubPose(id, shown, shift, pose, hub);
     };
     check(first, {0, 0}, *startPose, *clip->startHub);
     // A whole jump ends where its feet landed: the world moves the pet there.
@@ -286,10 +303,10 @@ TEST_P(StagePlayback, playsTheWholeClipAndCutsOnItsHubPoses) {
         const bool landed = clip->touchdownFrame && frame >= *clip->touchdownFrame;
         return landed ? Point{clip->fullEndOffsetX.value_or(0) * k, clip->fullEndOffsetY.value_or(0) * k} : Point{0, 0};
     };
-    if (cutsAtEnd) check(*lastShown, shiftAt(last), *endPose, *clip->endHub);
+    if (cutsAtEnd) check(*played.last, shiftAt(last), *endPose, *clip->endHub);
     for (const int frame : exits) {
-        const auto shown = exitShown.find(frame);
-        ASSERT_NE(shown, exitShown.end()) << id << " never showed its exit frame " << frame;
+        const auto shown = played.at.find(frame);
+        ASSERT_NE(shown, played.at.end()) << id << " never showed its exit frame " << frame;
         check(shown->second, shiftAt(frame), *endPose, *clip->endHub);
     }
 }
@@ -299,6 +316,50 @@ INSTANTIATE_TEST_SUITE_P(CoreClips, StagePlayback, ::testing::ValuesIn(kCoreClip
     std::replace(name.begin(), name.end(), '.', '_');
     return name;
 });
+
+// The web play's clips as the web play runs them: one step over the clip's active window.
+// The window opens on the pose of the clip's start hub and closes on its end hub's, so the
+// clips played before and after it (the sit, the slide into the loaf, the way back up)
+// meet it without a jump.
+class WebPlayWindow : public StagePlayback {};
+
+const std::vector<std::string> kWebPlayClips = {"wpush", "wpush2", "wswat",   "wwatch",
+                                                "wstartle", "wrub", "wpounce", "wpeek"};
+
+TEST_P(WebPlayWindow, playsItsActiveWindowFromItsStartHubPoseToItsEndHubPose) {
+    const std::string id = GetParam();
+    const Diz77ClipInfo* clip = manifest().clip(id);
+    ASSERT_NE(clip, nullptr) << id;
+    ASSERT_TRUE(clip->startHub && clip->endHub && clip->activeStart && clip->activeEnd) << id;
+    const int from = static_cast<int>(*clip->activeStart), to = static_cast<int>(*clip->activeEnd);
+    ASSERT_LT(from, to) << id;
+    ASSERT_LT(to, clip->frames) << id;
+    Diz77ClipPlan plan;
+    plan.kind = Diz77ClipPlan::Kind::ambient;
+    plan.steps.push_back(Diz77ClipStep{id, from, to + 1, false, 1, false});
+
+    const auto startPose = hubPose(*clip->startHub, id);
+    const auto endPose = hubPose(*clip->endHub, id);
+    ASSERT_TRUE(startPose && endPose) << id;
+
+    ASSERT_TRUE(stage_->startPlan(plan));
+    ASSERT_TRUE(test::runUntil(loop_, [&] { return *stage_->phase() == Phase::playing; })) << id;
+    const Shown first = capture();
+    EXPECT_EQ(first.clip, id);
+    EXPECT_EQ(first.movieFrame, from) << id;
+    Played played;
+    playThrough(*clip, from, to, {}, played);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(ended_.size(), 1u) << id << " never ended; showed frame " << shownFrame();
+    EXPECT_EQ(played.lastFrame, to) << id;
+    EXPECT_EQ(played.outOfOrder, 0) << id;
+    EXPECT_NEAR(played.seconds, static_cast<double>(to + 1 - from) / clip->fps, 1.5 / clip->fps) << id;
+    ASSERT_TRUE(played.last) << id;
+    expectHubPose(id, first, {0, 0}, *startPose, *clip->startHub);
+    expectHubPose(id, *played.last, {0, 0}, *endPose, *clip->endHub);
+}
+
+INSTANTIATE_TEST_SUITE_P(WebPlayClips, WebPlayWindow, ::testing::ValuesIn(kWebPlayClips));
 
 }  // namespace
 }  // namespace nappaw

@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(HubCase{"curl", "idle.curl", {}, MotionHub::curl},
                     HubCase{"notExact", "idle.curl2", {}, MotionHub::sit},
                     HubCase{"loaf", "loaftwitch", {.standing = true}, MotionHub::loaf},
+                    HubCase{"pounceLandsInALoaf", "wpounce", {}, MotionHub::loaf},
+                    HubCase{"peekIsDoneLying", "wpeek", {}, MotionHub::loaf},
                     HubCase{"crouch", "tr.standLToCrouch", {}, MotionHub::crouch},
                     HubCase{"hang", "wh", {}, MotionHub::hang},
                     HubCase{"dropFalls", "hang.drop", {}, MotionHub::fallAir},

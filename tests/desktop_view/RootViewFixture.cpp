@@ -89,7 +89,7 @@ RootViewTest::~RootViewTest() {
 void RootViewTest::build(QSize canvas) {
     skins = std::make_unique<SkinCatalog>(makeBuiltinSkins(images), defaults, nullptr, notifications, widgets, loop);
     auto catalog = std::make_shared<Diz77ClipCatalog>("builtin.77art", Diz77ClipRoster::emptyRoster(),
-                                                      manifest, std::nullopt);
+                                                      manifest, typingPropsImage);
     PlaygroundWorldServices services{.runLoop = loop,
                                      .movies = movies,
                                      .params = params,

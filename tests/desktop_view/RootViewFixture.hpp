@@ -19,6 +19,7 @@
 #include "base/RandomSource.hpp"
 #include "characters/SkinCatalog.hpp"
 #include "characters/WidgetReloader.hpp"
+#include "clips/Diz77ClipCatalog.hpp"
 #include "clips/view/ArtImageLibrary.hpp"
 #include "desktop/PlaygroundSilhouetteCache.hpp"
 #include "desktop/view/PlaygroundRootView.hpp"
@@ -101,6 +102,8 @@ protected:
     PlaygroundSilhouetteCache silhouettes{rasterizer};
     // The skin's clip manifest for build() (empty: no clips play).
     Diz77ClipManifest manifest;
+    // The typing props picture the catalog carries (its manifest names it).
+    std::optional<Diz77TypingPropsImage> typingPropsImage;
     // The movies the root view's flow clip layer plays; none: no flow layer.
     MovieService* flowMovies = nullptr;
     std::shared_ptr<PlaygroundWorld> world;

@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QPainter>
 
 #include "RootViewFixture.hpp"
@@ -297,6 +298,36 @@ TEST_F(RootViewTest, ThePetsPoseReadsTheSkinOnlyWhenItMayHaveChanged) {
     notifications.post(std::string(SkinCatalog::kUserDidPickSkinNotification));
     EXPECT_GT(defaults.reads(key), reads) << "a pick is read at once";
     EXPECT_EQ(view->petFrames().size(), 0u) << "a pick may bring other pictures under the same id";
+}
+
+TEST_F(RootViewTest, TheTypingPropsShowUnderTheMovieWhileTheyFade) {
+    // A 100 × 40 magenta keyboard whose point (50, 30) sits at the pet's foot, drawn one
+    // pixel per point at the fixture's pet size.
+    QImage keyboard(100, 40, QImage::Format_ARGB32);
+    keyboard.fill(QColor(220, 0, 220));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(keyboard.save(&buffer, "PNG"));
+    manifest.clipsByID["sit"];  // the clip overlay exists only for a skin with clips
+    Diz77TypingManifest typing;
+    typing.propsInfo = Diz77TypingPropsInfo{"props.png", "props.png", Size{100, 40}, 50, 30, 1};
+    manifest.typingManifest = typing;
+    const double petSize = params.value("petSizePt");
+    manifest.sitHeight = petSize * manifest.sitDisplayRatio;
+    typingPropsImage = Diz77TypingPropsImage{"props.png", std::string(png.constData(), png.size())};
+    build();
+    const Point pet = world->petPos().value();
+    // Left of the cat, in the keyboard's lower half.
+    const Point key{pet.x - 44, pet.y + 0.47 * petSize - 4};
+    const QColor magenta(220, 0, 220);
+    EXPECT_FALSE(near(render().pixelColor(at(key)), magenta)) << "no props while nobody types";
+
+    world->beginPropsFadeOut(loop.uptimeSeconds());
+    ASSERT_DOUBLE_EQ(world->typingPropsOpacity().value(), 1.0);
+    EXPECT_TRUE(near(render().pixelColor(at(key)), magenta)) << "the fade starts from the whole picture";
+    ASSERT_TRUE(runUntil([&] { return world->typingPropsOpacity().value() <= 0.001; }));
+    EXPECT_FALSE(near(render().pixelColor(at(key)), magenta)) << "faded out";
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, LeavingAPlay,
                                            LeftRow{K::iconPush, "iconPush.activityLeft", F::iconPush},
                                            LeftRow{K::progressWatch, "progressWatch.activityLeft", F::progressWatch},
                                            LeftRow{K::dockPatrol, "dockPatrol.activityLeft", F::dockPatrol},
-                                           LeftRow{K::webPlay, "webPlay.end userWandOrCall keep", F::webPlay}),
+                                           LeftRow{K::webPlay, "webPlay.activityLeft", F::webPlay}),
                          [](const auto& info) { return std::string(caseName(info.param.left)); });
 
 TEST_F(HubCancel, LeavingTheDockPatrolRemovesTheBounceAboveTheDock) {

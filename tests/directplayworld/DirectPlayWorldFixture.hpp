@@ -90,6 +90,7 @@ public:
     }
     bool scanInFlight() const override { return s.scanning; }
     void cancel(bool sessionToo) override { s.cancel(sessionToo); }
+    void activityLeft() override { s.activityLeft(); }
     bool clearEffects() override { return s.clearEffects(); }
     bool isRunning() const override { return s.session; }
     void advance(double) override { s.note("advance"); }
@@ -97,7 +98,7 @@ public:
         monitors = install;
         s.note(install ? "installMonitors" : "removeMonitors");
     }
-    void end(DirectPlayInterruptReason reason, bool keepActivity) override {
+    void end(WebPlayInterruptReason reason, bool keepActivity) override {
         s.note(std::string("end ") + std::string(caseName(reason)) + (keepActivity ? " keep" : ""));
         s.session = false;
         s.effect = false;

@@ -2,7 +2,9 @@
 // window are counted without the key being known, and the typing monitor's key tick moves
 // once per sample however many came; pointer motion, left and right clicks and wheel steps
 // count as mouse events and the buttons read back; nothing is counted while nobody listens;
-// a Wayland session or a missing display leaves the source unavailable.
+// a Wayland session or a missing display leaves the source unavailable. Wheel watchers hear
+// one notch per vertical wheel step (40 points, up positive), on the main loop, whether or
+// not anyone counts; smooth-scroll deltas become notches per declared increment.
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
@@ -11,9 +13,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "desktop_x11/PrivateDesktop.hpp"
 #include "linux/X11InputActivitySource.hpp"
@@ -216,6 +220,110 @@ TEST_F(X11InputActivity, NothingIsCountedWhileNobodyListens) {
     EXPECT_EQ(source->activity().keyPresses, 3u);
 }
 
+TEST_F(X11InputActivity, WheelWatchersHearOneNotchPerVerticalStepWithoutCounting) {
+    std::vector<WheelNotch> heard;
+    std::vector<WheelNotch> other;
+    Subscription watching = source->watchWheel([&](const WheelNotch& n) { heard.push_back(n); });
+    ASSERT_TRUE(watching);
+    Subscription second = source->watchWheel([&](const WheelNotch& n) { other.push_back(n); });
+
+    // Up, down, then horizontal steps and a left click that are no notches: the final up
+    // step shows by its exact place that none of them was heard.
+    struct Step {
+        int button;
+        std::optional<double> deltaY;
+    };
+    const Step steps[] = {{4, 40.0}, {5, -40.0}, {5, -40.0}, {6, std::nullopt}, {7, std::nullopt},
+                          {1, std::nullopt}, {4, 40.0}};
+    std::vector<double> expected;
+    for (const Step& step : steps) {
+        desktop->button(step.button, true);
+        desktop->button(step.button, false);
+        if (step.deltaY) expected.push_back(*step.deltaY);
+    }
+    ASSERT_TRUE(waitUntil([&] { return heard.size() >= expected.size(); }));
+    ASSERT_EQ(heard.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(heard[i].deltaY, expected[i]);
+        EXPECT_LE(heard[i].at, loop.uptimeSeconds());
+        EXPECT_GT(heard[i].at, loop.uptimeSeconds() - kWaitSeconds);
+    }
+    EXPECT_EQ(other.size(), expected.size());
+    // Watching the wheel is not listening: nothing was counted.
+    EXPECT_EQ(source->activity(), InputActivity{});
+
+    // A watcher that stopped hears nothing more; the one left still does.
+    second.reset();
+    desktop->button(5, true);
+    desktop->button(5, false);
+    ASSERT_TRUE(waitUntil([&] { return heard.size() == expected.size() + 1; }));
+    EXPECT_EQ(heard.back().deltaY, -40.0);
+    EXPECT_EQ(other.size(), expected.size());
+
+    // With nobody watching, steps reach no one (and nothing is queued for later).
+    watching.reset();
+    desktop->button(4, true);
+    desktop->button(4, false);
+    Subscription later = source->watchWheel([&](const WheelNotch& n) { heard.push_back(n); });
+    desktop->button(5, true);
+    desktop->button(5, false);
+    ASSERT_TRUE(waitUntil([&] { return heard.size() == expected.size() + 2; }));
+    EXPECT_EQ(heard.back().deltaY, -40.0);
+}
+
+TEST_F(X11InputActivity, CountingAndWheelWatchingStartAndStopApart) {
+    std::vector<WheelNotch> heard;
+    Subscription listening = source->listen();
+    Subscription watching = source->watchWheel([&](const WheelNotch& n) { heard.push_back(n); });
+    desktop->button(4, true);
+    desktop->button(4, false);
+    ASSERT_TRUE(waitUntil([&] { return heard.size() == 1; }));
+    ASSERT_TRUE(waitForMouse(1));
+    // The wheel watch ending leaves counting on (motion and keys still come).
+    watching.reset();
+    type(kKeysymA, 1);
+    ASSERT_TRUE(waitForKeys(1));
+    desktop->button(1, true);
+    desktop->button(1, false);
+    ASSERT_TRUE(waitForMouse(3));
+    // Counting ending leaves the wheel watch on.
+    watching = source->watchWheel([&](const WheelNotch& n) { heard.push_back(n); });
+    listening.reset();
+    const std::uint64_t counted = source->activity().mouseEvents;
+    desktop->button(5, true);
+    desktop->button(5, false);
+    ASSERT_TRUE(waitUntil([&] { return heard.size() == 2; }));
+    EXPECT_EQ(source->activity().mouseEvents, counted);
+}
+
+TEST(X11InputActivitySource, SmoothScrollDeltasBecomeNotchesPerIncrement) {
+    using Accumulator = X11InputActivitySource::ScrollAccumulator;
+    struct Case {
+        const char* what;
+        double increment;
+        std::vector<double> deltas;
+        std::vector<int> notches;  // after each delta: positive down, negative up
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"a wheel detent at a time", 15, {15, 15, -15}, {1, 1, -1}},
+        {"halves add up", 15, {7.5, 7.5, 7.5, 7.5}, {0, 1, 0, 1}},
+        {"a fast flick", 120, {360, -250}, {3, -2}},
+        {"direction change keeps the rest", 10, {6, -12, -4}, {0, 0, -1}},
+        {"an inverted axis", -120, {120, -240}, {-1, 2}},
+        {"no increment", 0, {50}, {0}},
+        {"bad deltas are dropped", 10, {nan, inf, 10}, {0, 0, 1}},
+        {"a flood is capped", 1, {1e9, -1e9}, {32, -32}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Accumulator accumulator(c.increment);
+        ASSERT_EQ(c.deltas.size(), c.notches.size());
+        for (std::size_t i = 0; i < c.deltas.size(); ++i) EXPECT_EQ(accumulator.add(c.deltas[i]), c.notches[i]) << i;
+    }
+}
+
 TEST(X11InputActivitySource, UnavailableInAWaylandSessionOrWithoutADisplay) {
     ManualRunLoop loop;
     std::string why;
@@ -228,6 +336,7 @@ TEST(X11InputActivitySource, UnavailableInAWaylandSessionOrWithoutADisplay) {
     X11InputActivitySource none(loop, ":98765", X11InputActivitySource::Session::x11);
     EXPECT_FALSE(none.available());
     EXPECT_FALSE(none.listen());
+    EXPECT_FALSE(none.watchWheel([](const WheelNotch&) {}));
     EXPECT_EQ(none.activity(), InputActivity{});
 
     X11PointerState pointer(":98765");

@@ -41,9 +41,10 @@ TEST(MotionLibraryVersion, RawValues) {
 TEST(MotionGraphData, EdgeTablesHaveTheirSizesAndOrder) {
     EXPECT_EQ(MotionGraphData::v5Edges().size(), 18u);
     EXPECT_EQ(MotionGraphData::jumpEdges().size(), 14u);
-    EXPECT_EQ(MotionGraphData::v4Edges().size(), 14u);
+    // With the web play's pounce, which leaves the pet in a loaf.
+    EXPECT_EQ(MotionGraphData::v4Edges().size(), 15u);
     const auto& all = MotionGraphData::allEdges();
-    ASSERT_EQ(all.size(), 46u);
+    ASSERT_EQ(all.size(), 47u);
     EXPECT_EQ(all[0].clip, "tr.sitToStandR");
     EXPECT_EQ(all[1].clip, "tr.sitToStandR");
     EXPECT_TRUE(all[1].mirror);
@@ -90,9 +91,12 @@ TEST(MotionGraphData, ClipHubsTable) {
     EXPECT_EQ(table.size(), 91u);
     std::map<std::string, int> perHub;
     for (const auto& [clip, hub] : table) ++perHub[hub];
-    const std::map<std::string, int> expected = {{"H-sit", 64},  {"H-standR", 4}, {"H-standL", 7},
-                                                 {"H-loaf", 4},  {"H-curl", 3},   {"H-hang", 4},
+    // The web play's pounce and peek end in a loaf.
+    const std::map<std::string, int> expected = {{"H-sit", 62},  {"H-standR", 4}, {"H-standL", 7},
+                                                 {"H-loaf", 6},  {"H-curl", 3},   {"H-hang", 4},
                                                  {"H-fallAir", 5}};
+    EXPECT_EQ(table.at("wpounce"), "H-loaf");
+    EXPECT_EQ(table.at("wpeek"), "H-loaf");
     EXPECT_EQ(perHub, expected);
 
     const std::pair<const char*, std::optional<MotionHub>> cases[] = {

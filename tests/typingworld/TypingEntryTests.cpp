@@ -1,11 +1,14 @@
 // The per-sample poll: the order of its gates and the reasons it logs, the rate limit of the
 // gate log, the come-over it lets through, the forced come-over and the next-action report.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "TypingWorldFixture.hpp"
+#include "characters/WidgetReloader.hpp"
+#include "characters/SkinCatalog.hpp"
 #include "characters/CharacterDirector.hpp"
 
 namespace nappaw::test {
@@ -130,6 +133,43 @@ TEST_F(TypingEntryTest, AStreakOnTheFloorBringsThePetToItsProps) {
     loop.advance(0.3);
     EXPECT_TRUE(logged("typing: pawsOn (theme=o)"));
     EXPECT_EQ(w().typingPropsOpacity().value(), 1.0);
+}
+
+// Only the built-in cat has typing clips: with another skin in use the pet never comes.
+TEST_F(TypingEntryTest, AnotherSkinInUseNeverComesToTheKeyboard) {
+    class NamedSkin final : public CharacterSkin {
+    public:
+        explicit NamedSkin(std::string id) : id_(std::move(id)) {}
+        const std::string& id() const override { return id_; }
+        const std::string& displayName() const override { return id_; }
+        const CharacterStateSet& supportedStates() const override { return CharacterStates::allStates(); }
+        std::unique_ptr<CharacterSkinView> makeView(const CharacterInput&, double) const override {
+            return std::make_unique<CharacterSkinView>();
+        }
+
+    private:
+        std::string id_;
+    };
+    struct NoWidgets final : WidgetReloader {
+        void showPickedSkin(std::string_view, std::int64_t) override {}
+    } widgets;
+    SkinCatalog catalog({std::make_shared<NamedSkin>("builtin.77art"), std::make_shared<NamedSkin>("builtin.calico")},
+                        defaults, nullptr, notifications, widgets, loop);
+    ASSERT_TRUE(catalog.pick("builtin.calico"));
+    skins = &catalog;
+    buildTyping();
+    standOnFloor();
+    // The hub does not even watch the keys for it...
+    EXPECT_FALSE(typeUntilComeOver());
+    EXPECT_FALSE(w().directTypingMonitor().isRunning());
+    // ...and samples handed to the poll anyway are turned away, naming the skin.
+    feedKeys(20);
+    EXPECT_NE(w().activity().value().kind, K::typingCompanion);
+    EXPECT_EQ(w().typingCompanion().phase(), MacTypingPhase::off);
+    EXPECT_EQ(w().typingStepPhase(), StagePhase::none);
+    const bool skinNamed = std::ranges::any_of(
+        typingLines, [](const std::string& line) { return line.find("skin=builtin.calico") != std::string::npos; });
+    EXPECT_TRUE(skinNamed) << "the gate says why: " << ::testing::PrintToString(typingLines);
 }
 
 TEST_F(TypingEntryTest, SwitchOffStillLetsARunningSessionGoOn) {

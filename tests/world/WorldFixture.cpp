@@ -62,6 +62,7 @@ void WorldTest::build(PlaygroundWorldMode mode) {
                                      .standardDefaults = customDefaults ? customDefaults : &defaults,
                                      .notifications = &notifications,
                                      .hotKeys = hotKeys,
+                                     .skins = skins,
                                      .frameLinks = frameLinks,
                                      .pointer = withPointer ? &pointer : nullptr,
                                      .propCatalog = propCatalog};

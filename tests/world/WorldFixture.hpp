@@ -26,6 +26,10 @@
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
 
+namespace nappaw {
+class SkinCatalog;
+}
+
 namespace nappaw::test {
 
 class WorldTest : public ::testing::Test {
@@ -66,6 +70,7 @@ protected:
     std::unique_ptr<MacIdleMonitor> idleMonitor = std::make_unique<MacIdleMonitor>(loop, systemIdle);
     WandInputMonitor* wandInput = nullptr;  // none: the world makes its own, with no pointer
     MacGlobalHotKeyRegistry* hotKeys = nullptr;  // none: the world registers no hot keys
+    const SkinCatalog* skins = nullptr;  // none: the cat is the skin in use
     Diz77ClipManifest manifest;
     Diz77ClipRoster roster = Diz77ClipRoster::emptyRoster();
     std::shared_ptr<Layer> host = Layer::make();

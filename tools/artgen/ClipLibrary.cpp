@@ -1,9 +1,10 @@
 // The choreography of every clip of the main and v5 libraries. Each clip is a pose per
 // frame; the manifest fields that describe motion (walk tracks, jump offsets, frames of
-// lift-off and touchdown) are measured here from the same poses.
+// lift-off and touchdown) are measured here from the same poses. The web play's clips are
+// in WebPlayClips.cpp.
 #include <cmath>
-#include <map>
 
+#include "ClipKit.hpp"
 #include "Clips.hpp"
 #include "HubPoses.hpp"
 #include "Motion.hpp"
@@ -12,48 +13,6 @@ namespace artgen {
 namespace {
 
 using nlohmann::json;
-using PoseFn = std::function<Pose(int)>;
-
-// Frames listed in `locks` show exactly the given pose; everything else comes from fn.
-PoseFn locked(PoseFn fn, std::map<int, Pose> locks) {
-    return [fn = std::move(fn), locks = std::move(locks)](int f) {
-        if (auto it = locks.find(f); it != locks.end()) return it->second;
-        return fn(f);
-    };
-}
-
-ClipSpec make(std::string id, std::string file, Library lib, int frames, PoseFn fn) {
-    ClipSpec c;
-    c.id = std::move(id);
-    c.file = std::move(file);
-    c.library = lib;
-    c.frames = frames;
-    c.pose = std::move(fn);
-    return c;
-}
-
-void hubs(ClipSpec& c, const char* from, const char* to) {
-    c.fields["startHub"] = from;
-    c.fields["endHub"] = to;
-}
-
-double r2(double v) { return std::round(v * 100) / 100; }
-
-// The seated tail is wrapped round the paws in front; standing, it rises behind. It
-// changes layer while it sweeps back behind the hip, clear of the body, where the swap
-// cannot be seen: up from the hip, down towards the floor, the tip curled up again, so
-// it never lies along the floor as a straight bar.
-Pose tailSweptBack(Pose p, bool front) {
-    p.tailBase = 152;
-    p.tailA = 215;
-    p.tailCurl = -70;
-    p.tailSpan = 0.6;
-    p.tailTip = 95;
-    p.tailFlat = 0;
-    p.tailLen = 160;
-    p.tailFront = front ? 1 : 0;
-    return p;
-}
 
 // ---------------------------------------------------------------- seated idles and acts
 
@@ -1425,6 +1384,7 @@ std::vector<ClipSpec> mainClips(const Scale& scale) {
     out.push_back(walkIn(scale));
     out.push_back(walkOut(scale));
     out.push_back(tb1());
+    for (ClipSpec& c : webPlayClips()) out.push_back(std::move(c));
     return out;
 }
 

@@ -65,6 +65,8 @@ struct Scale {
 };
 
 std::vector<ClipSpec> mainClips(const Scale& scale);
+// The web play clips (part of mainClips).
+std::vector<ClipSpec> webPlayClips();
 std::vector<AliasSpec> aliasClips();
 
 }  // namespace artgen

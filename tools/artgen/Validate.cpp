@@ -189,6 +189,15 @@ void checkClip(const json& c, const fs::path& folder, ClipFile which, int maskGr
             if (e.get<int>() < 0 || e.get<int>() >= frames) errs.push_back(where + ": exit outside the clip");
     if (c.contains("activeStart") && c.contains("activeEnd") && c["activeStart"].get<int>() > c["activeEnd"].get<int>())
         errs.push_back(where + ": active window reversed");
+    // A step over the active window ends on its last frame, where the next clip cuts in.
+    if (c.contains("activeEnd")) {
+        bool listed = false;
+        if (c.contains("exits"))
+            for (const auto& e : c["exits"]) listed |= e.get<int>() == c["activeEnd"].get<int>();
+        if (!listed) errs.push_back(where + ": active window does not end on an exit");
+    }
+    if (which == ClipFile::v5 && hasEnd && c.value("endsInSit", false) != (c["endHub"].get<std::string>() == "H-sit"))
+        errs.push_back(where + ": \"endsInSit\" disagrees with the end hub");
     if (c.contains("landFrame") && c.contains("landEndFrame") &&
         c["landEndFrame"].get<int>() <= c["landFrame"].get<int>() + 2)
         errs.push_back(where + ": landing too short");

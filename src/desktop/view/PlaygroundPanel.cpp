@@ -242,6 +242,16 @@ void PlaygroundPanel::refreshPaintedShape() {
     appliedBounding_ = std::move(rects);
 }
 
+std::vector<Rect> PlaygroundPanel::paintedDesktopRects() const {
+    if (!QWidget::isVisible()) return {};
+    const Rect panel = frame();
+    if (!shapedToPaint_ || paintCopy_.size() != size()) return {panel};
+    std::vector<Rect> rects = painted_.rects();
+    if (!dirtyPaint_.isEmpty()) rects.push_back(toRect(dirtyPaint_.boundingRect() & QWidget::rect()));
+    for (Rect& r : rects) r = Rect(r.minX() + panel.minX(), r.minY() + panel.minY(), r.width(), r.height());
+    return rects;
+}
+
 std::unique_ptr<PlaygroundPanelPort> PlaygroundPanelQtHost::makePanel(Rect frame, PlaygroundHitProviders providers) {
     auto panel = std::make_unique<PlaygroundPanel>(system_, std::move(providers), frame);
     if (makeHostedView_) {

@@ -36,6 +36,9 @@ public:
     const std::vector<Rect>& appliedInputRegion() const { return appliedInput_; }
     const std::optional<std::vector<Rect>>& appliedBoundingRegion() const { return appliedBounding_; }
     bool isShapedToPaint() const { return shapedToPaint_; }
+    // What the panel shows now, desktop points: its painted pixels (and what waits to be
+    // read again) while it is cut to them, else the whole panel while it is visible.
+    std::vector<Rect> paintedDesktopRects() const;
 
     // ---- PlaygroundPanelPort ----
     Rect frame() const override;

@@ -36,6 +36,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "stage/view/Diz77ClipHostView.hpp"
 #include "stage/view/LayerTreePainter.hpp"
+#include "webplay/view/WebPlayOverlayView.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "windows/view/MacFlowLiveClipLayer.hpp"
 #include "world/PlaygroundPropDrag.hpp"
@@ -92,6 +93,10 @@ PlaygroundRootView::PlaygroundRootView(const PlaygroundRootViewServices& service
     setFocusPolicy(Qt::NoFocus);
     // The playground is laid out left to right whatever the interface language.
     setLayoutDirection(Qt::LeftToRight);
+    // The web play's effects over everything the playground draws; clicks pass through.
+    webPlayOverlay_ = new WebPlayOverlayView(world_->webPlayOverlayStatePtr(), this);
+    webPlayOverlay_->setGeometry(rect());
+    webPlayOverlay_->raise();
     refreshSkins();
     if (services_.notifications) {
         auto skinChanged = [this] {
@@ -188,6 +193,9 @@ void PlaygroundRootView::observeWorld() {
     on(w.director().presence());
     on(w.clipStage().isVideoVisible());
     on(w.clipStage().phase());
+    // The typing props fade in and out under the movie.
+    on(w.typingPropsOpacity());
+    on(w.clipStage().isTypingFrameLayerActive());
     // The flow clip on screen stands for the pet.
     on(w.flowOverlayReadyClipID());
     on(services_.reduceMotion.reduceMotion());
@@ -458,8 +466,13 @@ QRectF PlaygroundRootView::petBodyRect(const PlaygroundPetPose& pose) const {
     if (paintedFrame_) {
         body = toPlayground.mapRect(*paintedFrame_);
     } else if (!world_->clipStage().isVideoVisible().value()) {
-        // Art drawn live may reach anywhere in the pet's square.
-        return petSquare(pose);
+        // Art drawn live may reach anywhere in the pet's square; the typing props beyond it.
+        QRectF square = petSquare(pose);
+        if (const auto props = typingPropsArea(pose.petSize)) {
+            square = square.united(toPlayground.mapRect(*props).adjusted(-kBodyMarginPt, -kBodyMarginPt,
+                                                                          kBodyMarginPt, kBodyMarginPt));
+        }
+        return square;
     }
     if (const auto& catalog = world_->clipStage().catalog(); catalog && clipHost_) {
         const QRectF covered = paintedBounds(*clipHost_->layer());
@@ -470,6 +483,10 @@ QRectF PlaygroundRootView::petBodyRect(const PlaygroundPetPose& pose) const {
             const QRectF movie = toMovie.mapRect(covered);
             body = body.isEmpty() ? movie : body.united(movie);
         }
+    }
+    if (const auto props = typingPropsArea(pose.petSize)) {
+        const QRectF drawn = toPlayground.mapRect(*props);
+        body = body.isEmpty() ? drawn : body.united(drawn);
     }
     if (body.isEmpty()) return {};
     return body.adjusted(-kBodyMarginPt, -kBodyMarginPt, kBodyMarginPt, kBodyMarginPt);
@@ -503,6 +520,7 @@ void PlaygroundRootView::reportCanvasSize() { world_->setCanvasSize(Size{double(
 
 void PlaygroundRootView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    webPlayOverlay_->setGeometry(rect());
     reportCanvasSize();
     update();
 }
@@ -810,10 +828,17 @@ void PlaygroundRootView::paintPet(QPainter& painter) {
     const std::optional<PetArtKey> art =
         w.clipStage().isVideoVisible().value() ? std::nullopt : std::optional(stillArtKey(pose));
     const auto& catalog = w.clipStage().catalog();
+    const std::optional<QRectF> props = typingPropsArea(p);
     auto draw = [&](QPainter& target) {
         if (art) {
             CharacterView::paintCharacter(target, services_.skins, art->skinID, art->input, p, stillArea(p),
                                           art->environment, PetFacing::right);
+        }
+        if (props) {
+            target.save();
+            target.setOpacity(target.opacity() * w.typingPropsOpacity().value());
+            target.drawImage(*props, propsPicture_);
+            target.restore();
         }
         // The clip's movie: the canvas's foot line 0.02 pet sizes above the still art's bottom.
         if (clipHost_ && catalog) {
@@ -826,7 +851,7 @@ void PlaygroundRootView::paintPet(QPainter& painter) {
     };
     // A moving pet or a running movie changes every frame: drawn as it is. A resting pet
     // holds its picture still: each breath step's frame is drawn once.
-    if (!isTimelinePaused() || w.clipStage().phase().value() == Diz77ClipStagePhase::playing) {
+    if (!isTimelinePaused() || w.clipStage().phase().value() == Diz77ClipStagePhase::playing || props) {
         draw(painter);
         painter.restore();
         return;
@@ -850,6 +875,38 @@ void PlaygroundRootView::paintPet(QPainter& painter) {
         petFrames_.paint(painter, PetFrameKey{.art = art, .layerRevision = layerRevision}, toDevice, area, draw);
     painter.restore();
     if (!frame.image.isNull()) paintedFrame_ = frame.localBounds;
+}
+
+std::optional<QRectF> PlaygroundRootView::typingPropsArea(double petSize) const {
+    const PlaygroundWorld& w = *world_;
+    const double opacity = w.typingPropsOpacity().value();
+    if (!(opacity > 0.001)) return std::nullopt;
+    const Diz77ClipStage& stage = w.clipStage();
+    const auto& catalog = stage.catalog();
+    // Drawn with the clip overlay, which a skin without clips does not have.
+    if (!catalog || catalog->manifest.clipsByID.empty() || !catalog->manifest.typingManifest ||
+        !catalog->manifest.typingManifest->propsInfo || !catalog->typingPropsImage)
+        return std::nullopt;
+    // The typing clip's own frames show the keyboard.
+    const auto& plan = stage.activePlan();
+    if (stage.isVideoVisible().value() &&
+        ((plan && plan->kind == Diz77ClipPlan::Kind::typing) || stage.isTypingFrameLayerActive().value()))
+        return std::nullopt;
+    if (propsPictureFor_.lock() != catalog) {
+        propsPictureFor_ = catalog;
+        const std::string& bytes = catalog->typingPropsImage->encodedBytes;
+        propsPicture_ = QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
+    }
+    if (propsPicture_.isNull()) return std::nullopt;
+    const Diz77ClipManifest& manifest = catalog->manifest;
+    const Diz77TypingPropsInfo& info = *manifest.typingManifest->propsInfo;
+    if (!(manifest.sitHeight > 0)) return std::nullopt;
+    const double o = petSize * manifest.sitDisplayRatio / manifest.sitHeight * info.scaleToRaz77;
+    const QRectF area(-info.anchorX * o, 0.47 * petSize - info.footY * o, info.size.width * o, info.size.height * o);
+    if (!area.isValid() || !std::isfinite(area.width()) || !std::isfinite(area.height())) return std::nullopt;
+    // Its point (anchorX, footY) sits where the movie's foot line does, 0.02 pet sizes above
+    // the still art's bottom.
+    return area;
 }
 
 PetArtKey PlaygroundRootView::stillArtKey(const PlaygroundPetPose& pose) const {

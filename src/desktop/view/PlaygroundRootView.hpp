@@ -222,6 +222,9 @@ private:
     void paintTree(QPainter& painter);
     void paintContactShadow(QPainter& painter);
     void paintPet(QPainter& painter);
+    // The typing props picture under the movie while the props fade in or out and no typing
+    // frame shows the keyboard itself: its rectangle in pet-local points, none when not drawn.
+    std::optional<QRectF> typingPropsArea(double petSize) const;
     void paintProps(QPainter& painter);
     // Tree-local points (origin at the tree's centre) to playground points, recoil included.
     static QTransform treeTransform(const FurnitureLook& look);
@@ -256,6 +259,7 @@ private:
     Subscription hostLayerChanges_;
     Diz77ClipHostView* clipHost_ = nullptr;
     std::unique_ptr<MacFlowLiveClipLayer> flowLayer_;
+    class WebPlayOverlayView* webPlayOverlay_ = nullptr;  // a child: owned by this view
     QRectF flowArea_;  // what the flow layer covered at its last repaint
     double clipHostPetSize_ = 0;
     LivingBreathModifier breath_;
@@ -280,6 +284,9 @@ private:
     mutable std::weak_ptr<const Diz77ClipCatalog> canvasFor_;
     mutable double canvasPetSize_ = 0;
     mutable Diz77ClipCanvas canvas_;
+    // The typing props picture of the last catalog asked about, decoded once.
+    mutable std::weak_ptr<const Diz77ClipCatalog> propsPictureFor_;
+    mutable QImage propsPicture_;
     // The skin in use and the furniture it brings, read from the stored settings only when
     // they may have changed (a pick, the packs, the catalog, the canvas, the furniture's
     // place, the tuning).

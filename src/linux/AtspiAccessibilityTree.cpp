@@ -1,0 +1,725 @@
+#include "linux/AtspiAccessibilityTree.hpp"
+
+#include <atspi/atspi.h>
+#include <glib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+namespace nappaw {
+
+namespace {
+
+constexpr double kSecureFieldRefreshSeconds = 0.25;
+
+// Coordinates beyond this are another application's nonsense (off-screen markers such as
+// INT_MIN), not a place on any screen.
+constexpr int kMaxCoordinate = 1 << 20;
+// Text offsets and lengths beyond this are not believed.
+constexpr int kMaxCharacterCount = 1 << 24;
+
+struct ErrorSlot {
+    GError* error = nullptr;
+    ~ErrorSlot() {
+        if (error) g_error_free(error);
+    }
+    GError** operator&() {
+        if (error) g_clear_error(&error);
+        return &error;
+    }
+    bool failed() const { return error != nullptr; }
+};
+
+// One owned GObject reference.
+template <typename T>
+struct Ref {
+    T* p = nullptr;
+    Ref() = default;
+    explicit Ref(T* owned) : p(owned) {}
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    Ref(Ref&& o) noexcept : p(std::exchange(o.p, nullptr)) {}
+    Ref& operator=(Ref&& o) noexcept {
+        if (this != &o) {
+            reset();
+            p = std::exchange(o.p, nullptr);
+        }
+        return *this;
+    }
+    ~Ref() { reset(); }
+    void reset() {
+        if (p) g_object_unref(p);
+        p = nullptr;
+    }
+    T* get() const { return p; }
+    explicit operator bool() const { return p != nullptr; }
+};
+
+std::optional<Rect> pointsFrom(const AtspiRect* r, double pixelRatio) {
+    if (!r) return std::nullopt;
+    if (r->width <= 0 || r->height <= 0 || r->width > kMaxCoordinate || r->height > kMaxCoordinate) return std::nullopt;
+    if (std::abs(r->x) > kMaxCoordinate || std::abs(r->y) > kMaxCoordinate) return std::nullopt;
+    const double ratio = pixelRatio > 0 && std::isfinite(pixelRatio) ? pixelRatio : 1.0;
+    return Rect{r->x / ratio, r->y / ratio, r->width / ratio, r->height / ratio};
+}
+
+AccessibleStates statesFrom(AtspiStateSet* set) {
+    AccessibleStates s;
+    if (!set) return s;
+    s.focused = atspi_state_set_contains(set, ATSPI_STATE_FOCUSED);
+    s.selected = atspi_state_set_contains(set, ATSPI_STATE_SELECTED);
+    s.active = atspi_state_set_contains(set, ATSPI_STATE_ACTIVE);
+    s.editable = atspi_state_set_contains(set, ATSPI_STATE_EDITABLE);
+    s.multiLine = atspi_state_set_contains(set, ATSPI_STATE_MULTI_LINE);
+    return s;
+}
+
+// Roles whose reading depends on the states.
+bool roleNeedsStates(AtspiRole role) {
+    return role == ATSPI_ROLE_ENTRY || role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_COMBO_BOX;
+}
+
+}  // namespace
+
+AccessibleRole AtspiAccessibilityTree::roleFor(int atspiRole, const AccessibleStates& states) {
+    if (atspiRole < 0 || atspiRole >= ATSPI_ROLE_LAST_DEFINED) return AccessibleRole::other;
+    switch (static_cast<AtspiRole>(atspiRole)) {
+    case ATSPI_ROLE_APPLICATION: return AccessibleRole::application;
+    case ATSPI_ROLE_FRAME: return AccessibleRole::window;
+    case ATSPI_ROLE_DIALOG: return AccessibleRole::dialog;
+    case ATSPI_ROLE_DOCUMENT_WEB: return AccessibleRole::webArea;
+    case ATSPI_ROLE_PARAGRAPH:
+    case ATSPI_ROLE_STATIC:
+    case ATSPI_ROLE_HEADING:
+    case ATSPI_ROLE_LABEL: return AccessibleRole::staticText;
+    case ATSPI_ROLE_PASSWORD_TEXT: return AccessibleRole::secureTextField;
+    case ATSPI_ROLE_ENTRY: return states.multiLine ? AccessibleRole::textArea : AccessibleRole::textField;
+    case ATSPI_ROLE_TEXT: return states.multiLine ? AccessibleRole::textArea : AccessibleRole::other;
+    case ATSPI_ROLE_COMBO_BOX: return states.editable ? AccessibleRole::textField : AccessibleRole::button;
+    case ATSPI_ROLE_PUSH_BUTTON: return AccessibleRole::button;
+    case ATSPI_ROLE_IMAGE: return AccessibleRole::image;
+    case ATSPI_ROLE_VIDEO: return AccessibleRole::video;
+    case ATSPI_ROLE_LINK: return AccessibleRole::link;
+    case ATSPI_ROLE_PAGE_TAB: return AccessibleRole::tab;
+    case ATSPI_ROLE_RADIO_BUTTON: return AccessibleRole::radioButton;
+    case ATSPI_ROLE_SECTION:
+    case ATSPI_ROLE_PANEL:
+    case ATSPI_ROLE_GROUPING: return AccessibleRole::group;
+    default: return AccessibleRole::other;
+    }
+}
+
+// --- The thread's side ---
+
+struct AtspiAccessibilityTree::Bus {
+    explicit Bus(double ratio) : pixelRatio(ratio) {}
+
+    // Shared with other threads.
+    std::mutex mutex;
+    std::condition_variable startedSignal;
+    bool started = false;
+    bool stopping = false;
+    bool drainScheduled = false;
+    std::deque<std::function<void()>> queue;
+    std::atomic<bool> available{false};
+    GMainContext* context = nullptr;
+    GMainLoop* loop = nullptr;
+
+    mutable std::mutex focusMutex;
+    bool secureFocused = false;
+    std::optional<Rect> secureRect;
+
+    // The thread's own.
+    double pixelRatio;
+    std::unordered_map<std::uint64_t, AtspiAccessible*> byId;
+    std::unordered_map<AtspiAccessible*, std::uint64_t> byObject;
+    std::deque<std::uint64_t> order;
+    std::uint64_t nextId = 1;
+    std::map<AtspiAccessible*, Ref<AtspiAccessible>> focusByApplication;  // keys hold a ref too
+    std::vector<Ref<AtspiAccessible>> applicationRefs;                      // keeps the keys alive
+    Ref<AtspiAccessible> desktopFocus;
+    AtspiAccessible* desktopFocusApplication = nullptr;  // a key of focusByApplication
+    std::map<AtspiAccessible*, std::int32_t> pidByApplication;             // keys in applicationRefs
+    AtspiEventListener* listener = nullptr;
+    double timeoutSeconds = kDefaultMessageTimeoutSeconds;
+    GSource* secureWatch = nullptr;  // refreshes secureRect while a password text has the focus
+
+    // --- Handles ---
+    AccessibleElement handleFor(AtspiAccessible* object) {  // borrows object
+        if (!object) return {};
+        if (const auto it = byObject.find(object); it != byObject.end()) return {it->second};
+        while (byId.size() >= kMaxHandles && !order.empty()) {
+            const auto oldest = order.front();
+            order.pop_front();
+            if (const auto it = byId.find(oldest); it != byId.end()) {
+                byObject.erase(it->second);
+                g_object_unref(it->second);
+                byId.erase(it);
+            }
+        }
+        g_object_ref(object);
+        const std::uint64_t id = nextId++;
+        byId.emplace(id, object);
+        byObject.emplace(object, id);
+        order.push_back(id);
+        return {id};
+    }
+    AccessibleElement adopt(AtspiAccessible* owned) {
+        const AccessibleElement e = handleFor(owned);
+        if (owned) g_object_unref(owned);
+        return e;
+    }
+    AtspiAccessible* object(AccessibleElement e) const {
+        if (!available || !e) return nullptr;
+        const auto it = byId.find(e.id);
+        return it == byId.end() ? nullptr : it->second;
+    }
+    void releaseHandles() {
+        for (auto& [id, object] : byId) g_object_unref(object);
+        byId.clear();
+        byObject.clear();
+        order.clear();
+    }
+
+    // --- Reads ---
+    std::optional<AtspiRole> rawRole(AtspiAccessible* a) {
+        ErrorSlot error;
+        const AtspiRole r = atspi_accessible_get_role(a, &error);
+        if (error.failed() || r == ATSPI_ROLE_INVALID) return std::nullopt;
+        return r;
+    }
+    std::optional<AccessibleStates> statesOf(AtspiAccessible* a) {
+        AtspiStateSet* set = atspi_accessible_get_state_set(a);
+        if (!set) return std::nullopt;
+        // A defunct object is gone: it reads as nothing.
+        if (atspi_state_set_contains(set, ATSPI_STATE_DEFUNCT)) {
+            g_object_unref(set);
+            return std::nullopt;
+        }
+        const AccessibleStates s = statesFrom(set);
+        g_object_unref(set);
+        return s;
+    }
+    std::optional<AccessibleRole> roleOf(AtspiAccessible* a) {
+        const auto raw = rawRole(a);
+        if (!raw) return std::nullopt;
+        AccessibleStates s;
+        if (roleNeedsStates(*raw)) s = statesOf(a).value_or(AccessibleStates{});
+        return roleFor(*raw, s);
+    }
+    std::optional<Rect> extentsOf(AtspiAccessible* a) {
+        Ref<AtspiComponent> component(atspi_accessible_get_component_iface(a));
+        if (!component) return std::nullopt;
+        ErrorSlot error;
+        AtspiRect* r = atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, &error);
+        const auto out = error.failed() ? std::nullopt : pointsFrom(r, pixelRatio);
+        g_free(r);
+        return out;
+    }
+    std::optional<int> childCountOf(AtspiAccessible* a) {
+        ErrorSlot error;
+        const int n = atspi_accessible_get_child_count(a, &error);
+        if (error.failed() || n < 0) return std::nullopt;
+        return std::min(n, kMaxChildCount);
+    }
+    AtspiAccessible* childOf(AtspiAccessible* a, int index) {  // owned result
+        ErrorSlot error;
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(a, index, &error);
+        if (error.failed()) {
+            if (child) g_object_unref(child);
+            return nullptr;
+        }
+        return child;
+    }
+    // The Text interface of anything but a password text.
+    Ref<AtspiText> textOf(AtspiAccessible* a) {
+        const auto raw = rawRole(a);
+        if (!raw || *raw == ATSPI_ROLE_PASSWORD_TEXT) return {};
+        return Ref<AtspiText>(atspi_accessible_get_text_iface(a));
+    }
+    std::optional<AccessibleTextRange> selectionOf(AtspiText* text) {
+        ErrorSlot error;
+        const int n = atspi_text_get_n_selections(text, &error);
+        if (error.failed() || n < 1) return std::nullopt;
+        AtspiRange* r = atspi_text_get_selection(text, 0, &error);
+        if (!r) return std::nullopt;
+        const int start = r->start_offset;
+        const int end = r->end_offset;
+        g_free(r);
+        if (error.failed() || start < 0 || end - start < 1 || end > kMaxCharacterCount) return std::nullopt;
+        return AccessibleTextRange{start, end - start};
+    }
+    std::optional<std::int32_t> pidOf(AtspiAccessible* application) {
+        if (const auto it = pidByApplication.find(application); it != pidByApplication.end()) return it->second;
+        ErrorSlot error;
+        const guint pid = atspi_accessible_get_process_id(application, &error);
+        if (error.failed() || pid == 0 || pid > static_cast<guint>(INT32_MAX)) return std::nullopt;
+        keepApplication(application);
+        pidByApplication[application] = static_cast<std::int32_t>(pid);
+        return static_cast<std::int32_t>(pid);
+    }
+    void keepApplication(AtspiAccessible* application) {
+        const bool kept = std::any_of(applicationRefs.begin(), applicationRefs.end(),
+                                      [&](const Ref<AtspiAccessible>& r) { return r.get() == application; });
+        if (!kept) applicationRefs.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(application)));
+    }
+    void forgetApplicationsBut(const std::vector<AtspiAccessible*>& live) {
+        // Applications that left the bus: drop their focus and cached process.
+        for (auto it = applicationRefs.begin(); it != applicationRefs.end();) {
+            if (std::find(live.begin(), live.end(), it->get()) != live.end()) {
+                ++it;
+                continue;
+            }
+            pidByApplication.erase(it->get());
+            focusByApplication.erase(it->get());
+            if (desktopFocusApplication == it->get()) clearDesktopFocus();
+            it = applicationRefs.erase(it);
+        }
+    }
+
+    // --- Focus tracking ---
+    void clearDesktopFocus() {
+        desktopFocus.reset();
+        desktopFocusApplication = nullptr;
+        std::lock_guard lock(focusMutex);
+        secureFocused = false;
+        secureRect.reset();
+    }
+    void focusGained(AtspiAccessible* source) {
+        Ref<AtspiAccessible> application(atspi_accessible_get_application(source, nullptr));
+        if (!application) return;
+        keepApplication(application.get());
+        focusByApplication[application.get()] = Ref<AtspiAccessible>(static_cast<AtspiAccessible*>(g_object_ref(source)));
+        desktopFocus = Ref<AtspiAccessible>(static_cast<AtspiAccessible*>(g_object_ref(source)));
+        desktopFocusApplication = application.get();
+        const auto raw = rawRole(source);
+        const bool secure = raw && *raw == ATSPI_ROLE_PASSWORD_TEXT;
+        const auto box = secure ? extentsOf(source) : std::nullopt;
+        {
+            std::lock_guard lock(focusMutex);
+            secureFocused = secure;
+            secureRect = box;
+        }
+        if (secure) watchSecureField();
+    }
+    // While a password text has the focus its rectangle is read again now and then: the
+    // first read may have come too early or timed out, and its window may move.
+    void watchSecureField() {
+        if (secureWatch || !context) return;
+        secureWatch = g_timeout_source_new(static_cast<guint>(kSecureFieldRefreshSeconds * 1000));
+        g_source_set_callback(secureWatch, &Bus::refreshSecureField, this, nullptr);
+        g_source_attach(secureWatch, context);
+    }
+    static gboolean refreshSecureField(gpointer self) {
+        auto* bus = static_cast<Bus*>(self);
+        bool secure = false;
+        {
+            std::lock_guard lock(bus->focusMutex);
+            secure = bus->secureFocused;
+        }
+        if (!secure || !bus->desktopFocus) {
+            g_source_unref(bus->secureWatch);
+            bus->secureWatch = nullptr;
+            return G_SOURCE_REMOVE;
+        }
+        const double workTimeout = bus->timeoutSeconds;
+        bus->setTimeout(kDefaultMessageTimeoutSeconds);
+        const auto box = bus->extentsOf(bus->desktopFocus.get());
+        bus->setTimeout(workTimeout);
+        std::lock_guard lock(bus->focusMutex);
+        if (box && bus->secureFocused) bus->secureRect = box;  // a failed read keeps the last one
+        return G_SOURCE_CONTINUE;
+    }
+    void stopSecureWatch() {
+        if (!secureWatch) return;
+        g_source_destroy(secureWatch);
+        g_source_unref(secureWatch);
+        secureWatch = nullptr;
+    }
+    void focusLost(AtspiAccessible* source) {
+        for (auto& [application, focused] : focusByApplication) {
+            if (focused.get() == source) {
+                focused.reset();
+                break;
+            }
+        }
+        if (desktopFocus.get() == source) clearDesktopFocus();
+    }
+    void windowDeactivated(AtspiAccessible* source) {
+        // The keyboard went to another window, maybe of a program that publishes nothing.
+        Ref<AtspiAccessible> application(atspi_accessible_get_application(source, nullptr));
+        if (application && application.get() == desktopFocusApplication) clearDesktopFocus();
+    }
+    static void onEvent(AtspiEvent* event, void* self) {
+        auto* bus = static_cast<Bus*>(self);
+        // The reads of a focus event wait no longer than usual, whatever the work set.
+        const double workTimeout = bus->timeoutSeconds;
+        bus->setTimeout(kDefaultMessageTimeoutSeconds);
+        if (event && event->type && event->source) {
+            const std::string_view type(event->type);
+            if (type.starts_with("object:state-changed:focused")) {
+                if (event->detail1) bus->focusGained(event->source);
+                else bus->focusLost(event->source);
+            } else if (type.starts_with("focus:")) {
+                bus->focusGained(event->source);
+            } else if (type.starts_with("window:deactivate")) {
+                bus->windowDeactivated(event->source);
+            }
+        }
+        if (event) g_boxed_free(ATSPI_TYPE_EVENT, event);
+        bus->setTimeout(workTimeout);
+    }
+
+    // --- The queue ---
+    static gboolean drainOne(gpointer self) {
+        auto* bus = static_cast<Bus*>(self);
+        std::function<void()> work;
+        {
+            std::lock_guard lock(bus->mutex);
+            if (bus->queue.empty() || bus->stopping) {
+                bus->drainScheduled = false;
+                return G_SOURCE_REMOVE;
+            }
+            work = std::move(bus->queue.front());
+            bus->queue.pop_front();
+        }
+        bus->setTimeout(kDefaultMessageTimeoutSeconds);
+        work();
+        std::lock_guard lock(bus->mutex);
+        if (bus->queue.empty() || bus->stopping) {
+            bus->drainScheduled = false;
+            return G_SOURCE_REMOVE;
+        }
+        return G_SOURCE_CONTINUE;  // one item per turn, so focus events get their turn
+    }
+    void setTimeout(double seconds) {
+        timeoutSeconds = seconds;
+        const double ms = std::clamp(std::isfinite(seconds) ? seconds * 1000.0 : 0.0, 1.0, 60000.0);
+        atspi_set_timeout(static_cast<gint>(std::lround(ms)), static_cast<gint>(std::lround(ms)));
+    }
+};
+
+AtspiAccessibilityTree::AtspiAccessibilityTree(Options options)
+    : options_(std::move(options)), bus_(std::make_unique<Bus>(options_.pixelRatio)) {
+    thread_ = std::thread([this] { run(); });
+    std::unique_lock lock(bus_->mutex);
+    bus_->startedSignal.wait(lock, [&] { return bus_->started; });
+}
+
+AtspiAccessibilityTree::~AtspiAccessibilityTree() {
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(bus_->mutex);
+        bus_->stopping = true;
+        dropped.swap(bus_->queue);
+        if (bus_->context) {
+            // Quit from inside the loop: a quit asked before the loop runs would be lost.
+            GSource* source = g_idle_source_new();
+            g_source_set_callback(
+                source,
+                [](gpointer loop) -> gboolean {
+                    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                    return G_SOURCE_REMOVE;
+                },
+                bus_->loop, nullptr);
+            g_source_attach(source, bus_->context);
+            g_source_unref(source);
+        }
+    }
+    if (thread_.joinable()) thread_.join();
+}
+
+void AtspiAccessibilityTree::run() {
+    Bus& bus = *bus_;
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    const int init = atspi_init();  // 0: connected now; 1: already connected
+    const bool connected = (init == 0 || init == 1) && atspi_get_a11y_bus() != nullptr;
+    if (connected) {
+        atspi_set_main_context(context);
+        bus.listener = atspi_event_listener_new(&Bus::onEvent, &bus, nullptr);
+        for (const char* type : {"object:state-changed:focused", "focus:", "window:deactivate"}) {
+            GError* error = nullptr;
+            atspi_event_listener_register(bus.listener, type, &error);
+            if (error) g_error_free(error);
+        }
+    }
+    GMainLoop* loop = g_main_loop_new(context, FALSE);
+    {
+        std::lock_guard lock(bus.mutex);
+        bus.context = context;
+        bus.loop = loop;
+        bus.available = connected;
+        bus.started = true;
+    }
+    bus.startedSignal.notify_all();
+    g_main_loop_run(loop);
+
+    if (bus.listener) {
+        for (const char* type : {"object:state-changed:focused", "focus:", "window:deactivate"}) {
+            atspi_event_listener_deregister(bus.listener, type, nullptr);
+        }
+        g_object_unref(bus.listener);
+        bus.listener = nullptr;
+    }
+    bus.stopSecureWatch();
+    bus.clearDesktopFocus();
+    bus.focusByApplication.clear();
+    bus.pidByApplication.clear();
+    bus.applicationRefs.clear();
+    bus.releaseHandles();
+    {
+        std::lock_guard lock(bus.mutex);
+        bus.loop = nullptr;
+        bus.context = nullptr;
+        bus.available = false;
+    }
+    if (connected) atspi_exit();
+    g_main_loop_unref(loop);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+}
+
+bool AtspiAccessibilityTree::available() const { return bus_->available; }
+
+void AtspiAccessibilityTree::submit(std::function<void()> work) {
+    std::lock_guard lock(bus_->mutex);
+    if (bus_->stopping || !bus_->context) return;
+    bus_->queue.push_back(std::move(work));
+    if (bus_->drainScheduled) return;
+    bus_->drainScheduled = true;
+    GSource* source = g_idle_source_new();
+    g_source_set_callback(source, &Bus::drainOne, bus_.get(), nullptr);
+    g_source_attach(source, bus_->context);
+    g_source_unref(source);
+}
+
+double AtspiAccessibilityTree::uptimeSeconds() const {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);  // the main run loop's clock
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+void AtspiAccessibilityTree::setMessageTimeout(double seconds) { bus_->setTimeout(seconds); }
+
+AccessibleElement AtspiAccessibilityTree::application(std::int32_t pid) {
+    Bus& bus = *bus_;
+    if (!bus.available || pid <= 0) return {};
+    Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
+    if (!desktop) return {};
+    const int count = std::min(bus.childCountOf(desktop.get()).value_or(0), kMaxApplications);
+    std::vector<AtspiAccessible*> live;
+    AccessibleElement found;
+    std::vector<Ref<AtspiAccessible>> children;
+    for (int i = 0; i < count; ++i) {
+        Ref<AtspiAccessible> app(bus.childOf(desktop.get(), i));
+        if (!app) continue;
+        live.push_back(app.get());
+        if (!found && bus.pidOf(app.get()) == pid) found = bus.handleFor(app.get());
+        children.push_back(std::move(app));
+    }
+    bus.forgetApplicationsBut(live);
+    return found;
+}
+
+AccessibleElement AtspiAccessibilityTree::focusedElement(AccessibleElement application) {
+    Bus& bus = *bus_;
+    AtspiAccessible* app = bus.object(application);
+    if (!app) return {};
+    if (const auto it = bus.focusByApplication.find(app); it != bus.focusByApplication.end()) {
+        // The last focus event decides, also when it said the focus went away.
+        return bus.handleFor(it->second.get());
+    }
+    // No focus event from it yet: look through its active window, breadth first, bounded.
+    for (const auto& window : windows(application)) {
+        if (!window.active) continue;
+        std::deque<Ref<AtspiAccessible>> queue;
+        AtspiAccessible* start = bus.object(window.element);
+        if (!start) break;
+        queue.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(start)));
+        int visited = 0;
+        while (!queue.empty() && visited < kFocusSearchLimit) {
+            Ref<AtspiAccessible> current = std::move(queue.front());
+            queue.pop_front();
+            ++visited;
+            const auto s = bus.statesOf(current.get());
+            if (!s) continue;
+            if (s->focused) return bus.handleFor(current.get());
+            const int n = bus.childCountOf(current.get()).value_or(0);
+            const int room = kFocusSearchLimit - visited - static_cast<int>(queue.size());
+            for (int i = 0; i < std::min(n, std::max(room, 0)); ++i) {
+                Ref<AtspiAccessible> child(bus.childOf(current.get(), i));
+                if (child) queue.push_back(std::move(child));
+            }
+        }
+        break;
+    }
+    return {};
+}
+
+std::vector<AccessibleWindow> AtspiAccessibilityTree::windows(AccessibleElement application) {
+    Bus& bus = *bus_;
+    std::vector<AccessibleWindow> out;
+    AtspiAccessible* app = bus.object(application);
+    if (!app) return out;
+    const int count = bus.childCountOf(app).value_or(0);
+    for (int i = 0; i < count && out.size() < static_cast<std::size_t>(kMaxWindowCount); ++i) {
+        Ref<AtspiAccessible> child(bus.childOf(app, i));
+        if (!child) continue;
+        const auto raw = bus.rawRole(child.get());
+        if (!raw || (*raw != ATSPI_ROLE_FRAME && *raw != ATSPI_ROLE_DIALOG)) continue;
+        AccessibleWindow w;
+        w.element = bus.handleFor(child.get());
+        w.role = *raw == ATSPI_ROLE_DIALOG ? AccessibleRole::dialog : AccessibleRole::window;
+        w.extents = bus.extentsOf(child.get());
+        w.active = bus.statesOf(child.get()).value_or(AccessibleStates{}).active;
+        out.push_back(w);
+    }
+    return out;
+}
+
+std::optional<AccessibleRole> AtspiAccessibilityTree::role(AccessibleElement element) {
+    AtspiAccessible* a = bus_->object(element);
+    if (!a) return std::nullopt;
+    return bus_->roleOf(a);
+}
+
+std::optional<AccessibleStates> AtspiAccessibilityTree::states(AccessibleElement element) {
+    AtspiAccessible* a = bus_->object(element);
+    if (!a) return std::nullopt;
+    return bus_->statesOf(a);
+}
+
+std::optional<Rect> AtspiAccessibilityTree::extents(AccessibleElement element) {
+    AtspiAccessible* a = bus_->object(element);
+    if (!a) return std::nullopt;
+    return bus_->extentsOf(a);
+}
+
+std::optional<int> AtspiAccessibilityTree::childCount(AccessibleElement element) {
+    AtspiAccessible* a = bus_->object(element);
+    if (!a) return std::nullopt;
+    return bus_->childCountOf(a);
+}
+
+AccessibleElement AtspiAccessibilityTree::childAt(AccessibleElement element, int index) {
+    AtspiAccessible* a = bus_->object(element);
+    if (!a || index < 0 || index >= kMaxChildCount) return {};
+    return bus_->adopt(bus_->childOf(a, index));
+}
+
+std::optional<int> AtspiAccessibilityTree::characterCount(AccessibleElement element) {
+    AtspiAccessible* a = bus_->object(element);
+    if (!a) return std::nullopt;
+    const auto text = bus_->textOf(a);
+    if (!text) return std::nullopt;
+    ErrorSlot error;
+    const int n = atspi_text_get_character_count(text.get(), &error);
+    if (error.failed() || n < 0) return std::nullopt;
+    return std::min(n, kMaxCharacterCount);
+}
+
+std::optional<AccessibleTextRange> AtspiAccessibilityTree::lineRange(AccessibleElement element, int offset) {
+    AtspiAccessible* a = bus_->object(element);
+    if (!a || offset < 0 || offset > kMaxCharacterCount) return std::nullopt;
+    const auto text = bus_->textOf(a);
+    if (!text) return std::nullopt;
+    ErrorSlot error;
+    AtspiTextRange* line = atspi_text_get_string_at_offset(text.get(), offset, ATSPI_TEXT_GRANULARITY_LINE, &error);
+    if (!line) return std::nullopt;
+    const int start = line->start_offset;
+    const int end = line->end_offset;
+    // The page's words are not ours to keep: wipe the line's text before letting it go.
+    if (line->content) {
+        std::memset(line->content, 0, std::strlen(line->content));
+        g_free(line->content);
+    }
+    g_free(line);
+    if (error.failed() || start < 0 || end < start || end > kMaxCharacterCount) return std::nullopt;
+    return AccessibleTextRange{start, end - start};
+}
+
+std::optional<Rect> AtspiAccessibilityTree::rangeBounds(AccessibleElement element, AccessibleTextRange range) {
+    AtspiAccessible* a = bus_->object(element);
+    if (!a || range.start < 0 || range.length < 0 || range.start > kMaxCharacterCount - range.length) return std::nullopt;
+    const auto text = bus_->textOf(a);
+    if (!text) return std::nullopt;
+    ErrorSlot error;
+    AtspiRect* r = atspi_text_get_range_extents(text.get(), range.start, range.start + range.length,
+                                                ATSPI_COORD_TYPE_SCREEN, &error);
+    const auto out = error.failed() ? std::nullopt : pointsFrom(r, bus_->pixelRatio);
+    g_free(r);
+    return out;
+}
+
+std::optional<AccessibleTextRange> AtspiAccessibilityTree::firstSelection(AccessibleElement element) {
+    AtspiAccessible* a = bus_->object(element);
+    if (!a) return std::nullopt;
+    const auto text = bus_->textOf(a);
+    if (!text) return std::nullopt;
+    return bus_->selectionOf(text.get());
+}
+
+std::optional<Rect> AtspiAccessibilityTree::selectionBounds(AccessibleElement element) {
+    AtspiAccessible* a = bus_->object(element);
+    if (!a) return std::nullopt;
+    Ref<AtspiAccessible> current(static_cast<AtspiAccessible*>(g_object_ref(a)));
+    for (int depth = 0; depth <= kMaxSelectionDepth; ++depth) {
+        const auto text = bus_->textOf(current.get());
+        if (!text) return std::nullopt;
+        const auto range = bus_->selectionOf(text.get());
+        if (!range) return std::nullopt;
+        // Does the selection start on an embedded object? Then that object holds it.
+        Ref<AtspiAccessible> inner;
+        if (depth < kMaxSelectionDepth) {
+            Ref<AtspiHypertext> hypertext(atspi_accessible_get_hypertext_iface(current.get()));
+            if (hypertext) {
+                ErrorSlot error;
+                const int link = atspi_hypertext_get_link_index(hypertext.get(), range->start, &error);
+                if (!error.failed() && link >= 0) {
+                    Ref<AtspiHyperlink> hyperlink(atspi_hypertext_get_link(hypertext.get(), link, &error));
+                    if (hyperlink && !error.failed()) inner = Ref<AtspiAccessible>(atspi_hyperlink_get_object(hyperlink.get(), 0, &error));
+                    if (error.failed()) inner.reset();
+                }
+            }
+        }
+        if (inner && inner.get() != current.get()) {
+            const auto innerText = bus_->textOf(inner.get());
+            if (innerText && bus_->selectionOf(innerText.get())) {
+                current = std::move(inner);
+                continue;
+            }
+        }
+        ErrorSlot error;
+        AtspiRect* r = atspi_text_get_range_extents(text.get(), range->start, range->start + range->length,
+                                                    ATSPI_COORD_TYPE_SCREEN, &error);
+        const auto out = error.failed() ? std::nullopt : pointsFrom(r, bus_->pixelRatio);
+        g_free(r);
+        return out;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int32_t> AtspiAccessibilityTree::frontmostApplicationPID() {
+    return options_.frontmostPID ? options_.frontmostPID() : std::nullopt;
+}
+
+bool AtspiAccessibilityTree::secureInputFocused() const {
+    std::lock_guard lock(bus_->focusMutex);
+    return bus_->secureFocused;
+}
+
+std::optional<Rect> AtspiAccessibilityTree::focusedSecureFieldRect() const {
+    std::lock_guard lock(bus_->focusMutex);
+    return bus_->secureFocused ? bus_->secureRect : std::nullopt;
+}
+
+}  // namespace nappaw

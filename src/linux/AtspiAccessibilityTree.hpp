@@ -1,0 +1,82 @@
+#pragma once
+// The accessibility tree of other applications through libatspi (AT-SPI 2). libatspi is
+// not thread-safe, so one thread of this object owns the bus connection: it runs a GLib
+// main context of its own that delivers the focus events and runs the submitted work in
+// order. Handles are numbers into a table of object references kept on that thread; the
+// oldest are let go once the table is full (a stale handle reads nothing).
+//
+// The bus is found the way libatspi finds it: $AT_SPI_BUS_ADDRESS, else the session bus's
+// org.a11y.Bus, else the X root window's AT_SPI_BUS property. Nothing found: available()
+// is false and every read answers nothing.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "platform/AccessibilityTree.hpp"
+
+namespace nappaw {
+
+class AtspiAccessibilityTree final : public AccessibilityTree {
+public:
+    struct Options {
+        // Screen pixels per point; extents are divided by it.
+        double pixelRatio = 1;
+        // The frontmost application's process (the window list's _NET_ACTIVE_WINDOW owner);
+        // called on the main actor. Unset: none.
+        std::function<std::optional<std::int32_t>()> frontmostPID;
+    };
+
+    // Starts the thread and connects to the bus there; returns once the connection was
+    // tried (available() is then final).
+    explicit AtspiAccessibilityTree(Options options);
+    ~AtspiAccessibilityTree() override;
+    AtspiAccessibilityTree(const AtspiAccessibilityTree&) = delete;
+    AtspiAccessibilityTree& operator=(const AtspiAccessibilityTree&) = delete;
+
+    // Handles kept at most; a scan uses a few hundred.
+    static constexpr std::size_t kMaxHandles = 8192;
+    // Applications on the bus looked at when finding one by its process.
+    static constexpr int kMaxApplications = 256;
+    // Elements looked at when an application's focus is searched before any focus event.
+    static constexpr int kFocusSearchLimit = 300;
+
+    bool available() const override;
+    void submit(std::function<void()> work) override;
+    double uptimeSeconds() const override;
+    void setMessageTimeout(double seconds) override;
+    AccessibleElement application(std::int32_t pid) override;
+    AccessibleElement focusedElement(AccessibleElement application) override;
+    std::vector<AccessibleWindow> windows(AccessibleElement application) override;
+    std::optional<AccessibleRole> role(AccessibleElement element) override;
+    std::optional<AccessibleStates> states(AccessibleElement element) override;
+    std::optional<Rect> extents(AccessibleElement element) override;
+    std::optional<int> childCount(AccessibleElement element) override;
+    AccessibleElement childAt(AccessibleElement element, int index) override;
+    std::optional<int> characterCount(AccessibleElement element) override;
+    std::optional<AccessibleTextRange> lineRange(AccessibleElement element, int offset) override;
+    std::optional<Rect> rangeBounds(AccessibleElement element, AccessibleTextRange range) override;
+    std::optional<AccessibleTextRange> firstSelection(AccessibleElement element) override;
+    std::optional<Rect> selectionBounds(AccessibleElement element) override;
+    std::optional<std::int32_t> frontmostApplicationPID() override;
+    bool secureInputFocused() const override;
+    std::optional<Rect> focusedSecureFieldRect() const override;
+
+    // The role table over AT-SPI's role numbers (AtspiRole) and the element's states.
+    static AccessibleRole roleFor(int atspiRole, const AccessibleStates& states);
+
+    struct Bus;  // the thread's side: connection, handle table, focus tracker
+
+private:
+    void run();
+
+    Options options_;
+    std::unique_ptr<Bus> bus_;
+    std::thread thread_;
+};
+
+}  // namespace nappaw

@@ -1,0 +1,521 @@
+// The web play end to end: the real lumaro and a real Chromium on one private desktop (the
+// browser fixture's Xvfb, openbox, session bus and accessibility bus with assistive
+// technologies switched on), lumaro started on that display and those buses with the
+// desktop plays' switch on and tuning that leaves one kind of play due. A word double-clicked
+// and held still on the page is what the app's one-second tick reacts to: it reads the page,
+// chooses a play and runs it. Seen through screenshots (the cat's orange fur, the page's
+// marks at known colours) and the app's "clip: " lines; every wait is on a condition.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QRectF>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <xcb/xcb.h>
+
+#include "e2e/LumaroProcess.hpp"
+#include "e2e/PetPixels.hpp"
+#include "e2e/ResourceCopy.hpp"
+#include "e2e/RootShot.hpp"
+#include "support/ChromiumPage.hpp"
+#include "support/LoopbackServer.hpp"
+
+using namespace nappaw;
+using namespace nappaw::e2e;
+using nappaw::testing::ChromiumPage;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Long enough for the scan (Chromium answers about 4 ms per element), the approach (a walk or
+// a leap across the screen) and the play's clip.
+constexpr double kPlaySeconds = 90;
+// The feet stand on the line's bottom: the fur's lowest row this close to it.
+constexpr int kFeetPixels = 14;
+// The cat's fur shows at least this many pixels.
+constexpr int kStillPixels = 2;
+
+// The web play clips ("clip: " lines name them).
+const std::vector<std::string> kWebClips = {"wpush", "wpush2", "wswat", "wwatch", "wstartle", "wrub", "wpounce", "wpeek"};
+
+// The page: a green mark at the document's origin (found in screenshots), one long line of
+// large text to play on, a password field. The page reports its own line boxes.
+constexpr const char* kPage = R"HTML(<!doctype html>
+<html><head><meta charset="utf-8"><title>Reading</title>
+<style>
+body { margin: 0; background: #fff; color: #111; font: 28px/34px sans-serif; }
+#mark { position: absolute; left: 0; top: 0; width: 12px; height: 12px; background: rgb(0,255,0); }
+#line { position: absolute; left: 80px; top: 360px; white-space: nowrap; margin: 0; }
+#password { position: absolute; left: 80px; top: 600px; width: 240px; height: 30px; }
+</style></head><body>
+<div id="mark"></div>
+<p id="line">Whiskers twitch while the cat reads every word on the page</p>
+<input id="password" type="password" aria-label="Password">
+<script>
+function lineBoxes(el) {
+  const range = document.createRange();
+  range.selectNodeContents(el);
+  return Array.from(range.getClientRects()).filter(r => r.width > 0).map(r => [r.left, r.top, r.width, r.height]);
+}
+function report() {
+  const p = document.getElementById('password').getBoundingClientRect();
+  fetch('/report/geometry', { method: 'POST', body: JSON.stringify({
+    lines: lineBoxes(document.getElementById('line')), password: [p.left, p.top, p.width, p.height] }) });
+}
+window.addEventListener('load', () => requestAnimationFrame(() => requestAnimationFrame(report)));
+document.getElementById('password').addEventListener('focus', () => fetch('/report/focus', { method: 'POST', body: 'password' }));
+document.addEventListener('selectionchange', () => {
+  const s = document.getSelection();
+  fetch('/report/selection', { method: 'POST', body: s.isCollapsed ? 'none' : 'some' });
+});
+</script></body></html>)HTML";
+
+// Every web play kind's weight: all off but the one the test wants.
+const std::vector<std::string> kWeightKeys = {
+    "webPlayWeightPush",     "webPlayWeightSwat",     "webPlayWeightImageNap",   "webPlayWeightWatch",
+    "webPlayWeightPounce",   "webPlayWeightTabs",     "webPlayWeightGapNap",     "webPlayWeightStartle",
+    "webPlayWeightBlankWait", "webPlayWeightInputWatch", "webPlayWeightSurf",    "webPlayWeightCornerRub",
+    "webPlayWeightLinkTease", "webPlayWeightScrollTrack", "webPlayWeightImageSniff"};
+
+nlohmann::json onlyKind(const std::string& weightKey) {
+    nlohmann::json tuning = nlohmann::json::object();
+    for (const auto& key : kWeightKeys) tuning[key] = key == weightKey ? 1.0 : 0.0;
+    tuning["webPlayGlobalCooldownSeconds"] = 1;
+    tuning["webPlayRepeatCooldownSeconds"] = 1;
+    // No hop onto the page's window between plays.
+    tuning["uiHopNearbyChance"] = 0.0;
+    // Short rests between idle shifts: each offers the web play its turn.
+    tuning["dwellJitterMinFactor"] = 0.01;
+    tuning["dwellJitterMaxFactor"] = 0.01;
+    return tuning;
+}
+
+std::unique_ptr<ResourceCopy> tunedResources(const std::filesystem::path& original, const nlohmann::json& tuning) {
+    auto copy = std::make_unique<ResourceCopy>(original, std::vector<std::string>{"params.json"});
+    std::ifstream in(original / "params.json");
+    nlohmann::json params = nlohmann::json::parse(in, nullptr, false);
+    if (params.is_discarded() || !params.is_object()) params = nlohmann::json::object();
+    for (const auto& [key, value] : tuning.items()) params[key] = value;
+    std::ofstream(copy->dir() / "params.json") << params.dump(2);
+    return copy;
+}
+
+// Sets an environment variable for the scope (the app started inside inherits it).
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
+        else ::unsetenv(name_.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+bool isMarkGreen(QRgb p) { return qRed(p) <= 40 && qGreen(p) >= 215 && qBlue(p) <= 40; }
+
+class LumaroWebPlay : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (lumaro && lumaro->pid() > 0) lumaro->stop(SIGKILL, kActSeconds);
+        lumaro.reset();
+        if (compositor_.state() != QProcess::NotRunning) {
+            compositor_.kill();
+            compositor_.waitForFinished(5000);
+        }
+        if (x_) xcb_disconnect(x_);
+        page.stop();
+    }
+
+    void start(const nlohmann::json& tuning) {
+        const auto original = std::filesystem::path(LUMARO_BINARY).parent_path() / "resources";
+        ASSERT_TRUE(std::filesystem::is_regular_file(original / "params.json")) << original;
+        resources = tunedResources(original, tuning);
+        if (!page.start({.html = kPage})) {
+            if (page.missingProgram()) GTEST_SKIP() << page.failure();
+            FAIL() << page.failure();
+        }
+        const auto geometry = page.waitForReport("/report/geometry", [](const std::string&) { return true; });
+        ASSERT_TRUE(geometry) << "the page never measured itself";
+        const auto g = nlohmann::json::parse(*geometry);
+        ASSERT_EQ(g.at("lines").size(), 1u) << *geometry;
+        const auto& l = g.at("lines").at(0);
+        lineInDocument = QRectF(l.at(0).get<double>(), l.at(1).get<double>(), l.at(2).get<double>(), l.at(3).get<double>());
+        const auto& p = g.at("password");
+        passwordInDocument = QRectF(p.at(0).get<double>(), p.at(1).get<double>(), p.at(2).get<double>(), p.at(3).get<double>());
+
+        x_ = xcb_connect(page.displayName().c_str(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(x_));
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(x_)).data->root;
+        // A compositing manager, as on most desktops: the page's pixels are read from the
+        // browser's own window, never with the cat over them.
+        compositor_.setProgram(QStringLiteral("xcompmgr"));
+        QStringList env = QProcess::systemEnvironment();
+        env << QStringLiteral("DISPLAY=") + QString::fromStdString(page.displayName());
+        compositor_.setEnvironment(env);
+        compositor_.start();
+        if (!compositor_.waitForStarted(5000)) GTEST_SKIP() << "xcompmgr is not installed";
+        ASSERT_TRUE(until([&] { return compositorRunning(); }, kActSeconds)) << "xcompmgr did not start";
+        // The document's origin on the screen: the green mark's corner.
+        ASSERT_TRUE(until([&] {
+            const auto shot = rootShot(x_, root_);
+            if (!shot) return false;
+            const auto mark = findColour(*shot, isMarkGreen, 100);
+            if (mark) documentOrigin = mark->bounds.topLeft();
+            return mark.has_value();
+        }, kActSeconds)) << "the page's mark never showed";
+
+        // lumaro on the browser's display and buses, with the desktop plays switched on.
+        lumaro = std::make_unique<LumaroProcess>(page.displayName());
+        {
+            std::ofstream(lumaro->home() / "config" / "lumaro" / "standard.json")
+                << R"({"mac.wand.tutorialCompleted.v1": true, "mac.direct.play.uiStepping.enabled.v1": true})";
+            ScopedEnv resourcesEnv("LUMARO_RESOURCES", resources->dir().string());
+            ScopedEnv sessionBus("DBUS_SESSION_BUS_ADDRESS", page.sessionBusAddress());
+            ScopedEnv a11yBus("AT_SPI_BUS_ADDRESS", page.accessibilityBusAddress());
+            ASSERT_TRUE(lumaro->start());
+        }
+        ASSERT_TRUE(until([&] { return windowOfPid(lumaro->pid()) != 0; }, kStartSeconds)) << "no panel window\n"
+                                                                                          << lumaro->log();
+        ASSERT_TRUE(stillPet(kStartSeconds)) << "the cat never sat still; " << saved() << "\n" << lumaro->log();
+    }
+
+    // Looked at every 20 ms with the Qt loop running (the page's reports come through it).
+    bool until(const std::function<bool()>& pred, double seconds) {
+        QTimer tick;
+        tick.start(20);
+        return ::nappaw::testing::runEventLoopUntil(pred, static_cast<int>(seconds * 1000));
+    }
+
+    xcb_atom_t atom(const char* name) {
+        auto* r = xcb_intern_atom_reply(x_, xcb_intern_atom(x_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(r);
+        return a;
+    }
+
+    bool compositorRunning() {
+        auto* reply = xcb_get_selection_owner_reply(x_, xcb_get_selection_owner(x_, atom("_NET_WM_CM_S0")), nullptr);
+        const bool owned = reply && reply->owner != XCB_NONE;
+        std::free(reply);
+        return owned;
+    }
+
+    xcb_window_t windowOfPid(std::int64_t pid) {
+        const xcb_atom_t list = atom("_NET_CLIENT_LIST"), wmPid = atom("_NET_WM_PID");
+        auto* reply = xcb_get_property_reply(x_, xcb_get_property(x_, 0, root_, list, XCB_ATOM_WINDOW, 0, 1024), nullptr);
+        xcb_window_t found = 0;
+        if (reply) {
+            const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+            const int n = xcb_get_property_value_length(reply) / 4;
+            for (int i = 0; i < n && !found; ++i) {
+                auto* p = xcb_get_property_reply(x_, xcb_get_property(x_, 0, windows[i], wmPid, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+                if (p && xcb_get_property_value_length(p) == 4 &&
+                    *static_cast<const std::uint32_t*>(xcb_get_property_value(p)) == static_cast<std::uint32_t>(pid))
+                    found = windows[i];
+                std::free(p);
+            }
+        }
+        std::free(reply);
+        return found;
+    }
+
+    std::optional<ColourBlob> pet() {
+        auto s = rootShot(x_, root_);
+        if (!s) return std::nullopt;
+        lastShot = *s;
+        return findPet(*s);
+    }
+
+    std::optional<ColourBlob> stillPet(double seconds) {
+        std::optional<ColourBlob> previous, still;
+        until([&] {
+            const auto now = pet();
+            if (now && previous &&
+                (now->bounds.topLeft() - previous->bounds.topLeft()).manhattanLength() <= kStillPixels &&
+                std::abs(now->bounds.width() - previous->bounds.width()) <= kStillPixels &&
+                std::abs(now->bounds.height() - previous->bounds.height()) <= kStillPixels) {
+                still = now;
+            }
+            previous = now;
+            return still.has_value();
+        }, seconds);
+        return still;
+    }
+
+    QRect onScreen(const QRectF& inDocument) const {
+        return inDocument.translated(documentOrigin).toAlignedRect();
+    }
+
+    // A word of the line double-clicked: selected, and held still from then on.
+    void selectWordOfLine(double fraction) {
+        const QRect line = onScreen(lineInDocument);
+        const int x = line.left() + static_cast<int>(line.width() * fraction);
+        const int y = line.center().y();
+        const std::size_t before = page.reports("/report/selection").size();
+        ASSERT_TRUE(page.xdotool({"mousemove", QString::number(x), QString::number(y), "click", "--repeat", "2", "--delay",
+                                  "80", "1"}));
+        ASSERT_TRUE(until([&] {
+            const auto r = page.reports("/report/selection");
+            return r.size() > before && r.back() == "some";
+        }, kActSeconds)) << "no selection on the page";
+        // The pointer leaves the page's text, away from the cat.
+        ASSERT_TRUE(page.xdotool({"mousemove", "10", "1000"}));
+    }
+
+    std::string log() const {
+        std::string pageSaw = "page selection reports:";
+        for (const auto& r : page.reports("/report/selection")) pageSaw += " " + r;
+        pageSaw += "; focus reports:";
+        for (const auto& r : page.reports("/report/focus")) pageSaw += " " + r;
+        return pageSaw + "\n" + lumaro->log();
+    }
+
+    // The first web play clip the app started, with the log's offset after it.
+    std::optional<std::string> webClipAfter(std::size_t from, std::size_t* end = nullptr) const {
+        const std::string text = lumaro->log();
+        for (std::size_t at = text.find("clip: ", from); at != std::string::npos; at = text.find("clip: ", at + 1)) {
+            const std::size_t eol = text.find('\n', at);
+            if (eol == std::string::npos) break;
+            std::istringstream ids(text.substr(at + 6, eol - at - 6));
+            for (std::string id; ids >> id;) {
+                if (std::find(kWebClips.begin(), kWebClips.end(), id) != kWebClips.end()) {
+                    if (end) *end = eol;
+                    return id;
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    // A clip line after `from` that plays none of the web clips: the pet does something else.
+    bool otherClipAfter(std::size_t from) const {
+        const std::string text = lumaro->log();
+        for (std::size_t at = text.find("clip: ", from); at != std::string::npos; at = text.find("clip: ", at + 1)) {
+            const std::size_t eol = text.find('\n', at);
+            if (eol == std::string::npos) break;
+            std::istringstream ids(text.substr(at + 6, eol - at - 6));
+            bool web = false;
+            for (std::string id; ids >> id;) web = web || std::find(kWebClips.begin(), kWebClips.end(), id) != kWebClips.end();
+            if (!web) return true;
+        }
+        return false;
+    }
+
+    std::string saved() {
+        const auto path = std::filesystem::temp_directory_path() /
+                          ("lumaro-e2e-" +
+                           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png");
+        lastShot.save(QString::fromStdString(path.string()));
+        return "screenshot: " + path.string();
+    }
+
+    ChromiumPage page;
+    QProcess compositor_;
+    std::unique_ptr<ResourceCopy> resources;
+    std::unique_ptr<LumaroProcess> lumaro;
+    QRectF lineInDocument, passwordInDocument;
+    QPoint documentOrigin;
+    QImage lastShot;
+    xcb_connection_t* x_ = nullptr;
+    xcb_window_t root_ = 0;
+};
+
+// With only the push due, a held selection makes the app read the page and choose the push
+// on its one line of text: the cat goes to the line, stands on it with its feet on the
+// line's bottom beside the word's end, pushes, and goes on with something else.
+TEST_F(LumaroWebPlay, APushIsChosenOnThePageAndTheCatStandsOnItsLine) {
+    start(onlyKind("webPlayWeightPush"));
+    if (IsSkipped() || HasFatalFailure()) return;
+    const std::size_t mark = lumaro->log().size();
+    selectWordOfLine(0.3);
+    if (HasFatalFailure()) return;
+
+    const QRect line = onScreen(lineInDocument);
+    std::size_t clipEnd = 0;
+    std::optional<ColourBlob> perched;
+    ASSERT_TRUE(until([&] {
+        const auto clip = webClipAfter(mark, &clipEnd);
+        if (!clip) return false;
+        const auto cat = pet();
+        if (cat && std::abs(cat->bounds.bottom() - line.bottom()) <= kFeetPixels) perched = cat;
+        return perched.has_value();
+    }, kPlaySeconds)) << "no push on the line (line " << line.x() << "," << line.y() << " " << line.width() << "x"
+                      << line.height() << "); " << saved() << "\n" << log();
+    EXPECT_TRUE(webClipAfter(mark) == "wpush" || webClipAfter(mark) == "wpush2") << log();
+    // On the line, toward its end where the word is pushed off.
+    EXPECT_GE(perched->bounds.right(), line.left()) << saved();
+    EXPECT_LE(perched->bounds.left(), line.right()) << saved();
+
+    // The play ends: the app goes on with other clips.
+    EXPECT_TRUE(until([&] { return otherClipAfter(clipEnd); }, kPlaySeconds)) << "the play never ended\n" << log();
+}
+
+}  // namespace
+
+namespace {
+
+// The longest look at the word before the push: long enough to focus the password field
+// while the cat stands on the line and stares.
+constexpr double kLongStareSeconds = 15;
+
+// A running play ends as soon as a password field has the keyboard focus: the cat, on its
+// line and staring at the word, never pushes it and goes on with something else.
+TEST_F(LumaroWebPlay, FocusingThePasswordFieldEndsARunningPlay) {
+    nlohmann::json tuning = onlyKind("webPlayWeightPush");
+    tuning["webPlayStareMinSeconds"] = kLongStareSeconds;
+    tuning["webPlayStareMaxSeconds"] = kLongStareSeconds;
+    start(tuning);
+    if (IsSkipped() || HasFatalFailure()) return;
+    const std::size_t mark = lumaro->log().size();
+    selectWordOfLine(0.3);
+    if (HasFatalFailure()) return;
+
+    // On the line, staring.
+    const QRect line = onScreen(lineInDocument);
+    ASSERT_TRUE(until([&] {
+        const auto cat = pet();
+        return cat && std::abs(cat->bounds.bottom() - line.bottom()) <= kFeetPixels &&
+               cat->bounds.right() >= line.left() && cat->bounds.left() <= line.right();
+    }, kPlaySeconds)) << "the cat never stood on the line; " << saved() << "\n" << log();
+    ASSERT_FALSE(webClipAfter(mark)) << "pushed before the stare ended\n" << log();
+
+    const QRect password = onScreen(passwordInDocument);
+    const std::size_t focusReports = page.reports("/report/focus").size();
+    ASSERT_TRUE(page.xdotool({"mousemove", QString::number(password.center().x()), QString::number(password.center().y()),
+                              "click", "1", "mousemove", "10", "1000"}));
+    ASSERT_TRUE(until([&] { return page.reports("/report/focus").size() > focusReports; }, kActSeconds))
+        << "the password field never took the focus";
+    const auto focusedAt = Clock::now();
+
+    // Off the line well before the stare would have ended, and no push.
+    ASSERT_TRUE(until([&] {
+        const auto cat = pet();
+        return cat && std::abs(cat->bounds.bottom() - line.bottom()) > kFeetPixels;
+    }, kLongStareSeconds)) << "the cat stayed on the line; " << saved() << "\n" << log();
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - focusedAt).count(), kLongStareSeconds - 5) << log();
+    EXPECT_FALSE(webClipAfter(mark)) << "the play went on after the password field took the focus\n" << log();
+}
+
+}  // namespace
+
+namespace {
+
+// The lie on a pounced selection lasts 12 s; cleared, the play ends well before.
+constexpr double kPounceHoldSeconds = 12;
+
+// A word selected and held still is pounced on; clearing the selection ends the play.
+TEST_F(LumaroWebPlay, AHeldSelectionIsPouncedOnAndClearingItEndsThePlay) {
+    start(onlyKind("webPlayWeightPounce"));
+    if (IsSkipped() || HasFatalFailure()) return;
+    const std::size_t mark = lumaro->log().size();
+    selectWordOfLine(0.5);
+    if (HasFatalFailure()) return;
+
+    const QRect line = onScreen(lineInDocument);
+    std::size_t clipEnd = 0;
+    ASSERT_TRUE(until([&] {
+        const auto clip = webClipAfter(mark, &clipEnd);
+        const auto cat = pet();
+        return clip && cat && std::abs(cat->bounds.bottom() - line.bottom()) <= kFeetPixels;
+    }, kPlaySeconds)) << "no pounce on the selection; " << saved() << "\n" << log();
+    EXPECT_EQ(webClipAfter(mark), std::optional<std::string>("wpounce")) << log();
+
+    // A click on the page's empty part clears the selection.
+    const std::size_t selectionReports = page.reports("/report/selection").size();
+    ASSERT_TRUE(page.xdotool({"mousemove", "900", "800", "click", "1", "mousemove", "10", "1000"}));
+    ASSERT_TRUE(until([&] {
+        const auto r = page.reports("/report/selection");
+        return r.size() > selectionReports && r.back() == "none";
+    }, kActSeconds)) << "the selection never cleared";
+    const auto clearedAt = Clock::now();
+    ASSERT_TRUE(until([&] {
+        const auto cat = pet();
+        return cat && std::abs(cat->bounds.bottom() - line.bottom()) > kFeetPixels;
+    }, kPounceHoldSeconds)) << "the cat stayed on the selection; " << saved() << "\n" << log();
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - clearedAt).count(), kPounceHoldSeconds - 4) << log();
+}
+
+}  // namespace
+
+namespace {
+
+bool isTextDark(QRgb p) { return qRed(p) < 110 && qGreen(p) < 110 && qBlue(p) < 110; }
+
+int countIn(const QImage& shot, const QRect& area, const std::function<bool(int, int)>& test) {
+    int n = 0;
+    const QRect r = area & shot.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) n += test(x, y);
+    return n;
+}
+
+// The push: the word at the line's end is covered with the page's own colour while its
+// picture falls below the line; the picture is the page's word, without the cat in it.
+TEST_F(LumaroWebPlay, APushCoversTheWordAndDropsItsPictureWithoutTheCat) {
+    start(onlyKind("webPlayWeightPush"));
+    if (IsSkipped() || HasFatalFailure()) return;
+    const QRect line = onScreen(lineInDocument);
+    ASSERT_TRUE(pet());
+    const QImage before = lastShot;
+    const std::size_t mark = lumaro->log().size();
+    selectWordOfLine(0.3);
+    if (HasFatalFailure()) return;
+
+    // The end of the line's text, and the band below the line where the word falls.
+    const QRect wordEnd(line.right() - 16, line.top() + 4, 12, line.height() - 8);
+    const QRect below(line.left() + line.width() / 3, line.bottom() + 6, line.width() * 2 / 3 + 200, 320);
+    ASSERT_GT(countIn(before, wordEnd, [&](int x, int y) { return isTextDark(before.pixel(x, y)); }), 5)
+        << "no text at the line's end";
+    std::optional<QRect> picture;
+    ASSERT_TRUE(until([&] {
+        const auto cat = pet();
+        // The cat's own outline is no word: only shots with the cat clear of the band count.
+        if (!webClipAfter(mark) || !cat || cat->bounds.adjusted(-8, -8, 8, 8).intersects(below)) return false;
+        const QImage& shot = lastShot;
+        if (countIn(shot, wordEnd, [&](int x, int y) { return isTextDark(shot.pixel(x, y)); }) > 0) return false;
+        QRect fallen;
+        const int n = countIn(shot, below, [&](int x, int y) {
+            const bool fresh = isTextDark(shot.pixel(x, y)) && !isTextDark(before.pixel(x, y));
+            if (fresh) fallen |= QRect(x, y, 1, 1);
+            return fresh;
+        });
+        if (n < 25) return false;
+        picture = fallen;
+        return true;
+    }, kPlaySeconds)) << "no covered word with its picture falling; " << saved() << "\n" << log();
+    const QImage shot = lastShot;
+    const int orange = countIn(shot, picture->adjusted(-2, -2, 2, 2), [&](int x, int y) { return isCatOrange(shot.pixel(x, y)); });
+    EXPECT_EQ(orange, 0) << "the cat shows in the word's picture; " << saved();
+}
+
+}  // namespace

@@ -1,0 +1,8 @@
+#pragma once
+// The non-finite numbers the core's tests feed in (one definition for the unity batch).
+#include <limits>
+
+namespace nappaw::webplay_core_test {
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double kInf = std::numeric_limits<double>::infinity();
+}  // namespace nappaw::webplay_core_test
