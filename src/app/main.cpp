@@ -43,6 +43,10 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // The accessibility library attaches the direct connections of the programs it reads to
+    // GLib's default main context, while its own thread uses them: nothing else may run that
+    // context, so the main thread's event loop is Qt's own, not GLib's.
+    qputenv("QT_NO_GLIB", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationName("Lumaro");
     QApplication::setQuitOnLastWindowClosed(false);

@@ -5,6 +5,11 @@
 // order. Handles are numbers into a table of object references kept on that thread; the
 // oldest are let go once the table is full (a stale handle reads nothing).
 //
+// libatspi attaches the direct connection it opens to a program that offers one to GLib's
+// default main context, whatever context it was given: no thread of the process may run
+// that context while this object lives (Qt must run without its GLib event loop,
+// QT_NO_GLIB=1), or two threads use one connection at once.
+//
 // The bus is found the way libatspi finds it: $AT_SPI_BUS_ADDRESS, else the session bus's
 // org.a11y.Bus, else the X root window's AT_SPI_BUS property. Nothing found: available()
 // is false and every read answers nothing.
