@@ -1,5 +1,6 @@
 #include "e2e/PetPixels.hpp"
 
+#include <cstdlib>
 #include <vector>
 
 namespace nappaw::e2e {
@@ -103,6 +104,12 @@ std::optional<ColourBlob> findColour(const QImage& shot, bool (*test)(QRgb), int
 }
 
 // The cat is the biggest patch of its orange: the furniture's orange touches are left out.
+bool sameSpotAndShape(const ColourBlob& a, const ColourBlob& b, int tolerance) {
+    return (a.bounds.topLeft() - b.bounds.topLeft()).manhattanLength() <= tolerance &&
+           std::abs(a.bounds.width() - b.bounds.width()) <= tolerance &&
+           std::abs(a.bounds.height() - b.bounds.height()) <= tolerance;
+}
+
 std::optional<ColourBlob> findPet(const QImage& shot) { return largestCluster(shot, isCatOrange, kMinimumBlobPixels); }
 std::optional<ColourBlob> findTree(const QImage& shot) { return findColour(shot, isTreeBrown, kMinimumBlobPixels); }
 

@@ -20,5 +20,8 @@ struct ColourBlob {
 std::optional<ColourBlob> findColour(const QImage& shot, bool (*test)(QRgb), int minimumPixels, QRect within = {});
 std::optional<ColourBlob> findPet(const QImage& shot);
 std::optional<ColourBlob> findTree(const QImage& shot);
+// The two blobs lie within `tolerance` pixels of each other in place and size: the cat has
+// not moved between two screenshots.
+bool sameSpotAndShape(const ColourBlob& a, const ColourBlob& b, int tolerance);
 
 }  // namespace nappaw::e2e

@@ -156,12 +156,7 @@ protected:
         std::optional<ColourBlob> previous, still;
         until([&] {
             const auto now = pet();
-            if (now && previous &&
-                (now->bounds.topLeft() - previous->bounds.topLeft()).manhattanLength() <= kStillPixels &&
-                std::abs(now->bounds.width() - previous->bounds.width()) <= kStillPixels &&
-                std::abs(now->bounds.height() - previous->bounds.height()) <= kStillPixels) {
-                still = now;
-            }
+            if (now && previous && sameSpotAndShape(*now, *previous, kStillPixels)) still = now;
             previous = now;
             return still.has_value();
         }, seconds);
