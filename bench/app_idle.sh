@@ -13,6 +13,8 @@
 # with each phase's wake-ups per thread (tid, count, name) and a per-second trace
 # (uptime, CPU ticks, wake-ups), to find which thread wakes and when.
 #
+# The load average is printed with the figures: on a busy machine every wake-up costs more.
+#
 # Goals: sitting <= 0.5 % of one core, <= 2 wake-ups/s when nothing moves, <= 80 MB
 # resident, first frame <= 0.7 s.
 set -euo pipefail
@@ -147,7 +149,7 @@ at_rest() {
 }
 
 sleep 2  # the cat settles on its tree
-echo "lumaro idle bench ($phase s per phase, display $display, $(nproc) cores)"
+echo "lumaro idle bench ($phase s per phase, display $display, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))"
 printf "%-22s %.3f s\n" "first painted cat" "$first"
 measure "sitting cat" sitting
 at_rest "  of which at rest" sitting
@@ -155,3 +157,4 @@ xset s activate
 sleep 3  # the idle monitor reads the screen saver every 2 s
 measure "screen saver on" screen-saver
 awk '/^VmHWM/ {printf "%-22s %.1f MB\n", "peak resident", $2 / 1024}' "/proc/$app/status"
+echo "load at the end        $(cut -d' ' -f1-3 /proc/loadavg)"

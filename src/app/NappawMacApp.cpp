@@ -83,6 +83,7 @@
 #include "stretch/view/QtFollowFrameDecoder.hpp"
 #include "webplay/scan/MacScreenSliceCapturer.hpp"
 #include "webplay/scan/MacWebElementScanner.hpp"
+#include "desktopplay/scan/MacAXDesktopScanner.hpp"
 #include "world/MacHapticPlayer.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/WandInputMonitor.hpp"
@@ -224,7 +225,18 @@ struct NappawMacApp::Parts {
     // Other applications' pages as their accessibility trees show them (AT-SPI, on its own
     // thread); declared before the scanner and the world that read it.
     AtspiAccessibilityTree accessibilityTree{AtspiAccessibilityTree::Options{
-        .pixelRatio = 1, .frontmostPID = [this] { return screenProbes.frontmostPID(); }}};
+        .pixelRatio = 1,
+        .frontmostPID = [this] { return screenProbes.frontmostPID(); },
+        // The desktop's icons live in the program that owns the desktop-type window.
+        .desktopWindow = [this]() -> std::optional<AccessibleDesktop> {
+            const auto list = windows.windows(
+                WindowListOptions{.onscreenOnly = false, .excludeDesktopElements = false, .excludeOwnerPID = std::nullopt, .text = WindowText::skip});
+            if (!list) return std::nullopt;
+            for (const DesktopWindow& w : *list) {
+                if (w.kind == DesktopWindowKind::desktop && w.ownerPID > 0) return AccessibleDesktop{w.ownerPID, w.bounds};
+            }
+            return std::nullopt;
+        }}};
     // How the user sits at the computer, and when the stand and drink reminders are due.
     MacIdleMonitor idleMonitor{MacIdleMonitor::Services{
         .loop = runLoop, .idle = systemIdle, .probes = &screenProbes, .suites = &appGroup}};
@@ -251,6 +263,9 @@ struct NappawMacApp::Parts {
     // is painted.
     MacWebElementScanner webScanner{runLoop, accessibilityTree, windows, accessibilityPermission,
                                     static_cast<std::int32_t>(::getpid())};
+    // The interface stepping's reading of other windows' controls and rows, the desktop's
+    // icons and the text caret (on the same accessibility thread).
+    MacAXDesktopScanner desktopScanner{runLoop, accessibilityTree, directCapabilities.accessibilityGranted()};
     X11ScreenSliceSource sliceSource{runLoop, {}, static_cast<int>(::getpid())};
     MacScreenSliceCapturer sliceCapturer{
         runLoop, sliceSource,
@@ -418,6 +433,8 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop) : parts_(std::make_unique<Parts>(m
     p.world->attachDirectPlayDesktop(p.windows, p.screenProbes, &p.inputActivity);
     // The web play reads the page in front and pictures it without the pet's panel.
     p.world->attachWebPlayDesktop(p.webScanner, p.sliceCapturer, p.accessibilityTree);
+    // Interface stepping reads other windows' controls through the desktop scanner.
+    p.world->attachDesktopScanner(p.desktopScanner);
     p.world->directPlayWindowNumberProvider = [this]() -> std::optional<std::uint32_t> {
         const PlaygroundPanel* panel = parts_->panelHost ? parts_->panelHost->panel() : nullptr;
         const auto id = panel ? panel->windowNumber() : std::nullopt;

@@ -12,6 +12,7 @@
 #include <map>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace nappaw {
@@ -117,6 +118,47 @@ AccessibleRole AtspiAccessibilityTree::roleFor(int atspiRole, const AccessibleSt
     }
 }
 
+AccessibleUiRole AtspiAccessibilityTree::uiRoleFor(int atspiRole, const AccessibleStates& states) {
+    if (atspiRole < 0 || atspiRole >= ATSPI_ROLE_LAST_DEFINED) return AccessibleUiRole::other;
+    switch (static_cast<AtspiRole>(atspiRole)) {
+    case ATSPI_ROLE_APPLICATION: return AccessibleUiRole::application;
+    case ATSPI_ROLE_FRAME: return AccessibleUiRole::window;
+    case ATSPI_ROLE_DIALOG: return AccessibleUiRole::dialog;
+    case ATSPI_ROLE_PAGE_TAB: return AccessibleUiRole::pageTab;
+    case ATSPI_ROLE_PAGE_TAB_LIST: return AccessibleUiRole::pageTabList;
+    case ATSPI_ROLE_RADIO_BUTTON: return AccessibleUiRole::radioButton;
+    case ATSPI_ROLE_PUSH_BUTTON: return AccessibleUiRole::pushButton;
+    case ATSPI_ROLE_TOGGLE_BUTTON: return AccessibleUiRole::toggleButton;
+    case ATSPI_ROLE_CHECK_BOX: return AccessibleUiRole::checkBox;
+    case ATSPI_ROLE_PUSH_BUTTON_MENU: return AccessibleUiRole::menuButton;
+    case ATSPI_ROLE_COMBO_BOX:
+        return states.editable ? AccessibleUiRole::editableComboBox : AccessibleUiRole::comboBox;
+    case ATSPI_ROLE_TOOL_BAR: return AccessibleUiRole::toolBar;
+    case ATSPI_ROLE_ENTRY: return states.multiLine ? AccessibleUiRole::multiLineText : AccessibleUiRole::entry;
+    // Toolkits such as Qt publish their single-line entries as editable text.
+    case ATSPI_ROLE_TEXT:
+        if (states.multiLine) return AccessibleUiRole::multiLineText;
+        return states.editable ? AccessibleUiRole::entry : AccessibleUiRole::other;
+    case ATSPI_ROLE_PASSWORD_TEXT: return AccessibleUiRole::passwordText;
+    case ATSPI_ROLE_IMAGE: return AccessibleUiRole::image;
+    case ATSPI_ROLE_PANEL: return AccessibleUiRole::panel;
+    case ATSPI_ROLE_SECTION: return AccessibleUiRole::section;
+    case ATSPI_ROLE_GROUPING: return AccessibleUiRole::grouping;
+    case ATSPI_ROLE_TABLE_CELL: return AccessibleUiRole::tableCell;
+    case ATSPI_ROLE_TABLE_ROW: return AccessibleUiRole::tableRow;
+    case ATSPI_ROLE_LIST_ITEM: return AccessibleUiRole::listItem;
+    case ATSPI_ROLE_TREE_ITEM: return AccessibleUiRole::treeItem;
+    case ATSPI_ROLE_PARAGRAPH: return AccessibleUiRole::paragraph;
+    case ATSPI_ROLE_STATIC: return AccessibleUiRole::staticText;
+    case ATSPI_ROLE_LABEL: return AccessibleUiRole::label;
+    case ATSPI_ROLE_HEADING: return AccessibleUiRole::heading;
+    case ATSPI_ROLE_DOCUMENT_WEB: return AccessibleUiRole::documentWeb;
+    case ATSPI_ROLE_ICON: return AccessibleUiRole::icon;
+    case ATSPI_ROLE_DESKTOP_ICON: return AccessibleUiRole::desktopIcon;
+    default: return AccessibleUiRole::other;
+    }
+}
+
 // --- The thread's side ---
 
 struct AtspiAccessibilityTree::Bus {
@@ -125,7 +167,8 @@ struct AtspiAccessibilityTree::Bus {
     // Shared with other threads.
     std::mutex mutex;
     std::condition_variable startedSignal;
-    bool started = false;
+    bool started = false;                    // the connection was tried (under mutex)
+    std::atomic<bool> startedFlag{false};    // the same, for available()'s quick path
     bool stopping = false;
     bool drainScheduled = false;
     std::deque<std::function<void()>> queue;
@@ -142,6 +185,9 @@ struct AtspiAccessibilityTree::Bus {
     std::unordered_map<std::uint64_t, AtspiAccessible*> byId;
     std::unordered_map<AtspiAccessible*, std::uint64_t> byObject;
     std::deque<std::uint64_t> order;
+    // Handles read since they were queued: they get a second turn before being let go, so
+    // an element read again and again (a perch's row probe) outlives the scans around it.
+    mutable std::unordered_set<std::uint64_t> readSinceQueued;
     std::uint64_t nextId = 1;
     std::map<AtspiAccessible*, Ref<AtspiAccessible>> focusByApplication;  // keys hold a ref too
     std::vector<Ref<AtspiAccessible>> applicationRefs;                      // keeps the keys alive
@@ -155,10 +201,17 @@ struct AtspiAccessibilityTree::Bus {
     // --- Handles ---
     AccessibleElement handleFor(AtspiAccessible* object) {  // borrows object
         if (!object) return {};
-        if (const auto it = byObject.find(object); it != byObject.end()) return {it->second};
+        if (const auto it = byObject.find(object); it != byObject.end()) {
+            readSinceQueued.insert(it->second);
+            return {it->second};
+        }
         while (byId.size() >= kMaxHandles && !order.empty()) {
             const auto oldest = order.front();
             order.pop_front();
+            if (readSinceQueued.erase(oldest) > 0 && byId.contains(oldest)) {
+                order.push_back(oldest);
+                continue;
+            }
             if (const auto it = byId.find(oldest); it != byId.end()) {
                 byObject.erase(it->second);
                 g_object_unref(it->second);
@@ -180,13 +233,16 @@ struct AtspiAccessibilityTree::Bus {
     AtspiAccessible* object(AccessibleElement e) const {
         if (!available || !e) return nullptr;
         const auto it = byId.find(e.id);
-        return it == byId.end() ? nullptr : it->second;
+        if (it == byId.end()) return nullptr;
+        readSinceQueued.insert(e.id);
+        return it->second;
     }
     void releaseHandles() {
         for (auto& [id, object] : byId) g_object_unref(object);
         byId.clear();
         byObject.clear();
         order.clear();
+        readSinceQueued.clear();
     }
 
     // --- Reads ---
@@ -409,9 +465,8 @@ struct AtspiAccessibilityTree::Bus {
 
 AtspiAccessibilityTree::AtspiAccessibilityTree(Options options)
     : options_(std::move(options)), bus_(std::make_unique<Bus>(options_.pixelRatio)) {
+    // The connection is made on the thread: nothing here waits for the bus.
     thread_ = std::thread([this] { run(); });
-    std::unique_lock lock(bus_->mutex);
-    bus_->startedSignal.wait(lock, [&] { return bus_->started; });
 }
 
 AtspiAccessibilityTree::~AtspiAccessibilityTree() {
@@ -453,15 +508,27 @@ void AtspiAccessibilityTree::run() {
         }
     }
     GMainLoop* loop = g_main_loop_new(context, FALSE);
+    bool stopping = false;
     {
         std::lock_guard lock(bus.mutex);
         bus.context = context;
         bus.loop = loop;
         bus.available = connected;
         bus.started = true;
+        bus.startedFlag = true;
+        stopping = bus.stopping;
+        // Work submitted while the connection was being made runs now, in order.
+        if (!stopping && !bus.queue.empty() && !bus.drainScheduled) {
+            bus.drainScheduled = true;
+            GSource* source = g_idle_source_new();
+            g_source_set_callback(source, &Bus::drainOne, &bus, nullptr);
+            g_source_attach(source, context);
+            g_source_unref(source);
+        }
     }
     bus.startedSignal.notify_all();
-    g_main_loop_run(loop);
+    // Destroyed while connecting: the quit was never queued, so the loop does not run.
+    if (!stopping) g_main_loop_run(loop);
 
     if (bus.listener) {
         for (const char* type : {"object:state-changed:focused", "focus:", "window:deactivate"}) {
@@ -488,13 +555,24 @@ void AtspiAccessibilityTree::run() {
     g_main_context_unref(context);
 }
 
-bool AtspiAccessibilityTree::available() const { return bus_->available; }
+bool AtspiAccessibilityTree::available() const {
+    if (!bus_->startedFlag) {
+        // Asked before the connection was tried: the answer waits for it.
+        std::unique_lock lock(bus_->mutex);
+        bus_->startedSignal.wait(lock, [&] { return bus_->started; });
+    }
+    return bus_->available;
+}
+
+bool AtspiAccessibilityTree::connectionTried() const { return bus_->startedFlag; }
 
 void AtspiAccessibilityTree::submit(std::function<void()> work) {
     std::lock_guard lock(bus_->mutex);
-    if (bus_->stopping || !bus_->context) return;
+    if (bus_->stopping) return;
     bus_->queue.push_back(std::move(work));
-    if (bus_->drainScheduled) return;
+    // Before the thread's loop exists the work waits in the queue; the thread drains it
+    // once the connection was tried.
+    if (bus_->drainScheduled || !bus_->context) return;
     bus_->drainScheduled = true;
     GSource* source = g_idle_source_new();
     g_source_set_callback(source, &Bus::drainOne, bus_.get(), nullptr);
@@ -634,6 +712,17 @@ std::optional<AccessibleTextRange> AtspiAccessibilityTree::lineRange(AccessibleE
     if (!text) return std::nullopt;
     ErrorSlot error;
     AtspiTextRange* line = atspi_text_get_string_at_offset(text.get(), offset, ATSPI_TEXT_GRANULARITY_LINE, &error);
+    if (!line || error.failed()) {
+        // Toolkits that answer only the older boundary call (Qt's widgets): the same line.
+        if (line) {
+            if (line->content) {
+                std::memset(line->content, 0, std::strlen(line->content));
+                g_free(line->content);
+            }
+            g_free(line);
+        }
+        line = atspi_text_get_text_at_offset(text.get(), offset, ATSPI_TEXT_BOUNDARY_LINE_START, &error);
+    }
     if (!line) return std::nullopt;
     const int start = line->start_offset;
     const int end = line->end_offset;
@@ -720,6 +809,115 @@ bool AtspiAccessibilityTree::secureInputFocused() const {
 std::optional<Rect> AtspiAccessibilityTree::focusedSecureFieldRect() const {
     std::lock_guard lock(bus_->focusMutex);
     return bus_->secureFocused ? bus_->secureRect : std::nullopt;
+}
+
+std::optional<AccessibleUiRole> AtspiAccessibilityTree::uiRole(AccessibleElement element) {
+    AtspiAccessible* a = bus_->object(element);
+    if (!a) return std::nullopt;
+    const auto raw = bus_->rawRole(a);
+    if (!raw) return std::nullopt;
+    AccessibleStates s;
+    if (roleNeedsStates(*raw)) s = bus_->statesOf(a).value_or(AccessibleStates{});
+    return uiRoleFor(*raw, s);
+}
+
+AccessibleElement AtspiAccessibilityTree::parent(AccessibleElement element) {
+    AtspiAccessible* a = bus_->object(element);
+    if (!a) return {};
+    ErrorSlot error;
+    AtspiAccessible* up = atspi_accessible_get_parent(a, &error);
+    if (error.failed()) {
+        if (up) g_object_unref(up);
+        return {};
+    }
+    return bus_->adopt(up);
+}
+
+AccessibleElement AtspiAccessibilityTree::elementAtPoint(AccessibleElement within, Point point) {
+    AtspiAccessible* a = bus_->object(within);
+    if (!a || !std::isfinite(point.x) || !std::isfinite(point.y)) return {};
+    const auto box = bus_->extentsOf(a);
+    if (!box || !box->contains(point)) return {};
+    const double ratio = bus_->pixelRatio > 0 && std::isfinite(bus_->pixelRatio) ? bus_->pixelRatio : 1.0;
+    const double px = point.x * ratio;
+    const double py = point.y * ratio;
+    if (std::abs(px) > kMaxCoordinate || std::abs(py) > kMaxCoordinate) return {};
+    Ref<AtspiAccessible> current(static_cast<AtspiAccessible*>(g_object_ref(a)));
+    // The bus answers the child at a point, one level at a time.
+    for (int depth = 0; depth < kMaxPointDepth; ++depth) {
+        Ref<AtspiComponent> component(atspi_accessible_get_component_iface(current.get()));
+        if (!component) break;
+        ErrorSlot error;
+        Ref<AtspiAccessible> child(atspi_component_get_accessible_at_point(
+            component.get(), static_cast<gint>(std::lround(px)), static_cast<gint>(std::lround(py)),
+            ATSPI_COORD_TYPE_SCREEN, &error));
+        if (error.failed() || !child || child.get() == current.get()) break;
+        current = std::move(child);
+    }
+    return bus_->handleFor(current.get());
+}
+
+std::optional<int> AtspiAccessibilityTree::offsetAtPoint(AccessibleElement element, Point point) {
+    AtspiAccessible* a = bus_->object(element);
+    if (!a || !std::isfinite(point.x) || !std::isfinite(point.y)) return std::nullopt;
+    const double ratio = bus_->pixelRatio > 0 && std::isfinite(bus_->pixelRatio) ? bus_->pixelRatio : 1.0;
+    const double px = point.x * ratio;
+    const double py = point.y * ratio;
+    if (std::abs(px) > kMaxCoordinate || std::abs(py) > kMaxCoordinate) return std::nullopt;
+    const auto text = bus_->textOf(a);
+    if (!text) return std::nullopt;
+    ErrorSlot error;
+    const int offset = atspi_text_get_offset_at_point(text.get(), static_cast<gint>(std::lround(px)),
+                                                      static_cast<gint>(std::lround(py)), ATSPI_COORD_TYPE_SCREEN,
+                                                      &error);
+    if (error.failed() || offset < 0 || offset > kMaxCharacterCount) return std::nullopt;
+    return offset;
+}
+
+std::optional<int> AtspiAccessibilityTree::caretOffset(AccessibleElement element) {
+    AtspiAccessible* a = bus_->object(element);
+    if (!a) return std::nullopt;
+    const auto text = bus_->textOf(a);
+    if (!text) return std::nullopt;
+    ErrorSlot error;
+    const int offset = atspi_text_get_caret_offset(text.get(), &error);
+    if (error.failed() || offset < 0 || offset > kMaxCharacterCount) return std::nullopt;
+    return offset;
+}
+
+std::optional<Rect> AtspiAccessibilityTree::caretBounds(AccessibleElement element, int offset) {
+    AtspiAccessible* a = bus_->object(element);
+    if (!a || offset < 0 || offset > kMaxCharacterCount) return std::nullopt;
+    const auto text = bus_->textOf(a);
+    if (!text) return std::nullopt;
+    const double ratio = bus_->pixelRatio > 0 && std::isfinite(bus_->pixelRatio) ? bus_->pixelRatio : 1.0;
+    // The character's box; zero-wide boxes count (some toolkits give one at the end).
+    auto characterBox = [&](int at) -> std::optional<Rect> {
+        ErrorSlot error;
+        AtspiRect* r = atspi_text_get_character_extents(text.get(), at, ATSPI_COORD_TYPE_SCREEN, &error);
+        std::optional<Rect> out;
+        if (!error.failed() && r && r->width >= 0 && r->height > 0 && r->width <= kMaxCoordinate &&
+            r->height <= kMaxCoordinate && std::abs(r->x) <= kMaxCoordinate && std::abs(r->y) <= kMaxCoordinate) {
+            out = Rect{r->x / ratio, r->y / ratio, r->width / ratio, r->height / ratio};
+        }
+        g_free(r);
+        return out;
+    };
+    ErrorSlot error;
+    const int count = atspi_text_get_character_count(text.get(), &error);
+    if (error.failed() || count < 0) return std::nullopt;
+    // Before the character at the offset; after the last one at the end of the text.
+    if (offset < count) {
+        if (const auto box = characterBox(offset)) return Rect{box->minX(), box->minY(), 0, box->height()};
+    }
+    if (offset > 0 && offset <= count) {
+        if (const auto box = characterBox(offset - 1)) return Rect{box->maxX(), box->minY(), 0, box->height()};
+    }
+    return std::nullopt;
+}
+
+std::optional<AccessibleDesktop> AtspiAccessibilityTree::desktopWindow() {
+    return options_.desktopWindow ? options_.desktopWindow() : std::nullopt;
 }
 
 }  // namespace nappaw

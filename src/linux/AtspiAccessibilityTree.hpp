@@ -34,10 +34,13 @@ public:
         // The frontmost application's process (the window list's _NET_ACTIVE_WINDOW owner);
         // called on the main actor. Unset: none.
         std::function<std::optional<std::int32_t>()> frontmostPID;
+        // The desktop-type window and its owner (from the window list); called on the main
+        // actor. Unset: none.
+        std::function<std::optional<AccessibleDesktop>()> desktopWindow{};
     };
 
-    // Starts the thread and connects to the bus there; returns once the connection was
-    // tried (available() is then final).
+    // Starts the thread, which connects to the bus; returns at once. Work submitted before
+    // the connection was tried waits on the thread; available() waits for the attempt.
     explicit AtspiAccessibilityTree(Options options);
     ~AtspiAccessibilityTree() override;
     AtspiAccessibilityTree(const AtspiAccessibilityTree&) = delete;
@@ -50,7 +53,10 @@ public:
     // Elements looked at when an application's focus is searched before any focus event.
     static constexpr int kFocusSearchLimit = 300;
 
+    // Waits (any thread) until the connection was tried; then final.
     bool available() const override;
+    // The connection was tried (available() answers without waiting).
+    bool connectionTried() const;
     void submit(std::function<void()> work) override;
     double uptimeSeconds() const override;
     void setMessageTimeout(double seconds) override;
@@ -67,12 +73,21 @@ public:
     std::optional<Rect> rangeBounds(AccessibleElement element, AccessibleTextRange range) override;
     std::optional<AccessibleTextRange> firstSelection(AccessibleElement element) override;
     std::optional<Rect> selectionBounds(AccessibleElement element) override;
+    std::optional<AccessibleUiRole> uiRole(AccessibleElement element) override;
+    AccessibleElement parent(AccessibleElement element) override;
+    AccessibleElement elementAtPoint(AccessibleElement within, Point point) override;
+    std::optional<int> offsetAtPoint(AccessibleElement element, Point point) override;
+    std::optional<int> caretOffset(AccessibleElement element) override;
+    std::optional<Rect> caretBounds(AccessibleElement element, int offset) override;
     std::optional<std::int32_t> frontmostApplicationPID() override;
+    std::optional<AccessibleDesktop> desktopWindow() override;
     bool secureInputFocused() const override;
     std::optional<Rect> focusedSecureFieldRect() const override;
 
     // The role table over AT-SPI's role numbers (AtspiRole) and the element's states.
     static AccessibleRole roleFor(int atspiRole, const AccessibleStates& states);
+    // The finer table of the desktop scans.
+    static AccessibleUiRole uiRoleFor(int atspiRole, const AccessibleStates& states);
 
     struct Bus;  // the thread's side: connection, handle table, focus tracker
 

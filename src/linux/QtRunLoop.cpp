@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -71,6 +72,7 @@ TimerHandle QtRunLoop::scheduleRepeating(double intervalSeconds, std::function<v
 }
 
 TimerHandle QtRunLoop::start(double seconds, bool repeating, std::function<void()> fn, double tolerance) {
+    if (repeating && keepsGrid(seconds, tolerance)) return startOnGrid(seconds, std::move(fn), tolerance);
     auto state = std::make_shared<TimerHandle::State>();
     auto* timer = new QTimer(context_.get());
     timer->setSingleShot(!repeating);
@@ -99,6 +101,59 @@ TimerHandle QtRunLoop::start(double seconds, bool repeating, std::function<void(
     };
     timer->start();
     return TimerHandle(state);
+}
+
+TimerHandle QtRunLoop::startOnGrid(double seconds, std::function<void()> fn, double tolerance) {
+    // One single-shot timer, restarted for each firing at the time gridDue picks; the next
+    // ideal time follows the previous due time, so once on the grid it stays there. Coarse:
+    // Qt then rounds each start onto the very second, so timers armed a fraction of a
+    // millisecond apart for the same second still fire in one wake-up.
+    auto state = std::make_shared<TimerHandle::State>();
+    auto* timer = new QTimer(context_.get());
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::CoarseTimer);
+    const double period = seconds;
+    const double allowed = std::min(tolerance, period / 2);
+    auto due = std::make_shared<double>(gridDue(uptimeSeconds() + period, allowed));
+    const auto arm = [this, timer, due] {
+        const double wait = std::max(*due - uptimeSeconds(), 0.0);
+        timer->start(static_cast<int>(std::min(std::ceil(wait * 1000.0), 2.0e9)));
+    };
+    const auto fire = [this, timer, state, due, period, allowed, arm, fn = std::move(fn)] {
+        if (state->cancelled) {
+            timer->deleteLater();
+            return;
+        }
+        // A late wake-up (a busy loop, a suspended machine) does not bunch firings up.
+        double next = *due + period;
+        const double now = uptimeSeconds();
+        if (next <= now) next = now + period;
+        *due = gridDue(next, allowed);
+        arm();
+        fn();
+    };
+    QObject::connect(timer, &QTimer::timeout, timer, fire);
+    QPointer<QTimer> weakTimer(timer);
+    state->onCancel = [weakTimer] {
+        if (weakTimer) {
+            weakTimer->stop();
+            weakTimer->deleteLater();
+        }
+    };
+    arm();
+    return TimerHandle(state);
+}
+
+double QtRunLoop::gridDue(double idealUptime, double toleranceSeconds) {
+    if (!std::isfinite(idealUptime) || !(toleranceSeconds > 0)) return idealUptime;
+    const double grid = std::round(idealUptime / kGridSeconds) * kGridSeconds;
+    const double offset = grid - idealUptime;
+    if (std::abs(offset) <= toleranceSeconds) return grid;
+    return idealUptime + std::copysign(toleranceSeconds, offset);
+}
+
+bool QtRunLoop::keepsGrid(double seconds, double toleranceSeconds) {
+    return std::isfinite(seconds) && seconds >= kGridSeconds && coalesces(seconds, toleranceSeconds);
 }
 
 bool QtRunLoop::coalesces(double seconds, double toleranceSeconds) {

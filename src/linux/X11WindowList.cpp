@@ -374,6 +374,7 @@ std::optional<DesktopWindow> X11WindowList::take(std::uint32_t id, Pending& p,
         const double border = geometry->border_width;
         w.bounds = Rect(origin->dst_x - border - left, origin->dst_y - border - top,
                         geometry->width + 2 * border + left + right, geometry->height + 2 * border + top + bottom);
+        w.frameExtents = EdgeInsets{top + border, left + border, bottom + border, right + border};
         // Unmapped while not minimised and on this desktop: the client withdrew it.
         if (withdrawn)
             *withdrawn = attributes->map_state == XCB_MAP_STATE_UNMAPPED && !hidden && onCurrentDesktop;

@@ -22,6 +22,12 @@
 //   window for an element in the focused state.
 // - windows(): the application's frames and dialogs; the active one holds the focus.
 // - frontmostApplicationPID(): _NET_WM_PID of the root's _NET_ACTIVE_WINDOW.
+// - uiRole(): AT-SPI's role by name (the finer table below), states where they decide.
+// - elementAtPoint(): the Component interface's child at a point, followed down.
+// - offsetAtPoint(), caretOffset(), caretBounds(): the Text interface (offset at point,
+//   caret offset, character extents beside the offset); never for a password text.
+// - desktopWindow(): the EWMH desktop-type window (_NET_WM_WINDOW_TYPE_DESKTOP) with its
+//   owner's _NET_WM_PID, from the window list.
 // - secureInputFocused(): the desktop's focused object (from the focus events) is a
 //   password text; focus leaving it, or its window losing the keyboard, ends that. A
 //   program that publishes nothing on the bus cannot be seen.
@@ -73,6 +79,50 @@ enum class AccessibleRole : std::uint8_t {
     group,
 };
 
+// The finer reading of a role, for the desktop scans of other windows (the page scans use
+// AccessibleRole). Named after the Linux backend's AT-SPI roles:
+enum class AccessibleUiRole : std::uint8_t {
+    other,
+    application,
+    window,  // frame
+    dialog,
+    pageTab,
+    pageTabList,
+    radioButton,
+    pushButton,
+    toggleButton,
+    checkBox,
+    menuButton,        // push button that opens a menu
+    comboBox,          // not editable
+    editableComboBox,
+    toolBar,
+    entry,             // single-line text entry (search fields are entries too)
+    passwordText,
+    image,
+    panel,
+    section,
+    grouping,
+    tableCell,
+    tableRow,
+    listItem,
+    treeItem,
+    paragraph,
+    staticText,        // static
+    label,
+    heading,
+    multiLineText,     // entry or text with the multi-line state
+    documentWeb,
+    icon,
+    desktopIcon,
+};
+
+// The desktop's own window (the one that carries the icons) and its owner.
+struct AccessibleDesktop {
+    std::int32_t pid = 0;
+    Rect frame;  // points, screen coordinates
+    friend bool operator==(const AccessibleDesktop&, const AccessibleDesktop&) = default;
+};
+
 struct AccessibleStates {
     bool focused = false;
     bool selected = false;
@@ -108,7 +158,8 @@ public:
     static constexpr double kDefaultMessageTimeoutSeconds = 0.25;
 
     // False without a bus (not running, not reachable): every read answers nothing, and
-    // submitted work still runs. Any thread.
+    // submitted work still runs. Any thread; asked while the backend still connects, the
+    // answer waits for the attempt.
     virtual bool available() const = 0;
 
     // --- The queue ---
@@ -154,8 +205,27 @@ public:
     virtual std::optional<Rect> selectionBounds(AccessibleElement element) = 0;
     static constexpr int kMaxSelectionDepth = 8;
 
+    // --- Reads for the desktop scans: only inside submitted work ---
+    // The finer role (see AccessibleUiRole).
+    virtual std::optional<AccessibleUiRole> uiRole(AccessibleElement element) = 0;
+    // The element's parent; none for an application or when unknown.
+    virtual AccessibleElement parent(AccessibleElement element) = 0;
+    // The deepest element under `point` (points, screen coordinates) at or below `within`,
+    // followed down at most kMaxPointDepth levels; none when `within` does not hold it.
+    virtual AccessibleElement elementAtPoint(AccessibleElement within, Point point) = 0;
+    static constexpr int kMaxPointDepth = 32;
+    // The character offset under `point`; nothing outside the text.
+    virtual std::optional<int> offsetAtPoint(AccessibleElement element, Point point) = 0;
+    // The text caret's offset; nothing without a caret.
+    virtual std::optional<int> caretOffset(AccessibleElement element) = 0;
+    // The insertion point before the character at `offset` (after the last character when
+    // offset is the count): a box of width 0 or more with the line's height.
+    virtual std::optional<Rect> caretBounds(AccessibleElement element, int offset) = 0;
+
     // --- Desktop-wide, main actor ---
     virtual std::optional<std::int32_t> frontmostApplicationPID() = 0;
+    // The desktop-type window; nothing when the desktop has none or it names no process.
+    virtual std::optional<AccessibleDesktop> desktopWindow() = 0;
 
     // --- Focus, any thread (kept up to date by the focus events) ---
     // The element with the keyboard focus on the desktop is a password text.

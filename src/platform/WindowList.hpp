@@ -52,6 +52,7 @@ struct DesktopWindow {
     double alpha = 1.0;      // 0..1; 1 when the window sets no opacity
     bool hasAlpha = false;   // the window sets _NET_WM_WINDOW_OPACITY
     Rect bounds;             // desktop coordinates with the window manager's frame
+    EdgeInsets frameExtents{};  // the manager's frame and the border around the client area, in bounds
     DesktopWindowKind kind = DesktopWindowKind::normal;
     friend bool operator==(const DesktopWindow&, const DesktopWindow&) = default;
 };

@@ -30,7 +30,7 @@ void MacIdleMonitor::start() {
     lastTickAt_ = services_.loop.uptimeSeconds();
     tick();
     // The handle is a member: it stops the timer when the monitor goes.
-    timer_ = services_.loop.scheduleRepeating(kTickSeconds, [this] { tick(); });
+    timer_ = services_.loop.scheduleRepeating(kTickSeconds, [this] { tick(); }, kTickToleranceSeconds);
 }
 
 void MacIdleMonitor::stop() {

@@ -32,6 +32,9 @@ struct ReminderSettings;
 class MacIdleMonitor {
 public:
     static constexpr double kTickSeconds = 2.0;
+    // A twentieth of the tick: the tick may share a wake-up with the world's ambient second
+    // (each tick measures its own step, so it counts the same).
+    static constexpr double kTickToleranceSeconds = kTickSeconds / 20;
     // No tick adds more than this to a counter, however long the gap since the last one.
     static constexpr double kMaxStepSeconds = 10.0;
     // Idle thresholds (seconds).

@@ -96,8 +96,10 @@ PlaygroundWorld::~PlaygroundWorld() {
 }
 
 void PlaygroundWorld::finishConstruction() {
-    // The web play is the hub's web family from the start.
+    // The web play, interface stepping and the desktop effects are the hub's families from the start.
     registerWebPlayFamily();
+    registerUiSteppingFamily();
+    registerDesktopEffectsFamily();
     wireObservers();
     installStageHooks();
     if (services_.notifications) {

@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/Geometry.hpp"
@@ -49,6 +50,9 @@
 #include "world/DirectPlayFamilies.hpp"
 #include "desktopplay/MacFollowWindowPlanner.hpp"
 #include "desktopplay/MacWatchWritingPlanner.hpp"
+#include "desktopplay/MacDirectVisualEffectsState.hpp"
+#include "desktopplay/MacUiRowPerchPlanner.hpp"
+#include "world/DirectUiSteppingSession.hpp"
 #include "world/DynamicContactShadow.hpp"
 #include "world/SmoothShadowFilter.hpp"
 #include "windows/DesktopIconStrollSession.hpp"
@@ -1685,6 +1689,107 @@ public:
     std::function<std::optional<std::uint32_t>()> directPlayWindowNumberProvider;
     // (end web play trigger)
 
+    // ---- ui stepping ----
+    // Interface stepping: the pet hops along the controls and text rows of another
+    // application's window. The Accessibility scanner the starts read windows with; until
+    // one is attached they find nothing. It must outlive the world.
+    void attachDesktopScanner(class MacAXDesktopScanner& scanner);
+    // One window's interface surfaces, read off the main thread; `done` runs later on the
+    // main run loop. attachDesktopScanner installs the scanner's own; tests give their own.
+    // frameExtents: the window manager's frame around the client area (the window list's).
+    using UiSurfaceScan =
+        std::function<void(std::int32_t ownerPID, Rect windowQuartzRect, EdgeInsets frameExtents,
+                           PlaygroundQuartzSpace space, std::function<void(MacDirectWindowUiScan)> done)>;
+    void setUiSurfaceScan(UiSurfaceScan scan) { uiSurfaceScan_ = std::move(scan); }
+    // Registers the interface-stepping family with the hub (the constructor does; a test
+    // that replaced it registers it again).
+    void registerUiSteppingFamily();
+    // The running session; none when none runs.
+    const std::optional<DirectUiSteppingSession>& uiSteppingSession() const { return uiSteppingSession_; }
+    // A start's scan is in flight.
+    bool uiSteppingScanPending() const { return uiSteppingScanTask_.has_value(); }
+    const MacUiRowPerchPlanner& uiRowPerchPlanner() const { return uiRowPerchPlanner_; }
+    // The nearby hop: picks up to four windows within leaping reach and scans them one after
+    // another; the first that gives a plan gets a session. `force` skips the spontaneous
+    // checks, the 5 s throttle and the window cooldowns. True: a scan was launched.
+    bool startNearbyUiHop(bool force);
+    // Installs a planned session, replacing any other: ends window motion, stops the row
+    // perch watch, wakes the pet, computes allowRowPerch from the last step (unless
+    // descending), empties the prefetched slices, stamps the host watch and row rescan times,
+    // takes the current generation, sets the activity uiStepping, asks for the slice of the
+    // current step and kicks the motion loop. The other fields stand as given.
+    void commitUiSteppingSession(DirectUiSteppingSession session);
+    // Other applications' windows on the pet's screen, front to back.
+    std::vector<DirectPlayWindowTarget> visibleWindows(bool includeScreenSized) const;
+    // The playground rectangles of the windows in front of that window, front to back;
+    // none when the window is no longer listed.
+    std::optional<std::vector<MacUiExclusionRect>> occludersAbove(std::uint32_t windowID) const;
+    // The window manager's frame around that window's client area; none when unknown.
+    EdgeInsets windowFrameExtents(std::uint32_t windowID) const;
+    // The pet sits or dozes on a text row and nothing moves it: the row perch watch drives
+    // the session, so the motion loop may stop.
+    bool isUiSteppingRestingOnRow() const;
+    // The per-frame step of the running session (the motion loop calls it while the activity
+    // is uiStepping); without a session the pet goes back to its tree.
+    void stepUiStepping(double dt, double now);
+    // (end ui stepping)
+
+    // ---- row perch ----
+    // The pet perched on a text row of another application's window: the watch timer that
+    // drives the perch while the motion loop sleeps (0.1 s sitting, 1/6 s dozing, 1/60 s while
+    // the host window moves), following the host window and the live rescans of the row.
+    // Arms or re-arms the watch for the session's phase; outside sitting and dozing it stops it.
+    void scheduleRowPerchWatch(double now);
+    // Stops the watch and cancels a rescan in flight.
+    void stopRowPerchWatch();
+    bool rowPerchWatchRunning() const { return rowPerchWatchTimer_.active(); }
+    // Interval of the running watch (0 when stopped) and until when the host counts as moving.
+    double rowPerchWatchInterval() const { return rowPerchWatchInterval_; }
+    double rowPerchWatchMovingUntil() const { return rowPerchWatchMovingUntil_; }
+    bool rowPerchRescanRunning() const { return rowPerchRescanTask_.has_value(); }
+    // (end row perch)
+
+    // ---- desktop effects ----
+    // What the desktop plays draw over other applications (a text line's wave, a control's
+    // dip, the icon-step shadow, the Dock bounce): the records the overlay layer draws, aged
+    // by the frame step; the cache of the desktop's icons; the touchdown of an interface step
+    // and the prefetch of its screen slice. Times are uptime seconds, rectangles playground
+    // points unless named Quartz.
+    MacDirectVisualEffectsState& directVisualEffects() { return *directVisualEffects_; }
+    const MacDirectVisualEffectsState& directVisualEffects() const { return *directVisualEffects_; }
+    // For the overlay layer, which keeps the state alive while it draws.
+    std::shared_ptr<const MacDirectVisualEffectsState> directVisualEffectsPtr() const { return directVisualEffects_; }
+    // Every frame, after the tree and the props: the web word effects, then the wave, the
+    // depress and both Dock bounces age by dt over their lengths (removed at phase 1), and the
+    // audio sway tilt decays while no audio reaction drives it.
+    void stepDirectEffects(double dt, double now);
+    // Replaces the desktop-icon cache with a fresh scan (a newer scan drops an older one).
+    void scanDesktopIconsIfNeeded();
+    const std::vector<MacDirectDesktopIcon>& cachedDesktopIcons() const { return cachedDesktopIcons_; }
+    bool desktopIconsScanRunning() const { return desktopIconsScanToken_ != nullptr; }
+    // The scans behind the cache and the prefetch's row probe. Unset: the attached desktop
+    // scanner's (none attached: an empty cache, no probe). Tests give their own.
+    using DesktopIconsScan = std::function<void(PlaygroundQuartzSpace space, std::vector<Rect> occludingRects,
+                                                std::function<void(std::vector<MacDirectDesktopIcon>)> done)>;
+    void setDesktopIconsScan(DesktopIconsScan scan) { desktopIconsScan_ = std::move(scan); }
+    using RowProbeCapture = std::function<void(std::int32_t ownerPID, Rect targetQuartzRect,
+                                               std::function<void(std::optional<MacDirectRowLiveProbe>)> done)>;
+    void setRowProbeCapture(RowProbeCapture capture) { rowProbeCapture_ = std::move(capture); }
+    // Registers the desktop-icon cache family with the hub (its clearEffects clears every
+    // record of directVisualEffects); the constructor does.
+    void registerDesktopEffectsFamily();
+    // The landing moment of a leap onto an interface step: starts the element's wave or dip
+    // once per step (from the step's prefetched slice when it is still valid) and sinks the
+    // pet with it. Does nothing unless an interface-stepping leap is landing on a surface.
+    void fireUiStepTouchdown(double now);
+    // The slice of the screen a step's effect moves: (playground, Quartz) rectangles.
+    std::pair<Rect, Rect> stepSliceGeometry(const MacUiHopStep& step, const MacUiSurfaceRect& surface,
+                                            const Rect* surfaceQuartzRect) const;
+    // The host window's playground rectangle as the window list has it now, else the
+    // session's last one.
+    Rect currentHostWindowRect(std::uint32_t windowID, const DirectUiSteppingSession& session) const;
+    // (end desktop effects)
+
 private:
     friend class PlaygroundWorldConductorLink;
 
@@ -2397,6 +2502,104 @@ private:
     double webPlaySecondsSinceUserInput(double now) const;
     void forgetWebReadingBeforeLastKey();
     // (end web play trigger private)
+
+    // ---- ui stepping (private) ----
+    friend class PlaygroundWorldUiSteppingFamily;
+    // The session is stored only while it belongs to the current generation and the stored
+    // one (if any) was made under the same generation; a stale copy is dropped.
+    void storeUiSteppingSession(DirectUiSteppingSession session);
+    void endUiSteppingSession() { uiSteppingSession_.reset(); }
+    void cancelUiSteppingScan() { uiSteppingScanTask_.reset(); }
+    bool uiSteppingFamilyClearEffects();
+    // The nearby hop's scan of its candidates, one after another.
+    struct UiHopCandidate {
+        DirectPlayWindowTarget window;
+        std::vector<MacUiExclusionRect> inFront;
+    };
+    struct UiHopScanInputs {
+        std::vector<UiHopCandidate> candidates;
+        PlaygroundQuartzSpace space;
+        double petX = 0;
+        double footY = 0;
+        double body = 0;
+        std::vector<MacUiExclusionRect> exclusions;  // the cat tree
+        double stopChance = 0;
+        bool force = false;
+        std::uint64_t generation = 0;
+    };
+    static DirectUiSteppingSession uiSteppingScannedSurfaces(const MacDirectWindowUiScan& scan);
+    void scanNextUiHopCandidate(std::shared_ptr<UiHopScanInputs> inputs, std::size_t index);
+    void finishUiHopScan(const UiHopScanInputs& inputs, std::optional<std::size_t> candidate,
+                         std::vector<MacUiHopStep> plan, DirectUiSteppingSession scanned);
+    // The parts of the per-frame step.
+    void stepUiHopToFloor(DirectUiSteppingSession session, double dt);
+    void stepUiWalkToTakeoff(DirectUiSteppingSession session, double dt, double now);
+    void stepUiLeapingStep(DirectUiSteppingSession session, double dt, double now);
+    void arriveOnUiStep(const MacUiHopStep& step, DirectUiSteppingSession& session, double now);
+    void finishUiStepping(DirectUiSteppingSession session, double now);
+    // The stored session still made under `generation`.
+    bool uiSteppingSessionIs(std::uint64_t generation) const {
+        return uiSteppingSession_ && uiSteppingSession_->generation == generation;
+    }
+    std::optional<DirectUiSteppingSession> uiSteppingSession_;
+    MacUiRowPerchPlanner uiRowPerchPlanner_;
+    class MacAXDesktopScanner* desktopScanner_ = nullptr;
+    UiSurfaceScan uiSurfaceScan_;
+    // The generation of the pending scan; none when no scan is pending.
+    std::optional<std::uint64_t> uiSteppingScanTask_;
+    // (end ui stepping private)
+
+    // ---- row perch (private) ----
+    // The frame step of the three row-perch phases (the stepping step hands its copy over).
+    void stepUiRowPerch(DirectUiSteppingSession session, double dt, double now);
+    // The decision taken when a rest on the row runs out; stores the session it is given.
+    void advanceRowPerch(DirectUiSteppingSession session, double now);
+    void rowPerchWatchTick();
+    // Follows the host window's moves; false when the host was lost (the session has ended
+    // and the pet falls).
+    bool followUiSteppingHost(DirectUiSteppingSession& session, double now, double minInterval);
+    // At most one at a time, at most every 1.5 s, while sitting or dozing on a scanned row.
+    void startRowPerchRescan(DirectUiSteppingSession& session, double now);
+    // A rescan's result: the host's surfaces and the password texts it met (Quartz).
+    void applyRowPerchRescan(std::uint64_t task, std::uint64_t generation, std::uint32_t windowID,
+                             std::vector<MacUiSurfaceRect> fresh, std::vector<Rect> secureQuartzRects);
+    // Ends the session and drops the pet from where it is.
+    void dropFromRowPerch();
+    // Leaves the row for good: the session ends and the pet goes back to its post.
+    void leaveRowPerchHome();
+    // A one-off catalog clip at ambient priority (v5 id, older id); false when none played.
+    bool playRowPerchOneOffClip(std::string_view clipID, std::string_view legacyID);
+    TimerHandle rowPerchWatchTimer_;
+    double rowPerchWatchInterval_ = 0;
+    double rowPerchWatchMovingUntil_ = 0;
+    // The rescan in flight (its token); its result is dropped once this no longer holds it.
+    std::optional<std::uint64_t> rowPerchRescanTask_;
+    std::uint64_t rowPerchRescanTokens_ = 0;
+    // (end row perch private)
+
+    // ---- desktop effects (private) ----
+    friend class PlaygroundWorldDesktopEffectsFamily;
+    // Captures the slice of step `stepIndex` ahead of the pet (with its row probe and cover
+    // colour) into the session's prefetchedImages, after pruning the passed ones.
+    void prefetchStepSlice(int stepIndex, const DirectUiSteppingSession& session);
+    // The pet's own sink and tilt while the step's effect runs (after waveElapsed grew).
+    void stepUiStepSinkAndTilt(const DirectUiSteppingSession& session);
+    struct StepSlicePrefetch;
+    void finishStepSlicePrefetch(const std::shared_ptr<StepSlicePrefetch>& job);
+    // The slice may still be used: the host has not moved by more than 2 pt, the row has
+    // not scrolled by more than 2 pt.
+    bool stepSliceStillFits(std::uint32_t windowID, const Rect& capturedHostRect,
+                            const std::optional<MacDirectRowLiveProbe>& probe) const;
+    // No picture of a password text: one has the desktop focus, or the slice meets one the
+    // host window's scan found.
+    bool stepSliceTouchesSecureText(const Rect& quartz, const DirectUiSteppingSession& session) const;
+    std::shared_ptr<MacDirectVisualEffectsState> directVisualEffects_ = std::make_shared<MacDirectVisualEffectsState>();
+    std::vector<MacDirectDesktopIcon> cachedDesktopIcons_;
+    // The cache scan in flight: its result is dropped once this no longer holds its token.
+    std::shared_ptr<bool> desktopIconsScanToken_;
+    DesktopIconsScan desktopIconsScan_;
+    RowProbeCapture rowProbeCapture_;
+    // (end desktop effects private)
 
     std::vector<Subscription> subscriptions_;
     std::unique_ptr<class PlaygroundWorldConductorLink> conductorLink_;

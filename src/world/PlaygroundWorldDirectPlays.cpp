@@ -122,8 +122,16 @@ bool PlaygroundWorld::startTypingClimb() {
 
 bool PlaygroundWorld::tickDirectPlays() {
     const double t = now();
-    if (directCapabilities_) directCapabilities_->refreshPermissions();
+    // A dark or locked screen shows no play: ask no permission and no window (a D-Bus and
+    // several X round trips each ambient second) until it wakes; a running web play still
+    // advances to its end. Nothing is seen meanwhile, so no other idle behaviour either.
+    const bool screenDark = !isScreenAvailable() && activity_.value().kind != K::webPlay;
+    if (directCapabilities_ && !screenDark) directCapabilities_->refreshPermissions();
     refreshDirectPlayMonitors();
+    if (screenDark) {
+        tellFollowPlannerNoWindow(t);
+        return true;
+    }
 
     const K kind = activity_.value().kind;
     if (kind == K::webPlay) {

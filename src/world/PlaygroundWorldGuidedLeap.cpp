@@ -115,7 +115,8 @@ LeapStepResult PlaygroundWorld::stepGuidedLeap(Point target, const GuidedFullCli
         } else {
             applyTreeImpact(target.x, target.y, strength);
         }
-        // The row perch of the desktop plays is stepped here once it exists.
+        // The element under the paws of an interface step reacts from this moment.
+        fireUiStepTouchdown(now());
     };
     const double curveStrength = clip.curve == Curve::climbUp ? kClimbUpLandStrength : kStepDownLandStrength;
 
@@ -246,6 +247,7 @@ void PlaygroundWorld::handleGuidedLandRecoil(std::string_view clipID) {
     if (!L.guidedLandRecoilFired) {
         L.guidedLandRecoilFired = true;
         applyTreeImpact(target->x, target->y, kSettleLandStrength);
+        fireUiStepTouchdown(now());
     }
     const bool facing = L.leap ? L.leap->facingLeft : facingLeft_.value();
     const double o = guided->settleStep->startOffsetX.mirroredOffset(facing, pointsPerClipPixel());

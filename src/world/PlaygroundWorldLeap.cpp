@@ -272,6 +272,8 @@ LeapStepResult PlaygroundWorld::stepLeap(double dt) {
     const auto touchDown = [&] {
         touchedDown = true;
         pos = target;
+        // The element under the paws of an interface step reacts from this moment.
+        fireUiStepTouchdown(now());
         if (landingSeconds <= kInstantSeconds) {
             if (leap.settleSeconds <= kInstantSeconds) {
                 leap.phase = PetLeap::Phase::done();

@@ -51,12 +51,12 @@ bool keepsLoopBusy(const PlaygroundWorld& world) {
         case K::sedentaryStretchPrep:
         case K::waitingForLift:
         case K::groundPaused: return false;
-        // A prop visit moves until it rests. Interface stepping and web play come with their
-        // issues; without a resting session they move.
+        // A prop visit moves until it rests; interface stepping until it rests on a row, where
+        // the row perch's own watch takes over.
         case K::propVisit:
             return !(world.propVisitSession() &&
                      world.propVisitSession()->phase == PlaygroundPropVisitSession::Phase::resting);
-        case K::uiStepping: return true;
+        case K::uiStepping: return !world.isUiSteppingRestingOnRow();
         case K::webPlay: return false;
     }
     return false;
@@ -66,9 +66,8 @@ bool keepsLoopBusy(const PlaygroundWorld& world) {
 
 MotionClockMode PlaygroundWorld::neededMotionClockMode() const {
     if (isPlaygroundHidden() || !isScreenAvailable()) return MotionClockMode::stopped;
-    // Desktop effects and web play come with their families.
     if (keepsLoopBusy(*this) || treePhysics_.isMoving() || std::abs(directAudioSwayTiltDegrees_.value()) > 0.01 ||
-        activeDockBounceOverlay_.has_value() || typingKeepsLoopBusy() || webPlayKeepsLoopBusy() ||
+        activeDockBounceOverlay_.has_value() || directVisualEffects().hasAnyEffect() || typingKeepsLoopBusy() || webPlayKeepsLoopBusy() ||
         (isPetHere() && std::abs(swingTilt_.value()) > 0.3) || isShowingWandTutorial_.value() ||
         !isContactShadowSettled()) {
         return MotionClockMode::full;
@@ -251,14 +250,15 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
             // The frame's own tick steps the stage; a step asked for with its own length does here.
             if (overrideDt) stepTypingStage(step, t);
             break;
-        case K::uiStepping:
+        case K::uiStepping: stepUiStepping(step, t); break;
         case K::iconPush:
         case K::progressWatch:
         case K::dockPatrol: break;
         case K::webPlay: stepWebPlayMotion(step, t); break;
     }
-    // A pushed or swatted word moves on, whatever the pet does meanwhile.
-    stepWebWordEffects(t);
+    // The effects drawn over other applications (and a pushed or swatted word) move on,
+    // whatever the pet does meanwhile.
+    stepDirectEffects(step, t);
 
     isSteppingMotion_ = false;
     if (hitGeometryDirty_) {

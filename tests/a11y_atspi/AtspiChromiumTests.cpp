@@ -226,8 +226,19 @@ TEST_F(AtspiChromium, ParagraphLinesAreTheLinesThePageDraws) {
 TEST_F(AtspiChromium, TheBrowserIsTheFrontmostApplicationWithAnActiveFrame) {
     ASSERT_TRUE(waitUntil([&] { return tree_->frontmostApplicationPID() == pid_; }))
         << "frontmost " << tree_->frontmostApplicationPID().value_or(-1) << ", browser " << pid_;
-    const auto windows = onTree(*tree_, [pid = pid_] { return tree_->windows(tree_->application(pid)); });
-    ASSERT_FALSE(windows.empty());
+    // The frame and its active state come a moment after the browser is frontmost (later
+    // still on a busy machine): read again until an active frame is published.
+    const auto windows = testing::pollTree<std::vector<AccessibleWindow>>(
+                             *tree_,
+                             [pid = pid_]() -> std::optional<std::vector<AccessibleWindow>> {
+                                 auto all = tree_->windows(tree_->application(pid));
+                                 if (std::none_of(all.begin(), all.end(), [](const AccessibleWindow& w) { return w.active; }))
+                                     return std::nullopt;
+                                 return all;
+                             },
+                             kReads)
+                             .value_or(std::vector<AccessibleWindow>{});
+    ASSERT_FALSE(windows.empty()) << "no active frame of the browser";
     const auto active = std::find_if(windows.begin(), windows.end(), [](const AccessibleWindow& w) { return w.active; });
     ASSERT_NE(active, windows.end());
     EXPECT_EQ(active->role, AccessibleRole::window);

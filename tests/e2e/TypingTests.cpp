@@ -4,8 +4,9 @@
 // drop; resting on its tree it stays). Keys typed into the field with xdotool (through XTest,
 // 0.2 s apart, as a person types) bring it to its keyboard and mouse where it stands; a long
 // mouse run takes its paw to the mouse; without input for the (shortened) leave time the props
-// fade and it goes on home. With the typing switch off it walks home through the keys. Seen through screenshots and the app's
-// "typing: " log lines (the marks stay inside the app); every wait is on a condition.
+// fade and it goes on home. With the typing switch off it walks home through the keys. Asleep
+// in its mat it is not called but rolled for, once a streak. Seen through screenshots and the
+// app's "typing: " log lines (the marks stay inside the app); every wait is on a condition.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -76,7 +78,30 @@ constexpr int kPropsMinimumPixels = 120;
 constexpr int kStillPixels = 2;
 // The cat is back at its spot when its centre is this close to where it sat before.
 constexpr int kSameSpotPixels = 12;
-
+// Sleeping in its mat. The tree at the right and left of it, within a short walk, the flat
+// felt mat (150 pt wide), in which the cat lies down and sleeps at once; there, unlike on its
+// tree, a streak of keys may wake it.
+constexpr double kSleepTreeX = 0.75;
+constexpr double kSleepMatX = 0.55;
+constexpr double kSleepMatWidthPt = 150;
+constexpr double kSleepPropInsetPt = 8;
+// Rests of 1 to 2 s between idle shifts; at each shift from the tree the cat visits its mat
+// with chance 1/4 (and never sleeps on the tree with this tuning), so the wait holds dozens of
+// chances even in a sanitizer build.
+constexpr double kShortRestFactor = 0.05;
+constexpr double kToMatSeconds = 150;
+// Lying in the mat: its centre this close to the mat's, below its sitting height, and still
+// (it breathes) this long, longer than a pause at the end of a walk.
+constexpr int kOnMatPixels = 36;
+constexpr double kLyingHeightShare = 0.88;
+constexpr int kLyingStillPixels = 4;
+constexpr double kLyingStillSeconds = 1.5;
+// A minute without input makes the next key a return from a pause, at which a cat resting in
+// its mat wakes to stretch: while the test waits it nudges the pointer, far from the cat, this
+// often.
+constexpr double kNudgeSeconds = 15;
+// The sleepy line's slip: this much new paper in the band above the sleeping cat.
+constexpr int kSlipPaperPixels = 1000;
 
 bool isPropsGrey(QRgb p) {
     const int r = qRed(p), g = qGreen(p), b = qBlue(p);
@@ -91,6 +116,24 @@ QRect besidePet(const QRect& pet) {
 int propsPixels(const QImage& shot, const QRect& area) {
     const auto blob = findColour(shot, isPropsGrey, 1, area);
     return blob ? blob->pixels : 0;
+}
+
+bool isSlipPaper(QRgb p) {
+    return std::abs(qRed(p) - 244) <= 3 && std::abs(qGreen(p) - 236) <= 3 && std::abs(qBlue(p) - 223) <= 3;
+}
+
+// Paper in the band above the cat that was not there before.
+int newSlipPaper(const QImage& now, const QImage& before, const QRect& pet) {
+    const QRect band = QRect(pet.left() - 200, pet.top() - 100, pet.width() + 400, 102) & now.rect() & before.rect();
+    int paper = 0;
+    for (int y = band.top(); y <= band.bottom(); ++y)
+        for (int x = band.left(); x <= band.right(); ++x)
+            paper += isSlipPaper(now.pixel(x, y)) && !isSlipPaper(before.pixel(x, y));
+    return paper;
+}
+
+nlohmann::json floorPosition(double x) {
+    return {{"normalizedX", x}, {"bottomOffsetPt", 0}, {"surfaceKind", "floor"}};
 }
 
 int occurrences(const std::string& text, const std::string& part) {
@@ -195,6 +238,14 @@ protected:
     }
     void moveTo(QPoint p) { xdotool("mousemove " + std::to_string(p.x()) + " " + std::to_string(p.y())); }
 
+    // A one-pixel move of the pointer at the top of the screen when the last one is
+    // kNudgeSeconds old: the user is still at the computer.
+    void nudgePointer() {
+        if (lastNudge && std::chrono::duration<double>(Clock::now() - *lastNudge).count() < kNudgeSeconds) return;
+        lastNudge = Clock::now();
+        moveTo({600 + (++nudges % 2), 200});
+    }
+
     // Picked up by the scruff at home, carried to `drop` in a hand's steps and let go there:
     // it falls to the floor and, after a pause, walks back to its tree.
     void carryAndDrop(const ColourBlob& cat, QPoint drop) {
@@ -223,6 +274,28 @@ protected:
 
     int logged(const std::string& part) const { return occurrences(lumaro->log(), part); }
 
+    // The app's panel (its largest window) in root coordinates: the playground's canvas.
+    std::optional<QRect> panelRect() {
+        xcb_connection_t* c = desktop->connection();
+        std::optional<QRect> best;
+        for (const xcb_window_t w : desktop->clientList()) {
+            if (desktop->cardinal(w, "_NET_WM_PID") != static_cast<std::uint32_t>(lumaro->pid()) ||
+                !desktop->viewable(w))
+                continue;
+            auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+            if (!g) continue;
+            const QSize size(g->width, g->height);
+            std::free(g);
+            auto* at = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, desktop->root(), 0, 0),
+                                                       nullptr);
+            if (!at) continue;
+            const QRect rect(QPoint(at->dst_x, at->dst_y), size);
+            std::free(at);
+            if (!best || rect.width() * rect.height() > best->width() * best->height()) best = rect;
+        }
+        return best;
+    }
+
     std::string saved() {
         const auto path = std::filesystem::temp_directory_path() /
                           ("lumaro-e2e-" +
@@ -237,6 +310,8 @@ protected:
     std::unique_ptr<LumaroTestWindow> window;
     int typed = 0;
     QImage lastShot;
+    std::optional<Clock::time_point> lastNudge;
+    int nudges = 0;
 };
 
 // No idle shift in the minute a test takes: the cat stays where it sat.
@@ -333,6 +408,103 @@ TEST_F(LumaroTyping, WithTheSwitchOffTheCatWalksHomeThroughAStreak) {
         return cat && (cat->bounds.center() - home->bounds.center()).manhattanLength() <= kSameSpotPixels;
     }, kHomeRounds)) << "the cat never sat at home again; " << saved() << "\n" << lumaro->log();
     EXPECT_EQ(logged("typing: comeOver"), 0) << lumaro->log();
+    EXPECT_EQ(lumaro->stop(SIGTERM, kActSeconds), std::optional<int>(0)) << lumaro->log();
+}
+
+// Asleep in its mat the cat hears a streak of keys in the other program's field: whether it
+// wakes for the streak is rolled once. With the wake chance 0 the roll misses: the cat sleeps
+// on in its mat and says its sleepy line, and the rest of the streak neither rolls again nor
+// brings it to its keyboard.
+TEST_F(LumaroTyping, AStreakWhileTheCatSleepsInItsMatIsRolledOnceAndAMissLetsItSleepOn) {
+    nlohmann::json tuning = typingTuning();
+    tuning["dwellJitterMinFactor"] = kShortRestFactor;
+    tuning["dwellJitterMaxFactor"] = kShortRestFactor;
+    tuning["sleepDirectChance"] = 0.0;
+    tuning["sleepTreeQuietMinSeconds"] = 1e6;
+    tuning["sleepTreeQuietMaxSeconds"] = 1e6;
+    tuning["typingWakeChance"] = 0.0;
+    tuning["cursorPlayChance"] = 0.0;
+    start(tuning,
+          {{"mac.props.mat.v1", "mat1"},
+           {"mac.props.matX.v1", kSleepMatX},
+           {"mac.furniture.normalizedX.v1", kSleepTreeX},
+           {"mac.furniture.pos2d.v1", floorPosition(kSleepTreeX)}});
+    if (IsSkipped() || HasFatalFailure()) return;
+    const auto home = stillPet(kStartSeconds);
+    ASSERT_TRUE(home) << "the cat never sat still; " << saved() << "\n" << lumaro->log();
+    const auto tree = findTree(lastShot);
+    ASSERT_TRUE(tree) << saved();
+    const auto panel = panelRect();
+    ASSERT_TRUE(panel) << "no panel window";
+    const double inset = kSleepMatWidthPt / 2 + kSleepPropInsetPt;
+    const int matX = panel->left() + static_cast<int>(std::lround(std::clamp(
+                                         kSleepMatX * panel->width(), inset, std::max(inset, panel->width() - inset))));
+
+    // Carried off to the right of its tree and let go, the cat walks home and settles there
+    // anew: from then on its tuning keeps it awake on the tree.
+    carryAndDrop(*home, {tree->bounds.right() + 80, home->bounds.center().y()});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(until([&] {
+        nudgePointer();
+        const auto back = stillPet(kActSeconds);
+        return back && (back->bounds.center() - home->bounds.center()).manhattanLength() <= kSameSpotPixels;
+    }, kHomeSeconds)) << "the cat never sat at home again; " << saved() << "\n" << lumaro->log();
+
+    // Soon one of its idle shifts takes it to the mat, where it lies down to sleep.
+    const auto lyingInMat = [&](const ColourBlob& cat) {
+        return std::abs(cat.bounds.center().x() - matX) <= kOnMatPixels &&
+               cat.bounds.height() <= kLyingHeightShare * home->bounds.height();
+    };
+    std::optional<ColourBlob> lying, asleep;
+    Clock::time_point lyingSince;
+    ASSERT_TRUE(until([&] {
+        nudgePointer();
+        const auto cat = pet();
+        if (!cat || !lyingInMat(*cat)) {
+            lying.reset();
+        } else if (!lying || !sameSpotAndShape(*cat, *lying, kLyingStillPixels)) {
+            lying = cat;
+            lyingSince = Clock::now();
+        } else if (std::chrono::duration<double>(Clock::now() - lyingSince).count() >= kLyingStillSeconds) {
+            asleep = cat;
+        }
+        return asleep.has_value();
+    }, kToMatSeconds)) << "the cat never lay down in its mat; " << saved() << "\n" << lumaro->log();
+    const QImage sleeping = lastShot;
+
+    // A streak of keys into the other program's field (the window stood at the top of the
+    // screen from the start, too high for the cat to perch on).
+    focusField();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(logged("typing: wakeRoll="), 0) << lumaro->log();
+    type(kStreakText);
+    if (HasFatalFailure()) return;
+    std::optional<int> rolledAt;
+    int slipPaper = 0;
+    std::optional<ColourBlob> strayed;
+    ASSERT_TRUE(until([&] {
+        const int length = fieldLength();
+        if (!rolledAt && logged("typing: wakeRoll=") > 0) rolledAt = length;
+        if (const auto cat = pet()) {
+            if (!lyingInMat(*cat) && !strayed) strayed = cat;
+            if (rolledAt) slipPaper = std::max(slipPaper, newSlipPaper(lastShot, sleeping, cat->bounds));
+        }
+        return length == typed;
+    }, kComeOverSeconds)) << window->transcript();
+
+    // Rolled once, while keys were still coming; a miss.
+    ASSERT_TRUE(rolledAt) << "the streak was never rolled; " << saved() << "\n" << lumaro->log();
+    EXPECT_LT(*rolledAt, typed) << "rolled only after the last key\n" << lumaro->log();
+    EXPECT_EQ(logged("typing: wakeRoll="), 1) << lumaro->log();
+    EXPECT_EQ(logged("typing: wakeRoll=miss (roll="), 1) << lumaro->log();
+    EXPECT_EQ(logged(">= chance=0.00)"), 1) << lumaro->log();
+    // It slept on in its mat, said its sleepy line, and did not come to its keyboard.
+    EXPECT_FALSE(strayed) << "the cat left its mat (" << strayed->bounds.center().x() << " for " << matX << "); "
+                          << saved() << "\n" << lumaro->log();
+    EXPECT_GE(slipPaper, kSlipPaperPixels) << "no sleepy line above the cat; " << saved();
+    EXPECT_GE(logged("typing: gated (dozingRollMiss)"), 1) << lumaro->log();
+    EXPECT_EQ(logged("typing: comeOver"), 0) << lumaro->log();
+
     EXPECT_EQ(lumaro->stop(SIGTERM, kActSeconds), std::optional<int>(0)) << lumaro->log();
 }
 

@@ -1,9 +1,10 @@
 // The web play end to end: the real lumaro and a real Chromium on one private desktop (the
 // browser fixture's Xvfb, openbox, session bus and accessibility bus with assistive
 // technologies switched on), lumaro started on that display and those buses with the
-// desktop plays' switch on and tuning that leaves one kind of play due. A word double-clicked
-// and held still on the page is what the app's one-second tick reacts to: it reads the page,
-// chooses a play and runs it. Seen through screenshots (the cat's orange fur, the page's
+// desktop plays' switch on and tuning that leaves one kind of play due. The pet's idle
+// decisions offer the web play its turn (a word double-clicked and held still on the page is
+// what the one-second tick reacts to, for the pounce): the app reads the page, chooses a play
+// and runs it. Seen through screenshots (the cat's orange fur, the page's
 // marks at known colours) and the app's "clip: " lines; every wait is on a condition.
 #include <gtest/gtest.h>
 
@@ -92,16 +93,25 @@ document.addEventListener('selectionchange', () => {
 });
 </script></body></html>)HTML";
 
-// Every web play kind's weight: all off but the one the test wants.
-const std::vector<std::string> kWeightKeys = {
-    "webPlayWeightPush",     "webPlayWeightSwat",     "webPlayWeightImageNap",   "webPlayWeightWatch",
-    "webPlayWeightPounce",   "webPlayWeightTabs",     "webPlayWeightGapNap",     "webPlayWeightStartle",
-    "webPlayWeightBlankWait", "webPlayWeightInputWatch", "webPlayWeightSurf",    "webPlayWeightCornerRub",
-    "webPlayWeightLinkTease", "webPlayWeightScrollTrack", "webPlayWeightImageSniff"};
+// The web play kinds as their tuning keys name them.
+const std::vector<std::string> kKindKeys = {"Push",   "Swat",    "ImageNap",  "Watch",      "Pounce",
+                                            "Tabs",   "GapNap",  "Startle",   "BlankWait",  "InputWatch",
+                                            "Surf",   "CornerRub", "LinkTease", "ScrollTrack", "ImageSniff"};
+// A cooldown no kind comes off in a test's time: the last play of a kind that never
+// played counts as 1e9 s ago.
+constexpr double kNeverReadySeconds = 1e12;
+// Below the stare that opens with a look around.
+constexpr double kShortStareSeconds = 0.3;
 
-nlohmann::json onlyKind(const std::string& weightKey) {
+// Only the kind the test wants can play, again a second after its last play. The others
+// stay on their cooldowns: a weight of 0 would give the built-in weight, and the reactive
+// kinds (a startle at a click, a pounce on a held selection, a surf) ignore weights.
+nlohmann::json onlyKind(const std::string& kindKey) {
     nlohmann::json tuning = nlohmann::json::object();
-    for (const auto& key : kWeightKeys) tuning[key] = key == weightKey ? 1.0 : 0.0;
+    for (const auto& key : kKindKeys) {
+        tuning["webPlayWeight" + key] = 1.0;
+        tuning["webPlayCooldown" + key] = key == kindKey ? 1.0 : kNeverReadySeconds;
+    }
     tuning["webPlayGlobalCooldownSeconds"] = 1;
     tuning["webPlayRepeatCooldownSeconds"] = 1;
     // No hop onto the page's window between plays.
@@ -109,6 +119,16 @@ nlohmann::json onlyKind(const std::string& weightKey) {
     // Short rests between idle shifts: each offers the web play its turn.
     tuning["dwellJitterMinFactor"] = 0.01;
     tuning["dwellJitterMaxFactor"] = 0.01;
+    // Awake throughout: a cat that curls up after a quiet spell, or now and then straight
+    // away, plays nothing.
+    tuning["sleepTreeQuietMinSeconds"] = kNeverReadySeconds;
+    tuning["sleepTreeQuietMaxSeconds"] = kNeverReadySeconds;
+    tuning["sleepDirectChance"] = 0.0;
+    // A stare too short for the look around it opens with: the play's clip starts on a
+    // stage with nothing playing (a play clip asked for while the look around still plays
+    // can be lost, and the play then goes on without it).
+    tuning["webPlayStareMinSeconds"] = kShortStareSeconds;
+    tuning["webPlayStareMaxSeconds"] = kShortStareSeconds;
     return tuning;
 }
 
@@ -345,11 +365,11 @@ protected:
     xcb_window_t root_ = 0;
 };
 
-// With only the push due, a held selection makes the app read the page and choose the push
-// on its one line of text: the cat goes to the line, stands on it with its feet on the
-// line's bottom beside the word's end, pushes, and goes on with something else.
+// With only the push due, the app reads the page and chooses the push on its one line of
+// text: the cat goes to the line, stands on it with its feet on the line's bottom beside
+// the word's end, pushes, and goes on with something else.
 TEST_F(LumaroWebPlay, APushIsChosenOnThePageAndTheCatStandsOnItsLine) {
-    start(onlyKind("webPlayWeightPush"));
+    start(onlyKind("Push"));
     if (IsSkipped() || HasFatalFailure()) return;
     const std::size_t mark = lumaro->log().size();
     selectWordOfLine(0.3);
@@ -386,7 +406,7 @@ constexpr double kLongStareSeconds = 15;
 // A running play ends as soon as a password field has the keyboard focus: the cat, on its
 // line and staring at the word, never pushes it and goes on with something else.
 TEST_F(LumaroWebPlay, FocusingThePasswordFieldEndsARunningPlay) {
-    nlohmann::json tuning = onlyKind("webPlayWeightPush");
+    nlohmann::json tuning = onlyKind("Push");
     tuning["webPlayStareMinSeconds"] = kLongStareSeconds;
     tuning["webPlayStareMaxSeconds"] = kLongStareSeconds;
     start(tuning);
@@ -430,7 +450,7 @@ constexpr double kPounceHoldSeconds = 12;
 
 // A word selected and held still is pounced on; clearing the selection ends the play.
 TEST_F(LumaroWebPlay, AHeldSelectionIsPouncedOnAndClearingItEndsThePlay) {
-    start(onlyKind("webPlayWeightPounce"));
+    start(onlyKind("Pounce"));
     if (IsSkipped() || HasFatalFailure()) return;
     const std::size_t mark = lumaro->log().size();
     selectWordOfLine(0.5);
@@ -477,7 +497,7 @@ int countIn(const QImage& shot, const QRect& area, const std::function<bool(int,
 // The push: the word at the line's end is covered with the page's own colour while its
 // picture falls below the line; the picture is the page's word, without the cat in it.
 TEST_F(LumaroWebPlay, APushCoversTheWordAndDropsItsPictureWithoutTheCat) {
-    start(onlyKind("webPlayWeightPush"));
+    start(onlyKind("Push"));
     if (IsSkipped() || HasFatalFailure()) return;
     const QRect line = onScreen(lineInDocument);
     ASSERT_TRUE(pet());
@@ -486,9 +506,12 @@ TEST_F(LumaroWebPlay, APushCoversTheWordAndDropsItsPictureWithoutTheCat) {
     selectWordOfLine(0.3);
     if (HasFatalFailure()) return;
 
-    // The end of the line's text, and the band below the line where the word falls.
+    // The end of the line's text, and the band below the line where the word falls: it
+    // starts below the feet of a cat standing on the line (the cat's outline is no word, so
+    // shots with the cat near the band do not count, and the cat stands on the line for the
+    // whole fall).
     const QRect wordEnd(line.right() - 16, line.top() + 4, 12, line.height() - 8);
-    const QRect below(line.left() + line.width() / 3, line.bottom() + 6, line.width() * 2 / 3 + 200, 320);
+    const QRect below(line.left() + line.width() / 3, line.bottom() + kFeetPixels + 10, line.width() * 2 / 3 + 200, 320);
     ASSERT_GT(countIn(before, wordEnd, [&](int x, int y) { return isTextDark(before.pixel(x, y)); }), 5)
         << "no text at the line's end";
     std::optional<QRect> picture;

@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <cmath>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "linux/QtRunLoop.hpp"
 
@@ -75,3 +77,60 @@ INSTANTIATE_TEST_SUITE_P(
                       CoalescingCase{"frameTimer", 1.0 / 60, 0.0001, false},
                       CoalescingCase{"zeroDelayWithTolerance", 0, 0.01, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct GridCase {
+    const char* name;
+    double ideal;
+    double tolerance;
+    double due;
+};
+
+class QtRunLoopGrid : public ::testing::TestWithParam<GridCase> {};
+
+// A slow coarse timer snaps to the whole second within its tolerance, else moves toward it
+// by no more than the tolerance, so two slow timers meet on the same second after a few
+// firings and each firing stays within its tolerance.
+TEST_P(QtRunLoopGrid, MovesTowardTheWholeSecondByItsToleranceAtMost) {
+    const GridCase& c = GetParam();
+    EXPECT_NEAR(QtRunLoop::gridDue(c.ideal, c.tolerance), c.due, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ideals, QtRunLoopGrid,
+    ::testing::Values(GridCase{"snapsBackWithinTolerance", 101.08, 0.1, 101.0},
+                      GridCase{"snapsForwardWithinTolerance", 100.9, 0.15, 101.0},
+                      GridCase{"movesLaterByTheTolerance", 100.7, 0.15, 100.85},
+                      GridCase{"movesEarlierByTheTolerance", 100.3, 0.1, 100.2},
+                      GridCase{"alreadyOnTheGrid", 42.0, 0.1, 42.0},
+                      GridCase{"noTolerance", 100.3, 0, 100.3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(QtRunLoopGrid, OnlySlowCoarseRepeatingTimersKeepTheGrid) {
+    EXPECT_TRUE(QtRunLoop::keepsGrid(1.0, 0.15));  // the world's ambient second
+    EXPECT_TRUE(QtRunLoop::keepsGrid(2.0, 0.1));   // the idle monitor's tick
+    EXPECT_FALSE(QtRunLoop::keepsGrid(2.0, 0));    // precise
+    EXPECT_FALSE(QtRunLoop::keepsGrid(0.05, 0.0025));  // fast coarse timers keep Qt's own rounding
+}
+
+// The ambient second (started mid-second) and the idle tick (started at another phase) come
+// to fire in one wake-up: both land on whole seconds of uptime after a few periods.
+TEST(QtRunLoopGrid, TwoSlowTimersFireOnTheSameWholeSecond) {
+    app();
+    QtRunLoop loop;
+    std::vector<double> firstTimes;
+    std::vector<double> secondTimes;
+    auto first = loop.scheduleRepeating(1.0, [&] { firstTimes.push_back(loop.uptimeSeconds()); }, 0.5);
+    auto second = loop.scheduleRepeating(1.0, [&] { secondTimes.push_back(loop.uptimeSeconds()); }, 0.5);
+    // A half-second tolerance reaches the grid at the first firing; wait for two each.
+    while (firstTimes.size() < 2 || secondTimes.size() < 2)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    for (const auto& times : {firstTimes, secondTimes}) {
+        for (const double t : times) {
+            const double offset = t - std::round(t);
+            EXPECT_GE(offset, -0.001) << "fired before its whole second";
+            EXPECT_LT(offset, 0.2) << "fired long after its whole second";
+        }
+        EXPECT_NEAR(times[1] - times[0], 1.0, 0.2);
+    }
+    EXPECT_NEAR(firstTimes[0], secondTimes[0], 0.2);
+}

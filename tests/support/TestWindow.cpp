@@ -17,6 +17,12 @@
 //   close           close the window and exit 0
 //   textfield       a text field over the whole client area, focused and the window activated,
 //                   for typing into (once; a second one only refocuses it)
+//   widgets         accessible widgets for the accessibility tests (once): a push button, a
+//                   tab bar with two tabs, a check box, a line edit holding text (focused, the
+//                   caret at its end), a password field, a multi-line text of 60 rows and an
+//                   image, laid out from the client area's top-left; reported as below
+//   scrolltext N    scrolls the multi-line text down by N rows
+//   focus NAME      gives the keyboard focus to a widget of `widgets` (lineedit, password)
 //
 // Reports (stdout, flushed at once):
 //   ready WINDOW X Y W H      once the window is shown (WINDOW: its X id in decimal)
@@ -24,11 +30,24 @@
 //   state normal|minimized|fullscreen   whenever the window state changes
 //   click BUTTON X Y          a button press (1 left, 2 middle, 3 right) at root (X, Y)
 //   text LENGTH               the text field's length in characters, whenever it changes
+//   widget NAME X Y W H       after `widgets`, one per widget: button, tab0, tab1, checkbox,
+//                             lineedit, password, text, image (root rectangles)
+//   cursor X Y W H            after `widgets` and `focus lineedit`: the line edit's cursor rectangle
+//   widgets done              after the widgets' lines
+//   scrolled PIXELS           after `scrolltext`: how far the multi-line text moved
 //   error TEXT                a command it did not understand
 //   closed                    the window closed; the program exits
+#include <QAccessibleWidget>
 #include <QApplication>
+#include <QCheckBox>
 #include <QColor>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTextEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSocketNotifier>
@@ -80,6 +99,25 @@ public:
             close();
         } else if (verb == "textfield") {
             showTextField();
+        } else if (verb == "widgets") {
+            showWidgets();
+        } else if (verb == "scrolltext" && (in >> a)) {
+            if (auto* text = findChild<QTextEdit*>(QStringLiteral("text"))) {
+                QScrollBar* bar = text->verticalScrollBar();
+                const int before = bar->value();
+                bar->setValue(before + a * text->fontMetrics().lineSpacing());
+                report("scrolled " + std::to_string(bar->value() - before));
+            } else {
+                report("error " + line);
+            }
+        } else if (std::string name; verb == "focus" && (in >> name)) {
+            if (auto* field = findChild<QLineEdit*>(QString::fromStdString(name))) {
+                activateWindow();
+                field->setFocus();
+                if (name == "lineedit") reportCursor(field);
+            } else {
+                report("error " + line);
+            }
         } else if (!verb.empty()) {
             report("error " + line);
         }
@@ -137,6 +175,69 @@ private:
         field->setFocus();
     }
 
+    // Widgets that publish roles on the accessibility bus; their texts are made up.
+    void showWidgets() {
+        if (findChild<QPushButton*>(QStringLiteral("button"))) return;
+        auto place = [](QWidget* w, const char* name, QRect at) {
+            w->setObjectName(QLatin1String(name));
+            w->setGeometry(at);
+            w->show();
+        };
+        place(new QPushButton(QStringLiteral("Press"), this), "button", QRect(20, 20, 120, 32));
+        auto* tabs = new QTabBar(this);
+        tabs->addTab(QStringLiteral("First"));
+        tabs->addTab(QStringLiteral("Second"));
+        tabs->setExpanding(false);
+        place(tabs, "tabs", QRect(170, 20, 300, 34));
+        place(new QCheckBox(QStringLiteral("Check"), this), "checkbox", QRect(20, 70, 160, 26));
+        auto* edit = new QLineEdit(QStringLiteral("some words here"), this);
+        place(edit, "lineedit", QRect(20, 110, 300, 32));
+        auto* secret = new QLineEdit(QStringLiteral("hunter2"), this);
+        secret->setEchoMode(QLineEdit::Password);
+        place(secret, "password", QRect(20, 160, 300, 32));
+        auto* text = new QTextEdit(this);
+        text->setLineWrapMode(QTextEdit::NoWrap);
+        QString rows;
+        for (int i = 0; i < 60; ++i) rows += QStringLiteral("row %1 of the sample text\n").arg(i);
+        text->setPlainText(rows);
+        place(text, "text", QRect(20, 210, 460, 200));
+        QPixmap picture(100, 80);
+        picture.fill(QColor(0xC0, 0x80, 0x20));
+        auto* image = new QLabel(this);
+        image->setPixmap(picture);
+        place(image, "image", QRect(520, 20, 100, 80));
+
+        activateWindow();
+        raise();
+        edit->setFocus();
+        edit->end(false);
+        for (const char* name : {"button", "checkbox", "lineedit", "password", "text", "image"}) {
+            reportWidget(name, findChild<QWidget*>(QLatin1String(name)));
+        }
+        for (int i = 0; i < tabs->count(); ++i) {
+            const QRect r = tabs->tabRect(i);
+            const QPoint at = tabs->mapToGlobal(r.topLeft());
+            report("widget tab" + std::to_string(i) + " " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " " +
+                   std::to_string(r.width()) + " " + std::to_string(r.height()));
+        }
+        reportCursor(edit);
+        report("widgets done");
+    }
+
+    static void reportWidget(const char* name, QWidget* w) {
+        const QPoint at = w->mapToGlobal(QPoint(0, 0));
+        report(std::string("widget ") + name + " " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " " +
+               std::to_string(w->width()) + " " + std::to_string(w->height()));
+    }
+
+    static void reportCursor(QLineEdit* edit) {
+        // QLineEdit keeps its cursor rectangle to itself; the same box from the text's own metrics.
+        const QRect r = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const QPoint at = edit->mapToGlobal(r.topLeft());
+        report("cursor " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " " + std::to_string(r.width()) + " " +
+               std::to_string(r.height()));
+    }
+
     void reportGeometry() {
         if (!readyReported_) return;
         const QRect g = geometry();
@@ -148,10 +249,22 @@ private:
     bool readyReported_ = false;
 };
 
+// The window publishes itself on the accessibility bus as a frame, as applications' main
+// windows do (a plain top-level widget would be a filler).
+constexpr const char* kWindowObjectName = "lumaro-test-window";
+
+QAccessibleInterface* accessibleTestWindow(const QString&, QObject* object) {
+    if (object && object->isWidgetType() && object->objectName() == QLatin1String(kWindowObjectName)) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    QAccessible::installFactory(accessibleTestWindow);
     QRect geometry(100, 100, 320, 240);
     QColor colour(0x20, 0x40, 0xC0);
     QString title = QStringLiteral("lumaro test window");
@@ -177,6 +290,7 @@ int main(int argc, char** argv) {
     }
 
     TestWindow window(colour);
+    window.setObjectName(QLatin1String(kWindowObjectName));
     window.setWindowTitle(title);
     if (below) window.setWindowFlag(Qt::WindowStaysOnBottomHint);
     window.setGeometry(geometry);

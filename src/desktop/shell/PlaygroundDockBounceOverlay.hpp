@@ -8,36 +8,13 @@
 #include <optional>
 
 #include "base/Geometry.hpp"
-#include "base/Published.hpp"
+#include "desktopplay/MacDirectVisualEffectsState.hpp"
 #include "platform/LayerImage.hpp"
 #include "world/DirectDockBounceOverlaySnapshot.hpp"
 
 namespace nappaw {
 
 class PlaygroundShellWorld;
-
-// The icon as the overlay draws it, in the overlay's own points.
-struct MacDirectDockBounceEffect {
-    std::optional<LayerImage> image{};
-    Rect playgroundRect{};
-    double phase = 0;
-    double maxBounce = 0;
-    friend bool operator==(const MacDirectDockBounceEffect&, const MacDirectDockBounceEffect&) = default;
-};
-
-// The overlay's own effect state: its one record, the Dock bounce.
-class MacDirectVisualEffectsState {
-public:
-    const Published<std::optional<MacDirectDockBounceEffect>>& dockBounce() const { return dockBounce_; }
-    void setDockBounce(MacDirectDockBounceEffect effect) { dockBounce_.set(std::move(effect)); }
-    // Publishes only when an effect is there to clear.
-    void clearDockBounce() {
-        if (dockBounce_.value()) dockBounce_.set(std::nullopt);
-    }
-
-private:
-    Published<std::optional<MacDirectDockBounceEffect>> dockBounce_{std::nullopt};
-};
 
 // The overlay's window: desktop coordinates (top-left origin, y down); never takes clicks.
 class DockBounceOverlayPort {

@@ -37,6 +37,7 @@
 #include "stage/view/Diz77ClipHostView.hpp"
 #include "stage/view/LayerTreePainter.hpp"
 #include "webplay/view/WebPlayOverlayView.hpp"
+#include "desktopplay/view/MacDirectPlayOverlayLayer.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "windows/view/MacFlowLiveClipLayer.hpp"
 #include "world/PlaygroundPropDrag.hpp"
@@ -97,6 +98,9 @@ PlaygroundRootView::PlaygroundRootView(const PlaygroundRootViewServices& service
     webPlayOverlay_ = new WebPlayOverlayView(world_->webPlayOverlayStatePtr(), this);
     webPlayOverlay_->setGeometry(rect());
     webPlayOverlay_->raise();
+    // The effects over other applications' controls and rows are drawn under the pet, which
+    // stands on them: with the rest of the scene in paintEvent, not by a child on top.
+    subscriptions_.push_back(world_->directVisualEffects().subscribeAny([this] { update(); }));
     refreshSkins();
     if (services_.notifications) {
         auto skinChanged = [this] {
@@ -605,6 +609,7 @@ void PlaygroundRootView::paintEvent(QPaintEvent* event) {
         pawMarks_->paint(painter, QPointF(at.x, at.y));
     }
     if (snack_) snack_->paint(painter);
+    MacDirectPlayOverlayLayer::paintEffects(painter, world_->directVisualEffects());
     if (bodilyHere) {
         // While a flow clip's movie stands for the pet, the pet is drawn all but invisible
         // (it stays laid out and hit-testable).

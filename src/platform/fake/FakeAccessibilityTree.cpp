@@ -35,6 +35,77 @@ AccessibleElement FakeAccessibilityTree::add(AccessibleElement parent, Accessibl
     return add(parent, std::move(n));
 }
 
+AccessibleElement FakeAccessibilityTree::add(AccessibleElement parent, AccessibleUiRole role,
+                                             std::optional<Rect> extents, AccessibleStates states) {
+    Node n;
+    n.role = coarseRoleOf(role);
+    n.uiRole = role;
+    n.extents = extents;
+    n.states = states;
+    if (role == AccessibleUiRole::multiLineText) n.states.multiLine = true;
+    return add(parent, std::move(n));
+}
+
+AccessibleRole FakeAccessibilityTree::coarseRoleOf(AccessibleUiRole role) {
+    switch (role) {
+    case AccessibleUiRole::application: return AccessibleRole::application;
+    case AccessibleUiRole::window: return AccessibleRole::window;
+    case AccessibleUiRole::dialog: return AccessibleRole::dialog;
+    case AccessibleUiRole::documentWeb: return AccessibleRole::webArea;
+    case AccessibleUiRole::paragraph:
+    case AccessibleUiRole::staticText:
+    case AccessibleUiRole::label:
+    case AccessibleUiRole::heading: return AccessibleRole::staticText;
+    case AccessibleUiRole::multiLineText: return AccessibleRole::textArea;
+    case AccessibleUiRole::passwordText: return AccessibleRole::secureTextField;
+    case AccessibleUiRole::entry:
+    case AccessibleUiRole::editableComboBox: return AccessibleRole::textField;
+    case AccessibleUiRole::pushButton:
+    case AccessibleUiRole::comboBox: return AccessibleRole::button;
+    case AccessibleUiRole::image: return AccessibleRole::image;
+    case AccessibleUiRole::pageTab: return AccessibleRole::tab;
+    case AccessibleUiRole::radioButton: return AccessibleRole::radioButton;
+    case AccessibleUiRole::panel:
+    case AccessibleUiRole::section:
+    case AccessibleUiRole::grouping: return AccessibleRole::group;
+    case AccessibleUiRole::other:
+    case AccessibleUiRole::pageTabList:
+    case AccessibleUiRole::toggleButton:
+    case AccessibleUiRole::checkBox:
+    case AccessibleUiRole::menuButton:
+    case AccessibleUiRole::toolBar:
+    case AccessibleUiRole::tableCell:
+    case AccessibleUiRole::tableRow:
+    case AccessibleUiRole::listItem:
+    case AccessibleUiRole::treeItem:
+    case AccessibleUiRole::icon:
+    case AccessibleUiRole::desktopIcon: return AccessibleRole::other;
+    }
+    return AccessibleRole::other;
+}
+
+AccessibleUiRole FakeAccessibilityTree::uiRoleOf(AccessibleRole role) {
+    switch (role) {
+    case AccessibleRole::application: return AccessibleUiRole::application;
+    case AccessibleRole::window: return AccessibleUiRole::window;
+    case AccessibleRole::dialog: return AccessibleUiRole::dialog;
+    case AccessibleRole::webArea: return AccessibleUiRole::documentWeb;
+    case AccessibleRole::staticText: return AccessibleUiRole::staticText;
+    case AccessibleRole::textArea: return AccessibleUiRole::multiLineText;
+    case AccessibleRole::secureTextField: return AccessibleUiRole::passwordText;
+    case AccessibleRole::textField: return AccessibleUiRole::entry;
+    case AccessibleRole::button: return AccessibleUiRole::pushButton;
+    case AccessibleRole::image: return AccessibleUiRole::image;
+    case AccessibleRole::tab: return AccessibleUiRole::pageTab;
+    case AccessibleRole::radioButton: return AccessibleUiRole::radioButton;
+    case AccessibleRole::group: return AccessibleUiRole::panel;
+    case AccessibleRole::video:
+    case AccessibleRole::link:
+    case AccessibleRole::other: return AccessibleUiRole::other;
+    }
+    return AccessibleUiRole::other;
+}
+
 FakeAccessibilityTree::Node& FakeAccessibilityTree::node(AccessibleElement element) {
     if (element.id == 0 || element.id > nodes_.size()) throw std::out_of_range("no such fake element");
     return nodes_[element.id - 1];
@@ -245,6 +316,70 @@ std::optional<Rect> FakeAccessibilityTree::selectionBounds(AccessibleElement ele
             }
         }
         return n->selectionBounds;
+    }
+    return std::nullopt;
+}
+
+std::optional<AccessibleUiRole> FakeAccessibilityTree::uiRole(AccessibleElement element) {
+    Node* n = read(element);
+    if (!n) return std::nullopt;
+    return n->uiRole.value_or(uiRoleOf(n->role));
+}
+
+AccessibleElement FakeAccessibilityTree::parent(AccessibleElement element) {
+    Node* n = read(element);
+    if (!n || !n->parent || node(n->parent).gone) return {};
+    return n->parent;
+}
+
+AccessibleElement FakeAccessibilityTree::elementAtPoint(AccessibleElement within, Point point) {
+    Node* n = read(within);
+    if (!n || !n->extents || !n->extents->contains(point)) return {};
+    AccessibleElement current = within;
+    for (int depth = 0; depth < kMaxPointDepth; ++depth) {
+        AccessibleElement next;
+        for (const AccessibleElement child : node(current).children) {
+            const Node& c = node(child);
+            if (!c.gone && c.extents && c.extents->contains(point)) {
+                next = child;
+                break;
+            }
+        }
+        if (!next) break;
+        ++reads_;
+        current = next;
+    }
+    return current;
+}
+
+std::optional<int> FakeAccessibilityTree::offsetAtPoint(AccessibleElement element, Point point) {
+    Node* n = read(element);
+    if (!n || !isText(*n)) return std::nullopt;
+    for (const auto& [range, box] : n->lines) {
+        if (!box || !box->contains(point)) continue;
+        const double share = box->width() > 0 ? (point.x - box->minX()) / box->width() : 0;
+        const int within = std::clamp(static_cast<int>(share * range.length), 0, std::max(range.length - 1, 0));
+        return range.start + within;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> FakeAccessibilityTree::caretOffset(AccessibleElement element) {
+    Node* n = read(element);
+    if (!n || !isText(*n)) return std::nullopt;
+    return n->caretOffset;
+}
+
+std::optional<Rect> FakeAccessibilityTree::caretBounds(AccessibleElement element, int offset) {
+    Node* n = read(element);
+    if (!n || !isText(*n) || offset < 0) return std::nullopt;
+    if (const auto it = n->caretBoxes.find(offset); it != n->caretBoxes.end()) return it->second;
+    for (const auto& [range, box] : n->lines) {
+        const bool inside = offset >= range.start && offset < range.start + range.length;
+        const bool atEnd = offset == range.start + range.length && n->characterCount && offset == *n->characterCount;
+        if (!(inside || atEnd) || !box) continue;
+        const double share = range.length > 0 ? static_cast<double>(offset - range.start) / range.length : 0;
+        return Rect{box->minX() + share * box->width(), box->minY(), 0, box->height()};
     }
     return std::nullopt;
 }

@@ -20,6 +20,8 @@ class FakeAccessibilityTree final : public AccessibilityTree {
 public:
     struct Node {
         AccessibleRole role = AccessibleRole::other;
+        // The finer role; unset: read from `role` (see uiRoleOf).
+        std::optional<AccessibleUiRole> uiRole{};
         AccessibleStates states;
         std::optional<Rect> extents;
         // Text: the character count, the lines (ranges in character order, each with its
@@ -28,6 +30,10 @@ public:
         std::vector<std::pair<AccessibleTextRange, std::optional<Rect>>> lines;
         std::optional<AccessibleTextRange> selection;
         std::optional<Rect> selectionBounds;
+        // The caret; and insertion-point boxes by offset in place of the ones derived from
+        // the lines (the caret lies on the left edge of the character's share of its line).
+        std::optional<int> caretOffset{};
+        std::map<int, Rect> caretBoxes{};
         // The embedded child the selection starts on (a document's paragraph): followed by
         // selectionBounds() when it holds a selection itself.
         AccessibleElement selectionHolder;
@@ -47,6 +53,7 @@ public:
     std::optional<std::int32_t> frontmostPID;
     double clockSeconds = 0;
     double secondsPerRead = 0;  // virtual time each read costs
+    std::optional<AccessibleDesktop> desktop;  // desktopWindow()
 
     // --- Building ---
     AccessibleElement addApplication(std::int32_t pid);
@@ -56,6 +63,13 @@ public:
     // A node with role, extents and states in one call.
     AccessibleElement add(AccessibleElement parent, AccessibleRole role, std::optional<Rect> extents,
                           AccessibleStates states = {});
+    // A node of a finer role (and the coarse role the real backend gives it).
+    AccessibleElement add(AccessibleElement parent, AccessibleUiRole role, std::optional<Rect> extents,
+                          AccessibleStates states = {});
+    // The coarse role the Linux backend reads for a finer one.
+    static AccessibleRole coarseRoleOf(AccessibleUiRole role);
+    // The finer role of a node built with a coarse role only.
+    static AccessibleUiRole uiRoleOf(AccessibleRole role);
     // Lines of equal length (the last one shorter) at the given boxes; sets the count.
     void setLines(AccessibleElement element, int charactersPerLine, const std::vector<std::optional<Rect>>& boxes);
 
@@ -94,7 +108,14 @@ public:
     std::optional<Rect> rangeBounds(AccessibleElement element, AccessibleTextRange range) override;
     std::optional<AccessibleTextRange> firstSelection(AccessibleElement element) override;
     std::optional<Rect> selectionBounds(AccessibleElement element) override;
+    std::optional<AccessibleUiRole> uiRole(AccessibleElement element) override;
+    AccessibleElement parent(AccessibleElement element) override;
+    AccessibleElement elementAtPoint(AccessibleElement within, Point point) override;
+    std::optional<int> offsetAtPoint(AccessibleElement element, Point point) override;
+    std::optional<int> caretOffset(AccessibleElement element) override;
+    std::optional<Rect> caretBounds(AccessibleElement element, int offset) override;
     std::optional<std::int32_t> frontmostApplicationPID() override { return frontmostPID; }
+    std::optional<AccessibleDesktop> desktopWindow() override { return desktop; }
     bool secureInputFocused() const override;
     std::optional<Rect> focusedSecureFieldRect() const override;
 

@@ -1,0 +1,141 @@
+// The desktop plays' shared state kept fresh: the effect records drawn over other
+// applications age with every frame and go when their time is up, and the cache of the
+// desktop's icons is replaced by an asynchronous scan the hub starts at most every 15 s.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "desktopplay/MacDirectVisualEffectsState.hpp"
+#include "desktopplay/scan/MacAXDesktopScanner.hpp"
+#include "world/PlaygroundWorld.hpp"
+
+namespace nappaw {
+
+namespace {
+
+// While nothing drives it, the audio sway tilt loses this share per second (per frame:
+// 1 − 8 dt) and snaps to 0 below the rest threshold.
+constexpr double kEffectsSwayDecayPerSecond = 8;
+constexpr double kEffectsSwayMovingDegrees = 0.005;
+constexpr double kEffectsSwayRestDegrees = 0.01;
+
+// The phase after dt more seconds of an effect lasting `length` seconds; none once over.
+std::optional<double> effectsAgedPhase(double phase, double dt, double length) {
+    const double next = phase + (std::isfinite(dt) ? dt : 0) / length;
+    if (!(next < 1)) return std::nullopt;  // a phase that is not a number ends the effect too
+    return next;
+}
+
+}  // namespace
+
+// The hub's desktopIcons family: the icon cache's scan, and the one that clears every
+// record drawn over other applications when the hub clears the desktop plays' effects.
+class PlaygroundWorldDesktopEffectsFamily final : public DirectPlayFamily {
+public:
+    explicit PlaygroundWorldDesktopEffectsFamily(PlaygroundWorld& world) : world_(world) {}
+    bool start(double /*now*/, const std::optional<DirectPlayWindowTarget>& /*window*/) override {
+        world_.scanDesktopIconsIfNeeded();
+        return true;
+    }
+    bool scanInFlight() const override { return world_.desktopIconsScanRunning(); }
+    void cancel(bool /*sessionToo*/) override { world_.desktopIconsScanToken_.reset(); }
+    bool clearEffects() override {
+        MacDirectVisualEffectsState& effects = world_.directVisualEffects();
+        const bool had = effects.hasAnyEffect();
+        effects.clearAll();
+        return had;
+    }
+
+private:
+    PlaygroundWorld& world_;
+};
+
+void PlaygroundWorld::registerDesktopEffectsFamily() {
+    directPlayFamilies_.set(DirectPlayFamilyKind::desktopIcons,
+                            std::make_unique<PlaygroundWorldDesktopEffectsFamily>(*this));
+}
+
+void PlaygroundWorld::stepDirectEffects(double dt, double now) {
+    stepWebWordEffects(now);
+
+    MacDirectVisualEffectsState& effects = *directVisualEffects_;
+    if (auto wave = effects.textLineWave().value()) {
+        if (const auto phase = effectsAgedPhase(wave->phase, dt, kTextLineWaveSeconds)) {
+            wave->phase = *phase;
+            effects.setTextLineWave(std::move(wave));
+        } else {
+            effects.clearTextLineWave();
+        }
+    }
+    if (auto press = effects.uiElementDepress().value()) {
+        if (const auto phase = effectsAgedPhase(press->phase, dt, kUiElementDepressSeconds)) {
+            press->phase = *phase;
+            effects.setUiElementDepress(std::move(press));
+        } else {
+            effects.clearUiElementDepress();
+        }
+    }
+    if (auto bounce = effects.dockBounce().value()) {
+        if (const auto phase = effectsAgedPhase(bounce->phase, dt, kDockBounceSeconds)) {
+            bounce->phase = *phase;
+            effects.setDockBounce(std::move(bounce));
+        } else {
+            effects.clearDockBounce();
+        }
+    }
+    if (activeDockBounceOverlay_) {
+        DirectDockBounceOverlaySnapshot snapshot = *activeDockBounceOverlay_;
+        if (const auto phase = effectsAgedPhase(snapshot.phase, dt, kDockBounceSeconds)) {
+            snapshot.phase = *phase;
+            setActiveDockBounceOverlay(std::move(snapshot));
+        } else {
+            clearDockBounceOverlay();
+        }
+    }
+
+    // The audio poll owns the tilt while the reaction can run.
+    if (audioReactEnabled() && isAudioMeterSupported()) return;
+    const double tilt = directAudioSwayTiltDegrees_.value();
+    if (!(std::abs(tilt) > kEffectsSwayMovingDegrees)) return;
+    const double factor = std::isfinite(dt) ? std::max(0.0, 1 - kEffectsSwayDecayPerSecond * dt) : 0.0;
+    double next = tilt * factor;
+    if (std::abs(next) < kEffectsSwayRestDegrees) next = 0;
+    setDirectAudioSwayTilt(next);
+}
+
+void PlaygroundWorld::scanDesktopIconsIfNeeded() {
+    // A newer scan replaces the one in flight: the old one's answer is dropped.
+    desktopIconsScanToken_.reset();
+    const PlaygroundQuartzSpace space = quartzSpace();
+    std::vector<Rect> occluders;
+    for (const DirectPlayWindowTarget& window : visibleWindows(false)) occluders.push_back(window.playgroundRect);
+
+    DesktopIconsScan scan = desktopIconsScan_;
+    if (!scan && desktopScanner_) {
+        MacAXDesktopScanner* scanner = desktopScanner_;
+        scan = [scanner](PlaygroundQuartzSpace s, std::vector<Rect> rects,
+                         std::function<void(std::vector<MacDirectDesktopIcon>)> done) {
+            scanner->scanDesktopIcons(s, std::move(rects), std::move(done));
+        };
+    }
+    auto token = std::make_shared<bool>(true);
+    desktopIconsScanToken_ = token;
+    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
+    std::weak_ptr<bool> weakToken = token;
+    auto done = [weak, weakToken](std::vector<MacDirectDesktopIcon> icons) {
+        auto self = weak.lock();
+        auto held = weakToken.lock();
+        // A cancelled or replaced scan no longer holds the world's token.
+        if (!self || !held || self->desktopIconsScanToken_ != held) return;
+        self->cachedDesktopIcons_ = std::move(icons);
+        self->desktopIconsScanToken_.reset();
+    };
+    if (!scan) {
+        // No scanner: the scan finds nothing, as one without the permission does.
+        services_.runLoop.post([done] { done({}); });
+        return;
+    }
+    scan(space, std::move(occluders), std::move(done));
+}
+
+}  // namespace nappaw

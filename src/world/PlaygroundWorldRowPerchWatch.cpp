@@ -1,0 +1,270 @@
+// The row perch's own clock. A pet perched on another application's text row mostly sits
+// still, so the motion loop stops; the watch keeps the perch alive meanwhile: each tick
+// follows the host window (the pet, its anchor and every planned geometry ride along; a
+// window that goes away or is resized a lot drops the pet), rescans the window now and then
+// to find the row again (a moved row is followed, a row lost twice in a row drops the pet)
+// and lets the row perch decide when a rest runs out.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "desktopplay/MacDirectCapabilities.hpp"
+#include "desktopplay/MacUiRowPerchPlanner.hpp"
+#include "desktopplay/MacUiSteppingPlanner.hpp"
+#include "desktopplay/scan/MacAXDesktopScanner.hpp"
+#include "wellness/MacIdleMonitor.hpp"
+#include "world/DirectUiSteppingSession.hpp"
+#include "world/PlaygroundWorld.hpp"
+
+namespace nappaw {
+
+namespace {
+
+using WatchPhase = DirectUiSteppingSession::Phase;
+
+// Tick intervals: sitting, dozing, and while the host window moves.
+constexpr double kRowWatchSittingSeconds = 0.1;
+constexpr double kRowWatchDozingSeconds = 1.0 / 6;
+constexpr double kRowWatchMovingSeconds = 1.0 / 60;
+// A running timer whose interval is this close to the wanted one is kept; also the
+// tolerance while the window moves.
+constexpr double kRowWatchIntervalSlackSeconds = 0.002;
+// Tolerance share of the interval otherwise, so the system can coalesce wake-ups.
+constexpr double kRowWatchToleranceShare = 0.2;
+// A moved window keeps the fast ticks this long.
+constexpr double kRowWatchMovingHoldSeconds = 0.45;
+// Smallest move of the window that is followed.
+constexpr double kRowWatchLeastMovePt = 0.5;
+// A change of width or height beyond this ends the perch: the layout is no longer trusted.
+constexpr double kRowWatchMaxResizePt = 36;
+// Least interval between two rescans of the host window.
+constexpr double kRowRescanIntervalSeconds = 1.5;
+// Misses in a row that end the perch (one is a transient scan failure).
+constexpr int kRowRescanMaxMisses = 2;
+
+bool rowWatchRests(WatchPhase phase) {
+    return phase == WatchPhase::rowPerchSitting || phase == WatchPhase::rowPerchDozing;
+}
+
+MacUiSurfaceRect rowWatchMoved(MacUiSurfaceRect s, double dx, double dy) {
+    s.left += dx;
+    s.right += dx;
+    s.top += dy;
+    s.bottom += dy;
+    return s;
+}
+
+Rect rowWatchMoved(const Rect& r, double dx, double dy) {
+    return {r.minX() + dx, r.minY() + dy, r.width(), r.height()};
+}
+
+}  // namespace
+
+// MARK: - The timer
+
+void PlaygroundWorld::scheduleRowPerchWatch(double now) {
+    const auto& session = uiSteppingSession_;
+    if (activity_.value().kind != PlaygroundActivity::Kind::uiStepping || !session || !rowWatchRests(session->phase)) {
+        stopRowPerchWatch();
+        return;
+    }
+    const bool moving = now < rowPerchWatchMovingUntil_;
+    const double interval = moving                                          ? kRowWatchMovingSeconds
+                            : session->phase == WatchPhase::rowPerchDozing ? kRowWatchDozingSeconds
+                                                                            : kRowWatchSittingSeconds;
+    if (rowPerchWatchTimer_.active() && std::abs(rowPerchWatchInterval_ - interval) <= kRowWatchIntervalSlackSeconds) {
+        return;
+    }
+    rowPerchWatchTimer_.cancel();
+    rowPerchWatchInterval_ = interval;
+    const double tolerance = moving ? kRowWatchIntervalSlackSeconds : kRowWatchToleranceShare * interval;
+    // Timers fire on the main run loop; the block holds the world weakly.
+    rowPerchWatchTimer_ = services_.runLoop.scheduleRepeating(
+        interval, weakly([](PlaygroundWorld& self) { self.rowPerchWatchTick(); }), tolerance);
+}
+
+void PlaygroundWorld::stopRowPerchWatch() {
+    rowPerchWatchTimer_.cancel();
+    rowPerchWatchInterval_ = 0;
+    rowPerchWatchMovingUntil_ = 0;
+    rowPerchRescanTask_.reset();
+}
+
+void PlaygroundWorld::rowPerchWatchTick() {
+    const double t = now();
+    if (activity_.value().kind != PlaygroundActivity::Kind::uiStepping || !uiSteppingSession_ ||
+        !rowWatchRests(uiSteppingSession_->phase)) {
+        stopRowPerchWatch();
+        return;
+    }
+    // Hidden, asleep or locked: the next row perch frame step arms the watch again.
+    if (isPlaygroundHidden() || idleMonitor_->isScreenAsleep().value() || idleMonitor_->isScreenLocked().value()) {
+        stopRowPerchWatch();
+        return;
+    }
+    DirectUiSteppingSession session = *uiSteppingSession_;
+    if (!followUiSteppingHost(session, t, 0)) return;
+    startRowPerchRescan(session, t);
+    advanceRowPerch(std::move(session), t);
+    scheduleRowPerchWatch(t);
+}
+
+// MARK: - Following the host window
+
+bool PlaygroundWorld::followUiSteppingHost(DirectUiSteppingSession& session, double now, double minInterval) {
+    if (session.anchor.windowID == 0) return true;
+    if (minInterval > 0 && now - session.lastHostWatchAt < minInterval) return true;
+    session.lastHostWatchAt = now;
+    const PerchWindowSnapshot snapshot = perchTracker_.windowSnapshot(session.anchor.windowID, quartzSpace());
+    if (snapshot.kind != PerchWindowSnapshot::Kind::visible) {
+        dropFromRowPerch();
+        return false;
+    }
+    const Rect& r = snapshot.rect;
+    if (session.lastHostWindowRect.isEmpty()) {
+        session.lastHostWindowRect = r;
+        return true;
+    }
+    const Rect& last = session.lastHostWindowRect;
+    if (std::abs(r.width() - last.width()) > kRowWatchMaxResizePt ||
+        std::abs(r.height() - last.height()) > kRowWatchMaxResizePt) {
+        dropFromRowPerch();
+        return false;
+    }
+    const double dx = r.minX() - last.minX();
+    const double dy = r.minY() - last.minY();
+    if (std::abs(dx) <= kRowWatchLeastMovePt && std::abs(dy) <= kRowWatchLeastMovePt) return true;
+
+    rowPerchWatchMovingUntil_ = now + kRowWatchMovingHoldSeconds;
+    const Point pet = petPos_.value();
+    setPetPos({pet.x + dx, pet.y + dy});
+    session.anchor.windowRect = r;
+    session.lastHostWindowRect = r;
+    session.hostWindowQuartzRect = rowWatchMoved(session.hostWindowQuartzRect, dx, dy);
+    for (MacUiHopStep& step : session.steps) {
+        step.x += dx;
+        step.footY += dy;
+        if (step.surface) step.surface = rowWatchMoved(*step.surface, dx, dy);
+    }
+    for (MacUiSurfaceRect& surface : session.allSurfaces) surface = rowWatchMoved(surface, dx, dy);
+    // The scanned Quartz rectangles ride along too, so later steps still find their slices.
+    for (auto& [surface, quartz] : session.quartzBySurface) {
+        surface = rowWatchMoved(surface, dx, dy);
+        quartz = rowWatchMoved(quartz, dx, dy);
+    }
+    // Password texts move with the window: slices must keep clear of where they are now.
+    for (Rect& secure : session.hostSecureTextQuartzRects) secure = rowWatchMoved(secure, dx, dy);
+    if (session.rowWalkTargetX) *session.rowWalkTargetX += dx;
+    // A stroll under way places the pet from its own origin every frame: it moves as well,
+    // or the next frame would pull the pet back to where the window was.
+    if (session.phase == WatchPhase::rowPerchWalking && locomotion_.groundWalk) {
+        GroundWalk& walk = *locomotion_.groundWalk;
+        walk.originX += dx;
+        walk.finalX += dx;
+        if (walk.walkEndX) *walk.walkEndX += dx;
+    }
+    return true;
+}
+
+// MARK: - Rescans of the row
+
+void PlaygroundWorld::startRowPerchRescan(DirectUiSteppingSession& session, double now) {
+    if (!rowWatchRests(session.phase) || session.anchor.windowID == 0 || session.hostOwnerPID <= 0 ||
+        !session.hadScannedSurfaces) {
+        return;
+    }
+    if (rowPerchRescanTask_ || !directCapabilities_ || !directCapabilities_->accessibilityGranted().value() ||
+        now - session.lastRowRescanAt < kRowRescanIntervalSeconds || !uiSurfaceScan_) {
+        return;
+    }
+    session.lastRowRescanAt = now;
+    const std::uint64_t task = ++rowPerchRescanTokens_;
+    rowPerchRescanTask_ = task;
+    const std::uint64_t generation = session.generation;
+    const std::uint32_t windowID = session.anchor.windowID;
+    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
+    uiSurfaceScan_(session.hostOwnerPID, session.hostWindowQuartzRect, windowFrameExtents(windowID), quartzSpace(),
+                   [weak, task, generation, windowID](MacDirectWindowUiScan scan) {
+                       auto self = weak.lock();
+                       if (!self) return;
+                       std::vector<MacUiSurfaceRect> fresh;
+                       fresh.reserve(scan.surfaces.size());
+                       for (const MacDirectUiSurface& surface : scan.surfaces) {
+                           if (const auto kind = macUiSurfaceKindFromRaw(surface.kind)) {
+                               fresh.push_back(MacUiSurfaceRect::fromRect(surface.playgroundRect, *kind));
+                           }
+                       }
+                       std::vector<Rect> secure;
+                       secure.reserve(scan.secureTexts.size());
+                       for (const MacDirectSecureTextRect& text : scan.secureTexts) secure.push_back(text.quartzRect);
+                       self->applyRowPerchRescan(task, generation, windowID, std::move(fresh), std::move(secure));
+                   });
+}
+
+void PlaygroundWorld::applyRowPerchRescan(std::uint64_t task, std::uint64_t generation, std::uint32_t windowID,
+                                          std::vector<MacUiSurfaceRect> fresh, std::vector<Rect> secureQuartzRects) {
+    // Cancelled (the watch stopped, perhaps a newer rescan runs): the result is dropped.
+    if (rowPerchRescanTask_ != task) return;
+    rowPerchRescanTask_.reset();
+    if (activity_.value().kind != PlaygroundActivity::Kind::uiStepping || !uiSteppingSession_ ||
+        uiSteppingSession_->generation != generation || !rowWatchRests(uiSteppingSession_->phase) ||
+        uiSteppingSession_->anchor.windowID != windowID) {
+        return;
+    }
+    DirectUiSteppingSession session = *uiSteppingSession_;
+    // The password texts as the window shows them now: a later staircase captures around them.
+    session.hostSecureTextQuartzRects = std::move(secureQuartzRects);
+    if (session.steps.empty()) {
+        storeUiSteppingSession(std::move(session));
+        return;
+    }
+    const int last = static_cast<int>(session.steps.size()) - 1;
+    MacUiHopStep& perched = session.steps[static_cast<std::size_t>(std::clamp(session.currentStepIndex, 0, last))];
+    if (!perched.surface) {
+        storeUiSteppingSession(std::move(session));
+        return;
+    }
+
+    const double body = petSize();
+    const Rect tree = catTreeRect();
+    const std::array<MacUiExclusionRect, 1> more = {
+        MacUiExclusionRect{tree.minX(), tree.minY(), tree.maxX(), tree.maxY()}};
+    const std::vector<MacUiSurfaceRect> candidates =
+        MacUiSteppingPlanner::landingCandidates(fresh, {}, more, body);
+    const Point pet = petPos_.value();
+    const Rect& window = session.anchor.windowRect;
+    const MacUiRowReconcileResult result =
+        MacUiRowPerchPlanner::reconcile(*perched.surface, candidates, pet.x, window.minY(), window.maxY(), body,
+                                        MacUiRowPerchPlanner::kReconcileVerticalFactor);
+    switch (result.kind) {
+        case MacUiRowReconcileResult::Kind::unchanged:
+            session.consecutiveRescanMisses = 0;
+            perched.x = pet.x;
+            perched.footY = result.row.top;
+            perched.surface = result.row;
+            session.allSurfaces = std::move(fresh);
+            storeUiSteppingSession(std::move(session));
+            return;
+        case MacUiRowReconcileResult::Kind::follow:
+            session.consecutiveRescanMisses = 0;
+            setPetPos({result.footX, pet.y + result.dy});
+            perched.x = result.footX;
+            perched.footY = result.row.top;
+            perched.surface = result.row;
+            session.allSurfaces = std::move(fresh);
+            storeUiSteppingSession(std::move(session));
+            return;
+        case MacUiRowReconcileResult::Kind::lost:
+            session.consecutiveRescanMisses += 1;
+            if (session.consecutiveRescanMisses >= kRowRescanMaxMisses) {
+                dropFromRowPerch();
+                return;
+            }
+            storeUiSteppingSession(std::move(session));
+            return;
+    }
+}
+
+}  // namespace nappaw

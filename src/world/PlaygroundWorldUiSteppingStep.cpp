@@ -1,0 +1,296 @@
+// The interface-stepping play, frame by frame: down to the floor, along it to a take-off
+// point, then leap by leap up (or down) the planned staircase with a short pause on every
+// element while it gives way, and at the end a window perch, a rest on the top text, a row
+// perch or a pause on the floor.
+//
+// The step works on a copy of the stored session. Whatever it calls that may store a
+// session in the meantime (the leap's touchdown, the slice prefetch) is followed by a fresh
+// read of the stored value, continued only while it belongs to the same generation; a copy
+// of a cancelled or replaced session is never written back.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+#include "motion/MacMotionParamsStore.hpp"
+#include "world/PlaygroundWorld.hpp"
+
+namespace nappaw {
+
+namespace {
+
+using StepKind = PlaygroundActivity::Kind;
+using StepPhase = DirectUiSteppingSession::Phase;
+using StepLeg = PlaygroundMoveLeg;
+
+constexpr double kStepGlideSpeed = 380;       // pt/s when a leap did not start
+constexpr double kStepGlideArrivalPt = 10;
+constexpr double kStepWalkSpeed = 260;        // pt/s straight to the take-off point
+constexpr double kStepWalkArrivalPt = 8;
+constexpr double kStepLeapAtOnceFactor = 0.9; // × maxLeapUpDXBodies
+constexpr double kStepTakeoffShortBodies = 0.85;
+constexpr double kStepCanvasMarginBodies = 0.6;
+constexpr double kStepCentreAboveFeet = 0.44;
+constexpr double kStepPauseWaveFraction = 0.55;
+constexpr double kStepPauseFloor = 0.22;
+constexpr double kStepPauseLeast = 0.08;
+constexpr double kStepTopTextRestSeconds = 2.2;
+constexpr double kStepFirstRowRestMin = 2.5;
+constexpr double kStepFirstRowRestMax = 4.5;
+
+}  // namespace
+
+void PlaygroundWorld::stepUiStepping(double dt, double now) {
+    if (!uiSteppingSession_) {
+        setActivity(StepKind::returningToTree);
+        return;
+    }
+    DirectUiSteppingSession session = *uiSteppingSession_;
+    if (!session.currentStep()) {
+        finishUiStepping(std::move(session), now);
+        return;
+    }
+    switch (session.phase) {
+        case StepPhase::hopToFloor: stepUiHopToFloor(std::move(session), dt); return;
+        case StepPhase::walkToTakeoff: stepUiWalkToTakeoff(std::move(session), dt, now); return;
+        case StepPhase::leapingStep: stepUiLeapingStep(std::move(session), dt, now); return;
+        case StepPhase::pauseOnStep: {
+            session.waveElapsed += dt;
+            if (session.currentStep()->surface) stepUiStepSinkAndTilt(session);
+            if (now >= session.settleUntil) {
+                resetBodyTransform();
+                session.currentStepIndex += 1;
+                if (!session.currentStep()) {
+                    finishUiStepping(std::move(session), now);
+                    return;
+                }
+                session.phase = StepPhase::leapingStep;
+            }
+            storeUiSteppingSession(std::move(session));
+            return;
+        }
+        case StepPhase::restOnTopText:
+            if (now >= session.settleUntil) {
+                endUiSteppingSession();
+                returnFromTypingSpot();
+            }
+            return;
+        case StepPhase::rowPerchSitting:
+        case StepPhase::rowPerchDozing:
+        case StepPhase::rowPerchWalking: stepUiRowPerch(std::move(session), dt, now); return;
+    }
+}
+
+void PlaygroundWorld::stepUiHopToFloor(DirectUiSteppingSession session, double dt) {
+    auto& L = locomotion_;
+    const auto floorTarget = [this] {
+        return Point{floorSpotBesideFurniture(false, false, petPos_.value()).x, floorY()};
+    };
+    if (!L.moveLeg) {
+        const Point target = floorTarget();
+        const bool started = startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
+        L.moveLeg = started ? StepLeg::leap : StepLeg::fallback;
+        return;
+    }
+    if (*L.moveLeg == StepLeg::leap) {
+        const Point target = floorTarget();
+        switch (stepLeap(dt)) {
+            case LeapStepResult::flying: return;
+            case LeapStepResult::stopped: L.moveLeg = StepLeg::fallback; return;
+            case LeapStepResult::arrived: break;
+        }
+        L.moveLeg.reset();
+        if (!L.pendingGuidedHandoffTarget) setPetPos(target);
+        if (!uiSteppingSessionIs(session.generation)) return;
+        session = *uiSteppingSession_;
+        session.phase = StepPhase::walkToTakeoff;
+        storeUiSteppingSession(std::move(session));
+        return;
+    }
+    // A walk or no leap: glide straight there.
+    const Point target = floorTarget();
+    const Point p = petPos_.value();
+    const double d = std::hypot(target.x - p.x, target.y - p.y);
+    if (d <= kStepGlideArrivalPt) {
+        setPetPos(target);
+        L.moveLeg.reset();
+        session.phase = StepPhase::walkToTakeoff;
+        storeUiSteppingSession(std::move(session));
+        return;
+    }
+    const double step = std::min(std::max(dt, 0.0) * kStepGlideSpeed, d);
+    if (std::abs(target.x - p.x) > 0.5) setFacingLeft(target.x < p.x);
+    setPetPos({p.x + (target.x - p.x) / d * step, p.y + (target.y - p.y) / d * step});
+}
+
+void PlaygroundWorld::stepUiWalkToTakeoff(DirectUiSteppingSession session, double dt, double now) {
+    auto& L = locomotion_;
+    const MacUiHopStep& step = *session.currentStep();
+    const double body = petSize();
+    const Point p = petPos_.value();
+    if (!L.moveLeg &&
+        std::abs(step.x - p.x) <= kStepLeapAtOnceFactor * services_.params.value("maxLeapUpDXBodies") * body) {
+        session.phase = StepPhase::leapingStep;
+        storeUiSteppingSession(std::move(session));
+        return;
+    }
+    const double side = step.x <= p.x ? 1 : -1;
+    const double x0 = step.x + side * kStepTakeoffShortBodies * body;
+    const double margin = kStepCanvasMarginBodies * body;
+    const double takeoffX =
+        std::min(std::max(margin, x0), std::max(margin, canvasSize_.value().width - margin));
+
+    if (!L.moveLeg) {
+        L.moveLeg = startGroundWalk({.targetX = takeoffX}) ? StepLeg::walk : StepLeg::fallback;
+        return;
+    }
+    if (*L.moveLeg == StepLeg::walk) {
+        switch (stepGroundWalk(now)) {
+            case GroundWalkStep::running: return;
+            case GroundWalkStep::gone: L.moveLeg = StepLeg::fallback; return;
+            case GroundWalkStep::finished: break;
+        }
+        L.moveLeg.reset();
+        if (!uiSteppingSessionIs(session.generation)) return;
+        session = *uiSteppingSession_;
+        session.phase = StepPhase::leapingStep;
+        storeUiSteppingSession(std::move(session));
+        return;
+    }
+    // Any other leg: straight along the floor.
+    setFacingLeft(takeoffX < p.x);
+    const double remaining = std::abs(takeoffX - p.x);
+    const double move = std::min(std::max(dt, 0.0) * kStepWalkSpeed, remaining);
+    double x = p.x + (takeoffX < p.x ? -move : move);
+    if (std::abs(takeoffX - x) <= kStepWalkArrivalPt) {
+        x = takeoffX;
+        L.moveLeg.reset();
+        session.phase = StepPhase::leapingStep;
+        storeUiSteppingSession(std::move(session));
+    }
+    setPetPos({x, floorY()});
+}
+
+void PlaygroundWorld::stepUiLeapingStep(DirectUiSteppingSession session, double dt, double now) {
+    auto& L = locomotion_;
+    const std::uint64_t generation = session.generation;
+    const int index = session.currentStepIndex;
+    const MacUiHopStep step = *session.currentStep();
+    const Point landing{step.x, step.footY - kStepCentreAboveFeet * petSize()};
+
+    if (!L.moveLeg) {
+        if (!session.prefetchedImages.contains(index)) prefetchStepSlice(index, session);
+        if (!uiSteppingSessionIs(generation)) return;
+        prefetchStepSlice(index + 1, *uiSteppingSession_);
+        if (!uiSteppingSessionIs(generation)) return;
+        session = *uiSteppingSession_;
+        const bool started =
+            startJump(false, std::nullopt, [landing]() -> std::optional<Point> { return landing; });
+        L.moveLeg = started ? StepLeg::leap : StepLeg::fallback;
+        if (!started) return;
+        // A started leap is advanced in the same frame.
+    }
+
+    if (*L.moveLeg == StepLeg::leap) {
+        const LeapStepResult result = stepLeap(dt);
+        // The leap's landing moment may have fired the touchdown, which stores the session.
+        if (!uiSteppingSessionIs(generation)) {
+            if (result != LeapStepResult::flying) L.moveLeg.reset();
+            return;
+        }
+        session = *uiSteppingSession_;
+        switch (result) {
+            case LeapStepResult::flying:
+                if (session.touchdownFiredStepIndex == index && step.surface) {
+                    session.waveElapsed += dt;
+                    stepUiStepSinkAndTilt(session);
+                    storeUiSteppingSession(std::move(session));
+                }
+                return;
+            case LeapStepResult::stopped: L.moveLeg = StepLeg::fallback; return;
+            case LeapStepResult::arrived: break;
+        }
+        L.moveLeg.reset();
+        if (!L.pendingGuidedHandoffTarget) setPetPos(landing);
+        arriveOnUiStep(step, session, now);
+        storeUiSteppingSession(std::move(session));
+        return;
+    }
+
+    // A walk or a leap that did not start: glide to the landing point.
+    const Point p = petPos_.value();
+    const double d = std::hypot(landing.x - p.x, landing.y - p.y);
+    if (d > kStepGlideArrivalPt) {
+        const double move = std::min(std::max(dt, 0.0) * kStepGlideSpeed, d);
+        if (std::abs(landing.x - p.x) > 0.5) setFacingLeft(landing.x < p.x);
+        setPetPos({p.x + (landing.x - p.x) / d * move, p.y + (landing.y - p.y) / d * move});
+        return;
+    }
+    setPetPos(landing);
+    L.moveLeg.reset();
+    arriveOnUiStep(step, session, now);
+    storeUiSteppingSession(std::move(session));
+}
+
+void PlaygroundWorld::arriveOnUiStep(const MacUiHopStep& step, DirectUiSteppingSession& session, double now) {
+    if (!step.surface) {
+        // The window top or the floor ends the staircase on the next frame.
+        session.currentStepIndex = static_cast<int>(session.steps.size());
+        return;
+    }
+    if (session.touchdownFiredStepIndex != session.currentStepIndex) {
+        storeUiSteppingSession(session);
+        fireUiStepTouchdown(now);
+        if (uiSteppingSessionIs(session.generation)) session = *uiSteppingSession_;
+    }
+    const double pause = std::max(kStepPauseWaveFraction * session.waveDuration, kStepPauseFloor) - session.waveElapsed;
+    session.settleUntil = now + std::max(kStepPauseLeast, pause);
+    session.phase = StepPhase::pauseOnStep;
+}
+
+void PlaygroundWorld::finishUiStepping(DirectUiSteppingSession session, double now) {
+    if (session.isDescending) {
+        endUiSteppingSession();
+        // The pause is drawn between groundReturnPauseMinSeconds and ...MaxSeconds.
+        startGroundPause(0, true);
+        return;
+    }
+    if (session.startTypingOnLanding) {
+        endUiSteppingSession();
+        if (!session.includeWindowTop) {
+            setActivity(StepKind::groundPaused);
+            if (!requestTypingComeOver(true, session.anchor.windowID)) returnFromTypingSpot();
+        } else {
+            commitWindowPerch(session.anchor, false);
+            if (!requestTypingComeOver(true, std::nullopt)) commitWindowPerch(session.anchor, true);
+        }
+        return;
+    }
+    if (session.includeWindowTop) {
+        endUiSteppingSession();
+        commitWindowPerch(session.anchor, true);
+        return;
+    }
+
+    session.currentStepIndex = std::max(0, static_cast<int>(session.steps.size()) - 1);
+    if (session.allowRowPerch) {
+        session.phase = StepPhase::rowPerchSitting;
+        session.hasCompletedInitialRest = false;
+        session.rowRestUntil =
+            now + kStepFirstRowRestMin + (kStepFirstRowRestMax - kStepFirstRowRestMin) * services_.random.nextUnit();
+        session.lastHostWatchAt = now;
+        session.lastRowRescanAt = now;
+        const std::uint64_t generation = session.generation;
+        storeUiSteppingSession(std::move(session));
+        if (!uiSteppingSessionIs(generation)) return;
+        if (canPlayCatalogClips()) (void)playRowPerchOneOffClip("act.lookaround", "lookaround");
+        scheduleRowPerchWatch(now);
+        stopMotionLoopIfIdle();
+        return;
+    }
+    session.phase = StepPhase::restOnTopText;
+    session.settleUntil = now + kStepTopTextRestSeconds;
+    storeUiSteppingSession(std::move(session));
+}
+
+}  // namespace nappaw
