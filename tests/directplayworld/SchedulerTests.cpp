@@ -160,6 +160,24 @@ TEST_F(FollowWindow, FollowsTheFrontWindowAfterTheDwellOnce) {
     EXPECT_EQ(count("followWindow.start"), 1) << "not the same window again";
 }
 
+TEST_F(FollowWindow, ADarkScreenAsksNeitherThePermissionNorTheWindowsAndTakesTheTick) {
+    idleMonitor->setScreenLocked(true);
+    const int refreshes = permission.refreshCount();
+    const int queries = windows.queries;
+    calls.clear();
+    for (int i = 0; i < 10; ++i) {
+        input.pressKeys(1);
+        EXPECT_TRUE(w().runDirectPlayScheduler()) << "nothing else idles on a dark screen";
+        loop.advance(1);
+    }
+    EXPECT_EQ(permission.refreshCount(), refreshes);
+    EXPECT_EQ(windows.queries, queries);
+    for (const std::string& call : calls) EXPECT_EQ(call.find(".start"), std::string::npos) << call;
+    idleMonitor->setScreenLocked(false);
+    passEverySecond(1);
+    EXPECT_GT(permission.refreshCount(), refreshes) << "asked again once the screen is back";
+}
+
 TEST_F(FollowWindow, NeverFollowsWithoutInputOrWhenOurOwnAppIsInFront) {
     passEverySecond(90);
     EXPECT_FALSE(called("followWindow.start"));

@@ -266,6 +266,22 @@ protected:
     void SetUp() override {}
 };
 
+TEST_F(PhaseRunner, APerformAskedForWhileTheGlanceStillPlaysIsShown) {
+    clipFrames["lookaround"] = 150;  // a glance longer than the stare
+    buildWebPlay();
+    WebPlayPlan plan = planOf(K::push, V::pushHesitateThenPush);
+    begin(plan);
+    ASSERT_EQ(playedPlans().size(), 1u);
+    ASSERT_TRUE(advanceUntilPhase(Phase::holding, 3));
+    EXPECT_TRUE(runUntil(
+        [&] {
+            const auto& active = w().clipStage().activePlan();
+            return active && !active->steps.empty() && active->steps[0].clip == "wpush2";
+        },
+        6))
+        << "the push clip never came on";
+}
+
 TEST_F(PhaseRunner, AShortStareGlancesAtNothing) {
     buildWebPlay();
     for (double stare : {0.3, 0.4}) {

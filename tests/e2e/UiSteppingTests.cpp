@@ -1,0 +1,614 @@
+// Interface stepping end to end: the real lumaro beside another program's window of
+// accessible Qt widgets (lumaro_test_window's `widgets`: a button, tabs, a check box, a line
+// edit, a password field, a multi-line text and an image) on one private desktop (Xvfb,
+// openbox, a session bus and the accessibility bus with assistive technologies on), lumaro
+// started there with interface stepping switched on and tuning that makes every idle shift
+// try a nearby hop. The app reads the window's widgets over the accessibility bus, plans a
+// hop and leaps the pet onto them; it then sits on the widget it reached and follows the
+// window. Seen through screenshots (the cat's orange fur against the widgets' rectangles the
+// window reports) and the app's "clip: " lines; every wait is on a condition.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <xcb/xcb.h>
+
+#include "a11y_atspi_widgets/WidgetsDesktop.hpp"
+#include "e2e/LumaroProcess.hpp"
+#include "e2e/PetPixels.hpp"
+#include "e2e/ResourceCopy.hpp"
+#include "e2e/RootShot.hpp"
+#include "support/LoopbackServer.hpp"
+
+using namespace nappaw;
+using namespace nappaw::e2e;
+using nappaw::testing::WidgetsDesktop;
+
+namespace {
+
+// Long enough for a few idle shifts, the window's scan over the bus and the leaps.
+constexpr double kHopSeconds = 90;
+// The window's client area as it starts: the widgets are laid out from its top-left.
+const Rect kStartClient{600, 200, 640, 430};
+// The pet's fur ends this close above the surface it stands on.
+constexpr int kFeetPixels = 14;
+// The cat's fur shows at least this many pixels.
+constexpr int kStillPixels = 2;
+// Standing on a widget: the feet this far above the floor at least.
+constexpr int kAboveFloorPixels = 40;
+// How far the window moves in the ride-along scenario.
+constexpr int kRideDx = -140;
+constexpr int kRideDy = -60;
+// The perched pet follows the window this closely.
+constexpr int kRideSlack = 10;
+// The window manager's title bar above the client area is at most this tall.
+constexpr int kFrameTopPixels = 40;
+// Where the hop ended: the pet keeps its place this long (a pause between leaps is shorter).
+constexpr double kSettledSeconds = 1.0;
+// A fall takes the pet at least this far down from the widget it sat on.
+constexpr int kFallenPixels = 60;
+// The pet settled this far from where the window was put beside it: the window follows.
+constexpr int kReplaceAfterPixels = 60;
+
+// The leap clips ("clip: " lines name them by the catalog's ids: "jump.up.m", ...).
+bool isLeapClip(const std::string& id) { return id.rfind("jump.", 0) == 0; }
+
+// Every idle shift tries a nearby hop, again a second after the last; the hop goes on from
+// widget to widget; the pet stays awake and rests long where it ends.
+nlohmann::json uiSteppingTuning() {
+    nlohmann::json tuning = nlohmann::json::object();
+    tuning["uiHopNearbyChance"] = 1.0;
+    tuning["uiHopNearbyCooldownSeconds"] = 1.0;
+    tuning["uiHopStopChance"] = 0.0;
+    tuning["uiHopRestDozeChance"] = 0.0;
+    tuning["uiHopRestMinSeconds"] = 120.0;
+    tuning["uiHopRestMaxSeconds"] = 120.0;
+    tuning["uiHopRowWalkChance"] = 0.0;
+    // Short rests between idle shifts: each offers the hop its turn.
+    tuning["dwellJitterMinFactor"] = 0.01;
+    tuning["dwellJitterMaxFactor"] = 0.01;
+    // Awake throughout: a sleeping cat hops nowhere.
+    tuning["sleepTreeQuietMinSeconds"] = 1e12;
+    tuning["sleepTreeQuietMaxSeconds"] = 1e12;
+    tuning["sleepDirectChance"] = 0.0;
+    return tuning;
+}
+
+std::unique_ptr<ResourceCopy> uiSteppingResources(const std::filesystem::path& original, const nlohmann::json& tuning) {
+    auto copy = std::make_unique<ResourceCopy>(original, std::vector<std::string>{"params.json"});
+    std::ifstream in(original / "params.json");
+    nlohmann::json params = nlohmann::json::parse(in, nullptr, false);
+    if (params.is_discarded() || !params.is_object()) params = nlohmann::json::object();
+    for (const auto& [key, value] : tuning.items()) params[key] = value;
+    std::ofstream(copy->dir() / "params.json") << params.dump(2);
+    return copy;
+}
+
+// Sets an environment variable for the scope (the app started inside inherits it).
+class UiSteppingEnv {
+public:
+    UiSteppingEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~UiSteppingEnv() {
+        if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
+        else ::unsetenv(name_.c_str());
+    }
+    UiSteppingEnv(const UiSteppingEnv&) = delete;
+    UiSteppingEnv& operator=(const UiSteppingEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+std::string testWindowProgram() {
+    if (const char* path = std::getenv("LUMARO_TEST_WINDOW"); path && *path) return path;
+    return LUMARO_TEST_WINDOW_PATH;
+}
+
+QRect toQRect(const Rect& r) {
+    return QRect(static_cast<int>(std::lround(r.minX())), static_cast<int>(std::lround(r.minY())),
+                 static_cast<int>(std::lround(r.width())), static_cast<int>(std::lround(r.height())));
+}
+
+// Two pixels alike within a little rounding.
+bool uiSteppingAlike(QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) <= 6 && std::abs(qGreen(a) - qGreen(b)) <= 6 && std::abs(qBlue(a) - qBlue(b)) <= 6;
+}
+
+// Between two pixels channel by channel, within a little rounding: what smooth scaling
+// shows of a picture moved by a fraction of a pixel.
+bool uiSteppingBetween(QRgb v, QRgb a, QRgb b) {
+    const auto within = [](int x, int p, int q) { return x >= std::min(p, q) - 6 && x <= std::max(p, q) + 6; };
+    return within(qRed(v), qRed(a), qRed(b)) && within(qGreen(v), qGreen(a), qGreen(b)) &&
+           within(qBlue(v), qBlue(a), qBlue(b));
+}
+
+// The part of `area` that shows a changed picture in `shot` against `reference` (taken with
+// the pet elsewhere), leaving out the pet's own box and the blinking caret: how many of its pixels changed, and how
+// many of those show the reference's picture from a little higher in the same column (the
+// element drawn lower, by whole or fractions of pixels: its dip, or the wave's sag).
+struct UiSteppingDisplacement {
+    int changed = 0;
+    int shownLower = 0;
+};
+
+UiSteppingDisplacement uiSteppingDisplacement(const QImage& shot, const QImage& reference, QRect area, QRect petBox,
+                                              QRect caret) {
+    UiSteppingDisplacement d;
+    area &= shot.rect() & reference.rect();
+    constexpr int kMostSink = 16;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* now = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+        const auto* was = reinterpret_cast<const QRgb*>(reference.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (petBox.contains(x, y) || caret.contains(x, y) || uiSteppingAlike(now[x], was[x])) continue;
+            ++d.changed;
+            for (int k = 0; k < kMostSink && y - k - 1 >= area.top(); ++k) {
+                const auto* lower = reinterpret_cast<const QRgb*>(reference.constScanLine(y - k));
+                const auto* upper = reinterpret_cast<const QRgb*>(reference.constScanLine(y - k - 1));
+                if (uiSteppingBetween(now[x], lower[x], upper[x])) {
+                    ++d.shownLower;
+                    break;
+                }
+            }
+        }
+    }
+    return d;
+}
+
+// Fur pixels inside `area` but outside the pet's box.
+int uiSteppingFurOutside(const QImage& shot, QRect area, QRect petBox) {
+    area &= shot.rect();
+    int fur = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) fur += !petBox.contains(x, y) && isCatOrange(row[x]);
+    }
+    return fur;
+}
+
+class LumaroUiStepping : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (lumaro && lumaro->pid() > 0) lumaro->stop(SIGKILL, kActSeconds);
+        lumaro.reset();
+        if (compositor_.state() != QProcess::NotRunning) {
+            compositor_.kill();
+            compositor_.waitForFinished(5000);
+        }
+        if (x_) xcb_disconnect(x_);
+        desktop.stop();
+    }
+
+    // `compositor`: an xcompmgr on the desktop, as on most desktops (the app's panel is then
+    // blended, not shaped to what it paints).
+    void start(const nlohmann::json& tuning, bool compositor = false) {
+        const auto original = std::filesystem::path(LUMARO_BINARY).parent_path() / "resources";
+        ASSERT_TRUE(std::filesystem::is_regular_file(original / "params.json")) << original;
+        resources = uiSteppingResources(original, tuning);
+        if (!desktop.start(testWindowProgram(), kStartClient)) {
+            if (desktop.missingProgram()) GTEST_SKIP() << desktop.failure();
+            FAIL() << desktop.failure();
+        }
+        for (const char* name : {"button", "tab0", "tab1", "checkbox", "lineedit", "password", "text", "image"}) {
+            const auto r = desktop.widget(name);
+            ASSERT_TRUE(r) << "the window did not report its " << name;
+            widgetsInClient.push_back({name, toQRect(*r).translated(-toQRect(desktop.clientRect()).topLeft())});
+        }
+        client = toQRect(desktop.clientRect());
+        if (const auto c = desktop.cursor()) caretInClient = toQRect(*c).translated(-client.topLeft());
+        // The private desktop's display and buses, for the app only: this process's own
+        // environment stays as it was (the next test's desktop starts from it).
+        std::string display, sessionBus, a11yBus;
+        {
+            UiSteppingEnv keepDisplay("DISPLAY", ""), keepSession("DBUS_SESSION_BUS_ADDRESS", ""),
+                keepA11y("AT_SPI_BUS_ADDRESS", "");
+            desktop.useFromThisProcess();
+            display = std::getenv("DISPLAY");
+            sessionBus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+            a11yBus = std::getenv("AT_SPI_BUS_ADDRESS");
+        }
+
+        x_ = xcb_connect(display.c_str(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(x_));
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(x_)).data->root;
+
+        if (compositor) {
+            compositor_.setProgram(QStringLiteral("xcompmgr"));
+            QStringList env = QProcess::systemEnvironment();
+            env << QStringLiteral("DISPLAY=") + QString::fromStdString(display);
+            compositor_.setEnvironment(env);
+            compositor_.start();
+            if (!compositor_.waitForStarted(5000)) GTEST_SKIP() << "xcompmgr is not installed";
+            ASSERT_TRUE(until([&] { return compositorRunning(); }, kActSeconds)) << "xcompmgr did not start";
+        }
+
+        lumaro = std::make_unique<LumaroProcess>(display);
+        {
+            std::ofstream(lumaro->home() / "config" / "lumaro" / "standard.json")
+                << R"({"mac.wand.tutorialCompleted.v1": true, "mac.direct.play.uiStepping.enabled.v1": true})";
+            UiSteppingEnv resourcesEnv("LUMARO_RESOURCES", resources->dir().string());
+            UiSteppingEnv sessionEnv("DBUS_SESSION_BUS_ADDRESS", sessionBus);
+            UiSteppingEnv a11yEnv("AT_SPI_BUS_ADDRESS", a11yBus);
+            ASSERT_TRUE(lumaro->start());
+        }
+        ASSERT_TRUE(until([&] { return windowOfPid(lumaro->pid()) != 0; }, kStartSeconds)) << "no panel window\n"
+                                                                                          << lumaro->log();
+        ASSERT_TRUE(stillPet(kStartSeconds)) << "the cat never sat still; " << saved() << "\n" << lumaro->log();
+    }
+
+    // Looked at every 20 ms with the Qt loop running.
+    bool until(const std::function<bool()>& pred, double seconds) {
+        QTimer tick;
+        tick.start(20);
+        return ::nappaw::testing::runEventLoopUntil(pred, static_cast<int>(seconds * 1000));
+    }
+
+    xcb_atom_t atom(const char* name) {
+        auto* r = xcb_intern_atom_reply(x_, xcb_intern_atom(x_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(r);
+        return a;
+    }
+
+    bool compositorRunning() {
+        auto* reply = xcb_get_selection_owner_reply(x_, xcb_get_selection_owner(x_, atom("_NET_WM_CM_S0")), nullptr);
+        const bool owned = reply && reply->owner != XCB_NONE;
+        std::free(reply);
+        return owned;
+    }
+
+    xcb_window_t windowOfPid(std::int64_t pid) {
+        const xcb_atom_t list = atom("_NET_CLIENT_LIST"), wmPid = atom("_NET_WM_PID");
+        auto* reply = xcb_get_property_reply(x_, xcb_get_property(x_, 0, root_, list, XCB_ATOM_WINDOW, 0, 1024), nullptr);
+        xcb_window_t found = 0;
+        if (reply) {
+            const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+            const int n = xcb_get_property_value_length(reply) / 4;
+            for (int i = 0; i < n && !found; ++i) {
+                auto* p = xcb_get_property_reply(x_, xcb_get_property(x_, 0, windows[i], wmPid, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+                if (p && xcb_get_property_value_length(p) == 4 &&
+                    *static_cast<const std::uint32_t*>(xcb_get_property_value(p)) == static_cast<std::uint32_t>(pid))
+                    found = windows[i];
+                std::free(p);
+            }
+        }
+        std::free(reply);
+        return found;
+    }
+
+    std::optional<ColourBlob> pet() {
+        auto s = rootShot(x_, root_);
+        if (!s) return std::nullopt;
+        lastShot = *s;
+        return findPet(*s);
+    }
+
+    std::optional<ColourBlob> stillPet(double seconds, const std::function<bool(const ColourBlob&)>& also = {}) {
+        std::optional<ColourBlob> previous, still;
+        until([&] {
+            const auto now = pet();
+            if (now && previous && sameSpotAndShape(*now, *previous, kStillPixels) && (!also || also(*now))) still = now;
+            previous = now;
+            return still.has_value();
+        }, seconds);
+        return still;
+    }
+
+    // The window's client area to root (x, y), as the window reports it back.
+    bool moveWindow(QPoint topLeft) {
+        if (client.topLeft() == topLeft) return true;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const auto reply = desktop.command("move " + std::to_string(topLeft.x()) + " " + std::to_string(topLeft.y()),
+                                               "geometry ", static_cast<int>(kActSeconds * 1000));
+            if (!reply) return false;
+            std::istringstream in(reply->substr(9));
+            int x = 0, y = 0, w = 0, h = 0;
+            if (!(in >> x >> y >> w >> h)) continue;
+            client = QRect(x, y, w, h);
+            if (client.topLeft() == topLeft) return true;
+        }
+        return client.topLeft() == topLeft;
+    }
+
+    // The line edit's caret where the window is now (it blinks: no part of any dip).
+    QRect caret() const {
+        if (!caretInClient) return {};
+        return caretInClient->translated(client.topLeft()).adjusted(-3, -3, 3, 3);
+    }
+
+    QRect widgetOnScreen(const std::string& name) const {
+        for (const auto& [n, r] : widgetsInClient)
+            if (n == name) return r.translated(client.topLeft());
+        return {};
+    }
+
+    // The widget the pet's feet stand on: the fur's bottom at a widget's top (a row of the
+    // multi-line text: anywhere inside it), its middle over the widget. Never the password
+    // field: it gives no surface.
+    // `windowTop`: the window's own top (its title bar, above the client area) counts too:
+    // a hop may go on up the widgets onto it.
+    std::optional<std::string> widgetUnderFeet(const ColourBlob& cat, bool windowTop = false) const {
+        const int feetY = cat.bounds.bottom();
+        const int midX = cat.bounds.center().x();
+        if (feetY > floorFeetY - kAboveFloorPixels) return std::nullopt;
+        if (windowTop && midX >= client.left() && midX <= client.right() && feetY >= client.top() - kFrameTopPixels &&
+            feetY <= client.top())
+            return "window top";
+        for (const auto& [name, inClient] : widgetsInClient) {
+            if (name == "password") continue;
+            const QRect r = inClient.translated(client.topLeft());
+            if (midX < r.left() - kFeetPixels || midX > r.right() + kFeetPixels) continue;
+            const bool onTop = std::abs(feetY - r.top()) <= kFeetPixels;
+            const bool onRow = name == "text" && feetY >= r.top() - kFeetPixels && feetY <= r.bottom();
+            if (onTop || onRow) return name;
+        }
+        return std::nullopt;
+    }
+
+    std::vector<std::string> clipsAfter(std::size_t from) const {
+        std::vector<std::string> clips;
+        const std::string text = lumaro->log();
+        for (std::size_t at = text.find("clip: ", from); at != std::string::npos; at = text.find("clip: ", at + 1)) {
+            const std::size_t eol = text.find('\n', at);
+            if (eol == std::string::npos) break;
+            std::istringstream ids(text.substr(at + 6, eol - at - 6));
+            for (std::string id; ids >> id;) clips.push_back(id);
+        }
+        return clips;
+    }
+
+    int leapClipsAfter(std::size_t from) const {
+        const auto clips = clipsAfter(from);
+        return static_cast<int>(std::count_if(clips.begin(), clips.end(), isLeapClip));
+    }
+
+    // The window beside the pet: the multi-line text's bottom a little above the pet's feet
+    // and its middle over the pet, so that its lowest rows are within one leap.
+    void placeWindowBesidePet(const ColourBlob& cat) {
+        placedFor = cat.bounds.center();
+        floorFeetY = std::max(floorFeetY, cat.bounds.bottom());
+        const QRect text = widgetsInClient.empty() ? QRect() : widgetOnScreen("text").translated(-client.topLeft());
+        int left = cat.bounds.center().x() - text.center().x();
+        int top = floorFeetY - 30 - text.bottom();
+        left = std::clamp(left, 10, 1920 - client.width() - 10);
+        top = std::clamp(top, 40, 1080 - client.height() - 10);
+        ASSERT_TRUE(moveWindow(QPoint(left, top))) << "the window did not move to " << left << "," << top;
+    }
+
+    // The pet leaps onto the widgets and stands still on one of them; that widget. Where the
+    // pet settles somewhere else first (an idle shift that found no hop: the cat went on
+    // with its day), the window follows it there.
+    // `everyShot` sees every screenshot on the way (lastShot) with the pet found in it;
+    // `placed` runs after each time the window was put beside the pet.
+    // `settleSeconds`: how long the pet must keep its place on the widget (0: a moment,
+    // such as the pause between two leaps; longer: where the hop ended).
+    std::optional<std::string> hopOntoWidgets(double settleSeconds, bool windowTop = false,
+                                              const std::function<void(const ColourBlob&)>& everyShot = {},
+                                              const std::function<void()>& placed = {}) {
+        std::optional<std::string> on;
+        std::optional<ColourBlob> previous, since;
+        auto sinceAt = std::chrono::steady_clock::now();
+        QPoint placedAt = placedFor;
+        const bool done = until([&] {
+            const auto now = pet();
+            if (!now) return false;
+            if (everyShot) everyShot(*now);
+            const bool still = previous && sameSpotAndShape(*now, *previous, kStillPixels);
+            previous = now;
+            if (!still) return false;
+            on = widgetUnderFeet(*now, windowTop);
+            if (on) {
+                if (!since || !sameSpotAndShape(*since, *now, kStillPixels)) {
+                    since = now;
+                    sinceAt = std::chrono::steady_clock::now();
+                }
+                perched = now;
+                return std::chrono::duration<double>(std::chrono::steady_clock::now() - sinceAt).count() >= settleSeconds;
+            }
+            since.reset();
+            if ((now->bounds.center() - placedAt).manhattanLength() > kReplaceAfterPixels) {
+                ++replacements;
+                placeWindowBesidePet(*now);
+                placedAt = placedFor;
+                previous.reset();
+                if (placed) placed();
+            }
+            return false;
+        }, kHopSeconds);
+        if (!done) return std::nullopt;
+        return on;
+    }
+
+    std::string describe() {
+        std::ostringstream out;
+        out << "client " << client.x() << "," << client.y() << " " << client.width() << "x" << client.height()
+            << "; floor feet y " << floorFeetY << "; window put beside the pet " << replacements + 1 << " times";
+        if (perched) out << "; perched at " << perched->bounds.x() << "," << perched->bounds.y() << " "
+                         << perched->bounds.width() << "x" << perched->bounds.height();
+        const auto now = pet();
+        if (now) out << "; pet now " << now->bounds.x() << "," << now->bounds.y() << " " << now->bounds.width() << "x"
+                     << now->bounds.height();
+        for (const auto& [name, r] : widgetsInClient) {
+            const QRect s = r.translated(client.topLeft());
+            out << "\n  " << name << " " << s.x() << "," << s.y() << " " << s.width() << "x" << s.height();
+        }
+        out << "\n" << saved() << "\n" << lumaro->log();
+        return out.str();
+    }
+
+    std::string saved() {
+        const auto path = std::filesystem::temp_directory_path() /
+                          ("lumaro-e2e-" +
+                           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png");
+        lastShot.save(QString::fromStdString(path.string()));
+        return "screenshot: " + path.string();
+    }
+
+    WidgetsDesktop desktop;
+    QProcess compositor_;
+    std::unique_ptr<ResourceCopy> resources;
+    std::unique_ptr<LumaroProcess> lumaro;
+    std::vector<std::pair<std::string, QRect>> widgetsInClient;
+    QRect client;
+    std::optional<QRect> caretInClient;
+    // The lowest the pet's feet were seen (the floor, or its tree's top).
+    int floorFeetY = 0;
+    // Where the pet was when the window was last put beside it; how often it was.
+    QPoint placedFor;
+    int replacements = 0;
+    std::optional<ColourBlob> perched;
+    QImage lastShot;
+    xcb_connection_t* x_ = nullptr;
+    xcb_window_t root_ = 0;
+};
+
+// With the widgets window beside the pet, an idle shift plans a nearby hop from the widgets
+// the app read over the accessibility bus: the pet leaps (the leap clips) and ends standing
+// on a widget's top, well above the floor.
+TEST_F(LumaroUiStepping, ANearbyHopLeapsThePetOntoTheWidgets) {
+    start(uiSteppingTuning());
+    if (IsSkipped() || HasFatalFailure()) return;
+    const auto cat = stillPet(kStartSeconds);
+    ASSERT_TRUE(cat) << describe();
+    placeWindowBesidePet(*cat);
+    if (HasFatalFailure()) return;
+    const std::size_t mark = lumaro->log().size();
+
+    const auto on = hopOntoWidgets(0);
+    ASSERT_TRUE(on) << "the pet never stood on a widget; " << describe();
+    EXPECT_GE(leapClipsAfter(mark), 1) << describe();
+}
+
+// Perched on the widget it reached, the pet rides along when the window moves: it keeps its
+// place on the widget, moved by the window's own offset.
+TEST_F(LumaroUiStepping, ThePerchedPetRidesAlongWhenTheWindowMoves) {
+    start(uiSteppingTuning());
+    if (IsSkipped() || HasFatalFailure()) return;
+    const auto cat = stillPet(kStartSeconds);
+    ASSERT_TRUE(cat) << describe();
+    placeWindowBesidePet(*cat);
+    if (HasFatalFailure()) return;
+    const auto on = hopOntoWidgets(kSettledSeconds, true);
+    ASSERT_TRUE(on) << "the pet never stood on a widget; " << describe();
+
+    const QRect before = perched->bounds;
+    const QPoint moved = client.topLeft() + QPoint(kRideDx, kRideDy);
+    ASSERT_TRUE(moveWindow(moved)) << describe();
+    // Seen once where the window took it: the pet may rest there only briefly before it
+    // goes on with its play (its first rest on a widget is a few seconds).
+    std::optional<ColourBlob> rode;
+    until([&] {
+        const auto c = pet();
+        if (c && std::abs(c->bounds.bottom() - (before.bottom() + kRideDy)) <= kRideSlack &&
+            std::abs(c->bounds.center().x() - (before.center().x() + kRideDx)) <= kRideSlack &&
+            std::abs(c->bounds.height() - before.height()) <= kRideSlack)
+            rode = c;
+        return rode.has_value();
+    }, kActSeconds);
+    ASSERT_TRUE(rode) << "the pet did not ride along with the window (was on " << *on << "); " << describe();
+    EXPECT_TRUE(widgetUnderFeet(*rode, true)) << describe();
+}
+
+// Perched on the widget it reached, the pet falls to the floor when the window is minimised.
+TEST_F(LumaroUiStepping, ThePerchedPetFallsWhenTheWindowIsMinimised) {
+    start(uiSteppingTuning());
+    if (IsSkipped() || HasFatalFailure()) return;
+    const auto cat = stillPet(kStartSeconds);
+    ASSERT_TRUE(cat) << describe();
+    placeWindowBesidePet(*cat);
+    if (HasFatalFailure()) return;
+    const auto on = hopOntoWidgets(kSettledSeconds, true);
+    ASSERT_TRUE(on) << "the pet never stood on a widget; " << describe();
+
+    ASSERT_TRUE(desktop.command("minimize", "state minimized", static_cast<int>(kActSeconds * 1000)))
+        << "the window was not minimised; " << describe();
+    const int sat = perched->bounds.bottom();
+    const auto down = stillPet(kActSeconds, [&](const ColourBlob& c) {
+        return c.bounds.bottom() >= sat + kFallenPixels && !widgetUnderFeet(c, true);
+    });
+    ASSERT_TRUE(down) << "the pet did not fall (was on " << *on << "); " << describe();
+}
+
+// A landing makes the element under the paws dip or wave: for a moment the screen shows the
+// element's own picture drawn lower (its pixels match the window's picture from a few rows
+// above, as it was before the hop, with the pet elsewhere) outside the pet's box. The
+// picture was taken of the element, never of the pet: what moved matches the pet-less
+// reference, and no fur shows in it. On a desktop with a compositing manager, as most are.
+TEST_F(LumaroUiStepping, ALandingDipsTheElementDrawnFromAPictureWithoutThePet) {
+    start(uiSteppingTuning(), true);
+    if (IsSkipped() || HasFatalFailure()) return;
+    const auto cat = stillPet(kStartSeconds);
+    ASSERT_TRUE(cat) << describe();
+    placeWindowBesidePet(*cat);
+    if (HasFatalFailure()) return;
+    // The window's picture with the pet away from it, once the screen shows where it moved.
+    std::optional<QImage> reference;
+    QRect petAtRest;
+    const auto takeReference = [&] {
+        until([&] {
+            const auto a = rootShot(x_, root_);
+            const auto b = rootShot(x_, root_);
+            if (!a || !b || *a != *b) return false;
+            reference = *b;
+            return true;
+        }, kActSeconds);
+        const auto p = reference ? findPet(*reference) : std::nullopt;
+        petAtRest = p ? p->bounds.adjusted(-kFeetPixels, -kFeetPixels, kFeetPixels, kFeetPixels) : QRect();
+    };
+    takeReference();
+    ASSERT_TRUE(reference) << "the screen never settled; " << describe();
+    const std::size_t mark = lumaro->log().size();
+
+    std::optional<std::string> dipped;
+    UiSteppingDisplacement seen;
+    const auto on = hopOntoWidgets(
+        0, false, [&](const ColourBlob& now) {
+            if (dipped || leapClipsAfter(mark) == 0 || !reference) return;
+            const QRect petBox = now.bounds.adjusted(-kFeetPixels, -kFeetPixels, kFeetPixels, kFeetPixels);
+            for (const auto& [name, inClient] : widgetsInClient) {
+                if (name == "password") continue;
+                const QRect r = inClient.translated(client.topLeft());
+                const auto d = uiSteppingDisplacement(lastShot, *reference, r, petBox.united(petAtRest), caret());
+                if (d.changed >= 20 && d.shownLower * 10 >= d.changed * 7) {
+                    dipped = name;
+                    seen = d;
+                    // No fur in what moved: the picture did not hold the pet.
+                    EXPECT_EQ(uiSteppingFurOutside(lastShot, r.adjusted(0, 0, 0, 16), petBox), 0)
+                        << "fur in the dipped picture of " << name << "; " << saved();
+                    return;
+                }
+            }
+        },
+        takeReference);
+    ASSERT_TRUE(on) << "the pet never stood on a widget; " << describe();
+    ASSERT_TRUE(dipped) << "no element dipped or waved under the landing pet; " << describe();
+    EXPECT_GT(seen.shownLower, 0);
+}
+
+}  // namespace
