@@ -125,8 +125,9 @@ TEST_F(FlowLoopPlayerTest, TheHangLoopsEndlesslyAndTheClimbRestsOnItsLastFrame) 
 
 TEST_F(FlowLoopPlayerTest, AMovieThatNeverShowsStaysHiddenAndTheChecksStopAtTheDeadline) {
     player.play(*folder_ / "missing.mov", true);
-    loop.runPending();
-    // The opener's answer (not found) comes back from its thread.
+    // The player's own posted work, and the opener's answer (not found) from its thread
+    // whenever it comes (running the first alone could swallow a quick answer and leave
+    // nothing to wait for); nothing shows either way and the checks go on.
     ASSERT_TRUE(loop.waitForPost(20));
     loop.runPending();
     loop.advance(FlowLoopPlayer::kLoadDeadlineSeconds - 0.1);
