@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 
 namespace nappaw {
 
@@ -99,26 +100,6 @@ MacUiElementDepressSample MacTextStripWavePhysics::depressSample(double elapsed,
                                                                  double maxDepress) {
     if (!std::isfinite(elapsed) || !(elapsed > 0)) return {};
     return wavePhysicsDepressAt(elapsed / kDepressDuration, elementMidX, elementWidth, footX, maxDepress);
-}
-
-MacTextStripWaveSample MacTextStripWavePhysics::sampleAtPhase(double phase, int sliceCount, double stripWidth,
-                                                              double footX, double maxSink) {
-    return wavePhysicsSampleAt(phase, sliceCount, stripWidth, footX, maxSink);
-}
-
-MacUiElementDepressSample MacTextStripWavePhysics::depressSampleAtPhase(double phase, double elementMidX,
-                                                                        double elementWidth, double footX,
-                                                                        double maxDepress) {
-    return wavePhysicsDepressAt(phase, elementMidX, elementWidth, footX, maxDepress);
-}
-
-bool MacTextStripWavePhysics::waveOffsetsAtPhase(double phase, double stripWidth, double footX, double maxSink,
-                                                 std::span<double> out) {
-    std::fill(out.begin(), out.end(), 0.0);
-    if (out.empty() || !std::isfinite(phase) || !(phase > 0)) return false;
-    if (phase >= 1) return true;
-    wavePhysicsFill(phase, stripWidth, footX, maxSink, out);
-    return false;
 }
 
 }  // namespace nappaw

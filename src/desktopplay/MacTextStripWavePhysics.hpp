@@ -3,7 +3,6 @@
 // text row sags in a bell around the foot and springs back (drawn as vertical slices, each
 // moved down by its own offset), and a control sinks, tilts toward the foot's side and
 // rebounds. Stateless; playground points with y downward (a positive offset moves down).
-#include <span>
 #include <vector>
 
 namespace nappaw {
@@ -38,17 +37,6 @@ struct MacTextStripWavePhysics {
                                          double maxSink);
     static MacUiElementDepressSample depressSample(double elapsed, double elementMidX, double elementWidth,
                                                    double footX, double maxDepress);
-
-    // The same curves at a phase 0 … 1 of their duration, as the effect records hold it.
-    static MacTextStripWaveSample sampleAtPhase(double phase, int sliceCount, double stripWidth,
-                                                double footX, double maxSink);
-    static MacUiElementDepressSample depressSampleAtPhase(double phase, double elementMidX,
-                                                          double elementWidth, double footX,
-                                                          double maxDepress);
-    // The wave's offsets at a phase written into out (one per slice, out.size() slices),
-    // without allocating; answers whether the wave is finished.
-    static bool waveOffsetsAtPhase(double phase, double stripWidth, double footX, double maxSink,
-                                   std::span<double> out);
 };
 
 }  // namespace nappaw

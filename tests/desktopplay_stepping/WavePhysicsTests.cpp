@@ -2,7 +2,6 @@
 // width and centre, the sag and rebound, the tilt, and the phase forms the overlay uses.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <vector>
 
@@ -132,28 +131,6 @@ TEST(WavePhysics, TheTiltFollowsTheFootsSide) {
     const MacUiElementDepressSample shallow = W::depressSample(0.07, 100, 60, 400, 0.05);
     EXPECT_DOUBLE_EQ(shallow.offsetY, 0.05);
     EXPECT_DOUBLE_EQ(shallow.tiltDegrees, 0.75);
-}
-
-TEST(WavePhysics, PhaseFormsMatchTheElapsedForms) {
-    for (double phase : {0.0, 0.05, 0.3, 0.7, 0.99, 1.0, 1.5}) {
-        const MacTextStripWaveSample byPhase = W::sampleAtPhase(phase, 18, 240, 60, 9);
-        const MacTextStripWaveSample byTime = W::sample(phase * 0.58, 18, 240, 60, 9);
-        ASSERT_EQ(byPhase.finished, byTime.finished) << phase;
-        for (std::size_t i = 0; i < 18; ++i) {
-            EXPECT_NEAR(byPhase.sliceOffsetsY[i], byTime.sliceOffsetsY[i], 1e-9) << phase;
-        }
-        std::array<double, 18> out{};
-        out.fill(99);
-        EXPECT_EQ(W::waveOffsetsAtPhase(phase, 240, 60, 9, out), byPhase.finished);
-        for (std::size_t i = 0; i < 18; ++i) EXPECT_DOUBLE_EQ(out[i], byPhase.sliceOffsetsY[i]) << phase;
-
-        const MacUiElementDepressSample dPhase = W::depressSampleAtPhase(phase, 100, 60, 120, 5);
-        const MacUiElementDepressSample dTime = W::depressSample(phase * 0.45, 100, 60, 120, 5);
-        EXPECT_EQ(dPhase.finished, dTime.finished) << phase;
-        EXPECT_NEAR(dPhase.offsetY, dTime.offsetY, 1e-9) << phase;
-        EXPECT_NEAR(dPhase.tiltDegrees, dTime.tiltDegrees, 1e-9) << phase;
-    }
-    EXPECT_FALSE(W::waveOffsetsAtPhase(kNaN, 240, 60, 9, std::span<double>{}));
 }
 
 }  // namespace
