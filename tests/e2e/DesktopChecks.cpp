@@ -1,5 +1,6 @@
 #include "e2e/DesktopChecks.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -10,10 +11,16 @@ namespace nappaw::e2e {
 bool waitUntil(testing::PrivateDesktop& desktop, const std::function<bool()>& pred, double seconds) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < deadline) {
-        if (desktop.waitFor(pred, 0)) return true;
+    // Each round looks at pred, then waits up to one slice for the desktop's next event: an
+    // X event wakes it at once, and a condition no event announces (a picture, a log line)
+    // is looked at again a slice later instead of in a busy loop that starves the programs
+    // under test of the machine.
+    constexpr double kSliceSeconds = 0.01;
+    for (;;) {
+        const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+        if (left <= 0) return desktop.waitFor(pred, 0);
+        if (desktop.waitFor(pred, std::min(kSliceSeconds, left))) return true;
     }
-    return desktop.waitFor(pred, 0);
 }
 
 bool compositorRunning(testing::PrivateDesktop& desktop) {

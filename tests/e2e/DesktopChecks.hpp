@@ -12,7 +12,8 @@
 
 namespace nappaw::e2e {
 
-// Polls pred with the desktop's events handled in between, until it holds or the time is up.
+// Looks at pred with the desktop's events handled in between (at least every 10 ms, at once
+// on an X event), until it holds or the time is up.
 bool waitUntil(testing::PrivateDesktop& desktop, const std::function<bool()>& pred, double seconds);
 
 // A compositing manager owns the screen's _NET_WM_CM_S0.
