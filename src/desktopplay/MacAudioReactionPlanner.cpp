@@ -27,6 +27,7 @@ std::string_view caseName(MacAudioReactionKind kind) {
 MacAudioReactionOutput MacAudioReactionPlanner::update(double level, double now, double dt) {
     level = unitClamped(level);
     dt = unitClamped(dt);
+    if (!std::isfinite(now)) now = 0;
 
     const double previousBaseline = baseline;
     baseline += (level - baseline) * std::clamp(1.4 * dt, 0.02, 0.25);

@@ -920,4 +920,36 @@ std::optional<AccessibleDesktop> AtspiAccessibilityTree::desktopWindow() {
     return options_.desktopWindow ? options_.desktopWindow() : std::nullopt;
 }
 
+std::optional<AccessibleProgress> AtspiAccessibilityTree::progressBar(AccessibleElement element) {
+    AtspiAccessible* a = bus_->object(element);
+    if (!a) return std::nullopt;
+    // The role is cached by libatspi after the walk's first read: no second message for
+    // the elements that are not progress bars.
+    const auto raw = bus_->rawRole(a);
+    if (!raw || *raw != ATSPI_ROLE_PROGRESS_BAR) return std::nullopt;
+    AccessibleProgress out;
+    Ref<AtspiValue> value(atspi_accessible_get_value_iface(a));
+    if (!value) return out;  // a busy indicator without a value
+    const auto read = [](double v, const ErrorSlot& error) -> std::optional<double> {
+        if (error.failed()) return std::nullopt;
+        return v;
+    };
+    {
+        ErrorSlot error;
+        const double v = atspi_value_get_current_value(value.get(), &error);
+        out.current = read(v, error);
+    }
+    {
+        ErrorSlot error;
+        const double v = atspi_value_get_minimum_value(value.get(), &error);
+        out.minimum = read(v, error);
+    }
+    {
+        ErrorSlot error;
+        const double v = atspi_value_get_maximum_value(value.get(), &error);
+        out.maximum = read(v, error);
+    }
+    return out;
+}
+
 }  // namespace nappaw

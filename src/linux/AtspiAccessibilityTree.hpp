@@ -79,6 +79,7 @@ public:
     std::optional<int> offsetAtPoint(AccessibleElement element, Point point) override;
     std::optional<int> caretOffset(AccessibleElement element) override;
     std::optional<Rect> caretBounds(AccessibleElement element, int offset) override;
+    std::optional<AccessibleProgress> progressBar(AccessibleElement element) override;
     std::optional<std::int32_t> frontmostApplicationPID() override;
     std::optional<AccessibleDesktop> desktopWindow() override;
     bool secureInputFocused() const override;

@@ -123,7 +123,7 @@ public:
             attr.tlength = static_cast<std::uint32_t>(-1);
             attr.prebuf = static_cast<std::uint32_t>(-1);
             attr.minreq = static_cast<std::uint32_t>(-1);
-            attr.fragsize = sizeof(float);
+            attr.fragsize = static_cast<std::uint32_t>(kPeaksPerFragment * sizeof(float));
             const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY |
                                                               PA_STREAM_DONT_MOVE |
                                                               PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND);
@@ -219,18 +219,10 @@ private:
                 return;
             }
             if (bytes == 0) return;
-            // A hole (no data) is dropped without a peak.
-            const bool hasSound = data != nullptr;
-            float peak = 0;
-            if (hasSound) {
-                const auto* samples = static_cast<const float*>(data);
-                for (std::size_t i = 0; i < bytes / sizeof(float); ++i) {
-                    const float v = std::fabs(samples[i]);
-                    if (v > peak) peak = v;  // a NaN never wins
-                }
-            }
+            // A hole (no data) is a stretch of silence: it reads 0, as the sink plays nothing.
+            const float peak = fragmentPeak(data, bytes);
             pa_stream_drop(stream);
-            if (hasSound && c->sink_) c->sink_(peak);
+            if (c->sink_) c->sink_(peak);
         }
     }
 
@@ -250,6 +242,17 @@ private:
     std::string monitor_;
     std::atomic<bool> failed_{false};
 };
+
+float PulseSystemAudioCapture::fragmentPeak(const void* data, std::size_t bytes) {
+    if (!data) return 0;
+    const auto* samples = static_cast<const float*>(data);
+    float peak = 0;
+    for (std::size_t i = 0; i < bytes / sizeof(float); ++i) {
+        const float v = std::fabs(samples[i]);
+        if (v > peak) peak = v;  // a NaN never wins
+    }
+    return peak;
+}
 
 PulseSystemAudioCapture::PulseSystemAudioCapture(std::string server) : server_(std::move(server)) {}
 

@@ -3,6 +3,7 @@
 // a recording of the default output's monitor, reduced by the server to a few peaks a
 // second, read on the client library's own thread.
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,8 +18,11 @@ public:
     static constexpr double kAnswerSeconds = 1.0;
     // How long a look at the server is trusted before available() looks again.
     static constexpr double kLookAgainSeconds = 10.0;
-    // Peaks per second: several per poll of the world (ten a second), so one is always fresh.
+    // Peaks per second, each the largest magnitude of 1/25 s of sound, computed by the server.
     static constexpr int kPeaksPerSecond = 25;
+    // Peaks per delivery: every 0.12 s, fresher than the 0.25 s after which the world takes a
+    // peak for silence, at a third of the wake-ups (here and in the server) of one per peak.
+    static constexpr int kPeaksPerFragment = 3;
 
     // server: an address as PULSE_SERVER takes it ("unix:/run/user/1000/pulse/native");
     // empty: the client library's own lookup (environment, client.conf, the session's socket).
@@ -27,6 +31,11 @@ public:
     ~PulseSystemAudioCapture() override;
     PulseSystemAudioCapture(const PulseSystemAudioCapture&) = delete;
     PulseSystemAudioCapture& operator=(const PulseSystemAudioCapture&) = delete;
+
+    // The peak of one fragment the server hands over: the largest magnitude of its float
+    // samples (a trailing partial sample is ignored, NaN never wins); 0 for a hole (no data)
+    // or an empty fragment. Not clamped: clipped sound may read above 1.
+    static float fragmentPeak(const void* data, std::size_t bytes);
 
     bool available() override;
     std::expected<void, SystemAudioCaptureError> start(PeakSink sink) override;

@@ -139,6 +139,15 @@ struct AccessibleTextRange {
     friend bool operator==(const AccessibleTextRange&, const AccessibleTextRange&) = default;
 };
 
+// A progress bar's reading through the Value interface, as the application reports it
+// (not normalised, possibly not finite). A part that could not be read is nothing.
+struct AccessibleProgress {
+    std::optional<double> current;
+    std::optional<double> minimum;
+    std::optional<double> maximum;
+    friend bool operator==(const AccessibleProgress&, const AccessibleProgress&) = default;
+};
+
 struct AccessibleWindow {
     AccessibleElement element;
     AccessibleRole role = AccessibleRole::window;  // window (frame) or dialog
@@ -221,6 +230,9 @@ public:
     // The insertion point before the character at `offset` (after the last character when
     // offset is the count): a box of width 0 or more with the line's height.
     virtual std::optional<Rect> caretBounds(AccessibleElement element, int offset) = 0;
+    // The element is a progress bar: its value, minimum and maximum (each nothing when it
+    // cannot be read). Nothing for any other element.
+    virtual std::optional<AccessibleProgress> progressBar(AccessibleElement element) = 0;
 
     // --- Desktop-wide, main actor ---
     virtual std::optional<std::int32_t> frontmostApplicationPID() = 0;

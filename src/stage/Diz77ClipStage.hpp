@@ -341,6 +341,8 @@ private:
                         std::function<void(std::shared_ptr<MovieItem>)> done);
     MoviePixelSize onScreenPixels(const Diz77ClipInfo& clip, double pointsWide, double pointsHigh) const;
     void reportAbandonedPlan(const std::optional<Diz77ClipPlan>& plan);
+    // The "clip: " line of a plan that starts playing (a scrub of the typing clip logs none).
+    static void logPlanPlayed(const Diz77ClipPlan& plan);
 
     // placement
     void layoutSlotLayer(Slot& slot);

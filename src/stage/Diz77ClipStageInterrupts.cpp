@@ -408,6 +408,8 @@ void Diz77ClipStage::completePendingInterrupt() {
     }
 
     if (record.nextPlan && record.nextSlotIndex) {
+        // The plan waiting behind the exit plays from here: it is logged as any plan started.
+        logPlanPlayed(*record.nextPlan);
         activePlan_ = std::move(record.nextPlan);
         currentPriority_ = record.nextPriority;
         stepIndex_ = 0;

@@ -103,10 +103,7 @@ bool Diz77ClipStage::startPlan(const Diz77ClipPlan& plan, std::optional<Seamless
         plan.kind == Diz77ClipPlan::Kind::typing && plan.steps.size() == 1 && plan.steps.front().rate <= kPausedRate;
     if (!isScrubPlan) {
         clearScrub();
-        // One line per plan played, so what the pet shows can be followed from outside.
-        std::string ids;
-        for (const Diz77ClipStep& step : plan.steps) ids += (ids.empty() ? "" : " ") + step.clip;
-        logLine("clip: " + ids);
+        logPlanPlayed(plan);
     }
 
     activePlan_ = plan;
@@ -270,6 +267,15 @@ void Diz77ClipStage::failPreparation(int slotIndex, bool advanceOnFailure) {
     if (reached) resetPlayback(false);
     // The caller was told the plan would play; it learns that it is over instead.
     reportAbandonedPlan(dropped);
+}
+
+void Diz77ClipStage::logPlanPlayed(const Diz77ClipPlan& plan) {
+    if (plan.kind == Diz77ClipPlan::Kind::typing && plan.steps.size() == 1 && plan.steps.front().rate <= kPausedRate)
+        return;
+    // One line per plan played, so what the pet shows can be followed from outside.
+    std::string ids;
+    for (const Diz77ClipStep& step : plan.steps) ids += (ids.empty() ? "" : " ") + step.clip;
+    logLine("clip: " + ids);
 }
 
 void Diz77ClipStage::reportAbandonedPlan(const std::optional<Diz77ClipPlan>& plan) {

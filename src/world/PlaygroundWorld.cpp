@@ -96,10 +96,15 @@ PlaygroundWorld::~PlaygroundWorld() {
 }
 
 void PlaygroundWorld::finishConstruction() {
-    // The web play, interface stepping and the desktop effects are the hub's families from the start.
+    // Every desktop play is one of the hub's families from the start.
     registerWebPlayFamily();
     registerUiSteppingFamily();
     registerDesktopEffectsFamily();
+    registerFollowWindowFamily();
+    registerWatchWritingFamily();
+    registerProgressWatchFamily();
+    registerIconPushFamily();
+    registerDockPatrolFamily();
     wireObservers();
     installStageHooks();
     if (services_.notifications) {

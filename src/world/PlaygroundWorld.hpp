@@ -1790,6 +1790,143 @@ public:
     Rect currentHostWindowRect(std::uint32_t windowID, const DirectUiSteppingSession& session) const;
     // (end desktop effects)
 
+    // ---- climb ----
+    // The longer interface-stepping starts. Each launches one scan under a fresh stepping
+    // generation (overtaking any pending start) and commits a session only while that scan is
+    // still the pending one and the gate agrees again; `force` asks the relaxed gate.
+    //
+    // The climb to a window top over its interface and, for the window the idle leap would
+    // take, the desktop icons below it; that window's top must stand 0.95 body above the
+    // ground, else the first window of at least 260 x 220 pt is climbed (no icons). When no
+    // staircase leads to the leap's window, the ordinary window leap is made. True: a scan was
+    // launched.
+    bool startDesktopHop(bool force);
+    // The step down from a window over its interface to the floor: the given window, else the
+    // perched one, else (with `force` only) the first window at least 240 pt wide whose top
+    // stands 1.4 bodies above the ground, the pet put on its top first. `fallback` (the
+    // ordinary hop down) runs when no descent can be planned, and after an overtaken or refused
+    // scan only while the pet still sits free on that window. Never called from here. True: a
+    // scan was launched.
+    bool startDownwardUiStepping(bool force, std::optional<std::uint32_t> windowID, std::function<void()> fallback);
+    // The typing climb: up the front application's window toward its top (or its upper
+    // part), handing the pet to the typing companion on landing. Asked by the companion's
+    // come-over while it approaches; false: the companion comes over the ordinary way.
+    bool startTypingClimbScan();
+    // The climb cannot go on: the ordinary come-over while the companion still approaches,
+    // or the typing stage ends when the pet is away, hidden, in wand play or mid-hop.
+    void abortTypingClimb();
+    // (end climb)
+
+    // ---- follow window ----
+    // Following the user to the window that stays in front (the hub's follow-window step
+    // decides when): the pet jumps onto the window's widest uncovered top when a leap or the
+    // ledge hang reaches it, else climbs the window's interface toward it as an interface-
+    // stepping session (sharing that play's generation and scan slot). The follow planner's
+    // triggered, last-triggered and back-off marks are written here. True: a leap was asked
+    // for or a scan launched. Rectangles: the window in desktop (Quartz) and playground points.
+    bool tryStartFollowWindow(std::int32_t ownerPID, std::uint32_t windowID, Rect windowQuartzRect,
+                              Rect windowRect);
+    // Registers the follow-window family with the hub (construction does; a test that
+    // replaced it registers it again).
+    void registerFollowWindowFamily();
+    // (end follow window)
+
+    // ---- watch writing ----
+    // Watching the user write: after a typing pause (the hub's watch-writing step decides
+    // when) the pet comes to stand on the line the user writes on, a little beside the caret,
+    // facing it. The start takes the front application's first window of at least 200 x 120
+    // and launches one task that reads the caret and the window's interface together; the
+    // task picks the spot, leaps straight to it or plans a staircase toward it, and installs
+    // an interface-stepping session. Its own generation (the hub's watchWriting counter) and
+    // scan slot, independent of the stepping starts'. True: the task was launched.
+    bool tryStartWatchWriting();
+    bool watchWritingScanPending() const { return watchWritingScanTask_.has_value(); }
+    // The caret of an application's focused text (none: no caret, or a password field), read
+    // off the main thread; `done` runs later on the main run loop. Unset: the attached
+    // desktop scanner's (none attached: no caret). Tests give their own.
+    using CaretScan = std::function<void(std::int32_t ownerPID, PlaygroundQuartzSpace space,
+                                         std::function<void(std::optional<MacDirectCaretRect>)> done)>;
+    void setCaretScan(CaretScan scan) { caretScan_ = std::move(scan); }
+    // Registers the watch-writing family with the hub (construction does; a test that
+    // replaced it registers it again).
+    void registerWatchWritingFamily();
+    // (end watch writing)
+
+    // ---- progress watch ----
+    // The progress-bar watch (world/DirectProgressWatchSession.hpp): the hub's ambient scan
+    // of the three front windows of other applications, the start from a bar seen rising,
+    // and the per-frame step while the activity is progressWatch. Uptime seconds.
+    // Registers the play with the hub (at construction; a test that replaced it again).
+    void registerProgressWatchFamily();
+    // Scans the front windows for a bar; false when no window was there to scan.
+    bool scanForProgressWatch();
+    // The motion loop's frame while the activity is progressWatch; without a session the
+    // pet goes back to its tree.
+    void stepProgressWatch(double dt, double now);
+    // The running session; null when none runs.
+    const struct DirectProgressWatchSession* progressWatchSession() const;
+    class MacProgressBarTracker& progressBarTracker();
+    bool progressWatchScanPending() const;
+    // Uptime of the latest per-frame step (0 before the first).
+    double progressWatchLastStepAt() const;
+    // Replaces the scan the play reads windows with (tests); an empty one restores the
+    // attached desktop scanner's.
+    void setProgressBarScan(struct DirectProgressBarScan scan);
+    // (end progress watch)
+
+    // ---- icon stepping ----
+    // The desktop-icon climb: the pet steps over up to four icons on the desktop, pauses on
+    // each with a soft shadow under its feet, and at the top hands over to interface stepping
+    // on a window within reach, or looks around, comes down one icon when high up and goes
+    // home. The idle picker starts it through the hub (tryStartIconPush); the motion loop
+    // calls stepIconPush while the activity is iconPush.
+    // Registers the play with the hub (finishConstruction does; a test may again).
+    void registerIconPushFamily();
+    // The hub family's start: gate, Accessibility, then a desktop-icon scan under a fresh
+    // generation whose result plans the path and starts the session. True: a scan started.
+    bool startIconPushScan();
+    // The per-frame step (dt the clamped frame time, now the uptime).
+    void stepIconPush(double dt, double now);
+    // The running climb; none when none runs (the pointer is only good until the next step).
+    const struct DirectIconPushSession* iconPushSession() const { return iconPushSession_.get(); }
+    bool iconPushScanPending() const { return iconPushScanTask_.has_value(); }
+    // From the pet's icon, hand over to interface stepping on a window within reach: true
+    // when the window's scan started. `fallback` runs at most once, later, when a result
+    // comes back for a climb still waiting for it but gives no usable staircase.
+    bool tryBridgeIconsToWindow(std::function<void()> fallback);
+    // (end icon stepping)
+
+    // ---- dock patrol ----
+    // The Dock patrol: every 8 s or so the hub scans the Dock; when an item shows a badge
+    // that is new (or whose count rose) and the pet has not patrolled it in the last 45 s,
+    // the pet goes down to the floor, walks below it, sniffs, and taps it twice while the
+    // icon bounces. Registers the family with the hub (the constructor does; a test that
+    // replaced it registers it again).
+    void registerDockPatrolFamily();
+    // The Dock's items with their badges, read off the main thread; `done` runs later on the
+    // main run loop. Unset: the attached desktop scanner's (none attached: no item). Tests
+    // give their own.
+    using DockBadgeScan = std::function<void(PlaygroundQuartzSpace space, bool includeUnbadged,
+                                             std::function<void(std::vector<MacDirectDockBadge>)> done)>;
+    void setDockBadgeScan(DockBadgeScan scan) { dockBadgeScan_ = std::move(scan); }
+    // A picture of the Dock icon for its bounce, without the listed windows. Unset: the web
+    // play's slice capturer (none attached: no picture).
+    using DockIconCapture = std::function<void(Rect quartzRect, std::vector<std::uint32_t> excludingWindowIDs,
+                                               std::function<void(std::optional<LayerImage>)> done)>;
+    void setDockIconCapture(DockIconCapture capture) { dockIconCapture_ = std::move(capture); }
+    // Starts a Dock scan under a fresh generation (a scan still waiting ends without effect);
+    // the hub's ambient tick calls it through the family. False: nothing can read the Dock.
+    bool startDockPatrolScan();
+    // A scan is waiting for the Dock.
+    bool dockPatrolScanPending() const { return dockPatrolScanTask_.has_value(); }
+    // The running patrol; none when none runs.
+    const struct DirectDockPatrolSession* dockPatrolSession() const { return dockPatrolSession_.get(); }
+    class MacDockPatrolPlanner& dockPatrolPlanner();
+    // The per-frame step (the motion loop calls it while the activity is dockPatrol); without
+    // a session the pet goes back to its tree.
+    void stepDockPatrol(double dt, double now);
+    // (end dock patrol)
+
 private:
     friend class PlaygroundWorldConductorLink;
 
@@ -2600,6 +2737,139 @@ private:
     DesktopIconsScan desktopIconsScan_;
     RowProbeCapture rowProbeCapture_;
     // (end desktop effects private)
+
+    // ---- climb (private) ----
+    struct DesktopHopScan;
+    struct DescentScan;
+    struct TypingClimbScan;
+    void finishDesktopHopScan(const std::shared_ptr<DesktopHopScan>& scan);
+    void finishDescentScan(const DescentScan& scan, const MacDirectWindowUiScan& result);
+    void finishTypingClimbScan(const TypingClimbScan& scan, const MacDirectWindowUiScan& result);
+    // The descent's late fallback: only while the pet still sits free on that window (`why`
+    // goes to the log line).
+    void runDescentFallback(const std::function<void()>& fallback, std::uint32_t windowID, std::string_view why);
+    // The relaxed gate as the typing climb asks it: the companion's approach that the climb
+    // itself serves does not count as an engagement that refuses.
+    bool typingClimbGateAllows() const;
+    // hopToFloor, or walkToTakeoff when the pet (or a guided leap's landing) is on the floor.
+    DirectUiSteppingSession::Phase climbFirstPhase() const;
+    // (end climb private)
+
+    // ---- follow window (private) ----
+    struct FollowWindowScanInputs;
+    // The stepping route's start half; false (after backing off) when stepping is not possible.
+    bool launchFollowWindowStepping(const DirectPlayWindowTarget& target, const WindowPerchAnchor& anchor,
+                                    bool towardWindowTop, double startedAt);
+    void finishFollowWindowScan(const std::shared_ptr<const FollowWindowScanInputs>& inputs,
+                                const MacDirectWindowUiScan& scan);
+    // (end follow window private)
+
+    // ---- watch writing (private) ----
+    friend class PlaygroundWorldWatchWritingFamily;
+    struct WatchWritingScanInputs;
+    struct WatchWritingScanResults;
+    void finishWatchWritingScan(const std::shared_ptr<const WatchWritingScanInputs>& inputs,
+                                const std::optional<MacDirectCaretRect>& caret, const MacDirectWindowUiScan& scan);
+    void applyWatchWritingScan(const WatchWritingScanInputs& inputs, const std::optional<MacDirectCaretRect>& caret,
+                               const MacDirectWindowUiScan& scan);
+    // The generation of the pending task; none when no task is pending.
+    std::optional<std::uint64_t> watchWritingScanTask_;
+    CaretScan caretScan_;
+    // The facing and gaze toward the caret that a watch's session takes again when it lands
+    // on its last step (each leap on the way turns the pet toward the leap).
+    struct WatchWritingArrivalFacing {
+        std::uint64_t generation = 0;
+        bool facingLeft = false;
+        PetCursorGaze gaze;
+    };
+    std::optional<WatchWritingArrivalFacing> watchWritingArrivalFacing_;
+    // Called by the stepping on every arrival on a step; turns the pet toward the caret when
+    // this is the last step of the watch's session.
+    void holdWatchWritingFacingOnArrival(const DirectUiSteppingSession& session);
+    // (end watch writing private)
+
+    // ---- progress watch (private) ----
+    friend class PlaygroundWorldProgressWatchFamily;
+    struct ProgressWatchState;  // world/DirectProgressWatchSession.hpp
+    std::shared_ptr<ProgressWatchState> progressWatch_;
+    ProgressWatchState& progressWatchState();
+    // The hub's cancel (scan only, or with the session and the tracker).
+    void progressWatchFamilyCancel(bool sessionToo);
+    void runProgressBarScan(std::vector<struct MacDirectProgressCandidate> candidates,
+                            std::function<void(std::vector<struct MacDirectProgressBar>)> done);
+    void startProgressWatchFromScan(std::vector<struct MacDirectProgressBar> bars, std::uint64_t generation,
+                                    std::vector<DirectPlayWindowTarget> windows);
+    void startProgressWatchRescan(const struct DirectProgressWatchSession& session);
+    void finishProgressWatchRescan(std::vector<struct MacDirectProgressBar> bars, std::uint64_t generation);
+    void stepProgressHopToFloor(struct DirectProgressWatchSession session, double dt);
+    void stepProgressWalking(struct DirectProgressWatchSession session, double dt, double now);
+    void stepProgressWatching(struct DirectProgressWatchSession session, double now);
+    // Forgets the session (logging why) and sends the pet home.
+    void endProgressWatch(std::string_view reason);
+    // The window is still among the other applications' windows on the pet's screen.
+    bool progressWatchWindowListed(std::uint32_t windowID) const;
+    // True when the stage took the clip.
+    bool playProgressWatchClip(bool celebration);
+    // (end progress watch private)
+
+    // ---- icon stepping (private) ----
+    friend class PlaygroundWorldIconPushFamily;
+    struct IconPushScanInputs;
+    struct IconBridgeScanInputs;
+    void startIconPushFromScan(const IconPushScanInputs& inputs, std::vector<MacDirectDesktopIcon> icons);
+    // Puts the session into its final pause on the top icon with a look-around.
+    void enterIconPushFinish(DirectIconPushSession& session, double now);
+    // The bridge gave up on a climb still waiting for it: that climb finishes on top.
+    void iconPushBridgeFallback(std::uint64_t generation);
+    // The parts of the per-frame step; each stores what it changed.
+    void stepIconPushToFloor(DirectIconPushSession session, double dt);
+    void stepIconPushWalk(DirectIconPushSession session, double dt, double now);
+    void stepIconPushLeap(DirectIconPushSession session, double dt, double now);
+    void stepIconPushDescend(DirectIconPushSession session, double dt);
+    void landOnIcon(DirectIconPushSession session, Point target, double now);
+    // Ends the climb: no session, no shadow, the body upright, the pet sent home.
+    void endIconPushHome(std::string_view reason);
+    // Stored only while it belongs to the current generation and to the stored session's.
+    void storeIconPushSession(DirectIconPushSession session);
+    bool iconPushSessionIs(std::uint64_t generation) const;
+    void endIconPushSession() { iconPushSession_.reset(); }
+    // Removes the icon-step shadow when one is shown; true when one was.
+    bool clearIconStepShadow();
+    void finishIconBridgeScan(const IconBridgeScanInputs& inputs, const MacDirectWindowUiScan& scan);
+    // Held through a pointer so that the session type stays out of this header; the stored
+    // value is never changed in place (a step stores a fresh copy).
+    std::shared_ptr<const DirectIconPushSession> iconPushSession_;
+    // The generation of the pending icon scan; none when no scan is pending.
+    std::optional<std::uint64_t> iconPushScanTask_;
+    // (end icon stepping private)
+
+    // ---- dock patrol (private) ----
+    friend class PlaygroundWorldDockPatrolFamily;
+    struct DockPatrolScanInputs;
+    void finishDockBadgeScan(const std::shared_ptr<DockPatrolScanInputs>& inputs,
+                             std::vector<MacDirectDockBadge> items);
+    void finishDockIconCapture(const std::shared_ptr<DockPatrolScanInputs>& inputs,
+                               std::optional<LayerImage> image);
+    void startDockPatrolSession(const DockPatrolScanInputs& inputs, std::optional<LayerImage> image);
+    void cancelDockPatrolScan() { dockPatrolScanTask_.reset(); }
+    void endDockPatrolSession() { dockPatrolSession_.reset(); }
+    // Stores the copy a step worked on, unless the session was ended or replaced meanwhile.
+    void storeDockPatrolSession(const struct DirectDockPatrolSession& session);
+    void stepDockPatrolHopToFloor(struct DirectDockPatrolSession session, double dt);
+    void stepDockPatrolWalking(struct DirectDockPatrolSession session, double dt, double now);
+    void dockPatrolLookAround(struct DirectDockPatrolSession session, double x, double now);
+    void stepDockPatrolPawing(struct DirectDockPatrolSession session, double now);
+    void finishDockPatrol();
+    // A one-off ambient clip of the patrol (v5 id, older id); false when none played.
+    bool playDockPatrolClip(std::string_view clipID, std::string_view legacyID);
+    bool dockPatrolFamilyClearEffects();
+    std::shared_ptr<class MacDockPatrolPlanner> dockPatrolPlanner_;
+    std::shared_ptr<const struct DirectDockPatrolSession> dockPatrolSession_;
+    // The generation of the scan in flight; none when no scan is pending.
+    std::optional<std::uint64_t> dockPatrolScanTask_;
+    DockBadgeScan dockBadgeScan_;
+    DockIconCapture dockIconCapture_;
+    // (end dock patrol private)
 
     std::vector<Subscription> subscriptions_;
     std::unique_ptr<class PlaygroundWorldConductorLink> conductorLink_;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/Log.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "desktopplay/MacDirectCapabilities.hpp"
 #include "desktopplay/MacSystemAudioMeter.hpp"
@@ -136,7 +137,11 @@ void PlaygroundWorld::applyAudioReaction(const MacAudioReactionOutput& output) {
                 return;
             }
             const double target = std::clamp(output.swayTiltDegrees, -kSwayMaxDegrees, kSwayMaxDegrees);
-            if (std::abs(target - tilt) >= kSwayPublishStepDegrees) setDirectAudioSwayTilt(target);
+            if (std::abs(target - tilt) >= kSwayPublishStepDegrees) {
+                // A tilt at rest that starts moving: the pet begins to sway to the music.
+                if (tilt == 0) logLine("audio: sway start");
+                setDirectAudioSwayTilt(target);
+            }
             return;
         }
         case MacAudioReactionKind::startleSpike: playAudioStartle(); return;

@@ -74,7 +74,11 @@ void PlaygroundWorld::tellFollowPlannerNoWindow(double t) {
 }
 
 bool PlaygroundWorld::tickWatchWriting(double t, bool /*settledOnRowPerch*/) {
-    const std::uint32_t tick = hubKeyInputTick();
+    // Keys pressed anywhere on the desktop: the typing companion's monitor counts them only
+    // while the companion is switched on, the desktop's input source whenever it listens, so
+    // either count moving is a key (the sum of two growing counters changes with each).
+    std::uint32_t tick = hubKeyInputTick();
+    if (directPlayInput_) tick += static_cast<std::uint32_t>(directPlayInput_->activity().keyPresses);
     const std::uint32_t previous = lastWatchWritingKeyTick_;
     lastWatchWritingKeyTick_ = tick;
     const bool blocked = !directCapabilities_ || !directCapabilities_->isUiSteppingActive() ||

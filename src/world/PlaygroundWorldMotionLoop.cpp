@@ -251,9 +251,9 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
             if (overrideDt) stepTypingStage(step, t);
             break;
         case K::uiStepping: stepUiStepping(step, t); break;
-        case K::iconPush:
-        case K::progressWatch:
-        case K::dockPatrol: break;
+        case K::iconPush: stepIconPush(step, t); break;
+        case K::progressWatch: stepProgressWatch(step, t); break;
+        case K::dockPatrol: stepDockPatrol(step, t); break;
         case K::webPlay: stepWebPlayMotion(step, t); break;
     }
     // The effects drawn over other applications (and a pushed or swatted word) move on,

@@ -75,8 +75,17 @@ void PlaygroundWorld::maybeHopDownToUi() {
         dropOffWindow();
         return;
     }
-    // Stepping down over interface rows belongs to the desktop plays, which are not switched
-    // on yet: the pet hops home.
+    // Now and then the pet steps down over the window's interface; when that cannot start,
+    // and whenever the descent later finds nothing to step on, it hops home.
+    if (isUiSteppingActive() && services_.random.nextUnit() < services_.params.value("uiHopDownChance")) {
+        const std::optional<std::uint32_t> perched =
+            activeWindowPerch_ ? std::optional(activeWindowPerch_->windowID) : std::nullopt;
+        std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
+        auto hopDown = [weak] {
+            if (auto self = weak.lock()) self->hopHomeFromWindow();
+        };
+        if (startDownwardUiStepping(false, perched, std::move(hopDown))) return;
+    }
     hopHomeFromWindow();
 }
 

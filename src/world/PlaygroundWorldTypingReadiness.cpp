@@ -51,7 +51,9 @@ bool PlaygroundWorld::typingActivityAllowsComeOver() {
     const K kind = activity_.value().kind;
     if (kind == K::typingCompanion) return true;
     if (!checkTypingGrounded(false, std::nullopt).grounded) return false;
-    // Interface stepping has no live session yet, so none lets the pet come from one.
+    // With interface stepping on, the companion may take the pet from wherever it stands (the
+    // typing climb lands it on a window top or a row and hands it over there).
+    if (isUiSteppingActive()) return true;
     switch (kind) {
         case K::windowPawingEdge:
         case K::windowStrolling:

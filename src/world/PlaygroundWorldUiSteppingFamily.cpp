@@ -57,6 +57,8 @@ public:
     }
     void stopRowPerchWatch() override { world_.stopRowPerchWatch(); }
     bool tryStartNearby() override { return world_.startNearbyUiHop(false); }
+    bool tryStartDesktopHop() override { return world_.startDesktopHop(false); }
+    bool typingClimb() override { return world_.startTypingClimbScan(); }
 
 private:
     PlaygroundWorld& world_;

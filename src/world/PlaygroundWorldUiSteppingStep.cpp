@@ -233,6 +233,8 @@ void PlaygroundWorld::stepUiLeapingStep(DirectUiSteppingSession session, double 
 }
 
 void PlaygroundWorld::arriveOnUiStep(const MacUiHopStep& step, DirectUiSteppingSession& session, double now) {
+    // A watch of the user's writing lands facing the caret, whichever way its last leap went.
+    holdWatchWritingFacingOnArrival(session);
     if (!step.surface) {
         // The window top or the floor ends the staircase on the next frame.
         session.currentStepIndex = static_cast<int>(session.steps.size());

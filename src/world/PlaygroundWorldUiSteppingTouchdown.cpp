@@ -8,6 +8,7 @@
 #include <memory>
 #include <numbers>
 
+#include "base/Log.hpp"
 #include "desktopplay/MacDirectCapabilities.hpp"
 #include "desktopplay/MacDirectVisualEffectsState.hpp"
 #include "desktopplay/MacTextStripWavePhysics.hpp"
@@ -268,7 +269,7 @@ void PlaygroundWorld::prefetchStepSlice(int stepIndex, const DirectUiSteppingSes
     std::tie(job->playgroundRect, job->quartzRect) =
         stepSliceGeometry(step, *step.surface, session.quartzRect(*step.surface));
     // The effect then runs without a picture, as it does without the permission.
-    if (stepSliceTouchesSecureText(job->quartzRect, session)) return;
+    if (stepSliceTouchesSecureText(job->quartzRect, session)) return logLine("step slice: none beside a password text");
     if (directPlayWindowNumberProvider) {
         if (const std::optional<std::uint32_t> panel = directPlayWindowNumberProvider())
             job->excludedWindows.push_back(*panel);

@@ -65,6 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"enoughAboveTheBaselineDoes", plannerWith(0.27), 0.6, 100, 0.1, Kind::startleSpike, 0.0, {}},
         StepCase{"insideTheCooldownDoesNot", plannerWith(0, 82.1), 0.9, 100, 0.1, Kind::none, {}, {}},
         StepCase{"atTheCooldownsEndDoes", plannerWith(0, 82), 0.9, 100, 0.1, Kind::startleSpike, 0.0, {}},
+        StepCase{"notANumberNowCountsAsZero", plannerWith(0), 0.9, kNaN, 0.1, Kind::startleSpike, 0.0, {}},
         StepCase{"clippedLevelCountsAsFull", plannerWith(0), 7.5, 100, 0.1, Kind::startleSpike, 0.0, 0.14},
         StepCase{"notANumberIsSilence", plannerWith(0.5), kNaN, 100, 0.1, Kind::none, 0.0, 0.5 - 0.5 * 0.14},
         StepCase{"infinityIsSilence", plannerWith(0), kInf, 100, 0.1, Kind::none, 0.0, 0.0},

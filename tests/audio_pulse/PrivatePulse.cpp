@@ -126,21 +126,43 @@ bool PrivatePulse::kill(double timeoutSeconds) {
     return gone;
 }
 
-pid_t PrivatePulse::playTone(double amplitude, double seconds) {
+pid_t PrivatePulse::playTone(double amplitude, double seconds, int latencyMsec) {
     constexpr int kRate = 44100;
     const auto frames = static_cast<std::size_t>(seconds * kRate);
-    std::vector<std::int16_t> samples(frames);
+    std::vector<double> samples(frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        samples[i] = amplitude * std::sin(2 * std::numbers::pi * 1000.0 * static_cast<double>(i) / kRate);
+    return playSamples(samples, latencyMsec);
+}
+
+pid_t PrivatePulse::playBeat(double low, double high, double beatsPerSecond, double seconds, int latencyMsec) {
+    constexpr int kRate = 44100;
+    // How fast a beat's loudness falls back towards the quiet level (seconds per 1/e).
+    constexpr double kBeatDecaySeconds = 0.12;
+    const auto frames = static_cast<std::size_t>(std::max(0.0, seconds) * kRate);
+    const double beatSeconds = beatsPerSecond > 0 ? 1 / beatsPerSecond : seconds + 1;
+    std::vector<double> samples(frames);
     for (std::size_t i = 0; i < frames; ++i) {
-        const double x = amplitude * std::sin(2 * std::numbers::pi * 1000.0 * static_cast<double>(i) / kRate);
-        samples[i] = static_cast<std::int16_t>(std::lround(std::clamp(x, -1.0, 1.0) * 32767));
+        const double t = static_cast<double>(i) / kRate;
+        const double sinceBeat = std::fmod(t, beatSeconds);
+        const double amplitude = low + (high - low) * std::exp(-sinceBeat / kBeatDecaySeconds);
+        samples[i] = amplitude * std::sin(2 * std::numbers::pi * 440.0 * t);
     }
+    return playSamples(samples, latencyMsec);
+}
+
+pid_t PrivatePulse::playSamples(const std::vector<double>& samples, int latencyMsec) {
+    std::vector<std::int16_t> pcm(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        pcm[i] = static_cast<std::int16_t>(std::lround(std::clamp(samples[i], -1.0, 1.0) * 32767));
     const auto file = root_ / ("tone-" + std::to_string(++tones_) + ".raw");
     std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
-    return spawnWith({"pacat", "--playback", "--raw", "--format=s16le", "--rate=44100", "--channels=1",
-                      "--server=" + server_, std::string("--device=") + kSinkName, "--volume=65536",
-                      file.string()},
-                     {pathVariable(), "HOME=" + (root_ / "home").string()});
+        .write(reinterpret_cast<const char*>(pcm.data()), static_cast<std::streamsize>(pcm.size() * 2));
+    std::vector<std::string> argv = {"pacat", "--playback", "--raw", "--format=s16le", "--rate=44100", "--channels=1",
+                                     "--server=" + server_, std::string("--device=") + kSinkName, "--volume=65536"};
+    if (latencyMsec > 0) argv.push_back("--latency-msec=" + std::to_string(latencyMsec));
+    argv.push_back(file.string());
+    return spawnWith(argv, {pathVariable(), "HOME=" + (root_ / "home").string()});
 }
 
 int PrivatePulse::waitForPlayer(pid_t player, double timeoutSeconds) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace nappaw::testing {
 
@@ -26,19 +27,28 @@ public:
     // The address clients use ("unix:<socket>"), as PULSE_SERVER takes it.
     const std::string& server() const { return server_; }
     const std::filesystem::path& socket() const { return socket_; }
+    // The server's process id (it is not our child); -1 once stopped.
+    pid_t daemonPid() const { return daemon_; }
 
     // Stops the server now and waits until it has gone (true) or the time ran out.
     bool kill(double timeoutSeconds = 10);
 
     // A 1 kHz sine at `amplitude` of full scale for `seconds`, played into the null sink by
-    // pacat; the player's process id (-1 when it could not start).
-    pid_t playTone(double amplitude, double seconds);
+    // pacat; the player's process id (-1 when it could not start). latencyMsec > 0 asks the
+    // player for that little buffering, so the tone is heard as soon as it starts.
+    pid_t playTone(double amplitude, double seconds, int latencyMsec = 0);
+    // Music with a steady beat: a 440 Hz sine whose amplitude leaps to `high` of full scale on
+    // every beat and falls back towards `low` before the next one, `beatsPerSecond` beats for
+    // `seconds`; played as playTone plays.
+    pid_t playBeat(double low, double high, double beatsPerSecond, double seconds, int latencyMsec = 0);
     // Waits for a player to finish; its exit code, or -1 when it did not end in time.
     static int waitForPlayer(pid_t player, double timeoutSeconds);
     static void stopPlayer(pid_t player);
 
 private:
     PrivatePulse() = default;
+    // Plays 44.1 kHz mono samples (-1 … 1) into the null sink; the player's process id.
+    pid_t playSamples(const std::vector<double>& samples, int latencyMsec);
 
     std::filesystem::path root_;
     std::filesystem::path socket_;

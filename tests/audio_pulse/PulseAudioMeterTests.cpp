@@ -5,6 +5,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "audio_pulse/PrivatePulse.hpp"
@@ -32,6 +34,7 @@ public:
             {
                 std::lock_guard lock(mutex_);
                 peaks_.push_back(peak);
+                arrivals_.push_back(steadySeconds());
             }
             arrived_.notify_all();
         });
@@ -43,12 +46,20 @@ public:
         std::unique_lock lock(mutex_);
         return arrived_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return done(peaks_); });
     }
+    // The peaks heard so far, each with the steady-clock second it arrived at.
+    std::vector<std::pair<double, double>> heard() {
+        std::lock_guard lock(mutex_);
+        std::vector<std::pair<double, double>> out;
+        for (std::size_t i = 0; i < peaks_.size(); ++i) out.emplace_back(arrivals_[i], peaks_[i]);
+        return out;
+    }
 
 private:
     PulseSystemAudioCapture real_;
     std::mutex mutex_;
     std::condition_variable arrived_;
     std::vector<double> peaks_;
+    std::vector<double> arrivals_;
 };
 
 class PulseAudioMeter : public ::testing::Test {
@@ -121,6 +132,54 @@ TEST_F(PulseAudioMeter, AFullScaleToneReadsNearOneAndStoppingEndsThePeaks) {
         return true;
     }, 0);
     EXPECT_FALSE(capture->waitForPeaks([&](const auto& peaks) { return peaks.size() > heard; }, 0.5));
+}
+
+// What the world's poll relies on: it reads the meter every 0.1 s and takes a sample older
+// than 0.25 s for silence. Once the tone reaches the sink the meter must show it within
+// that time, its sample must stay that fresh while the tone plays, and once the tone ends
+// the level must drop to 0 within that time too. (Measured on the peaks' arrival, so the
+// player's own start-up does not count.)
+TEST_F(PulseAudioMeter, AToneLiftsThePeakWithinAQuarterSecondAndSilenceBringsItToZero) {
+    constexpr double kFresh = 0.25;
+    ASSERT_TRUE(startMeter());
+    // The stream runs: quiet peaks arrive.
+    ASSERT_TRUE(capture->waitForPeaks([](const auto& peaks) { return peaks.size() >= 6; }, 10));
+
+    const double toneStart = steadySeconds();
+    player = pulse->playTone(0.8, 1.5, 20);
+    ASSERT_GT(player, 0);
+    ASSERT_TRUE(capture->waitForPeaks([](const auto& peaks) { return !peaks.empty() && peaks.back() > 0.5; }, 10))
+        << "the meter never heard the tone";
+    EXPECT_GT(meter->sample().peak01, 0.5);
+
+    ASSERT_EQ(PrivatePulse::waitForPlayer(player, 10), 0);
+    player = -1;
+    ASSERT_TRUE(capture->waitForPeaks([](const auto& peaks) { return !peaks.empty() && peaks.back() < 1e-3; }, 10))
+        << "the meter never fell silent";
+    const auto quiet = meter->sample();
+    EXPECT_LT(quiet.peak01, 1e-3);
+    EXPECT_GE(quiet.peak01, 0);
+
+    // Quiet, then loud, then quiet again; no gap between two deliveries as long as the
+    // poll's freshness.
+    const auto heard = capture->heard();
+    std::optional<double> lastQuietBefore, firstLoud, lastLoud, firstQuietAfter;
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        const auto [at, peak] = heard[i];
+        if (!firstLoud && peak < 1e-3) lastQuietBefore = at;
+        if (at < toneStart) continue;
+        if (i > 0 && heard[i - 1].first >= toneStart) {
+            EXPECT_LT(at - heard[i - 1].first, kFresh) << "a peak came late, at " << at - toneStart << " s";
+        }
+        if (peak > 0.5) {
+            if (!firstLoud) firstLoud = at;
+            lastLoud = at;
+        }
+        if (lastLoud && !firstQuietAfter && peak < 1e-3) firstQuietAfter = at;
+    }
+    ASSERT_TRUE(lastQuietBefore && firstLoud && lastLoud && firstQuietAfter);
+    EXPECT_LT(*firstLoud - *lastQuietBefore, kFresh) << "the tone showed late";
+    EXPECT_LT(*firstQuietAfter - *lastLoud, kFresh) << "the silence showed late";
 }
 
 TEST_F(PulseAudioMeter, WithoutAServerNothingIsSupportedAndAStartFails) {

@@ -1,7 +1,8 @@
 // The real lumaro on a private desktop (Xvfb, openbox, xcompmgr) with a private sound
 // server whose only output is a null sink. With the audio switch on in the user's
 // defaults, a loud burst played into the sink startles the cat: its picture leaves the
-// sitting pose for the startle act and comes back to it. Every wait is on a condition.
+// sitting pose for the startle act and comes back to it; music with a steady beat played
+// for some seconds makes the sitting cat sway from side to side. Every wait is on a condition.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -46,6 +47,24 @@ constexpr double kSameSitting = 0.95;
 constexpr double kBreathAway = 0.9;
 constexpr double kUnlikeSitting = 0.65;
 
+// The music: a beat twice a second whose loudness stays within what the cat takes for
+// music (neither silence nor a startling spike), played longer than the cat listens before
+// it sways.
+constexpr double kMusicQuiet = 0.15;
+constexpr double kMusicLoud = 0.45;
+constexpr double kMusicBeatsPerSecond = 2;
+constexpr double kMusicSeconds = 16;
+// The cat sways after about 3.5 s of music; the player's start-up comes on top.
+constexpr double kSwayStartSeconds = 10;
+// Screenshots of the sitting cat taken to learn where its head rests, and the time a sway
+// (the head goes out and back over a few seconds) has to show.
+constexpr int kRestShots = 20;
+constexpr double kSwingSeconds = 8;
+// The log line of a sway's start.
+constexpr const char* kSwayLine = "audio: sway start";
+// How far beyond its resting place the head must go each way (pixels).
+constexpr double kSwingPixels = 0.5;
+
 // The cat's fur pixels in a fixed part of the screen.
 struct Fur {
     QRect area;
@@ -76,6 +95,23 @@ double bestLikeness(const Fur& picture, const std::vector<Fur>& poses) {
     double best = 0;
     for (const auto& pose : poses) best = std::max(best, likeness(picture, pose));
     return best;
+}
+
+// Where the upper part of the cat stands across: the mean column of the fur pixels in
+// `band` (rows of the screen); none without fur there. The sway tilts the cat about its
+// feet, so its head goes from side to side while its feet stay put.
+std::optional<double> furColumn(const QImage& shot, const QRect& band) {
+    const QRect area = band & shot.rect();
+    double sum = 0;
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (isCatOrange(shot.pixel(x, y))) {
+                sum += x;
+                ++count;
+            }
+    if (count < 20) return std::nullopt;
+    return sum / count;
 }
 
 class LumaroAudioReaction : public ::testing::Test {
@@ -187,6 +223,66 @@ TEST_F(LumaroAudioReaction, ALoudBurstStartlesTheCatAndItSitsAgain) {
         return bestLikeness(*now, sitting) > kSameSitting;
     }, kActSeconds);
     EXPECT_TRUE(sitsAgain) << saved(lastShot, "after");
+
+    EXPECT_EQ(lumaro->stop(SIGTERM, kActSeconds), std::optional<int>(0)) << lumaro->log();
+}
+
+TEST_F(LumaroAudioReaction, MusicForSomeSecondsMakesTheCatSway) {
+    const auto cat = pet();
+    ASSERT_TRUE(cat);
+    // The head: the top third of the sitting cat, across its whole width and some more.
+    const QRect band(cat->bounds.left() - kAroundPixels, cat->bounds.top() - kAroundPixels / 4,
+                     cat->bounds.width() + 2 * kAroundPixels, cat->bounds.height() / 3 + kAroundPixels / 4);
+    // Where the head rests while no music plays.
+    std::vector<double> rest;
+    ASSERT_TRUE(until([&] {
+        auto s = shot();
+        if (!s) return false;
+        lastShot = *s;
+        if (auto column = furColumn(*s, band)) rest.push_back(*column);
+        return rest.size() >= static_cast<std::size_t>(kRestShots);
+    }, kActSeconds)) << "no head in " << saved(lastShot, "rest");
+    const double restLeft = *std::min_element(rest.begin(), rest.end());
+    const double restRight = *std::max_element(rest.begin(), rest.end());
+    ASSERT_EQ(lumaro->log().find(kSwayLine), std::string::npos) << "swaying without music\n" << lumaro->log();
+
+    player = pulse->playBeat(kMusicQuiet, kMusicLoud, kMusicBeatsPerSecond, kMusicSeconds, 50);
+    ASSERT_GT(player, 0);
+    ASSERT_TRUE(until([&] { return lumaro->log().find(kSwayLine) != std::string::npos; }, kSwayStartSeconds))
+        << "the cat never began to sway\n" << lumaro->log();
+
+    // The head swings out beyond where it rested, to the one side and to the other.
+    double left = restLeft, right = restRight;
+    std::vector<double> swaying;
+    const bool swung = until([&] {
+        auto s = shot();
+        if (!s) return false;
+        lastShot = *s;
+        const auto column = furColumn(*s, band);
+        if (!column) return false;
+        swaying.push_back(*column);
+        left = std::min(left, *column);
+        right = std::max(right, *column);
+        return left < restLeft - kSwingPixels && right > restRight + kSwingPixels;
+    }, kSwingSeconds);
+    std::string seen;
+    for (double c : rest) seen += " " + std::to_string(c);
+    seen += " |";
+    for (double c : swaying) seen += " " + std::to_string(c);
+    EXPECT_TRUE(swung) << "the head did not swing both ways: at rest " << restLeft << " .. " << restRight
+                       << ", swaying " << left << " .. " << right << "; columns" << seen << "; "
+                       << saved(lastShot, "sway");
+
+    // The music ends: the cat comes to rest upright again.
+    EXPECT_EQ(PrivatePulse::waitForPlayer(player, kMusicSeconds + kActSeconds), 0) << "the music did not play";
+    player = -1;
+    EXPECT_TRUE(until([&] {
+        auto s = shot();
+        if (!s) return false;
+        lastShot = *s;
+        const auto column = furColumn(*s, band);
+        return column && *column >= restLeft - kSwingPixels && *column <= restRight + kSwingPixels;
+    }, kActSeconds)) << "the cat did not come to rest; " << saved(lastShot, "after");
 
     EXPECT_EQ(lumaro->stop(SIGTERM, kActSeconds), std::optional<int>(0)) << lumaro->log();
 }

@@ -71,6 +71,14 @@ constexpr double kSettledSeconds = 1.0;
 constexpr int kFallenPixels = 60;
 // The pet settled this far from where the window was put beside it: the window follows.
 constexpr int kReplaceAfterPixels = 60;
+// No hop this long after the window was put beside the still pet: it is put there anew, the
+// rows another way over the pet (the cat's den or tree may hide the rows from it).
+constexpr double kReplaceAfterSeconds = 25;
+// Half the width of a row's words ("row 12 of the sample text").
+constexpr int kRowsMidPixels = 70;
+
+// What the app says when a step's picture is not taken for a password text.
+constexpr const char* kNoSliceLine = "step slice: none beside a password text";
 
 // The leap clips ("clip: " lines name them by the catalog's ids: "jump.up.m", ...).
 bool isLeapClip(const std::string& id) { return id.rfind("jump.", 0) == 0; }
@@ -93,6 +101,14 @@ nlohmann::json uiSteppingTuning() {
     tuning["sleepTreeQuietMinSeconds"] = 1e12;
     tuning["sleepTreeQuietMaxSeconds"] = 1e12;
     tuning["sleepDirectChance"] = 0.0;
+    return tuning;
+}
+
+// A hop of a single leap: from the floor onto one of the multi-line text's lowest rows (the
+// nearest surfaces to a pet below the text), where it perches and rests for long.
+nlohmann::json rowPerchTuning() {
+    nlohmann::json tuning = uiSteppingTuning();
+    tuning["uiHopStopChance"] = 1.0;
     return tuning;
 }
 
@@ -179,6 +195,23 @@ UiSteppingDisplacement uiSteppingDisplacement(const QImage& shot, const QImage& 
         }
     }
     return d;
+}
+
+// A black patch this large over a widget is no part of any dip (text glyphs are black, but
+// were so in the reference too).
+constexpr int kBlackPatchPixels = 300;
+
+// Pixels of `area` outside `petBox` that are black now but were not in `reference`.
+int uiSteppingNewBlack(const QImage& shot, const QImage& reference, QRect area, QRect petBox) {
+    area &= shot.rect() & reference.rect();
+    const auto black = [](QRgb v) { return qRed(v) < 24 && qGreen(v) < 24 && qBlue(v) < 24; };
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* now = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+        const auto* was = reinterpret_cast<const QRgb*>(reference.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) count += !petBox.contains(x, y) && black(now[x]) && !black(was[x]);
+    }
+    return count;
 }
 
 // Fur pixels inside `area` but outside the pet's box.
@@ -394,8 +427,14 @@ protected:
         placedFor = cat.bounds.center();
         floorFeetY = std::max(floorFeetY, cat.bounds.bottom());
         const QRect text = widgetsInClient.empty() ? QRect() : widgetOnScreen("text").translated(-client.topLeft());
-        int left = cat.bounds.center().x() - text.center().x();
-        int top = floorFeetY - 30 - text.bottom();
+        // The rows' surfaces are as wide as their words, from the text's left edge: the pet
+        // below their middle, or (a later try, when the cat's den or tree covered them) just
+        // beyond their end or before their start.
+        constexpr int kRowsOverPet[] = {kRowsMidPixels, 2 * kRowsMidPixels + 20, -20};
+        const int over = kRowsOverPet[placements++ % std::size(kRowsOverPet)];
+        placedTime = std::chrono::steady_clock::now();
+        int left = cat.bounds.center().x() - (text.left() + over);
+        int top = floorFeetY - textGapPixels - text.bottom();
         left = std::clamp(left, 10, 1920 - client.width() - 10);
         top = std::clamp(top, 40, 1080 - client.height() - 10);
         ASSERT_TRUE(moveWindow(QPoint(left, top))) << "the window did not move to " << left << "," << top;
@@ -432,7 +471,9 @@ protected:
                 return std::chrono::duration<double>(std::chrono::steady_clock::now() - sinceAt).count() >= settleSeconds;
             }
             since.reset();
-            if ((now->bounds.center() - placedAt).manhattanLength() > kReplaceAfterPixels) {
+            const bool waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - placedTime).count() >=
+                                kReplaceAfterSeconds;
+            if ((now->bounds.center() - placedAt).manhattanLength() > kReplaceAfterPixels || waited) {
                 ++replacements;
                 placeWindowBesidePet(*now);
                 placedAt = placedFor;
@@ -444,6 +485,36 @@ protected:
         if (!done) return std::nullopt;
         return on;
     }
+
+    // The window beside the pet, its multi-line text ending well above the pet's feet; the
+    // pet hops onto one of its rows and keeps its place there. False (with a failure) when not.
+    bool perchOnTextRow() {
+        textGapPixels = 60;
+        const auto cat = stillPet(kStartSeconds);
+        EXPECT_TRUE(cat) << describe();
+        if (!cat) return false;
+        placeWindowBesidePet(*cat);
+        if (::testing::Test::HasFatalFailure()) return false;
+        const auto on = hopOntoWidgets(kSettledSeconds);
+        EXPECT_TRUE(on) << "the pet never stood on a widget; " << describe();
+        if (!on) return false;
+        EXPECT_EQ(*on, "text") << "the pet perched on the " << *on << ", not on a text row; " << describe();
+        return *on == "text";
+    }
+
+    // The pet fell from where it perched and keeps still below it, on nothing of the window.
+    std::optional<ColourBlob> fallen(double seconds) {
+        const int sat = perched->bounds.bottom();
+        return stillPet(seconds, [&](const ColourBlob& c) {
+            return c.bounds.bottom() >= sat + kFallenPixels / 2 && !widgetUnderFeet(c, true);
+        });
+    }
+
+    bool logHasAfter(std::size_t from, const std::string& text) const {
+        return lumaro->log().find(text, from) != std::string::npos;
+    }
+
+    void landingDipsTheElement(bool compositor);
 
     std::string describe() {
         std::ostringstream out;
@@ -479,9 +550,13 @@ protected:
     std::optional<QRect> caretInClient;
     // The lowest the pet's feet were seen (the floor, or its tree's top).
     int floorFeetY = 0;
+    // How far above the pet's feet the multi-line text ends when the window is put beside it.
+    int textGapPixels = 30;
     // Where the pet was when the window was last put beside it; how often it was.
     QPoint placedFor;
     int replacements = 0;
+    int placements = 0;
+    std::chrono::steady_clock::time_point placedTime = std::chrono::steady_clock::now();
     std::optional<ColourBlob> perched;
     QImage lastShot;
     xcb_connection_t* x_ = nullptr;
@@ -559,9 +634,10 @@ TEST_F(LumaroUiStepping, ThePerchedPetFallsWhenTheWindowIsMinimised) {
 // element's own picture drawn lower (its pixels match the window's picture from a few rows
 // above, as it was before the hop, with the pet elsewhere) outside the pet's box. The
 // picture was taken of the element, never of the pet: what moved matches the pet-less
-// reference, and no fur shows in it. On a desktop with a compositing manager, as most are.
-TEST_F(LumaroUiStepping, ALandingDipsTheElementDrawnFromAPictureWithoutThePet) {
-    start(uiSteppingTuning(), true);
+// reference, and no fur shows in it; and never a black patch in place of the element
+// (the panel's own transparent pixels, as a screen without a compositing manager shows them).
+void LumaroUiStepping::landingDipsTheElement(bool compositor) {
+    start(uiSteppingTuning(), compositor);
     if (IsSkipped() || HasFatalFailure()) return;
     const auto cat = stillPet(kStartSeconds);
     ASSERT_TRUE(cat) << describe();
@@ -572,9 +648,22 @@ TEST_F(LumaroUiStepping, ALandingDipsTheElementDrawnFromAPictureWithoutThePet) {
     QRect petAtRest;
     const auto takeReference = [&] {
         until([&] {
+            // Alike but for the pet (its breathing and blinking go on) and the blinking caret.
             const auto a = rootShot(x_, root_);
             const auto b = rootShot(x_, root_);
-            if (!a || !b || *a != *b) return false;
+            if (!a || !b || a->size() != b->size()) return false;
+            const auto pa = findPet(*a);
+            const auto pb = findPet(*b);
+            const QRect caretBox = caret();
+            QRect petBoxes;
+            if (pa) petBoxes |= pa->bounds.adjusted(-kFeetPixels, -kFeetPixels, kFeetPixels, kFeetPixels);
+            if (pb) petBoxes |= pb->bounds.adjusted(-kFeetPixels, -kFeetPixels, kFeetPixels, kFeetPixels);
+            for (int y = 0; y < a->height(); ++y) {
+                const auto* ra = reinterpret_cast<const QRgb*>(a->constScanLine(y));
+                const auto* rb = reinterpret_cast<const QRgb*>(b->constScanLine(y));
+                for (int x = 0; x < a->width(); ++x)
+                    if (ra[x] != rb[x] && !petBoxes.contains(x, y) && !caretBox.contains(x, y)) return false;
+            }
             reference = *b;
             return true;
         }, kActSeconds);
@@ -585,15 +674,20 @@ TEST_F(LumaroUiStepping, ALandingDipsTheElementDrawnFromAPictureWithoutThePet) {
     ASSERT_TRUE(reference) << "the screen never settled; " << describe();
     const std::size_t mark = lumaro->log().size();
 
-    std::optional<std::string> dipped;
+    std::optional<std::string> dipped, blackened;
     UiSteppingDisplacement seen;
     const auto on = hopOntoWidgets(
         0, false, [&](const ColourBlob& now) {
-            if (dipped || leapClipsAfter(mark) == 0 || !reference) return;
+            if (leapClipsAfter(mark) == 0 || !reference) return;
             const QRect petBox = now.bounds.adjusted(-kFeetPixels, -kFeetPixels, kFeetPixels, kFeetPixels);
             for (const auto& [name, inClient] : widgetsInClient) {
                 if (name == "password") continue;
                 const QRect r = inClient.translated(client.topLeft());
+                if (!blackened && uiSteppingNewBlack(lastShot, *reference, r, petBox.united(petAtRest)) >= kBlackPatchPixels) {
+                    blackened = name;
+                    ADD_FAILURE() << "a black patch over the " << name << "; " << saved();
+                }
+                if (dipped) continue;
                 const auto d = uiSteppingDisplacement(lastShot, *reference, r, petBox.united(petAtRest), caret());
                 if (d.changed >= 20 && d.shownLower * 10 >= d.changed * 7) {
                     dipped = name;
@@ -601,7 +695,6 @@ TEST_F(LumaroUiStepping, ALandingDipsTheElementDrawnFromAPictureWithoutThePet) {
                     // No fur in what moved: the picture did not hold the pet.
                     EXPECT_EQ(uiSteppingFurOutside(lastShot, r.adjusted(0, 0, 0, 16), petBox), 0)
                         << "fur in the dipped picture of " << name << "; " << saved();
-                    return;
                 }
             }
         },
@@ -609,6 +702,83 @@ TEST_F(LumaroUiStepping, ALandingDipsTheElementDrawnFromAPictureWithoutThePet) {
     ASSERT_TRUE(on) << "the pet never stood on a widget; " << describe();
     ASSERT_TRUE(dipped) << "no element dipped or waved under the landing pet; " << describe();
     EXPECT_GT(seen.shownLower, 0);
+}
+
+// On a desktop with a compositing manager, as most are.
+TEST_F(LumaroUiStepping, ALandingDipsTheElementDrawnFromAPictureWithoutThePet) { landingDipsTheElement(true); }
+
+// Without one: the panel is cut to what it paints, and the screen is read where nothing of
+// ours shows. Off for now: on such a screen every half-transparent pixel the panel paints
+// (the cat's cross-faded frames, shadows) shows unblended, as black, beside the cat.
+TEST_F(LumaroUiStepping, DISABLED_WithoutACompositingManagerALandingDipsTheElementToo) { landingDipsTheElement(false); }
+
+// Perched on a row of the multi-line text, the pet dozes off there when its first rest runs
+// out (tuning: every rest ends in a doze): it curls up and stays on the row.
+TEST_F(LumaroUiStepping, ThePetDozesOnTheTextRowItPerchedOn) {
+    nlohmann::json tuning = rowPerchTuning();
+    tuning["uiHopRestDozeChance"] = 1.0;
+    start(tuning);
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (!perchOnTextRow()) return;
+
+    // Curled up, the cat is much lower than sitting, its paws still on the row.
+    const int sitting = perched->bounds.height();
+    const auto asleep = stillPet(kActSeconds, [&](const ColourBlob& c) {
+        return c.bounds.height() * 10 < sitting * 7 && widgetUnderFeet(c) == "text";
+    });
+    ASSERT_TRUE(asleep) << "the dozing pet is not on the text row; " << describe();
+}
+
+// Perched on a row, the pet falls when the window is resized by more than the perch trusts
+// (its layout may have moved the row): here 100 pixels taller and wider.
+TEST_F(LumaroUiStepping, ThePerchedPetFallsWhenTheWindowIsResizedALot) {
+    start(rowPerchTuning());
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (!perchOnTextRow()) return;
+
+    const std::string size = std::to_string(client.width() + 100) + " " + std::to_string(client.height() + 100);
+    ASSERT_TRUE(desktop.command("resize " + size, "geometry ", static_cast<int>(kActSeconds * 1000)))
+        << "the window was not resized; " << describe();
+    ASSERT_TRUE(fallen(kActSeconds)) << "the pet did not fall; " << describe();
+}
+
+// A landing beside a focused password field takes no picture of the screen: the app says so
+// for the step (its slice is never asked for while the field holds the focus).
+TEST_F(LumaroUiStepping, AStepBesideTheFocusedPasswordFieldTakesNoSlice) {
+    start(uiSteppingTuning());
+    if (IsSkipped() || HasFatalFailure()) return;
+    const auto cat = stillPet(kStartSeconds);
+    ASSERT_TRUE(cat) << describe();
+    placeWindowBesidePet(*cat);
+    if (HasFatalFailure()) return;
+    // A click gives the window the keyboard (its own request may not get it), then the field.
+    const QPoint field = widgetOnScreen("password").center();
+    ASSERT_TRUE(desktop.click(field.x(), field.y())) << describe();
+    ASSERT_TRUE(desktop.command("focus password")) << describe();
+    const std::size_t mark = lumaro->log().size();
+
+    const auto on = hopOntoWidgets(0);
+    ASSERT_TRUE(on) << "the pet never stood on a widget; " << describe();
+    EXPECT_GE(leapClipsAfter(mark), 1) << describe();
+    EXPECT_TRUE(logHasAfter(mark, kNoSliceLine)) << "no step was refused its picture; " << describe();
+}
+
+// Perched on a row, the pet keeps its place while the text scrolls under it (another row comes
+// to the same place, where the rescans find it), and falls once the rows around its place are
+// gone: one rescan misses the row, and the next drops the pet.
+TEST_F(LumaroUiStepping, ThePerchedPetFallsWhenItsRowIsGone) {
+    start(rowPerchTuning());
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (!perchOnTextRow()) return;
+
+    ASSERT_TRUE(desktop.command("scrolltext 40", "scrolled ", static_cast<int>(kActSeconds * 1000))) << describe();
+    const auto kept = stillPet(kActSeconds);
+    ASSERT_TRUE(kept) << describe();
+    ASSERT_EQ(widgetUnderFeet(*kept), "text") << "the pet left its row when the text scrolled; " << describe();
+    perched = kept;
+
+    ASSERT_TRUE(desktop.command("croptext 1", "cropped ", static_cast<int>(kActSeconds * 1000))) << describe();
+    ASSERT_TRUE(fallen(kActSeconds)) << "the pet did not fall when its row was gone; " << describe();
 }
 
 }  // namespace

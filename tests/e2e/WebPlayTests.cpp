@@ -4,8 +4,9 @@
 // desktop plays' switch on and tuning that leaves one kind of play due. The pet's idle
 // decisions offer the web play its turn (a word double-clicked and held still on the page is
 // what the one-second tick reacts to, for the pounce): the app reads the page, chooses a play
-// and runs it. Seen through screenshots (the cat's orange fur, the page's
-// marks at known colours) and the app's "clip: " lines; every wait is on a condition.
+// and runs it. The cat is carried off its tree and dropped first, so that it comes home
+// awake. Seen through screenshots (the cat's orange fur, the page's marks at known colours)
+// and the app's "clip: " lines; every wait is on a condition.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -33,6 +34,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include "e2e/LumaroProcess.hpp"
@@ -51,8 +53,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Long enough for the scan (Chromium answers about 4 ms per element), the approach (a walk or
-// a leap across the screen) and the play's clip.
-constexpr double kPlaySeconds = 90;
+// a leap across the screen) and the play's clip, and for the idle decisions that offer the
+// play its turn: on a loaded machine the cat may go down its tree and back a few times
+// first (about 20 s a round).
+constexpr double kPlaySeconds = 180;
 // The feet stand on the line's bottom: the fur's lowest row this close to it.
 constexpr int kFeetPixels = 14;
 // The cat's fur shows at least this many pixels.
@@ -100,8 +104,10 @@ const std::vector<std::string> kKindKeys = {"Push",   "Swat",    "ImageNap",  "W
 // A cooldown no kind comes off in a test's time: the last play of a kind that never
 // played counts as 1e9 s ago.
 constexpr double kNeverReadySeconds = 1e12;
-// Below the stare that opens with a look around.
-constexpr double kShortStareSeconds = 0.3;
+// The hand carrying the cat off its tree moves in this many steps.
+constexpr int kCarrySteps = 10;
+// Back home: the cat at rest this close to where it sat before it was carried off.
+constexpr int kHomePixels = 40;
 
 // Only the kind the test wants can play, again a second after its last play. The others
 // stay on their cooldowns: a weight of 0 would give the built-in weight, and the reactive
@@ -124,11 +130,6 @@ nlohmann::json onlyKind(const std::string& kindKey) {
     tuning["sleepTreeQuietMinSeconds"] = kNeverReadySeconds;
     tuning["sleepTreeQuietMaxSeconds"] = kNeverReadySeconds;
     tuning["sleepDirectChance"] = 0.0;
-    // A stare too short for the look around it opens with: the play's clip starts on a
-    // stage with nothing playing (a play clip asked for while the look around still plays
-    // can be lost, and the play then goes on without it).
-    tuning["webPlayStareMinSeconds"] = kShortStareSeconds;
-    tuning["webPlayStareMaxSeconds"] = kShortStareSeconds;
     return tuning;
 }
 
@@ -226,7 +227,65 @@ protected:
         }
         ASSERT_TRUE(until([&] { return windowOfPid(lumaro->pid()) != 0; }, kStartSeconds)) << "no panel window\n"
                                                                                           << lumaro->log();
-        ASSERT_TRUE(stillPet(kStartSeconds)) << "the cat never sat still; " << saved() << "\n" << lumaro->log();
+        const auto home = stillPet(kStartSeconds);
+        ASSERT_TRUE(home) << "the cat never sat still; " << saved() << "\n" << lumaro->log();
+        // Just started, the cat has had no touch since the app began and may curl up on its
+        // tree at its first rest. Carried off and dropped, it walks home awake and settles
+        // there with the tuning's quiet time.
+        carryAndDrop(*home, {std::max(120, home->bounds.center().x() - 500), home->bounds.center().y()});
+        if (HasFatalFailure()) return;
+        const auto backBy = Clock::now() + std::chrono::duration<double>(kStartSeconds);
+        bool back = false;
+        while (!back && Clock::now() < backBy) {
+            const auto still = stillPet(kActSeconds);
+            back = still && std::abs(still->bounds.center().x() - home->bounds.center().x()) <= kHomePixels &&
+                   std::abs(still->bounds.bottom() - home->bounds.bottom()) <= kHomePixels;
+        }
+        ASSERT_TRUE(back) << "the cat never came back to its tree; " << saved() << "\n" << lumaro->log();
+    }
+
+    // Whether `window` takes a click at a root point (its frame's input region).
+    bool takesClickAt(xcb_window_t window, QPoint root) {
+        if (!window) return false;
+        xcb_window_t frame = window;
+        for (;;) {
+            auto* tree = xcb_query_tree_reply(x_, xcb_query_tree(x_, frame), nullptr);
+            if (!tree) return false;
+            const xcb_window_t parent = tree->parent;
+            std::free(tree);
+            if (parent == root_ || parent == XCB_NONE) break;
+            frame = parent;
+        }
+        auto* at = xcb_translate_coordinates_reply(
+            x_, xcb_translate_coordinates(x_, root_, frame, static_cast<std::int16_t>(root.x()), static_cast<std::int16_t>(root.y())),
+            nullptr);
+        if (!at) return false;
+        const int x = at->dst_x, y = at->dst_y;
+        std::free(at);
+        auto* rects = xcb_shape_get_rectangles_reply(x_, xcb_shape_get_rectangles(x_, frame, XCB_SHAPE_SK_INPUT), nullptr);
+        if (!rects) return false;
+        bool covered = false;
+        const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(rects);
+        for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(rects); ++i)
+            covered |= x >= r[i].x && y >= r[i].y && x < r[i].x + r[i].width && y < r[i].y + r[i].height;
+        std::free(rects);
+        return covered;
+    }
+
+    // Picked up by the scruff, carried to `drop` in a hand's steps and let go there.
+    void carryAndDrop(const ColourBlob& cat, QPoint drop) {
+        const QPoint grip(cat.bounds.center().x(), cat.bounds.top() + cat.bounds.height() / 3);
+        ASSERT_TRUE(page.xdotool({"mousemove", QString::number(grip.x()), QString::number(grip.y())}));
+        const xcb_window_t panel = windowOfPid(lumaro->pid());
+        ASSERT_TRUE(until([&] { return takesClickAt(panel, grip); }, kActSeconds))
+            << "the panel never took clicks on the cat\n" << lumaro->log();
+        ASSERT_TRUE(page.xdotool({"mousedown", "1"}));
+        for (int step = 1; step <= kCarrySteps; ++step) {
+            const int x = grip.x() + (drop.x() - grip.x()) * step / kCarrySteps;
+            const int y = grip.y() + (drop.y() - grip.y()) * step / kCarrySteps;
+            ASSERT_TRUE(page.xdotool({"mousemove", QString::number(x), QString::number(y)}));
+        }
+        ASSERT_TRUE(page.xdotool({"mouseup", "1", "mousemove", "10", "1000"}));
     }
 
     // Looked at every 20 ms with the Qt loop running (the page's reports come through it).

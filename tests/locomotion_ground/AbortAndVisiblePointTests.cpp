@@ -131,7 +131,7 @@ TEST_F(FootTrackedWalk, AWalkClipWithAFootTrackDrawsThePetOnItsFeet) {
     clip.footTrack = Diz77ClipInfo::FootTrack{.startFrame = 0, .stride = 1, .dx = {6, 6}, .dy = {-3, -3}};
     unitGeometry();
     build();
-    w().setActivity(K::dockPatrol);  // moves itself; no step of its own yet
+    w().setActivity(K::sedentaryStretchPrep);  // no frame step moves the pet
     w().setPetPos({800, w().floorY()});
     ASSERT_TRUE(w().startGroundWalk({.targetX = 400, .skipStandUp = true}));
     ASSERT_TRUE(runUntil([&] {

@@ -20,7 +20,7 @@ protected:
         unitGeometry();
         build();
         // A pet resting on the floor, shown by its still art.
-        w().setActivity(K::dockPatrol);  // moves itself; no step of its own yet
+        w().setActivity(K::sedentaryStretchPrep);  // no frame step moves the pet
         w().setPetPos({800, w().floorY()});
     }
 };
@@ -156,7 +156,7 @@ protected:
         unitGeometry();
         build();
         params->setDebugMotionLibraryOverride(MotionLibraryVersion::v4);
-        w().setActivity(K::dockPatrol);  // moves itself; no step of its own yet
+        w().setActivity(K::sedentaryStretchPrep);  // no frame step moves the pet
         w().setPetPos({800, w().floorY()});
     }
 };
@@ -200,7 +200,7 @@ TEST_F(ZeroCycleWalks, AGaitOfZeroScaleIsRefusedInsteadOfDividedBy) {
     unitGeometry();
     build();
     params->setDebugMotionLibraryOverride(MotionLibraryVersion::v4);
-    w().setActivity(K::dockPatrol);  // moves itself; no step of its own yet
+    w().setActivity(K::sedentaryStretchPrep);  // no frame step moves the pet
     w().setPetPos({800, w().floorY()});
     ASSERT_TRUE(w().currentWalkGait());
     EXPECT_FALSE(w().startGroundWalk({.targetX = 400, .skipStandUp = true}));

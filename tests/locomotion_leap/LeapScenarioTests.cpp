@@ -112,7 +112,7 @@ TEST_F(FloorToTreeLeaps, UnderReduceMotionAHopPlacesThePetWithoutALeap) {
 TEST_F(FloorToTreeLeaps, ALeapThatEndsHangingIsNeverGuidedAndEndsAtItsTouchdown) {
     // The window family's jump would step its leap (and end it without a window perch): under
     // an activity no frame step drives, the test steps it.
-    w().setActivity(K::progressWatch);
+    w().setActivity(K::sedentaryStretchPrep);
     ASSERT_TRUE(w().startJump(true, std::nullopt, [p = mid] { return std::optional<Point>(p); }));
     EXPECT_FALSE(w().locomotion().leapGuidedFullClip);
     Result result = Result::flying;

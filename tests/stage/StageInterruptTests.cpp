@@ -3,7 +3,13 @@
 // watchdog, deferral, transition ends, and completions that are called exactly once.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "StageTestSupport.hpp"
+#include "base/Log.hpp"
 
 namespace nappaw::stagetest {
 namespace {
@@ -486,6 +492,36 @@ TEST_F(StageInterruptTest, ExitCompletionIsCalledOnceWhenAHigherRequestTakesOver
     advanceFrames(10);
     EXPECT_EQ(shownClip(), "next");
     EXPECT_EQ(completions, 1);
+}
+
+// Every plan that comes on logs its "clip: " line once, also one handed over at the running
+// clip's exit (the pre-rolled plan of an interrupt, the conductor's plan waiting behind a
+// clip): what the pet shows can be followed from the log.
+TEST_F(StageInterruptTest, APlanHandedOverAtTheExitLogsItsClipLineOnce) {
+    struct Case {
+        const char* name;
+        std::function<bool(Diz77ClipStage&, const Diz77ClipPlan&)> ask;
+    };
+    const Case cases[] = {
+        {"interrupt", [](Diz77ClipStage& s, const Diz77ClipPlan& p) { return s.interruptWithPlan(p, P::user, false); }},
+        {"conductor", [](Diz77ClipStage& s, const Diz77ClipPlan& p) { return s.play(p, P::user, 7); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeStage();
+        std::vector<std::string> lines;
+        setLogSink([&](std::string_view, std::string_view line) {
+            if (line.starts_with("clip: ")) lines.emplace_back(line);
+        });
+        const std::shared_ptr<void> restoreLog(nullptr, [](void*) { setLogSink({}); });
+        runTo(14);
+        const auto next = plan({step("next", 3)});
+        ASSERT_TRUE(c.ask(*stage_, next));
+        ASSERT_NE(stage_->pendingInterrupt(), nullptr);  // waits for the exit at frame 20
+        advanceFrames(10);
+        EXPECT_EQ(shownClip(), "next");
+        EXPECT_EQ(lines, (std::vector<std::string>{"clip: run", "clip: next"}));
+    }
 }
 
 }  // namespace

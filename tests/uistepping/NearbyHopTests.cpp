@@ -159,7 +159,7 @@ TEST_F(NearbyHop, TheIdlePickersStarterGoesThroughTheFamily) {
     ASSERT_TRUE(family);
     EXPECT_TRUE(family->tryStartNearby());
     EXPECT_TRUE(family->scanInFlight());
-    EXPECT_FALSE(family->tryStartDesktopHop());
+    EXPECT_TRUE(family->tryStartDesktopHop()) << "the climb to a window top starts on the window beside the pet";
 }
 
 }  // namespace

@@ -1,10 +1,16 @@
 // The phase runner: clip steps and their play time, the hold table, and whole plays from the
 // arrival through stare, perform and hold to the exit, tabs hops and the watch timer, in
 // virtual time over the real world and clip stage.
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "WebPlayPhasesFixture.hpp"
+#include "base/Log.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "webplay/WebPlaySessionGuard.hpp"
 
@@ -280,6 +286,28 @@ TEST_F(PhaseRunner, APerformAskedForWhileTheGlanceStillPlaysIsShown) {
         },
         6))
         << "the push clip never came on";
+}
+
+// The push asked for while the glance still plays comes on at the glance's exit, and says so
+// in the log as every clip plan does (what the pet shows is followed from there).
+TEST_F(PhaseRunner, APerformHandedOverAtTheGlancesExitLogsItsClipLine) {
+    std::vector<std::string> lines;
+    setLogSink([&](std::string_view, std::string_view line) {
+        if (line.starts_with("clip: ")) lines.emplace_back(line);
+    });
+    const std::shared_ptr<void> restoreLog(nullptr, [](void*) { setLogSink({}); });
+    clipFrames["lookaround"] = 150;
+    buildWebPlay();
+    begin(planOf(K::push, V::pushHesitateThenPush));
+    ASSERT_TRUE(advanceUntilPhase(Phase::holding, 3));
+    ASSERT_TRUE(runUntil(
+        [&] {
+            const auto& active = w().clipStage().activePlan();
+            return active && !active->steps.empty() && active->steps[0].clip == "wpush2";
+        },
+        6));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "clip: lookaround"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "clip: wpush2"), 1);
 }
 
 TEST_F(PhaseRunner, AShortStareGlancesAtNothing) {

@@ -89,6 +89,31 @@ struct MacDirectCaretRect {
     friend bool operator==(const MacDirectCaretRect&, const MacDirectCaretRect&) = default;
 };
 
+// ---- progress bars ----
+// A window of another application offered to the progress-bar scan: its owner, its window
+// number and its rectangle in the window list (with the window manager's frame, which
+// `frameExtents` gives and the scan removes before matching the tree's client areas).
+struct MacDirectProgressCandidate {
+    std::int32_t ownerPID = 0;
+    std::uint32_t windowID = 0;
+    Rect quartzRect;
+    EdgeInsets frameExtents{};
+    friend bool operator==(const MacDirectProgressCandidate&, const MacDirectProgressCandidate&) = default;
+};
+
+// One progress bar with a value, in one of the candidate windows. Equality over all fields.
+struct MacDirectProgressBar {
+    std::int32_t ownerPID = 0;
+    std::uint32_t windowID = 0;
+    // geometryHash of the bar's quartz frame, seeded with ownerPID × 2^32 + windowID: tells
+    // the bars of one window apart and stays put while the bar fills.
+    std::int64_t elementHash = 0;
+    Rect playgroundRect;          // the bar's frame, not clipped
+    double normalizedValue = 0;   // 0 … 1
+    friend bool operator==(const MacDirectProgressBar&, const MacDirectProgressBar&) = default;
+};
+// (end progress bars)
+
 // geometryHash(seed:rect:): an FNV-1a hash over the seed and the rectangle rounded to a
 // grid of 4 points, so that it stays the same when a frame jitters by a point or so.
 std::int64_t geometryHash(std::int64_t seed, const Rect& rect);
@@ -155,6 +180,7 @@ public:
     static constexpr int kMaxQueuedElements = 2 * kMaxElements;
     static constexpr double kDesktopIconsSeconds = 0.05;
     static constexpr double kWindowSurfacesSeconds = 0.12;
+    static constexpr double kProgressBarsSeconds = 0.12;
     // Message time-outs.
     static constexpr double kApplicationTimeoutSeconds = 0.04;
     static constexpr double kProbeCaptureTimeoutSeconds = 0.02;
@@ -177,6 +203,7 @@ public:
     struct TimeBudgets {
         double desktopIconsSeconds = kDesktopIconsSeconds;
         double windowSurfacesSeconds = kWindowSurfacesSeconds;
+        double progressBarsSeconds = kProgressBarsSeconds;
     };
 
     // All on the main actor; everything passed must outlive the scanner (and every probe
@@ -223,6 +250,25 @@ public:
     // pid <= 0 or an empty rectangle.
     void captureRowLiveProbe(std::int32_t ownerPID, Rect targetQuartzRect,
                              std::function<void(std::optional<MacDirectRowLiveProbe>)> completion);
+
+    // ---- progress bars ----
+    // Candidate windows scanned in the order given (at most kMaxProgressCandidates).
+    static constexpr std::size_t kMaxProgressCandidates = 3;
+    // Smallest bar (points): thinner or shorter ones are decoration.
+    static constexpr double kProgressBarMinWidth = 36;
+    static constexpr double kProgressBarMinHeight = 3;
+    // Every progress bar with a value in the first three candidates' windows, in walk order,
+    // under one budget of kMaxElements elements and progressBarsSeconds for the whole scan.
+    // A candidate with a pid <= 0 ends the scan with what was found. Empty at once without
+    // trust or candidates. Password texts are never entered.
+    void scanTopWindowsProgressBars(std::vector<MacDirectProgressCandidate> candidates, PlaygroundQuartzSpace space,
+                                    std::function<void(std::vector<MacDirectProgressBar>)> completion);
+    // A bar's reading mapped onto 0 … 1: (current − min) / (max − min), clamped. A missing
+    // minimum reads 0, a missing maximum 100 when the current value is above 1, else 1.
+    // Nothing without a current value, for anything not finite, and when max <= min (a busy
+    // indicator).
+    static std::optional<double> normalizedProgressValue(const AccessibleProgress& progress);
+    // (end progress bars)
 
     // A password text has the keyboard focus on the desktop (any thread): no capture then.
     bool secureTextFocused() const { return tree_.secureInputFocused(); }

@@ -384,4 +384,18 @@ std::optional<Rect> FakeAccessibilityTree::caretBounds(AccessibleElement element
     return std::nullopt;
 }
 
+AccessibleElement FakeAccessibilityTree::addProgressBar(AccessibleElement parent, std::optional<Rect> extents,
+                                                      AccessibleProgress progress) {
+    Node n;
+    n.extents = extents;
+    n.progress = progress;
+    return add(parent, std::move(n));
+}
+
+std::optional<AccessibleProgress> FakeAccessibilityTree::progressBar(AccessibleElement element) {
+    Node* n = read(element);
+    if (!n) return std::nullopt;
+    return n->progress;
+}
+
 }  // namespace nappaw

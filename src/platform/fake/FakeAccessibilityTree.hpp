@@ -39,6 +39,8 @@ public:
         AccessibleElement selectionHolder;
         // A count the application claims in place of the real one (hostile or stale).
         std::optional<int> claimedChildCount;
+        // Set: the node is a progress bar with this reading (its role stays `other`).
+        std::optional<AccessibleProgress> progress{};
         bool gone = false;  // the application dropped it: reads nothing
 
         // Filled by add().
@@ -66,6 +68,9 @@ public:
     // A node of a finer role (and the coarse role the real backend gives it).
     AccessibleElement add(AccessibleElement parent, AccessibleUiRole role, std::optional<Rect> extents,
                           AccessibleStates states = {});
+    // A progress bar with its reading.
+    AccessibleElement addProgressBar(AccessibleElement parent, std::optional<Rect> extents,
+                                     AccessibleProgress progress);
     // The coarse role the Linux backend reads for a finer one.
     static AccessibleRole coarseRoleOf(AccessibleUiRole role);
     // The finer role of a node built with a coarse role only.
@@ -114,6 +119,7 @@ public:
     std::optional<int> offsetAtPoint(AccessibleElement element, Point point) override;
     std::optional<int> caretOffset(AccessibleElement element) override;
     std::optional<Rect> caretBounds(AccessibleElement element, int offset) override;
+    std::optional<AccessibleProgress> progressBar(AccessibleElement element) override;
     std::optional<std::int32_t> frontmostApplicationPID() override { return frontmostPID; }
     std::optional<AccessibleDesktop> desktopWindow() override { return desktop; }
     bool secureInputFocused() const override;

@@ -1,0 +1,159 @@
+// From the top of a desktop-icon climb up to a window: the first window within a leap of the
+// pet's icon whose top is above it is scanned, a staircase is planned from where the pet then
+// stands to that window's top, and an interface-stepping session takes over from the climb.
+// When the staircase cannot start from the icon, the climb goes on as if no window were near.
+//
+// The scan runs under the interface-stepping generation like every stepping start; its
+// result is used only while the climb it continues is still waiting for it.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/Log.hpp"
+#include "desktopplay/MacDirectCapabilities.hpp"
+#include "desktopplay/MacDirectVisualEffectsState.hpp"
+#include "desktopplay/MacUiSteppingPlanner.hpp"
+#include "desktopplay/scan/MacAXDesktopScanner.hpp"
+#include "motion/MacMotionParamsStore.hpp"
+#include "world/DirectIconPushSession.hpp"
+#include "world/DirectUiSteppingSession.hpp"
+#include "world/PlaygroundWorld.hpp"
+
+namespace nappaw {
+
+namespace {
+
+constexpr double kIconBridgeFootBelowCentre = 0.44;  // bodies
+// A window up to this share beyond one leap's reach is still scanned (its staircase may
+// start nearer); the first step itself must be within one leap.
+constexpr double kIconBridgeSearchSlack = 1.15;
+// The window's top must be at least this far above the pet's feet, in bodies.
+constexpr double kIconBridgeMinRiseBodies = 0.55;
+
+}  // namespace
+
+struct PlaygroundWorld::IconBridgeScanInputs {
+    WindowPerchAnchor anchor;
+    PerchSpan span;
+    DirectPlayWindowTarget window;
+    std::uint64_t generation = 0;
+    std::function<void()> fallback;
+};
+
+bool PlaygroundWorld::tryBridgeIconsToWindow(std::function<void()> fallback) {
+    // The climb that asks has passed the desktop-play gate already.
+    if (!directCapabilities_ || !directCapabilities_->accessibilityGranted().value() ||
+        !directCapabilities_->uiSteppingEnabled().value())
+        return false;
+    if (!uiSurfaceScan_) return false;  // no scanner: nothing can be read
+
+    const Point pet = petPos_.value();
+    const double body = petSize();
+    const double footY = pet.y + kIconBridgeFootBelowCentre * body;
+    const double reach = services_.params.value("maxLeapUpDXBodies") * body * kIconBridgeSearchSlack;
+
+    auto inputs = std::make_shared<IconBridgeScanInputs>();
+    bool found = false;
+    for (const DirectPlayWindowTarget& window : visibleWindows(false)) {
+        const Rect& r = window.playgroundRect;
+        const double gap = pet.x < r.minX() ? r.minX() - pet.x : pet.x > r.maxX() ? pet.x - r.maxX() : 0;
+        if (gap > reach) continue;
+        if (footY - r.minY() < kIconBridgeMinRiseBodies * body) continue;
+        const auto anchored = perchTracker_.widestUnoccludedSpan(window.windowID, pet.x);
+        if (!anchored) continue;
+        inputs->anchor = anchored->first;
+        inputs->span = anchored->second;
+        inputs->window = window;
+        found = true;
+        break;
+    }
+    if (!found) return false;
+
+    inputs->fallback = std::move(fallback);
+    inputs->generation = directPlayFamilies_.nextGeneration(DirectPlayFamilyKind::uiStepping);
+    uiSteppingScanTask_ = inputs->generation;
+    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
+    const DirectPlayWindowTarget& window = inputs->window;
+    logLine("bridge: start window=" + std::to_string(window.windowID));
+    uiSurfaceScan_(window.ownerPID, window.screenRect, windowFrameExtents(window.windowID), quartzSpace(),
+                   [weak, inputs](MacDirectWindowUiScan scan) {
+                       auto self = weak.lock();
+                       if (!self || self->uiSteppingScanTask_ != inputs->generation) return;
+                       if (self->directPlayFamilies_.generation(DirectPlayFamilyKind::uiStepping) != inputs->generation)
+                           return;
+                       self->finishIconBridgeScan(*inputs, scan);
+                   });
+    return true;
+}
+
+void PlaygroundWorld::finishIconBridgeScan(const IconBridgeScanInputs& inputs, const MacDirectWindowUiScan& scan) {
+    uiSteppingScanTask_.reset();
+    // The climb has moved on (or ended): nothing at all, not even the fallback.
+    if (activity_.value().kind != PlaygroundActivity::Kind::iconPush || !iconPushSession_ ||
+        iconPushSession_->phase != DirectIconPushSession::Phase::bridgingScan)
+        return;
+
+    DirectUiSteppingSession scanned = uiSteppingScannedSurfaces(scan);
+    // The pet may have moved while it waited.
+    const Point pet = petPos_.value();
+    const double body = petSize();
+    const double startX = pet.x;
+    const double startFootY = pet.y + kIconBridgeFootBelowCentre * body;
+    const Rect& host = inputs.anchor.windowRect;
+    const std::vector<MacUiSurfaceRect> surfaces = scanned.allSurfaces;
+    const MacUiStaircaseRequest request{
+        .surfaces = surfaces,
+        .includeWindowTop = true,
+        .exclusions = {},
+        .moreExclusions = {},
+        .hostMinX = host.minX(),
+        .hostTopY = host.minY(),
+        .hostMaxX = host.maxX(),
+        .preferredLo = std::min(inputs.span.lower, inputs.span.upper),
+        .preferredHi = std::max(inputs.span.lower, inputs.span.upper),
+        .startX = startX,
+        .startFootY = startFootY,
+        .body = body,
+        .stopChance = 0,
+    };
+    auto plan = MacUiSteppingPlanner::planSteps(request, services_.random);
+
+    const auto& params = services_.params;
+    const bool usable = plan && !plan->empty() &&
+                        std::abs(plan->front().x - startX) <= params.value("maxLeapUpDXBodies") * body &&
+                        startFootY - plan->front().footY <= params.value("maxLeapRiseBodies") * body;
+    if (!usable) {
+        logLine("bridge: fallback");
+        if (inputs.fallback) inputs.fallback();
+        return;
+    }
+
+    WindowPerchAnchor anchor = inputs.anchor;
+    if (!plan->back().surface) {
+        anchor.anchorOffsetX = plan->back().x - host.minX();
+        anchor.clampAnchorOffset(body);
+    }
+    endIconPushSession();
+    clearIconStepShadow();
+
+    // The stepping session keeps no host surfaces: the host window is watched by its anchor
+    // alone. The scan's password texts stay, so that no slice ever pictures one.
+    DirectUiSteppingSession session = std::move(scanned);
+    session.anchor = anchor;
+    session.steps = std::move(*plan);
+    session.allSurfaces.clear();
+    session.hostOwnerPID = 0;
+    session.hostWindowQuartzRect = Rect{};
+    session.lastHostWindowRect = anchor.windowRect;
+    session.hadScannedSurfaces = false;
+    session.phase = DirectUiSteppingSession::Phase::leapingStep;
+    session.includeWindowTop = true;
+    logLine("bridge: took over window=" + std::to_string(anchor.windowID) +
+            " steps=" + std::to_string(session.steps.size()));
+    commitUiSteppingSession(std::move(session));
+}
+
+}  // namespace nappaw

@@ -1,0 +1,501 @@
+// The desktop-icon climb: the idle picker's start through the hub (a scan of the desktop's
+// icons under a fresh generation, then the path planned from where the pet stands), and the
+// play frame by frame: down to the floor, along it to a take-off point, icon by icon with a
+// pause, a shadow under the feet and a tap felt on each, then at the top a hand-over to a
+// window within reach, or a look-around, one icon down when high up, and home.
+//
+// The step works on a copy of the stored session; a copy is written back only while the
+// stored session still carries its generation (the hub advances it on every cancel path and
+// when the pet leaves the activity), so a copy of an ended climb never comes back.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/Log.hpp"
+#include "base/RandomSource.hpp"
+#include "characters/CharacterDirector.hpp"
+#include "clips/ClipMath.hpp"
+#include "clips/Diz77ClipInfo.hpp"
+#include "desktopplay/MacDesktopIconSteppingPlanner.hpp"
+#include "desktopplay/MacDirectCapabilities.hpp"
+#include "desktopplay/MacDirectVisualEffectsState.hpp"
+#include "desktopplay/scan/MacAXDesktopScanner.hpp"
+#include "world/DirectIconPushSession.hpp"
+#include "world/PlaygroundWorld.hpp"
+
+namespace nappaw {
+
+namespace {
+
+using IconPushKind = PlaygroundActivity::Kind;
+using IconPushPhase = DirectIconPushSession::Phase;
+using IconPushLeg = PlaygroundMoveLeg;
+
+constexpr double kIconPushFootBelowCentre = 0.44;   // bodies from the body's centre to the feet
+constexpr double kIconPushGroundInsetPt = 14;       // the floor line above the canvas bottom
+constexpr double kIconPushMinGroundLine = 120;
+constexpr double kIconPushOnFloorPt = 14;
+constexpr double kIconPushGlideSpeed = 380;         // pt/s when a leap did not start
+constexpr double kIconPushGlideArrivalPt = 10;
+constexpr double kIconPushWalkSpeed = 240;          // pt/s when a ground walk did not start
+constexpr double kIconPushWalkArrivalPt = 8;
+constexpr double kIconPushTakeoffBodies = 0.94;     // take-off distance from the landing x
+constexpr double kIconPushTakeoffNearBodies = 0.72; // already this far away: leap at once
+constexpr double kIconPushTakeoffFarBodies = 1.22;
+constexpr double kIconPushTakeoffBandBodies = 0.6;  // take-off stays this far inside the canvas
+constexpr double kIconPushPauseMin = 0.42;          // pause on an icon, seconds
+constexpr double kIconPushPauseMax = 0.58;
+constexpr double kIconPushBridgeWait = 1.2;         // wait for the hand-over's scan
+constexpr double kIconPushFinishPause = 0.85;
+constexpr double kIconPushHighBodies = 1.85;        // higher than this above the floor: come down one icon
+constexpr double kIconPushShadowIntensity = 1.0;
+
+}  // namespace
+
+const char* caseName(DirectIconPushSession::Phase phase) {
+    switch (phase) {
+        case IconPushPhase::hopToFloor: return "hopToFloor";
+        case IconPushPhase::walkToTakeoff: return "walkToTakeoff";
+        case IconPushPhase::leapingStep: return "leapingStep";
+        case IconPushPhase::pauseOnIcon: return "pauseOnIcon";
+        case IconPushPhase::bridgingScan: return "bridgingScan";
+        case IconPushPhase::finishOnTop: return "finishOnTop";
+        case IconPushPhase::descendStep: return "descendStep";
+    }
+    return "?";
+}
+
+// The hub's iconPush family. The world owns the hub that owns it, so the reference never
+// dangles.
+class PlaygroundWorldIconPushFamily final : public DirectPlayFamily {
+public:
+    explicit PlaygroundWorldIconPushFamily(PlaygroundWorld& world) : world_(world) {}
+
+    bool start(double /*now*/, const std::optional<DirectPlayWindowTarget>& /*window*/) override {
+        return world_.startIconPushScan();
+    }
+    bool scanInFlight() const override { return world_.iconPushScanTask_.has_value(); }
+    // The hub has advanced the generation already.
+    void cancel(bool sessionToo) override {
+        world_.iconPushScanTask_.reset();
+        if (sessionToo) world_.endIconPushSession();
+    }
+    void activityLeft() override {
+        if (world_.iconPushSession_) logLine("icon stepping: end activity");
+        world_.endIconPushSession();
+        clearEffects();
+    }
+    bool clearEffects() override {
+        MacDirectVisualEffectsState& effects = world_.directVisualEffects();
+        const bool hadPush = effects.desktopIconPush().value().has_value();
+        effects.clearDesktopIconPush();
+        return world_.clearIconStepShadow() || hadPush;
+    }
+
+private:
+    PlaygroundWorld& world_;
+};
+
+void PlaygroundWorld::registerIconPushFamily() {
+    directPlayFamilies_.set(DirectPlayFamilyKind::iconPush, std::make_unique<PlaygroundWorldIconPushFamily>(*this));
+}
+
+struct PlaygroundWorld::IconPushScanInputs {
+    std::uint64_t generation = 0;
+    double canvasWidth = 0;
+    double groundLine = 0;
+    double body = 0;
+    double petX = 0;
+};
+
+bool PlaygroundWorld::clearIconStepShadow() {
+    MacDirectVisualEffectsState& effects = directVisualEffects();
+    if (!effects.iconStepShadow().value()) return false;
+    effects.setIconStepShadow(std::nullopt);
+    return true;
+}
+
+bool PlaygroundWorld::iconPushSessionIs(std::uint64_t generation) const {
+    return iconPushSession_ && iconPushSession_->generation == generation;
+}
+
+void PlaygroundWorld::storeIconPushSession(DirectIconPushSession session) {
+    if (session.generation != directPlayFamilies_.generation(DirectPlayFamilyKind::iconPush)) return;
+    if (iconPushSession_ && iconPushSession_->generation != session.generation) return;
+    iconPushSession_ = std::make_shared<const DirectIconPushSession>(std::move(session));
+}
+
+bool PlaygroundWorld::startIconPushScan() {
+    if (!directPlayGate(false)) return false;
+    if (!directCapabilities_ || !directCapabilities_->accessibilityGranted().value()) return false;
+
+    const std::uint64_t generation = directPlayFamilies_.nextGeneration(DirectPlayFamilyKind::iconPush);
+    const PlaygroundQuartzSpace space = quartzSpace();
+    std::vector<Rect> occluders;
+    for (const DirectPlayWindowTarget& window : visibleWindows(false)) occluders.push_back(window.playgroundRect);
+    const Size canvas = canvasSize_.value();
+    const IconPushScanInputs inputs{.generation = generation,
+                                    .canvasWidth = canvas.width,
+                                    .groundLine = std::max(canvas.height - kIconPushGroundInsetPt, kIconPushMinGroundLine),
+                                    .body = petSize(),
+                                    .petX = petPos_.value().x};
+
+    // A scan still in flight is overtaken: its answer no longer matches the pending one.
+    iconPushScanTask_ = generation;
+    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
+    auto done = [weak, inputs](std::vector<MacDirectDesktopIcon> icons) {
+        auto self = weak.lock();
+        if (!self || self->iconPushScanTask_ != inputs.generation) return;
+        if (self->directPlayFamilies_.generation(DirectPlayFamilyKind::iconPush) != inputs.generation) return;
+        self->startIconPushFromScan(inputs, std::move(icons));
+    };
+    DesktopIconsScan scan = desktopIconsScan_;
+    if (!scan && desktopScanner_) {
+        MacAXDesktopScanner* scanner = desktopScanner_;
+        scan = [scanner](PlaygroundQuartzSpace s, std::vector<Rect> rects,
+                         std::function<void(std::vector<MacDirectDesktopIcon>)> answer) {
+            scanner->scanDesktopIcons(s, std::move(rects), std::move(answer));
+        };
+    }
+    if (!scan) {
+        // No scanner: the scan finds nothing, as one without the permission does.
+        services_.runLoop.post([done] { done({}); });
+        return true;
+    }
+    scan(space, std::move(occluders), std::move(done));
+    return true;
+}
+
+void PlaygroundWorld::startIconPushFromScan(const IconPushScanInputs& inputs, std::vector<MacDirectDesktopIcon> icons) {
+    iconPushScanTask_.reset();
+    cachedDesktopIcons_ = std::move(icons);
+    lastDesktopIconsScanAt_ = now();
+    if (!directPlayGate(false)) return;
+
+    std::vector<MacDesktopIconRect> rects;
+    rects.reserve(cachedDesktopIcons_.size());
+    for (const MacDirectDesktopIcon& icon : cachedDesktopIcons_) {
+        const Rect& r = icon.playgroundRect;
+        rects.push_back(MacDesktopIconRect::fromMinMax(r.minX(), r.minY(), r.maxX(), r.maxY()));
+    }
+    const MacDesktopIconRect area{.left = 0, .top = 0, .right = inputs.canvasWidth, .bottom = inputs.groundLine};
+    auto plan = MacIconSteppingPlanner::planSteps(rects, area, inputs.body, inputs.petX, services_.random);
+    if (!plan || plan->empty()) return;
+
+    // Ending the window motion suspends the desktop plays (and so advances this play's
+    // generation once more): the session takes the generation that holds afterwards.
+    resetWindowMotion(false);
+    director_->setPresence(PelkoPresence::awake);
+    clearIconStepShadow();
+    const double t = now();
+
+    const double y = locomotion_.pendingGuidedHandoffTarget ? locomotion_.pendingGuidedHandoffTarget->y : petPos_.value().y;
+    const bool onFloor = std::abs(y - floorY()) <= kIconPushOnFloorPt;
+    DirectIconPushSession session;
+    session.steps = std::move(*plan);
+    session.currentStepIndex = 0;
+    session.phase = onFloor ? IconPushPhase::walkToTakeoff : IconPushPhase::hopToFloor;
+    session.phaseStartedAt = t;
+    session.pauseUntil = 0;
+    session.isDemo = false;
+    session.generation = directPlayFamilies_.generation(DirectPlayFamilyKind::iconPush);
+    logLine("icon stepping: start icons=" + std::to_string(cachedDesktopIcons_.size()) +
+            " steps=" + std::to_string(session.steps.size()));
+    iconPushSession_ = std::make_shared<const DirectIconPushSession>(std::move(session));
+
+    setActivity(IconPushKind::iconPush);
+    kickMotionLoop();
+}
+
+// MARK: - The step
+
+void PlaygroundWorld::stepIconPush(double dt, double now) {
+    if (!iconPushSession_) {
+        clearIconStepShadow();
+        logLine("icon stepping: end returningToTree");
+        setActivity(IconPushKind::returningToTree);
+        return;
+    }
+    DirectIconPushSession session = *iconPushSession_;
+    if (!session.currentStep()) {
+        clearIconStepShadow();
+        endIconPushSession();
+        logLine("icon stepping: end returningToTree");
+        setActivity(IconPushKind::returningToTree);
+        return;
+    }
+    switch (session.phase) {
+        case IconPushPhase::hopToFloor: stepIconPushToFloor(std::move(session), dt); return;
+        case IconPushPhase::walkToTakeoff: stepIconPushWalk(std::move(session), dt, now); return;
+        case IconPushPhase::leapingStep: stepIconPushLeap(std::move(session), dt, now); return;
+        case IconPushPhase::pauseOnIcon: {
+            if (now < session.pauseUntil) return;
+            if (session.currentStepIndex + 1 < static_cast<int>(session.steps.size())) {
+                session.currentStepIndex += 1;
+                session.phase = IconPushPhase::leapingStep;
+                clearIconStepShadow();
+                storeIconPushSession(std::move(session));
+                return;
+            }
+            // The top icon: a window within reach takes over, else the climb ends here.
+            const std::uint64_t generation = session.generation;
+            std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
+            const bool bridging = tryBridgeIconsToWindow([weak, generation] {
+                if (auto self = weak.lock()) self->iconPushBridgeFallback(generation);
+            });
+            if (!iconPushSessionIs(generation)) return;
+            if (bridging) {
+                session.phase = IconPushPhase::bridgingScan;
+                session.phaseStartedAt = now;
+            } else {
+                enterIconPushFinish(session, now);
+            }
+            storeIconPushSession(std::move(session));
+            return;
+        }
+        case IconPushPhase::bridgingScan:
+            if (now - session.phaseStartedAt < kIconPushBridgeWait) return;
+            enterIconPushFinish(session, now);
+            storeIconPushSession(std::move(session));
+            return;
+        case IconPushPhase::finishOnTop: {
+            if (now < session.pauseUntil) return;
+            const double body = petSize();
+            const double floorStand = floorY();
+            if (session.steps.size() > 1 && floorStand - petPos_.value().y > kIconPushHighBodies * body) {
+                session.currentStepIndex = static_cast<int>(session.steps.size()) - 2;
+                session.phase = IconPushPhase::descendStep;
+                session.phaseStartedAt = now;
+                clearIconStepShadow();
+                storeIconPushSession(std::move(session));
+                return;
+            }
+            endIconPushHome("home");
+            return;
+        }
+        case IconPushPhase::descendStep: stepIconPushDescend(std::move(session), dt); return;
+    }
+}
+
+void PlaygroundWorld::stepIconPushToFloor(DirectIconPushSession session, double dt) {
+    clearIconStepShadow();
+    auto& L = locomotion_;
+    const auto floorTarget = [this] {
+        return Point{floorSpotBesideFurniture(false, false, petPos_.value()).x, floorY()};
+    };
+    if (!L.moveLeg) {
+        const Point target = floorTarget();
+        const bool started = startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
+        L.moveLeg = started ? IconPushLeg::leap : IconPushLeg::fallback;
+        return;
+    }
+    const std::uint64_t generation = session.generation;
+    if (*L.moveLeg == IconPushLeg::leap) {
+        const Point target = floorTarget();
+        switch (stepLeap(dt)) {
+            case LeapStepResult::flying: return;
+            case LeapStepResult::stopped: L.moveLeg = IconPushLeg::fallback; return;
+            case LeapStepResult::arrived: break;
+        }
+        L.moveLeg.reset();
+        if (!L.pendingGuidedHandoffTarget) setPetPos(target);
+        if (!iconPushSessionIs(generation)) return;
+        session = *iconPushSession_;
+        session.phase = IconPushPhase::walkToTakeoff;
+        storeIconPushSession(std::move(session));
+        return;
+    }
+    // No leap: glide straight down.
+    const Point target = floorTarget();
+    const Point p = petPos_.value();
+    const double d = std::hypot(target.x - p.x, target.y - p.y);
+    if (d <= kIconPushGlideArrivalPt) {
+        setPetPos(target);
+        L.moveLeg.reset();
+        session.phase = IconPushPhase::walkToTakeoff;
+        storeIconPushSession(std::move(session));
+        return;
+    }
+    const double move = std::min(std::max(dt, 0.0) * kIconPushGlideSpeed, d);
+    if (std::abs(target.x - p.x) > 0.5) setFacingLeft(target.x < p.x);
+    setPetPos({p.x + (target.x - p.x) / d * move, p.y + (target.y - p.y) / d * move});
+}
+
+void PlaygroundWorld::stepIconPushWalk(DirectIconPushSession session, double dt, double now) {
+    clearIconStepShadow();
+    auto& L = locomotion_;
+    const MacIconStepNode& step = *session.currentStep();
+    const double body = std::max(petSize(), 1.0);
+    const Point p = petPos_.value();
+    const double distance = std::abs(step.landingX - p.x);
+    if (!L.moveLeg && distance >= kIconPushTakeoffNearBodies * body && distance <= kIconPushTakeoffFarBodies * body) {
+        session.phase = IconPushPhase::leapingStep;
+        storeIconPushSession(std::move(session));
+        return;
+    }
+
+    // The take-off point on the pet's own side of the icon, else the other side, else the
+    // own side's point kept inside the canvas.
+    const double bandLo = kIconPushTakeoffBandBodies * body;
+    const double bandHi = std::max(bandLo, canvasSize_.value().width - kIconPushTakeoffBandBodies * body);
+    const bool fromLeft = p.x <= step.landingX;
+    const double own = step.landingX + (fromLeft ? -1 : 1) * kIconPushTakeoffBodies * body;
+    const double other = step.landingX + (fromLeft ? 1 : -1) * kIconPushTakeoffBodies * body;
+    const auto inBand = [&](double x) { return x >= bandLo && x <= bandHi; };
+    const double takeoffX = inBand(own) ? own : inBand(other) ? other : std::clamp(own, bandLo, bandHi);
+
+    if (!L.moveLeg) {
+        L.moveLeg = startGroundWalk({.targetX = takeoffX}) ? IconPushLeg::walk : IconPushLeg::fallback;
+        return;
+    }
+    if (*L.moveLeg == IconPushLeg::walk) {
+        switch (stepGroundWalk(now)) {
+            case GroundWalkStep::running: return;
+            case GroundWalkStep::gone: L.moveLeg = IconPushLeg::fallback; return;
+            case GroundWalkStep::finished: break;
+        }
+        L.moveLeg.reset();
+        if (!iconPushSessionIs(session.generation)) return;
+        session = *iconPushSession_;
+        session.phase = IconPushPhase::leapingStep;
+        storeIconPushSession(std::move(session));
+        return;
+    }
+    // Any other leg: straight along the floor.
+    setFacingLeft(takeoffX < p.x);
+    const double remaining = std::abs(takeoffX - p.x);
+    const double move = std::min(std::max(dt, 0.0) * kIconPushWalkSpeed, remaining);
+    double x = p.x + (takeoffX < p.x ? -move : move);
+    if (std::abs(takeoffX - x) <= kIconPushWalkArrivalPt) {
+        x = takeoffX;
+        L.moveLeg.reset();
+        session.phase = IconPushPhase::leapingStep;
+        storeIconPushSession(std::move(session));
+    }
+    setPetPos({x, floorY()});
+}
+
+void PlaygroundWorld::stepIconPushLeap(DirectIconPushSession session, double dt, double now) {
+    clearIconStepShadow();
+    auto& L = locomotion_;
+    const std::uint64_t generation = session.generation;
+    const MacIconStepNode step = *session.currentStep();
+    const Point target{step.landingX, step.landingFootY - kIconPushFootBelowCentre * petSize()};
+    if (!L.moveLeg) {
+        const bool started = startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
+        L.moveLeg = started ? IconPushLeg::leap : IconPushLeg::fallback;
+        if (!started) return;
+        // A started leap is advanced in the same frame.
+    }
+    if (*L.moveLeg == IconPushLeg::leap) {
+        const LeapStepResult result = stepLeap(dt);
+        switch (result) {
+            case LeapStepResult::flying: return;
+            case LeapStepResult::stopped: L.moveLeg = IconPushLeg::fallback; return;
+            case LeapStepResult::arrived: break;
+        }
+        L.moveLeg.reset();
+        if (!iconPushSessionIs(generation)) return;
+        if (!L.pendingGuidedHandoffTarget) setPetPos(target);
+        landOnIcon(*iconPushSession_, target, now);
+        return;
+    }
+    // A walk or a leap that did not start: glide to the landing point.
+    const Point p = petPos_.value();
+    const double d = std::hypot(target.x - p.x, target.y - p.y);
+    if (d > kIconPushGlideArrivalPt) {
+        const double move = std::min(std::max(dt, 0.0) * kIconPushGlideSpeed, d);
+        if (std::abs(target.x - p.x) > 0.5) setFacingLeft(target.x < p.x);
+        setPetPos({p.x + (target.x - p.x) / d * move, p.y + (target.y - p.y) / d * move});
+        return;
+    }
+    L.moveLeg.reset();
+    setPetPos(target);
+    landOnIcon(std::move(session), target, now);
+}
+
+void PlaygroundWorld::landOnIcon(DirectIconPushSession session, Point /*target*/, double now) {
+    const MacIconStepNode& step = *session.currentStep();
+    playHaptic(MacHapticCue::bodyTap, false);
+    directVisualEffects().setIconStepShadow(MacDirectIconStepShadowEffect{
+        .centerX = step.landingX, .surfaceY = step.landingFootY, .intensity = kIconPushShadowIntensity});
+    session.phase = IconPushPhase::pauseOnIcon;
+    session.phaseStartedAt = now;
+    // Both ends included: a draw of 0 gives the shortest pause; the longest is as near.
+    session.pauseUntil = now + kIconPushPauseMin + (kIconPushPauseMax - kIconPushPauseMin) * services_.random.nextUnit();
+    storeIconPushSession(std::move(session));
+}
+
+void PlaygroundWorld::stepIconPushDescend(DirectIconPushSession session, double dt) {
+    clearIconStepShadow();
+    auto& L = locomotion_;
+    const MacIconStepNode step = *session.currentStep();
+    const Point target{step.landingX, step.landingFootY - kIconPushFootBelowCentre * petSize()};
+    if (!L.moveLeg) {
+        const bool started = startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
+        L.moveLeg = started ? IconPushLeg::leap : IconPushLeg::fallback;
+    }
+    if (*L.moveLeg != IconPushLeg::leap) {
+        // No glide down: the pet goes home from where it stands.
+        L.moveLeg.reset();
+        endIconPushHome("home");
+        return;
+    }
+    switch (stepLeap(dt)) {
+        case LeapStepResult::flying: return;
+        case LeapStepResult::stopped:
+            L.moveLeg.reset();
+            endIconPushHome("home");
+            return;
+        case LeapStepResult::arrived: break;
+    }
+    L.moveLeg.reset();
+    if (!iconPushSessionIs(session.generation)) return;
+    if (!L.pendingGuidedHandoffTarget) setPetPos(target);
+    endIconPushHome("descended");
+}
+
+void PlaygroundWorld::enterIconPushFinish(DirectIconPushSession& session, double now) {
+    session.phase = IconPushPhase::finishOnTop;
+    session.phaseStartedAt = now;
+    session.pauseUntil = now + kIconPushFinishPause;
+    if (!canPlayCatalogClips()) return;
+    const Diz77ClipInfo* clip = catalogClipInfo("act.lookaround", "lookaround");
+    if (!clip) clip = catalogClipInfo("act.groom", "groom");
+    if (!clip) return;
+    Diz77ClipStep step;
+    step.clip = clip->id;
+    step.startFrame = 0;
+    step.endFrame = std::nullopt;
+    step.loops = false;
+    step.reverse = false;
+    step.rate = clip->isV5 && clip->targetRate ? static_cast<float>(clipmath::clampDouble(*clip->targetRate, 0.8, 2.5))
+                                               : 1.0f;
+    ClipPlanOptions options;
+    options.underlay = CharacterState::idle;
+    options.endsInSit = true;
+    (void)requestClip(Diz77ClipPlan::Kind::ambient, {step}, options,
+                      ClipRequestStart::interrupt(SeamlessInterruptPriority::ambient));
+}
+
+void PlaygroundWorld::iconPushBridgeFallback(std::uint64_t generation) {
+    if (activity_.value().kind != IconPushKind::iconPush) return;
+    if (!iconPushSessionIs(generation) || iconPushSession_->phase != IconPushPhase::bridgingScan) return;
+    DirectIconPushSession session = *iconPushSession_;
+    enterIconPushFinish(session, now());
+    storeIconPushSession(std::move(session));
+}
+
+void PlaygroundWorld::endIconPushHome(std::string_view reason) {
+    logLine("icon stepping: end " + std::string(reason));
+    clearIconStepShadow();
+    endIconPushSession();
+    resetBodyTransform();
+    returnFromTypingSpot();
+}
+
+}  // namespace nappaw

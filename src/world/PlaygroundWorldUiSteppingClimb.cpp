@@ -1,0 +1,213 @@
+// The climb to a window top: instead of one big leap the pet climbs the window's own
+// interface and, for the window the idle leap would take, the desktop icons below it. One
+// start reads the window and the icons at once; when both answers are in, a staircase from
+// the floor to the top is planned and committed as an interface-stepping session.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/Log.hpp"
+#include "desktopplay/MacDirectCapabilities.hpp"
+#include "desktopplay/MacUiSteppingPlanner.hpp"
+#include "desktopplay/scan/MacAXDesktopScanner.hpp"
+#include "motion/MacMotionParamsStore.hpp"
+#include "world/PlaygroundWorld.hpp"
+
+namespace nappaw {
+
+namespace {
+
+using ClimbFamily = DirectPlayFamilyKind;
+
+// The leap's window is climbed only when its top stands this high above the ground (bodies).
+constexpr double kClimbMinTopRiseBodies = 0.95;
+// Otherwise the first window at least this large is climbed (points).
+constexpr double kClimbFallbackMinWidth = 260;
+constexpr double kClimbFallbackMinHeight = 220;
+// The landing on the top keeps this far from the window's and the canvas's sides (bodies).
+constexpr double kClimbLandingMarginBodies = 0.55;
+// A pet this close to its standing height on the floor is on the floor (points).
+constexpr double kClimbOnFloorTolerance = 14;
+
+double climbGroundLine(Size canvas) { return std::max(canvas.height - 14, 120.0); }
+
+MacUiExclusionRect climbExclusion(const Rect& r) {
+    return {.left = r.minX(), .top = r.minY(), .right = r.maxX(), .bottom = r.maxY()};
+}
+
+}  // namespace
+
+// What the climb's scan carries from the start to the joined answers.
+struct PlaygroundWorld::DesktopHopScan {
+    DirectPlayWindowTarget window;
+    WindowPerchAnchor anchor;
+    bool fromCandidate = false;
+    bool includeDesktopIcons = false;
+    std::vector<Rect> occludingRects;
+    PlaygroundQuartzSpace space;
+    double petX = 0;
+    double groundLine = 0;
+    double body = 0;
+    bool force = false;
+    std::uint64_t generation = 0;
+    // The two answers; the scan goes on once both are in.
+    std::optional<MacDirectWindowUiScan> windowScan;
+    std::optional<std::vector<MacDirectDesktopIcon>> icons;
+};
+
+DirectUiSteppingSession::Phase PlaygroundWorld::climbFirstPhase() const {
+    const double y = locomotion_.pendingGuidedHandoffTarget ? locomotion_.pendingGuidedHandoffTarget->y
+                                                            : petPos_.value().y;
+    return std::abs(y - floorY()) <= kClimbOnFloorTolerance ? DirectUiSteppingSession::Phase::walkToTakeoff
+                                                            : DirectUiSteppingSession::Phase::hopToFloor;
+}
+
+bool PlaygroundWorld::startDesktopHop(bool force) {
+    if (!directPlayGate(force)) return false;
+    if (!directCapabilities_ || !directCapabilities_->accessibilityGranted().value()) return false;
+    if (!uiSurfaceScan_) return false;  // no scanner: nothing can be read
+
+    const std::vector<DirectPlayWindowTarget> windows = visibleWindows(true);
+    const double body = petSize();
+    const double petX = petPos_.value().x;
+    const double groundLine = climbGroundLine(canvasSize_.value());
+
+    auto scan = std::make_shared<DesktopHopScan>();
+    bool found = false;
+    if (const auto candidate = perchTracker_.candidates(std::nullopt, petX);
+        candidate && groundLine - candidate->windowRect.minY() >= kClimbMinTopRiseBodies * body) {
+        const auto listed = std::ranges::find(windows, candidate->windowID, &DirectPlayWindowTarget::windowID);
+        if (listed != windows.end()) {
+            scan->window = *listed;
+            scan->anchor = *candidate;
+            scan->fromCandidate = true;
+            found = true;
+        }
+    }
+    if (!found) {
+        const auto large = std::ranges::find_if(windows, [](const DirectPlayWindowTarget& w) {
+            return w.playgroundRect.width() >= kClimbFallbackMinWidth &&
+                   w.playgroundRect.height() >= kClimbFallbackMinHeight;
+        });
+        if (large == windows.end()) return false;
+        scan->window = *large;
+        scan->anchor = WindowPerchAnchor{.windowID = large->windowID,
+                                         .windowRect = large->playgroundRect,
+                                         .anchorOffsetX = large->playgroundRect.width() / 2,
+                                         .restPosture = WindowRestPosture::sitting};
+        scan->fromCandidate = false;
+    }
+    scan->includeDesktopIcons = scan->fromCandidate && (directCapabilities_->desktopIconPlayEnabled().value() ||
+                                                        directCapabilities_->uiSteppingEnabled().value());
+    for (const DirectPlayWindowTarget& window : visibleWindows(false))
+        scan->occludingRects.push_back(window.playgroundRect);
+    scan->space = quartzSpace();
+    scan->petX = petX;
+    scan->groundLine = groundLine;
+    scan->body = body;
+    scan->force = force;
+    scan->generation = directPlayFamilies_.nextGeneration(ClimbFamily::uiStepping);
+    uiSteppingScanTask_ = scan->generation;
+
+    // Both reads start now; whichever answers last carries the scan on. Without icons to
+    // read, or no scanner for them, the icon answer is in (empty) before anything starts.
+    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
+    const bool readIcons = scan->includeDesktopIcons && (desktopIconsScan_ || desktopScanner_);
+    if (!readIcons) scan->icons.emplace();
+    uiSurfaceScan_(scan->window.ownerPID, scan->window.screenRect, windowFrameExtents(scan->window.windowID),
+                   scan->space, [weak, scan](MacDirectWindowUiScan result) {
+                       auto self = weak.lock();
+                       if (!self) return;
+                       scan->windowScan = std::move(result);
+                       if (scan->icons) self->finishDesktopHopScan(scan);
+                   });
+    auto iconsDone = [weak, scan](std::vector<MacDirectDesktopIcon> icons) {
+        auto self = weak.lock();
+        if (!self) return;
+        scan->icons = std::move(icons);
+        if (scan->windowScan) self->finishDesktopHopScan(scan);
+    };
+    if (!readIcons) return true;
+    if (desktopIconsScan_) {
+        desktopIconsScan_(scan->space, scan->occludingRects, std::move(iconsDone));
+    } else {
+        desktopScanner_->scanDesktopIcons(scan->space, scan->occludingRects, std::move(iconsDone));
+    }
+    return true;
+}
+
+void PlaygroundWorld::finishDesktopHopScan(const std::shared_ptr<DesktopHopScan>& scan) {
+    // Cancelled, or overtaken by a later start: the answers are dropped.
+    if (uiSteppingScanTask_ != scan->generation) return;
+    if (directPlayFamilies_.generation(ClimbFamily::uiStepping) != scan->generation) return;
+    uiSteppingScanTask_.reset();
+
+    const double t = now();
+    // A refused climb still refreshes the icon cache.
+    if (!scan->icons->empty()) {
+        cachedDesktopIcons_ = *scan->icons;
+        lastDesktopIconsScanAt_ = t;
+    }
+    if (!directPlayGate(scan->force)) return;
+
+    DirectUiSteppingSession session = uiSteppingScannedSurfaces(*scan->windowScan);
+    for (const MacDirectDesktopIcon& icon : *scan->icons) {
+        const MacUiSurfaceRect rect = MacUiSurfaceRect::fromRect(
+            icon.playgroundRect, icon.isFolder ? MacUiSurfaceKind::desktopFolder : MacUiSurfaceKind::desktopIcon);
+        session.allSurfaces.push_back(rect);
+        session.setQuartzRect(rect, icon.quartzRect);
+    }
+    session.hadScannedSurfaces = !session.allSurfaces.empty();
+
+    const Rect& host = scan->anchor.windowRect;
+    const double margin = kClimbLandingMarginBodies * scan->body;
+    const double a = std::max(host.minX() + margin, margin);
+    const double b = std::min(canvasSize_.value().width - margin, host.maxX() - margin);
+
+    // The window left the screen meanwhile: nothing to climb, and no leap either.
+    const auto occluders = occludersAbove(scan->anchor.windowID);
+    if (!occluders) return;
+    const std::vector<MacUiExclusionRect> exclusions{climbExclusion(catTreeRect())};
+    const MacUiStaircaseRequest request{
+        .surfaces = session.allSurfaces,
+        .includeWindowTop = scan->fromCandidate,
+        .exclusions = *occluders,
+        .moreExclusions = exclusions,
+        .hostMinX = host.minX(),
+        .hostTopY = host.minY(),
+        .hostMaxX = host.maxX(),
+        .preferredLo = std::min(a, b),
+        .preferredHi = std::max(a, b),
+        .startX = scan->petX,
+        .startFootY = scan->groundLine,
+        .body = scan->body,
+        .stopChance = scan->force ? 0.0 : services_.params.value("uiHopStopChance"),
+    };
+    auto plan = MacUiSteppingPlanner::planSteps(request, services_.random);
+    if (!plan || plan->empty()) {
+        // No staircase to the window the idle leap had chosen: the ordinary leap instead.
+        if (scan->fromCandidate) {
+            logLine("climb: leap window=" + std::to_string(scan->anchor.windowID));
+            planWindowReach(scan->anchor);
+        }
+        return;
+    }
+    if (!directPlayGate(scan->force)) return;
+
+    session.anchor = scan->anchor;
+    session.steps = std::move(*plan);
+    session.hostOwnerPID = scan->window.ownerPID;
+    session.hostWindowQuartzRect = scan->window.screenRect;
+    session.lastHostWindowRect = scan->anchor.windowRect;
+    session.includeWindowTop = scan->fromCandidate && !session.steps.back().surface;
+    session.phase = climbFirstPhase();
+    logLine("climb: start window=" + std::to_string(scan->anchor.windowID) +
+            " steps=" + std::to_string(session.steps.size()) + " top=" + (session.includeWindowTop ? "1" : "0"));
+    commitUiSteppingSession(std::move(session));
+}
+
+}  // namespace nappaw

@@ -1,0 +1,199 @@
+// The step down from a window: the pet leaving a window top climbs down over the window's
+// interface to the floor instead of jumping. While the window is read the pet stays perched;
+// a descent that cannot be planned hands over to the caller's ordinary way down, and one
+// whose answer came too late does so only while the pet still sits free where it sat.
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/Log.hpp"
+#include "desktopplay/MacDirectCapabilities.hpp"
+#include "desktopplay/MacUiSteppingPlanner.hpp"
+#include "desktopplay/scan/MacAXDesktopScanner.hpp"
+#include "motion/MacMotionParamsStore.hpp"
+#include "world/PlaygroundWorld.hpp"
+
+namespace nappaw {
+
+namespace {
+
+using DescendKind = PlaygroundActivity::Kind;
+using DescendFamily = DirectPlayFamilyKind;
+
+// Without a perch (forced), a window this wide whose top stands this high is stepped down.
+constexpr double kDescendMinWindowWidth = 240;
+constexpr double kDescendMinTopRiseBodies = 1.4;
+// The landing on the floor keeps this far from the canvas's sides (bodies).
+constexpr double kDescendFloorMarginBodies = 0.52;
+constexpr double kDescendFootBelowCentre = 0.44;
+// A plan of a single step is no descent (it is the hop down itself).
+constexpr std::size_t kDescendMinSteps = 2;
+
+double descendGroundLine(Size canvas) { return std::max(canvas.height - 14, 120.0); }
+
+MacUiExclusionRect descendExclusion(const Rect& r) {
+    return {.left = r.minX(), .top = r.minY(), .right = r.maxX(), .bottom = r.maxY()};
+}
+
+}  // namespace
+
+// What the descent's scan carries from the start to the answer.
+struct PlaygroundWorld::DescentScan {
+    DirectPlayWindowTarget window;
+    std::vector<MacUiExclusionRect> occluders;
+    std::vector<MacUiExclusionRect> exclusions;  // the cat tree
+    PlaygroundQuartzSpace space;
+    double startX = 0;
+    double startFootY = 0;
+    double groundLine = 0;
+    double floorLo = 0;
+    double floorHi = 0;
+    double body = 0;
+    bool virtualStart = false;
+    std::function<void()> fallback;
+    bool force = false;
+    std::uint64_t generation = 0;
+};
+
+bool PlaygroundWorld::startDownwardUiStepping(bool force, std::optional<std::uint32_t> windowID,
+                                              std::function<void()> fallback) {
+    if (!directPlayGate(force)) return false;
+    if (!directCapabilities_ || !directCapabilities_->accessibilityGranted().value()) return false;
+    if (!uiSurfaceScan_) return false;  // no scanner: nothing can be read
+
+    const double body = petSize();
+    const double groundLine = descendGroundLine(canvasSize_.value());
+    const std::vector<DirectPlayWindowTarget> windows = visibleWindows(true);
+    const std::optional<std::uint32_t> wanted = windowID ? windowID
+                                                : activeWindowPerch_ ? std::optional(activeWindowPerch_->windowID)
+                                                                     : std::nullopt;
+    std::vector<DirectPlayWindowTarget>::const_iterator target;
+    if (wanted) {
+        target = std::ranges::find(windows, *wanted, &DirectPlayWindowTarget::windowID);
+    } else if (force) {
+        target = std::ranges::find_if(windows, [&](const DirectPlayWindowTarget& w) {
+            return w.playgroundRect.width() >= kDescendMinWindowWidth &&
+                   groundLine - w.playgroundRect.minY() >= kDescendMinTopRiseBodies * body;
+        });
+    } else {
+        return false;  // not perched and no window named: nothing to step down from
+    }
+    if (target == windows.end()) return false;
+    auto occluders = occludersAbove(target->windowID);
+    if (!occluders) return false;
+
+    auto scan = std::make_shared<DescentScan>();
+    scan->window = *target;
+    scan->occluders = std::move(*occluders);
+    scan->exclusions = {descendExclusion(catTreeRect())};
+    scan->space = quartzSpace();
+    scan->virtualStart = !wanted;
+    if (scan->virtualStart) {
+        scan->startX = target->playgroundRect.midX();
+        scan->startFootY = target->playgroundRect.minY();
+    } else {
+        const Point pet = petPos_.value();
+        scan->startX = pet.x;
+        scan->startFootY = pet.y + kDescendFootBelowCentre * body;
+    }
+    const double width = canvasSize_.value().width;
+    scan->groundLine = groundLine;
+    scan->floorLo = kDescendFloorMarginBodies * body;
+    scan->floorHi = std::max(scan->floorLo, width - kDescendFloorMarginBodies * body);
+    scan->body = body;
+    scan->fallback = std::move(fallback);
+    scan->force = force;
+    scan->generation = directPlayFamilies_.nextGeneration(DescendFamily::uiStepping);
+    uiSteppingScanTask_ = scan->generation;
+
+    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
+    uiSurfaceScan_(scan->window.ownerPID, scan->window.screenRect, windowFrameExtents(scan->window.windowID),
+                   scan->space, [weak, scan](MacDirectWindowUiScan result) {
+                       if (auto self = weak.lock()) self->finishDescentScan(*scan, result);
+                   });
+    return true;
+}
+
+void PlaygroundWorld::finishDescentScan(const DescentScan& scan, const MacDirectWindowUiScan& result) {
+    // Overtaken or cancelled: the pet may still hop down the ordinary way if nothing else
+    // took it meanwhile.
+    if (uiSteppingScanTask_ != scan.generation ||
+        directPlayFamilies_.generation(DescendFamily::uiStepping) != scan.generation) {
+        runDescentFallback(scan.fallback, scan.window.windowID, "overtaken");
+        return;
+    }
+    uiSteppingScanTask_.reset();
+    if (!directPlayGate(scan.force)) {
+        runDescentFallback(scan.fallback, scan.window.windowID, "refused");
+        return;
+    }
+
+    DirectUiSteppingSession session = uiSteppingScannedSurfaces(result);
+    const Rect& host = scan.window.playgroundRect;
+    const auto& params = services_.params;
+    const MacUiDescentRequest request{
+        .surfaces = session.allSurfaces,
+        .exclusions = scan.occluders,
+        .moreExclusions = scan.exclusions,
+        .hostMinX = host.minX(),
+        .hostTopY = host.minY(),
+        .hostMaxX = host.maxX(),
+        .startX = scan.startX,
+        .startFootY = scan.startFootY,
+        .targetFootY = scan.groundLine,
+        .preferredLo = scan.floorLo,
+        .preferredHi = scan.floorHi,
+        .body = scan.body,
+        .maxDropBodies = params.value("uiHopDownMaxRiseBodies"),
+        .reachBodies = params.value("maxLeapDownDXBodies"),
+    };
+    auto plan = MacUiSteppingPlanner::planDescent(request, services_.random);
+    if (!plan || plan->size() < kDescendMinSteps) {
+        // Nothing to step on: the ordinary way down at once.
+        if (scan.fallback) {
+            logLine("step down: fallback window=" + std::to_string(scan.window.windowID) + " reason=noPlan surfaces=" +
+                    std::to_string(session.allSurfaces.size()));
+            scan.fallback();
+        }
+        return;
+    }
+
+    if (scan.virtualStart) setPetPos({scan.startX, scan.startFootY - kDescendFootBelowCentre * scan.body});
+    session.anchor = WindowPerchAnchor{.windowID = scan.window.windowID,
+                                       .windowRect = host,
+                                       .anchorOffsetX = scan.startX - host.minX(),
+                                       .restPosture = WindowRestPosture::sitting};
+    session.steps = std::move(*plan);
+    session.hostOwnerPID = scan.window.ownerPID;
+    session.hostWindowQuartzRect = scan.window.screenRect;
+    session.lastHostWindowRect = host;
+    session.phase = DirectUiSteppingSession::Phase::leapingStep;
+    session.allowRowPerch = false;
+    session.isDescending = true;
+    session.includeWindowTop = false;
+    logLine("step down: start window=" + std::to_string(scan.window.windowID) +
+            " steps=" + std::to_string(session.steps.size()));
+    commitUiSteppingSession(std::move(session));
+}
+
+void PlaygroundWorld::runDescentFallback(const std::function<void()>& fallback, std::uint32_t windowID,
+                                         std::string_view why) {
+    using S = MacTypingCompanion::InternalState;
+    if (!fallback) return;
+    if (activity_.value().kind != DescendKind::windowPerched) return;
+    if (!activeWindowPerch_ || activeWindowPerch_->windowID != windowID) return;
+    if (isWandActive()) return;
+    if (isPetPointerDown_) return;
+    if (isPlaygroundHidden()) return;
+    const S state = typingCompanion_.state();
+    if (state != S::off && state != S::cooldown) return;
+    logLine("step down: fallback window=" + std::to_string(windowID) + " reason=" + std::string(why));
+    fallback();
+}
+
+}  // namespace nappaw

@@ -1,0 +1,304 @@
+// Watching the user write. After typing and a pause (the hub's watch-writing step decides
+// when) the pet comes to stand on the line the user writes on, a little beside the caret,
+// facing it and looking up at it.
+//
+// The start picks the front application's window and launches one task that reads the
+// caret and the window's interface together. The task has its own generation (the hub's
+// watchWriting counter) and its own slot, independent of the stepping starts'; the stepping
+// generation moves only when the session is installed. Every start ends in one planner
+// outcome or none: a back-off of 30 s (refused, nothing to stand on, no caret — a focused
+// password field gives none), the cooldown (a spot was planned, whether or not the session
+// is installed after all), or nothing when the task was overtaken.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "base/Log.hpp"
+#include "desktopplay/MacDirectCapabilities.hpp"
+#include "desktopplay/MacUiSteppingPlanner.hpp"
+#include "motion/MacMotionParamsStore.hpp"
+#include "platform/ScreenProbes.hpp"
+#include "world/PlaygroundWorld.hpp"
+
+namespace nappaw {
+
+namespace {
+
+using WatchFamilyKind = DirectPlayFamilyKind;
+using WatchPhase = DirectUiSteppingSession::Phase;
+
+// The window the pet goes to is at least this big (points).
+constexpr double kWatchMinWindowWidth = 200;
+constexpr double kWatchMinWindowHeight = 120;
+constexpr double kWatchFootBelowCentreBodies = 0.44;
+constexpr double kWatchGroundInsetPt = 14;
+constexpr double kWatchLeastGroundLinePt = 120;
+constexpr double kWatchOnFloorTolerancePt = 14;
+// The line under the pet beside the caret: at least this high, this far from the window's
+// sides, this many bodies to each side of the spot.
+constexpr double kWatchLeastLineHeightPt = 18;
+constexpr double kWatchLineSideInsetPt = 12;
+constexpr double kWatchLineHalfWidthBodies = 0.9;
+// How far the line sinks under the pet: this share of its height, within these bounds.
+constexpr double kWatchDepressShare = 0.3;
+constexpr double kWatchLeastDepressPt = 4;
+constexpr double kWatchMostDepressPt = 11;
+// The staircase uses elements whose top lies at most this far above the caret line, under
+// a host top at most this far above it.
+constexpr double kWatchCandidateAboveLinePt = 6;
+constexpr double kWatchHostTopAboveLinePt = 24;
+
+MacUiExclusionRect watchExclusion(const Rect& r) {
+    return {.left = r.minX(), .top = r.minY(), .right = r.maxX(), .bottom = r.maxY()};
+}
+
+bool watchRectFinite(const Rect& r) {
+    return std::isfinite(r.minX()) && std::isfinite(r.minY()) && std::isfinite(r.maxX()) && std::isfinite(r.maxY());
+}
+
+}  // namespace
+
+// What the task carries from its start.
+struct PlaygroundWorld::WatchWritingScanInputs {
+    DirectPlayWindowTarget window;
+    PlaygroundQuartzSpace space;
+    std::uint64_t generation = 0;
+    double body = 0;
+    double footY = 0;
+    double petX = 0;
+    std::vector<MacUiExclusionRect> occluders;
+    std::vector<MacUiExclusionRect> exclusions;  // the cat tree
+};
+
+// The two reads, filled in whichever order they come back.
+struct PlaygroundWorld::WatchWritingScanResults {
+    bool caretRead = false;
+    std::optional<MacDirectCaretRect> caret;
+    std::optional<MacDirectWindowUiScan> scan;
+};
+
+// The world owns the hub that owns this family, so the reference never dangles. The
+// session it installs belongs to interface stepping, which ends and clears it.
+class PlaygroundWorldWatchWritingFamily final : public DirectPlayFamily {
+public:
+    explicit PlaygroundWorldWatchWritingFamily(PlaygroundWorld& world) : world_(world) {}
+
+    bool start(double /*now*/, const std::optional<DirectPlayWindowTarget>& /*window*/) override {
+        return world_.tryStartWatchWriting();
+    }
+    bool scanInFlight() const override { return world_.watchWritingScanTask_.has_value(); }
+    // The hub has advanced the generation already.
+    void cancel(bool /*sessionToo*/) override { world_.watchWritingScanTask_.reset(); }
+
+private:
+    PlaygroundWorld& world_;
+};
+
+void PlaygroundWorld::registerWatchWritingFamily() {
+    directPlayFamilies_.set(WatchFamilyKind::watchWriting, std::make_unique<PlaygroundWorldWatchWritingFamily>(*this));
+}
+
+bool PlaygroundWorld::tryStartWatchWriting() {
+    const double u = now();
+    const auto fail = [this, u] {
+        watchWritingPlanner_.beginShortCooldown(u);
+        return false;
+    };
+    if (!directPlayGate(false)) return fail();
+    if (!directCapabilities_ || !directCapabilities_->accessibilityGranted().value()) return fail();
+    if (directPlayEnvironmentBlocked()) return fail();
+    // Without a reader of the caret and the window nothing could be read.
+    if (!uiSurfaceScan_ || (!caretScan_ && !desktopScanner_) || !directPlayProbes_) return fail();
+
+    const std::optional<std::int32_t> front = directPlayProbes_->frontmostPID();
+    if (!front || *front <= 0 || *front == directPlayProbes_->ownPID()) return fail();
+    std::optional<DirectPlayWindowTarget> window;
+    for (const DirectPlayWindowTarget& w : visibleWindows(true)) {
+        if (w.ownerPID != *front) continue;
+        if (w.playgroundRect.width() >= kWatchMinWindowWidth && w.playgroundRect.height() >= kWatchMinWindowHeight) {
+            window = w;
+            break;
+        }
+    }
+    if (!window) return fail();
+    auto occluders = occludersAbove(window->windowID);
+    if (!occluders) return fail();
+
+    auto inputs = std::make_shared<WatchWritingScanInputs>();
+    inputs->window = *window;
+    inputs->space = quartzSpace();
+    inputs->generation = directPlayFamilies_.nextGeneration(WatchFamilyKind::watchWriting);
+    inputs->body = petSize();
+    const Point pet = petPos_.value();
+    inputs->footY = pet.y + kWatchFootBelowCentreBodies * inputs->body;
+    inputs->petX = pet.x;
+    inputs->occluders = std::move(*occluders);
+    inputs->exclusions = {watchExclusion(catTreeRect())};
+    // Taking the slot cancels a pending task: its reads no longer find themselves there.
+    watchWritingScanTask_ = inputs->generation;
+
+    std::shared_ptr<const WatchWritingScanInputs> shared = std::move(inputs);
+    auto results = std::make_shared<WatchWritingScanResults>();
+    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
+    const auto finishWhenBoth = [weak, shared, results] {
+        if (!results->caretRead || !results->scan) return;
+        if (auto self = weak.lock()) self->finishWatchWritingScan(shared, results->caret, *results->scan);
+    };
+    auto caretDone = [results, finishWhenBoth](std::optional<MacDirectCaretRect> caret) {
+        results->caret = std::move(caret);
+        results->caretRead = true;
+        finishWhenBoth();
+    };
+    auto scanDone = [results, finishWhenBoth](MacDirectWindowUiScan scan) {
+        results->scan = std::move(scan);
+        finishWhenBoth();
+    };
+    // Both reads start together; the task decides once both have answered.
+    if (caretScan_) {
+        caretScan_(window->ownerPID, shared->space, std::move(caretDone));
+    } else {
+        desktopScanner_->scanFocusedCaretRect(window->ownerPID, shared->space, std::move(caretDone));
+    }
+    uiSurfaceScan_(window->ownerPID, window->screenRect, windowFrameExtents(window->windowID), shared->space,
+                   std::move(scanDone));
+    return true;
+}
+
+void PlaygroundWorld::finishWatchWritingScan(const std::shared_ptr<const WatchWritingScanInputs>& inputs,
+                                             const std::optional<MacDirectCaretRect>& caret,
+                                             const MacDirectWindowUiScan& scan) {
+    // Cancelled, or overtaken by a later start: no outcome at all.
+    if (watchWritingScanTask_ != inputs->generation) return;
+    // Whichever way the task ends, it is no longer pending.
+    watchWritingScanTask_.reset();
+    if (directPlayFamilies_.generation(WatchFamilyKind::watchWriting) != inputs->generation) return;
+    applyWatchWritingScan(*inputs, caret, scan);
+}
+
+void PlaygroundWorld::applyWatchWritingScan(const WatchWritingScanInputs& inputs,
+                                            const std::optional<MacDirectCaretRect>& caret,
+                                            const MacDirectWindowUiScan& scan) {
+    const double v = now();
+    const auto backOff = [this, v] { watchWritingPlanner_.beginShortCooldown(v); };
+    if (!directPlayGate(false) || !caret) return backOff();
+
+    const Rect& W = inputs.window.playgroundRect;
+    const Rect& C = caret->playgroundRect;
+    const double s = inputs.body;
+    if (!watchRectFinite(W) || !watchRectFinite(C) || !std::isfinite(s) || !(W.width() > 0) || !(s > 0))
+        return backOff();
+    const auto spot = MacWatchWritingPlanner::spot({.caretLeft = C.minX(),
+                                                    .caretTop = C.minY(),
+                                                    .caretRight = C.maxX(),
+                                                    .caretBottom = C.maxY(),
+                                                    .spanMinX = W.minX(),
+                                                    .spanMaxX = W.maxX(),
+                                                    .petSize = s});
+    if (!spot) return backOff();
+    const double x = spot->standX;
+    const double b = spot->standFootY;
+
+    // The line beside the caret the pet lands on.
+    const double h = std::max(C.height(), kWatchLeastLineHeightPt);
+    MacUiHopStep beside;
+    beside.x = x;
+    beside.footY = b;
+    beside.surface = MacUiSurfaceRect{.left = std::max(W.minX() + kWatchLineSideInsetPt, x - kWatchLineHalfWidthBodies * s),
+                                      .top = b,
+                                      .right = std::min(x + kWatchLineHalfWidthBodies * s, W.maxX() - kWatchLineSideInsetPt),
+                                      .bottom = b + h,
+                                      .kind = MacUiSurfaceKind::textLine};
+    beside.depressPt = std::min(std::max(kWatchDepressShare * h, kWatchLeastDepressPt), kWatchMostDepressPt);
+    beside.useStripWave = true;
+
+    DirectUiSteppingSession session = uiSteppingScannedSurfaces(scan);
+    const auto& params = services_.params;
+    const double rise = inputs.footY - b;
+    const bool direct = std::abs(x - inputs.petX) <= params.value("maxLeapDownDXBodies") * s &&
+                        rise <= params.value("maxLeapRiseBodies") * s &&
+                        -rise <= params.value("uiHopDownMaxRiseBodies") * s;
+    std::vector<MacUiHopStep> plan;
+    if (direct) {
+        plan.push_back(beside);
+    } else {
+        std::vector<MacUiSurfaceRect> candidates;
+        for (const MacUiSurfaceRect& surface : session.allSurfaces)
+            if (surface.top >= b - kWatchCandidateAboveLinePt) candidates.push_back(surface);
+        const MacUiStaircaseRequest request{
+            .surfaces = candidates,
+            .includeWindowTop = false,
+            .exclusions = inputs.occluders,
+            .moreExclusions = inputs.exclusions,
+            .hostMinX = W.minX(),
+            .hostTopY = std::max(W.minY(), b - kWatchHostTopAboveLinePt),
+            .hostMaxX = W.maxX(),
+            .preferredLo = std::max(W.minX(), x - s),
+            .preferredHi = std::min(x + s, W.maxX()),
+            .startX = inputs.petX,
+            .startFootY = std::max(canvasSize_.value().height - kWatchGroundInsetPt, kWatchLeastGroundLinePt),
+            .body = s,
+            .stopChance = 0,
+        };
+        auto staircase = MacUiSteppingPlanner::planSteps(request, services_.random);
+        if (!staircase || staircase->empty()) return backOff();
+        plan = std::move(*staircase);
+        const MacUiHopStep& last = plan.back();
+        // The last element is near enough the spot: one more hop lands beside the caret;
+        // otherwise the pet ends below or beside it.
+        if (std::abs(last.x - x) <= params.value("maxLeapUpDXBodies") * s &&
+            std::abs(last.footY - b) <= params.value("maxLeapRiseBodies") * s) {
+            plan.push_back(beside);
+        }
+    }
+
+    // Closed for the cooldown from here, whether or not the session is installed below.
+    watchWritingPlanner_.beginCooldown(v, params.value("watchWritingCooldownSeconds"));
+    // The session's generation: a stepping scan still pending is stale from now on.
+    directPlayFamilies_.nextGeneration(WatchFamilyKind::uiStepping);
+    setFacingLeft(!spot->faceRight);
+    setPetGaze({.normalizedX = spot->gazeNormalizedX, .normalizedY = spot->gazeNormalizedY});
+    if (!direct && !directPlayGate(false)) return;
+
+    WatchPhase phase = WatchPhase::leapingStep;
+    if (!direct) {
+        const double y = locomotion_.pendingGuidedHandoffTarget ? locomotion_.pendingGuidedHandoffTarget->y
+                                                                : petPos_.value().y;
+        phase = std::abs(y - floorY()) <= kWatchOnFloorTolerancePt ? WatchPhase::walkToTakeoff : WatchPhase::hopToFloor;
+    }
+    session.anchor = WindowPerchAnchor{.windowID = inputs.window.windowID,
+                                       .windowRect = W,
+                                       .anchorOffsetX = x - W.minX(),
+                                       .restPosture = WindowRestPosture::sitting};
+    session.steps = std::move(plan);
+    session.hostOwnerPID = inputs.window.ownerPID;
+    session.hostWindowQuartzRect = inputs.window.screenRect;
+    session.lastHostWindowRect = W;
+    session.phase = phase;
+    session.includeWindowTop = false;
+    session.startTypingOnLanding = false;
+    session.isDescending = false;
+    session.hasCompletedInitialRest = false;
+    logLine("watch writing: start window=" + std::to_string(inputs.window.windowID) +
+            " steps=" + std::to_string(session.steps.size()) + " direct=" + (direct ? "1" : "0"));
+    commitUiSteppingSession(std::move(session));
+    watchWritingArrivalFacing_.reset();
+    if (uiSteppingSession_)
+        watchWritingArrivalFacing_ = WatchWritingArrivalFacing{
+            .generation = uiSteppingSession_->generation,
+            .facingLeft = !spot->faceRight,
+            .gaze = {.normalizedX = spot->gazeNormalizedX, .normalizedY = spot->gazeNormalizedY}};
+}
+
+void PlaygroundWorld::holdWatchWritingFacingOnArrival(const DirectUiSteppingSession& session) {
+    if (!watchWritingArrivalFacing_ || watchWritingArrivalFacing_->generation != session.generation) return;
+    if (session.currentStepIndex + 1 != static_cast<int>(session.steps.size())) return;
+    const WatchWritingArrivalFacing facing = *watchWritingArrivalFacing_;
+    watchWritingArrivalFacing_.reset();
+    setFacingLeft(facing.facingLeft);
+    setPetGaze(facing.gaze);
+}
+
+}  // namespace nappaw
