@@ -48,8 +48,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Carried in this many steps, like a hand.
+// Carried in this many steps, like a hand; a press the cat did not take is tried this often,
+// and a carried cat hangs this close to the pointer.
 constexpr int kCarrySteps = 10;
+constexpr int kCarryAttempts = 3;
+constexpr int kCarrySlackPixels = 60;
 // At most this many rounds of the text make one streak.
 constexpr int kStreakRounds = 4;
 // Rounds of the text that outlast the walk home.
@@ -247,20 +250,36 @@ protected:
     }
 
     // Picked up by the scruff at home, carried to `drop` in a hand's steps and let go there:
-    // it falls to the floor and, after a pause, walks back to its tree.
+    // it falls to the floor and, after a pause, walks back to its tree. A press that did not
+    // take (the cat shifted as the button went down) is let go and tried again where it sits.
     void carryAndDrop(const ColourBlob& cat, QPoint drop) {
-        const QPoint grip(cat.bounds.center().x(), cat.bounds.top() + cat.bounds.height() / 3);
-        moveTo(grip);
-        if (HasFatalFailure()) return;
-        const xcb_window_t panel = windowOfProcess(*desktop, lumaro->pid());
-        ASSERT_TRUE(until([&] { return takesClickAt(*desktop, panel, grip); }, kActSeconds))
-            << "the panel never took clicks on the cat\n" << lumaro->log();
-        xdotool("mousedown 1");
-        for (int step = 1; step <= kCarrySteps && !HasFatalFailure(); ++step)
-            moveTo({grip.x() + (drop.x() - grip.x()) * step / kCarrySteps,
-                    grip.y() + (drop.y() - grip.y()) * step / kCarrySteps});
-        if (HasFatalFailure()) return;
-        xdotool("mouseup 1");
+        ColourBlob from = cat;
+        for (int attempt = 0; attempt < kCarryAttempts && !HasFatalFailure(); ++attempt) {
+            if (attempt > 0) {
+                const auto again = stillPet(kActSeconds);
+                ASSERT_TRUE(again) << "the cat never sat still again; " << saved() << "\n" << lumaro->log();
+                from = *again;
+            }
+            const QPoint grip(from.bounds.center().x(), from.bounds.top() + from.bounds.height() / 3);
+            moveTo(grip);
+            if (HasFatalFailure()) return;
+            const xcb_window_t panel = windowOfProcess(*desktop, lumaro->pid());
+            ASSERT_TRUE(until([&] { return takesClickAt(*desktop, panel, grip); }, kActSeconds))
+                << "the panel never took clicks on the cat\n" << lumaro->log();
+            xdotool("mousedown 1");
+            for (int step = 1; step <= kCarrySteps && !HasFatalFailure(); ++step)
+                moveTo({grip.x() + (drop.x() - grip.x()) * step / kCarrySteps,
+                        grip.y() + (drop.y() - grip.y()) * step / kCarrySteps});
+            if (HasFatalFailure()) return;
+            // Hanging under the pointer at the drop point, or the press never took it.
+            const bool carried = until([&] {
+                const auto now = pet();
+                return now && std::abs(now->bounds.center().x() - drop.x()) < kCarrySlackPixels;
+            }, kActSeconds);
+            xdotool("mouseup 1");
+            if (carried) return;
+        }
+        FAIL() << "the cat was never carried to the drop point; " << saved() << "\n" << lumaro->log();
     }
 
     // The length the field reported last (0 before any).
