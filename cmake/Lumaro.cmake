@@ -6,7 +6,8 @@ set(LUMARO_SUBSYSTEMS
   props motion characters characters/packs clips typing/layers typing stage
   motion/stage clips/view stage/view characters/view
   fish/wire server characters/sync presence
-  wellness stretch stretch/view desktopplay webplay webplay/view desktopplay/view desktop props/view windows webplay/scan desktopplay/scan world windows/view desktop/shell desktop/view)
+  wellness stretch stretch/view desktopplay webplay webplay/view desktopplay/view desktop props/view windows webplay/scan desktopplay/scan world windows/view desktop/shell desktop/view
+  paper paper/view den menubar menubar/icon menubar/icon/view menubar/popover menubar/view)
 
 macro(lumaro_add_subsystems)
   foreach(sub ${LUMARO_SUBSYSTEMS})
