@@ -37,11 +37,6 @@ bool axIsUsableIconRole(AccessibleUiRole role) {
            role == AccessibleUiRole::listItem;
 }
 
-double axFrameScore(const Rect& a, const Rect& b) {
-    return std::abs(a.minX() - b.minX()) + std::abs(a.minY() - b.minY()) + std::abs(a.width() - b.width()) +
-           std::abs(a.height() - b.height());
-}
-
 }  // namespace
 
 std::int64_t geometryHash(std::int64_t seed, const Rect& rect) {
@@ -155,7 +150,7 @@ void MacAXDesktopScanner::scanDesktopIcons(PlaygroundQuartzSpace space, std::vec
             const AccessibleElement child = tree.childAt(app, i);
             const auto box = child ? tree.extents(child) : std::nullopt;
             if (!box) continue;
-            const double score = axFrameScore(*box, desktop.frame);
+            const double score = frameDistance(*box, desktop.frame);
             if (score <= kDesktopFrameMaxScore && score < bestScore) {
                 bestScore = score;
                 frame = child;

@@ -280,6 +280,12 @@ public:
     // Line fragments into rows: clipped to `clipRect`, thin or tall ones dropped, sorted by
     // top, and merged where they overlap vertically by more than half the smaller height.
     static std::vector<Rect> mergeTextRows(std::vector<Rect> fragments, const Rect& clipRect);
+    // How far apart two frames are: the sum of the differences of their corners and sizes.
+    static double frameDistance(const Rect& a, const Rect& b);
+    // The window's element from its client rectangle: the closest of the first windows by
+    // rectangle, else the first that overlaps it enough, else the active one.
+    static AccessibleElement matchWindowElement(AccessibilityTree& tree, AccessibleElement app,
+                                                const Rect& clientRect);
 
 private:
     void deliver(std::function<void()> fn);

@@ -16,41 +16,6 @@ namespace {
 constexpr double kProgUnitMax = 1;
 constexpr double kProgPercentMax = 100;
 
-double progScore(const Rect& a, const Rect& b) {
-    return std::abs(a.minX() - b.minX()) + std::abs(a.minY() - b.minY()) + std::abs(a.width() - b.width()) +
-           std::abs(a.height() - b.height());
-}
-
-// The window's element from its client rectangle: the closest of the first windows by
-// rectangle, else the first that overlaps it enough, else the active one.
-AccessibleElement progMatchWindow(AccessibilityTree& tree, AccessibleElement app, const Rect& target) {
-    const std::vector<AccessibleWindow> windows = tree.windows(app);
-    AccessibleElement best;
-    double bestScore = std::numeric_limits<double>::infinity();
-    const std::size_t compared = std::min<std::size_t>(windows.size(), MacAXDesktopScanner::kMaxMatchedWindows);
-    for (std::size_t i = 0; i < compared; ++i) {
-        if (!windows[i].extents) continue;
-        const double score = progScore(*windows[i].extents, target);
-        if (score < bestScore) {
-            bestScore = score;
-            best = windows[i].element;
-        }
-    }
-    if (best && bestScore <= MacAXDesktopScanner::kWindowMatchMaxScore) return best;
-    for (const AccessibleWindow& w : windows) {
-        if (!w.extents) continue;
-        const Rect overlap = w.extents->intersection(target);
-        if (overlap.width() >= MacAXDesktopScanner::kWindowMatchMinOverlap &&
-            overlap.height() >= MacAXDesktopScanner::kWindowMatchMinOverlap) {
-            return w.element;
-        }
-    }
-    for (const AccessibleWindow& w : windows) {
-        if (w.active) return w.element;
-    }
-    return {};
-}
-
 // Read whole or never: texts and pictures hold no bars; password texts are never entered.
 bool progIsLeaf(AccessibleUiRole role) {
     return role == AccessibleUiRole::staticText || role == AccessibleUiRole::paragraph ||
@@ -107,7 +72,7 @@ void MacAXDesktopScanner::scanTopWindowsProgressBars(std::vector<MacDirectProgre
             if (!app) continue;
             Rect client = candidate.quartzRect.inset(candidate.frameExtents);
             if (client.isEmpty()) client = candidate.quartzRect;
-            const AccessibleElement root = progMatchWindow(tree, app, client);
+            const AccessibleElement root = MacAXDesktopScanner::matchWindowElement(tree, app, client);
             if (!root) continue;
             const std::int64_t seed = progHashSeed(candidate.ownerPID, candidate.windowID);
 

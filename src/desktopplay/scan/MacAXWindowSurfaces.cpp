@@ -47,41 +47,6 @@ bool surfBudgetLeft(const AXScanBudget& budget, double now) {
     return budget.visited < budget.maxElements && !budget.expired(now);
 }
 
-double surfScore(const Rect& a, const Rect& b) {
-    return std::abs(a.minX() - b.minX()) + std::abs(a.minY() - b.minY()) + std::abs(a.width() - b.width()) +
-           std::abs(a.height() - b.height());
-}
-
-// The window's element from its rectangle (the client area): the closest of the first
-// windows by rectangle, else the first that overlaps it enough, else the active one.
-AccessibleElement surfMatchWindow(AccessibilityTree& tree, AccessibleElement app, const Rect& target) {
-    const std::vector<AccessibleWindow> windows = tree.windows(app);
-    AccessibleElement best;
-    double bestScore = std::numeric_limits<double>::infinity();
-    const std::size_t compared = std::min<std::size_t>(windows.size(), MacAXDesktopScanner::kMaxMatchedWindows);
-    for (std::size_t i = 0; i < compared; ++i) {
-        if (!windows[i].extents) continue;
-        const double score = surfScore(*windows[i].extents, target);
-        if (score < bestScore) {
-            bestScore = score;
-            best = windows[i].element;
-        }
-    }
-    if (best && bestScore <= MacAXDesktopScanner::kWindowMatchMaxScore) return best;
-    for (const AccessibleWindow& w : windows) {
-        if (!w.extents) continue;
-        const Rect overlap = w.extents->intersection(target);
-        if (overlap.width() >= MacAXDesktopScanner::kWindowMatchMinOverlap &&
-            overlap.height() >= MacAXDesktopScanner::kWindowMatchMinOverlap) {
-            return w.element;
-        }
-    }
-    for (const AccessibleWindow& w : windows) {
-        if (w.active) return w.element;
-    }
-    return {};
-}
-
 // The rows of one text element, in line order; the lines' text is never read.
 std::vector<Rect> surfTextLines(AccessibilityTree& tree, AccessibleElement element, const AXScanBudget& budget,
                                 const Rect& clip) {
@@ -213,7 +178,7 @@ void MacAXDesktopScanner::scanWindowUiSurfaces(std::int32_t ownerPID, Rect windo
         // The tree reports the client area; the window list's rectangle holds the frame.
         Rect client = window.inset(frameExtents);
         if (client.isEmpty()) client = window;
-        const AccessibleElement root = surfMatchWindow(tree, app, client);
+        const AccessibleElement root = MacAXDesktopScanner::matchWindowElement(tree, app, client);
         if (!root) return finish();
 
         std::vector<Rect> textRows;
@@ -271,6 +236,37 @@ void MacAXDesktopScanner::scanWindowUiSurfaces(std::int32_t ownerPID, Rect windo
         result.surfaces.insert(result.surfaces.end(), others.begin(), others.end());
         finish();
     });
+}
+
+double MacAXDesktopScanner::frameDistance(const Rect& a, const Rect& b) {
+    return std::abs(a.minX() - b.minX()) + std::abs(a.minY() - b.minY()) + std::abs(a.width() - b.width()) +
+           std::abs(a.height() - b.height());
+}
+
+AccessibleElement MacAXDesktopScanner::matchWindowElement(AccessibilityTree& tree, AccessibleElement app,
+                                                          const Rect& clientRect) {
+    const std::vector<AccessibleWindow> windows = tree.windows(app);
+    AccessibleElement best;
+    double bestScore = std::numeric_limits<double>::infinity();
+    const std::size_t compared = std::min<std::size_t>(windows.size(), kMaxMatchedWindows);
+    for (std::size_t i = 0; i < compared; ++i) {
+        if (!windows[i].extents) continue;
+        const double score = frameDistance(*windows[i].extents, clientRect);
+        if (score < bestScore) {
+            bestScore = score;
+            best = windows[i].element;
+        }
+    }
+    if (best && bestScore <= kWindowMatchMaxScore) return best;
+    for (const AccessibleWindow& w : windows) {
+        if (!w.extents) continue;
+        const Rect overlap = w.extents->intersection(clientRect);
+        if (overlap.width() >= kWindowMatchMinOverlap && overlap.height() >= kWindowMatchMinOverlap) return w.element;
+    }
+    for (const AccessibleWindow& w : windows) {
+        if (w.active) return w.element;
+    }
+    return {};
 }
 
 }  // namespace nappaw
