@@ -536,6 +536,14 @@ public:
     bool startGroundWalk(const GroundWalkRequest& request);
     GroundWalkStep stepGroundWalk(double now);
     void beginWalkingPhase(double now);
+    // A leg along the floor to x for a staircase's take-off: a ground walk when one starts,
+    // else straight at `speed` until within `arrivalPt`. At either arrival the leg is cleared;
+    // after a ground walk the owner reads its session afresh.
+    enum class FloorLegStep { moving, walked, arrivedByHand };
+    FloorLegStep stepFloorLegTo(double x, double dt, double now, double speed, double arrivalPt);
+    // The glide of a leap that did not start: straight to `to` at `speed`; true once there (the
+    // pet set on it).
+    bool glideTo(Point to, double dt, double speed, double arrivalPt);
 
     // Ends every locomotion at once; keepGuidedHandoff keeps a guided leap's hand-off point.
     void abortLocomotion(bool keepGuidedHandoff);

@@ -506,4 +506,47 @@ Point PlaygroundWorld::visibleFootPoint() const {
     return {p.x + dx, p.y + dy};
 }
 
+PlaygroundWorld::FloorLegStep PlaygroundWorld::stepFloorLegTo(double x, double dt, double now, double speed,
+                                                             double arrivalPt) {
+    auto& L = locomotion_;
+    if (!L.moveLeg) {
+        L.moveLeg = startGroundWalk({.targetX = x}) ? PlaygroundMoveLeg::walk : PlaygroundMoveLeg::fallback;
+        return FloorLegStep::moving;
+    }
+    if (*L.moveLeg == PlaygroundMoveLeg::walk) {
+        switch (stepGroundWalk(now)) {
+            case GroundWalkStep::running: return FloorLegStep::moving;
+            case GroundWalkStep::gone: L.moveLeg = PlaygroundMoveLeg::fallback; return FloorLegStep::moving;
+            case GroundWalkStep::finished: break;
+        }
+        L.moveLeg.reset();
+        return FloorLegStep::walked;
+    }
+    // Any other leg: straight along the floor.
+    const Point p = petPos_.value();
+    setFacingLeft(x < p.x);
+    const double move = std::min(std::max(dt, 0.0) * speed, std::abs(x - p.x));
+    double nx = p.x + (x < p.x ? -move : move);
+    const bool arrived = std::abs(x - nx) <= arrivalPt;
+    if (arrived) {
+        nx = x;
+        L.moveLeg.reset();
+    }
+    setPetPos({nx, floorY()});
+    return arrived ? FloorLegStep::arrivedByHand : FloorLegStep::moving;
+}
+
+bool PlaygroundWorld::glideTo(Point to, double dt, double speed, double arrivalPt) {
+    const Point p = petPos_.value();
+    const double d = std::hypot(to.x - p.x, to.y - p.y);
+    if (d > arrivalPt) {
+        const double move = std::min(std::max(dt, 0.0) * speed, d);
+        if (std::abs(to.x - p.x) > 0.5) setFacingLeft(to.x < p.x);
+        setPetPos({p.x + (to.x - p.x) / d * move, p.y + (to.y - p.y) / d * move});
+        return false;
+    }
+    setPetPos(to);
+    return true;
+}
+
 }  // namespace nappaw

@@ -348,35 +348,16 @@ void PlaygroundWorld::stepIconPushWalk(DirectIconPushSession session, double dt,
     const auto inBand = [&](double x) { return x >= bandLo && x <= bandHi; };
     const double takeoffX = inBand(own) ? own : inBand(other) ? other : std::clamp(own, bandLo, bandHi);
 
-    if (!L.moveLeg) {
-        L.moveLeg = startGroundWalk({.targetX = takeoffX}) ? IconPushLeg::walk : IconPushLeg::fallback;
-        return;
+    switch (stepFloorLegTo(takeoffX, dt, now, kIconPushWalkSpeed, kIconPushWalkArrivalPt)) {
+        case FloorLegStep::moving: return;
+        case FloorLegStep::walked:
+            if (!iconPushSessionIs(session.generation)) return;
+            session = *iconPushSession_;
+            break;
+        case FloorLegStep::arrivedByHand: break;
     }
-    if (*L.moveLeg == IconPushLeg::walk) {
-        switch (stepGroundWalk(now)) {
-            case GroundWalkStep::running: return;
-            case GroundWalkStep::gone: L.moveLeg = IconPushLeg::fallback; return;
-            case GroundWalkStep::finished: break;
-        }
-        L.moveLeg.reset();
-        if (!iconPushSessionIs(session.generation)) return;
-        session = *iconPushSession_;
-        session.phase = IconPushPhase::leapingStep;
-        storeIconPushSession(std::move(session));
-        return;
-    }
-    // Any other leg: straight along the floor.
-    setFacingLeft(takeoffX < p.x);
-    const double remaining = std::abs(takeoffX - p.x);
-    const double move = std::min(std::max(dt, 0.0) * kIconPushWalkSpeed, remaining);
-    double x = p.x + (takeoffX < p.x ? -move : move);
-    if (std::abs(takeoffX - x) <= kIconPushWalkArrivalPt) {
-        x = takeoffX;
-        L.moveLeg.reset();
-        session.phase = IconPushPhase::leapingStep;
-        storeIconPushSession(std::move(session));
-    }
-    setPetPos({x, floorY()});
+    session.phase = IconPushPhase::leapingStep;
+    storeIconPushSession(std::move(session));
 }
 
 void PlaygroundWorld::stepIconPushLeap(DirectIconPushSession session, double dt, double now) {
@@ -405,16 +386,8 @@ void PlaygroundWorld::stepIconPushLeap(DirectIconPushSession session, double dt,
         return;
     }
     // A walk or a leap that did not start: glide to the landing point.
-    const Point p = petPos_.value();
-    const double d = std::hypot(target.x - p.x, target.y - p.y);
-    if (d > kIconPushGlideArrivalPt) {
-        const double move = std::min(std::max(dt, 0.0) * kIconPushGlideSpeed, d);
-        if (std::abs(target.x - p.x) > 0.5) setFacingLeft(target.x < p.x);
-        setPetPos({p.x + (target.x - p.x) / d * move, p.y + (target.y - p.y) / d * move});
-        return;
-    }
+    if (!glideTo(target, dt, kIconPushGlideSpeed, kIconPushGlideArrivalPt)) return;
     L.moveLeg.reset();
-    setPetPos(target);
     landOnIcon(std::move(session), target, now);
 }
 

@@ -140,35 +140,16 @@ void PlaygroundWorld::stepUiWalkToTakeoff(DirectUiSteppingSession session, doubl
     const double takeoffX =
         std::min(std::max(margin, x0), std::max(margin, canvasSize_.value().width - margin));
 
-    if (!L.moveLeg) {
-        L.moveLeg = startGroundWalk({.targetX = takeoffX}) ? StepLeg::walk : StepLeg::fallback;
-        return;
+    switch (stepFloorLegTo(takeoffX, dt, now, kStepWalkSpeed, kStepWalkArrivalPt)) {
+        case FloorLegStep::moving: return;
+        case FloorLegStep::walked:
+            if (!uiSteppingSessionIs(session.generation)) return;
+            session = *uiSteppingSession_;
+            break;
+        case FloorLegStep::arrivedByHand: break;
     }
-    if (*L.moveLeg == StepLeg::walk) {
-        switch (stepGroundWalk(now)) {
-            case GroundWalkStep::running: return;
-            case GroundWalkStep::gone: L.moveLeg = StepLeg::fallback; return;
-            case GroundWalkStep::finished: break;
-        }
-        L.moveLeg.reset();
-        if (!uiSteppingSessionIs(session.generation)) return;
-        session = *uiSteppingSession_;
-        session.phase = StepPhase::leapingStep;
-        storeUiSteppingSession(std::move(session));
-        return;
-    }
-    // Any other leg: straight along the floor.
-    setFacingLeft(takeoffX < p.x);
-    const double remaining = std::abs(takeoffX - p.x);
-    const double move = std::min(std::max(dt, 0.0) * kStepWalkSpeed, remaining);
-    double x = p.x + (takeoffX < p.x ? -move : move);
-    if (std::abs(takeoffX - x) <= kStepWalkArrivalPt) {
-        x = takeoffX;
-        L.moveLeg.reset();
-        session.phase = StepPhase::leapingStep;
-        storeUiSteppingSession(std::move(session));
-    }
-    setPetPos({x, floorY()});
+    session.phase = StepPhase::leapingStep;
+    storeUiSteppingSession(std::move(session));
 }
 
 void PlaygroundWorld::stepUiLeapingStep(DirectUiSteppingSession session, double dt, double now) {
@@ -218,15 +199,7 @@ void PlaygroundWorld::stepUiLeapingStep(DirectUiSteppingSession session, double 
     }
 
     // A walk or a leap that did not start: glide to the landing point.
-    const Point p = petPos_.value();
-    const double d = std::hypot(landing.x - p.x, landing.y - p.y);
-    if (d > kStepGlideArrivalPt) {
-        const double move = std::min(std::max(dt, 0.0) * kStepGlideSpeed, d);
-        if (std::abs(landing.x - p.x) > 0.5) setFacingLeft(landing.x < p.x);
-        setPetPos({p.x + (landing.x - p.x) / d * move, p.y + (landing.y - p.y) / d * move});
-        return;
-    }
-    setPetPos(landing);
+    if (!glideTo(landing, dt, kStepGlideSpeed, kStepGlideArrivalPt)) return;
     L.moveLeg.reset();
     arriveOnUiStep(step, session, now);
     storeUiSteppingSession(std::move(session));
