@@ -2,21 +2,9 @@
 
 #include "base/Log.hpp"
 #include "characters/CharacterDirector.hpp"
-#include "clips/Diz77TypingManifest.hpp"
+#include "TypingTestManifest.hpp"
 
 namespace nappaw::test {
-
-namespace {
-
-Diz77ClipInfo typingClip(const std::string& id) {
-    Diz77ClipInfo clip;
-    clip.id = id;
-    clip.frames = 60;
-    clip.fps = 30;
-    return clip;
-}
-
-}  // namespace
 
 void TypingWorldTest::SetUp() {
     setLogSink([this](std::string_view category, std::string_view line) {
@@ -31,18 +19,7 @@ void TypingWorldTest::TearDown() {
 
 void TypingWorldTest::buildTyping() {
     if (withTypingManifest) {
-        Diz77TypingManifest typing;
-        for (const char* id : {"k1", "k2", "k3", "k4", "k5"}) typing.clipsByID[id] = typingClip(id);
-        typing.segmentsByClipID["k1"]["restKeys"] = {0, 10, false, 0, 10};
-        typing.segmentsByClipID["k1"]["strikeRight"] = {10, 20, false, 10, 20};
-        typing.segmentsByClipID["k1"]["strikeLeft"] = {20, 30, false, 20, 30};
-        typing.segmentsByClipID["k2"]["pawsOn"] = {0, 12, false, 0, 12};
-        typing.segmentsByClipID["k2"]["retract"] = {12, 24, false, 12, 24};
-        typing.segmentsByClipID["k4"]["toMouse"] = {0, 10, false, 0, 10};
-        typing.segmentsByClipID["k4"]["toKeys"] = {10, 20, false, 10, 20};
-        typing.segmentsByClipID["k5"]["scrub"] = {0, 40, false, 0, 40};
-        typing.scrubCenterByClipID["k5"] = 20;
-        manifest.typingManifest = typing;
+        manifest.typingManifest = typingTestManifest();
     }
     build();
     meter = std::make_unique<MacSystemAudioMeter>(capture, [this] { return loop.uptimeSeconds(); });
@@ -80,10 +57,7 @@ void TypingWorldTest::feedKeys(int count, double gap) {
     w().directTypingMonitor().stop();
     for (int i = 0; i < count; ++i) {
         loop.advance(gap);
-        MacTypingInputSnapshot sample;
-        sample.lastKeyInputTick = ++fedTick;
-        sample.mouseEventCount = w().directTypingMonitor().mouseEventCount();
-        w().typingWakeRoll(sample);
+        feedTypingKey(w(), ++fedTick);
     }
 }
 

@@ -1,36 +1,11 @@
 #include "ClimbFixture.hpp"
 
-#include "clips/Diz77TypingManifest.hpp"
+#include "../typingworld/TypingTestManifest.hpp"
 
 namespace nappaw::test {
 
-namespace {
-
-Diz77ClipInfo climbTypingClip(const std::string& id) {
-    Diz77ClipInfo clip;
-    clip.id = id;
-    clip.frames = 60;
-    clip.fps = 30;
-    return clip;
-}
-
-}  // namespace
-
 void ClimbTest::buildClimb(double petX, bool withTracker, bool withTyping) {
-    if (withTyping) {
-        Diz77TypingManifest typing;
-        for (const char* id : {"k1", "k2", "k3", "k4", "k5"}) typing.clipsByID[id] = climbTypingClip(id);
-        typing.segmentsByClipID["k1"]["restKeys"] = {0, 10, false, 0, 10};
-        typing.segmentsByClipID["k1"]["strikeRight"] = {10, 20, false, 10, 20};
-        typing.segmentsByClipID["k1"]["strikeLeft"] = {20, 30, false, 20, 30};
-        typing.segmentsByClipID["k2"]["pawsOn"] = {0, 12, false, 0, 12};
-        typing.segmentsByClipID["k2"]["retract"] = {12, 24, false, 12, 24};
-        typing.segmentsByClipID["k4"]["toMouse"] = {0, 10, false, 0, 10};
-        typing.segmentsByClipID["k4"]["toKeys"] = {10, 20, false, 10, 20};
-        typing.segmentsByClipID["k5"]["scrub"] = {0, 40, false, 0, 40};
-        typing.scrubCenterByClipID["k5"] = 20;
-        manifest.typingManifest = typing;
-    }
+    if (withTyping) manifest.typingManifest = typingTestManifest();
     buildStepping(petX);
     if (withTracker) w().attachWindowList(windows, {}, probes.pid);
     w().setDesktopIconsScan([this](PlaygroundQuartzSpace, std::vector<Rect> occluding,
@@ -66,10 +41,7 @@ bool ClimbTest::typeUntilClimbScan(int maxKeys) {
     w().directTypingMonitor().stop();
     for (int i = 0; i < maxKeys && scans.empty(); ++i) {
         loop.advance(0.3);
-        MacTypingInputSnapshot sample;
-        sample.lastKeyInputTick = ++keyTick;
-        sample.mouseEventCount = w().directTypingMonitor().mouseEventCount();
-        w().typingWakeRoll(sample);
+        feedTypingKey(w(), ++keyTick);
     }
     return !scans.empty();
 }
