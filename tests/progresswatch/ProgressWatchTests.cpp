@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "characters/CharacterDirector.hpp"
+#include "locomotion_ground/GroundFixture.hpp"
 #include "desktopplay/MacDirectCapabilities.hpp"
 #include "desktopplay/MacSystemAudioMeter.hpp"
 #include "platform/fake/FakeAccessibilityPermission.hpp"
@@ -29,7 +30,7 @@ constexpr double kFrame = 1.0 / 60;
 // A headless world with the progress watch switched on and permitted, a window list on a
 // 1440 x 900 screen, and bar scans answered by the test (posted to the run loop, as the
 // scanner answers).
-class ProgressWatchTest : public WorldTest {
+class ProgressWatchTest : public GroundTest {
 protected:
     struct PendingScan {
         std::vector<MacDirectProgressCandidate> candidates;
@@ -314,6 +315,10 @@ TEST_F(RunningWatch, AnEmptyRescanOfAWindowStillListedKeepsTheWatch) {
 // Each walk under the edge ends before the watch goes on: a walk still set when the pet
 // stands under the edge counts as moving, and the paw and the celebration are refused.
 TEST_F(RunningWatch, EveryWalkHasEndedWhenTheWatchGoesOn) {
+    // Walk clips: the legs are real ground walks, not the glide of a world that cannot walk.
+    addV5GraphClips();
+    addWalkClip("loco.walkR", true, 71, 10, 70, 100);
+    unitGeometry();
     start(1200);
     const double startedAt = loop.uptimeSeconds();
     answer = [&] {
@@ -321,11 +326,13 @@ TEST_F(RunningWatch, EveryWalkHasEndedWhenTheWatchGoesOn) {
         return std::vector<MacDirectProgressBar>{bar(0.80, 460, 2), bar(v)};
     };
     int walks = 0;
+    bool walked = false;
     Phase last = session()->phase;
     runFrames(
         [&] {
             if (!session()) return true;
             const Phase p = session()->phase;
+            walked = walked || w().locomotion().groundWalk.has_value();
             if (p != last && last == Phase::walking) {
                 ++walks;
                 EXPECT_FALSE(w().locomotion().groundWalk.has_value())
@@ -336,6 +343,7 @@ TEST_F(RunningWatch, EveryWalkHasEndedWhenTheWatchGoesOn) {
         },
         40);
     EXPECT_GE(walks, 2);
+    EXPECT_TRUE(walked) << "no ground walk ever started";
 }
 
 TEST_F(RunningWatch, AStalledBarIsGivenUp) {
