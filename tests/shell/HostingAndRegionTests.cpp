@@ -1,6 +1,7 @@
 // The hosting view's rule for which clicks it takes, and the painted region of a picture.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -64,10 +65,10 @@ protected:
     PaintedRegion region;
 };
 
-TEST_F(PaintedRegionTest, AlphaAbove17CountsAndEqualRowsMerge) {
+TEST_F(PaintedRegionTest, AlphaAbove127CountsAndEqualRowsMerge) {
     region.reset(kWidth, kHeight);
-    for (int y = 2; y < 5; ++y) paint(1, y, 18);
-    paint(5, 2, 17);  // not painted
+    for (int y = 2; y < 5; ++y) paint(1, y, 128);
+    paint(5, 2, 127);  // not painted
     paint(6, 40, 255);
     update({0, 0, kWidth, kHeight});
     EXPECT_EQ(region.rects(), (std::vector<Rect>{{1, 2, 1, 3}, {6, 40, 1, 1}}));
@@ -96,6 +97,34 @@ TEST_F(PaintedRegionTest, HostileInputChangesNothing) {
     region.update(pixels.data(), kWidth * 4, {-100, -100, 50, 50});         // outside
     region.update(pixels.data(), kWidth * 4, {0, 0, kWidth, kHeight}, 7);    // no such byte
     EXPECT_TRUE(region.rects().empty());
+}
+
+// Premultiplied pixels (blue, green, red, alpha) made opaque in their own colour: a painted
+// one keeps its hue at full alpha, an unpainted one is cleared, an opaque one and any outside
+// the area are left alone.
+TEST(PaintedRegionOpaque, PaintedPixelsBecomeOpaqueAndTheRestClear) {
+    struct Case {
+        std::array<std::uint8_t, 4> in, out;
+    };
+    const std::vector<Case> cases = {
+        {{0, 0, 128, 128}, {0, 0, 255, 255}},       // half-covered red
+        {{50, 100, 150, 200}, {64, 128, 191, 255}},  // mostly covered, rounded
+        {{255, 255, 255, 255}, {255, 255, 255, 255}},
+        {{0, 0, 0, 60}, {0, 0, 0, 0}},               // a soft shadow: cleared
+        {{5, 5, 5, 127}, {0, 0, 0, 0}},              // not painted: cleared
+    };
+    std::vector<std::uint8_t> pixels;
+    for (const Case& c : cases) pixels.insert(pixels.end(), c.in.begin(), c.in.end());
+    pixels.insert(pixels.end(), {0, 0, 64, 64});  // outside the area
+    const int width = static_cast<int>(cases.size()) + 1;
+    PaintedRegion::showOpaque(pixels.data(), static_cast<std::size_t>(width) * 4, width, 1,
+                              Rect(0, 0, width - 1, 1));
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ((std::array<std::uint8_t, 4>{pixels[i * 4], pixels[i * 4 + 1], pixels[i * 4 + 2], pixels[i * 4 + 3]}),
+                  cases[i].out)
+            << "pixel " << i;
+    EXPECT_EQ(pixels[cases.size() * 4 + 2], 64);
+    EXPECT_EQ(pixels[cases.size() * 4 + 3], 64);
 }
 
 }  // namespace nappaw::test

@@ -67,10 +67,11 @@ class BlockView final : public QWidget {
 public:
     explicit BlockView(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TranslucentBackground); }
     QRect block{40, 30, 20, 10};
+    QColor colour = Qt::red;
     int presses = 0;
 
 protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(block, Qt::red); }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(block, colour); }
     void mousePressEvent(QMouseEvent*) override { ++presses; }
 };
 
@@ -158,6 +159,42 @@ TEST_F(PanelViewTest, WithoutACompositorTheWindowIsCutToItsPaintedPixels) {
     EXPECT_FALSE(system.bounding.has_value());
     EXPECT_EQ(system.clears, 1);
     EXPECT_FALSE(panel->isShapedToPaint());
+}
+
+// The cut follows what was flushed: a change drawn in a repaint is cut to in that repaint,
+// before a later change of state (not painted yet) can be read into the shape instead.
+TEST_F(PanelViewTest, WithoutACompositorTheCutIsTakenFromTheRepaintItself) {
+    system.compositor.set(false);
+    auto panel = makePanel();
+    panel->show();
+    ASSERT_TRUE(until([&] { return system.bounding.has_value(); }));
+    view->block = QRect(100, 50, 8, 8);
+    view->update();
+    QCoreApplication::sendPostedEvents(panel.get(), QEvent::UpdateRequest);
+    // Moved again before any repaint shows it.
+    view->block = QRect(150, 20, 8, 8);
+    QApplication::processEvents();
+    ASSERT_TRUE(system.bounding.has_value());
+    EXPECT_EQ(region(*system.bounding), QRegion(100, 50, 8, 8));
+}
+
+// The X server shows an uncomposited window's pixels as stored: a half-covered pixel kept in
+// the shape must be stored opaque in its own colour, not premultiplied (which shows dark).
+TEST_F(PanelViewTest, WithoutACompositorHalfCoveredPixelsAreShownOpaqueInTheirOwnColour) {
+    system.compositor.set(false);
+    auto panel = makePanel();
+    view->colour = QColor(255, 0, 0, 128);
+    panel->show();
+    ASSERT_TRUE(until([&] { return system.bounding.has_value(); }));
+    const QRgb shown = panel->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied).pixel(45, 35);
+    EXPECT_EQ(qAlpha(shown), 255);
+    EXPECT_GE(qRed(shown), 250);
+    EXPECT_EQ(qGreen(shown), 0);
+
+    // With a compositing manager the pixels stay as painted, for it to blend.
+    system.compositor.set(true);
+    const QRgb blended = panel->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied).pixel(45, 35);
+    EXPECT_EQ(qAlpha(blended), 128);
 }
 
 TEST_F(PanelViewTest, TheContainerDropsPressesWhereNothingTakesThem) {

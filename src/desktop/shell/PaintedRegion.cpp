@@ -63,4 +63,34 @@ std::vector<Rect> PaintedRegion::rects() const {
     return all;
 }
 
+void PaintedRegion::showOpaque(std::uint8_t* pixels, std::size_t bytesPerLine, int width, int height, Rect area,
+                               int alphaOffset) {
+    if (!pixels || width <= 0 || height <= 0 || alphaOffset < 0 || alphaOffset > 3 ||
+        bytesPerLine < static_cast<std::size_t>(width) * 4)
+        return;
+    const Rect bounds = area.intersection(Rect(0, 0, width, height));
+    if (bounds.isEmpty()) return;
+    const int x0 = static_cast<int>(std::floor(bounds.minX()));
+    const int x1 = std::min(width, static_cast<int>(std::ceil(bounds.maxX())));
+    const int y0 = static_cast<int>(std::floor(bounds.minY()));
+    const int y1 = std::min(height, static_cast<int>(std::ceil(bounds.maxY())));
+    for (int y = y0; y < y1; ++y) {
+        std::uint8_t* row = pixels + static_cast<std::size_t>(y) * bytesPerLine;
+        for (int x = x0; x < x1; ++x) {
+            std::uint8_t* px = row + static_cast<std::size_t>(x) * 4;
+            const unsigned alpha = px[alphaOffset];
+            if (alpha == 255) continue;
+            if (alpha <= kPaintedAlphaAbove) {
+                px[0] = px[1] = px[2] = px[3] = 0;
+                continue;
+            }
+            for (int c = 0; c < 4; ++c) {
+                if (c == alphaOffset) continue;
+                px[c] = static_cast<std::uint8_t>(std::min(255u, (px[c] * 255u + alpha / 2) / alpha));
+            }
+            px[alphaOffset] = 255;
+        }
+    }
+}
+
 }  // namespace nappaw

@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QEasingCurve>
+#include <QGraphicsEffect>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
@@ -24,6 +25,35 @@ QRect qrect(const Rect& r) {
 
 Rect toRect(const QRect& r) { return {static_cast<double>(r.x()), static_cast<double>(r.y()),
                                     static_cast<double>(r.width()), static_cast<double>(r.height())}; }
+
+// Shows what the panel paints opaque where its window's shape keeps it (no compositing
+// manager blends the half-covered pixels with the desktop): only the part being repainted
+// is read and written.
+class PanelOpaqueEffect final : public QGraphicsEffect {
+public:
+    explicit PanelOpaqueEffect(QObject* parent) : QGraphicsEffect(parent) {}
+
+protected:
+    void draw(QPainter* painter) override {
+        QPoint offset;
+        const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
+        if (source.isNull()) return;
+        QRect area(offset, source.size());
+        if (painter->hasClipping())
+            area &= painter->worldTransform().mapRect(painter->clipBoundingRect()).toAlignedRect();
+        if (area.isEmpty()) return;
+        QImage image = source.copy(area.translated(-offset)).toImage().convertToFormat(
+            QImage::Format_ARGB32_Premultiplied);
+        // ARGB32 holds alpha in the top byte: byte 3 on this little-endian machine.
+        PaintedRegion::showOpaque(image.bits(), static_cast<std::size_t>(image.bytesPerLine()), image.width(),
+                                  image.height(), Rect(0, 0, image.width(), image.height()), 3);
+        painter->save();
+        painter->setWorldTransform(QTransform());
+        painter->setCompositionMode(QPainter::CompositionMode_Source);
+        painter->drawImage(area.topLeft(), image);
+        painter->restore();
+    }
+};
 
 }  // namespace
 
@@ -147,6 +177,14 @@ void PlaygroundPanel::windowMappedOrMoved() {
 }
 
 bool PlaygroundPanel::event(QEvent* event) {
+    if (event->type() == QEvent::UpdateRequest && shapedToPaint_) {
+        // The repaint is flushed inside: cut the window to it at once, before anything can
+        // change what the widgets would draw (a shape read later from newer state leaves
+        // unpainted, black pixels inside it until the next repaint).
+        const bool handled = QWidget::event(event);
+        if (shapeRefreshQueued_) refreshPaintedShape();
+        return handled;
+    }
     switch (event->type()) {
         case QEvent::Move:
             if (QWidget::isVisible()) windowMappedOrMoved();
@@ -199,6 +237,7 @@ void PlaygroundPanel::watchPaints(QWidget* widget) {
 void PlaygroundPanel::setShapedToPaint(bool on) {
     if (on == shapedToPaint_) return;
     shapedToPaint_ = on;
+    container_->setGraphicsEffect(on ? new PanelOpaqueEffect(container_) : nullptr);
     if (!on) {
         paintCopy_ = QImage();
         painted_.reset(0, 0);
