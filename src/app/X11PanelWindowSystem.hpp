@@ -1,6 +1,11 @@
 #pragma once
 // The desktop panel's window-system calls on X11: hints and shapes through the panel
 // window backend, the compositing manager through its selection watch.
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -20,6 +25,9 @@ public:
         window_.setInputRegion(id(window), rects);
     }
     void setBoundingRegion(std::uintptr_t window, std::span<const Rect> rects) override {
+        // The picture the cut follows went out on the toolkit's own connection: the server
+        // draws it before it cuts the window, or the cut shows unpainted (black) pixels a moment.
+        syncToolkitConnection();
         window_.setBoundingRegion(id(window), rects);
     }
     void clearBoundingRegion(std::uintptr_t window) override { window_.clearBoundingRegion(id(window)); }
@@ -27,6 +35,12 @@ public:
 
 private:
     static std::uint32_t id(std::uintptr_t window) { return static_cast<std::uint32_t>(window); }
+    static void syncToolkitConnection() {
+        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+        if (!c) return;
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
 
     X11PanelWindow window_;
     X11CompositorWatch compositor_;
