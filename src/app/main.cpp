@@ -15,6 +15,7 @@
 #include "app/MacAppDelegate.hpp"
 #include "app/NappawMacApp.hpp"
 #include "base/Log.hpp"
+#include "linux/DBusSingleInstance.hpp"
 #include "linux/QtRunLoop.hpp"
 
 namespace {
@@ -71,10 +72,21 @@ int main(int argc, char** argv) {
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
 
+    // One Lumaro per session: a later start asks the running one to show itself and leaves.
+    using Claim = nappaw::DBusSingleInstance::Claim;
+    Claim claim = Claim::noBus;
+    const auto instance = nappaw::DBusSingleInstance::claim(
+        QDBusConnection::sessionBus(), QString::fromLatin1(nappaw::DBusSingleInstance::kServiceName), claim);
+    if (claim == Claim::another) {
+        nappaw::logLine("lumaro: already running; asked it to show itself");
+        return 0;
+    }
+
     nappaw::QtRunLoop runLoop;
     int code = 0;
     {
         nappaw::NappawMacApp lumaro(runLoop);
+        if (instance) instance->onReopen([] { nappaw::logLine("lumaro: reopen"); });
         // Signals, the session's end and quit() all pass here once.
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
                          [&lumaro] { lumaro.delegate().applicationWillTerminate(); });

@@ -1,0 +1,47 @@
+#include "linux/DBusSingleInstance.hpp"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+
+namespace nappaw {
+
+DBusSingleInstance::DBusSingleInstance(QDBusConnection bus, QString service)
+    : bus_(std::move(bus)), service_(std::move(service)) {}
+
+DBusSingleInstance::~DBusSingleInstance() {
+    bus_.unregisterObject(QString::fromLatin1(kObjectPath));
+    bus_.unregisterService(service_);
+}
+
+std::unique_ptr<DBusSingleInstance> DBusSingleInstance::claim(QDBusConnection bus, const QString& service,
+                                                              Claim& outcome, int timeoutMs) {
+    outcome = Claim::noBus;
+    if (!bus.isConnected() || !bus.interface()) return nullptr;
+    QDBusConnectionInterface* names = bus.interface();
+    // Not queued behind the owner and never replacing it: taken means taken.
+    const auto reply = names->registerService(service, QDBusConnectionInterface::DontQueueService,
+                                              QDBusConnectionInterface::DontAllowReplacement);
+    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
+        std::unique_ptr<DBusSingleInstance> instance(new DBusSingleInstance(bus, service));
+        if (!bus.registerObject(QString::fromLatin1(kObjectPath), instance.get(), QDBusConnection::ExportScriptableSlots)) {
+            // Owning the name without answering on it would leave later starts waiting.
+            names->unregisterService(service);
+            return nullptr;
+        }
+        outcome = Claim::first;
+        return instance;
+    }
+    const auto owner = names->serviceOwner(service);
+    if (!owner.isValid() || owner.value().isEmpty()) return nullptr;
+    QDBusMessage call = QDBusMessage::createMethodCall(service, QString::fromLatin1(kObjectPath),
+                                                       QStringLiteral("org.lumaro.Lumaro"), QStringLiteral("Reopen"));
+    const QDBusMessage answer = bus.call(call, QDBus::BlockWithGui, timeoutMs);
+    outcome = answer.type() == QDBusMessage::ReplyMessage ? Claim::another : Claim::noBus;
+    return nullptr;
+}
+
+void DBusSingleInstance::Reopen() {
+    if (onReopen_) onReopen_();
+}
+
+}  // namespace nappaw

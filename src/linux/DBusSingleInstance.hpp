@@ -1,0 +1,48 @@
+#pragma once
+// One Lumaro per session: the first start owns a well-known name on the session bus and
+// answers Reopen there; a later start finds the name taken, asks the owner to reopen (show
+// itself) and leaves. Without a session bus every start runs on its own.
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace nappaw {
+
+class DBusSingleInstance final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.lumaro.Lumaro")
+
+public:
+    static constexpr const char* kServiceName = "org.lumaro.Lumaro";
+    static constexpr const char* kObjectPath = "/org/lumaro/Lumaro";
+
+    enum class Claim {
+        first,    // this process owns the name: it runs
+        another,  // another process owns it and was asked to reopen: this one leaves
+        noBus,    // no session bus (or it refused): run, alone
+    };
+
+    // Claims `service` on `bus` (the session bus in the app). When another process owns
+    // it, its Reopen is called (waiting at most timeoutMs for it to answer).
+    static std::unique_ptr<DBusSingleInstance> claim(QDBusConnection bus, const QString& service, Claim& outcome,
+                                                     int timeoutMs = 5000);
+    ~DBusSingleInstance() override;
+
+    // Runs on each later start's Reopen (main thread).
+    void onReopen(std::function<void()> handler) { onReopen_ = std::move(handler); }
+
+public slots:
+    Q_SCRIPTABLE void Reopen();
+
+private:
+    DBusSingleInstance(QDBusConnection bus, QString service);
+
+    QDBusConnection bus_;
+    QString service_;
+    std::function<void()> onReopen_;
+};
+
+}  // namespace nappaw

@@ -1,0 +1,6 @@
+# One running Lumaro per session, over a well-known name on the session bus (Qt D-Bus).
+find_package(Qt6 REQUIRED COMPONENTS DBus)
+lumaro_library(linux_instance
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/DBusSingleInstance.cpp
+  LINKS Qt6::DBus Qt6::Core)
+set_target_properties(lumaro_linux_instance PROPERTIES AUTOMOC ON)

@@ -1,0 +1,72 @@
+// One Lumaro per session over a private D-Bus daemon: the first start owns the name, a later
+// start reopens it and is told to leave, and the name is free again once the first has gone.
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+
+#include "linux/DBusSingleInstance.hpp"
+#include "probes_x11/PrivateBus.hpp"
+
+namespace nappaw::test {
+namespace {
+
+using Claim = DBusSingleInstance::Claim;
+using nappaw::testing::PrivateBus;
+
+const QString kService = QStringLiteral("org.lumaro.LumaroTest");
+
+class SingleInstance : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon cannot be started here";
+    }
+    // A connection of its own, as a second process would have.
+    QDBusConnection connect(const QString& name) {
+        return QDBusConnection::connectToBus(QString::fromStdString(bus.address()), name);
+    }
+    PrivateBus bus;
+};
+
+TEST_F(SingleInstance, TheFirstOwnsTheNameALaterStartReopensItAndLeaves) {
+    Claim first = Claim::noBus;
+    auto owner = DBusSingleInstance::claim(connect(QStringLiteral("first")), kService, first);
+    ASSERT_EQ(first, Claim::first);
+    ASSERT_TRUE(owner);
+    int reopens = 0;
+    owner->onReopen([&] { ++reopens; });
+
+    Claim second = Claim::first;
+    auto other = DBusSingleInstance::claim(connect(QStringLiteral("second")), kService, second);
+    EXPECT_EQ(second, Claim::another);
+    EXPECT_FALSE(other);
+    EXPECT_EQ(reopens, 1);
+
+    // Gone: the next start owns the name itself.
+    owner.reset();
+    Claim third = Claim::noBus;
+    auto next = DBusSingleInstance::claim(connect(QStringLiteral("third")), kService, third);
+    EXPECT_EQ(third, Claim::first);
+    EXPECT_TRUE(next);
+}
+
+TEST_F(SingleInstance, WithoutABusEveryStartRunsAlone) {
+    Claim outcome = Claim::first;
+    auto none = DBusSingleInstance::claim(
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/lumaro-bus"), QStringLiteral("nobus")),
+        kService, outcome);
+    EXPECT_EQ(outcome, Claim::noBus);
+    EXPECT_FALSE(none);
+}
+
+// A name held by a program that does not answer Reopen: this start is not told to leave.
+TEST_F(SingleInstance, AnOwnerThatDoesNotAnswerLetsThisStartRun) {
+    QDBusConnection squatter = connect(QStringLiteral("squatter"));
+    ASSERT_TRUE(squatter.registerService(kService));
+    Claim outcome = Claim::first;
+    auto none = DBusSingleInstance::claim(connect(QStringLiteral("late")), kService, outcome, 2000);
+    EXPECT_EQ(outcome, Claim::noBus);
+    EXPECT_FALSE(none);
+}
+
+}  // namespace
+}  // namespace nappaw::test
