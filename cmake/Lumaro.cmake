@@ -4,10 +4,10 @@
 # subsystem can be started without touching this list again.
 set(LUMARO_SUBSYSTEMS
   props motion characters characters/packs clips typing/layers typing stage
-  motion/stage clips/view stage/view characters/view
+  motion/stage clips/view stage/view characters/view paper paper/view den
   fish/wire server characters/sync presence
   wellness stretch stretch/view desktopplay webplay webplay/view desktopplay/view desktop props/view windows webplay/scan desktopplay/scan world windows/view desktop/shell desktop/view
-  paper paper/view den menubar menubar/icon menubar/icon/view menubar/popover menubar/view)
+  menubar menubar/icon menubar/icon/view menubar/popover menubar/view)
 
 macro(lumaro_add_subsystems)
   foreach(sub ${LUMARO_SUBSYSTEMS})
