@@ -7,7 +7,7 @@ set(LUMARO_SUBSYSTEMS
   motion/stage clips/view stage/view characters/view paper paper/view den
   fish/wire server characters/sync presence
   wellness stretch stretch/view desktopplay webplay webplay/view desktopplay/view desktop props/view windows webplay/scan desktopplay/scan world windows/view desktop/shell desktop/view
-  menubar menubar/icon menubar/icon/view menubar/popover menubar/view)
+  menubar menubar/placement menubar/icon menubar/icon/view menubar/popover menubar/view)
 
 macro(lumaro_add_subsystems)
   foreach(sub ${LUMARO_SUBSYSTEMS})
