@@ -162,7 +162,10 @@ void WandInputMonitor::updatePollTimer() {
     if (pollTimer_.active() && activePollInterval_ == wanted) return;
     stopPollTimer();
     activePollInterval_ = wanted;
-    pollTimer_ = runLoop_.scheduleRepeating(wanted, [this] { poll(false); });
+    // The gaze may follow a twentieth of a period late, sharing its wake-up with the other
+    // pointer checks of the same rate; the wand's poll answers a held key and stays on time.
+    const double tolerance = wanted == kGazePollSeconds ? wanted * kGazePollToleranceShare : 0;
+    pollTimer_ = runLoop_.scheduleRepeating(wanted, [this] { poll(false); }, tolerance);
 }
 
 void WandInputMonitor::stopPollTimer() {

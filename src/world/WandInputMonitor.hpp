@@ -52,6 +52,7 @@ public:
     static constexpr double kDebounceToleranceSeconds = 0.01;
     static constexpr double kWandPollSeconds = 1.0 / 30;
     static constexpr double kGazePollSeconds = 0.05;
+    static constexpr double kGazePollToleranceShare = 0.05;
     // Gaze-only notifications come at most this often.
     static constexpr double kGazeNotifySeconds = 0.0475;
     // Smaller pointer moves are jitter.

@@ -5,6 +5,8 @@
 
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -325,6 +327,43 @@ TEST_F(WandMonitorTest, TheGazeTimerSamplesAPointerThatSendsNoEvents) {
     loop.advance(0.06);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(monitor->mouseScreenLocation, (Point{500, 300}));
+}
+
+// Forwards to a manual loop and keeps the repeating timers' periods and tolerances.
+class TimerRecordingLoop final : public RunLoop {
+public:
+    explicit TimerRecordingLoop(ManualRunLoop& loop) : loop_(loop) {}
+    void post(std::function<void()> fn) override { loop_.post(std::move(fn)); }
+    TimerHandle schedule(double delay, std::function<void()> fn, double tolerance) override {
+        return loop_.schedule(delay, std::move(fn), tolerance);
+    }
+    TimerHandle scheduleRepeating(double interval, std::function<void()> fn, double tolerance) override {
+        repeating.emplace_back(interval, tolerance);
+        return loop_.scheduleRepeating(interval, std::move(fn), tolerance);
+    }
+    double uptimeSeconds() const override { return loop_.uptimeSeconds(); }
+    std::int64_t epochMillis() const override { return loop_.epochMillis(); }
+    std::vector<std::pair<double, double>> repeating;
+
+private:
+    ManualRunLoop& loop_;
+};
+
+// The gaze's poll may share a wake-up with the pointer checks of the same rate (a tolerance
+// of a twentieth of its period lets the loop coalesce it); the wand's poll keeps its time.
+TEST_F(WandMonitorTest, TheGazePollMayShareAWakeUpTheWandPollMayNot) {
+    TimerRecordingLoop recording(loop);
+    monitor = std::make_unique<WandInputMonitor>(recording, &source, &defaults);
+    monitor->start();
+    monitor->setPollingState(false, false, true);
+    ASSERT_FALSE(recording.repeating.empty());
+    EXPECT_DOUBLE_EQ(recording.repeating.back().first, WandInputMonitor::kGazePollSeconds);
+    EXPECT_GE(recording.repeating.back().second, 0.05 * WandInputMonitor::kGazePollSeconds);
+
+    monitor->setPollingState(false, true, true);  // forced: the wand's rate
+    EXPECT_DOUBLE_EQ(recording.repeating.back().first, WandInputMonitor::kWandPollSeconds);
+    EXPECT_EQ(recording.repeating.back().second, 0);
+    monitor.reset();
 }
 
 TEST_F(WandMonitorTest, KeyAndButtonAgesComeFromTheSource) {
