@@ -1,16 +1,17 @@
 #pragma once
-// A private desktop with another program's accessible widgets on it: Xvfb, openbox, a
-// session bus with the accessibility bus launcher (assistive technologies on), and the
-// helper window (lumaro_test_window) showing its `widgets`, published on the bus by Qt.
-// Everything started here runs in process groups of its own and ends with them.
+// A private desktop with another program's accessible widgets on it: the accessible
+// desktop (Xvfb, openbox, a session bus with the accessibility bus launcher, assistive
+// technologies on), and the helper window (lumaro_test_window) showing its `widgets`,
+// published on the bus by Qt. Everything started here runs in process groups of its own
+// and ends with them.
 #include <QProcess>
-#include <QTemporaryDir>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 
 #include "base/Geometry.hpp"
+#include "support/AccessibleDesktop.hpp"
 
 namespace nappaw::testing {
 
@@ -24,11 +25,11 @@ public:
     // Starts everything and waits for the widgets' report. False with failure() saying why;
     // missingProgram() when this machine lacks a program (the tests skip then).
     bool start(const std::string& testWindowProgram, Rect clientRect);
-    const std::string& failure() const { return failure_; }
-    bool missingProgram() const { return missingProgram_; }
+    const std::string& failure() const { return desktop_.failure(); }
+    bool missingProgram() const { return desktop_.missingProgram(); }
 
     // Points this process's libatspi and X clients at the private desktop.
-    void useFromThisProcess() const;
+    void useFromThisProcess() const { desktop_.useFromThisProcess(); }
 
     std::int32_t windowPid() const { return static_cast<std::int32_t>(window_.processId()); }
     const Rect& clientRect() const { return client_; }
@@ -48,21 +49,14 @@ public:
     void stop();
 
 private:
-    bool fail(std::string why);
-    bool startProcess(QProcess& process, const QString& program, const QStringList& arguments, const QStringList& env);
     std::optional<std::string> waitForLine(const std::string& prefix, int timeoutMs);
     void takeLine(const std::string& line);
-    static void endGroup(QProcess& process);
 
-    QTemporaryDir dir_;
-    QProcess xvfb_, bus_, openbox_, launcher_, window_;
-    int display_ = 0;
-    std::string sessionBus_, a11yBus_;
+    AccessibleDesktop desktop_;
+    QProcess window_;
     std::map<std::string, Rect> widgets_;
     std::optional<Rect> cursor_;
     Rect client_;
-    std::string failure_;
-    bool missingProgram_ = false;
 };
 
 }  // namespace nappaw::testing

@@ -38,6 +38,7 @@
 #include "e2e/PlaysDesktop.hpp"
 #include "e2e/ResourceCopy.hpp"
 #include "e2e/RootShot.hpp"
+#include "support/ScopedEnvironment.hpp"
 
 namespace nappaw::e2e::desktopplays {
 namespace {
@@ -113,23 +114,7 @@ std::unique_ptr<ResourceCopy> playsResources(const std::filesystem::path& origin
 }
 
 // Sets an environment variable for the scope (the app started inside inherits it).
-class PlaysEnv {
-public:
-    PlaysEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~PlaysEnv() {
-        if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
-        else ::unsetenv(name_.c_str());
-    }
-    PlaysEnv(const PlaysEnv&) = delete;
-    PlaysEnv& operator=(const PlaysEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
+using nappaw::testing::ScopedEnvironment;
 
 QString helperProgram() {
     if (const char* path = std::getenv("LUMARO_TEST_WINDOW"); path && *path) return QString::fromUtf8(path);
@@ -169,9 +154,9 @@ protected:
         lumaro = std::make_unique<LumaroProcess>(desktop.display());
         std::ofstream(lumaro->home() / "config" / "lumaro" / "standard.json") << defaults.dump();
         {
-            PlaysEnv resourcesEnv("LUMARO_RESOURCES", resources->dir().string());
-            PlaysEnv sessionEnv("DBUS_SESSION_BUS_ADDRESS", desktop.sessionBus());
-            PlaysEnv a11yEnv("AT_SPI_BUS_ADDRESS", desktop.accessibilityBus());
+            ScopedEnvironment resourcesEnv("LUMARO_RESOURCES", resources->dir().string());
+            ScopedEnvironment sessionEnv("DBUS_SESSION_BUS_ADDRESS", desktop.sessionBus());
+            ScopedEnvironment a11yEnv("AT_SPI_BUS_ADDRESS", desktop.accessibilityBus());
             ASSERT_TRUE(lumaro->start());
         }
         const auto cat = stillPet(kStartSeconds);

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "e2e/DesktopChecks.hpp"
+#include "support/ScopedEnvironment.hpp"
 
 namespace nappaw::e2e {
 
@@ -17,35 +18,13 @@ bool installed(const char* program) {
     return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// The environment the started process inherits, for the length of a start.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const std::string& name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name.c_str())) old_ = old;
-        ::setenv(name.c_str(), value.c_str(), 1);
-    }
-    ~ScopedEnvironment() {
-        if (old_) {
-            ::setenv(name_.c_str(), old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_.c_str());
-        }
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
-
 }  // namespace
 
 void startLumaroOn(testing::PrivateDesktop& desktop, LumaroProcess& lumaro, const DesktopSessionPlan& plan) {
     {
-        std::vector<std::unique_ptr<ScopedEnvironment>> environment;
+        std::vector<std::unique_ptr<testing::ScopedEnvironment>> environment;
         for (const auto& [name, value] : plan.environment)
-            environment.push_back(std::make_unique<ScopedEnvironment>(name, value));
+            environment.push_back(std::make_unique<testing::ScopedEnvironment>(name, value));
         ASSERT_TRUE(lumaro.start());
     }
     ASSERT_TRUE(waitUntil(desktop, [&] { return windowOfProcess(desktop, lumaro.pid()) != 0; }, kStartSeconds))

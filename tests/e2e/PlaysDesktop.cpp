@@ -1,25 +1,10 @@
 #include "e2e/PlaysDesktop.hpp"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTimer>
-
-#include <sys/prctl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
-#include <cstdlib>
 #include <sstream>
-
-#include <xcb/xcb.h>
-
-#include "support/LoopbackServer.hpp"
 
 namespace nappaw::e2e {
 
@@ -32,72 +17,10 @@ constexpr int kPlaysDisplayCount = 40;
 constexpr double kPlaysStartSeconds = 30;
 constexpr int kPlaysXvfbAttempts = 6;
 
-bool playsDisplayFree(int n) {
-    return !QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) &&
-           !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n));
-}
-
-// The X server answers and (with wm) a window manager announced itself.
-bool playsXReady(const std::string& display, bool wm) {
-    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
-    if (!c || xcb_connection_has_error(c)) {
-        if (c) xcb_disconnect(c);
-        return false;
-    }
-    bool ready = true;
-    if (wm) {
-        const char name[] = "_NET_SUPPORTING_WM_CHECK";
-        auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof(name) - 1, name), nullptr);
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-        ready = false;
-        if (atom && atom->atom != XCB_ATOM_NONE && screen) {
-            auto* reply = xcb_get_property_reply(
-                c, xcb_get_property(c, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
-            ready = reply && xcb_get_property_value_length(reply) == 4;
-            std::free(reply);
-        }
-        std::free(atom);
-    }
-    xcb_disconnect(c);
-    return ready;
-}
-
-QStringList playsEnv(const QStringList& base, const QStringList& extra) {
-    QStringList env = base;
-    for (const QString& pair : extra) {
-        const QString key = pair.section(QLatin1Char('='), 0, 0) + QLatin1Char('=');
-        env.erase(std::remove_if(env.begin(), env.end(), [&](const QString& e) { return e.startsWith(key); }), env.end());
-        env << pair;
-    }
-    return env;
-}
-
-void playsEndGroup(QProcess& process) {
-    if (process.state() == QProcess::NotRunning) return;
-    const auto group = static_cast<pid_t>(process.processId());
-    if (group > 0) ::kill(-group, SIGTERM);
-    if (!process.waitForFinished(5000) && group > 0) {
-        ::kill(-group, SIGKILL);
-        process.waitForFinished(5000);
-    }
-    if (group > 0) ::kill(-group, SIGKILL);
-}
-
-void playsOwnGroup(QProcess& process) {
-    // A group of its own, ended with the test program even when that is killed.
-    process.setChildProcessModifier([] {
-        ::setsid();
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    });
-}
-
 }  // namespace
 
 bool playsWaitFor(const std::function<bool()>& pred, double seconds) {
-    nappaw::testing::ensureQtApplication();
-    QTimer tick;
-    tick.start(20);
-    return nappaw::testing::runEventLoopUntil(pred, static_cast<int>(seconds * 1000));
+    return testing::waitOnEventLoop(pred, static_cast<int>(seconds * 1000));
 }
 
 // MARK: - One helper window
@@ -111,7 +34,7 @@ bool PlaysWindow::start(const QString& program, const QStringList& arguments, co
     process_.setEnvironment(environment);
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     process_.setStandardErrorFile(errorLog);
-    playsOwnGroup(process_);
+    testing::ownProcessGroup(process_);
     process_.start();
     return process_.waitForStarted(10000);
 }
@@ -194,192 +117,53 @@ std::string PlaysWindow::transcript() const {
     return all;
 }
 
-void PlaysWindow::stop() { playsEndGroup(process_); }
+void PlaysWindow::stop() { testing::endProcessGroup(process_); }
 
 // MARK: - The desktop
 
-bool PlaysDesktop::fail(std::string why) {
-    failure_ = std::move(why);
-    return false;
-}
-
-bool PlaysDesktop::startProcess(QProcess& process, const QString& program, const QStringList& arguments,
-                                const QStringList& env, const QString& logName) {
-    if (QStandardPaths::findExecutable(program).isEmpty() && !QFileInfo(program).isExecutable()) {
-        missingProgram_ = true;
-        return fail("missing program " + program.toStdString());
-    }
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setEnvironment(env);
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.setStandardErrorFile(dir_.path() + QLatin1Char('/') + logName + QStringLiteral(".log"));
-    playsOwnGroup(process);
-    process.start();
-    if (!process.waitForStarted(10000)) return fail("could not start " + program.toStdString());
-    return true;
-}
-
 void PlaysDesktop::stop() {
-    for (auto& t : tools_) playsEndGroup(*t);
+    for (auto& t : tools_) testing::endProcessGroup(*t);
     tools_.clear();
     for (auto& w : windows_) w->stop();
     windows_.clear();
-    playsEndGroup(launcher_);
-    playsEndGroup(openbox_);
-    playsEndGroup(bus_);
-    playsEndGroup(xvfb_);
+    desktop_.stop();
 }
 
 bool PlaysDesktop::start() {
-    nappaw::testing::ensureQtApplication();
-    if (!dir_.isValid()) return fail("no temporary folder");
-    const QString home = dir_.path() + QStringLiteral("/home");
-    const QString runtime = dir_.path() + QStringLiteral("/runtime");
-    QDir().mkpath(home);
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-
-    std::string displayName;
-    for (int attempt = 0; attempt < kPlaysXvfbAttempts; ++attempt) {
-        display_ = 0;
-        for (int i = 0; display_ <= 0 && i < kPlaysDisplayCount; ++i) {
-            const int n = kPlaysFirstDisplay + (static_cast<int>(::getpid()) + 7 * attempt + i) % kPlaysDisplayCount;
-            if (playsDisplayFree(n)) display_ = n;
-        }
-        if (display_ <= 0) return fail("no free X display number");
-        displayName = display();
-        if (!startProcess(xvfb_, QStringLiteral("Xvfb"),
-                          {QString::fromStdString(displayName), QStringLiteral("-screen"), QStringLiteral("0"),
-                           QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                           QStringLiteral("-noreset")},
-                          QProcess::systemEnvironment(), QStringLiteral("Xvfb"))) {
-            return false;
-        }
-        // Ours only when the display's lock names our server.
-        const auto ours = [&] {
-            QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(display_));
-            if (!lock.open(QIODevice::ReadOnly)) return false;
-            return lock.readAll().trimmed().toLongLong() == xvfb_.processId();
-        };
-        playsWaitFor([&] { return xvfb_.state() == QProcess::NotRunning || (ours() && playsXReady(displayName, false)); },
-                     kPlaysStartSeconds);
-        if (xvfb_.state() != QProcess::NotRunning && ours()) break;
-        playsEndGroup(xvfb_);
-        if (attempt + 1 == kPlaysXvfbAttempts) return fail("Xvfb " + displayName + " did not come up");
-    }
-    const QStringList base = playsEnv(
-        QProcess::systemEnvironment(),
-        {QStringLiteral("DISPLAY=") + QString::fromStdString(displayName), QStringLiteral("HOME=") + home,
-         QStringLiteral("XDG_RUNTIME_DIR=") + runtime, QStringLiteral("XDG_CONFIG_HOME=") + home + QStringLiteral("/.config")});
-
-    if (!startProcess(bus_, QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")}, base,
-                      QStringLiteral("dbus-daemon"))) {
-        return false;
-    }
-    if (!playsWaitFor([&] { return bus_.canReadLine() || bus_.state() == QProcess::NotRunning; }, kPlaysStartSeconds) ||
-        !bus_.canReadLine()) {
-        return fail("dbus-daemon gave no address");
-    }
-    sessionBus_ = QString::fromUtf8(bus_.readLine()).trimmed().toStdString();
-    const QStringList withBus =
-        playsEnv(base, {QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + QString::fromStdString(sessionBus_)});
-
-    if (!startProcess(openbox_, QStringLiteral("openbox"), {}, withBus, QStringLiteral("openbox"))) return false;
-    if (!playsWaitFor([&] { return playsXReady(displayName, true) || openbox_.state() == QProcess::NotRunning; },
-                      kPlaysStartSeconds) ||
-        openbox_.state() == QProcess::NotRunning) {
-        return fail("openbox did not announce itself on " + displayName);
-    }
-
-    // The accessibility bus with assistive technologies on.
-    if (!startProcess(launcher_, QStringLiteral("/usr/libexec/at-spi-bus-launcher"),
-                      {QStringLiteral("--launch-immediately")}, withBus, QStringLiteral("at-spi-bus-launcher"))) {
-        return false;
-    }
-    const QString connectionName = QStringLiteral("plays-desktop-%1").arg(display_);
-    {
-        QDBusConnection connection = QDBusConnection::connectToBus(QString::fromStdString(sessionBus_), connectionName);
-        playsWaitFor(
-            [&] {
-                QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                                   QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
-                const QDBusMessage reply = connection.call(call, QDBus::Block, 1000);
-                if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-                    a11yBus_ = reply.arguments().first().toString().toStdString();
-                }
-                return !a11yBus_.empty() || launcher_.state() == QProcess::NotRunning;
-            },
-            kPlaysStartSeconds);
-        if (!a11yBus_.empty()) {
-            QDBusMessage set = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                              QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                              QStringLiteral("Set"));
-            set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
-            connection.call(set, QDBus::Block, 5000);
-        }
-    }
-    QDBusConnection::disconnectFromBus(connectionName);
-    if (a11yBus_.empty()) return fail("the accessibility bus launcher gave no address");
-
-    // Qt finds the accessibility bus through the session bus: given AT_SPI_BUS_ADDRESS it
-    // connects but never registers its application, so the variable is left out.
-    windowEnv_ = playsEnv(withBus, {QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"), QStringLiteral("QT_QPA_PLATFORM=xcb"),
-                                    QStringLiteral("QT_ACCESSIBILITY=1")});
-    windowEnv_.erase(std::remove_if(windowEnv_.begin(), windowEnv_.end(),
-                                    [](const QString& e) { return e.startsWith(QStringLiteral("AT_SPI_BUS_ADDRESS=")); }),
-                     windowEnv_.end());
-    return true;
+    return desktop_.start({.firstDisplay = kPlaysFirstDisplay,
+                           .displayCount = kPlaysDisplayCount,
+                           .xvfbAttempts = kPlaysXvfbAttempts,
+                           .startTimeoutMs = static_cast<int>(kPlaysStartSeconds * 1000)});
 }
 
 PlaysWindow* PlaysDesktop::openWindow(const QString& program, const QStringList& arguments) {
     if (QStandardPaths::findExecutable(program).isEmpty() && !QFileInfo(program).isExecutable()) {
-        missingProgram_ = true;
-        fail("missing program " + program.toStdString());
+        desktop_.fail("missing program " + program.toStdString(), true);
         return nullptr;
     }
     auto window = std::make_unique<PlaysWindow>();
-    const QString log = dir_.path() + QStringLiteral("/window%1.log").arg(windows_.size());
-    if (!window->start(program, arguments, windowEnv_, log)) {
-        fail("could not start " + program.toStdString());
+    const QString log = desktop_.path(QStringLiteral("window%1.log").arg(windows_.size()));
+    if (!window->start(program, arguments, desktop_.qtAccessibleEnvironment(), log)) {
+        desktop_.fail("could not start " + program.toStdString());
         return nullptr;
     }
     if (!window->waitForLine("ready ", static_cast<int>(kPlaysStartSeconds * 1000))) {
-        fail("the helper window did not report ready");
+        desktop_.fail("the helper window did not report ready");
         return nullptr;
     }
     windows_.push_back(std::move(window));
     return windows_.back().get();
 }
 
-bool PlaysDesktop::xdotool(const QStringList& arguments) {
-    QProcess tool;
-    tool.setProgram(QStringLiteral("xdotool"));
-    tool.setArguments(arguments);
-    tool.setEnvironment(playsEnv(QProcess::systemEnvironment(), {QStringLiteral("DISPLAY=") + QString::fromStdString(display())}));
-    tool.start();
-    if (!tool.waitForStarted(5000)) return false;
-    if (!playsWaitFor([&] { return tool.state() == QProcess::NotRunning; }, 10)) {
-        tool.kill();
-        tool.waitForFinished(2000);
-        return false;
-    }
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-}
-
-}  // namespace nappaw::e2e
-
-namespace nappaw::e2e {
-
 bool PlaysDesktop::startXdotool(const QStringList& arguments) {
     auto tool = std::make_unique<QProcess>();
     tool->setProgram(QStringLiteral("xdotool"));
     tool->setArguments(arguments);
-    tool->setEnvironment(playsEnv(QProcess::systemEnvironment(), {QStringLiteral("DISPLAY=") + QString::fromStdString(display())}));
+    tool->setEnvironment(
+        testing::environmentWith(QProcess::systemEnvironment(), {QStringLiteral("DISPLAY=") + QString::fromStdString(display())}));
     tool->setStandardOutputFile(QProcess::nullDevice());
     tool->setStandardErrorFile(QProcess::nullDevice());
-    playsOwnGroup(*tool);
+    testing::ownProcessGroup(*tool);
     tool->start();
     if (!tool->waitForStarted(5000)) return false;
     tools_.push_back(std::move(tool));

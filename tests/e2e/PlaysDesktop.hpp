@@ -1,13 +1,12 @@
 #pragma once
-// A private desktop for the desktop plays' end-to-end scenarios: Xvfb, openbox, a session
-// bus with the accessibility bus launcher (assistive technologies on), and any number of
-// helper windows (lumaro_test_window) started with their own arguments and driven over
-// their stdin, publishing their widgets on the bus. Everything started here runs in a
-// process group of its own and ends with it.
+// A private desktop for the desktop plays' end-to-end scenarios: the accessible desktop
+// (Xvfb, openbox, a session bus with the accessibility bus launcher, assistive technologies
+// on), and any number of helper windows (lumaro_test_window) started with their own
+// arguments and driven over their stdin, publishing their widgets on the bus. Everything
+// started here runs in a process group of its own and ends with it.
 #include <QProcess>
 #include <QRect>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +15,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/AccessibleDesktop.hpp"
 
 namespace nappaw::e2e {
 
@@ -74,38 +75,28 @@ public:
     // Starts the X server, the window manager and the buses. False with failure() saying
     // why; missingProgram() when this machine lacks a program (the tests skip then).
     bool start();
-    const std::string& failure() const { return failure_; }
-    bool missingProgram() const { return missingProgram_; }
+    const std::string& failure() const { return desktop_.failure(); }
+    bool missingProgram() const { return desktop_.missingProgram(); }
 
-    std::string display() const { return ":" + std::to_string(display_); }
-    const std::string& sessionBus() const { return sessionBus_; }
-    const std::string& accessibilityBus() const { return a11yBus_; }
+    std::string display() const { return desktop_.displayName(); }
+    const std::string& sessionBus() const { return desktop_.sessionBus(); }
+    const std::string& accessibilityBus() const { return desktop_.accessibilityBus(); }
 
     // A helper window with these arguments, waited for until it reported "ready"; null with
     // failure() saying why.
     PlaysWindow* openWindow(const QString& program, const QStringList& arguments);
 
     // Runs xdotool with these arguments on the desktop; true when it ran and succeeded.
-    bool xdotool(const QStringList& arguments);
+    bool xdotool(const QStringList& arguments) { return desktop_.xdotool(arguments); }
     // Starts xdotool with these arguments and leaves it running (ended with the desktop).
     bool startXdotool(const QStringList& arguments);
 
     void stop();
 
 private:
-    bool fail(std::string why);
-    bool startProcess(QProcess& process, const QString& program, const QStringList& arguments, const QStringList& env,
-                      const QString& logName);
-
-    QTemporaryDir dir_;
-    QProcess xvfb_, bus_, openbox_, launcher_;
+    testing::AccessibleDesktop desktop_;
     std::vector<std::unique_ptr<PlaysWindow>> windows_;
     std::vector<std::unique_ptr<QProcess>> tools_;
-    QStringList windowEnv_;
-    int display_ = 0;
-    std::string sessionBus_, a11yBus_;
-    std::string failure_;
-    bool missingProgram_ = false;
 };
 
 // Waits on the Qt event loop (looking every 20 ms) until pred holds or the time is up.

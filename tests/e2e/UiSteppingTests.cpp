@@ -41,6 +41,7 @@
 #include "e2e/ResourceCopy.hpp"
 #include "e2e/RootShot.hpp"
 #include "support/LoopbackServer.hpp"
+#include "support/ScopedEnvironment.hpp"
 
 using namespace nappaw;
 using namespace nappaw::e2e;
@@ -123,23 +124,7 @@ std::unique_ptr<ResourceCopy> uiSteppingResources(const std::filesystem::path& o
 }
 
 // Sets an environment variable for the scope (the app started inside inherits it).
-class UiSteppingEnv {
-public:
-    UiSteppingEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~UiSteppingEnv() {
-        if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
-        else ::unsetenv(name_.c_str());
-    }
-    UiSteppingEnv(const UiSteppingEnv&) = delete;
-    UiSteppingEnv& operator=(const UiSteppingEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
+using nappaw::testing::ScopedEnvironment;
 
 std::string testWindowProgram() {
     if (const char* path = std::getenv("LUMARO_TEST_WINDOW"); path && *path) return path;
@@ -198,18 +183,25 @@ UiSteppingDisplacement uiSteppingDisplacement(const QImage& shot, const QImage& 
 }
 
 // A black patch this large over a widget is no part of any dip (text glyphs are black, but
-// were so in the reference too).
+// were so in the reference too, or a little higher in the same column while the text dips).
 constexpr int kBlackPatchPixels = 300;
+constexpr int kBlackPatchMostSink = 16;
 
-// Pixels of `area` outside `petBox` that are black now but were not in `reference`.
+// Pixels of `area` outside `petBox` that are black now but were not in `reference`, nor in
+// the reference a few pixels higher (a dipped glyph).
 int uiSteppingNewBlack(const QImage& shot, const QImage& reference, QRect area, QRect petBox) {
     area &= shot.rect() & reference.rect();
     const auto black = [](QRgb v) { return qRed(v) < 24 && qGreen(v) < 24 && qBlue(v) < 24; };
+    const auto wasBlackAbove = [&](int x, int y) {
+        for (int k = 0; k <= kBlackPatchMostSink && y - k >= area.top(); ++k)
+            if (black(reinterpret_cast<const QRgb*>(reference.constScanLine(y - k))[x])) return true;
+        return false;
+    };
     int count = 0;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const auto* now = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
-        const auto* was = reinterpret_cast<const QRgb*>(reference.constScanLine(y));
-        for (int x = area.left(); x <= area.right(); ++x) count += !petBox.contains(x, y) && black(now[x]) && !black(was[x]);
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += !petBox.contains(x, y) && black(now[x]) && !wasBlackAbove(x, y);
     }
     return count;
 }
@@ -259,7 +251,7 @@ protected:
         // environment stays as it was (the next test's desktop starts from it).
         std::string display, sessionBus, a11yBus;
         {
-            UiSteppingEnv keepDisplay("DISPLAY", ""), keepSession("DBUS_SESSION_BUS_ADDRESS", ""),
+            ScopedEnvironment keepDisplay("DISPLAY", ""), keepSession("DBUS_SESSION_BUS_ADDRESS", ""),
                 keepA11y("AT_SPI_BUS_ADDRESS", "");
             desktop.useFromThisProcess();
             display = std::getenv("DISPLAY");
@@ -285,9 +277,9 @@ protected:
         {
             std::ofstream(lumaro->home() / "config" / "lumaro" / "standard.json")
                 << R"({"mac.wand.tutorialCompleted.v1": true, "mac.direct.play.uiStepping.enabled.v1": true})";
-            UiSteppingEnv resourcesEnv("LUMARO_RESOURCES", resources->dir().string());
-            UiSteppingEnv sessionEnv("DBUS_SESSION_BUS_ADDRESS", sessionBus);
-            UiSteppingEnv a11yEnv("AT_SPI_BUS_ADDRESS", a11yBus);
+            ScopedEnvironment resourcesEnv("LUMARO_RESOURCES", resources->dir().string());
+            ScopedEnvironment sessionEnv("DBUS_SESSION_BUS_ADDRESS", sessionBus);
+            ScopedEnvironment a11yEnv("AT_SPI_BUS_ADDRESS", a11yBus);
             ASSERT_TRUE(lumaro->start());
         }
         ASSERT_TRUE(until([&] { return windowOfPid(lumaro->pid()) != 0; }, kStartSeconds)) << "no panel window\n"
@@ -707,10 +699,12 @@ void LumaroUiStepping::landingDipsTheElement(bool compositor) {
 // On a desktop with a compositing manager, as most are.
 TEST_F(LumaroUiStepping, ALandingDipsTheElementDrawnFromAPictureWithoutThePet) { landingDipsTheElement(true); }
 
-// Without one: the panel is cut to what it paints, and the screen is read where nothing of
-// ours shows. Off for now: on such a screen every half-transparent pixel the panel paints
-// (the cat's cross-faded frames, shadows) shows unblended, as black, beside the cat.
-TEST_F(LumaroUiStepping, DISABLED_WithoutACompositingManagerALandingDipsTheElementToo) { landingDipsTheElement(false); }
+// Without one: the panel is cut to what it paints and shows it opaque, and the screen is read
+// where nothing of ours shows. Off for now: during a leap a band of the cut at times shows no
+// picture yet (black) for a frame.
+TEST_F(LumaroUiStepping, DISABLED_WithoutACompositingManagerALandingDipsTheElementToo) {
+    landingDipsTheElement(false);
+}
 
 // Perched on a row of the multi-line text, the pet dozes off there when its first rest runs
 // out (tuning: every rest ends in a doze): it curls up and stays on the row.

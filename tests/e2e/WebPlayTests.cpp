@@ -43,6 +43,7 @@
 #include "e2e/RootShot.hpp"
 #include "support/ChromiumPage.hpp"
 #include "support/LoopbackServer.hpp"
+#include "support/ScopedEnvironment.hpp"
 
 using namespace nappaw;
 using namespace nappaw::e2e;
@@ -144,23 +145,7 @@ std::unique_ptr<ResourceCopy> tunedResources(const std::filesystem::path& origin
 }
 
 // Sets an environment variable for the scope (the app started inside inherits it).
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
-        else ::unsetenv(name_.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
+using nappaw::testing::ScopedEnvironment;
 
 bool isMarkGreen(QRgb p) { return qRed(p) <= 40 && qGreen(p) >= 215 && qBlue(p) <= 40; }
 
@@ -220,9 +205,9 @@ protected:
         {
             std::ofstream(lumaro->home() / "config" / "lumaro" / "standard.json")
                 << R"({"mac.wand.tutorialCompleted.v1": true, "mac.direct.play.uiStepping.enabled.v1": true})";
-            ScopedEnv resourcesEnv("LUMARO_RESOURCES", resources->dir().string());
-            ScopedEnv sessionBus("DBUS_SESSION_BUS_ADDRESS", page.sessionBusAddress());
-            ScopedEnv a11yBus("AT_SPI_BUS_ADDRESS", page.accessibilityBusAddress());
+            ScopedEnvironment resourcesEnv("LUMARO_RESOURCES", resources->dir().string());
+            ScopedEnvironment sessionBus("DBUS_SESSION_BUS_ADDRESS", page.sessionBusAddress());
+            ScopedEnvironment a11yBus("AT_SPI_BUS_ADDRESS", page.accessibilityBusAddress());
             ASSERT_TRUE(lumaro->start());
         }
         ASSERT_TRUE(until([&] { return windowOfPid(lumaro->pid()) != 0; }, kStartSeconds)) << "no panel window\n"

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/AccessibleDesktop.hpp"
 #include "support/LoopbackServer.hpp"
 
 namespace nappaw::testing {
@@ -39,14 +40,14 @@ public:
     // Starts everything and waits until the page has loaded (its first request for
     // /page.html was answered). False with failure() telling which step failed.
     bool start(const Options& options);
-    const std::string& failure() const { return failure_; }
+    const std::string& failure() const { return desktop_.failure(); }
     // Why a test should skip instead of fail (a program this machine does not have).
-    bool missingProgram() const { return missingProgram_; }
+    bool missingProgram() const { return desktop_.missingProgram(); }
 
     // ":<n>".
-    std::string displayName() const;
-    const std::string& sessionBusAddress() const { return sessionBus_; }
-    const std::string& accessibilityBusAddress() const { return a11yBus_; }
+    std::string displayName() const { return desktop_.displayName(); }
+    const std::string& sessionBusAddress() const { return desktop_.sessionBus(); }
+    const std::string& accessibilityBusAddress() const { return desktop_.accessibilityBus(); }
     // The browser process: the application on the accessibility bus and _NET_WM_PID of
     // its window.
     std::int64_t browserPid() const;
@@ -54,7 +55,7 @@ public:
 
     // Points this process's libatspi (and X clients) at the private desktop: DISPLAY,
     // DBUS_SESSION_BUS_ADDRESS and AT_SPI_BUS_ADDRESS. Call before any thread reads them.
-    void useFromThisProcess() const;
+    void useFromThisProcess() const { desktop_.useFromThisProcess(); }
 
     // Bodies POSTed by the page to `path`, oldest first.
     std::vector<std::string> reports(const std::string& path) const;
@@ -63,26 +64,16 @@ public:
                                              int timeoutMs = 15000);
     // Runs xdotool on the display (e.g. {"mousemove", "100", "200", "click", "1"}); true
     // when it exited with 0.
-    bool xdotool(const QStringList& arguments, int timeoutMs = 10000);
+    bool xdotool(const QStringList& arguments, int timeoutMs = 10000) { return desktop_.xdotool(arguments, timeoutMs); }
 
     // Stops everything (also done by the destructor).
     void stop();
 
 private:
-    bool fail(std::string why);
-    bool startProcess(QProcess& process, const QString& program, const QStringList& arguments, const QStringList& env);
-    void endGroup(QProcess& process);
-
-    struct Dirs;
-    std::unique_ptr<Dirs> dirs_;
+    AccessibleDesktop desktop_;
     std::unique_ptr<LoopbackServer> server_;
-    QProcess xvfb_, bus_, openbox_, launcher_, browser_;
-    int display_ = 0;
-    std::string sessionBus_;
-    std::string a11yBus_;
+    QProcess browser_;
     std::map<std::string, std::vector<std::string>> reports_;
-    std::string failure_;
-    bool missingProgram_ = false;
     bool pageServed_ = false;
 };
 
