@@ -1,0 +1,136 @@
+// The tray's snapshot: MacMenuModel::makeSnapshot over a headless world with every built-in
+// prop style, stored reminder settings, a day record with drinks and a running pause (every
+// value the tray shows is worked out), and a burst of world changes coalesced into one
+// rebuild on the next turn of the run loop.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "base/Calendar.hpp"
+#include "base/Defaults.hpp"
+#include "base/NotificationCenter.hpp"
+#include "base/RandomSource.hpp"
+#include "clips/Diz77ClipCatalog.hpp"
+#include "menubar/MacMenuModel.hpp"
+#include "menubar/interim/MacDirectUpdater.hpp"
+#include "menubar/interim/MacFishStore.hpp"
+#include "menubar/interim/MacPresenceExtras.hpp"
+#include "motion/MacMotionParamsStore.hpp"
+#include "motion/V5MotionCatalog.hpp"
+#include "platform/fake/FakeMovieService.hpp"
+#include "platform/fake/FakeReduceMotionSetting.hpp"
+#include "platform/fake/FakeSystemIdle.hpp"
+#include "platform/fake/ManualRunLoop.hpp"
+#include "props/MacPropCatalog.hpp"
+#include "wellness/AppGroupSuite.hpp"
+#include "wellness/MacIdleMonitor.hpp"
+#include "wellness/ReminderSettings.hpp"
+#include "wellness/WidgetReloadCoordinator.hpp"
+#include "wellness/WidgetSnapshot.hpp"
+#include "wellness/WidgetTimelineCenter.hpp"
+#include "world/PlaygroundPresence.hpp"
+#include "world/PlaygroundWorld.hpp"
+
+namespace nappaw::bench {
+namespace {
+
+class TrayBenchRig {
+public:
+    TrayBenchRig() {
+        defaults.setBool("mac.wand.tutorialCompleted.v1", true);
+        defaults.set(MacPropSelection::kAccessoriesKey, nlohmann::json::array({"catgrass", "yarn"}));
+        suites.appGroupDefaults().setInteger(MacMenuModel::kLilyStageKey, 4);
+        ReminderSettings::change(suites, loop.epochMillis(), [](ReminderSettings& s) {
+            s.activeHours = {540, 1260};
+            s.drinkGoalML = 2400;
+        });
+        const std::int64_t now = loop.epochMillis();
+        WidgetSnapshot::update(widgets, suites.appGroupDefaults(), now, false,
+                               [&](WidgetDraft& d) { d.recordDrink(std::nullopt, 8, 3, 750, now); });
+        (void)catalog.contents();  // built once, as the app's catalog is by its first reader
+
+        idle = std::make_unique<MacIdleMonitor>(
+            MacIdleMonitor::Services{.loop = loop, .idle = systemIdle, .suites = &suites, .calendar = calendar});
+        auto clips = std::make_shared<Diz77ClipCatalog>("builtin.77art", Diz77ClipRoster::emptyRoster(),
+                                                        Diz77ClipManifest{}, std::nullopt);
+        PlaygroundWorldServices services{.runLoop = loop,
+                                         .movies = movies,
+                                         .params = params,
+                                         .random = random,
+                                         .reduceMotion = reduceMotion,
+                                         .systemIdle = systemIdle,
+                                         .pendingReview = pendingReview,
+                                         .fallbackNotes = fallbackNotes,
+                                         .catalogForSkin = [clips](std::string_view) { return clips; },
+                                         .standardDefaults = &defaults,
+                                         .notifications = &notifications,
+                                         .propCatalog = &catalog};
+        world = PlaygroundWorld::make(services, {.presence = &presence, .idleMonitor = idle.get()});
+        world->attachWellnessSuites(suites);
+        idle->pauseReminders(MacIdleMonitor::PauseSpan::oneHour);
+        model = std::make_unique<MacMenuModel>(*world, MacMenuModelServices{.runLoop = loop,
+                                                                           .notifications = notifications,
+                                                                           .suites = suites,
+                                                                           .fish = fish,
+                                                                           .updater = updater,
+                                                                           .presenceExtras = extras});
+    }
+    ~TrayBenchRig() {
+        model.reset();
+        world.reset();
+    }
+
+    ManualRunLoop loop;
+    Calendar calendar = Calendar::system();  // as the app has it
+    FakeMovieService movies{loop};
+    MacMotionParamsStore params;
+    ScriptedRandom random;
+    FakeReduceMotionSetting reduceMotion;
+    FakeSystemIdle systemIdle;
+    V5PendingReviewSwitch pendingReview;
+    V5FallbackNoteSet fallbackNotes;
+    MemoryDefaults defaults;
+    AppGroupSuite suites{defaults, std::make_unique<MemoryDefaults>()};
+    UnavailableWidgetTimelineCenter timelines;
+    WidgetReloadCoordinator reloads{suites, loop, timelines};
+    WidgetContext widgets{suites, calendar, reloads};
+    NotificationCenter notifications;
+    MacPropCatalog catalog;  // every built-in tree, wand, mat and accessory style
+    HerePresence presence;
+    std::unique_ptr<MacIdleMonitor> idle;
+    std::shared_ptr<PlaygroundWorld> world;
+    MacFishStore fish;
+    MacDirectUpdater updater;
+    MacPresenceExtras extras{presence, widgets};
+    std::unique_ptr<MacMenuModel> model;
+};
+
+void BM_MakeSnapshot(benchmark::State& state) {
+    TrayBenchRig rig;
+    for (auto _ : state) {
+        MacMenuModel::Snapshot snapshot = rig.model->makeSnapshot();
+        benchmark::DoNotOptimize(snapshot);
+    }
+}
+BENCHMARK(BM_MakeSnapshot);
+
+// Ten changes of the world in one turn, then the turn that rebuilds once and publishes.
+void BM_BurstThenRebuild(benchmark::State& state) {
+    TrayBenchRig rig;
+    bool on = false;
+    for (auto _ : state) {
+        for (int i = 0; i < 10; ++i) {
+            on = !on;
+            rig.world->setFlowWindowMotionEnabled(on);
+        }
+        rig.loop.runPending();
+    }
+    state.counters["rebuilds"] = static_cast<double>(rig.model->rebuildCount());
+}
+BENCHMARK(BM_BurstThenRebuild);
+
+}  // namespace
+}  // namespace nappaw::bench
