@@ -15,25 +15,6 @@ const CategoryLogger& notificationLogger() {
     return instance;
 }
 
-// Fills "%lld" and "%@" slots of a looked-up text in order.
-std::string fillSlots(std::string_view format, std::initializer_list<std::string_view> values) {
-    std::string out;
-    out.reserve(format.size() + 16);
-    auto next = values.begin();
-    for (std::size_t i = 0; i < format.size();) {
-        const std::string_view rest = format.substr(i);
-        const std::size_t slot = rest.starts_with("%@") ? 2 : rest.starts_with("%lld") ? 4 : 0;
-        if (slot > 0) {
-            if (next != values.end()) out.append(*next++);
-            i += slot;
-            continue;
-        }
-        out.push_back(format[i]);
-        ++i;
-    }
-    return out;
-}
-
 std::string amountWithUnit(std::int64_t ml, WaterUnit unit) {
     std::string text = waterAmountText(unit, ml);
     text += ' ';
@@ -131,19 +112,19 @@ std::string MacNotificationManager::title() const {
 }
 
 std::string MacNotificationManager::sedentaryBody(int minutes) {
-    return fillSlots(localized("坐了 %lld 分钟。起来晃一晃。", "Mac 久坐系统通知正文"), {std::to_string(minutes)});
+    return fillFormat(localized("坐了 %lld 分钟。起来晃一晃。", "Mac 久坐系统通知正文"), {std::to_string(minutes)});
 }
 
 std::string MacNotificationManager::drinkBody(std::int64_t progressML, std::int64_t goalML, WaterUnit unit) {
     if (progressML < 1) {
         return localized("好久没喝水了。喝一口，我也舔一口。", "Mac 喝水系统通知正文（今天未记水）");
     }
-    return fillSlots(localized("好久没喝水了。今天已喝 %@ / %@。", "Mac 喝水系统通知正文（已有记录）"),
+    return fillFormat(localized("好久没喝水了。今天已喝 %@ / %@。", "Mac 喝水系统通知正文（已有记录）"),
                      {waterAmountText(unit, progressML), amountWithUnit(goalML, unit)});
 }
 
 std::string MacNotificationManager::drinkLogActionLabel(WaterUnit unit) {
-    return fillSlots(localized("记入 %@", "Mac 喝水通知快捷按钮：记入一杯水"), {amountWithUnit(kDrinkLogAmountML, unit)});
+    return fillFormat(localized("记入 %@", "Mac 喝水通知快捷按钮：记入一杯水"), {amountWithUnit(kDrinkLogAmountML, unit)});
 }
 
 WaterUnit MacNotificationManager::waterUnit() const { return preferredWaterUnit(standard_, appGroup_); }

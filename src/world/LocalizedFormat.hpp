@@ -3,16 +3,12 @@
 // goes) with its values filled in. A value is copied as it is and never read as format text, so a
 // name from a server that holds "%@" or "%lld" shows as those characters.
 #include <initializer_list>
-#include <span>
 #include <string>
 #include <string_view>
 
-namespace nappaw {
+#include "base/Text.hpp"
 
-// "%@" and "%lld" take the next value (none left: nothing), "%%" is one "%", anything else
-// is kept.
-std::string fillFormat(std::string_view format, std::span<const std::string_view> values);
-std::string fillFormat(std::string_view format, std::initializer_list<std::string_view> values);
+namespace nappaw {
 
 // The translation of `format` (see localized) with the values filled in.
 std::string localizedFormat(std::string_view format, std::string_view comment,

@@ -87,7 +87,7 @@ TEST_F(PlaygroundAccessibleTest, TheTutorialSlipOffersItsCloseButtonWhichHidesIt
     EXPECT_EQ(name(close), "收起提示");
     EXPECT_EQ(close->role(), QAccessible::Button);
     EXPECT_EQ(close->parent(), slip);
-    EXPECT_EQ(close->rect(), onScreen(*view->paperOverlay().slipView->dismissHitRect(view->paperOverlay().slipFrame)));
+    EXPECT_EQ(close->rect(), onScreen(*paperSlipCloseHitRect(*view->paperOverlay().slipView, view->paperOverlay().slipFrame)));
     QAccessibleActionInterface* action = close->actionInterface();
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});

@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "desktop/view/MacSquishPress.hpp"
+#include "paper/view/MacSquishPress.hpp"
 #include "i15finish/PaperRootFixture.hpp"
 
 namespace nappaw::test {
@@ -214,7 +214,7 @@ TEST_P(PaperSquishTable, ThePressedButtonSquishesAndSpringsBackUnlessReduceMotio
             break;
         case Control::tutorialDismiss:
             world->showWandTutorial();
-            at = paper().slipView->dismissHitRect(paper().slipFrame)->center();
+            at = paperSlipCloseHitRect(*paper().slipView, paper().slipFrame)->center();
             break;
         case Control::awayNote:
             presence.setLocation(MacPetLocation::iphone);

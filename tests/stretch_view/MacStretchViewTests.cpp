@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QFontInfo>
 #include <QImage>
-#include <QPushButton>
+#include <QAbstractButton>
 
 #include <filesystem>
 #include <memory>

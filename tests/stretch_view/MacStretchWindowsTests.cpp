@@ -1,7 +1,7 @@
 // The stretch window: where it opens, what opening and closing do to the pet's playground
 // and the open-window set, and one whole set driven from the keyboard in virtual time.
 #include <QApplication>
-#include <QPushButton>
+#include <QAbstractButton>
 #include <QWindow>
 
 #include "StretchViewFixture.hpp"

@@ -10,7 +10,8 @@
 
 #include "clips/view/ArtImageLibrary.hpp"
 #include "desktop/SquishPalette.hpp"
-#include "desktop/view/MacPaperSlip.hpp"
+#include "paper/PaperMetrics.hpp"
+#include "paper/view/MacPaperSlip.hpp"
 #include "desktop/view/PlaygroundPaperNote.hpp"
 #include "desktop/view/PlaygroundPaperOverlay.hpp"
 #include "desktop/view/PlaygroundPawLandingMarks.hpp"
@@ -55,39 +56,40 @@ QImage flat(int width, int height, QColor colour) {
 // ---- the slip ----
 
 TEST(PaperSlipView, TheCloseDiscAddsItsOwnWidthNotItsHitArea) {
-    const MacPaperSlip plain{.text = "我在这儿。", .speaker = "77"};
-    MacPaperSlip closable = plain;
+    const MacPaperSlipContent plain{.text = "我在这儿。", .speaker = "77"};
+    MacPaperSlipContent closable = plain;
     closable.dismissible = true;
-    EXPECT_DOUBLE_EQ(closable.size().width(), plain.size().width() + MacPaperSlip::kSpacing + MacPaperSlip::kDiscSide);
-    EXPECT_FALSE(plain.dismissHitRect(QRectF(QPointF(0, 0), plain.size())));
-    const QRectF frame(QPointF(10, 10), closable.size());
-    const auto hit = closable.dismissHitRect(frame);
+    EXPECT_DOUBLE_EQ(paperSlipSize(closable).width(),
+                     paperSlipSize(plain).width() + PaperSlipMetrics::kSpacing + PaperSlipMetrics::kCloseDisc);
+    EXPECT_FALSE(paperSlipCloseHitRect(plain, QRectF(QPointF(0, 0), paperSlipSize(plain))));
+    const QRectF frame(QPointF(10, 10), paperSlipSize(closable));
+    const auto hit = paperSlipCloseHitRect(closable, frame);
     ASSERT_TRUE(hit);
     EXPECT_DOUBLE_EQ(hit->width(), 44);
     EXPECT_DOUBLE_EQ(hit->center().x(), frame.right() - 16 - 12);
-    EXPECT_EQ(plain.accessibilityLabel(), QStringLiteral("77 说：我在这儿。"));
+    EXPECT_EQ(paperSlipAccessibleName(plain.speaker, plain.text), "77 说：我在这儿。");
 }
 
 TEST(PaperSlipView, ALongLineWrapsAndTheSlipGrowsDown) {
-    const MacPaperSlip shortSlip{.text = "嗨。", .speaker = "77"};
-    const MacPaperSlip longSlip{.text = "这是一句很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长的话。",
-                                .speaker = "77"};
-    EXPECT_LE(longSlip.size().width(), MacPaperSlip::kTextMaxWidth + 2 * MacPaperSlip::kPaddingX);
-    EXPECT_GT(longSlip.size().height(), shortSlip.size().height() + 10);
+    const MacPaperSlipContent shortSlip{.text = "嗨。", .speaker = "77"};
+    const MacPaperSlipContent longSlip{
+        .text = "这是一句很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长的话。", .speaker = "77"};
+    EXPECT_LE(paperSlipSize(longSlip).width(), PaperSlipMetrics::kMaxTextWidth + 2 * PaperSlipMetrics::kPaddingH);
+    EXPECT_GT(paperSlipSize(longSlip).height(), paperSlipSize(shortSlip).height() + 10);
 }
 
 TEST(PaperSlipView, IsDrawnOnPaperWithItsLineInInk) {
-    const MacPaperSlip slip{.text = "摸摸头。", .speaker = "77", .dismissible = true};
-    const QSizeF size = slip.size();
+    const MacPaperSlipContent slip{.text = "摸摸头。", .speaker = "77", .dismissible = true};
+    const QSizeF size = paperSlipSize(slip);
     QImage image = paperCanvas(static_cast<int>(size.width()) + 4, static_cast<int>(size.height()) + 4);
     {
         QPainter p(&image);
-        slip.paint(p, QRectF(QPointF(2, 2), size));
+        paintPaperSlip(p, QPointF(2, 2), slip, layoutPaperSlip(slip));
     }
     EXPECT_TRUE(isPaletteColour(image.pixelColor(8, static_cast<int>(size.height() / 2)), SquishPalette::paper));
     EXPECT_GT(inkPixels(image, QRectF(18, 14, size.width() - 60, size.height() - 24)), 10);
     // The close disc in walnut at its centre's side.
-    const QPointF disc = slip.dismissHitRect(QRectF(QPointF(2, 2), size))->center();
+    const QPointF disc = paperSlipCloseHitRect(slip, QRectF(QPointF(2, 2), size))->center();
     EXPECT_TRUE(isPaletteColour(image.pixelColor(static_cast<int>(disc.x()) - 8, static_cast<int>(disc.y())),
                                 SquishPalette::walnut, 10));
 }

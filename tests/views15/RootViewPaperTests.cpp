@@ -144,7 +144,7 @@ TEST_F(RootPaperTest, TheTutorialSlipReportsWhereItIsAndItsCloseHidesIt) {
     world->setSpokenLine(std::string("我也想说话。"));
     EXPECT_EQ(view->paperOverlay().slip, PlaygroundPaperOverlay::Slip::tutorial);
     world->setSpokenLine(std::nullopt);
-    const QPointF close = paper.slipView->dismissHitRect(frame)->center();
+    const QPointF close = paperSlipCloseHitRect(*paper.slipView, frame)->center();
     click({close.x(), close.y()});
     EXPECT_FALSE(world->isShowingWandTutorial().value());
     EXPECT_EQ(view->paperOverlay().slip, PlaygroundPaperOverlay::Slip::none);

@@ -4,44 +4,15 @@
 // closed form from the moment they were last aimed, so a reading depends only on the time
 // asked about (virtual time in tests, any tick rate on screen), and each says when it has
 // come to rest, so nothing needs to tick after that.
+#include "paper/PaperSpring.hpp"
+
 namespace nappaw {
 
-struct SpringParameters {
-    double responseSeconds = 0.32;
-    double dampingFraction = 0.55;
-};
-
-// The playground's shared spring: the paper note's lift and a pressed control's squish.
-inline constexpr SpringParameters kSquishSpring{0.32, 0.55};
-
-class SpringValue {
-public:
-    // Closer than this to its target, and staying so, the spring counts as at rest (values
-    // here are shares of a whole movement: a thousandth of it is below a device pixel).
-    static constexpr double kRestDistance = 0.001;
-
-    explicit SpringValue(SpringParameters parameters = kSquishSpring, double value = 0);
-
-    // Heads for `target` from where it is at `now`, with the velocity it has then.
-    void setTarget(double target, double now);
-    // Stands at `value` at once, at rest.
-    void snap(double value);
-    double target() const { return target_; }
-    double value(double now) const;
-    bool isMoving(double now) const { return now < restAt_; }
-
-private:
-    double offsetAt(double t) const;
-    double velocityAt(double t) const;
-
-    SpringParameters parameters_;
-    double target_ = 0;
-    double start_ = 0;
-    // Where it was relative to the target, and how fast it went, when last aimed.
-    double offset0_ = 0;
-    double velocity0_ = 0;
-    double restAt_ = 0;
-};
+// The playground's shared spring (the paper note's lift and a pressed control's squish) is the
+// paper kit's.
+using SpringParameters = PaperSpringParameters;
+inline constexpr SpringParameters kSquishSpring = PaperInk::squishSpring;
+using SpringValue = PaperSpringValue;
 
 // Ease in and out (the standard curve through (0.42, 0) and (0.58, 1)) over a fixed time.
 class EasedValue {

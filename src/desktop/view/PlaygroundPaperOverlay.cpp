@@ -7,7 +7,8 @@
 
 #include "base/Text.hpp"
 #include "desktop/PlaygroundViewNeighbours.hpp"
-#include "desktop/view/MacSquishPress.hpp"
+#include "paper/PaperMetrics.hpp"
+#include "paper/view/MacSquishPress.hpp"
 #include "desktop/view/PlaygroundPaperStyle.hpp"
 #include "world/PlaygroundAwaySummary.hpp"
 #include "world/PlaygroundWorld.hpp"
@@ -75,19 +76,19 @@ PlaygroundPaperOverlay PlaygroundPaperOverlay::read(PlaygroundWorld& world, bool
 
     if (tutorial) {
         out.slip = Slip::tutorial;
-        out.slipView = MacPaperSlip{.text = tutorialText(world.wandInput().modifierKey().value()),
-                                    .speaker = petName,
-                                    .sleepy = false,
-                                    .dismissible = true};
-        out.slipFrame = centredAt(anchorCentre, out.slipView->size());
+        out.slipView = MacPaperSlipContent{.text = tutorialText(world.wandInput().modifierKey().value()),
+                                           .speaker = petName,
+                                           .sleepy = false,
+                                           .dismissible = true};
+        out.slipFrame = centredAt(anchorCentre, paperSlipSize(*out.slipView));
     } else if (speech) {
         const auto& line = world.spokenLine().value();
         out.slip = Slip::speech;
         const bool sleepy = world.spokenLineIsSleepy().value();
-        out.slipView = MacPaperSlip{.text = *line, .speaker = petName, .sleepy = sleepy, .dismissible = false};
+        out.slipView = MacPaperSlipContent{.text = *line, .speaker = petName, .sleepy = sleepy, .dismissible = false};
         out.slipOpacity = sleepy ? std::clamp(world.spokenLineOpacity().value(), 0.0, 1.0) : 1.0;
         const double sink = sleepySinkPt(sleepy, out.slipOpacity, reduceMotion);
-        out.slipFrame = centredAt(anchorCentre, out.slipView->size()).translated(0, sink);
+        out.slipFrame = centredAt(anchorCentre, paperSlipSize(*out.slipView)).translated(0, sink);
     } else if (note) {
         out.slip = Slip::awayNote;
         const PlaygroundAwaySummary& s = awaySummary();
@@ -140,7 +141,10 @@ void PlaygroundPaperOverlay::paint(QPainter& painter) const {
     if (slipView) {
         painter.save();
         painter.setOpacity(painter.opacity() * slipOpacity);
-        slipView->paint(painter, slipFrame, pressed(Control::tutorialDismiss));
+        const MacPaperSlipLayout layout = layoutPaperSlip(*slipView);
+        // The close control's label is its whole click area: it squishes about that bottom.
+        paintPaperSlip(painter, slipFrame.topLeft(), *slipView, layout,
+                       MacSquishPress::transform(layout.closeHit, pressed(Control::tutorialDismiss)));
         painter.restore();
     }
     if (note) {
@@ -200,10 +204,10 @@ PlaygroundPaperOverlay::Control PlaygroundPaperOverlay::controlAt(QPointF point)
         if (Style::roundedRect(cardFrame, PlaygroundTreeCard::kCornerRadius).contains(point)) return Control::card;
     }
     if (slip == Slip::tutorial && slipView) {
-        if (const auto dismiss = slipView->dismissHitRect(slipFrame); dismiss && dismiss->contains(point)) {
+        if (const auto dismiss = paperSlipCloseHitRect(*slipView, slipFrame); dismiss && dismiss->contains(point)) {
             return Control::tutorialDismiss;
         }
-        if (Style::roundedRect(slipFrame, MacPaperSlip::kCornerRadius).contains(point)) return Control::tutorialSlip;
+        if (Style::roundedRect(slipFrame, PaperSlipMetrics::kCornerRadius).contains(point)) return Control::tutorialSlip;
     }
     if (note) {
         // Tested upright and lifted as drawn, inside its rounded corners.

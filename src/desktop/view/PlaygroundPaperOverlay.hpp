@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "desktop/view/MacPaperSlip.hpp"
+#include "paper/view/MacPaperSlip.hpp"
 #include "desktop/view/PlaygroundPaperNote.hpp"
 #include "desktop/view/PlaygroundTreeCard.hpp"
 #include "world/WandInputMonitor.hpp"
@@ -36,7 +36,7 @@ struct PlaygroundPaperOverlay {
     enum class Control { none, tutorialDismiss, tutorialSlip, awayNote, cardCall, cardSummon, cardSwap, card };
 
     Slip slip = Slip::none;
-    std::optional<MacPaperSlip> slipView;  // tutorial or speech
+    std::optional<MacPaperSlipContent> slipView;  // tutorial or speech
     QRectF slipFrame;
     double slipOpacity = 1;
     std::optional<PlaygroundPaperNote> note;

@@ -25,6 +25,8 @@
 #include "desktop/view/CatTreePlaceholderView.hpp"
 #include "desktop/view/PlaygroundContextMenus.hpp"
 #include "desktop/view/PlaygroundPaperStyle.hpp"
+#include "paper/PaperMetrics.hpp"
+#include "paper/view/PaperStyle.hpp"
 #include "desktop/view/PlaygroundPointerGestures.hpp"
 #include "props/MacPropPlacement.hpp"
 #include "props/view/MacPropEnclosureMaskShape.hpp"
@@ -1111,12 +1113,12 @@ std::vector<PlaygroundAccessibleElement> PlaygroundRootView::accessibleElements(
     if (paper.slipView) {
         PlaygroundAccessibleElement slip{.key = "slip",
                                          .role = QAccessible::StaticText,
-                                         .name = paper.slipView->accessibilityLabel(),
+                                         .name = paperText(paperSlipAccessibleName(paper.slipView->speaker, paper.slipView->text)),
                                          .rect = paper.slipFrame};
-        if (const auto close = paper.slipView->dismissHitRect(paper.slipFrame)) {
+        if (const auto close = paperSlipCloseHitRect(*paper.slipView, paper.slipFrame)) {
             slip.children.push_back({.key = "slip/close",
                                      .role = QAccessible::Button,
-                                     .name = PlaygroundPaperStyle::text(localized("收起提示", "纸条关闭按钮无障碍标签")),
+                                     .name = paperText(paperSlipCloseAccessibleName()),
                                      .rect = *close,
                                      .press = Control::tutorialDismiss});
         }

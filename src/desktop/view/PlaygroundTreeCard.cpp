@@ -8,7 +8,7 @@
 
 #include "base/Text.hpp"
 #include "desktop/SquishPalette.hpp"
-#include "desktop/view/MacSquishPress.hpp"
+#include "paper/view/MacSquishPress.hpp"
 #include "desktop/view/PlaygroundPaperStyle.hpp"
 
 namespace nappaw {

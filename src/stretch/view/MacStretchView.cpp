@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/Text.hpp"
+#include "paper/view/MacKitButtons.hpp"
 #include "platform/LayerImage.hpp"
 #include "platform/ResourceFolder.hpp"
 #include "stretch/MacHeadMotion.hpp"
@@ -286,7 +287,7 @@ private:
 };
 
 MacStretchView::MacStretchView(MacStretchSession& session, std::function<void()> onClose, double heroSizePt,
-                               const ResourceFolder* bundle, QWidget* parent)
+                               const ResourceFolder* bundle, QWidget* parent, PaperEnvironment paper)
     : QWidget(parent), session_(session), onClose_(std::move(onClose)), heroSizePt_(heroSizePt) {
     setFixedSize(static_cast<int>(kWidthPt), static_cast<int>(kHeightPt));
     setFocusPolicy(Qt::StrongFocus);
@@ -341,14 +342,18 @@ MacStretchView::MacStretchView(MacStretchSession& session, std::function<void()>
     }
     rows->addWidget(hint_);
 
-    primary_ = new MacInkButton(QString(), card_);
+    if (!paper.bundle) paper.bundle = bundle;
+    // The view owns the keys (Return, space): its buttons take no focus.
+    primary_ = new MacInkButton(std::string(), std::nullopt, {}, paper, card_);
+    primary_->setFocusPolicy(Qt::NoFocus);
     auto* primaryRow = new QHBoxLayout();
     primaryRow->setContentsMargins(0, 0, 0, 0);
     primaryRow->addWidget(primary_);
     primaryRow->addStretch(1);
     rows->addLayout(primaryRow);
 
-    secondary_ = new MacTextButton(QString(), false, card_);
+    secondary_ = new MacTextButton(std::string(), false, {}, paper, card_);
+    secondary_->setFocusPolicy(Qt::NoFocus);
     auto* secondaryRow = new QHBoxLayout();
     secondaryRow->setContentsMargins(0, 0, 0, 0);
     secondaryRow->setSpacing(kSecondaryRowSpacingPt);
@@ -356,8 +361,8 @@ MacStretchView::MacStretchView(MacStretchSession& session, std::function<void()>
     secondaryRow->addStretch(1);
     rows->addLayout(secondaryRow);
 
-    QObject::connect(primary_, &QPushButton::clicked, this, [this] { primaryAction(); });
-    QObject::connect(secondary_, &QPushButton::clicked, this, [this] { secondaryAction(); });
+    QObject::connect(primary_, &QAbstractButton::clicked, this, [this] { primaryAction(); });
+    QObject::connect(secondary_, &QAbstractButton::clicked, this, [this] { secondaryAction(); });
 
     subscriptions_.push_back(session_.phase().subscribe([this](const Phase&) { refresh(); }));
     subscriptions_.push_back(session_.reps().subscribe([this](const int&) { refresh(); }));

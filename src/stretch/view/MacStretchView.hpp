@@ -16,9 +16,10 @@
 #include <QWidget>
 
 #include "base/Published.hpp"
+#include "paper/view/PaperEnvironment.hpp"
 
 class QLabel;
-class QPushButton;
+class QAbstractButton;
 
 namespace nappaw {
 
@@ -30,9 +31,11 @@ public:
     static constexpr double kWidthPt = 440;
     static constexpr double kHeightPt = 640;
 
-    // bundle (optional) holds the paper image "Diz77PaperBG.png".
+    // bundle (optional) holds the paper image "Diz77PaperBG.png". paper: what the kit's
+    // buttons read (their springs, reduce motion, press feedback); its bundle defaults to
+    // `bundle`.
     MacStretchView(MacStretchSession& session, std::function<void()> onClose, double heroSizePt,
-                   const ResourceFolder* bundle = nullptr, QWidget* parent = nullptr);
+                   const ResourceFolder* bundle = nullptr, QWidget* parent = nullptr, PaperEnvironment paper = {});
     ~MacStretchView() override;
 
     // "再来一组": a fresh set, only when the set is completed and the window shows the session.
@@ -45,8 +48,8 @@ public:
     std::optional<QString> lineText() const;
     QString primaryTitle() const;
     QString secondaryTitle() const;
-    QPushButton* primaryButton() const { return primary_; }
-    QPushButton* secondaryButton() const { return secondary_; }
+    QAbstractButton* primaryButton() const { return primary_; }
+    QAbstractButton* secondaryButton() const { return secondary_; }
     // The card's fill now (mint while the goal flashes, pink otherwise).
     QColor cardColour() const;
     // Where the card and the pet's frame stand in the view (the frame: empty when none).
@@ -78,8 +81,8 @@ private:
     Card* card_ = nullptr;
     CountRow* countRow_ = nullptr;
     QLabel* hint_ = nullptr;
-    QPushButton* primary_ = nullptr;
-    QPushButton* secondary_ = nullptr;
+    QAbstractButton* primary_ = nullptr;
+    QAbstractButton* secondary_ = nullptr;
     std::vector<Subscription> subscriptions_;
 };
 

@@ -1,10 +1,5 @@
 #include "stretch/view/MacStretchViewStyle.hpp"
 
-#include <QFontMetricsF>
-#include <QPainter>
-#include <QPainterPath>
-#include <QStringList>
-
 #include <cmath>
 
 namespace nappaw::MacStretchStyle {
@@ -22,68 +17,3 @@ QFont font(double pixelSize, QFont::Weight weight) {
 }
 
 }  // namespace nappaw::MacStretchStyle
-
-namespace nappaw {
-
-namespace {
-constexpr int kInkHeightPt = 40;
-constexpr int kInkPaddingPt = 22;
-constexpr int kTextHeightPt = 28;
-constexpr int kTextPaddingPt = 4;
-QColor destructiveRed() { return {196, 48, 43}; }
-}  // namespace
-
-MacInkButton::MacInkButton(const QString& title, QWidget* parent) : QPushButton(title, parent) {
-    setFocusPolicy(Qt::NoFocus);
-    setFont(MacStretchStyle::font(MacStretchStyle::kBodyPt + 1, QFont::DemiBold));
-    setCursor(Qt::PointingHandCursor);
-    setAccessibleName(title);
-}
-
-QSize MacInkButton::sizeHint() const {
-    const QFontMetricsF metrics(font());
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))) + 2 * kInkPaddingPt, kInkHeightPt};
-}
-
-void MacInkButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = MacStretchStyle::ink();
-    if (isDown()) fill = fill.lighter(160);
-    else if (underMouse()) fill = fill.lighter(125);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath capsule;
-    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    p.fillPath(capsule, fill);
-    p.setFont(font());
-    p.setPen(QColor(255, 250, 244));
-    p.drawText(box, Qt::AlignCenter, text());
-}
-
-MacTextButton::MacTextButton(const QString& title, bool destructive, QWidget* parent)
-    : QPushButton(title, parent), destructive_(destructive) {
-    setFocusPolicy(Qt::NoFocus);
-    setFont(MacStretchStyle::font(MacStretchStyle::kBodyPt, QFont::DemiBold));
-    setCursor(Qt::PointingHandCursor);
-    setAccessibleName(title);
-}
-
-QSize MacTextButton::sizeHint() const {
-    const QFontMetricsF metrics(font());
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))) + 2 * kTextPaddingPt, kTextHeightPt};
-}
-
-void MacTextButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    QColor colour = destructive_ ? destructiveRed() : MacStretchStyle::ink();
-    if (isDown()) colour.setAlphaF(0.5f);
-    else if (!underMouse()) colour.setAlphaF(0.8f);
-    QFont f = font();
-    f.setUnderline(underMouse());
-    p.setFont(f);
-    p.setPen(colour);
-    p.drawText(rect(), Qt::AlignCenter, text());
-}
-
-}  // namespace nappaw

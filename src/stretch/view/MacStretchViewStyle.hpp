@@ -1,11 +1,9 @@
 #pragma once
-// The stretch window's colours, fonts and its two kinds of button: the ink button for a
-// phase's main action and the plain text button beside it.
+// The stretch window's colours and fonts. Its buttons are the paper kit's.
 #include <string_view>
 
 #include <QColor>
 #include <QFont>
-#include <QPushButton>
 #include <QString>
 
 namespace nappaw::MacStretchStyle {
@@ -28,34 +26,3 @@ QString text(std::string_view utf8);
 QFont font(double pixelSize, QFont::Weight weight);
 
 }  // namespace nappaw::MacStretchStyle
-
-namespace nappaw {
-
-// A phase's main action: a filled ink capsule with the title in paper colour. Takes no
-// keyboard focus (the stretch view owns the keys).
-class MacInkButton final : public QPushButton {
-public:
-    explicit MacInkButton(const QString& title, QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
-
-// A secondary action: the title alone, in ink (red when destructive).
-class MacTextButton final : public QPushButton {
-public:
-    MacTextButton(const QString& title, bool destructive, QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-    bool isDestructive() const { return destructive_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    bool destructive_;
-};
-
-}  // namespace nappaw

@@ -91,7 +91,8 @@ void MacStretchWindows::presentStretchWindow() {
         [weak] {
             if (weak) weak->close();
         },
-        kHeroSizePt, services_.bundle, window);
+        kHeroSizePt, services_.bundle, window,
+        PaperEnvironment{&services_.loop, services_.reduceMotion, services_.paperFeedback, services_.bundle});
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -18,6 +18,8 @@ class MacDockActivationCoordinator;
 class MacStretchSession;
 class PointerState;
 class ResourceFolder;
+class PaperFeedback;
+class ReduceMotionSetting;
 class RunLoop;
 class ScreenList;
 struct DesktopScreen;
@@ -66,6 +68,9 @@ public:
         const ScreenList& screens;
         PointerState& pointer;
         const ResourceFolder* bundle = nullptr;  // the paper image; none: plain paper colour
+        // What the paper kit's buttons read; none: motion allowed, nothing felt.
+        const ReduceMotionSetting* reduceMotion = nullptr;
+        PaperFeedback* paperFeedback = nullptr;
     };
 
     explicit MacStretchWindows(Services services);
