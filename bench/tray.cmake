@@ -4,3 +4,9 @@ if(TARGET lumaro_menubar)
   lumaro_bench(tray_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/tray/tray_bench.cpp
     LINKS lumaro_menubar lumaro_world lumaro_platform_fake lumaro_wellness lumaro_base)
 endif()
+# The open popover painted offscreen (goal: at most 8 ms a repaint, Release).
+if(TARGET lumaro_menubar_view)
+  lumaro_bench(tray_paint_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/tray/tray_paint_bench.cpp
+    LINKS lumaro_menubar_view lumaro_menubar_popover lumaro_platform_fake lumaro_base Qt6::Widgets)
+  target_include_directories(tray_paint_bench PRIVATE "${CMAKE_SOURCE_DIR}/tests")
+endif()
