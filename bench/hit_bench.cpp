@@ -12,22 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "base/Defaults.hpp"
-#include "base/NotificationCenter.hpp"
-#include "base/RandomSource.hpp"
-#include "clips/Diz77ClipCatalog.hpp"
+#include "BenchWorldKit.hpp"
 #include "desktop/PlaygroundSilhouetteCache.hpp"
-#include "motion/MacMotionParamsStore.hpp"
-#include "motion/V5MotionCatalog.hpp"
 #include "platform/Layer.hpp"
-#include "platform/fake/FakeMovieService.hpp"
-#include "platform/fake/FakeReduceMotionSetting.hpp"
-#include "platform/fake/FakeSystemIdle.hpp"
-#include "platform/fake/ManualRunLoop.hpp"
 #include "props/MacPropSelection.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
-#include "world/PlaygroundPresence.hpp"
 #include "world/PlaygroundWorld.hpp"
 
 namespace {
@@ -81,18 +71,7 @@ private:
     }
 };
 
-struct Furnished {
-    ManualRunLoop loop;
-    FakeMovieService movies{loop};
-    MacMotionParamsStore params;
-    ScriptedRandom random;
-    FakeReduceMotionSetting reduceMotion;
-    FakeSystemIdle systemIdle;
-    V5PendingReviewSwitch pendingReview;
-    V5FallbackNoteSet fallbackNotes;
-    MemoryDefaults defaults;
-    NotificationCenter notifications;
-    HerePresence presence;
+struct Furnished : bench::BenchWorldKit {
     MacIdleMonitor idleMonitor{loop, systemIdle};
     ShapePictures pictures;
     PlaygroundSilhouetteCache silhouettes{pictures};
@@ -100,21 +79,7 @@ struct Furnished {
     std::shared_ptr<PlaygroundWorld> world;
 
     Furnished() {
-        auto catalog = std::make_shared<Diz77ClipCatalog>("builtin.77art", Diz77ClipRoster::emptyRoster(),
-                                                          Diz77ClipManifest{}, std::nullopt);
-        world = PlaygroundWorld::make(PlaygroundWorldServices{.runLoop = loop,
-                                                              .movies = movies,
-                                                              .params = params,
-                                                              .random = random,
-                                                              .reduceMotion = reduceMotion,
-                                                              .systemIdle = systemIdle,
-                                                              .pendingReview = pendingReview,
-                                                              .fallbackNotes = fallbackNotes,
-                                                              .catalogForSkin =
-                                                                  [catalog](std::string_view) { return catalog; },
-                                                              .standardDefaults = &defaults,
-                                                              .notifications = &notifications},
-                                      {.presence = &presence, .idleMonitor = &idleMonitor});
+        world = PlaygroundWorld::make(services(), {.presence = &presence, .idleMonitor = &idleMonitor});
         world->clipStage().attachHostLayer(host, Rect(0, 0, 400, 300), 104);
         world->macPropImage = [](std::string_view, const std::optional<std::string>&) { return true; };
         world->setCanvasSize(Size{1440, 860});

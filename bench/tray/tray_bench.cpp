@@ -9,21 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../BenchWorldKit.hpp"
 #include "base/Calendar.hpp"
-#include "base/Defaults.hpp"
-#include "base/NotificationCenter.hpp"
-#include "base/RandomSource.hpp"
-#include "clips/Diz77ClipCatalog.hpp"
 #include "menubar/MacMenuModel.hpp"
 #include "menubar/interim/MacDirectUpdater.hpp"
 #include "menubar/interim/MacFishStore.hpp"
 #include "menubar/interim/MacPresenceExtras.hpp"
-#include "motion/MacMotionParamsStore.hpp"
-#include "motion/V5MotionCatalog.hpp"
-#include "platform/fake/FakeMovieService.hpp"
-#include "platform/fake/FakeReduceMotionSetting.hpp"
-#include "platform/fake/FakeSystemIdle.hpp"
-#include "platform/fake/ManualRunLoop.hpp"
 #include "props/MacPropCatalog.hpp"
 #include "wellness/AppGroupSuite.hpp"
 #include "wellness/MacIdleMonitor.hpp"
@@ -31,13 +22,12 @@
 #include "wellness/WidgetReloadCoordinator.hpp"
 #include "wellness/WidgetSnapshot.hpp"
 #include "wellness/WidgetTimelineCenter.hpp"
-#include "world/PlaygroundPresence.hpp"
 #include "world/PlaygroundWorld.hpp"
 
 namespace nappaw::bench {
 namespace {
 
-class TrayBenchRig {
+class TrayBenchRig : public BenchWorldKit {
 public:
     TrayBenchRig() {
         defaults.setBool("mac.wand.tutorialCompleted.v1", true);
@@ -54,21 +44,7 @@ public:
 
         idle = std::make_unique<MacIdleMonitor>(
             MacIdleMonitor::Services{.loop = loop, .idle = systemIdle, .suites = &suites, .calendar = calendar});
-        auto clips = std::make_shared<Diz77ClipCatalog>("builtin.77art", Diz77ClipRoster::emptyRoster(),
-                                                        Diz77ClipManifest{}, std::nullopt);
-        PlaygroundWorldServices services{.runLoop = loop,
-                                         .movies = movies,
-                                         .params = params,
-                                         .random = random,
-                                         .reduceMotion = reduceMotion,
-                                         .systemIdle = systemIdle,
-                                         .pendingReview = pendingReview,
-                                         .fallbackNotes = fallbackNotes,
-                                         .catalogForSkin = [clips](std::string_view) { return clips; },
-                                         .standardDefaults = &defaults,
-                                         .notifications = &notifications,
-                                         .propCatalog = &catalog};
-        world = PlaygroundWorld::make(services, {.presence = &presence, .idleMonitor = idle.get()});
+        world = PlaygroundWorld::make(services(&catalog), {.presence = &presence, .idleMonitor = idle.get()});
         world->attachWellnessSuites(suites);
         idle->pauseReminders(MacIdleMonitor::PauseSpan::oneHour);
         model = std::make_unique<MacMenuModel>(*world, MacMenuModelServices{.runLoop = loop,
@@ -83,23 +59,12 @@ public:
         world.reset();
     }
 
-    ManualRunLoop loop;
     Calendar calendar = Calendar::system();  // as the app has it
-    FakeMovieService movies{loop};
-    MacMotionParamsStore params;
-    ScriptedRandom random;
-    FakeReduceMotionSetting reduceMotion;
-    FakeSystemIdle systemIdle;
-    V5PendingReviewSwitch pendingReview;
-    V5FallbackNoteSet fallbackNotes;
-    MemoryDefaults defaults;
     AppGroupSuite suites{defaults, std::make_unique<MemoryDefaults>()};
     UnavailableWidgetTimelineCenter timelines;
     WidgetReloadCoordinator reloads{suites, loop, timelines};
     WidgetContext widgets{suites, calendar, reloads};
-    NotificationCenter notifications;
     MacPropCatalog catalog;  // every built-in tree, wand, mat and accessory style
-    HerePresence presence;
     std::unique_ptr<MacIdleMonitor> idle;
     std::shared_ptr<PlaygroundWorld> world;
     MacFishStore fish;
