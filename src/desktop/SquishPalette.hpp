@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "paper/PaperInk.hpp"
+
 namespace nappaw {
 
 // sRGB components 0…255 and an opacity 0…1.
@@ -17,31 +19,31 @@ struct PaletteColor {
 };
 
 namespace SquishPalette {
-inline constexpr PaletteColor sand{221, 205, 193};
-inline constexpr PaletteColor paper{244, 236, 223};
-inline constexpr PaletteColor butter{255, 213, 140};
-inline constexpr PaletteColor sky{180, 224, 247};
-inline constexpr PaletteColor blush{255, 201, 211};
-inline constexpr PaletteColor lilac{218, 205, 247};
-inline constexpr PaletteColor mint{168, 224, 192};
-inline constexpr PaletteColor coral{255, 164, 142};
-inline constexpr PaletteColor cream{255, 244, 224};
-inline constexpr PaletteColor ink{28, 23, 20};
-inline constexpr PaletteColor umber{92, 74, 58};
-inline constexpr PaletteColor onInk{255, 244, 224};
-inline constexpr PaletteColor inkFaint{28, 23, 20, 0.16};
-inline constexpr PaletteColor cherry{198, 40, 40};
-inline constexpr PaletteColor walnut{110, 79, 56};
-inline constexpr PaletteColor amber{245, 184, 92};
+// The kit's colours under the names the playground draws with (whole components).
+constexpr PaletteColor fromInk(PaperColor c) {
+    return {static_cast<int>(c.red), static_cast<int>(c.green), static_cast<int>(c.blue), c.opacity};
+}
+inline constexpr PaletteColor sand = fromInk(PaperInk::taupe);
+inline constexpr PaletteColor paper = fromInk(PaperInk::paper);
+inline constexpr PaletteColor butter = fromInk(PaperInk::honey);
+inline constexpr PaletteColor sky = fromInk(PaperInk::sky);
+inline constexpr PaletteColor blush = fromInk(PaperInk::pink);
+inline constexpr PaletteColor lilac = fromInk(PaperInk::lavender);
+inline constexpr PaletteColor mint = fromInk(PaperInk::mint);
+inline constexpr PaletteColor coral = fromInk(PaperInk::coral);
+inline constexpr PaletteColor cream = fromInk(PaperInk::cream);
+inline constexpr PaletteColor ink = fromInk(PaperInk::ink);
+inline constexpr PaletteColor umber = fromInk(PaperInk::inkSoft);
+inline constexpr PaletteColor onInk = fromInk(PaperInk::onBrown);
+inline constexpr PaletteColor inkFaint = fromInk(PaperInk::inkHairline);
+inline constexpr PaletteColor cherry = fromInk(PaperInk::danger);
+inline constexpr PaletteColor walnut = fromInk(PaperInk::brown);
+inline constexpr PaletteColor amber = fromInk(PaperInk::orange);
 }  // namespace SquishPalette
 
-// The shared spring of the playground's small animations.
-struct SquishSpring {
-    double responseSeconds = 0.32;
-    double dampingFraction = 0.55;
-    double blendDurationSeconds = 0;
-};
-inline constexpr SquishSpring squishSpring{};
+// The shared spring of the playground's small animations: the kit's.
+using SquishSpring = PaperSpringParameters;
+inline constexpr SquishSpring squishSpring = PaperInk::squishSpring;
 
 // The away note's head line and the optional rest under it.
 struct SquishNoteLines {
