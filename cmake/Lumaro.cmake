@@ -4,10 +4,11 @@
 # subsystem can be started without touching this list again.
 set(LUMARO_SUBSYSTEMS
   props motion characters characters/packs clips typing/layers typing stage
-  motion/stage clips/view stage/view characters/view paper paper/view den
+  motion/stage clips/view stage/view characters/view paper paper/view
   fish/wire server characters/sync presence
   wellness stretch stretch/view desktopplay webplay webplay/view desktopplay/view desktop props/view windows webplay/scan desktopplay/scan world windows/view desktop/shell desktop/view
-  menubar menubar/placement menubar/icon menubar/icon/view menubar/popover menubar/view)
+  den den/shelves den/sections menubar menubar/placement menubar/icon menubar/icon/view menubar/popover menubar/view
+  den/shelves/view den/sections/view den/view)
 
 macro(lumaro_add_subsystems)
   foreach(sub ${LUMARO_SUBSYSTEMS})
@@ -51,14 +52,7 @@ macro(lumaro_add_test_pch)
     add_executable(lumaro_test_pch "${CMAKE_SOURCE_DIR}/cmake/TestPch.cpp")
     target_link_libraries(lumaro_test_pch PRIVATE GTest::gtest GTest::gtest_main GTest::gmock
                           nlohmann_json::nlohmann_json)
-    # -fPIC as Qt asks of its users, so the Qt test programs may reuse the header too.
-    target_compile_options(lumaro_test_pch PRIVATE -fPIC -pthread)
-    if(LUMARO_SANITIZE OR LUMARO_TSAN)
-      target_compile_options(lumaro_test_pch PRIVATE -O0 -g0)
-    endif()
-    if(LUMARO_SANITIZE)
-      target_compile_options(lumaro_test_pch PRIVATE -fno-sanitize=address,undefined,float-cast-overflow)
-    endif()
+    _lumaro_test_pch_flags(lumaro_test_pch)
     target_precompile_headers(lumaro_test_pch PRIVATE
       <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>
       <algorithm> <chrono> <cmath> <functional> <map> <memory> <optional> <string>
@@ -92,12 +86,202 @@ function(lumaro_library_pch name)
   endif()
 endfunction()
 
+# The Qt headers most views, backends and their tests include. Parsing them takes seconds
+# per translation unit, so under LUMARO_PCH they are precompiled once per flag set: once
+# for the libraries and programs (lumaro_qt_pch) and once, beside the test headers, for
+# the test programs (lumaro_test_qt_pch). Every target under src/ and tests/ that sees Qt's
+# headers through its links reuses one of them (see lumaro_qt_pch_pass below).
+set(LUMARO_QT_GUI_PCH_HEADERS
+  <QByteArray> <QCoreApplication> <QDeadlineTimer> <QObject> <QPointer> <QPointF> <QRect>
+  <QRectF> <QSizeF> <QString> <QStringList> <QTimer> <QVariant>
+  <QColor> <QFont> <QFontMetricsF> <QGuiApplication> <QImage> <QMouseEvent> <QPainter>
+  <QPainterPath> <QPixmap> <QTransform>)
+set(LUMARO_QT_PCH_HEADERS ${LUMARO_QT_GUI_PCH_HEADERS}
+  <QApplication> <QWidget>
+  <QDBusArgument> <QDBusConnection> <QDBusMessage> <QDBusPendingCallWatcher>
+  <QDBusPendingReply> <QDBusVariant>)
+# Sources that include these C headers do not get the Qt header: they use `signals` as a
+# name, which Qt's keyword macros take.
+set(LUMARO_QT_PCH_CLASHES "^[ \t]*#[ \t]*include[ \t]*<(glib|gio/|atspi/|libsecret/|gtk/)")
+
+# lumaro_no_qt_pch(<target>): the target keeps the Qt headers out of its precompiled
+# header, e.g. when its sources use one of Qt's keywords (emit, slots, signals) as a name
+# ahead of any Qt header.
+function(lumaro_no_qt_pch target)
+  set_property(TARGET ${target} PROPERTY LUMARO_NO_QT_PCH ON)
+endfunction()
+
+# A header without the time it was written in it, so ccache finds the programs that use a
+# header written again by a clean build.
+function(_lumaro_pch_holder target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
+endfunction()
+
+# The flags every test program compiles with, for the programs that hold their headers.
+function(_lumaro_test_pch_flags target)
+  _lumaro_pch_holder(${target})
+  # -fPIC as Qt asks of its users, so the Qt test programs may reuse the header too.
+  target_compile_options(${target} PRIVATE -fPIC -pthread)
+  if(LUMARO_SANITIZE OR LUMARO_TSAN)
+    target_compile_options(${target} PRIVATE -O0 -g0)
+  endif()
+  if(LUMARO_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=address,undefined,float-cast-overflow)
+  endif()
+endfunction()
+
+# Whether <target> sees the headers of a Qt module whose target name matches <pattern>: it
+# links the module, or a target whose interface passes it on.
+function(_lumaro_sees_qt target pattern out)
+  set(todo ${target})
+  set(seen "")
+  set(found FALSE)
+  while(todo)
+    list(POP_FRONT todo item)
+    if(item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    if(item MATCHES "${pattern}")
+      set(found TRUE)
+      break()
+    endif()
+    if(NOT TARGET ${item})
+      continue()
+    endif()
+    get_target_property(links ${item} INTERFACE_LINK_LIBRARIES)
+    if(item STREQUAL target)
+      get_target_property(links ${item} LINK_LIBRARIES)
+    endif()
+    foreach(link IN LISTS links)
+      # $<LINK_ONLY:...> (a static library's private links) passes no headers on.
+      if(link AND NOT link MATCHES "\\$<")
+        list(APPEND todo ${link})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+function(_lumaro_collect_targets dir out)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _lumaro_collect_targets("${sub}" more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Runs once every folder is added: gives each Qt-using target under src/ and tests/ the
+# precompiled Qt headers of its flag set. The tools build with flags of their own, so each
+# gets a header of its own; the fuzz targets (two sources) are left alone.
+function(lumaro_qt_pch_pass)
+  if(NOT LUMARO_PCH OR NOT LUMARO_QT_PCH)
+    return()
+  endif()
+  _lumaro_collect_targets("${CMAKE_SOURCE_DIR}" targets)
+  set(libs "")
+  set(tests "")
+  set(tools "")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(dir ${target} SOURCE_DIR)
+    get_target_property(own ${target} PRECOMPILE_HEADERS)
+    get_target_property(opted_out ${target} LUMARO_NO_QT_PCH)
+    get_target_property(test_program ${target} LUMARO_TEST_PROGRAM)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$"
+       OR NOT dir MATCHES "^${CMAKE_SOURCE_DIR}/(src|tests|tools)(/|$)" OR own OR opted_out)
+      continue()
+    endif()
+    _lumaro_sees_qt(${target} "^Qt6?::" qt)
+    if(NOT qt)
+      continue()
+    endif()
+    # Sources that cannot follow Qt's headers: a test program keeps its plain test header;
+    # another target compiles them without a precompiled header.
+    get_target_property(sources ${target} SOURCES)
+    set(clashing "")
+    foreach(source IN LISTS sources)
+      if(source MATCHES "\\$<")
+        continue()
+      endif()
+      get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${dir}")
+      if(EXISTS "${path}" AND NOT IS_DIRECTORY "${path}")
+        file(STRINGS "${path}" hits REGEX "${LUMARO_QT_PCH_CLASHES}")
+        if(hits)
+          list(APPEND clashing "${path}")
+        endif()
+      endif()
+    endforeach()
+    if(test_program)
+      if(NOT clashing)
+        list(APPEND tests ${target})
+      endif()
+    else()
+      if(dir MATCHES "^${CMAKE_SOURCE_DIR}/tools(/|$)")
+        _lumaro_sees_qt(${target} "^Qt6?::(Gui|Widgets)$" gui)
+        if(gui)
+          list(APPEND tools ${target})
+        endif()
+      else()
+        list(APPEND libs ${target})
+      endif()
+      foreach(path IN LISTS clashing)
+        set_property(SOURCE "${path}" TARGET_DIRECTORY ${target} PROPERTY SKIP_PRECOMPILE_HEADERS ON)
+        set_property(SOURCE "${path}" TARGET_DIRECTORY ${target} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+      endforeach()
+    endif()
+  endforeach()
+
+  find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets DBus)
+  # ccache reads the header's text, so each user finds every header in it.
+  set(qt_includes "")
+  foreach(module Core Gui Widgets DBus)
+    get_target_property(dirs Qt6::${module} INTERFACE_INCLUDE_DIRECTORIES)
+    list(APPEND qt_includes ${dirs})
+  endforeach()
+  if(libs)
+    add_library(lumaro_qt_pch STATIC "${CMAKE_SOURCE_DIR}/cmake/QtPch.cpp")
+    target_link_libraries(lumaro_qt_pch PRIVATE Qt6::Widgets Qt6::DBus)
+    target_compile_options(lumaro_qt_pch PRIVATE -fPIC -pthread)
+    _lumaro_pch_holder(lumaro_qt_pch)
+    target_precompile_headers(lumaro_qt_pch PRIVATE ${LUMARO_QT_PCH_HEADERS})
+    foreach(target IN LISTS libs)
+      # Flags as the header's: clang refuses a header precompiled without -pthread.
+      target_compile_options(${target} PRIVATE -fPIC -pthread)
+      target_include_directories(${target} SYSTEM PRIVATE ${qt_includes})
+      set_property(TARGET ${target} PROPERTY PRECOMPILE_HEADERS_REUSE_FROM lumaro_qt_pch)
+    endforeach()
+  endif()
+  if(tests)
+    add_library(lumaro_test_qt_pch STATIC "${CMAKE_SOURCE_DIR}/cmake/QtPch.cpp")
+    target_link_libraries(lumaro_test_qt_pch PRIVATE GTest::gtest GTest::gmock
+                          nlohmann_json::nlohmann_json Qt6::Widgets Qt6::DBus)
+    _lumaro_test_pch_flags(lumaro_test_qt_pch)
+    get_target_property(test_headers lumaro_test_pch PRECOMPILE_HEADERS)
+    target_precompile_headers(lumaro_test_qt_pch PRIVATE ${test_headers} ${LUMARO_QT_PCH_HEADERS})
+    foreach(target IN LISTS tests)
+      target_include_directories(${target} SYSTEM PRIVATE ${qt_includes})
+      set_property(TARGET ${target} PROPERTY PRECOMPILE_HEADERS_REUSE_FROM lumaro_test_qt_pch)
+    endforeach()
+  endif()
+  foreach(target IN LISTS tools)
+    _lumaro_pch_holder(${target})
+    target_precompile_headers(${target} PRIVATE ${LUMARO_QT_GUI_PCH_HEADERS})
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL lumaro_qt_pch_pass)
+
 # lumaro_test(<name> SOURCES ... LINKS ...): one GoogleTest program, each test case
 # registered with CTest (or the whole program as one test, LUMARO_CTEST_PER_PROGRAM). Tests run headless; views use the offscreen Qt platform.
 function(lumaro_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main GTest::gmock)
+  set_property(TARGET ${name} PROPERTY LUMARO_TEST_PROGRAM ON)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
   if(LUMARO_SANITIZE OR LUMARO_TSAN)
     # Instrumented test code takes nearly twice as long to compile at -O1 as at -O0, and a

@@ -11,6 +11,7 @@
 #include <limits>
 #include <string>
 
+#include "app/AppTray.hpp"
 #include "app/LocalDayPresence.hpp"
 #include "app/MacAppDelegate.hpp"
 #include "app/StretchWorldAdapter.hpp"
@@ -68,6 +69,7 @@
 #include "linux/X11WindowList.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "motion/V5MotionCatalog.hpp"
+#include "paper/PaperFeedback.hpp"
 #include "platform/ApplicationSupport.hpp"
 #include "platform/ResourceFolder.hpp"
 #include "windows/MacFlowClipCatalog.hpp"
@@ -78,12 +80,25 @@
 #include "server/MetricsClient.hpp"
 #include "stretch/MacHeadMotion.hpp"
 #include "stretch/MacStretchSession.hpp"
-#include "stretch/view/MacDockActivationCoordinator.hpp"
 #include "stretch/view/MacStretchWindows.hpp"
 #include "stretch/view/QtFollowFrameDecoder.hpp"
 #include "webplay/scan/MacScreenSliceCapturer.hpp"
 #include "webplay/scan/MacWebElementScanner.hpp"
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
+#include "den/MacDenWindowController.hpp"
+#include "den/MacDockActivationCoordinator.hpp"
+#include "den/sections/view/MacDenSectionsKit.hpp"
+#include "den/view/MacDenKitSections.hpp"
+#include "den/view/MacDenWindow.hpp"
+#include "den/view/QtAppWindowList.hpp"
+#include "linux/PortalColorScheme.hpp"
+#include "linux/UnavailableAppPresence.hpp"
+#include "menubar/icon/MacDockIconManager.hpp"
+#include "menubar/icon/SkinCatalogDockPets.hpp"
+#include "menubar/icon/view/QtDockIconArtist.hpp"
+#include "menubar/interim/MacDirectUpdater.hpp"
+#include "menubar/interim/MacFishStore.hpp"
+#include "menubar/interim/MacPresenceExtras.hpp"
 #include "world/MacHapticPlayer.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/WandInputMonitor.hpp"
@@ -127,14 +142,18 @@ std::unique_ptr<Defaults> openStandardDefaults() {
 }
 
 // What the playground's gestures and menus ask of the furniture: the world's own operations;
-// and the stretch window. The den comes with its own issue.
+// the stretch window and the den.
 class WorldPlaygroundNeighbours final : public PlaygroundViewNeighbours {
 public:
-    WorldPlaygroundNeighbours(PlaygroundWorld& world, std::function<void()> openStretch)
-        : world_(world), openStretch_(std::move(openStretch)) {}
+    WorldPlaygroundNeighbours(PlaygroundWorld& world, std::function<void()> openStretch,
+                              std::function<void(MacDenCategory)> showDen)
+        : world_(world), openStretch_(std::move(openStretch)), showDen_(std::move(showDen)) {}
 
     void openStretch() override {
         if (openStretch_) openStretch_();
+    }
+    void showDen(MacDenCategory category) override {
+        if (showDen_) showDen_(category);
     }
 
     std::vector<MacPropPlacement> propPlacements() const override { return world_.propPlacements(); }
@@ -160,6 +179,7 @@ public:
 private:
     PlaygroundWorld& world_;
     std::function<void()> openStretch_;
+    std::function<void(MacDenCategory)> showDen_;
 };
 
 }  // namespace
@@ -253,6 +273,8 @@ struct NappawMacApp::Parts {
     // Trackpad cues: Linux gives applications no actuator, so they are felt nowhere.
     LinuxTrackpadHaptics trackpadHaptics;
     MacHapticPlayer haptics{runLoop, standardDefaults.get(), reduceMotion, trackpadHaptics};
+    // The paper controls' feel: nothing on a press, the body tap when a switch flips.
+    PaperFeedbackCallbacks paperFeedback{nullptr, [this] { haptics.play(MacHapticCue::bodyTap, true); }};
     // The desktop plays' switches and the system-audio level the pet reacts to.
     // The Accessibility permission is the desktop's assistive-technology switch (AT-SPI).
     AtspiAccessibilityPermission accessibilityPermission{isX11DesktopSession()};
@@ -294,7 +316,38 @@ struct NappawMacApp::Parts {
     LinuxAttitudeSource attitudeSource;
     AtspiScreenReaderSetting screenReader;
     QtFollowFrameDecoder followDecoder{runLoop};
-    MacDockActivationCoordinator dock;
+
+    // The application's icon (the window icon of every window), drawn for the chosen style,
+    // pet and the desktop's light or dark scheme.
+    PortalColorScheme colorScheme;
+    SkinCatalogDockPets dockPets{
+        skins, [this](std::string_view id) { return dayPresence.skinSupportsWalking(id); }, &avatarStore};
+    QtDockIconArtist dockArtist{resources, &avatarStore};
+    QtDockIconTarget dockTarget{lumaroApplicationIcon(resources)};
+    MacDockIconManager dockIcons{MacDockIconManager::Services{.standard = *standardDefaults,
+                                                              .scheme = colorScheme,
+                                                              .notifications = notifications,
+                                                              .pets = dockPets,
+                                                              .artist = dockArtist,
+                                                              .target = dockTarget}};
+    // The fish wallet and the updater, as far as they exist yet.
+    MacFishStore fish;
+    MacDirectUpdater updater;
+    // The app's windows that count as "in use" (the den, the stretch window), and the den.
+    UnavailableAppPresence appPresence;
+    QtAppWindowList appWindows;
+    MacDockActivationCoordinator dock{MacDockActivationCoordinator::Services{
+        .runLoop = runLoop,
+        .app = appPresence,
+        .windows = appWindows,
+        .applyDockIcon = [this](bool force) { dockIcons.applyDockIcon(force); }}};
+    // The paper kit's surroundings for every paper view of the app.
+    PaperEnvironment paperEnvironment{
+        .runLoop = &runLoop, .reduceMotion = &reduceMotion, .feedback = &paperFeedback, .bundle = &resources};
+    // The presence store's members the tray and the den read, as far as they exist yet.
+    MacPresenceExtras presenceExtras{dayPresence, widgetContext};
+    // The den's furniture pictures, each loaded once.
+    MacPropPictures denPictures{images};
     MacStretchSession stretchSession{
         runLoop,
         std::make_unique<MacHeadMotion>(runLoop, attitudeSource, *standardDefaults),
@@ -339,6 +392,14 @@ struct NappawMacApp::Parts {
     std::unique_ptr<PlaygroundDockBounceOverlayQtHost> dockBounceHost;
     std::unique_ptr<PlaygroundDockBounceOverlay> dockBounce;
     PlaygroundRootView* rootView = nullptr;  // owned by the panel
+    // The den: its sections (made once the world exists), window factory and controller.
+    std::unique_ptr<MacDenSectionsKit> denKit;
+    std::unique_ptr<MacDenKitSections> denSections;
+    std::unique_ptr<MacDenWindowFactory> denWindows;
+    std::unique_ptr<MacDenWindowController> den;
+    std::unique_ptr<AppTray> tray;
+    Subscription defaultsChanges;
+    bool defaultsChangePending = false;
     QMetaObject::Connection activeStateConnection;
 };
 
@@ -389,10 +450,14 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop) : parts_(std::make_unique<Parts>(m
                                                                                       .dock = p.dock,
                                                                                       .screens = p.screens,
                                                                                       .pointer = p.pointer,
-                                                                                      .bundle = &p.resources});
+                                                                                      .bundle = &p.resources,
+                                                                                      .reduceMotion = &p.reduceMotion,
+                                                                                      .paperFeedback = &p.paperFeedback});
     p.world->onStretchArrivalCancelled = [this] { parts_->stretchWindows->cancelArrivalWait(); };
     p.neighbours =
-        std::make_unique<WorldPlaygroundNeighbours>(*p.world, [this] { parts_->stretchWindows->openStretch(); });
+        std::make_unique<WorldPlaygroundNeighbours>(
+        *p.world, [this] { parts_->stretchWindows->openStretch(); },
+        [this](MacDenCategory category) { parts_->den->show(category); });
 
     // The reminders: the world reads the suites, posts through the notifications, and the
     // notifications' buttons act on the world.
@@ -415,7 +480,9 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop) : parts_(std::make_unique<Parts>(m
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         p.activeStateConnection = QObject::connect(
             app, &QGuiApplication::applicationStateChanged, app, [this](Qt::ApplicationState state) {
-                if (state == Qt::ApplicationActive) parts_->reminderNotifications.refreshAuthorizationStatus();
+                if (state != Qt::ApplicationActive) return;
+                parts_->reminderNotifications.refreshAuthorizationStatus();
+                parts_->dockIcons.applicationDidBecomeActive();
             });
     }
     p.world->attachAudioReactions(p.audioMeter, p.directCapabilities);
@@ -481,10 +548,104 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop) : parts_(std::make_unique<Parts>(m
     p.localMonitor = std::make_unique<PointerMonitorEventFilter>(
         p.coordinator, [this]() -> QWidget* { return parts_->panelHost->panel(); });
     QCoreApplication::instance()->installEventFilter(p.localMonitor.get());
+
+    // The den's sections over the world, the stores and the pictures; its windows.
+    p.denKit = std::make_unique<MacDenSectionsKit>(MacDenSectionsKitServices{
+        .loop = p.runLoop,
+        .world = *p.world,
+        .appGroupDefaults = p.appGroup.appGroupDefaults(),
+        .skins = &p.skins,
+        .notifications = &p.notifications,
+        .customSkins = [this] { return parts_->customSkins.customSkins(); },
+        .locationLabel = [this] { return parts_->presenceExtras.locationLabel(); },
+        .fishWallet =
+            [this] {
+                const MacFishStore& fish = parts_->fish;
+                return DenFishWallet{.displayBalance = fish.displayBalance().value(),
+                                     .todayAwarded = fish.todayAwarded().value(),
+                                     .todayCap = fish.todayCap().value(),
+                                     .isPaused = fish.isPaused().value()};
+            },
+        .fishCatalog = [this] { return parts_->fish.catalog().value(); },
+        .fishEvents = [this] { return parts_->fish.events().value(); },
+        .hasUpdateBadge = [this] { return parts_->updater.hasUpdateBadge(); },
+        .changeSources = {&p.fish.willChange(), &p.updater.willChange()},
+        .environment = p.paperEnvironment,
+        .stripPictures = DenPanoramaPictures::from(p.denPictures),
+        .shelfPictures = MacShelfPictureServices{
+            .skins = &p.skins,
+            .notifications = &p.notifications,
+            .loop = &p.runLoop,
+            .picture = [this](std::string_view assetName, const std::optional<std::string>& customImagePath) {
+                const MacPropPictures& pictures = parts_->denPictures;
+                const QImage* image = customImagePath ? pictures.file(*customImagePath) : nullptr;
+                if (!image) image = pictures.asset(assetName);
+                return image ? QPixmap::fromImage(*image) : QPixmap();
+            }},
+        .festivalOverlay = nullptr,
+        .playBallFlick = [this] { parts_->haptics.play(MacHapticCue::ballFlick, true); }});
+    p.denSections = std::make_unique<MacDenKitSections>(
+        MacDenKitSections::Services{.kit = *p.denKit, .fish = p.fish, .environment = p.paperEnvironment});
+    p.denWindows = std::make_unique<MacDenWindowFactory>(MacDenWindowFactory::Services{
+        .sections = *p.denSections,
+        .stateInputs =
+            [this] {
+                Parts& q = *parts_;
+                return MacDenViewState::Inputs{
+                    .suites = q.appGroup, .nowMillis = q.runLoop.epochMillis(), .launchAtLogin = false};
+            },
+        .onAppear = [this] { parts_->fish.start(); }});
+    p.den = std::make_unique<MacDenWindowController>(MacDenWindowController::Services{.runLoop = p.runLoop,
+                                                                                      .standard = *p.standardDefaults,
+                                                                                      .screens = p.screens,
+                                                                                      .pointer = p.pointer,
+                                                                                      .props = p.propCatalog,
+                                                                                      .dock = p.dock,
+                                                                                      .app = p.appPresence,
+                                                                                      .windows = *p.denWindows});
+
+    // The tray, or its window where the desktop has no tray.
+    p.tray = std::make_unique<AppTray>(AppTray::Services{
+        .runLoop = p.runLoop,
+        .world = *p.world,
+        .notifications = p.notifications,
+        .suites = p.appGroup,
+        .reduceMotion = p.reduceMotion,
+        .standardDefaults = *p.standardDefaults,
+        .skins = p.skins,
+        .effectiveSkinID = [this] { return parts_->dockPets.displayedSkinID(parts_->skins.savedSkinID()); },
+        .scheme = p.colorScheme,
+        .fish = p.fish,
+        .updater = p.updater,
+        .presenceExtras = p.presenceExtras,
+        .bundle = p.resources,
+        .paper = p.paperEnvironment,
+        .openStretch = [this] { parts_->stretchWindows->openStretch(); },
+        .awaitingArrivalForStretch = &p.stretchWindows->isAwaitingArrivalForStretch(),
+        .openDen = [this](MacDenCategory category) { parts_->den->show(category); }});
+    // The application's icon now, again whenever the app comes to the front, and after our
+    // settings change (once per turn).
+    p.dockIcons.applyDockIcon();
+    p.defaultsChanges = p.standardDefaults->observeChanges([this](std::string_view) {
+        Parts& q = *parts_;
+        if (q.defaultsChangePending) return;
+        q.defaultsChangePending = true;
+        q.runLoop.post([this] {
+            parts_->defaultsChangePending = false;
+            parts_->dockIcons.defaultsDidChange();
+        });
+    });
 }
 
 NappawMacApp::~NappawMacApp() {
     Parts& p = *parts_;
+    // The tray and the den go before the world and the stores they read.
+    p.defaultsChanges.reset();
+    p.tray.reset();
+    p.den.reset();
+    p.denWindows.reset();
+    p.denSections.reset();
+    p.denKit.reset();
     if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(p.localMonitor.get());
     // The panel and its views go before the world they read.
     p.world->onDockBounceOverlayChanged = nullptr;
@@ -504,5 +665,16 @@ NappawMacApp::~NappawMacApp() {
 MacAppDelegate& NappawMacApp::delegate() { return *parts_->delegate; }
 PlaygroundCoordinator& NappawMacApp::coordinator() { return *parts_->coordinator; }
 PlaygroundWorld& NappawMacApp::world() { return *parts_->world; }
+
+void NappawMacApp::reopen() {
+    logLine("lumaro: reopen");
+    Parts& p = *parts_;
+    // Without a tray the tray window is the app's face; with one, the den comes forward.
+    if (!p.tray->inTray()) {
+        p.tray->reopen();
+        return;
+    }
+    p.dock.reopen([this] { parts_->den->show(std::nullopt); });
+}
 
 }  // namespace nappaw

@@ -24,6 +24,8 @@ public:
     MacAppDelegate& delegate();
     PlaygroundCoordinator& coordinator();
     PlaygroundWorld& world();
+    // Another start of the app asked this one to show itself.
+    void reopen();
 
 private:
     struct Parts;

@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     int code = 0;
     {
         nappaw::NappawMacApp lumaro(runLoop);
-        if (instance) instance->onReopen([] { nappaw::logLine("lumaro: reopen"); });
+        if (instance) instance->onReopen([&lumaro] { lumaro.reopen(); });
         // Signals, the session's end and quit() all pass here once.
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
                          [&lumaro] { lumaro.delegate().applicationWillTerminate(); });

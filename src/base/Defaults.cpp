@@ -83,6 +83,21 @@ bool Defaults::storable(std::string_view key, const json& value) {
     return false;
 }
 
+Subscription Defaults::observeChanges(std::function<void(std::string_view key)> fn) {
+    const std::size_t id = ++changeObservers_->nextId;
+    changeObservers_->entries.emplace_back(id, std::make_shared<ChangeObserver>(std::move(fn)));
+    std::weak_ptr<ChangeObservers> weak = changeObservers_;
+    return Subscription([weak, id] {
+        if (auto observers = weak.lock()) std::erase_if(observers->entries, [id](const auto& e) { return e.first == id; });
+    });
+}
+
+void Defaults::didChange(std::string_view key) {
+    // A copy: an observer may subscribe or unsubscribe while being told.
+    const auto entries = changeObservers_->entries;
+    for (const auto& entry : entries) (*entry.second)(key);
+}
+
 void Defaults::setBool(std::string_view key, bool v) { set(key, json(v)); }
 void Defaults::setNumber(std::string_view key, double v) { set(key, json(v)); }
 void Defaults::setInteger(std::string_view key, std::int64_t v) { set(key, json(v)); }
@@ -100,10 +115,16 @@ std::shared_ptr<const json> MemoryDefaults::value(std::string_view key) const {
 }
 void MemoryDefaults::set(std::string_view key, const json& value) {
     if (!storable(key, value)) return;
+    auto it = values_.find(key);
+    if (it != values_.end() && *it->second == value) return;
     values_[std::string(key)] = std::make_shared<const json>(value);
+    didChange(key);
 }
 void MemoryDefaults::remove(std::string_view key) {
-    if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
+    auto it = values_.find(key);
+    if (it == values_.end()) return;
+    values_.erase(it);
+    didChange(key);
 }
 std::vector<std::string> MemoryDefaults::keys() const {
     std::vector<std::string> out;
@@ -231,6 +252,7 @@ void FileDefaults::set(std::string_view key, const json& value) {
     if (it != values_.end() && *it->second == value) return;
     values_[std::string(key)] = std::make_shared<const json>(value);
     save();
+    didChange(key);
 }
 
 void FileDefaults::remove(std::string_view key) {
@@ -238,6 +260,7 @@ void FileDefaults::remove(std::string_view key) {
     if (it == values_.end()) return;
     values_.erase(it);
     save();
+    didChange(key);
 }
 
 std::vector<std::string> FileDefaults::keys() const {

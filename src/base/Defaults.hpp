@@ -2,6 +2,7 @@
 // Key-value preferences: named suites ("standard", the app group) of JSON values.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "base/JsonRead.hpp"
+#include "base/Published.hpp"
 
 namespace nappaw {
 
@@ -32,6 +34,10 @@ public:
     virtual std::vector<std::string> keys() const = 0;
 
     bool contains(std::string_view key) const { return value(key) != nullptr; }
+
+    // Told after each change made through this object (a set that changed the value, or a
+    // remove of a stored key), with the key, on the thread that made it.
+    [[nodiscard]] Subscription observeChanges(std::function<void(std::string_view key)> fn);
 
     // Typed reads: nullopt when absent or of another kind.
     std::optional<bool> boolValue(std::string_view key) const;
@@ -60,11 +66,22 @@ protected:
     // copying, comparing and writing a value recurse once per level.
     static bool storable(std::string_view key, const nlohmann::json& value);
 
+    // Suites call it after each change they store.
+    void didChange(std::string_view key);
+
     // Opened and closed by DefaultsBatch; batches nest. A suite that writes per change
     // holds its writes back until the outermost batch closes.
     virtual void beginBatch() {}
     virtual void endBatch() {}
     friend class DefaultsBatch;
+
+private:
+    using ChangeObserver = std::function<void(std::string_view)>;
+    struct ChangeObservers {
+        std::size_t nextId = 0;
+        std::vector<std::pair<std::size_t, std::shared_ptr<ChangeObserver>>> entries;
+    };
+    std::shared_ptr<ChangeObservers> changeObservers_ = std::make_shared<ChangeObservers>();
 };
 
 // Changes made while one is open reach the suite's file in one atomic write when the

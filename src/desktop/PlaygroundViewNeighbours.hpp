@@ -12,12 +12,10 @@
 
 #include "base/Geometry.hpp"
 #include "props/MacPropPlacement.hpp"
+#include "den/MacDenCategory.hpp"
 #include "props/OccupiedPropWiggleEngine.hpp"
 
 namespace nappaw {
-
-// The den window's categories, in their order.
-enum class MacDenCategory : std::uint8_t { pets, trees, mats, accessories, festival, wands, today, settings };
 
 class PlaygroundViewNeighbours {
 public:

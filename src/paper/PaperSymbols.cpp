@@ -19,6 +19,20 @@ constexpr std::array kPaperSymbolEntries{
     paperSymbolsIcon("chevron.right", "chevron-right"),
     paperSymbolsIcon("chevron.down", "chevron-down"),
     paperSymbolsIcon("chevron.up.chevron.down", "chevron-expand"),
+    paperSymbolsIcon("drop.fill", "droplet-fill"),
+    paperSymbolsIcon("figure.stand", "person-fill"),
+    // The set has no stretching figure: the open-armed one is the nearest.
+    paperSymbolsIcon("figure.flexibility", "universal-access"),
+    paperSymbolsIcon("shippingbox", "box-seam"),
+    paperSymbolsIcon("shippingbox.fill", "box-seam-fill"),
+    paperSymbolsIcon("minus.circle", "dash-circle"),
+    paperSymbolsIcon("lock.fill", "lock-fill"),
+    paperSymbolsIcon("questionmark.circle.fill", "question-circle-fill"),
+    paperSymbolsIcon("wand.and.stars", "magic"),
+    // The set has no bed, stacked shelf or sofa: the nearest household pictures.
+    paperSymbolsIcon("bed.double.fill", "house-heart-fill"),
+    paperSymbolsIcon("square.stack.3d.up.fill", "layers-fill"),
+    paperSymbolsIcon("sofa.fill", "lamp-fill"),
     PaperSymbolEntry{"pawprint.fill", {}, PaperOwnGlyph::pawPrint},
 };
 

@@ -150,6 +150,44 @@ std::optional<std::vector<std::string>> MacPropSelection::togglingAccessory(cons
     return ids;
 }
 
+bool MacPropSelection::accessoryCounts(std::string_view id, std::int64_t lilyStage) {
+    return !isCatGrassID(id) || lilyStage >= kCatGrassClaimedStage;
+}
+
+std::size_t MacPropSelection::countedAccessories(const std::vector<std::string>& ids, std::int64_t lilyStage) {
+    return static_cast<std::size_t>(
+        std::ranges::count_if(ids, [&](const std::string& id) { return accessoryCounts(id, lilyStage); }));
+}
+
+std::optional<std::vector<std::string>> MacPropSelection::addedAccessories(const std::vector<std::string>& current,
+                                                                           std::string_view id,
+                                                                           const MacPropCatalog& catalog,
+                                                                           std::int64_t lilyStage,
+                                                                           std::size_t limit) {
+    if (contains(current, id)) return current;
+    // A stage outside 0...4 counts as its nearest end.
+    if (isCatGrassID(id) && std::clamp<std::int64_t>(lilyStage, 0, kCatGrassClaimedStage) != kCatGrassClaimedStage)
+        return std::nullopt;
+    std::vector<std::string> ids;
+    for (const auto& placed : current)
+        if (accessoryCounts(placed, lilyStage)) ids.push_back(placed);
+    if (ids.size() >= limit) return std::nullopt;
+    ids.emplace_back(id);
+    return sanitizedAccessoryIDs(ids, catalog, limit);
+}
+
+std::optional<std::vector<std::string>> MacPropSelection::toggledAccessories(const std::vector<std::string>& current,
+                                                                             std::string_view id,
+                                                                             const MacPropCatalog& catalog,
+                                                                             std::int64_t lilyStage,
+                                                                             std::size_t limit) {
+    if (!contains(current, id)) return addedAccessories(current, id, catalog, lilyStage, limit);
+    std::vector<std::string> ids;
+    for (const auto& placed : current)
+        if (placed != id) ids.push_back(placed);
+    return sanitizedAccessoryIDs(ids, catalog, limit);
+}
+
 double MacPropSelection::accessoryXFor(std::string_view id, const MacPropCatalog& catalog) const {
     if (const auto it = accessoryPositions.find(id); it != accessoryPositions.end())
         return clampX(it->second.normalizedX);

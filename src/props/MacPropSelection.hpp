@@ -2,6 +2,7 @@
 // The user's chosen furniture (one tree, one wand, at most one mat, a few accessories) and
 // where the mat and each accessory stand, with its keys in the standard defaults.
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -61,6 +62,26 @@ struct MacPropSelection {
                                                                      std::string_view id,
                                                                      const MacPropCatalog& catalog,
                                                                      std::size_t limit);
+
+    // The cat-grass pot joins the accessories only once the white-lily story is over: its
+    // ids count, and can be added, from this stored stage on.
+    static constexpr std::int64_t kCatGrassClaimedStage = 4;
+    static bool isCatGrassID(std::string_view id) { return id == "catgrass" || id == "furn.mac.catgrass"; }
+    // Whether a placed id takes one of the places (the cat grass before its stage does not).
+    static bool accessoryCounts(std::string_view id, std::int64_t lilyStage);
+    static std::size_t countedAccessories(const std::vector<std::string>& ids, std::int64_t lilyStage);
+    // The list after taking a placed id away (every copy) or putting a new one out behind
+    // the ids that count; none when the add is refused (the cat grass before its stage, or
+    // `limit` ids already counting). Either list is then cleaned as sanitizedAccessoryIDs.
+    static std::optional<std::vector<std::string>> toggledAccessories(const std::vector<std::string>& current,
+                                                                      std::string_view id,
+                                                                      const MacPropCatalog& catalog,
+                                                                      std::int64_t lilyStage, std::size_t limit);
+    // Only the adding half: an id already placed leaves the list as it is.
+    static std::optional<std::vector<std::string>> addedAccessories(const std::vector<std::string>& current,
+                                                                    std::string_view id,
+                                                                    const MacPropCatalog& catalog,
+                                                                    std::int64_t lilyStage, std::size_t limit);
 
     // The accessory's normalized X: its saved position, else its stored X, else the
     // catalog's default.

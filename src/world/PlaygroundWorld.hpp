@@ -1061,8 +1061,26 @@ public:
     // ---- props ----
     // The furniture catalog the selection is checked against (the services', else built-ins).
     const MacPropCatalog& propCatalog() const;
-    // The shelves' add or remove of an accessory; a full list refuses the add.
-    void toggleAccessory(std::string_view accessoryID);
+    // The den's shelves choose furniture through these. A tree or wand id the catalog does
+    // not list, or the one already chosen, changes nothing.
+    void selectTree(std::string_view treeID);
+    void selectWand(std::string_view wandID);
+    // Puts that mat out, or takes the mat away with none (the checks of equipMat).
+    void equipFurniture(std::optional<std::string_view> matID);
+    // Fewer than kAccessoryLimit of the placed accessories count; the cat grass counts only
+    // once the white-lily story is over.
+    bool canAddAccessory() const;
+    // Takes a placed accessory away, or puts a new one out. Refused (false, no change): the
+    // cat grass before the lily story is over, and an add to a full list. True whenever a
+    // new list was formed, even when cleaning it left it as it was: callers that report a
+    // success check that the id is now placed.
+    bool toggleAccessory(std::string_view accessoryID);
+    // The adding half of the toggle: an id already placed stays (true); otherwise as the
+    // toggle's add.
+    bool addAccessory(std::string_view accessoryID);
+    // The stored white-lily stage as the furniture rules read it (app-group suite, else the
+    // standard defaults; missing reads 0), not limited.
+    std::int64_t storedLilyStage() const;
     // Whether a prop picture can be shown (asset name, custom picture path or none). The app
     // installs the picture check; none installed: no picture shows, the placeholders stand.
     std::function<bool(std::string_view assetName, const std::optional<std::string>& customImagePath)> macPropImage;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -284,4 +286,43 @@ TEST(Defaults, ACallersDeeplyNestedValueIsRefusedByBothSuites) {
     EXPECT_FALSE(reopened.contains("deep.one past the limit"));
     EXPECT_EQ(*reopened.record("deep.v1"), (json{{"kept", true}}));
     EXPECT_EQ(reopened.boolValue("after.deep.a hundred thousand levels"), true);
+}
+
+namespace {
+
+// Each step on a suite, and the keys its observer must be told of.
+void exerciseChangeObservers(Defaults& d, const std::string& suite) {
+    std::vector<std::string> told;
+    auto subscription = d.observeChanges([&told](std::string_view key) { told.emplace_back(key); });
+    const struct {
+        const char* step;
+        std::function<void()> run;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"a new key", [&] { d.setInteger("a", 1); }, {"a"}},
+        {"the same value again", [&] { d.setInteger("a", 1); }, {}},
+        {"another value", [&] { d.setInteger("a", 2); }, {"a"}},
+        {"a refused value", [&] { d.setRecord("a", nestedArrays(Defaults::kMaxValueDepth + 1)); }, {}},
+        {"a removed key", [&] { d.remove("a"); }, {"a"}},
+        {"a key that is not there", [&] { d.remove("a"); }, {}},
+    };
+    for (const auto& c : cases) {
+        told.clear();
+        c.run();
+        EXPECT_EQ(told, c.expected) << suite << ": " << c.step;
+    }
+    subscription.reset();
+    told.clear();
+    d.setInteger("b", 1);
+    EXPECT_TRUE(told.empty()) << suite << ": after the subscription ended";
+}
+
+}  // namespace
+
+TEST(Defaults, ObserversAreToldOfEachStoredChangeOnly) {
+    MemoryDefaults memory;
+    exerciseChangeObservers(memory, "memory");
+    TempFolder tmp;
+    FileDefaults file(tmp.path() / "standard.json");
+    exerciseChangeObservers(file, "file");
 }

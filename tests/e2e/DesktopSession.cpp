@@ -25,7 +25,7 @@ void startLumaroOn(testing::PrivateDesktop& desktop, LumaroProcess& lumaro, cons
         std::vector<std::unique_ptr<testing::ScopedEnvironment>> environment;
         for (const auto& [name, value] : plan.environment)
             environment.push_back(std::make_unique<testing::ScopedEnvironment>(name, value));
-        ASSERT_TRUE(lumaro.start());
+        ASSERT_TRUE(lumaro.start()) << lumaro.startFailure();
     }
     ASSERT_TRUE(waitUntil(desktop, [&] { return windowOfProcess(desktop, lumaro.pid()) != 0; }, kStartSeconds))
         << "no panel window\n" << lumaro.log();
@@ -45,7 +45,7 @@ void startDesktopSession(const DesktopSessionPlan& plan, std::unique_ptr<testing
         ASSERT_TRUE(waitUntil(*desktop, [&] { return compositorRunning(*desktop); }, kActSeconds))
             << "xcompmgr did not start";
     }
-    lumaro = std::make_unique<LumaroProcess>(desktop->display());
+    lumaro = std::make_unique<LumaroProcess>(desktop->display(), plan.tray);
     if (plan.prepare) plan.prepare(*lumaro);
     startLumaroOn(*desktop, *lumaro, plan);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The start every end-to-end fixture shares: the tools it needs checked, a private desktop
 // (Xvfb with openbox and, unless asked otherwise, xcompmgr) and the real lumaro on it with
-// a fresh temporary home, waited for until its panel window is managed.
+// a fresh temporary home, a session bus of its own and (unless asked otherwise) a panel's
+// tray there, waited for until its panel window is managed.
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,8 +17,11 @@ namespace nappaw::e2e {
 struct DesktopSessionPlan {
     enum class Pointer { xdotool, none };
     enum class Compositor { xcompmgr, none };
+    using Tray = LumaroProcess::Tray;
     Pointer pointer = Pointer::xdotool;
     Compositor compositor = Compositor::xcompmgr;
+    // With a tray host the tray icon goes there; without, the app shows its tray window.
+    Tray tray = Tray::host;
     // Set in the app's environment for its start (name, value).
     std::vector<std::pair<std::string, std::string>> environment;
     // Runs on the app's fresh home before it starts (saved settings, for one).

@@ -119,7 +119,7 @@ protected:
     }
     MacDockIconManager& make() {
         bundle = std::make_unique<DirectoryResourceFolder>(folder.path().toStdString());
-        artist = std::make_unique<QtDockIconArtist>(*bundle, nullptr, standIns);
+        artist = std::make_unique<QtDockIconArtist>(*bundle, nullptr);
         target = std::make_unique<QtDockIconTarget>(QIcon(QPixmap::fromImage(solid(32, 32, Qt::green))));
         manager = std::make_unique<MacDockIconManager>(
             MacDockIconManager::Services{defaults, scheme, notifications, pets, *artist, *target});
@@ -128,7 +128,6 @@ protected:
     QImage shown() const { return target->currentIcon().pixmap(QSize(512, 512)).toImage(); }
 
     QTemporaryDir folder;
-    DockArtStandIns standIns = DockArtStandIns::none;  // the listed fallbacks, unless a test wants the drawn art
     MemoryDefaults defaults;
     FakeColorScheme scheme;
     NotificationCenter notifications;
@@ -172,38 +171,26 @@ TEST_F(DockIconWithBundle, UnreadablePictureCountsAsMissing) {
     EXPECT_EQ(manager->previewImage(MacDockIconStyle::near, ""), nullptr);
 }
 
-TEST_F(DockIconWithBundle, DrawnStandInsServeUntilTheArtExists) {
-    standIns = DockArtStandIns::drawn;
+TEST_F(DockIconWithBundle, MissingPicturesFallBackAsListed) {
     make().setStyle(MacDockIconStyle::near);
-    const QImage light = shown();
-    EXPECT_TRUE(near(light.pixel(256, 400), QColor(28, 23, 20))) << "the ink head fills the tile";
-    EXPECT_TRUE(near(light.pixel(70, 90), QColor(244, 236, 223))) << "light paper around it";
+    EXPECT_TRUE(near(shown().pixel(16, 16), QColor(Qt::green))) << "no near picture: the application's own icon";
+    EXPECT_EQ(manager->previewImage(MacDockIconStyle::near, ""), nullptr);
+    EXPECT_EQ(manager->previewImage(MacDockIconStyle::paw, ""), nullptr);
+    put("MacDockIconPaw", solid(64, 64, QColor(0, 0, 255)));
     scheme.set(ColorSchemePreference::preferDark);
-    const QImage dark = shown();
-    EXPECT_TRUE(near(dark.pixel(256, 400), QColor(255, 244, 224))) << "a paper head on the dark picture";
-    EXPECT_LT(qRed(dark.pixel(70, 440)), 40);
     const auto paw = manager->previewImage(MacDockIconStyle::paw, "");
-    ASSERT_NE(paw, nullptr);
-    EXPECT_TRUE(near(dynamic_cast<const QtDockPicture&>(*paw).image().pixel(256, 300), QColor(255, 244, 224)))
-        << "the dark paw: a paper paw print";
-    EXPECT_EQ(manager->previewImage(MacDockIconStyle::activePet, "builtin.77art"), nullptr)
-        << "portraits are never drawn in";
-    // A picture in the bundle wins over the stand-in.
-    put("MacDockIconNearDark", solid(64, 64, QColor(0, 128, 0)));
-    QtDockIconArtist fresh(*bundle, nullptr, DockArtStandIns::drawn);
-    const auto inBundle = fresh.asset("MacDockIconNearDark");
-    ASSERT_NE(inBundle, nullptr);
-    EXPECT_EQ(dynamic_cast<const QtDockPicture&>(*inBundle).image().size(), QSize(64, 64));
+    ASSERT_NE(paw, nullptr) << "no dark paw: the light one";
+    EXPECT_TRUE(near(dynamic_cast<const QtDockPicture&>(*paw).image().pixel(32, 32), QColor(0, 0, 255)));
 }
 
-TEST(LumaroAppIcon, StandInIsAPawOnPaper) {
-    const QIcon icon = lumaroApplicationIcon(DirectoryResourceFolder("/nonexistent"));
+TEST(LumaroAppIcon, TheBundlesPictureOrTheDesktopsDefault) {
+    EXPECT_TRUE(lumaroApplicationIcon(DirectoryResourceFolder("/nonexistent")).isNull());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(solid(64, 64, QColor(255, 0, 0)).save(folder.filePath(QStringLiteral("LumaroAppIcon.png"))));
+    const QIcon icon = lumaroApplicationIcon(DirectoryResourceFolder(folder.path().toStdString()));
     ASSERT_FALSE(icon.isNull());
-    const QImage image = drawLumaroApplicationIcon(512);
-    EXPECT_TRUE(near(image.pixel(100, 256), QColor(255, 244, 224)));
-    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
-    const QRgb pad = image.pixel(256, 300);
-    EXPECT_LT(qRed(pad), 60) << "ink paw pad in the middle";
+    EXPECT_TRUE(near(icon.pixmap(QSize(64, 64)).toImage().pixel(32, 32), QColor(255, 0, 0)));
 }
 
 }  // namespace

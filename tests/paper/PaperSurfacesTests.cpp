@@ -240,8 +240,12 @@ TEST(PaperHeroNumberTest, ShrinksToThreeQuartersBeforeCutting) {
     EXPECT_LE(number.valueRect().width(), natural / 3 + 1);
 }
 
-TEST(PaperSymbolTest, EveryNameInTheTableDrawsInItsTint) {
-    for (const PaperSymbolEntry& entry : paperSymbolTable()) {
+// Without the bundle's icon files, the kit's own marks stand in for the common symbols (the
+// bundle test below covers every name of the table).
+TEST(PaperSymbolTest, TheStandInsDrawWithoutTheBundleInTheirTint) {
+    for (const std::string_view name : {"xmark", "plus", "minus", "checkmark", "chevron.right", "chevron.down",
+                                        "chevron.up.chevron.down", "pawprint.fill"}) {
+        const PaperSymbolEntry entry = *paperSymbol(name);
         EXPECT_NE(resolvePaperSymbol(entry.name, nullptr), PaperSymbolResolution::missing) << entry.name;
         QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);

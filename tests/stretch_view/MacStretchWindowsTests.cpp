@@ -84,7 +84,6 @@ TEST_F(StretchWindowTest, OpensCentredTitledAndStartsAFreshSet) {
     EXPECT_EQ(view()->geometry(), QRect(0, 0, 440, 640));
 
     EXPECT_TRUE(dock.isOpen(MacStretchWindows::kWindowIdentifier));
-    EXPECT_TRUE(*dock.isRegular());
     EXPECT_EQ(world.count("summonForStretch"), 1);
     EXPECT_EQ(world.count("interruptPlayForSession"), 1);
     EXPECT_TRUE(windows().hidPlayground());
@@ -102,7 +101,7 @@ TEST_F(StretchWindowTest, PetAtAFriendsOpensNoWindow) {
     open();
     EXPECT_EQ(windows().stretchWindow(), nullptr);
     EXPECT_EQ(world.calls, std::vector<std::string>{"callPetOver(true)"});
-    EXPECT_TRUE(dock.openWindows().empty());
+    EXPECT_TRUE(dock.open.empty());
     EXPECT_FALSE(session->isOpen());
 }
 
@@ -163,8 +162,8 @@ TEST_P(StretchWindowClosing, ReleasesTheWindowClosesTheSessionAndBringsThePlaygr
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(windows().stretchWindow(), nullptr);
     EXPECT_TRUE(watch.isNull());  // dropped: the next opening builds a new one
-    EXPECT_TRUE(dock.openWindows().empty());
-    EXPECT_FALSE(*dock.isRegular());
+    EXPECT_TRUE(dock.open.empty());
+    EXPECT_EQ(dock.calls.back(), "close mac.stretch");
     EXPECT_FALSE(session->isOpen());
     EXPECT_FALSE(session->head().wanted());
     EXPECT_FALSE(windows().hidPlayground());

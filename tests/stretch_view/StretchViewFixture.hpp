@@ -17,13 +17,13 @@
 #include "base/Defaults.hpp"
 #include "platform/ResourceFolder.hpp"
 #include "platform/fake/FakeAttitudeSource.hpp"
+#include "platform/fake/FakeAppPresence.hpp"
 #include "platform/fake/FakePointerState.hpp"
 #include "platform/fake/FakeScreenList.hpp"
 #include "platform/fake/FakeScreenReaderSetting.hpp"
 #include "platform/fake/ManualRunLoop.hpp"
 #include "stretch/FollowFrameDecoder.hpp"
 #include "stretch/MacStretchSession.hpp"
-#include "stretch/view/MacDockActivationCoordinator.hpp"
 #include "stretch/view/MacStretchWindows.hpp"
 
 namespace nappaw::test {
@@ -128,7 +128,7 @@ protected:
     std::unique_ptr<MacStretchSession> session;
 
     RecordingStretchWorld world;
-    MacDockActivationCoordinator dock;
+    FakeAppWindowRegistry dock;
     FakeScreenList screens;
     FakePointerState pointer;
     std::unique_ptr<MacStretchWindows> windows_;

@@ -2,8 +2,11 @@
 // and the springs the view draws with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "menubar/popover/TrayPopoverTexts.hpp"
-#include "menubar/popover/TraySpring.hpp"
+#include "menubar/popover/MacTrayPopover.hpp"
+#include "paper/PaperSpring.hpp"
 
 namespace nappaw {
 namespace {
@@ -284,37 +287,25 @@ TEST(TrayStrip, AVersionWithFormatCharactersIsShownAsItIs) {
 
 // --- springs ---
 
-TEST(TraySprings, StartAtRestOvershootAndSettle) {
-    EXPECT_EQ(kTrayPopSpring.progress(0), 0);
-    // The pop spring overshoots its target; the tile spring barely.
+TEST(TraySprings, PopOvershootsTheTileMorphBarelyBothSettle) {
+    PaperSpringValue pop(MacTrayPopover::kPopSpring, 0);
+    PaperSpringValue tile(MacTrayPopover::kTileSpring, 0);
+    pop.setTarget(1, 0);
+    tile.setTarget(1, 0);
+    EXPECT_EQ(pop.value(0), 0);
     double popPeak = 0;
     double tilePeak = 0;
     for (double t = 0; t < 1.5; t += 0.005) {
-        popPeak = std::max(popPeak, kTrayPopSpring.progress(t));
-        tilePeak = std::max(tilePeak, kTrayTileSpring.progress(t));
+        popPeak = std::max(popPeak, pop.value(t));
+        tilePeak = std::max(tilePeak, tile.value(t));
     }
     EXPECT_GT(popPeak, 1.1);
+    EXPECT_GT(tilePeak, 1.0);
     EXPECT_LT(tilePeak, 1.03);
-    EXPECT_FALSE(kTrayPopSpring.settled(0.2));
-    EXPECT_TRUE(kTrayPopSpring.settled(1.5));
-    EXPECT_NEAR(kTrayTileSpring.progress(1.5), 1, 1e-3);
-    EXPECT_EQ((TraySpring{0.3, 1.0}).progress(10), 1);
-    EXPECT_NEAR((TraySpring{0.3, 2.0}).progress(2), 1, 1e-2);
-}
-
-TEST(TraySprings, AnimatedValueRetargetsFromWhereItStands) {
-    TrayAnimatedValue v(0);
-    v.setTarget(100, 10, &kTrayTileSpring);
-    const double mid = v.valueAt(10.1);
-    EXPECT_GT(mid, 0);
-    EXPECT_LT(mid, 100);
-    v.setTarget(0, 10.1, &kTrayTileSpring);
-    EXPECT_DOUBLE_EQ(v.valueAt(10.1), mid);
-    EXPECT_EQ(v.valueAt(20), 0);
-    v.setTarget(5, 20, nullptr);
-    EXPECT_EQ(v.valueAt(20), 5);
-    EXPECT_FALSE(v.isMoving(20));
-    EXPECT_EQ(trayInterpolatedFrame(Rect(0, 0, 10, 10), Rect(10, 20, 30, 40), 0.5), Rect(5, 10, 20, 25));
+    EXPECT_TRUE(pop.isMoving(0.2));
+    EXPECT_FALSE(pop.isMoving(1.5));
+    EXPECT_FALSE(tile.isMoving(1.5));
+    EXPECT_EQ(tile.value(1.5), 1);
 }
 
 }  // namespace

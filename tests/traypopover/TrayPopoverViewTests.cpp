@@ -5,11 +5,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEnterEvent>
 #include <QImage>
 #include <QMouseEvent>
 
 #include "FakeTrayPopoverActions.hpp"
 #include "base/Defaults.hpp"
+#include "menubar/popover/TrayFishTip.hpp"
 #include "menubar/view/MacTrayPopoverView.hpp"
 #include "platform/fake/FakeReduceMotionSetting.hpp"
 #include "platform/fake/ManualRunLoop.hpp"
@@ -238,6 +240,88 @@ TEST_F(ViewFixture, UpdateStripTakesItsPlaceAndColour) {
     download->click();
     EXPECT_EQ(actions.calls, (std::vector<std::string>{"updatePrimary"}));
 }
+
+// --- the fish pill's tip ---
+
+void pointerEnters(QWidget* widget) {
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(widget, &enter);
+}
+
+void pointerLeaves(QWidget* widget) {
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(widget, &leave);
+}
+
+TEST_F(ViewFixture, RestingOnTheFishPillOpensTheCardUnderIt) {
+    open();
+    QAbstractButton* pill = view->buttonNamed(QString::fromStdString(popover->fishPillText()));
+    ASSERT_NE(pill, nullptr) << "the pill is a control named by its text";
+    const auto layout = view->currentLayout();
+    const QPointF quick = layout.quickGrid.topLeft() + QPointF(20, 19);
+    const QColor quickBefore = at(shot(), quick);
+    ASSERT_NE(quickBefore, rgbOf(TrayColor::cream));
+    pointerEnters(pill);
+    loop.advance(0.1);
+    EXPECT_EQ(view->fishTipCard(), nullptr) << "not while the pointer passes over";
+    loop.advance(0.05);
+    QWidget* card = view->fishTipCard();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->width(), 292);
+    EXPECT_GE(card->y(), pill->geometry().bottom());
+    EXPECT_LE(card->geometry().bottom(), view->height());
+    EXPECT_EQ(card->accessibleName(), QStringLiteral("怎么攒小鱼干"));
+    EXPECT_NE(at(shot(), quick), quickBefore) << "the card lies over the quick actions";
+    // Over to the card and away from it.
+    pointerLeaves(pill);
+    loop.advance(0.1);
+    pointerEnters(card);
+    loop.advance(1);
+    EXPECT_NE(view->fishTipCard(), nullptr);
+    pointerLeaves(card);
+    loop.advance(0.19);
+    EXPECT_EQ(view->fishTipCard(), nullptr);
+    EXPECT_EQ(at(shot(), quick), quickBefore);
+}
+
+TEST_F(ViewFixture, ClickingTheFishPillTogglesTheCardAndATileClosesIt) {
+    open();
+    QAbstractButton* pill = view->buttonNamed(QString::fromStdString(popover->fishPillText()));
+    ASSERT_NE(pill, nullptr);
+    pill->click();
+    EXPECT_NE(view->fishTipCard(), nullptr);
+    pill->click();
+    EXPECT_EQ(view->fishTipCard(), nullptr);
+    pill->click();
+    popover->toggleTile(TrayTile::water);
+    EXPECT_EQ(view->fishTipCard(), nullptr);
+    EXPECT_FALSE(view->fishTip().shown().value());
+    popover->toggleTile(TrayTile::water);
+    loop.advance(2);
+    EXPECT_EQ(view->fishTipCard(), nullptr) << "closed, not hidden for a while";
+}
+
+class FishPillGrowth : public ViewFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FishPillGrowth, TheHoveredPillGrowsUnlessMotionIsReduced) {
+    const bool reduceMotion = GetParam();
+    reduce.set(reduceMotion);
+    open();
+    loop.advance(2);
+    QAbstractButton* pill = view->buttonNamed(QString::fromStdString(popover->fishPillText()));
+    ASSERT_NE(pill, nullptr);
+    const QRect row = view->currentLayout().statusLine.toAlignedRect();
+    const QImage before = shot().copy(row);
+    pointerEnters(pill);
+    loop.advance(1);
+    const QImage hovered = shot().copy(row);
+    EXPECT_EQ(hovered == before, reduceMotion);
+    pointerLeaves(pill);
+    loop.advance(2);
+    EXPECT_EQ(shot().copy(row), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReduceMotion, FishPillGrowth, ::testing::Bool());
 
 }  // namespace
 }  // namespace nappaw

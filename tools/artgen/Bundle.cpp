@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 
+#include "AppIcons.hpp"
 #include "CatTree.hpp"
 #include "FlowClips.hpp"
 #include "FollowFrames.hpp"
@@ -512,6 +513,17 @@ int writeBundle(const BundleOptions& opt) {
             const std::string name = picture.assetName + ".png";
             std::string error;
             if (writePng(opt.out / name, furniture::render(picture, furnitureOutlinePt), error))
+                noteWritten(name);
+            else
+                errors.add(error);
+        });
+    }
+    // The application's icon, the pictures of its tiles and the paper texture.
+    for (const appicons::Picture& picture : appicons::pictures()) {
+        tasks.push_back([&, picture] {
+            const std::string name = picture.name + ".png";
+            std::string error;
+            if (writePng(opt.out / name, picture.draw(), error))
                 noteWritten(name);
             else
                 errors.add(error);

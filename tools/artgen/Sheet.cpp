@@ -1,5 +1,6 @@
 // The contact sheet: every hub pose and the cat tree (bare, and with the cat resting on its
-// perches as the desktop places it), then a strip of key frames of each tier-A clip, so a
+// perches as the desktop places it), the application's icon with its tile pictures and the
+// paper texture, then a strip of key frames of each tier-A clip, so a
 // person can judge the art at a glance. By default each cell fits its pose; at a fixed
 // scale every cell is drawn at the same pixels per rig unit over a shared floor line, so
 // sizes and jump heights compare across clips.
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "AppIcons.hpp"
 #include "Bundle.hpp"
 #include "CatTree.hpp"
 #include "HubPoses.hpp"
@@ -136,6 +138,21 @@ QImage treeCell(const QImage& still, double pxPerPt, double sitHeightPx, const t
     return image;
 }
 
+// A bundle picture fitted into a cell above its caption strip.
+QImage pictureCell(const QImage& picture) {
+    QImage image(kCellW, kCellH, QImage::Format_ARGB32_Premultiplied);
+    image.fill(kPaper);
+    const QRectF room(6, 6, kCellW - 12, kCellH - kLabelH - 12);
+    const double s = std::min(room.width() / picture.width(), room.height() / picture.height());
+    const QSizeF drawn(picture.width() * s, picture.height() * s);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(room.center().x() - drawn.width() / 2, room.center().y() - drawn.height() / 2, drawn.width(),
+                       drawn.height()),
+                picture);
+    return image;
+}
+
 }  // namespace
 
 int writeSheet(const std::filesystem::path& png, int jobs, bool fixedScale) {
@@ -204,6 +221,11 @@ int writeSheet(const std::filesystem::path& png, int jobs, bool fixedScale) {
     for (const auto& [caption, perch] : treeViews) treeCells.push_back({{}, {}, {}, caption, {}, {}});
     for (size_t i = 0; i < treeCells.size(); ++i)
         tasks.push_back([&, i] { treeCells[i].image = treeCell(treeStill, treePxPerPt, sitHeightPx, treeViews[i].second); });
+    const std::vector<appicons::Picture> iconPictures = appicons::pictures();
+    std::vector<Cell> iconCells;
+    for (const auto& picture : iconPictures) iconCells.push_back({{}, {}, {}, picture.name, {}, {}});
+    for (size_t i = 0; i < iconCells.size(); ++i)
+        tasks.push_back([&, i] { iconCells[i].image = pictureCell(iconPictures[i].draw()); });
     runParallel(tasks, jobs);
 
     // Hub row across the top, then the strips in two columns; a strip of the fixed-scale
@@ -219,14 +241,15 @@ int writeSheet(const std::filesystem::path& png, int jobs, bool fixedScale) {
         hubRowW += t.image.width();
         hubRowH = std::max(hubRowH, t.image.height());
     }
+    const int iconRowY = 56 + hubRowH + 24;
     std::vector<int> pairY;  // top of each pair of strips, and the bottom after the last
-    int y = 56 + hubRowH + 24;
+    int y = iconRowY + kCellH + 24;
     for (size_t i = 1; i < rows.size(); i += 2) {
         pairY.push_back(y);
         const int h = std::max(rowH(rows[i]), i + 1 < rows.size() ? rowH(rows[i + 1]) : 0);
         y += h + 8;
     }
-    const int width = std::max(2 * colW, hubRowW + 40);
+    const int width = std::max({2 * colW, hubRowW + 40, int(iconCells.size()) * kCellW + 40});
     const int height = y + 20;
     QImage sheet(width, height, QImage::Format_ARGB32_Premultiplied);
     sheet.fill(kPaper.darker(104));
@@ -261,6 +284,7 @@ int writeSheet(const std::filesystem::path& png, int jobs, bool fixedScale) {
         drawCell(t, hubX, 56 + hubRowH - t.image.height());
         hubX += t.image.width();
     }
+    for (size_t i = 0; i < iconCells.size(); ++i) drawCell(iconCells[i], 20 + int(i) * kCellW, iconRowY);
     for (size_t i = 1; i < rows.size(); ++i) {
         const int col = int(i - 1) % 2;
         const int x0 = col * colW + 10;

@@ -4,8 +4,10 @@
 // holds an empty wallet: balance 0, nothing awarded of a cap of 0, not paused, no catalog.
 // Main actor only. The app makes one and passes it by reference.
 #include <cstdint>
+#include <vector>
 
 #include "base/Published.hpp"
+#include "fish/wire/FishWire.hpp"
 
 namespace nappaw {
 
@@ -19,6 +21,9 @@ public:
     const Published<std::int64_t>& todayAwarded() const { return todayAwarded_; }
     const Published<std::int64_t>& todayCap() const { return todayCap_; }
     const Published<bool>& isPaused() const { return isPaused_; }
+    // The items fish can redeem and the festival events running now.
+    const Published<std::vector<FishCatalogItem>>& catalog() const { return catalog_; }
+    const Published<std::vector<FishEventProgress>>& events() const { return events_; }
 
     // Bumped before any of the fields above changes (observers rebuild on a later turn).
     const Published<std::uint64_t>& willChange() const { return willChange_; }
@@ -31,6 +36,8 @@ private:
     Published<std::int64_t> todayAwarded_{0};
     Published<std::int64_t> todayCap_{0};
     Published<bool> isPaused_{false};
+    Published<std::vector<FishCatalogItem>> catalog_;
+    Published<std::vector<FishEventProgress>> events_;
     Published<std::uint64_t> willChange_{0};
 };
 

@@ -1,5 +1,8 @@
 #include "menubar/popover/MacTrayPopover.hpp"
 
+#include <algorithm>
+#include <utility>
+
 #include "base/Defaults.hpp"
 #include "base/Text.hpp"
 #include "platform/ReduceMotionSetting.hpp"
@@ -19,7 +22,7 @@ std::string trayPopoverDrinkLine(DrinkSource source, std::int64_t todayWaterML, 
 MacTrayPopover::MacTrayPopover(MacTrayPopoverServices services, std::function<void(MacDenCategory)> onOpenDen,
                                std::function<void()> dismiss)
     : services_(std::move(services)), onOpenDen_(std::move(onOpenDen)), dismiss_(std::move(dismiss)) {
-    setPetState(false, false, nullptr);
+    setPetState(false, false, PetMotion::jump);
 }
 
 MacTrayPopover::~MacTrayPopover() = default;
@@ -97,7 +100,7 @@ void MacTrayPopover::resetTransientState() {
     drinkTask_.cancel();
     expandedTile_.reset();
     morph_ = {};
-    morphAnimated_ = false;
+    morphProgress_.snap(1);
     flashWaterDone_ = false;
     blinkOverlay_.reset();
     recentDrinkLine_.reset();
@@ -106,9 +109,9 @@ void MacTrayPopover::resetTransientState() {
 void MacTrayPopover::popoverDidAppear() {
     resetTransientState();
     if (reduceMotion()) {
-        setPetState(true, false, nullptr);
+        setPetState(true, false, PetMotion::jump);
     } else {
-        setPetState(false, false, nullptr);
+        setPetState(false, false, PetMotion::jump);
         animTask_ = services_.loop.schedule(kPeekInDelaySeconds, [this] { runPeekIn(); });
     }
     changed();
@@ -121,12 +124,12 @@ void MacTrayPopover::popoverDidShow() {
 
 void MacTrayPopover::popoverDidHide() {
     resetTransientState();
-    setPetState(false, false, nullptr);
+    setPetState(false, false, PetMotion::jump);
     changed();
 }
 
 void MacTrayPopover::runPeekIn() {
-    setPetState(true, happyBounce_, &kTrayPopSpring);
+    setPetState(true, happyBounce_, PetMotion::spring);
     changed();
     if (effectiveSkinID() != kTrayBuiltinSkinID) {
         animTask_.cancel();
@@ -178,13 +181,13 @@ void MacTrayPopover::toggleTile(ExpandedTile tile) {
     const std::optional<ExpandedTile> next =
         expandedTile_ == tile ? std::nullopt : std::optional<ExpandedTile>(tile);
     const double now = services_.loop.uptimeSeconds();
+    morph_ = {expandedTile_, next, 1};
     if (reduceMotion()) {
-        morph_ = {expandedTile_, next, 1};
-        morphAnimated_ = false;
+        morphProgress_.snap(1);
     } else {
-        morph_ = {expandedTile_, next, 0};
-        morphStartUptime_ = now;
-        morphAnimated_ = true;
+        // A change while the shapes still move starts over from the layout now asked to leave.
+        morphProgress_.snap(0);
+        morphProgress_.setTarget(1, now);
     }
     expandedTile_ = next;
     changed();
@@ -215,8 +218,8 @@ void MacTrayPopover::logDrink(DrinkSource source, std::optional<std::int64_t> am
     flashWaterDone_ = true;
     const bool reduce = reduceMotion();
     // Up at once (a pet still springing up keeps its spring), then squashed by the pop spring.
-    if (!peekedIn_) setPetState(true, happyBounce_, nullptr);
-    if (!reduce) setPetState(true, true, &kTrayPopSpring);
+    if (!peekedIn_) setPetState(true, happyBounce_, PetMotion::jump);
+    if (!reduce) setPetState(true, true, PetMotion::spring);
     changed();
     if (reduce) {
         drinkTask_ = services_.loop.schedule(kWaterFlashSeconds, [this] {
@@ -227,7 +230,7 @@ void MacTrayPopover::logDrink(DrinkSource source, std::optional<std::int64_t> am
         return;
     }
     drinkTask_ = services_.loop.schedule(kBounceSeconds, [this] {
-        setPetState(peekedIn_, false, &kTrayPopSpring);
+        setPetState(peekedIn_, false, PetMotion::spring);
         changed();
         if (effectiveSkinID() == kTrayBuiltinSkinID) startBlink();
         drinkTask_ = services_.loop.schedule(kWaterFlashSeconds, [this] {
@@ -333,40 +336,43 @@ void MacTrayPopover::dismiss() {
 
 // --- motion ---
 
-void MacTrayPopover::setPetState(bool peekedIn, bool happyBounce, const TraySpring* spring) {
+void MacTrayPopover::setPetState(bool peekedIn, bool happyBounce, PetMotion motion) {
     peekedIn_ = peekedIn;
     happyBounce_ = happyBounce;
     const TrayPetPose pose = trayPetPose(peekedIn, happyBounce);
     const double now = services_.loop.uptimeSeconds();
-    petScaleX_.setTarget(pose.scaleX, now, spring);
-    petScaleY_.setTarget(pose.scaleY, now, spring);
-    petOffsetY_.setTarget(pose.offsetY, now, spring);
-    petOpacity_.setTarget(pose.opacity, now, spring);
-    if (spring) ensureFrameTicker();
+    const std::pair<PaperSpringValue*, double> values[] = {
+        {&petScaleX_, pose.scaleX}, {&petScaleY_, pose.scaleY}, {&petOffsetY_, pose.offsetY}, {&petOpacity_, pose.opacity}};
+    for (const auto& [value, target] : values) {
+        switch (motion) {
+            case PetMotion::jump:
+                value->snap(target);
+                break;
+            case PetMotion::spring:
+                value->setTarget(target, now);
+                break;
+        }
+    }
+    if (motion == PetMotion::spring) ensureFrameTicker();
 }
 
 TrayPetPose MacTrayPopover::petPoseAt(double uptime) const {
     TrayPetPose pose = trayPetPose(peekedIn_, happyBounce_);
-    pose.scaleX = petScaleX_.valueAt(uptime);
-    pose.scaleY = petScaleY_.valueAt(uptime);
-    pose.offsetY = petOffsetY_.valueAt(uptime);
-    pose.opacity = std::clamp(petOpacity_.valueAt(uptime), 0.0, 1.0);
+    pose.scaleX = petScaleX_.value(uptime);
+    pose.scaleY = petScaleY_.value(uptime);
+    pose.offsetY = petOffsetY_.value(uptime);
+    pose.opacity = std::clamp(petOpacity_.value(uptime), 0.0, 1.0);
     return pose;
 }
 
 MacTrayPopover::TileMorph MacTrayPopover::tileMorphAt(double uptime) const {
     TileMorph morph = morph_;
-    if (!morphAnimated_ || kTrayTileSpring.settled(uptime - morphStartUptime_)) {
-        morph.progress = 1;
-        return morph;
-    }
-    morph.progress = kTrayTileSpring.progress(uptime - morphStartUptime_);
+    morph.progress = morphProgress_.value(uptime);
     return morph;
 }
 
 bool MacTrayPopover::isAnimating(double uptime) const {
-    const bool morphMoving = morphAnimated_ && !kTrayTileSpring.settled(uptime - morphStartUptime_);
-    return morphMoving || petScaleX_.isMoving(uptime) || petScaleY_.isMoving(uptime) ||
+    return morphProgress_.isMoving(uptime) || petScaleX_.isMoving(uptime) || petScaleY_.isMoving(uptime) ||
            petOffsetY_.isMoving(uptime) || petOpacity_.isMoving(uptime);
 }
 
@@ -377,10 +383,7 @@ void MacTrayPopover::ensureFrameTicker() {
 
 void MacTrayPopover::frameTick() {
     const double now = services_.loop.uptimeSeconds();
-    if (!isAnimating(now)) {
-        morphAnimated_ = false;
-        frameTicker_.cancel();
-    }
+    if (!isAnimating(now)) frameTicker_.cancel();
     frame_.set(frame_.value() + 1);
 }
 

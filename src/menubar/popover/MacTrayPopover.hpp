@@ -16,7 +16,7 @@
 #include "menubar/popover/TrayPopoverActions.hpp"
 #include "menubar/popover/TrayPopoverInputs.hpp"
 #include "menubar/popover/TrayPopoverTexts.hpp"
-#include "menubar/popover/TraySpring.hpp"
+#include "paper/PaperSpring.hpp"
 
 namespace nappaw {
 
@@ -50,6 +50,9 @@ public:
     static constexpr double kBlinkClosedSeconds = 0.145;
     static constexpr double kBounceSeconds = 0.16;
     static constexpr double kWaterFlashSeconds = 0.44;
+    // The pet's pop (peek-in, drink bounce) overshoots; the tile morph barely does.
+    static constexpr PaperSpringParameters kPopSpring{0.32, 0.55};
+    static constexpr PaperSpringParameters kTileSpring{0.34, 0.78};
     // Redraw rate while a spring moves.
     static constexpr double kFrameSeconds = 1.0 / 60;
     static constexpr double kWandSeconds = 10;
@@ -167,7 +170,8 @@ public:
 private:
     void changed();
     void dismiss();
-    void setPetState(bool peekedIn, bool happyBounce, const TraySpring* spring);
+    enum class PetMotion : std::uint8_t { jump, spring };
+    void setPetState(bool peekedIn, bool happyBounce, PetMotion motion);
     void cancelBlink();
     void resetTransientState();
     void runPeekIn();
@@ -196,13 +200,12 @@ private:
     TimerHandle blinkTask_;
     TimerHandle drinkTask_;
 
-    TrayAnimatedValue petScaleX_;
-    TrayAnimatedValue petScaleY_;
-    TrayAnimatedValue petOffsetY_;
-    TrayAnimatedValue petOpacity_;
+    PaperSpringValue petScaleX_{kPopSpring};
+    PaperSpringValue petScaleY_{kPopSpring};
+    PaperSpringValue petOffsetY_{kPopSpring};
+    PaperSpringValue petOpacity_{kPopSpring};
     TileMorph morph_;
-    double morphStartUptime_ = 0;
-    bool morphAnimated_ = false;
+    PaperSpringValue morphProgress_{kTileSpring, 1};
     TimerHandle frameTicker_;
 
     Published<std::uint64_t> revision_{0};

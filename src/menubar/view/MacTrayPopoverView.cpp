@@ -1,6 +1,7 @@
 #include "menubar/view/MacTrayPopoverView.hpp"
 
 #include <QAccessible>
+#include <QEnterEvent>
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,9 +10,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "characters/view/CharacterView.hpp"
 #include "clips/view/PetViewEnvironment.hpp"
+#include "menubar/popover/TrayFishTip.hpp"
 #include "paper/MacType.hpp"
 #include "paper/view/MacSquishPress.hpp"
 #include "paper/view/PaperStyle.hpp"
@@ -57,6 +60,28 @@ double trayViewCardHeight(TrayTile tile, const MacTrayPopover& popover) {
     return 118;
 }
 
+// A frame part-way between two frames (0: from, 1: to); an overshooting spring carries it past.
+QRectF trayViewMorphFrame(const QRectF& from, const QRectF& to, double progress) {
+    const auto mix = [progress](double a, double b) { return a + (b - a) * progress; };
+    return QRectF(mix(from.x(), to.x()), mix(from.y(), to.y()), std::max(0.0, mix(from.width(), to.width())),
+                  std::max(0.0, mix(from.height(), to.height())));
+}
+
+// The fish glyph: an oval body and a forked tail, filling box.
+void trayViewFishGlyph(QPainter& p, const QRectF& box, const QColor& colour) {
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    const double w = box.width();
+    const double h = box.height();
+    p.drawEllipse(QRectF(box.left(), box.top(), 0.7 * w, h));
+    QPolygonF tail;
+    tail << QPointF(box.left() + 0.62 * w, box.center().y()) << QPointF(box.right(), box.top())
+         << QPointF(box.right(), box.bottom());
+    p.drawPolygon(tail);
+    p.restore();
+}
+
 void trayViewText(QPainter& p, const QRectF& box, const QString& text, const QFont& font, const QColor& colour,
                   Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter, int maxLines = 1, double minScale = 1) {
     const PaperFittedText fitted = paperFitText(text, font, box.width(), maxLines, minScale);
@@ -89,8 +114,17 @@ public:
         update();
     }
     void setSymbol(std::string name) { symbol_ = std::move(name); }
+    void onHoverChanged(std::function<void(bool)> fn) { hoverChanged_ = std::move(fn); }
 
 protected:
+    void enterEvent(QEnterEvent* event) override {
+        if (hoverChanged_) hoverChanged_(true);
+        QAbstractButton::enterEvent(event);
+    }
+    void leaveEvent(QEvent* event) override {
+        if (hoverChanged_) hoverChanged_(false);
+        QAbstractButton::leaveEvent(event);
+    }
     void paintEvent(QPaintEvent*) override {
         if (kind_ == overlay) {
             // The popover paints the tile with this button's squash.
@@ -127,7 +161,96 @@ private:
     std::string symbol_;
     const ResourceFolder* bundle_ = nullptr;
     std::unique_ptr<MacSquishPress> press_;
+    std::function<void(bool)> hoverChanged_;
 };
+
+namespace {
+// The card of the fish pill's tip: how fish are earned at the computer, on paper cream.
+class TrayFishTipCardView final : public QWidget {
+public:
+    static constexpr double kWidthPt = 292;
+    static constexpr double kPaddingPt = 14;
+    static constexpr double kSpacingPt = 10;
+    static constexpr double kRowSpacingPt = 7;
+    static constexpr double kRowHeightPt = 16;
+    static constexpr double kTitleHeightPt = 18;
+    static constexpr double kRulePt = 1.5;
+    static constexpr int kFooterMaxLines = 4;
+
+    TrayFishTipCardView(TrayFishTip& tip, const ResourceFolder* bundle, QWidget* parent)
+        : QWidget(parent), tip_(tip), bundle_(bundle), card_(trayFishTipCard()) {
+        setAccessibleName(q(card_.title));
+        setFixedSize(static_cast<int>(kWidthPt), static_cast<int>(std::ceil(heightPt())));
+    }
+
+    double heightPt() const {
+        const auto rows = static_cast<double>(card_.rows.size());
+        return 2 * kPaddingPt + kTitleHeightPt + kSpacingPt + rows * kRowHeightPt +
+               std::max(0.0, rows - 1) * kRowSpacingPt + kSpacingPt + kRulePt + kSpacingPt + footer().lines.size() *
+               footer().lineHeight;
+    }
+
+protected:
+    void enterEvent(QEnterEvent* event) override {
+        tip_.cardHoverChanged(true);
+        QWidget::enterEvent(event);
+    }
+    void leaveEvent(QEvent* event) override {
+        tip_.cardHoverChanged(false);
+        QWidget::leaveEvent(event);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(trayViewColor(TrayColor::ink, 0.16), 1));
+        p.setBrush(trayViewColor(TrayColor::cream));
+        p.drawRoundedRect(frame, 22, 22);
+        const QRectF inner = QRectF(rect()).adjusted(kPaddingPt, kPaddingPt, -kPaddingPt, -kPaddingPt);
+        const QColor ink = trayViewColor(TrayColor::ink);
+        const QColor muted = trayViewColor(TrayColor::mutedBrown);
+        double y = inner.top();
+        trayViewFishGlyph(p, QRectF(inner.left(), y + (kTitleHeightPt - 11) / 2, 15, 11), ink);
+        trayViewText(p, QRectF(inner.left() + 21, y, inner.width() - 21, kTitleHeightPt), q(card_.title),
+                     trayViewFont(PaperTextStyle::subheadline, PaperFontWeight::bold), ink);
+        y += kTitleHeightPt + kSpacingPt;
+        const QFont symbolFont = trayViewFont(PaperTextStyle::caption, PaperFontWeight::bold);
+        const QFont titleFont = trayViewFont(PaperTextStyle::footnote, PaperFontWeight::bold);
+        const QFont valueFont = trayViewFont(PaperTextStyle::footnote, PaperFontWeight::semibold);
+        for (const TrayFishTipRow& row : card_.rows) {
+            const double symbolSide = QFontMetricsF(symbolFont).height();
+            drawPaperSymbol(p, row.symbol,
+                            QRectF(inner.left() + (16 - symbolSide) / 2, y + (kRowHeightPt - symbolSide) / 2,
+                                   symbolSide, symbolSide),
+                            trayViewColor(TrayColor::buttonBrown), bundle_);
+            const QString value = q(row.value);
+            const double valueW = QFontMetricsF(valueFont).horizontalAdvance(value);
+            trayViewText(p, QRectF(inner.right() - valueW, y, valueW, kRowHeightPt), value, valueFont, muted,
+                         Qt::AlignRight | Qt::AlignVCenter);
+            trayViewText(p, QRectF(inner.left() + 24, y, inner.width() - 24 - valueW - 10, kRowHeightPt), q(row.title),
+                         titleFont, ink);
+            y += kRowHeightPt + kRowSpacingPt;
+        }
+        y += kSpacingPt - kRowSpacingPt;
+        p.fillRect(QRectF(inner.left(), y, inner.width(), kRulePt), trayViewColor(TrayColor::ink, 0.16));
+        y += kRulePt + kSpacingPt;
+        const PaperFittedText text = footer();
+        paperDrawFittedText(p, text, QRectF(inner.left(), y, inner.width(), inner.bottom() - y),
+                            Qt::AlignLeft | Qt::AlignTop, muted);
+    }
+
+private:
+    PaperFittedText footer() const {
+        return paperFitText(q(card_.footer), trayViewFont(PaperTextStyle::footnote, PaperFontWeight::semibold),
+                            kWidthPt - 2 * kPaddingPt, kFooterMaxLines);
+    }
+
+    TrayFishTip& tip_;
+    const ResourceFolder* bundle_;
+    TrayFishTipCard card_;
+};
+}  // namespace
 
 namespace {
 // The window the view is hosted in, as the visibility observer sees it.
@@ -215,6 +338,16 @@ MacTrayPopoverView::MacTrayPopoverView(MacTrayPopover& popover, const SkinCatalo
     connect(passThroughButton_, &QAbstractButton::clicked, this, [this] { popover_.togglePassThrough(); });
     quitButton_ = makeButton(TrayButton::plainText);
     connect(quitButton_, &QAbstractButton::clicked, this, [this] { popover_.quit(); });
+    fishTip_ = std::make_unique<TrayFishTip>(*environment_.runLoop, *environment_.reduceMotion);
+    fishPill_ = makeButton(TrayButton::overlay);
+    fishPill_->onHoverChanged([this](bool hovering) { fishTip_->pillHoverChanged(hovering); });
+    connect(fishPill_, &QAbstractButton::clicked, this, [this] { fishTip_->pillClicked(); });
+    fishCard_ = new TrayFishTipCardView(*fishTip_, environment_.bundle, this);
+    fishCard_->hide();
+    fishTipSubscription_ = fishTip_->revision().subscribe([this](std::uint64_t) {
+        placeFishTip(currentLayout());
+        update();
+    });
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     quit->setContext(Qt::WindowShortcut);
     connect(quit, &QShortcut::activated, this, [this] { popover_.quit(); });
@@ -230,7 +363,11 @@ MacTrayPopoverView::MacTrayPopoverView(MacTrayPopover& popover, const SkinCatalo
     rebuild();
 }
 
-MacTrayPopoverView::~MacTrayPopoverView() = default;
+MacTrayPopoverView::~MacTrayPopoverView() {
+    // The pill and the card call into the tip: they go before it does.
+    delete fishCard_;
+    delete fishPill_;
+}
 
 TrayButton* MacTrayPopoverView::makeButton(int kind) {
     auto* button = new TrayButton(static_cast<TrayButton::Kind>(kind), environment_, this);
@@ -282,6 +419,28 @@ TrayPopoverLayout MacTrayPopoverView::layoutFor(std::optional<TrayTile> open) co
     l.bottomBar = add(TraySection::bottomBar, kBarHeight, 2);
     l.height = y - kGap + kPad;
     return l;
+}
+
+QWidget* MacTrayPopoverView::fishTipCard() const { return fishCard_->isVisibleTo(this) ? fishCard_ : nullptr; }
+
+QRectF MacTrayPopoverView::fishPillFrame(const QRectF& row) const {
+    const QFont footnote = trayViewFont(PaperTextStyle::footnote, PaperFontWeight::semibold);
+    const double pillW = QFontMetricsF(footnote).horizontalAdvance(q(popover_.fishPillText())) + 16 + 12;
+    return QRectF(row.left(), row.top(), pillW, row.height());
+}
+
+void MacTrayPopoverView::placeFishTip(const TrayPopoverLayout& l) {
+    if (l.open || !fishTip_->shown().value()) {
+        fishCard_->hide();
+        return;
+    }
+    // Under the pill, kept inside the popover.
+    const QRectF pill = fishPillFrame(l.statusLine);
+    const double x = (MacTrayPopover::kWidthPt - fishCard_->width()) / 2;
+    const double y = std::min(pill.bottom() + 6, l.height - fishCard_->height() - 8);
+    fishCard_->move(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(std::max(0.0, y))));
+    fishCard_->show();
+    fishCard_->raise();
 }
 
 QAbstractButton* MacTrayPopoverView::buttonNamed(const QString& name) const {
@@ -344,6 +503,8 @@ void MacTrayPopoverView::placeButtons(const TrayPopoverLayout& l) {
         }
         denButton_->setLook(q(trayDenButtonTitle()), {TrayColor::buttonBrown, 1}, TrayColor::cream, subBold);
         place(denButton_, l.denButton);
+        fishPill_->setLook(q(popover_.fishPillText()), {}, TrayColor::ink, footnote);
+        place(fishPill_, fishPillFrame(l.statusLine));
     } else {
         const QRectF card = l.tileFrames[static_cast<std::size_t>(*l.open)];
         const QRectF inner = card.adjusted(14, 14, -14, -14);
@@ -407,6 +568,9 @@ void MacTrayPopoverView::placeButtons(const TrayPopoverLayout& l) {
     quitButton_->setLook(q(bar.quitTitle), {}, TrayColor::mutedBrown, footnote);
     const double qw = QFontMetricsF(footnote).horizontalAdvance(q(bar.quitTitle)) + 4;
     place(quitButton_, QRectF(l.bottomBar.right() - qw, l.bottomBar.top(), qw, l.bottomBar.height()));
+    // An opened tile hides the status line and with it the pill: its tip goes too.
+    if (l.open && (fishTip_->shown().value() || fishTip_->isHoveringPill())) fishTip_->reset();
+    placeFishTip(l);
 }
 
 bool MacTrayPopoverView::event(QEvent* event) {
@@ -414,8 +578,11 @@ bool MacTrayPopoverView::event(QEvent* event) {
     switch (event->type()) {
         case QEvent::WindowActivate:
         case QEvent::Show: bridge->report(true); break;
-        case QEvent::WindowDeactivate:
-        case QEvent::Hide: bridge->report(false); break;
+        case QEvent::WindowDeactivate: bridge->report(false); break;
+        case QEvent::Hide:
+            bridge->report(false);
+            if (fishTip_) fishTip_->reset();
+            break;
         default: break;
     }
     return QWidget::event(event);
@@ -531,11 +698,9 @@ void MacTrayPopoverView::paintTiles(QPainter& p, const TrayPopoverLayout& target
         double radius = radiusFor(target, tile, frame);
         if (morphing) {
             const QRectF a = from.tileFrames[i];
-            const Rect m = trayInterpolatedFrame(Rect(a.x(), a.y(), a.width(), a.height()),
-                                                 Rect(frame.x(), frame.y(), frame.width(), frame.height()), morph.progress);
             const double ra = radiusFor(from, tile, a);
             radius = ra + (radius - ra) * std::clamp(morph.progress, 0.0, 1.0);
-            frame = QRectF(m.minX(), m.minY(), m.width(), m.height());
+            frame = trayViewMorphFrame(a, frame, morph.progress);
         }
         p.save();
         if (tileButtons_[i]->isVisible()) p.setTransform(tileButtons_[i]->pressTransform(frame), true);
@@ -629,19 +794,21 @@ void MacTrayPopoverView::paintCard(QPainter& p, const QRectF& card, TrayTile til
 void MacTrayPopoverView::paintStatusLine(QPainter& p, const QRectF& row) const {
     const QFont footnote = trayViewFont(PaperTextStyle::footnote, PaperFontWeight::semibold);
     const QString fish = q(popover_.fishPillText());
-    const double pillW = QFontMetricsF(footnote).horizontalAdvance(fish) + 16 + 12;
-    const QRectF pill(row.left(), row.top(), pillW, row.height());
+    const QRectF pill = fishPillFrame(row);
+    const double pillW = pill.width();
+    p.save();
+    // Grown while hovered (about its centre), squashed while pressed.
+    const double grow = fishTip_->pillScaleAt(popover_.loop().uptimeSeconds());
+    p.translate(pill.center());
+    p.scale(grow, grow);
+    p.translate(-pill.center());
+    if (fishPill_->isVisible()) p.setTransform(fishPill_->pressTransform(pill), true);
     p.setPen(Qt::NoPen);
     p.setBrush(trayViewColor(TrayColor::paperShade, 0.42));
     p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-    // The fish glyph: body and tail.
-    p.setBrush(trayViewColor(TrayColor::buttonBrown));
-    p.drawEllipse(QRectF(pill.left() + 5, pill.center().y() - 3, 8, 6));
-    QPolygonF tail;
-    tail << QPointF(pill.left() + 12, pill.center().y()) << QPointF(pill.left() + 16, pill.center().y() - 3)
-         << QPointF(pill.left() + 16, pill.center().y() + 3);
-    p.drawPolygon(tail);
+    trayViewFishGlyph(p, QRectF(pill.left() + 5, pill.center().y() - 3, 11, 6), trayViewColor(TrayColor::buttonBrown));
     trayViewText(p, pill.adjusted(19, 0, -6, 0), fish, footnote, trayViewColor(TrayColor::ink));
+    p.restore();
     trayViewText(p, QRectF(pill.right() + 6, row.top(), row.width() - pillW - 6, row.height()),
                  q(popover_.reminderText()), footnote, trayViewColor(TrayColor::mutedBrown),
                  Qt::AlignLeft | Qt::AlignVCenter, 1, 0.85);

@@ -21,6 +21,7 @@ namespace nappaw {
 
 class SkinCatalog;
 class TrayButton;
+class TrayFishTip;
 
 // Where each part of the popover sits for one layout (logical pixels = points).
 struct TrayPopoverLayout {
@@ -56,6 +57,9 @@ public:
     TrayPopoverLayout layoutFor(std::optional<TrayTile> open) const;
     // The controls shown now, by accessible name (tests and the accessibility tree).
     QAbstractButton* buttonNamed(const QString& name) const;
+    // The fish pill's tip: its state, and the card while it shows (else null).
+    TrayFishTip& fishTip() const { return *fishTip_; }
+    QWidget* fishTipCard() const;
 
     QSize sizeHint() const override;
 
@@ -70,6 +74,8 @@ private:
     void paintTiles(QPainter& painter, const TrayPopoverLayout& layout) const;
     void paintCard(QPainter& painter, const QRectF& card, TrayTile tile) const;
     void paintStatusLine(QPainter& painter, const QRectF& row) const;
+    QRectF fishPillFrame(const QRectF& statusLine) const;
+    void placeFishTip(const TrayPopoverLayout& layout);
     void paintStrip(QPainter& painter, const QRectF& strip) const;
     TrayButton* makeButton(int kind);
 
@@ -99,6 +105,10 @@ private:
     TrayButton* showHideButton_ = nullptr;
     TrayButton* passThroughButton_ = nullptr;
     TrayButton* quitButton_ = nullptr;
+    TrayButton* fishPill_ = nullptr;
+    QWidget* fishCard_ = nullptr;
+    std::unique_ptr<TrayFishTip> fishTip_;
+    Subscription fishTipSubscription_;
 };
 
 }  // namespace nappaw

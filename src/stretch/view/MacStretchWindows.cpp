@@ -11,11 +11,11 @@
 
 #include "base/RunLoop.hpp"
 #include "base/Text.hpp"
+#include "platform/AppPresence.hpp"
 #include "platform/PointerState.hpp"
 #include "platform/ScreenList.hpp"
 #include "stretch/MacHeadMotion.hpp"
 #include "stretch/MacStretchSession.hpp"
-#include "stretch/view/MacDockActivationCoordinator.hpp"
 #include "stretch/view/MacStretchView.hpp"
 #include "stretch/view/MacStretchViewStyle.hpp"
 

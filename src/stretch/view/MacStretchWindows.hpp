@@ -14,7 +14,7 @@ class QWidget;
 
 namespace nappaw {
 
-class MacDockActivationCoordinator;
+class AppWindowRegistry;
 class MacStretchSession;
 class PointerState;
 class ResourceFolder;
@@ -64,7 +64,7 @@ public:
         RunLoop& loop;
         MacStretchSession& session;  // the one session of the process, reused by every opening
         MacStretchWorld& world;
-        MacDockActivationCoordinator& dock;
+        AppWindowRegistry& dock;  // where the window reports that it opens and closes
         const ScreenList& screens;
         PointerState& pointer;
         const ResourceFolder* bundle = nullptr;  // the paper image; none: plain paper colour

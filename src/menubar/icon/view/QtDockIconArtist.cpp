@@ -9,14 +9,10 @@
 #include <QRadialGradient>
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
 #include "characters/packs/CustomAvatarStore.hpp"
 #include "characters/view/CustomArtSkin.hpp"
-#include "characters/view/SymbolGlyphs.hpp"
-#include "menubar/icon/MacMenuBarIcon.hpp"
-#include "menubar/icon/view/QtMenuBarIconRenderer.hpp"
 #include "platform/ResourceFolder.hpp"
 
 namespace nappaw {
@@ -110,16 +106,14 @@ QImage dockArtShadow(bool isDark) {
 }
 }  // namespace
 
-QtDockIconArtist::QtDockIconArtist(const ResourceFolder& bundle, const CustomAvatarStore* store,
-                                   DockArtStandIns standIns)
-    : bundle_(bundle), store_(store), standIns_(standIns) {}
+QtDockIconArtist::QtDockIconArtist(const ResourceFolder& bundle, const CustomAvatarStore* store)
+    : bundle_(bundle), store_(store) {}
 
 DockPictureRef QtDockIconArtist::asset(std::string_view name) const {
     std::lock_guard guard(lock_);
     if (const auto it = assets_.find(name); it != assets_.end()) return it->second;
     QImage image;
     if (const auto file = bundle_.find(name, "png")) image = dockArtRead(QString::fromStdString(file->string()));
-    if (image.isNull() && standIns_ == DockArtStandIns::drawn) image = drawStandIn(name);
     if (image.isNull()) return nullptr;
     auto picture = std::make_shared<const QtDockPicture>(std::move(image));
     assets_.emplace(std::string(name), picture);
@@ -200,72 +194,10 @@ DockPictureRef QtDockIconArtist::drawPreviewSquare(const DockPicture* background
     return std::make_shared<const QtDockPicture>(std::move(square));
 }
 
-QImage QtDockIconArtist::drawStandIn(std::string_view name) {
-    const bool dark = name.ends_with("Dark");
-    const QColor paper(255, 244, 224);
-    const QColor ink(28, 23, 20);
-    if (name == MacDockIconManager::kPaperAsset) {
-        QImage image(1024, 1024, QImage::Format_ARGB32_Premultiplied);
-        image.fill(paper);
-        return image;
-    }
-    if (name == MacDockIconManager::kPawAsset || name == MacDockIconManager::kPawDarkAsset) {
-        QImage image = drawLumaroApplicationIcon(kTileSidePx);
-        if (!dark) return image;
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath shape = dockArtTilePath();
-        painter.fillPath(shape, dockArtRgb(0.14, 0.085, 0.045));
-        painter.setPen(QPen(QColor(255, 244, 224, 41), 4));
-        painter.drawPath(shape);
-        glyphs::drawPawPrint(painter, QPointF(256, 262), 230, paper);
-        return image;
-    }
-    if (name == MacDockIconManager::kNearAsset || name == MacDockIconManager::kNearDarkAsset) {
-        // The cat's head close up, filling the picture: the tray's head at tile size.
-        QImage image(kTileSidePx, kTileSidePx, QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (dark) {
-            QLinearGradient fall(0, 0, 0, kTileSidePx);
-            fall.setColorAt(0, QColor(56, 33, 18));
-            fall.setColorAt(1, QColor(18, 10, 5));
-            painter.fillRect(image.rect(), fall);
-        } else {
-            image.fill(QColor(244, 236, 223));
-        }
-        // Design units 24 x 20; the head spans x 4.6...19.4 and y 3.1...18.2.
-        const double scale = kTileSidePx * 0.78 / (19.4 - 4.6);
-        painter.translate(kTileSidePx / 2.0 - 12 * scale, kTileSidePx - 18.2 * scale);
-        painter.scale(scale, scale);
-        QPainterPath head = QtMenuBarIconRenderer::designPath(MacMenuBarIcon::filledHead());
-        head.setFillRule(Qt::OddEvenFill);
-        painter.fillPath(head, dark ? paper : ink);
-        return image;
-    }
-    return {};
-}
-
 void QtDockIconTarget::setApplicationIcon(DockPictureRef icon) {
     const QImage* image = dockArtImage(icon.get());
     current_ = image ? QIcon(QPixmap::fromImage(*image)) : applicationIcon_;
     QGuiApplication::setWindowIcon(current_);
-}
-
-QImage drawLumaroApplicationIcon(int sidePx) {
-    QImage image(sidePx, sidePx, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double scale = sidePx / static_cast<double>(QtDockIconArtist::kTileSidePx);
-    painter.scale(scale, scale);
-    const QPainterPath shape = dockArtTilePath();
-    painter.fillPath(shape, QColor(255, 244, 224));  // paper
-    painter.setPen(QPen(QColor(28, 23, 20, 41), 4));  // the hairline, ink at 16 %
-    painter.drawPath(shape);
-    glyphs::drawPawPrint(painter, QPointF(256, 262), 230, QColor(28, 23, 20));  // ink
-    return image;
 }
 
 QIcon lumaroApplicationIcon(const ResourceFolder& bundle) {
@@ -273,11 +205,7 @@ QIcon lumaroApplicationIcon(const ResourceFolder& bundle) {
         const QImage image = dockArtRead(QString::fromStdString(file->string()));
         if (!image.isNull()) return QIcon(QPixmap::fromImage(image));
     }
-    QIcon icon;
-    for (const int side : {16, 22, 32, 48, 64, 128, 256, 512}) {
-        icon.addPixmap(QPixmap::fromImage(drawLumaroApplicationIcon(side)));
-    }
-    return icon;
+    return {};
 }
 
 }  // namespace nappaw

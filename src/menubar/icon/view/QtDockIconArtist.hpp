@@ -4,7 +4,6 @@
 #include <QIcon>
 #include <QImage>
 
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,9 +27,6 @@ private:
     QImage image_;
 };
 
-// Until the bundle carries the art, the Dock pictures and the paper are drawn here.
-enum class DockArtStandIns : std::uint8_t { drawn, none };
-
 class QtDockIconArtist final : public DockIconArtist {
 public:
     static constexpr int kTileSidePx = 512;
@@ -41,10 +37,9 @@ public:
     static constexpr double kTileInsetPx = 50;
     static constexpr double kTileCornerRadiusPx = 92.1644;
 
-    // store may be null (no custom packs). With stand-ins, "MacDockIconPaw", "MacDockIconNear"
-    // (and their dark forms) and "Diz77PaperBG" missing from the bundle are drawn instead.
-    QtDockIconArtist(const ResourceFolder& bundle, const CustomAvatarStore* store,
-                     DockArtStandIns standIns = DockArtStandIns::drawn);
+    // store may be null (no custom packs). A picture missing from the bundle (or unreadable)
+    // is none: the manager's fallbacks take over.
+    QtDockIconArtist(const ResourceFolder& bundle, const CustomAvatarStore* store);
 
     DockPictureRef asset(std::string_view name) const override;
     DockPictureRef customStill(std::string_view packId, std::span<const std::string> fileNames) const override;
@@ -56,13 +51,10 @@ public:
     static void drawTileContent(QPainter& painter, const QRectF& rect, const QImage* background, bool isDark,
                                 const QImage* portrait);
     static QImage tileImage(const QImage* background, bool isDark, const QImage* portrait);
-    // The drawn stand-in of a bundle picture; a null image for names without one.
-    static QImage drawStandIn(std::string_view name);
 
 private:
     const ResourceFolder& bundle_;
     const CustomAvatarStore* store_;
-    DockArtStandIns standIns_;
     mutable std::mutex lock_;
     mutable std::map<std::string, DockPictureRef, std::less<>> assets_;
 };
@@ -80,9 +72,8 @@ private:
     QIcon current_;
 };
 
-// The application's own icon: the bundle's "LumaroAppIcon" when present, else a paw print
-// on a paper tile drawn here.
+// The application's own icon, the bundle's "LumaroAppIcon"; a null icon (the desktop's
+// default) when the bundle lacks it.
 QIcon lumaroApplicationIcon(const ResourceFolder& bundle);
-QImage drawLumaroApplicationIcon(int sidePx);
 
 }  // namespace nappaw

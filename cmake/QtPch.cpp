@@ -1,0 +1,1 @@
+// Compiles the precompiled Qt header the Qt-using targets reuse; defines nothing.
