@@ -88,7 +88,13 @@
 #include "den/MacDenWindowController.hpp"
 #include "den/MacDockActivationCoordinator.hpp"
 #include "den/sections/view/MacDenSectionsKit.hpp"
+#include "den/shelves/view/MacFishStoreRedeemWallet.hpp"
+#include "den/shelves/view/MacInlineRedeemStrip.hpp"
+#include "den/today/WorldDenTodayActions.hpp"
+#include "den/today/view/MacDenTodayView.hpp"
 #include "den/view/MacDenKitSections.hpp"
+#include "den/settings/devices/MacPresenceExtrasDevices.hpp"
+#include "linux/QtClipboard.hpp"
 #include "den/view/MacDenWindow.hpp"
 #include "den/view/QtAppWindowList.hpp"
 #include "linux/PortalColorScheme.hpp"
@@ -345,7 +351,12 @@ struct NappawMacApp::Parts {
     PaperEnvironment paperEnvironment{
         .runLoop = &runLoop, .reduceMotion = &reduceMotion, .feedback = &paperFeedback, .bundle = &resources};
     // The presence store's members the tray and the den read, as far as they exist yet.
-    MacPresenceExtras presenceExtras{dayPresence, widgetContext};
+    MacPresenceExtras presenceExtras{dayPresence, widgetContext, runLoop};
+    // The den's in-place redeem strip spends through it.
+    MacFishStoreRedeemWallet redeemWallet{fish};
+    // The den's devices card over it, and the clipboard its pairing reads.
+    MacPresenceExtrasDevices devicesPresence{presenceExtras};
+    QtClipboard clipboard;
     // The den's furniture pictures, each loaded once.
     MacPropPictures denPictures{images};
     MacStretchSession stretchSession{
@@ -393,6 +404,7 @@ struct NappawMacApp::Parts {
     std::unique_ptr<PlaygroundDockBounceOverlay> dockBounce;
     PlaygroundRootView* rootView = nullptr;  // owned by the panel
     // The den: its sections (made once the world exists), window factory and controller.
+    std::unique_ptr<WorldDenTodayActions> todayActions;
     std::unique_ptr<MacDenSectionsKit> denKit;
     std::unique_ptr<MacDenKitSections> denSections;
     std::unique_ptr<MacDenWindowFactory> denWindows;
@@ -550,6 +562,8 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop) : parts_(std::make_unique<Parts>(m
     QCoreApplication::instance()->installEventFilter(p.localMonitor.get());
 
     // The den's sections over the world, the stores and the pictures; its windows.
+    p.todayActions = std::make_unique<WorldDenTodayActions>(*p.world, p.presenceExtras, p.widgetContext,
+                                                            [this] { parts_->stretchWindows->openStretch(); });
     p.denKit = std::make_unique<MacDenSectionsKit>(MacDenSectionsKitServices{
         .loop = p.runLoop,
         .world = *p.world,
@@ -583,9 +597,46 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop) : parts_(std::make_unique<Parts>(m
                 return image ? QPixmap::fromImage(*image) : QPixmap();
             }},
         .festivalOverlay = nullptr,
-        .playBallFlick = [this] { parts_->haptics.play(MacHapticCue::ballFlick, true); }});
-    p.denSections = std::make_unique<MacDenKitSections>(
-        MacDenKitSections::Services{.kit = *p.denKit, .fish = p.fish, .environment = p.paperEnvironment});
+        .playBallFlick = [this] { parts_->haptics.play(MacHapticCue::ballFlick, true); },
+        .makeTodayPage = [this](MacDenViewState& state, QWidget* parent) -> QWidget* {
+            Parts& q = *parts_;
+            return new MacDenTodayView(
+                DenTodayPage::Services{.loop = q.runLoop,
+                                       .state = state,
+                                       .suites = q.appGroup,
+                                       .idle = q.idleMonitor,
+                                       .fish = q.fish,
+                                       .actions = *q.todayActions,
+                                       .isAwaitingArrivalForStretch = &q.stretchWindows->isAwaitingArrivalForStretch(),
+                                       .reduceMotion = &q.reduceMotion,
+                                       .presenceWillChange = &q.dayPresence.willChange},
+                q.paperEnvironment, parent);
+        }});
+    p.denSections = std::make_unique<MacDenKitSections>(MacDenKitSections::Services{
+        .kit = *p.denKit,
+        .fish = p.fish,
+        .environment = p.paperEnvironment,
+        .settings = MacDenSettingsServices{
+            .loop = p.runLoop,
+            .suites = p.appGroup,
+            .widgets = p.widgetContext,
+            .notifications = p.reminderNotifications,
+            .petName = [this] { return parts_->dayPresence.petName(); },
+            .pushReminderSettings =
+                [this](const ReminderSettings& settings) { parts_->presenceExtras.pushReminderSettings(settings); },
+            .devicesPresence = p.devicesPresence,
+            .clipboard = p.clipboard,
+            .updater = &p.updater,
+            .playHaptic = [this](MacHapticCue cue) { parts_->haptics.play(cue, true); },
+            .recordDevicePaired =
+                [this] {
+                    Parts& q = *parts_;
+                    q.metrics.track("device_paired",
+                                    MetricsProps{{"target_platform", MetricsValue(std::string("iphone"))},
+                                                 {"day_bucket", MetricsValue(q.metrics.dayBucket(
+                                                                    static_cast<double>(q.runLoop.epochMillis()) / 1000.0))}},
+                                    true);
+                }}});
     p.denWindows = std::make_unique<MacDenWindowFactory>(MacDenWindowFactory::Services{
         .sections = *p.denSections,
         .stateInputs =
@@ -594,7 +645,20 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop) : parts_(std::make_unique<Parts>(m
                 return MacDenViewState::Inputs{
                     .suites = q.appGroup, .nowMillis = q.runLoop.epochMillis(), .launchAtLogin = false};
             },
-        .onAppear = [this] { parts_->fish.start(); }});
+        .onAppear = [this] { parts_->fish.start(); },
+        .makeInlineRedeemStrip = [this](const MacDenSectionContext& den, const std::string& itemID,
+                                        QWidget* parent) -> QWidget* {
+            Parts& q = *parts_;
+            return new MacInlineRedeemStrip(
+                MacInlineRedeem::Services{
+                    .fish = q.redeemWallet,
+                    .router = den.router,
+                    .state = den.state,
+                    .world = *q.world,
+                    .pickSkin = [&q](std::string_view id) { q.skins.pick(id); },
+                    .skinSupportsWalking = [&q](std::string_view id) { return q.dayPresence.skinSupportsWalking(id); }},
+                itemID, q.paperEnvironment, parent);
+        }});
     p.den = std::make_unique<MacDenWindowController>(MacDenWindowController::Services{.runLoop = p.runLoop,
                                                                                       .standard = *p.standardDefaults,
                                                                                       .screens = p.screens,
@@ -646,6 +710,7 @@ NappawMacApp::~NappawMacApp() {
     p.denWindows.reset();
     p.denSections.reset();
     p.denKit.reset();
+    p.todayActions.reset();
     if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(p.localMonitor.get());
     // The panel and its views go before the world they read.
     p.world->onDockBounceOverlayChanged = nullptr;

@@ -24,6 +24,10 @@ public:
     // Set by a shelf to open an item's profile page; cleared by the page's back action, by
     // every show of the den and when the window closes.
     Published<std::optional<std::string>> profileItemID{std::nullopt};
+    // The item not redeemed yet whose in-place redeem strip the shelves show. Picking a
+    // locked item sets it (and clears the strip's feedback line); a successful redeem of
+    // that item clears it.
+    Published<std::optional<std::string>> inlineLockedItemID{std::nullopt};
 };
 
 }  // namespace nappaw

@@ -3,6 +3,7 @@
 // starts from fresh state; only the router and the stored preferences carry over. The
 // sections read and write these fields and observe the published ones. Main actor only.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -79,6 +80,15 @@ struct MacDenViewState {
     Published<int> settingsScrollResetToken{0};
     // The day's record's large number, at the default text size.
     double todayHeroSize = kDefaultTodayHeroSize;
+    // In-place redeem strip: one redeem at a time for the whole den, the item it is for,
+    // the strip's feedback line, and a counter the shelves read to re-check what is owned.
+    Published<bool> isRedeemingInline{false};
+    Published<std::optional<std::string>> redeemingItemID{std::nullopt};
+    Published<std::optional<std::string>> inlineFeedback{std::nullopt};
+    Published<std::int64_t> ownershipRevision{0};
+    // Answers of the den's requests hold this weakly, so none lands after the den is gone.
+    std::shared_ptr<const bool> lifetime = std::make_shared<const bool>(true);
+    // (end redeem strip)
 };
 
 }  // namespace nappaw

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -26,6 +27,14 @@ constexpr double kSecureFieldRefreshSeconds = 0.25;
 constexpr int kMaxCoordinate = 1 << 20;
 // Text offsets and lengths beyond this are not believed.
 constexpr int kMaxCharacterCount = 1 << 24;
+
+// libatspi keeps one connection per process and is not thread-safe: the thread of one tree
+// at a time uses it (an old tree's thread may still be leaving a silent bus). Never
+// destroyed, so a thread still leaving at the process's exit finds it intact.
+std::mutex& libatspiUser() {
+    static auto* user = new std::mutex;
+    return *user;
+}
 
 struct ErrorSlot {
     GError* error = nullptr;
@@ -170,6 +179,9 @@ struct AtspiAccessibilityTree::Bus {
     bool started = false;                    // the connection was tried (under mutex)
     std::atomic<bool> startedFlag{false};    // the same, for available()'s quick path
     bool stopping = false;
+    bool working = false;                    // submitted work is running (under mutex)
+    bool finished = false;                   // the thread let go of libatspi (under mutex)
+    std::condition_variable finishedSignal;  // finished or working changed
     bool drainScheduled = false;
     std::deque<std::function<void()>> queue;
     std::atomic<bool> available{false};
@@ -446,10 +458,14 @@ struct AtspiAccessibilityTree::Bus {
             }
             work = std::move(bus->queue.front());
             bus->queue.pop_front();
+            bus->working = true;
         }
         bus->setTimeout(kDefaultMessageTimeoutSeconds);
         work();
+        work = nullptr;  // what it holds goes while the destructor still waits for it
         std::lock_guard lock(bus->mutex);
+        bus->working = false;
+        bus->finishedSignal.notify_all();
         if (bus->queue.empty() || bus->stopping) {
             bus->drainScheduled = false;
             return G_SOURCE_REMOVE;
@@ -464,15 +480,16 @@ struct AtspiAccessibilityTree::Bus {
 };
 
 AtspiAccessibilityTree::AtspiAccessibilityTree(Options options)
-    : options_(std::move(options)), bus_(std::make_unique<Bus>(options_.pixelRatio)) {
+    : options_(std::move(options)), bus_(std::make_shared<Bus>(options_.pixelRatio)) {
     // The connection is made on the thread: nothing here waits for the bus.
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([bus = bus_] { run(bus); });
 }
 
 AtspiAccessibilityTree::~AtspiAccessibilityTree() {
     std::deque<std::function<void()>> dropped;
+    bool finished = false;
     {
-        std::lock_guard lock(bus_->mutex);
+        std::unique_lock lock(bus_->mutex);
         bus_->stopping = true;
         dropped.swap(bus_->queue);
         if (bus_->context) {
@@ -488,12 +505,26 @@ AtspiAccessibilityTree::~AtspiAccessibilityTree() {
             g_source_attach(source, bus_->context);
             g_source_unref(source);
         }
+        const auto wait = std::chrono::duration<double>(kStopWaitSeconds);
+        finished = bus_->finishedSignal.wait_for(lock, wait, [&] { return bus_->finished; });
+        if (!finished) {
+            // Work still running reads its submitter's objects: it is waited for. The
+            // thread's own calls on a silent bus are not.
+            bus_->finishedSignal.wait(lock, [&] { return bus_->finished || !bus_->working; });
+            finished = bus_->finished;
+        }
     }
-    if (thread_.joinable()) thread_.join();
+    if (!thread_.joinable()) return;
+    if (finished) {
+        thread_.join();
+    } else {
+        thread_.detach();  // it holds the bus state and ends by itself
+    }
 }
 
-void AtspiAccessibilityTree::run() {
-    Bus& bus = *bus_;
+void AtspiAccessibilityTree::run(const std::shared_ptr<Bus>& shared) {
+    Bus& bus = *shared;
+    std::lock_guard user(libatspiUser());
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
     const int init = atspi_init();  // 0: connected now; 1: already connected
@@ -553,6 +584,9 @@ void AtspiAccessibilityTree::run() {
     g_main_loop_unref(loop);
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
+    std::lock_guard lock(bus.mutex);
+    bus.finished = true;
+    bus.finishedSignal.notify_all();
 }
 
 bool AtspiAccessibilityTree::available() const {

@@ -10,6 +10,12 @@
 // that context while this object lives (Qt must run without its GLib event loop,
 // QT_NO_GLIB=1), or two threads use one connection at once.
 //
+// A bus that does not answer can hold libatspi's calls for long (its own connection calls
+// wait up to libdbus's 25 s): destruction waits for the thread a moment, and for submitted
+// work that is running (its calls are bounded by the message timeout), but not for the
+// thread's own connecting or leaving; the thread then ends by itself. One thread at a time
+// uses libatspi in the process: a new tree's thread waits for an old one still leaving.
+//
 // The bus is found the way libatspi finds it: $AT_SPI_BUS_ADDRESS, else the session bus's
 // org.a11y.Bus, else the X root window's AT_SPI_BUS property. Nothing found: available()
 // is false and every read answers nothing.
@@ -92,11 +98,16 @@ public:
 
     struct Bus;  // the thread's side: connection, handle table, focus tracker
 
+    // How long destruction waits for the thread's last calls (leaving the registry, closing
+    // the connection) before it lets the thread finish them on its own.
+    static constexpr double kStopWaitSeconds = 2;
+
 private:
-    void run();
+    // The thread's body; it holds the bus state it shares, so it may outlive this object.
+    static void run(const std::shared_ptr<Bus>& bus);
 
     Options options_;
-    std::unique_ptr<Bus> bus_;
+    std::shared_ptr<Bus> bus_;
     std::thread thread_;
 };
 

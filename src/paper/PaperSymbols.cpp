@@ -33,6 +33,10 @@ constexpr std::array kPaperSymbolEntries{
     paperSymbolsIcon("bed.double.fill", "house-heart-fill"),
     paperSymbolsIcon("square.stack.3d.up.fill", "layers-fill"),
     paperSymbolsIcon("sofa.fill", "lamp-fill"),
+    paperSymbolsIcon("qrcode", "qr-code"),
+    paperSymbolsIcon("wifi", "wifi"),
+    // The set's batteries are empty, half or full: half is the nearest to three quarters.
+    paperSymbolsIcon("battery.75", "battery-half"),
     PaperSymbolEntry{"pawprint.fill", {}, PaperOwnGlyph::pawPrint},
 };
 

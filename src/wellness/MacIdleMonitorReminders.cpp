@@ -152,6 +152,16 @@ void MacIdleMonitor::pauseReminders(PauseSpan span) {
                                           ? kPauseDefaultWakeMinute
                                           : std::clamp<std::int64_t>(sleep.endMinute, 0, 1439);
             end = saturatingAdd(tomorrow, wake * kPauseMinuteMillis);
+            // The wake time on the clock of that day: on a night the clocks change, minutes
+            // counted from midnight would end the pause an hour early or late.
+            LocalDateTime wakeAt = services_.calendar.local(tomorrow);
+            if (wakeAt.hour == 0 && wakeAt.minute == 0) {
+                wakeAt.hour = static_cast<int>(wake / 60);
+                wakeAt.minute = static_cast<int>(wake % 60);
+                wakeAt.second = 0;
+                const std::int64_t onTheClock = services_.calendar.epochMillisOf(wakeAt);
+                if (onTheClock > nowMillis) end = onTheClock;
+            }
             break;
         }
     }

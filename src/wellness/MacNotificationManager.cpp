@@ -80,6 +80,17 @@ void MacNotificationManager::refreshAuthorizationStatus(std::function<void()> do
     });
 }
 
+void MacNotificationManager::requestAuthorization(std::function<void(bool allowed)> done) {
+    std::weak_ptr<MacNotificationManager*> weak = self_;
+    notifications_.requestAuthorization([weak, done = std::move(done)](NotificationAuthorization answer) {
+        auto self = weak.lock();
+        if (!self) return;
+        (*self)->refreshAuthorizationStatus([done, answer] {
+            if (done) done(answer == NotificationAuthorization::authorized);
+        });
+    });
+}
+
 std::vector<NotificationCategory> MacNotificationManager::categories() const {
     const WaterUnit unit = waterUnit();
     return {

@@ -91,6 +91,10 @@ public:
     void start();
     // Reads the status into authorizationStatus; `done` (optional) runs after that.
     void refreshAuthorizationStatus(std::function<void()> done = {});
+    // Asks the user where the desktop asks (elsewhere reads the status), then reads the
+    // status again into authorizationStatus; `done` (optional) gets whether notifications
+    // are allowed. Nothing runs after the manager is gone.
+    void requestAuthorization(std::function<void(bool allowed)> done = {});
     // Installs the two categories with their buttons; again whenever the water unit changes,
     // so the log button names the amount in the new unit.
     void registerCategories();

@@ -114,6 +114,19 @@ std::optional<ReminderSettings> decodeStored(const Defaults& store) {
     return ReminderSettings::decode(*stored);
 }
 
+// Stores `encoded` under the settings key and checks that the store kept it; puts the
+// previous record back when it did not.
+bool keepSettingsRecord(Defaults& store, const json& encoded) {
+    const auto previous = store.value(ReminderSettings::kDefaultsKey);
+    store.setRecord(ReminderSettings::kDefaultsKey, encoded);
+    const auto held = store.value(ReminderSettings::kDefaultsKey);
+    const auto* file = dynamic_cast<const FileDefaults*>(&store);
+    if (held && *held == encoded && (file == nullptr || file->lastWriteSucceeded())) return true;
+    if (previous) store.set(ReminderSettings::kDefaultsKey, *previous);
+    else store.remove(ReminderSettings::kDefaultsKey);
+    return false;
+}
+
 }  // namespace
 
 bool ReminderSettings::DayWindow::contains(std::int64_t minute) const {
@@ -181,6 +194,14 @@ void ReminderSettings::save(Defaults& to, const AppGroupSuite& suites) const {
     const json encoded = toJson();
     to.setRecord(kDefaultsKey, encoded);
     if (suites.isStandard(to) && suites.hasOwnSuite()) suites.appGroupDefaults().setRecord(kDefaultsKey, encoded);
+}
+
+bool ReminderSettings::saveKept(Defaults& to, const AppGroupSuite& suites) const {
+    const json encoded = toJson();
+    bool kept = keepSettingsRecord(to, encoded);
+    if (suites.isStandard(to) && suites.hasOwnSuite())
+        kept = keepSettingsRecord(suites.appGroupDefaults(), encoded) && kept;
+    return kept;
 }
 
 ReminderSettings ReminderSettings::change(const AppGroupSuite& suites, std::int64_t nowMillis,

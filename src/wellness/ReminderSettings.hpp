@@ -66,6 +66,10 @@ struct ReminderSettings {
     // Writes the record to `to` and, when `to` is the standard suite, to the app group's
     // own suite too. modifiedAt is left as it is.
     void save(Defaults& to, const AppGroupSuite& suites) const;
+    // As save, and says whether every store written now keeps the record (held, and on
+    // disk for a file suite). A store that could not keep it gets its previous record
+    // back, so it never holds what its file does not.
+    [[nodiscard]] bool saveKept(Defaults& to, const AppGroupSuite& suites) const;
 
     // A user's change, in the one order every writer keeps: load the app group's copy,
     // edit it, stamp it with now, save it to the app group, then to the standard suite.

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include "dencare/DenCareFixture.hpp"
+#include "dendevices/DevicesFakes.hpp"
 #include "densections/DenSectionsFixture.hpp"
 #include "den/MacDenRouter.hpp"
 #include "den/sections/view/MacDenCategoryContent.hpp"
@@ -22,6 +24,7 @@
 #include "den/view/MacDenWindowView.hpp"
 #include "menubar/interim/MacFishStore.hpp"
 #include "paper/view/MacKitButtons.hpp"
+#include "platform/fake/FakeClipboard.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -59,8 +62,21 @@ protected:
             .festivalOverlay = nullptr,
             .playBallFlick = {},
         });
-        regions = std::make_unique<MacDenKitSections>(
-            MacDenKitSections::Services{.kit = *kit, .fish = fish, .environment = environment()});
+        regions = std::make_unique<MacDenKitSections>(MacDenKitSections::Services{
+            .kit = *kit,
+            .fish = fish,
+            .environment = environment(),
+            .settings = MacDenSettingsServices{.loop = settingsRig.loop,
+                                               .suites = settingsRig.suites,
+                                               .widgets = settingsRig.widgets,
+                                               .notifications = settingsRig.manager,
+                                               .petName = [] { return std::string("团子"); },
+                                               .pushReminderSettings = {},
+                                               .devicesPresence = devicesPresence,
+                                               .clipboard = clipboard,
+                                               .updater = nullptr,
+                                               .playHaptic = {},
+                                               .recordDevicePaired = {}}});
         view = std::make_unique<MacDenWindowView>(
             MacDenWindowView::Services{.router = router, .sections = *regions, .onAppear = {}, .onClose = {}},
             MacDenViewState::Inputs{.suites = suites});
@@ -76,6 +92,10 @@ protected:
     }
 
     MacFishStore fish;
+    // The settings page's surroundings (the page is built with the den, its tabs unused here).
+    CareRig settingsRig;
+    FakeDevicesPresence devicesPresence;
+    FakeClipboard clipboard;
     MacDenRouter router;
     std::unique_ptr<MacDenSectionsKit> kit;
     std::unique_ptr<MacDenKitSections> regions;

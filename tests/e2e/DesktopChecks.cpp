@@ -11,15 +11,20 @@ namespace nappaw::e2e {
 bool waitUntil(testing::PrivateDesktop& desktop, const std::function<bool()>& pred, double seconds) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    // Each round looks at pred, then waits up to one slice for the desktop's next event: an
-    // X event wakes it at once, and a condition no event announces (a picture, a log line)
-    // is looked at again a slice later instead of in a busy loop that starves the programs
-    // under test of the machine.
-    constexpr double kSliceSeconds = 0.01;
+    // pred is looked at once per slice, after the desktop's events so far are handled. The
+    // programs under test keep the X server busy (a moving panel sends events all the
+    // time) and many predicates take a screenshot: looking at each event would spend most
+    // of the machine on screenshots and starve the programs the test waits for.
+    constexpr double kSliceSeconds = 0.02;
+    const auto never = [] { return false; };
     for (;;) {
+        const auto round = Clock::now();
+        desktop.waitFor(never, 0);
+        if (pred()) return true;
         const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
-        if (left <= 0) return desktop.waitFor(pred, 0);
-        if (desktop.waitFor(pred, std::min(kSliceSeconds, left))) return true;
+        if (left <= 0) return false;
+        const double rest = kSliceSeconds - std::chrono::duration<double>(Clock::now() - round).count();
+        if (rest > 0) desktop.waitFor(never, std::min(rest, left));
     }
 }
 

@@ -13,17 +13,24 @@ constexpr int kMinimumBlobPixels = 200;
 // off than this from the cat and from each other.
 constexpr int kClusterCellPx = 8;
 
-// The biggest group of pixels of the colour whose cells of kClusterCellPx touch.
-std::optional<ColourBlob> largestCluster(const QImage& shot, bool (*test)(QRgb), int minimumPixels) {
-    const int cols = (shot.width() + kClusterCellPx - 1) / kClusterCellPx;
-    const int rows = (shot.height() + kClusterCellPx - 1) / kClusterCellPx;
-    std::vector<int> count(static_cast<std::size_t>(cols) * rows, 0);
-    for (int y = 0; y < shot.height(); ++y) {
+// The biggest group of pixels of the colour whose cells of kClusterCellPx touch. Waits
+// call this many times a second: the cell tables are kept from call to call.
+template <bool (*test)(QRgb)>
+std::optional<ColourBlob> largestCluster(const QImage& shot, int minimumPixels) {
+    const int width = shot.width();
+    const int height = shot.height();
+    const int cols = (width + kClusterCellPx - 1) / kClusterCellPx;
+    const int rows = (height + kClusterCellPx - 1) / kClusterCellPx;
+    static std::vector<int> count;
+    static std::vector<int> label;
+    count.assign(static_cast<std::size_t>(cols) * rows, 0);
+    for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
-        for (int x = 0; x < shot.width(); ++x)
-            if (test(line[x])) ++count[static_cast<std::size_t>(y / kClusterCellPx) * cols + x / kClusterCellPx];
+        int* cells = count.data() + static_cast<std::size_t>(y / kClusterCellPx) * cols;
+        for (int x = 0; x < width; ++x)
+            if (test(line[x])) ++cells[x / kClusterCellPx];
     }
-    std::vector<int> label(count.size(), -1);
+    label.assign(count.size(), -1);
     int bestLabel = -1, bestPixels = 0, next = 0;
     for (std::size_t start = 0; start < count.size(); ++start) {
         if (count[start] == 0 || label[start] >= 0) continue;
@@ -54,13 +61,12 @@ std::optional<ColourBlob> largestCluster(const QImage& shot, bool (*test)(QRgb),
     }
     if (bestPixels < minimumPixels) return std::nullopt;
     ColourBlob blob;
-    int minX = shot.width(), minY = shot.height(), maxX = -1, maxY = -1;
-    for (int y = 0; y < shot.height(); ++y) {
+    int minX = width, minY = height, maxX = -1, maxY = -1;
+    for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
-        for (int x = 0; x < shot.width(); ++x) {
-            if (label[static_cast<std::size_t>(y / kClusterCellPx) * cols + x / kClusterCellPx] != bestLabel ||
-                !test(line[x]))
-                continue;
+        const int* cells = label.data() + static_cast<std::size_t>(y / kClusterCellPx) * cols;
+        for (int x = 0; x < width; ++x) {
+            if (cells[x / kClusterCellPx] != bestLabel || !test(line[x])) continue;
             ++blob.pixels;
             minX = std::min(minX, x);
             maxX = std::max(maxX, x);
@@ -110,7 +116,7 @@ bool sameSpotAndShape(const ColourBlob& a, const ColourBlob& b, int tolerance) {
            std::abs(a.bounds.height() - b.bounds.height()) <= tolerance;
 }
 
-std::optional<ColourBlob> findPet(const QImage& shot) { return largestCluster(shot, isCatOrange, kMinimumBlobPixels); }
+std::optional<ColourBlob> findPet(const QImage& shot) { return largestCluster<isCatOrange>(shot, kMinimumBlobPixels); }
 std::optional<ColourBlob> findTree(const QImage& shot) { return findColour(shot, isTreeBrown, kMinimumBlobPixels); }
 
 }  // namespace nappaw::e2e

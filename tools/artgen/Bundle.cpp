@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "AppIcons.hpp"
+#include "SettingsArt.hpp"
 #include "CatTree.hpp"
 #include "FlowClips.hpp"
 #include "FollowFrames.hpp"
@@ -520,6 +521,17 @@ int writeBundle(const BundleOptions& opt) {
     }
     // The application's icon, the pictures of its tiles and the paper texture.
     for (const appicons::Picture& picture : appicons::pictures()) {
+        tasks.push_back([&, picture] {
+            const std::string name = picture.name + ".png";
+            std::string error;
+            if (writePng(opt.out / name, picture.draw(), error))
+                noteWritten(name);
+            else
+                errors.add(error);
+        });
+    }
+    // The settings page's device row: the devices, the desk on the laptop's screen, the cats.
+    for (const settings::Picture& picture : settings::pictures()) {
         tasks.push_back([&, picture] {
             const std::string name = picture.name + ".png";
             std::string error;

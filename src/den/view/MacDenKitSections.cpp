@@ -1,6 +1,15 @@
 #include "den/view/MacDenKitSections.hpp"
 
+#include <memory>
+
+#include "den/MacDenRouter.hpp"
+#include "den/MacDenViewState.hpp"
 #include "den/sections/view/MacDenSectionsKit.hpp"
+#include "den/settings/care/MacDenCareSettings.hpp"
+#include "den/settings/devices/MacDevicesSection.hpp"
+#include "den/settings/view/MacSettingsPage.hpp"
+#include "den/settings/view/MacSettingsTabSections.hpp"
+#include "wellness/MacNotificationManager.hpp"
 #include "den/sections/view/MacDenSidebarView.hpp"
 #include "den/shelves/view/interim/MacFishProfileView.hpp"
 
@@ -20,7 +29,33 @@ QWidget* MacDenKitSections::makeCategoryPage(const MacDenSectionContext& den, Ma
 }
 
 QWidget* MacDenKitSections::makeSettingsPage(const MacDenSectionContext& den, QWidget* parent) {
-    return blank_.makeSettingsPage(den, parent);
+    const MacDenSettingsServices& s = services_.settings;
+    const PaperEnvironment environment = services_.environment;
+    auto care = std::make_shared<MacDenCareSettings>(
+        den.state, MacDenCareSettings::Services{.widgets = s.widgets,
+                                                .loop = s.loop,
+                                                .notifications = s.notifications,
+                                                .pushReminderSettings = s.pushReminderSettings,
+                                                .notificationSettingsPageAvailable = false});
+    auto devices = std::make_shared<MacDevicesSection>(MacDevicesSection::Inputs{.presence = s.devicesPresence,
+                                                                                  .clipboard = s.clipboard,
+                                                                                  .state = den.state,
+                                                                                  .playHaptic = s.playHaptic,
+                                                                                  .recordDevicePaired = s.recordDevicePaired});
+    MacNotificationManager& notifications = s.notifications;
+    return new MacSettingsPage(
+        MacSettingsPage::Services{.router = den.router,
+                                  .state = den.state,
+                                  .environment = environment,
+                                  .suites = s.suites,
+                                  .petName = s.petName,
+                                  .updater = s.updater,
+                                  .loginItem = nullptr,
+                                  .refreshNotificationAuthorization = [&notifications] { notifications.refreshAuthorizationStatus(); },
+                                  .makeCareSection = settingsCareSectionMaker(care, environment),
+                                  .makeDevicesSection = settingsDevicesSectionMaker(devices, environment),
+                                  .makeQRPairingSheet = settingsQRPairingSheetMaker(devices, environment)},
+        parent);
 }
 
 QWidget* MacDenKitSections::makeProfilePage(const MacDenSectionContext& den, const std::string& itemID,

@@ -1,13 +1,45 @@
 #pragma once
 // The den's real regions: the strip, the sidebar and the category pages from the sections
-// kit, the item profile page of the fish store. The settings page is still a plain page.
+// kit, the item profile page of the fish store, and the settings page with its care and
+// devices tabs (each den window gets its own care settings and devices section over its
+// view state, kept with its page).
+#include <functional>
+#include <string>
+
 #include "den/view/MacDenSectionFactory.hpp"
 #include "paper/view/PaperEnvironment.hpp"
+#include "world/MacHapticCue.hpp"
 
 namespace nappaw {
 
+class AppGroupSuite;
+class Clipboard;
 class MacDenSectionsKit;
+class MacDevicesPresence;
+class MacDirectUpdater;
 class MacFishStore;
+class MacNotificationManager;
+class RunLoop;
+struct ReminderSettings;
+struct WidgetContext;
+
+// What the settings page reaches beyond the den.
+struct MacDenSettingsServices {
+    RunLoop& loop;
+    const AppGroupSuite& suites;
+    const WidgetContext& widgets;
+    MacNotificationManager& notifications;
+    // The presence store's pet name, its push of the reminder settings, and its pairing.
+    std::function<std::string()> petName;
+    std::function<void(const ReminderSettings&)> pushReminderSettings;
+    MacDevicesPresence& devicesPresence;
+    const Clipboard& clipboard;
+    // The waiting update's red dot; none: no dot.
+    const MacDirectUpdater* updater = nullptr;
+    std::function<void(MacHapticCue)> playHaptic;
+    // Counts a pairing made from the den.
+    std::function<void()> recordDevicePaired;
+};
 
 class MacDenKitSections final : public MacDenSectionFactory {
 public:
@@ -15,9 +47,10 @@ public:
         MacDenSectionsKit& kit;
         MacFishStore& fish;
         PaperEnvironment environment;
+        MacDenSettingsServices settings;
     };
 
-    explicit MacDenKitSections(Services services) : services_(services) {}
+    explicit MacDenKitSections(Services services) : services_(std::move(services)) {}
 
     QWidget* makePanoramaStrip(const MacDenSectionContext& den, QWidget* parent) override;
     QWidget* makeSidebar(const MacDenSectionContext& den, QWidget* parent) override;
@@ -29,7 +62,6 @@ public:
 
 private:
     Services services_;
-    MacDenBlankSections blank_;
 };
 
 }  // namespace nappaw

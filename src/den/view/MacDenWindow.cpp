@@ -112,7 +112,9 @@ std::shared_ptr<DenWindowHost> MacDenWindowFactory::makeDenWindow(Size contentSi
     auto* window = new MacDenWindow(contentSize, delegate);
     auto* view = new MacDenWindowView(
         MacDenWindowView::Services{
-            .router = router, .sections = services_.sections, .onAppear = services_.onAppear, .onClose = std::move(closeAction)},
+            .router = router, .sections = services_.sections, .onAppear = services_.onAppear,
+            .onClose = std::move(closeAction),
+            .makeInlineRedeemStrip = services_.makeInlineRedeemStrip},
         services_.stateInputs(), window);
     window->setView(view);
     // The controller lets the window go after its close has run through.

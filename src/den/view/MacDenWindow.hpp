@@ -8,9 +8,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "den/MacDenWindowController.hpp"
 #include "den/MacDenViewState.hpp"
+#include "den/view/MacDenSectionFactory.hpp"
 
 namespace nappaw {
 
@@ -58,6 +60,9 @@ public:
         // The view state's stored inputs; read when each window is made.
         std::function<MacDenViewState::Inputs()> stateInputs;
         std::function<void()> onAppear;
+        // The in-place redeem strip of an item; none: the den shows no strip.
+        std::function<QWidget*(const MacDenSectionContext& den, const std::string& itemID, QWidget* parent)>
+            makeInlineRedeemStrip{};
     };
 
     explicit MacDenWindowFactory(Services services) : services_(std::move(services)) {}

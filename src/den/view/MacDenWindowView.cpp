@@ -1,5 +1,6 @@
 #include "den/view/MacDenWindowView.hpp"
 
+#include <QEvent>
 #include <QHideEvent>
 #include <QPainter>
 #include <QPalette>
@@ -7,6 +8,7 @@
 #include <QScrollArea>
 #include <QShowEvent>
 
+#include <algorithm>
 #include <cmath>
 
 #include "den/MacDenRouter.hpp"
@@ -77,8 +79,11 @@ MacDenWindowView::MacDenWindowView(Services services, const MacDenViewState::Inp
     layout_ = MacDenLayout::measure({static_cast<double>(width()), static_cast<double>(height())});
     categorySub_ = services_.router.category.subscribe([this](const MacDenCategory&) { rebuildContent(); });
     profileSub_ = services_.router.profileItemID.subscribe([this](const auto&) { rebuildProfile(); });
+    inlineLockedSub_ =
+        services_.router.inlineLockedItemID.subscribe([this](const auto& itemID) { inlineRedeemStrip(itemID); });
     rebuildContent();
     rebuildProfile();
+    inlineRedeemStrip(services_.router.inlineLockedItemID.value());
 }
 
 MacDenWindowView::~MacDenWindowView() { state_.cancelTasks(); }
@@ -129,6 +134,20 @@ void MacDenWindowView::rebuildProfile() {
     layoutRegions();
 }
 
+void MacDenWindowView::inlineRedeemStrip(const std::optional<std::string>& itemID) {
+    if (inlineStrip_) {
+        // Later: the strip may be the one whose button is answering right now.
+        inlineStrip_->hide();
+        inlineStrip_->deleteLater();
+        inlineStrip_ = nullptr;
+    }
+    if (itemID && services_.makeInlineRedeemStrip) {
+        const MacDenSectionContext context{services_.router, state_, closeDen_};
+        inlineStrip_ = services_.makeInlineRedeemStrip(context, *itemID, this);
+    }
+    layoutRegions();
+}
+
 void MacDenWindowView::layoutRegions() {
     const Size content{static_cast<double>(width()), static_cast<double>(height())};
     layout_ = MacDenLayout::measure(content);
@@ -149,13 +168,36 @@ void MacDenWindowView::layoutRegions() {
     hairline_->setGeometry(denPixelRect(layout_.hairlineFrame(content)));
     hairline_->setVisible(!covered);
     const QRect contentRect = denPixelRect(layout_.contentFrame(content));
-    categoryScroll_->setGeometry(contentRect);
+    // The redeem strip stands under the shelves of a shelf category, across the page's width.
+    const MacDenCategory category = services_.router.category.value();
+    const bool shelves = category != MacDenCategory::settings && category != MacDenCategory::today;
+    QRect shelfRect = contentRect;
+    if (inlineStrip_) {
+        const bool stripShown = !covered && shelves;
+        inlineStrip_->setVisible(stripShown);
+        if (stripShown) {
+            const int wanted = inlineStrip_->hasHeightForWidth() ? inlineStrip_->heightForWidth(contentRect.width())
+                                                                 : inlineStrip_->sizeHint().height();
+            const int stripHeight = std::clamp(wanted, 0, contentRect.height() / 2);
+            shelfRect.setHeight(contentRect.height() - stripHeight);
+            inlineStrip_->setGeometry(contentRect.left(), shelfRect.bottom() + 1, contentRect.width(), stripHeight);
+            inlineStrip_->raise();
+        }
+    }
+    categoryScroll_->setGeometry(shelfRect);
     categoryScroll_->setVisible(!covered && !settings);
     if (settings_) {
         settings_->setGeometry(contentRect);
         settings_->setVisible(!covered && settings);
     }
     update();
+}
+
+bool MacDenWindowView::event(QEvent* event) {
+    // A child without a layout above it asks here when its size changes: the redeem strip
+    // grows by its feedback line.
+    if (event->type() == QEvent::LayoutRequest && inlineStrip_) layoutRegions();
+    return QWidget::event(event);
 }
 
 void MacDenWindowView::resizeEvent(QResizeEvent* event) {

@@ -13,6 +13,7 @@
 #include "base/Published.hpp"
 #include "den/MacDenLayout.hpp"
 #include "den/MacDenViewState.hpp"
+#include "den/view/MacDenSectionFactory.hpp"
 
 class QScrollArea;
 
@@ -30,6 +31,10 @@ public:
         // process) and its sync.
         std::function<void()> onAppear;
         std::function<void()> onClose;
+        // The in-place redeem strip of an item (the shelves' panel under the shelf); none:
+        // the den shows no strip.
+        std::function<QWidget*(const MacDenSectionContext& den, const std::string& itemID, QWidget* parent)>
+            makeInlineRedeemStrip{};
     };
 
     MacDenWindowView(Services services, const MacDenViewState::Inputs& stateInputs, QWidget* parent = nullptr);
@@ -45,8 +50,13 @@ public:
     // The scroll view of a category page, or the settings page.
     QWidget* contentArea() const;
     QWidget* profilePage() const { return profile_; }
+    // The redeem strip shown under a shelf now; null when none is shown.
+    QWidget* inlineRedeemStripArea() const {
+        return inlineStrip_ && inlineStrip_->isVisible() ? inlineStrip_ : nullptr;
+    }
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -56,6 +66,8 @@ private:
     void layoutRegions();
     void rebuildContent();
     void rebuildProfile();
+    // Builds the strip for the router's locked item (none for no item).
+    void inlineRedeemStrip(const std::optional<std::string>& itemID);
 
     Services services_;
     MacDenViewState state_;
@@ -68,11 +80,13 @@ private:
     QScrollArea* categoryScroll_ = nullptr;
     QWidget* settings_ = nullptr;
     QWidget* profile_ = nullptr;
+    QWidget* inlineStrip_ = nullptr;
     std::optional<MacDenCategory> builtCategory_;
     double builtArtHeight_ = 0;
 
     Subscription categorySub_;
     Subscription profileSub_;
+    Subscription inlineLockedSub_;
 };
 
 }  // namespace nappaw

@@ -4,22 +4,50 @@
 // is not paired with a cloud account, the place label is this computer's own name for
 // where the presence says the pet is, and today's tallies are the day record the local
 // presence keeps in the app-group suite.
-// Main actor only.
+// Pairing: this computer has no watch and no other device; pairing requests are refused
+// (`notConfigured`) until the presence store comes, and leaving or resuming the cloud sync
+// leaves it unpaired. Text that is not a version-1 pairing link is refused before any
+// request (`badPayload`). Reminder settings are not sent anywhere yet.
+// Main actor only. Asynchronous results arrive once, on a later turn of the run loop.
 #include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "base/Published.hpp"
+#include "server/FriendsError.hpp"
 #include "wellness/MacTodayTally.hpp"
+#include "world/PlaygroundPresence.hpp"
 
 namespace nappaw {
 
-class PlaygroundPresence;
+class RunLoop;
+struct ReminderSettings;
 struct WidgetContext;
 
 class MacPresenceExtras {
 public:
-    // Both outlive this.
+    using PairingDone = std::function<void(std::expected<void, FriendsError>)>;
+
+    // The code and key of a version-1 pairing link, as they stand in the link.
+    struct LegacyPairingLink {
+        std::string code;
+        std::string key;
+        friend bool operator==(const LegacyPairingLink&, const LegacyPairingLink&) = default;
+    };
+
+    // All outlive this. Without a run loop the asynchronous members answer before returning.
     MacPresenceExtras(const PlaygroundPresence& presence, const WidgetContext& widgets)
-        : presence_(presence), widgets_(widgets) {}
+        : presence_(presence), widgets_(widgets), followYouEnabled_(presence.followYouEnabled()) {}
+    MacPresenceExtras(const PlaygroundPresence& presence, const WidgetContext& widgets, RunLoop& runLoop)
+        : presence_(presence),
+          widgets_(widgets),
+          runLoop_(&runLoop),
+          followYouEnabled_(presence.followYouEnabled()) {}
+    MacPresenceExtras(const MacPresenceExtras&) = delete;
+    MacPresenceExtras& operator=(const MacPresenceExtras&) = delete;
 
     // The words for where the pet is, used after "在" and "现在在".
     std::string locationLabel() const;
@@ -30,9 +58,45 @@ public:
     // The day's drink goal (ml) of the reminder settings (app-group suite, else standard).
     std::int64_t drinkGoalML(std::int64_t nowMillis) const;
 
+    // Where the shared pet is, seen from here; `mac`: on this computer.
+    const Published<MacPetLocation>& location() const { return presence_.location(); }
+    std::string petName() const { return presence_.petName(); }
+    // Bumped after any change of the pairing facts below (observers rebuild on it).
+    const Published<std::uint64_t>& pairingChanged() const { return pairingChanged_; }
+
+    // Cross-device walking, read and written.
+    const Published<bool>& followYouEnabled() const { return followYouEnabled_; }
+    void setFollowYouEnabled(bool enabled) { followYouEnabled_.set(enabled); }
+    int registeredWatchCount() const { return 0; }
+    // Paired, and the registry lists a device besides this one.
+    bool hasOtherRegisteredDevice() const { return false; }
+    // The sync was paused by leaving the pairing and could be taken up again.
+    bool canResumeCloudSync() const { return false; }
+
+    // Claims a pairing code the phone copied (trimmed by the caller) and joins the account.
+    void claimPairingCode(std::string_view code, PairingDone done);
+    // Joins through a version-1 pairing link; anything else fails with `badPayload` before
+    // any request is made.
+    void joinWithPairingLink(std::string_view linkText, PairingDone done);
+    // Leaves the pairing; always ends unpaired and reports nothing.
+    void exitPairing(std::function<void()> done);
+    // Takes up a paused cloud sync; callers judge success by isCloudPaired() afterwards.
+    void resumeCloudSync(std::function<void()> done);
+    // Hands the synchronised part of the reminder settings on to the other devices.
+    void pushReminderSettings(const ReminderSettings& settings);
+
+    // "pelko-pair://v1/" + code + "#" + key; none for anything else (other versions, the
+    // old join path, capitals in the scheme, a missing code or key).
+    static std::optional<LegacyPairingLink> parseLegacyLink(std::string_view text);
+
 private:
+    void answer(std::function<void()> fn) const;
+
     const PlaygroundPresence& presence_;
     const WidgetContext& widgets_;
+    RunLoop* runLoop_ = nullptr;
+    Published<bool> followYouEnabled_;
+    Published<std::uint64_t> pairingChanged_{0};
 };
 
 }  // namespace nappaw

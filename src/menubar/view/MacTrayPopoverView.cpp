@@ -473,9 +473,14 @@ void MacTrayPopoverView::placeButtons(const TrayPopoverLayout& l) {
     for (std::size_t i = 0; i < 3; ++i) {
         const TrayTile tile = kAllTrayTiles[i];
         if (l.open == tile) continue;  // the open card is not a button
-        tileButtons_[i]->setLook(q(popover_.tileStat(tile).title), {}, TrayColor::ink, footnote);
+        const TrayTileStat stat = popover_.tileStat(tile);
+        tileButtons_[i]->setLook(q(stat.title), {}, TrayColor::ink, footnote);
+        // Screen readers read the tile's figure with its title.
+        tileButtons_[i]->setAccessibleDescription(q(stat.unit.empty() ? stat.value : stat.value + " " + stat.unit));
         place(tileButtons_[i], l.tileFrames[i]);
     }
+    // The status line is painted: the popover carries it for screen readers.
+    setAccessibleDescription(q(popover_.reminderText()));
     if (!l.open) {
         const auto buttons = popover_.quickButtons();
         const double w = (kContentWidth - 8) / 2;

@@ -139,6 +139,9 @@ void MacDenPanoramaStrip::refresh() {
     const DenPanoramaButton model = sections_.panoramaButton();
     button_->setText(paperText(model.label));
     button_->setAccessibleName(paperText(model.label));
+    // Screen readers read the strip as its place and the pet's line.
+    setAccessibleName(placeText());
+    setAccessibleDescription(lineText());
     if (pet_) {
         pet_->setSkinID(sections_.displayedSkinID());
         pet_->setSizePt(DenPanorama::kPetSizeFraction * height());

@@ -260,7 +260,8 @@ QWidget* MacDenSectionsKit::makeBody(DenSections& sections, MacDenRouter& router
             keeper->subscriptions.push_back(sections.revision().subscribe([refresh](std::uint64_t) { refresh(); }));
             return shelf;
         }
-        case DenCategoryBody::todayRecord:  // the day's record cards come later: the header alone
+        case DenCategoryBody::todayRecord:
+            return services_.makeTodayPage ? services_.makeTodayPage(state, parent) : nullptr;
         case DenCategoryBody::treeGrid:
         case DenCategoryBody::matGrid:
         case DenCategoryBody::wandGrid:

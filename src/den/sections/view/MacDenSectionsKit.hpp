@@ -52,6 +52,8 @@ struct MacDenSectionsKitServices {
     MacFestivalOverlayState* festivalOverlay = nullptr;
     // The forced "ball flick" cue of the fish capsule.
     std::function<void()> playBallFlick;
+    // The today page over a den's view state; none: the today category shows its header alone.
+    std::function<QWidget*(MacDenViewState& state, QWidget* parent)> makeTodayPage;
 };
 
 class MacDenSectionsKit {

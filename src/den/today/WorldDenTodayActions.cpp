@@ -1,0 +1,34 @@
+#include "den/today/WorldDenTodayActions.hpp"
+
+#include "menubar/interim/MacPresenceExtras.hpp"
+#include "wellness/AppGroupSuite.hpp"
+#include "wellness/WidgetSnapshot.hpp"
+#include "world/PlaygroundWorld.hpp"
+
+namespace nappaw {
+
+WorldDenTodayActions::WorldDenTodayActions(PlaygroundWorld& world, const MacPresenceExtras& presenceExtras,
+                                           const WidgetContext& widgets, std::function<void()> openStretch)
+    : world_(world), presenceExtras_(presenceExtras), widgets_(widgets), openStretch_(std::move(openStretch)) {}
+
+MacTodayTally WorldDenTodayActions::localTallies(std::int64_t nowMillis) const {
+    return presenceExtras_.localTallies(nowMillis);
+}
+
+void WorldDenTodayActions::drinkLogged(DrinkSource source, std::int64_t amountML) {
+    // The den always logs the amount it shows, never the kind's default.
+    world_.drinkLogged(source, amountML, false);
+}
+
+void WorldDenTodayActions::rewriteWidgetSnapshot(std::int64_t nowMillis) { rewriteWidgetRecord(widgets_, nowMillis); }
+
+void WorldDenTodayActions::rewriteWidgetRecord(const WidgetContext& widgets, std::int64_t nowMillis) {
+    // No change: the day's record and the widgets' own state are written back as they are.
+    WidgetSnapshot::update(widgets, widgets.suites.appGroupDefaults(), nowMillis, false, [](WidgetDraft&) {});
+}
+
+void WorldDenTodayActions::openStretch() {
+    if (openStretch_) openStretch_();
+}
+
+}  // namespace nappaw

@@ -1,0 +1,198 @@
+// The page over the real devices section: the devices tab's card, and the QR pairing sheet
+// whose clipboard action closes it and runs the den's clipboard pairing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <memory>
+#include <string>
+
+#include "base/Defaults.hpp"
+#include "den/MacDenRouter.hpp"
+#include "den/MacDenViewState.hpp"
+#include "den/settings/devices/MacDevicesPresence.hpp"
+#include "den/settings/devices/MacDevicesSection.hpp"
+#include "den/settings/devices/view/MacDevicesSectionView.hpp"
+#include "den/settings/devices/view/interim/MacQRPairingSheet.hpp"
+#include "den/settings/view/MacSettingsPage.hpp"
+#include "den/settings/view/MacSettingsTabSections.hpp"
+#include "platform/fake/FakeClipboard.hpp"
+#include "platform/fake/FakeReduceMotionSetting.hpp"
+#include "platform/fake/ManualRunLoop.hpp"
+#include "wellness/AppGroupSuite.hpp"
+
+namespace nappaw {
+namespace {
+
+class SettingsDevicesQtEnvironment final : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "densettings_devices_tests";
+        static char* argv[] = {name, nullptr};
+        if (QApplication::instance() == nullptr) app_ = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QApplication> app_;
+};
+const auto* const kSettingsDevicesQtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new SettingsDevicesQtEnvironment);
+
+// Not paired; every claim fails, and is counted.
+class SettingsUnpairedPresence final : public MacDevicesPresence {
+public:
+    MacDevicesFacts facts() const override { return {}; }
+    std::string petName() const override { return "77"; }
+    Subscription subscribeChanges(std::function<void()> changed) const override {
+        return changes_.subscribe([changed](const int&) { changed(); });
+    }
+    void setFollowYouEnabled(bool) override {}
+    void claimPairingCode(std::string_view, PairingDone done) override {
+        ++claims;
+        done(std::unexpected(FriendsError::notConfigured()));
+    }
+    void exitPairing(std::function<void()> done) override { done(); }
+    void resumeCloudSync(std::function<void()> done) override { done(); }
+    int claims = 0;
+
+private:
+    Published<int> changes_{0};
+};
+
+void settingsDevicesClick(QWidget& widget) {
+    const QPointF at(widget.width() / 2.0, widget.height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&widget, &release);
+}
+
+class SettingsPageDevicesTest : public ::testing::Test {
+protected:
+    SettingsPageDevicesTest()
+        : suites(standard, std::make_unique<MemoryDefaults>()),
+          state(MacDenViewState::Inputs{suites, 0, false}),
+          devices(MacDevicesSection::Inputs{presence, clipboard, state}) {
+        router.settingsTab.set(MacSettingsTab::syncPro);
+        const PaperEnvironment environment{&loop, &reduceMotion, nullptr, nullptr};
+        page = std::make_unique<MacSettingsPage>(MacSettingsPage::Services{
+            router, state, environment, suites, [] { return std::string("77"); }, nullptr, nullptr, {}, {},
+            settingsDevicesSectionMaker(devices, environment), settingsQRPairingSheetMaker(devices, environment)});
+        page->resize(900, 700);
+        page->show();
+        QApplication::processEvents();
+    }
+
+    MacQRPairingSheet* openSheet() {
+        state.showQRPairingSheet.set(true);
+        QApplication::processEvents();
+        return dynamic_cast<MacQRPairingSheet*>(page->sheet());
+    }
+
+    ManualRunLoop loop;
+    FakeReduceMotionSetting reduceMotion{true};
+    MemoryDefaults standard;
+    AppGroupSuite suites;
+    MacDenRouter router;
+    MacDenViewState state;
+    SettingsUnpairedPresence presence;
+    FakeClipboard clipboard;
+    MacDevicesSection devices;
+    std::unique_ptr<MacSettingsPage> page;
+};
+
+TEST_F(SettingsPageDevicesTest, DevicesTabShowsTheDevicesCard) {
+    ASSERT_NE(page->tabContent(), nullptr);
+    EXPECT_NE(dynamic_cast<MacDevicesSectionView*>(page->tabContent()), nullptr);
+}
+
+TEST_F(SettingsPageDevicesTest, ClipboardActionWithAnEmptyClipboardClosesTheSheetAndSaysSo) {
+    MacQRPairingSheet* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    clipboard.setPlainText(" \n ");
+    settingsDevicesClick(sheet->clipboardButton());
+    QApplication::processEvents();
+    EXPECT_FALSE(state.showQRPairingSheet.value());
+    EXPECT_EQ(page->sheet(), nullptr);
+    EXPECT_EQ(state.pairStatusMessage.value(), std::optional<std::string>("剪贴板里还没有配对码。"));
+    EXPECT_FALSE(state.isClaimingPair.value());
+    EXPECT_EQ(presence.claims, 0);
+}
+
+TEST_F(SettingsPageDevicesTest, ClipboardActionWithAPlainWordGivesTheFailureLine) {
+    MacQRPairingSheet* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    clipboard.setPlainText("hello");
+    settingsDevicesClick(sheet->clipboardButton());
+    loop.runPending();
+    QApplication::processEvents();
+    EXPECT_EQ(page->sheet(), nullptr);
+    EXPECT_EQ(state.pairStatusMessage.value(),
+              std::optional<std::string>("配对没成功，可在手机上重新生成一次再试。"));
+    EXPECT_FALSE(state.isClaimingPair.value());
+}
+
+TEST_F(SettingsPageDevicesTest, ClipboardActionDuringAClaimStartsNoSecondOne) {
+    state.isClaimingPair.set(true);
+    state.pairStatusMessage.set(std::nullopt);
+    MacQRPairingSheet* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    clipboard.setPlainText("lumaro-pair-code");
+    settingsDevicesClick(sheet->clipboardButton());
+    loop.runPending();
+    EXPECT_EQ(presence.claims, 0);
+    EXPECT_EQ(clipboard.reads(), 0);
+    EXPECT_EQ(state.pairStatusMessage.value(), std::nullopt);
+    EXPECT_TRUE(state.isClaimingPair.value());
+}
+
+TEST_F(SettingsPageDevicesTest, OverlongClipboardTextIsRefusedBeforeAnyRequest) {
+    MacQRPairingSheet* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    clipboard.setPlainText(std::string(4096, 'x'));
+    settingsDevicesClick(sheet->clipboardButton());
+    loop.runPending();
+    EXPECT_EQ(presence.claims, 0);
+    EXPECT_EQ(state.pairStatusMessage.value(),
+              std::optional<std::string>("配对没成功，可在手机上重新生成一次再试。"));
+    EXPECT_FALSE(state.isClaimingPair.value());
+}
+
+TEST_F(SettingsPageDevicesTest, CloseButtonDismissesTheSheet) {
+    MacQRPairingSheet* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    settingsDevicesClick(sheet->closeButton());
+    QApplication::processEvents();
+    EXPECT_FALSE(state.showQRPairingSheet.value());
+    EXPECT_EQ(page->sheet(), nullptr);
+    EXPECT_EQ(clipboard.reads(), 0);
+}
+
+TEST_F(SettingsPageDevicesTest, APageKeepsASharedSectionUntilItGoes) {
+    auto shared = std::make_shared<MacDevicesSection>(MacDevicesSection::Inputs{presence, clipboard, state});
+    const std::weak_ptr<MacDevicesSection> watch = shared;
+    const PaperEnvironment environment{&loop, &reduceMotion, nullptr, nullptr};
+    auto own = std::make_unique<MacSettingsPage>(MacSettingsPage::Services{
+        router, state, environment, suites, {}, nullptr, nullptr, {}, {},
+        settingsDevicesSectionMaker(shared, environment), settingsQRPairingSheetMaker(shared, environment)});
+    shared.reset();
+    own->show();
+    // Old columns and a dismissed sheet wait for deletion while the page goes.
+    state.showQRPairingSheet.set(true);
+    state.showQRPairingSheet.set(false);
+    router.settingsTab.set(MacSettingsTab::more);
+    router.settingsTab.set(MacSettingsTab::syncPro);
+    EXPECT_FALSE(watch.expired());
+    own.reset();
+    EXPECT_TRUE(watch.expired());
+    QApplication::processEvents();
+}
+
+}  // namespace
+}  // namespace nappaw
