@@ -18,34 +18,10 @@
 #include "paper/view/MacKitButtons.hpp"
 #include "paper/view/MacSquishSwitch.hpp"
 #include "paper/view/PaperStyle.hpp"
+#include "support/QtWidgetTesting.hpp"
 
 namespace nappaw::test {
 namespace {
-
-class CareQtEnvironment final : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "dencare_view_tests";
-        static char* argv[] = {name, nullptr};
-        if (QApplication::instance() == nullptr) app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
-};
-const auto* const kCareQtEnvironment = ::testing::AddGlobalTestEnvironment(new CareQtEnvironment);
-
-void careClick(QWidget& widget) {
-    const QPointF at(widget.width() / 2.0, widget.height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(&widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(&widget, &release);
-}
 
 bool careNear(QColor a, QColor b, int tolerance = 8) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
@@ -138,12 +114,12 @@ TEST(DenCareView, TheSwitchHidesItsStripAndTheStoreFollows) {
     rig.build();
     CareView view(rig);
     MacDenCareSection& s = view.section;
-    careClick(s.sedentarySwitch()->control());
+    clickMiddle(s.sedentarySwitch()->control());
     EXPECT_FALSE(s.sedentarySwitch()->isOn());
     EXPECT_FALSE(s.sedentaryStrip()->isVisible());
     EXPECT_FALSE(CareRig::storedIn(rig.shared())->sedentaryEnabled);
     EXPECT_FALSE(CareRig::storedIn(rig.standard)->sedentaryEnabled);
-    careClick(s.sedentarySwitch()->control());
+    clickMiddle(s.sedentarySwitch()->control());
     EXPECT_TRUE(s.sedentaryStrip()->isVisible());
     EXPECT_TRUE(CareRig::storedIn(rig.shared())->sedentaryEnabled);
 }
@@ -154,26 +130,26 @@ TEST(DenCareView, ChipsAndSteppersChangeTheStoreAndTheRowsRedraw) {
     CareView view(rig);
     MacDenCareSection& s = view.section;
 
-    careClick(*s.sedentaryChips()[1]);  // 45
+    clickMiddle(*s.sedentaryChips()[1]);  // 45
     EXPECT_EQ(careSelected(s.sedentaryChips()), QStringList{"45 分"});
-    careClick(*s.sedentaryStepper()->plusButton());  // 50
-    careClick(*s.sedentaryStepper()->plusButton());  // 55: no chip
+    clickMiddle(*s.sedentaryStepper()->plusButton());  // 50
+    clickMiddle(*s.sedentaryStepper()->plusButton());  // 55: no chip
     EXPECT_EQ(s.sedentaryStepper()->valueText(), "55 分");
     EXPECT_TRUE(careSelected(s.sedentaryChips()).isEmpty());
-    careClick(*s.drinkChips()[2]);
+    clickMiddle(*s.drinkChips()[2]);
     EXPECT_EQ(careSelected(s.drinkChips()), QStringList{"120 分"});
     EXPECT_EQ(CareRig::storedIn(rig.shared())->macDrinkReminderIntervalMinutes, 120);
 
-    careClick(*s.goalStepper()->plusButton());
+    clickMiddle(*s.goalStepper()->plusButton());
     EXPECT_EQ(s.goalStepper()->valueText(), "2250 ml");
-    careClick(*s.unitChips()->chip(WaterUnit::oz));
+    clickMiddle(*s.unitChips()->chip(WaterUnit::oz));
     EXPECT_EQ(s.goalStepper()->valueText(), "76 oz");
     EXPECT_TRUE(s.unitChips()->chip(WaterUnit::oz)->isSelected());
     EXPECT_EQ(rig.standard.boolValue(kWaterUnitOzKey), true);
     EXPECT_EQ(rig.shared().boolValue(kWaterUnitOzKey), true);
 
-    careClick(*s.sleepStartStepper()->minusButton());
-    careClick(*s.sleepEndStepper()->plusButton());
+    clickMiddle(*s.sleepStartStepper()->minusButton());
+    clickMiddle(*s.sleepEndStepper()->plusButton());
     EXPECT_EQ(s.sleepStartStepper()->valueText(), "21:00");
     EXPECT_EQ(s.sleepEndStepper()->valueText(), "09:00");
     EXPECT_EQ(CareRig::storedIn(rig.shared())->sleepHours, (ReminderSettings::DayWindow{1260, 540}));
@@ -186,7 +162,7 @@ TEST(DenCareView, TheNotificationRowFollowsTheStatusAndShowsNoButtonOnceSettled)
     rig.build();
     CareView view(rig);
     MacDenCareSection& s = view.section;
-    careClick(*s.notificationButton());
+    clickMiddle(*s.notificationButton());
     rig.loop.runPending();
     EXPECT_EQ(rig.notifications.authorizationRequests(), 1);
     EXPECT_EQ(s.notificationRow()->subtitleLabel()->text(),
@@ -210,7 +186,7 @@ TEST(DenCareView, ASwitchWhoseSaveFailedShowsTheStoredValueAgain) {
         CareRig rig(true, std::make_unique<FileDefaults>(folder / "group.json"));
         rig.build();
         CareView view(rig);
-        careClick(view.section.drinkSwitch()->control());
+        clickMiddle(view.section.drinkSwitch()->control());
         EXPECT_TRUE(view.section.drinkSwitch()->control().isChecked());
         EXPECT_TRUE(view.section.drinkStrip()->isVisible());
         EXPECT_TRUE(rig.care->reminderSettings()->drinkEnabled);
@@ -227,7 +203,7 @@ TEST(DenCareView, ASectionBuiltOverTheDensStateOwnsItsModel) {
         MacDenCareSettings::Services{rig.widgets, rig.loop, rig.manager,
                                      [&pushed](const ReminderSettings& s) { pushed.push_back(s); }, false},
         PaperEnvironment{&rig.loop, nullptr, nullptr, nullptr});
-    careClick(*section->drinkChips()[0]);
+    clickMiddle(*section->drinkChips()[0]);
     EXPECT_EQ(state.reminderSettings->macDrinkReminderIntervalMinutes, 60);
     ASSERT_EQ(pushed.size(), 1u);
     section.reset();

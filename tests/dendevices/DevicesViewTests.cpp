@@ -32,34 +32,12 @@
 #include "wellness/WidgetSnapshot.hpp"
 #include "wellness/WidgetTimelineCenter.hpp"
 #include "DevicesFakes.hpp"
+#include "support/QtWidgetTesting.hpp"
 
 namespace nappaw {
 namespace {
 
-class DevicesQtEnvironment final : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "dendevices_view_tests";
-        static char* argv[] = {name, nullptr};
-        if (QApplication::instance() == nullptr) app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
-};
-const auto* const kDevicesQtEnvironment = ::testing::AddGlobalTestEnvironment(new DevicesQtEnvironment);
-
-void devicesClick(QWidget& widget) {
-    const QPointF at(widget.width() / 2.0, widget.height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(&widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(&widget, &release);
-}
+using test::clickMiddle;
 
 const QColor kBackdrop(0, 0, 255);
 const QColor kDevicePicture(255, 0, 0);
@@ -232,7 +210,7 @@ TEST_F(DevicesCardTest, UnpairedCardOffersTheScanButton) {
     EXPECT_EQ(view().scanButton()->accessibleName().toStdString(), "扫码连上 iPhone");
     EXPECT_EQ(view().exitButton(), nullptr);
     EXPECT_EQ(view().followSwitch(), nullptr);
-    devicesClick(*view().scanButton());
+    clickMiddle(*view().scanButton());
     EXPECT_TRUE(den.state.showQRPairingSheet.value());
 }
 
@@ -250,7 +228,7 @@ TEST_F(DevicesCardTest, CardFollowsTheStoreAndTheClaim) {
     EXPECT_EQ(view().rescanButton()->title(), "连接中…");
     EXPECT_FALSE(view().rescanButton()->isEnabled());
     EXPECT_TRUE(view().exitButton()->isEnabled());
-    devicesClick(*view().exitButton());
+    clickMiddle(*view().exitButton());
     ASSERT_EQ(presence.pendingExits.size(), 1u);
     presence.setFacts({MacPetLocation::mac, true, false, 0, false, true});
     presence.pendingExits[0]();
@@ -285,7 +263,7 @@ protected:
 
 TEST_F(DevicesSheetTest, EmptyClipboardDismissesTheSheetAndSaysSo) {
     EXPECT_EQ(sheet->clipboardButton().accessibleName().toStdString(), "已有配对码？从剪贴板配对");
-    devicesClick(sheet->clipboardButton());
+    clickMiddle(sheet->clipboardButton());
     EXPECT_FALSE(den.state.showQRPairingSheet.value());
     EXPECT_EQ(card.subtitleLabel().text().toStdString(), "剪贴板里还没有配对码。");
     EXPECT_FALSE(den.state.isClaimingPair.value());
@@ -293,7 +271,7 @@ TEST_F(DevicesSheetTest, EmptyClipboardDismissesTheSheetAndSaysSo) {
 
 TEST_F(DevicesSheetTest, PlainWordEndsWithTheFailureLine) {
     clipboard.setPlainText("hello");
-    devicesClick(sheet->clipboardButton());
+    clickMiddle(sheet->clipboardButton());
     EXPECT_TRUE(den.state.isClaimingPair.value());
     EXPECT_EQ(card.scanButton()->title(), "连接中…");
     loop.runPending();
@@ -304,7 +282,7 @@ TEST_F(DevicesSheetTest, PlainWordEndsWithTheFailureLine) {
 
 TEST_F(DevicesSheetTest, CloseButtonOnlyDismisses) {
     clipboard.setPlainText("hello");
-    devicesClick(sheet->closeButton());
+    clickMiddle(sheet->closeButton());
     EXPECT_FALSE(den.state.showQRPairingSheet.value());
     EXPECT_EQ(clipboard.reads(), 0);
     EXPECT_EQ(den.state.pairStatusMessage.value(), std::nullopt);

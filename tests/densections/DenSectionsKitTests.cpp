@@ -13,19 +13,10 @@
 #include "den/shelves/view/MacFurnitureShelfView.hpp"
 #include "den/shelves/view/MacShelfItemCard.hpp"
 #include "paper/view/PaperStyle.hpp"
+#include "support/QtWidgetTesting.hpp"
 
 namespace nappaw::test {
 namespace {
-
-void kitClick(QWidget& widget) {
-    const QPointF at(widget.width() / 2.0, widget.height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(&widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(&widget, &release);
-}
 
 class DenSectionsKitTest : public DenSectionsTest {
 protected:
@@ -49,6 +40,7 @@ protected:
             .shelfPictures = {.skins = skinCatalog.get(), .notifications = &notifications, .loop = &loop, .picture = {}},
             .festivalOverlay = nullptr,
             .playBallFlick = {},
+            .makeTodayPage = {},
         });
         state = std::make_unique<MacDenViewState>(MacDenViewState::Inputs{.suites = suites});
     }
@@ -66,7 +58,7 @@ TEST_F(DenSectionsKitTest, TheSidebarSetsTheRoutersCategoryAndClosesTheLilyPanel
     window.show();
     EXPECT_TRUE(sidebar->rowButton(MacDenCategory::today)->row().selected);
     state->showLilyPanel.set(true);
-    kitClick(*sidebar->rowButton(MacDenCategory::mats));
+    clickMiddle(*sidebar->rowButton(MacDenCategory::mats));
     EXPECT_EQ(router.category.value(), MacDenCategory::mats);
     EXPECT_FALSE(state->showLilyPanel.value());
     EXPECT_TRUE(sidebar->rowButton(MacDenCategory::mats)->row().selected);
@@ -95,7 +87,7 @@ TEST_F(DenSectionsKitTest, ABedTileOnTheBedPagePutsTheBedOutAndThePetSaysSo) {
     ASSERT_NE(shelf, nullptr);
     MacShelfItemCard* card = shelf->grid().card("mat3");
     ASSERT_NE(card, nullptr);
-    kitClick(*card);
+    clickMiddle(*card);
     EXPECT_EQ(w().props().value().matID, "mat3");
     EXPECT_EQ(state->previewLine.value(), "新窝摆好了。等会儿过去眯一下。");
     // The strip shows the line.

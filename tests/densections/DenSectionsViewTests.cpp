@@ -14,6 +14,7 @@
 #include "den/sections/view/interim/FishHowToEarnCard.hpp"
 #include "paper/PaperInk.hpp"
 #include "paper/view/PaperStyle.hpp"
+#include "support/QtWidgetTesting.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -23,16 +24,6 @@ QImage denRender(QWidget& widget) { return widget.grab().toImage().convertToForm
 bool denNear(QColor a, QColor b, int tolerance = 8) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
-void denClick(QWidget& widget) {
-    const QPointF at(widget.width() / 2.0, widget.height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(&widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(&widget, &release);
 }
 
 void denHover(QWidget& widget, bool inside) {
@@ -103,13 +94,13 @@ TEST_F(DenSectionsTest, SidebarPressSwitchesCategoryAndClosesTheLilyPanel) {
     int closes = 0;
     sidebar.onSelectCategory = [&](MacDenCategory c) { selected.push_back(c); };
     sidebar.onCloseLilyPanel = [&] { ++closes; };
-    denClick(*sidebar.rowButton(MacDenCategory::mats));
+    clickMiddle(*sidebar.rowButton(MacDenCategory::mats));
     EXPECT_EQ(selected, std::vector<MacDenCategory>{MacDenCategory::mats});
     EXPECT_EQ(closes, 1);
     EXPECT_TRUE(sidebar.rowButton(MacDenCategory::mats)->row().selected);
     EXPECT_FALSE(sidebar.rowButton(MacDenCategory::today)->row().selected);
     // The row already shown only closes the panel.
-    denClick(*sidebar.rowButton(MacDenCategory::mats));
+    clickMiddle(*sidebar.rowButton(MacDenCategory::mats));
     EXPECT_EQ(selected.size(), 1u);
     EXPECT_EQ(closes, 2);
 }
@@ -161,7 +152,7 @@ TEST_F(DenSectionsTest, CapsulePressTogglesTheCardAndItsIconWiggles) {
     MacFishCapsuleView capsule(sections(), environment(), [&] { ++flicks; }, &window);
     capsule.setGeometry(QRect(QPoint(100, 20), capsule.sizeHint()));
     window.show();
-    denClick(capsule);
+    clickMiddle(capsule);
     EXPECT_EQ(flicks, 1);
     ASSERT_NE(capsule.popup(), nullptr);
     EXPECT_EQ(capsule.model().wiggleDegrees(), -16);
@@ -218,12 +209,12 @@ TEST_F(DenSectionsTest, APressOutsideTheCardClosesItAndOneOnTheCapsuleIsItsPress
                           Qt::NoModifier);
         QApplication::sendEvent(&target, &press);
     };
-    denClick(capsule);
+    clickMiddle(capsule);
     ASSERT_NE(capsule.popup(), nullptr);
     pressAt(*capsule.popup(), capsule.mapToGlobal(capsule.rect().center()));
     EXPECT_EQ(capsule.popup(), nullptr);
     EXPECT_EQ(flicks, 2);
-    denClick(capsule);
+    clickMiddle(capsule);
     ASSERT_NE(capsule.popup(), nullptr);
     pressAt(*capsule.popup(), capsule.mapToGlobal(QPoint(-80, 150)));
     EXPECT_EQ(capsule.popup(), nullptr);
@@ -356,10 +347,10 @@ TEST_F(DenPanoramaViewTest, TheActionButtonPerStateAndItsPress) {
     EXPECT_EQ(button.text(), QString::fromUtf8("逗 ta 10 秒"));
     EXPECT_EQ(button.geometry().right(), kW - 20 - 1);
     EXPECT_EQ(button.geometry().bottom(), kH - 14 - 1);
-    denClick(button);
+    clickMiddle(button);
     EXPECT_TRUE(w().isManualWandActive());
     EXPECT_EQ(button.text(), QString::fromUtf8("停止 (Esc)"));
-    denClick(button);
+    clickMiddle(button);
     EXPECT_FALSE(w().isManualWandActive());
     EXPECT_EQ(button.text(), QString::fromUtf8("逗 ta 10 秒"));
     presence.setLocation(MacPetLocation::iphone);

@@ -21,25 +21,12 @@
 #include "platform/fake/FakeReduceMotionSetting.hpp"
 #include "platform/fake/ManualRunLoop.hpp"
 #include "wellness/AppGroupSuite.hpp"
+#include "support/QtWidgetTesting.hpp"
 
 namespace nappaw {
 namespace {
 
-class SettingsDevicesQtEnvironment final : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "densettings_devices_tests";
-        static char* argv[] = {name, nullptr};
-        if (QApplication::instance() == nullptr) app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
-};
-const auto* const kSettingsDevicesQtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new SettingsDevicesQtEnvironment);
+using test::clickMiddle;
 
 // Not paired; every claim fails, and is counted.
 class SettingsUnpairedPresence final : public MacDevicesPresence {
@@ -61,16 +48,6 @@ public:
 private:
     Published<int> changes_{0};
 };
-
-void settingsDevicesClick(QWidget& widget) {
-    const QPointF at(widget.width() / 2.0, widget.height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(&widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(&widget, &release);
-}
 
 class SettingsPageDevicesTest : public ::testing::Test {
 protected:
@@ -116,7 +93,7 @@ TEST_F(SettingsPageDevicesTest, ClipboardActionWithAnEmptyClipboardClosesTheShee
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isVisible());
     clipboard.setPlainText(" \n ");
-    settingsDevicesClick(sheet->clipboardButton());
+    clickMiddle(sheet->clipboardButton());
     QApplication::processEvents();
     EXPECT_FALSE(state.showQRPairingSheet.value());
     EXPECT_EQ(page->sheet(), nullptr);
@@ -129,7 +106,7 @@ TEST_F(SettingsPageDevicesTest, ClipboardActionWithAPlainWordGivesTheFailureLine
     MacQRPairingSheet* sheet = openSheet();
     ASSERT_NE(sheet, nullptr);
     clipboard.setPlainText("hello");
-    settingsDevicesClick(sheet->clipboardButton());
+    clickMiddle(sheet->clipboardButton());
     loop.runPending();
     QApplication::processEvents();
     EXPECT_EQ(page->sheet(), nullptr);
@@ -144,7 +121,7 @@ TEST_F(SettingsPageDevicesTest, ClipboardActionDuringAClaimStartsNoSecondOne) {
     MacQRPairingSheet* sheet = openSheet();
     ASSERT_NE(sheet, nullptr);
     clipboard.setPlainText("lumaro-pair-code");
-    settingsDevicesClick(sheet->clipboardButton());
+    clickMiddle(sheet->clipboardButton());
     loop.runPending();
     EXPECT_EQ(presence.claims, 0);
     EXPECT_EQ(clipboard.reads(), 0);
@@ -156,7 +133,7 @@ TEST_F(SettingsPageDevicesTest, OverlongClipboardTextIsRefusedBeforeAnyRequest) 
     MacQRPairingSheet* sheet = openSheet();
     ASSERT_NE(sheet, nullptr);
     clipboard.setPlainText(std::string(4096, 'x'));
-    settingsDevicesClick(sheet->clipboardButton());
+    clickMiddle(sheet->clipboardButton());
     loop.runPending();
     EXPECT_EQ(presence.claims, 0);
     EXPECT_EQ(state.pairStatusMessage.value(),
@@ -167,7 +144,7 @@ TEST_F(SettingsPageDevicesTest, OverlongClipboardTextIsRefusedBeforeAnyRequest) 
 TEST_F(SettingsPageDevicesTest, CloseButtonDismissesTheSheet) {
     MacQRPairingSheet* sheet = openSheet();
     ASSERT_NE(sheet, nullptr);
-    settingsDevicesClick(sheet->closeButton());
+    clickMiddle(sheet->closeButton());
     QApplication::processEvents();
     EXPECT_FALSE(state.showQRPairingSheet.value());
     EXPECT_EQ(page->sheet(), nullptr);

@@ -26,34 +26,12 @@
 #include "platform/fake/ManualRunLoop.hpp"
 #include "wellness/AppGroupSuite.hpp"
 #include "wellness/ReminderSettings.hpp"
+#include "support/QtWidgetTesting.hpp"
 
 namespace nappaw {
 namespace {
 
-class SettingsQtEnvironment final : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "densettings_view_tests";
-        static char* argv[] = {name, nullptr};
-        if (QApplication::instance() == nullptr) app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
-};
-const auto* const kSettingsQtEnvironment = ::testing::AddGlobalTestEnvironment(new SettingsQtEnvironment);
-
-void settingsClick(QWidget& widget) {
-    const QPointF at(widget.width() / 2.0, widget.height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(&widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(&widget, &release);
-}
+using test::clickMiddle;
 
 class SettingsPageViewTest : public ::testing::Test {
 protected:
@@ -228,7 +206,7 @@ TEST_F(SettingsPageViewTest, AnotherTabShowsItsSectionsFromTheTop) {
     bar().setValue(300);
     ASSERT_TRUE(state.isSettingsContentScrolled.value());
 
-    settingsClick(tabButton(MacSettingsTab::syncPro));
+    clickMiddle(tabButton(MacSettingsTab::syncPro));
     QApplication::processEvents();
 
     EXPECT_EQ(router.settingsTab.value(), MacSettingsTab::syncPro);
@@ -266,7 +244,7 @@ TEST_F(SettingsPageViewTest, TheChosenTabAgainEasesBackToTheTop) {
     router.settingsTab.set(MacSettingsTab::care);
     page();
     bar().setValue(600);
-    settingsClick(tabButton(MacSettingsTab::care));
+    clickMiddle(tabButton(MacSettingsTab::care));
     EXPECT_EQ(state.settingsScrollResetToken.value(), 1);
     EXPECT_EQ(router.settingsTab.value(), MacSettingsTab::care);
     EXPECT_TRUE(page().isScrollingToTop());
@@ -286,10 +264,10 @@ TEST_F(SettingsPageViewTest, UnderReduceMotionTheTopComesAtOnceAndTabsDoNotAnima
     router.settingsTab.set(MacSettingsTab::care);
     page();
     bar().setValue(600);
-    settingsClick(tabButton(MacSettingsTab::care));
+    clickMiddle(tabButton(MacSettingsTab::care));
     EXPECT_EQ(bar().value(), 0);
     EXPECT_FALSE(page().isScrollingToTop());
-    settingsClick(tabButton(MacSettingsTab::more));
+    clickMiddle(tabButton(MacSettingsTab::more));
     EXPECT_FALSE(tabButton(MacSettingsTab::more).isAnimating());
     EXPECT_DOUBLE_EQ(tabButton(MacSettingsTab::more).selectedShare(), 1);
     EXPECT_DOUBLE_EQ(tabButton(MacSettingsTab::care).selectedShare(), 0);
@@ -297,7 +275,7 @@ TEST_F(SettingsPageViewTest, UnderReduceMotionTheTopComesAtOnceAndTabsDoNotAnima
 
 TEST_F(SettingsPageViewTest, TabChoiceSpringsOver) {
     page();
-    settingsClick(tabButton(MacSettingsTab::care));
+    clickMiddle(tabButton(MacSettingsTab::care));
     EXPECT_TRUE(tabButton(MacSettingsTab::care).isAnimating());
     frames(0.05);
     const double early = tabButton(MacSettingsTab::care).selectedShare();

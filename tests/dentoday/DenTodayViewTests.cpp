@@ -9,24 +9,10 @@
 #include "DenTodayFixture.hpp"
 #include "den/today/view/MacDenTodayView.hpp"
 #include "paper/view/PaperStyle.hpp"
+#include "support/QtWidgetTesting.hpp"
 
 namespace nappaw::test {
 namespace {
-
-class TodayQtEnvironment final : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "dentoday_view_tests";
-        static char* argv[] = {name, nullptr};
-        if (QApplication::instance() == nullptr) app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
-};
-const auto* const kTodayQtEnvironment = ::testing::AddGlobalTestEnvironment(new TodayQtEnvironment);
 
 class DenTodayViewTest : public DenTodayTest {
 protected:

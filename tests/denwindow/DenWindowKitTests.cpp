@@ -25,19 +25,10 @@
 #include "menubar/interim/MacFishStore.hpp"
 #include "paper/view/MacKitButtons.hpp"
 #include "platform/fake/FakeClipboard.hpp"
+#include "support/QtWidgetTesting.hpp"
 
 namespace nappaw::test {
 namespace {
-
-void denKitClick(QWidget& widget) {
-    const QPointF at(widget.width() / 2.0, widget.height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(&widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(&widget, &release);
-}
 
 class DenWindowKitTest : public DenSectionsTest {
 protected:
@@ -61,6 +52,7 @@ protected:
             .shelfPictures = {.skins = skinCatalog.get(), .notifications = &notifications, .loop = &loop, .picture = {}},
             .festivalOverlay = nullptr,
             .playBallFlick = {},
+            .makeTodayPage = {},
         });
         regions = std::make_unique<MacDenKitSections>(MacDenKitSections::Services{
             .kit = *kit,
@@ -109,7 +101,7 @@ TEST_F(DenWindowKitTest, TheSidebarOpensTheBedsAndABedTileFurnishesTheDesk) {
     ASSERT_NE(sidebarScroll, nullptr);
     auto* sidebar = dynamic_cast<MacDenSidebarView*>(sidebarScroll->widget());
     ASSERT_NE(sidebar, nullptr);
-    denKitClick(*sidebar->rowButton(MacDenCategory::mats));
+    clickMiddle(*sidebar->rowButton(MacDenCategory::mats));
     EXPECT_EQ(router.category.value(), MacDenCategory::mats);
 
     auto* contentScroll = dynamic_cast<QScrollArea*>(view->contentArea());
@@ -121,7 +113,7 @@ TEST_F(DenWindowKitTest, TheSidebarOpensTheBedsAndABedTileFurnishesTheDesk) {
     ASSERT_NE(shelf, nullptr);
     MacShelfItemCard* card = shelf->grid().card("mat3");
     ASSERT_NE(card, nullptr);
-    denKitClick(*card);
+    clickMiddle(*card);
     EXPECT_EQ(w().props().value().matID, "mat3");
     auto* strip = dynamic_cast<MacDenPanoramaStrip*>(view->panoramaStrip());
     ASSERT_NE(strip, nullptr);
@@ -136,7 +128,7 @@ TEST_F(DenWindowKitTest, TheProfilePageCoversTheDenUntilItsBackButton) {
     EXPECT_EQ(profile->itemID(), "furn.mac.lantern");
     EXPECT_EQ(profile->geometry(), QRect(0, 0, 980, 720));
     EXPECT_EQ(view->panoramaStrip(), nullptr);
-    denKitClick(profile->backButton());
+    clickMiddle(profile->backButton());
     EXPECT_EQ(router.profileItemID.value(), std::nullopt);
     EXPECT_EQ(view->profilePage(), nullptr);
     EXPECT_NE(view->panoramaStrip(), nullptr);

@@ -1,0 +1,43 @@
+#pragma once
+// What the offscreen widget tests share: the program's one QApplication, made before its
+// first test and gone after its last (including this header registers it), and a click in
+// the middle of a widget.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <memory>
+
+namespace nappaw::test {
+
+class QtWidgetTestApplication final : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "lumaro_widget_tests";
+        static char* argv[] = {name, nullptr};
+        if (QApplication::instance() == nullptr) app_ = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QApplication> app_;
+};
+
+inline ::testing::Environment* const kQtWidgetTestApplication =
+    ::testing::AddGlobalTestEnvironment(new QtWidgetTestApplication);
+
+// A left press and release in the middle of the widget, sent straight to it.
+inline void clickMiddle(QWidget& widget) {
+    const QPointF at(widget.width() / 2.0, widget.height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&widget, &release);
+}
+
+}  // namespace nappaw::test
