@@ -19,6 +19,7 @@
 #include <xcb/xcb.h>
 
 #include "e2e/LumaroProcess.hpp"
+#include "e2e/DenDesktop.hpp"
 #include "e2e/TrayDesktop.hpp"
 
 using namespace nappaw;
@@ -26,8 +27,6 @@ using namespace nappaw::e2e;
 
 namespace {
 
-constexpr const char* kDenTitle = "Lumaro · 桌面小窝";
-constexpr const char* kDenButton = "打开桌面小窝";
 // Sidebar rows.
 constexpr const char* kBedsRow = "猫窝";
 constexpr const char* kCompanionsRow = "伙伴";
@@ -105,34 +104,8 @@ std::string text(const QRect& r) {
            std::to_string(r.height());
 }
 
-class DenWithHost : public TrayHostTest {
+class DenWalk : public DenWithHost {
 protected:
-    std::optional<XWindowInfo> den() {
-        for (auto& w : viewableWindowsOf(x_, root_, static_cast<std::uint32_t>(lumaro->pid())))
-            if (!w.overrideRedirect && w.title == kDenTitle) return w;
-        return std::nullopt;
-    }
-
-    std::optional<XWindowInfo> waitForDen(int timeoutMs = kActMs) {
-        std::optional<XWindowInfo> shown;
-        until([&] { return (shown = den()).has_value(); }, timeoutMs);
-        return shown;
-    }
-
-    // The popover opened from the icon, its den button pressed; the den that came.
-    std::optional<XWindowInfo> openDenFromTray(const nappaw::testing::StatusNotifierProbe& item) {
-        const auto frame = openPopover(item, Closed::justByAPressOutside);
-        EXPECT_TRUE(frame) << "the popover did not open" << context();
-        if (!frame) return std::nullopt;
-        const auto button = control(named(kDenButton), *frame);
-        EXPECT_TRUE(button) << "no den button" << context();
-        if (!button || !press(*button)) return std::nullopt;
-        auto shown = waitForDen(kStartMs);
-        EXPECT_TRUE(shown) << "the den did not open" << context();
-        EXPECT_TRUE(until([&] { return !popover(); })) << "the popover stayed over the den";
-        return shown;
-    }
-
     // The den's stored size, when both keys are there.
     std::optional<QSize> storedSize() {
         const auto standard = standardDefaults(lumaro->home());
@@ -142,26 +115,13 @@ protected:
                      static_cast<int>(std::lround(standard[kHeightKey].get<double>())));
     }
 
-    std::optional<std::string> storedString(const char* key) {
-        const auto standard = standardDefaults(lumaro->home());
-        if (!standard.is_object() || !standard.contains(key) || !standard[key].is_string()) return std::nullopt;
-        return standard[key].get<std::string>();
-    }
-
-    // Any showing element of the den whose accessible name or description is `line`.
-    bool denSays(const std::string& line, const QRect& within) {
-        return showingControl(lumaro->pid(), [](const std::string&) { return true; }, [&](const Control& c) {
-                   return within.contains(c.extents.center()) && (c.name == line || c.description == line);
-               }).has_value();
-    }
-
     bool closeDen(const XWindowInfo& window) {
         closeWindow(x_, root_, window.window);
         return until([&] { return !den(); });
     }
 };
 
-TEST_F(DenWithHost, OpensFromTheTrayStoresChoicesAndItsSizeZoomsAndComesBackOnASecondStart) {
+TEST_F(DenWalk, OpensFromTheTrayStoresChoicesAndItsSizeZoomsAndComesBackOnASecondStart) {
     if (IsSkipped() || HasFatalFailure()) return;
     const auto registered = registeredItem();
     ASSERT_TRUE(registered) << "no item registered" << context();

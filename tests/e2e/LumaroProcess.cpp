@@ -157,6 +157,12 @@ std::optional<int> LumaroProcess::stop(int signal, double timeoutSeconds) {
     return waitForExit(timeoutSeconds);
 }
 
+bool LumaroProcess::running() const {
+    if (pid_ <= 0) return false;
+    pollfd p{pidfd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 0;
+}
+
 std::optional<int> LumaroProcess::waitForExit(double timeoutSeconds) {
     if (pid_ <= 0) return std::nullopt;
     pollfd p{pidfd_, POLLIN, 0};

@@ -57,6 +57,8 @@ public:
     // Waits for the running app to leave by itself (Ctrl+Q, for one); its exit code, or
     // none when it did not exit in time or died of a signal.
     std::optional<int> waitForExit(double timeoutSeconds);
+    // Whether the app started is still there (it may have left or died without being reaped).
+    bool running() const;
 
     // Starts one more lumaro in the same home, on the same display and bus, while this one
     // may still run, and waits for it to leave; its exit code (none: it did not leave in

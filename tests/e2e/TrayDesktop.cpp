@@ -262,7 +262,8 @@ std::vector<Control> showingControls(pid_t pid, const NameTest& wanted, const Co
                     if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
                         if (AtspiRect* r = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, error.out())) {
                             gchar* description = atspi_accessible_get_description(node, error.out());
-                            Control found{name, description ? description : "", QRect(r->x, r->y, r->width, r->height)};
+                            Control found{name, description ? description : "", QRect(r->x, r->y, r->width, r->height),
+                                          atspi_accessible_get_role(node, error.out()) == ATSPI_ROLE_LABEL};
                             if (!also || also(found)) controls.push_back(std::move(found));
                             g_free(description);
                             g_free(r);
@@ -427,9 +428,17 @@ bool TrayHostTest::popoverHoldsKeyboard() {
 }
 
 std::string TrayHostTest::context() {
+    // An app that is gone leaves stale objects on the bus, each of whose questions waits out
+    // the call timeout: its controls are only read while it runs, and only the first few.
+    constexpr std::size_t kMostNamed = 60;
     std::string names;
-    for (const auto& c : showingControls(lumaro->pid(), [](const std::string& n) { return !n.empty(); }))
-        names += " [" + c.name + "]";
+    if (lumaro->running()) {
+        for (const auto& c :
+             showingControls(lumaro->pid(), [](const std::string& n) { return !n.empty(); }, {}, kMostNamed))
+            names += " [" + c.name + "]";
+    } else {
+        names = " (the app is not running)";
+    }
     return "\nshowing:" + names + "\n" + lumaro->log();
 }
 }  // namespace nappaw::e2e

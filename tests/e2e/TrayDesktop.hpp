@@ -94,6 +94,8 @@ struct Control {
     std::string name;
     std::string description;
     QRect extents;
+    // A text that only labels something (a row's title beside its switch, say).
+    bool label = false;
 };
 
 using NameTest = std::function<bool(const std::string&)>;

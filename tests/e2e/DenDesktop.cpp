@@ -1,0 +1,47 @@
+#include "e2e/DenDesktop.hpp"
+
+#include <cstdint>
+
+namespace nappaw::e2e {
+
+std::optional<XWindowInfo> DenWithHost::den() {
+    for (auto& w : viewableWindowsOf(x_, root_, static_cast<std::uint32_t>(lumaro->pid())))
+        if (!w.overrideRedirect && w.title == kDenTitle) return w;
+    return std::nullopt;
+}
+
+std::optional<XWindowInfo> DenWithHost::waitForDen(int timeoutMs) {
+    std::optional<XWindowInfo> shown;
+    until([&] { return (shown = den()).has_value(); }, timeoutMs);
+    return shown;
+}
+
+std::optional<XWindowInfo> DenWithHost::openDenFromTray(const nappaw::testing::StatusNotifierProbe& item) {
+    const auto frame = openPopover(item, Closed::justByAPressOutside);
+    EXPECT_TRUE(frame) << "the popover did not open" << context();
+    if (!frame) return std::nullopt;
+    const auto button = control(named(kDenButton), *frame);
+    EXPECT_TRUE(button) << "no den button" << context();
+    if (!button || !press(*button)) return std::nullopt;
+    auto shown = waitForDen(kStartMs);
+    EXPECT_TRUE(shown) << "the den did not open" << context();
+    EXPECT_TRUE(until([&] { return !popover(); })) << "the popover stayed over the den";
+    return shown;
+}
+
+bool DenWithHost::denSays(const std::string& line, const QRect& within) {
+    return showingControl(
+               lumaro->pid(), [](const std::string&) { return true; },
+               [&](const Control& c) {
+                   return within.contains(c.extents.center()) && (c.name == line || c.description == line);
+               })
+        .has_value();
+}
+
+std::optional<std::string> DenWithHost::storedString(const char* key) {
+    const auto standard = standardDefaults(lumaro->home());
+    if (!standard.is_object() || !standard.contains(key) || !standard[key].is_string()) return std::nullopt;
+    return standard[key].get<std::string>();
+}
+
+}  // namespace nappaw::e2e
