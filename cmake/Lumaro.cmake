@@ -8,8 +8,12 @@ set(LUMARO_SUBSYSTEMS
   fish/wire server characters/sync presence
   wellness stretch stretch/view desktopplay webplay webplay/view desktopplay/view desktop props/view windows webplay/scan desktopplay/scan world windows/view desktop/shell desktop/view
   den den/shelves den/sections menubar menubar/placement menubar/icon menubar/icon/view menubar/popover menubar/view
-  den/today den/settings/care den/settings/devices den/settings
-  den/shelves/view den/today/view den/settings/care/view den/settings/devices/view den/settings/view
+  menubar/language
+  den/today den/settings/care den/settings/devices den/plays den/settings/desk den/settings/general
+  den/settings/erase den/settings/more den/windows den/settings
+  den/shelves/view den/today/view den/settings/care/view den/settings/devices/view menubar/language/view
+  den/plays/view den/settings/desk/view den/settings/general/view den/settings/erase/view den/settings/more/view
+  den/windows/view den/settings/view
   den/sections/view den/view)
 
 macro(lumaro_add_subsystems)
