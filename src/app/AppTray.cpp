@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +31,7 @@
 #include "menubar/interim/MacDirectUpdater.hpp"
 #include "menubar/interim/MacFishStore.hpp"
 #include "menubar/interim/MacPresenceExtras.hpp"
+#include "menubar/language/MacLanguageManager.hpp"
 #include "menubar/placement/TrayPopoverPlacement.hpp"
 #include "menubar/popover/MacTrayPopover.hpp"
 #include "menubar/view/MacTrayPopoverView.hpp"
@@ -57,13 +60,18 @@ std::vector<TrayScreen> appTrayScreens() {
     return screens;
 }
 
-// "zh_CN", "en": the first of the user's interface languages.
-std::optional<std::string> appTrayFirstLanguage() {
-    const QStringList languages = QLocale::system().uiLanguages();
-    if (languages.isEmpty()) return std::nullopt;
-    QString first = languages.first();
-    first.replace(QLatin1Char('-'), QLatin1Char('_'));
-    return first.toStdString();
+// "zh_CN", "en": the first of the user's preferred languages (the display language chosen in
+// the settings, else the desktop's).
+std::optional<std::string> appTrayFirstLanguage(const Defaults& standard) {
+    std::vector<std::string> system;
+    for (const QString& language : QLocale::system().uiLanguages()) system.push_back(language.toStdString());
+    const char* variable = std::getenv("LANGUAGE");
+    const auto languages =
+        preferredLanguages(standard, variable ? std::optional<std::string_view>(variable) : std::nullopt, system);
+    if (languages.empty()) return std::nullopt;
+    std::string first = languages.front();
+    std::replace(first.begin(), first.end(), '-', '_');
+    return first;
 }
 
 // The popover under the tray icon: a frameless popup that closes on a press outside it.
@@ -212,7 +220,7 @@ AppTray::AppTray(Services services) : parts_(std::make_unique<Parts>(std::move(s
                                .reduceMotion = p.s.reduceMotion,
                                .standardDefaults = p.s.standardDefaults,
                                .effectiveSkinID = p.s.effectiveSkinID,
-                               .firstPreferredLanguage = appTrayFirstLanguage()},
+                               .firstPreferredLanguage = appTrayFirstLanguage(p.s.standardDefaults)},
         [this](MacDenCategory category) {
             if (parts_->s.openDen) parts_->s.openDen(category);
         },

@@ -13,8 +13,11 @@
 
 namespace nappaw {
 
-LocalDayPresence::LocalDayPresence(const WidgetContext& widgets, std::string petName)
-    : widgets_(widgets), petName_(std::move(petName)) {}
+LocalDayPresence::LocalDayPresence(const WidgetContext& widgets) : widgets_(widgets) {}
+
+std::string LocalDayPresence::petName() const {
+    return ReminderSettings::petName(widgets_.suites.appGroupDefaults(), widgets_.suites);
+}
 
 void LocalDayPresence::catchUp(std::int64_t nowMillis, const Calendar& calendar) {
     const std::string key = calendar.dayKey(nowMillis);

@@ -21,11 +21,13 @@ public:
     static constexpr double kMinStretchTogetherSeconds = 20.0;
 
     // widgets: the suites, calendar and reload spacing of the day record; outlives this.
-    explicit LocalDayPresence(const WidgetContext& widgets, std::string petName = "77");
+    explicit LocalDayPresence(const WidgetContext& widgets);
 
     const Published<MacPetLocation>& location() const override { return location_; }
-    std::string petName() const override { return petName_; }
-    bool autoHideInFullscreen() const override { return true; }
+    // The stored name ("pet.name.v1" first), so a rename in the den reaches every reader.
+    std::string petName() const override;
+    bool autoHideInFullscreen() const override { return autoHideInFullscreen_; }
+    void setAutoHideInFullscreen(bool on) { autoHideInFullscreen_ = on; }
     int snacksCount() const override { return snacks_; }
     bool skinSupportsWalking(std::string_view) const override { return true; }
     bool isIncomingToThisDevice() const override { return false; }
@@ -49,6 +51,12 @@ public:
     // The hours (0...23) stood on the current local day, as recorded by this run.
     const std::set<std::int64_t>& standHours() const { return day_.standHours; }
     DrinkDayTally todayTally() const { return {day_.stands, day_.stretchSets, day_.drinks, day_.waterML}; }
+    // After the local records were erased: this run forgets the day's tallies, so the next
+    // record starts from what the day record holds now.
+    void forgetDay() {
+        day_ = Day{};
+        announceChange();
+    }
 
 private:
     struct Day {
@@ -66,8 +74,8 @@ private:
 
     const WidgetContext& widgets_;
     Published<MacPetLocation> location_{MacPetLocation::mac};
-    std::string petName_;
     int snacks_ = 0;
+    bool autoHideInFullscreen_ = true;
     Day day_;
 };
 

@@ -93,6 +93,19 @@
 #include "den/today/WorldDenTodayActions.hpp"
 #include "den/today/view/MacDenTodayView.hpp"
 #include "den/view/MacDenKitSections.hpp"
+#include "den/plays/view/MacSettingsWindowView.hpp"
+#include "den/settings/desk/PlaygroundDeskOwners.hpp"
+#include "den/settings/erase/MacPresenceExtrasErase.hpp"
+#include "den/settings/erase/view/MacAccountDeletionRowView.hpp"
+#include "den/windows/MacHowToPlay.hpp"
+#include "den/windows/MacSceneRegistry.hpp"
+#include "den/windows/view/HowToPlayWindowView.hpp"
+#include "den/windows/view/MacAboutWindowController.hpp"
+#include "den/windows/view/MacSceneWindows.hpp"
+#include "den/settings/desk/view/MacDenDeskSection.hpp"
+#include "den/settings/general/DenWebAddresses.hpp"
+#include "den/settings/general/view/MacDenGeneralMakers.hpp"
+#include "den/settings/more/view/MacDenMoreSection.hpp"
 #include "den/settings/devices/MacPresenceExtrasDevices.hpp"
 #include "linux/QtClipboard.hpp"
 #include "den/view/MacDenWindow.hpp"
@@ -104,7 +117,11 @@
 #include "menubar/icon/view/QtDockIconArtist.hpp"
 #include "menubar/interim/MacDirectUpdater.hpp"
 #include "menubar/interim/MacFishStore.hpp"
+#include "menubar/interim/MacOnboardingWindowController.hpp"
 #include "menubar/interim/MacPresenceExtras.hpp"
+#include "menubar/language/MacLanguageManager.hpp"
+#include "linux/XdgAutostartLoginItem.hpp"
+#include "world/MacHapticPreferences.hpp"
 #include "world/MacHapticPlayer.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/WandInputMonitor.hpp"
@@ -191,13 +208,16 @@ private:
 }  // namespace
 
 struct NappawMacApp::Parts {
-    explicit Parts(RunLoop& loop) : runLoop(loop) {}
+    Parts(RunLoop& loop, AppRelauncher* appRelauncher) : runLoop(loop), relauncher(appRelauncher) {}
 
     RunLoop& runLoop;
+    AppRelauncher* relauncher;
 
     // Stores and resources.
     DirectoryResourceFolder resources{resourceRoot()};
     std::unique_ptr<Defaults> standardDefaults = openStandardDefaults();
+    // The display language chosen in the settings (it takes effect at the next start).
+    MacLanguageManager language{{.standard = *standardDefaults, .runLoop = runLoop, .relauncher = relauncher}};
     // The suite shared with the app's other processes; the standard suite stands in
     // without one.
     AppGroupSuite appGroup = AppGroupSuite::openForThisBuild(*standardDefaults);
@@ -219,7 +239,7 @@ struct NappawMacApp::Parts {
     WidgetSnapshotReloader widgets{widgetContext};
     // The shared pet as this computer keeps it: here, with the day's drinks, stands and
     // stretch sets written to the day record.
-    LocalDayPresence dayPresence{widgetContext, ReminderSettings::petName(appGroup.appGroupDefaults(), appGroup)};
+    LocalDayPresence dayPresence{widgetContext};
     SkinCatalog skins{makeBuiltinSkins(images), *standardDefaults, appGroup.ownSuite(), notifications, widgets, runLoop};
     QtStillImageDecoder stillDecoder;
     CustomAvatarStore avatarStore{{.runLoop = runLoop,
@@ -279,6 +299,8 @@ struct NappawMacApp::Parts {
     // Trackpad cues: Linux gives applications no actuator, so they are felt nowhere.
     LinuxTrackpadHaptics trackpadHaptics;
     MacHapticPlayer haptics{runLoop, standardDefaults.get(), reduceMotion, trackpadHaptics};
+    // The strength the settings' chips choose (the player reads it from the same key).
+    MacHapticPreferences hapticPreferences{standardDefaults.get(), haptics};
     // The paper controls' feel: nothing on a press, the body tap when a switch flips.
     PaperFeedbackCallbacks paperFeedback{nullptr, [this] { haptics.play(MacHapticCue::bodyTap, true); }};
     // The desktop plays' switches and the system-audio level the pet reacts to.
@@ -338,7 +360,15 @@ struct NappawMacApp::Parts {
                                                               .target = dockTarget}};
     // The fish wallet and the updater, as far as they exist yet.
     MacFishStore fish;
-    MacDirectUpdater updater;
+    MacDirectUpdater updater{MacDirectUpdater::Services{.standard = standardDefaults.get(),
+                                                        .loop = &runLoop,
+                                                        .openURL = openWebPageOrFile,
+                                                        .changelogURL = DenWebAddresses::build().changelogLink,
+                                                        .appVersion = DenAppVersion::build().version}};
+    // The first-run onboarding, as far as it exists yet (a replay is only logged).
+    MacOnboardingWindowController onboarding;
+    // Launch at login: the desktop's autostart entry.
+    XdgAutostartLoginItem loginItem = XdgAutostartLoginItem::forThisProcess();
     // The app's windows that count as "in use" (the den, the stretch window), and the den.
     UnavailableAppPresence appPresence;
     QtAppWindowList appWindows;
@@ -352,6 +382,8 @@ struct NappawMacApp::Parts {
         .runLoop = &runLoop, .reduceMotion = &reduceMotion, .feedback = &paperFeedback, .bundle = &resources};
     // The presence store's members the tray and the den read, as far as they exist yet.
     MacPresenceExtras presenceExtras{dayPresence, widgetContext, runLoop};
+    // The erase row's view of it (no signer yet: this computer's records only).
+    MacPresenceExtrasErase erasePresence{presenceExtras};
     // The den's in-place redeem strip spends through it.
     MacFishStoreRedeemWallet redeemWallet{fish};
     // The den's devices card over it, and the clipboard its pairing reads.
@@ -407,6 +439,16 @@ struct NappawMacApp::Parts {
     std::unique_ptr<WorldDenTodayActions> todayActions;
     std::unique_ptr<MacDenSectionsKit> denKit;
     std::unique_ptr<MacDenKitSections> denSections;
+    // The desk settings' view of the world and the presence store.
+    std::unique_ptr<PlaygroundDeskOwners> deskOwners;
+    // The About window the den's about row opens, one per process.
+    std::function<MacAboutWindowView::Inputs()> aboutInputs;
+    std::unique_ptr<MacAboutWindowController> about;
+    // The declared window scenes by id (how to play, desktop settings, about); nothing in
+    // the app opens one by id.
+    std::unique_ptr<PlaygroundHowToPlayWorld> howToPlayWorld;
+    std::unique_ptr<MacSceneRegistry> scenes;
+    Subscription autoHideChanges;
     std::unique_ptr<MacDenWindowFactory> denWindows;
     std::unique_ptr<MacDenWindowController> den;
     std::unique_ptr<AppTray> tray;
@@ -415,7 +457,8 @@ struct NappawMacApp::Parts {
     QMetaObject::Connection activeStateConnection;
 };
 
-NappawMacApp::NappawMacApp(RunLoop& mainLoop) : parts_(std::make_unique<Parts>(mainLoop)) {
+NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
+    : parts_(std::make_unique<Parts>(mainLoop, relauncher)) {
     Parts& p = *parts_;
     p.skins.setCustomSkinSource(&p.customSkins);
     // The timers that look at a resting pointer share one answer until input arrives.
@@ -451,6 +494,27 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop) : parts_(std::make_unique<Parts>(m
         .propCatalog = &p.propCatalog},
         {.presence = &p.dayPresence, .wandInput = &p.wandInput, .idleMonitor = &p.idleMonitor});
     p.world->wandStyleCatalog = [&catalog = p.propCatalog] { return catalog.contents()->wands; };
+    p.deskOwners = std::make_unique<PlaygroundDeskOwners>(*p.world, p.presenceExtras);
+    // The full-screen hiding switch of the settings reaches the presence the world reads.
+    p.autoHideChanges = p.presenceExtras.autoHideInFullscreen().subscribe([this](bool on) {
+        parts_->dayPresence.setAutoHideInFullscreen(on);
+        parts_->world->refreshExecutionPowerState();
+    });
+    // An erase of the local records: this run forgets the day it keeps in memory too.
+    p.presenceExtras.setOnLocalRecordsCleared([this] { parts_->dayPresence.forgetDay(); });
+    p.aboutInputs = [this] {
+        Parts& q = *parts_;
+        return MacAboutWindowView::Inputs{
+            .location = q.presenceExtras.location(),
+            .facts = [&q] { return macAboutPresenceFacts(q.presenceExtras); },
+            .version = DenAppVersion::build(),
+            .addresses = DenWebAddresses::build(),
+            .photo = MacPhotoWindowServices{.catalog = q.skins, .notifications = q.notifications, .runLoop = q.runLoop},
+            .environment = q.paperEnvironment,
+            .openURL = {},
+            .onClose = {}};
+    };
+    p.about = std::make_unique<MacAboutWindowController>(p.dock, p.aboutInputs);
     p.world->macPropImage = [&cache = p.propImages](std::string_view assetName,
                                                     const std::optional<std::string>& customImagePath) {
         return cache.macPropImage(assetName, customImagePath);
@@ -621,29 +685,67 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop) : parts_(std::make_unique<Parts>(m
             .suites = p.appGroup,
             .widgets = p.widgetContext,
             .notifications = p.reminderNotifications,
-            .petName = [this] { return parts_->dayPresence.petName(); },
+            .petName = [this] { return parts_->presenceExtras.petName(); },
             .pushReminderSettings =
                 [this](const ReminderSettings& settings) { parts_->presenceExtras.pushReminderSettings(settings); },
             .devicesPresence = p.devicesPresence,
             .clipboard = p.clipboard,
             .updater = &p.updater,
             .playHaptic = [this](MacHapticCue cue) { parts_->haptics.play(cue, true); },
-            .recordDevicePaired =
-                [this] {
-                    Parts& q = *parts_;
-                    q.metrics.track("device_paired",
-                                    MetricsProps{{"target_platform", MetricsValue(std::string("iphone"))},
-                                                 {"day_bucket", MetricsValue(q.metrics.dayBucket(
-                                                                    static_cast<double>(q.runLoop.epochMillis()) / 1000.0))}},
-                                    true);
-                }}});
+            .recordDevicePaired = [this] { recordDevicePaired(); },
+            .loginItem = &p.loginItem,
+            .makeDeskSection = [this](const MacDenSectionContext& den, QWidget* parent) -> QWidget* {
+                Parts& q = *parts_;
+                return new MacDenDeskSection(
+                    den.state,
+                    MacDenDeskSettings::Services{.loop = q.runLoop,
+                                                 .owners = *q.deskOwners,
+                                                 .wandInput = q.wandInput,
+                                                 .haptics = q.hapticPreferences,
+                                                 .dockIcons = &q.dockIcons,
+                                                 .standard = q.standardDefaults.get(),
+                                                 .dockPets = &q.dockPets,
+                                                 .loginItem = &q.loginItem},
+                    MacDenDeskSection::Services{.environment = q.paperEnvironment,
+                                                .capabilities = &q.directCapabilities,
+                                                .systemAudioAvailable = [&q] { return q.audioMeter.isSupported(); },
+                                                .requestScreenCapture = {}},
+                    parent);
+            },
+            .makeMoreSection = [this](const MacDenSectionContext& den, QWidget* parent) -> QWidget* {
+                Parts& q = *parts_;
+                const MacDenGeneralRowMakers general = denGeneralRowMakers(
+                    den.state,
+                    DenGeneralServices{.loop = q.runLoop,
+                                       .standard = *q.standardDefaults,
+                                       .wandKey = q.wandInput.modifierKey(),
+                                       .playHaptic = [&q](MacHapticCue cue) { q.haptics.play(cue, true); },
+                                       .onboarding = &q.onboarding,
+                                       .setFurnitureNormalizedX = [&q](double x) { q.world->setFurnitureNormalizedX(x); },
+                                       .showWandTutorialAgain = [&q] { q.world->replayWandTutorial(); },
+                                       .metrics = &q.metrics,
+                                       .notifications = &q.notifications,
+                                       .showAbout = [&q] { q.about->show(); }},
+                    q.updater, q.paperEnvironment);
+                return new MacDenMoreSection(MacDenMoreSection::Services{.language = q.language,
+                                                                         .environment = q.paperEnvironment,
+                                                                         .makeHowToPlay = general.makeHowToPlay,
+                                                                         .makeUpdateRow = general.makeUpdateRow,
+                                                                         .makeShareRow = general.makeShareRow,
+                                                                         .makeStatisticsRow = general.makeStatisticsRow,
+                                                                         .makeAboutRow = general.makeAboutRow,
+                                                                         .makeEraseRow = macAccountDeletionRowMaker(
+                                                                             q.erasePresence, den.state, q.paperEnvironment)},
+                                             parent);
+            }}});
     p.denWindows = std::make_unique<MacDenWindowFactory>(MacDenWindowFactory::Services{
         .sections = *p.denSections,
         .stateInputs =
             [this] {
                 Parts& q = *parts_;
-                return MacDenViewState::Inputs{
-                    .suites = q.appGroup, .nowMillis = q.runLoop.epochMillis(), .launchAtLogin = false};
+                return MacDenViewState::Inputs{.suites = q.appGroup,
+                                               .nowMillis = q.runLoop.epochMillis(),
+                                               .launchAtLogin = q.loginItem.isEnabled()};
             },
         .onAppear = [this] { parts_->fish.start(); },
         .makeInlineRedeemStrip = [this](const MacDenSectionContext& den, const std::string& itemID,
@@ -667,6 +769,8 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop) : parts_(std::make_unique<Parts>(m
                                                                                       .dock = p.dock,
                                                                                       .app = p.appPresence,
                                                                                       .windows = *p.denWindows});
+
+    declareScenes();
 
     // The tray, or its window where the desktop has no tray.
     p.tray = std::make_unique<AppTray>(AppTray::Services{
@@ -701,6 +805,50 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop) : parts_(std::make_unique<Parts>(m
     });
 }
 
+void NappawMacApp::declareScenes() {
+    Parts& p = *parts_;
+    p.howToPlayWorld = std::make_unique<PlaygroundHowToPlayWorld>(*p.world, p.onboarding);
+    p.scenes = std::make_unique<MacSceneRegistry>(p.dock);
+    const auto declare = [&p](std::string_view id, std::function<QWidget*()> make) {
+        const std::string title = MacSceneRegistry::defaultTitle(id);
+        p.scenes->registerScene(id, title, qtSceneMaker(title, std::move(make)));
+    };
+    declare(MacSceneRegistry::kHowToPlaySceneID, [this] {
+        return HowToPlayWindowView::makeWindow(*parts_->howToPlayWorld, parts_->paperEnvironment);
+    });
+    declare(MacSceneRegistry::kSettingsSceneID, [this] {
+        Parts& q = *parts_;
+        MacSettingsWindowModel::Services services{
+            .world = *q.world,
+            .presence = q.devicesPresence,
+            .fish = settingsWindowFish(q.fish),
+            .haptics = q.hapticPreferences,
+            .language = {},
+            .standard = *q.standardDefaults,
+            .notifications = &q.notifications,
+            .clipboard = q.clipboard,
+            .recordPaired = [this] { recordDevicePaired(); },
+            .showShelves = [this] { parts_->den->show(MacDenCategory::pets); },
+            .openStretch = [this] { parts_->stretchWindows->openStretch(); },
+            .isAwaitingArrivalForStretch = &q.stretchWindows->isAwaitingArrivalForStretch(),
+            .autoHideInFullscreen = [this] { return parts_->presenceExtras.autoHideInFullscreen().value(); },
+            .setAutoHideInFullscreen = [this](bool on) { parts_->presenceExtras.setAutoHideInFullscreen(on); },
+            .autoHideChanged = &q.presenceExtras.autoHideInFullscreen()};
+        return makeMacSettingsWindow(std::move(services), q.paperEnvironment, q.language);
+    });
+    declare(MacSceneRegistry::kAboutSceneID,
+            [this] { return MacAboutWindowController::makeWindow(parts_->aboutInputs()); });
+}
+
+void NappawMacApp::recordDevicePaired() {
+    Parts& q = *parts_;
+    q.metrics.track("device_paired",
+                    MetricsProps{{"target_platform", MetricsValue(std::string("iphone"))},
+                                 {"day_bucket", MetricsValue(q.metrics.dayBucket(
+                                                    static_cast<double>(q.runLoop.epochMillis()) / 1000.0))}},
+                    true);
+}
+
 NappawMacApp::~NappawMacApp() {
     Parts& p = *parts_;
     // The tray and the den go before the world and the stores they read.
@@ -711,6 +859,10 @@ NappawMacApp::~NappawMacApp() {
     p.denSections.reset();
     p.denKit.reset();
     p.todayActions.reset();
+    p.scenes.reset();
+    p.about.reset();
+    p.autoHideChanges.reset();
+    p.deskOwners.reset();
     if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(p.localMonitor.get());
     // The panel and its views go before the world they read.
     p.world->onDockBounceOverlayChanged = nullptr;

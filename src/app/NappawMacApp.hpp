@@ -8,6 +8,7 @@
 
 namespace nappaw {
 
+class AppRelauncher;
 class MacAppDelegate;
 class PlaygroundCoordinator;
 class PlaygroundWorld;
@@ -15,8 +16,9 @@ class RunLoop;
 
 class NappawMacApp {
 public:
-    // mainLoop: the Qt run loop of the GUI thread; must outlive the app.
-    explicit NappawMacApp(RunLoop& mainLoop);
+    // mainLoop: the Qt run loop of the GUI thread; relauncher: starts the app again after a
+    // language change (none: the change waits for the next start). Both outlive the app.
+    explicit NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher = nullptr);
     ~NappawMacApp();
     NappawMacApp(const NappawMacApp&) = delete;
     NappawMacApp& operator=(const NappawMacApp&) = delete;
@@ -28,6 +30,11 @@ public:
     void reopen();
 
 private:
+    // The window scenes the app declares: how to play, desktop settings, about.
+    void declareScenes();
+    // Counts a pairing made from the den or the desktop settings.
+    void recordDevicePaired();
+
     struct Parts;
     std::unique_ptr<Parts> parts_;
 };

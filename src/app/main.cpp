@@ -16,6 +16,7 @@
 #include "app/NappawMacApp.hpp"
 #include "base/Log.hpp"
 #include "linux/DBusSingleInstance.hpp"
+#include "linux/QtAppRelauncher.hpp"
 #include "linux/QtRunLoop.hpp"
 
 namespace {
@@ -83,9 +84,11 @@ int main(int argc, char** argv) {
     }
 
     nappaw::QtRunLoop runLoop;
+    // A language change starts the app again: the name is handed over to the new process.
+    nappaw::QtAppRelauncher relauncher(instance.get());
     int code = 0;
     {
-        nappaw::NappawMacApp lumaro(runLoop);
+        nappaw::NappawMacApp lumaro(runLoop, &relauncher);
         if (instance) instance->onReopen([&lumaro] { lumaro.reopen(); });
         // Signals, the session's end and quit() all pass here once.
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,

@@ -40,6 +40,22 @@ std::unique_ptr<DBusSingleInstance> DBusSingleInstance::claim(QDBusConnection bu
     return nullptr;
 }
 
+bool DBusSingleInstance::release() {
+    QDBusConnectionInterface* names = bus_.interface();
+    if (!names) return false;
+    names->unregisterService(service_);
+    const auto owner = names->serviceOwner(service_);
+    return !owner.isValid() || owner.value() != bus_.baseService();
+}
+
+bool DBusSingleInstance::reacquire() {
+    QDBusConnectionInterface* names = bus_.interface();
+    if (!names) return false;
+    const auto reply = names->registerService(service_, QDBusConnectionInterface::DontQueueService,
+                                              QDBusConnectionInterface::DontAllowReplacement);
+    return reply.isValid() && (reply.value() == QDBusConnectionInterface::ServiceRegistered);
+}
+
 void DBusSingleInstance::Reopen() {
     if (onReopen_) onReopen_();
 }

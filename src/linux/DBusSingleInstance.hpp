@@ -34,6 +34,12 @@ public:
     // Runs on each later start's Reopen (main thread).
     void onReopen(std::function<void()> handler) { onReopen_ = std::move(handler); }
 
+    // A relaunch gives the name up so that the new process owns it instead of reopening
+    // this one; true when the name is no longer ours. reacquire() takes it back after a
+    // failed start; false when another process took it meanwhile or the bus refused.
+    bool release();
+    bool reacquire();
+
 public slots:
     Q_SCRIPTABLE void Reopen();
 

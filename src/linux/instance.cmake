@@ -2,5 +2,6 @@
 find_package(Qt6 REQUIRED COMPONENTS DBus)
 lumaro_library(linux_instance
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/DBusSingleInstance.cpp
-  LINKS Qt6::DBus Qt6::Core)
+          ${CMAKE_CURRENT_LIST_DIR}/QtAppRelauncher.cpp
+  LINKS lumaro_platform lumaro_base Qt6::DBus Qt6::Core)
 set_target_properties(lumaro_linux_instance PROPERTIES AUTOMOC ON)

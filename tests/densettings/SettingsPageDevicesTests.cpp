@@ -59,7 +59,8 @@ protected:
         const PaperEnvironment environment{&loop, &reduceMotion, nullptr, nullptr};
         page = std::make_unique<MacSettingsPage>(MacSettingsPage::Services{
             router, state, environment, suites, [] { return std::string("77"); }, nullptr, nullptr, {}, {},
-            settingsDevicesSectionMaker(devices, environment), settingsQRPairingSheetMaker(devices, environment)});
+            settingsDevicesSectionMaker(devices, environment), settingsQRPairingSheetMaker(devices, environment),
+            {}, {}});
         page->resize(900, 700);
         page->show();
         QApplication::processEvents();
@@ -157,7 +158,7 @@ TEST_F(SettingsPageDevicesTest, APageKeepsASharedSectionUntilItGoes) {
     const PaperEnvironment environment{&loop, &reduceMotion, nullptr, nullptr};
     auto own = std::make_unique<MacSettingsPage>(MacSettingsPage::Services{
         router, state, environment, suites, {}, nullptr, nullptr, {}, {},
-        settingsDevicesSectionMaker(shared, environment), settingsQRPairingSheetMaker(shared, environment)});
+        settingsDevicesSectionMaker(shared, environment), settingsQRPairingSheetMaker(shared, environment), {}, {}});
     shared.reset();
     own->show();
     // Old columns and a dismissed sheet wait for deletion while the page goes.

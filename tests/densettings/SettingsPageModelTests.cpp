@@ -10,18 +10,20 @@
 #include "base/Defaults.hpp"
 #include "den/MacDenRouter.hpp"
 #include "den/MacDenViewState.hpp"
-#include "den/settings/LoginItemStatus.hpp"
 #include "den/settings/MacSettingsPageModel.hpp"
 #include "paper/PaperFeedback.hpp"
+#include "platform/LoginItem.hpp"
 #include "wellness/AppGroupSuite.hpp"
 #include "wellness/ReminderSettings.hpp"
 
 namespace nappaw {
 namespace {
 
-class SettingsFixedLoginItem final : public LoginItemStatus {
+class SettingsFixedLoginItem final : public LoginItem {
 public:
-    bool isEnabled() const override { return enabled; }
+    Status status() const override { return enabled ? Status::enabled : Status::notRegistered; }
+    std::expected<void, Error> registerItem() override { return {}; }
+    std::expected<void, Error> unregisterItem() override { return {}; }
     bool enabled = false;
 };
 

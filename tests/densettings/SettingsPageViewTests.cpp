@@ -74,7 +74,9 @@ protected:
                                                [this] { ++refreshes; },
                                                makeCare,
                                                makeDevices,
-                                               makeSheet};
+                                               makeSheet,
+                                               {},
+                                               {}};
             page_ = std::make_unique<MacSettingsPage>(std::move(services));
             page_->resize(width, height);
             page_->show();
@@ -234,10 +236,29 @@ TEST_F(SettingsPageViewTest, TabsWithoutSectionsShowPlainPaper) {
     }
     // Without a devices section the devices tab keeps its card, with plain paper in it.
     MacSettingsPage bare(MacSettingsPage::Services{router, state, {&loop, &reduceMotion, nullptr, nullptr}, suites,
-                                                   {}, nullptr, nullptr, {}, {}, {}, {}});
+                                                   {}, nullptr, nullptr, {}, {}, {}, {}, {}, {}});
     router.settingsTab.set(MacSettingsTab::syncPro);
     EXPECT_EQ(bare.tabContent()->objectName(), QStringLiteral("settingsDevicesCard"));
     EXPECT_NE(bare.tabContent()->findChild<QWidget*>(QStringLiteral("settingsBlank.syncPro")), nullptr);
+}
+
+TEST_F(SettingsPageViewTest, TheDeskAndMoreTabsShowTheSectionsTheAppHandsIn) {
+    auto probe = [](const char* name) {
+        return [name](QWidget* parent) {
+            auto* section = new QWidget(parent);
+            section->setObjectName(QString::fromLatin1(name));
+            return section;
+        };
+    };
+    MacSettingsPage::Services services{router, state, {&loop, &reduceMotion, nullptr, nullptr}, suites,
+                                       {}, nullptr, nullptr, {}, {}, {}, {}, {}, {}};
+    services.makeDeskSection = probe("deskProbe");
+    services.makeMoreSection = probe("moreProbe");
+    MacSettingsPage withSections(std::move(services));
+    router.settingsTab.set(MacSettingsTab::desk);
+    EXPECT_EQ(withSections.tabContent()->objectName(), QStringLiteral("deskProbe"));
+    router.settingsTab.set(MacSettingsTab::more);
+    EXPECT_EQ(withSections.tabContent()->objectName(), QStringLiteral("moreProbe"));
 }
 
 TEST_F(SettingsPageViewTest, TheChosenTabAgainEasesBackToTheTop) {
@@ -340,7 +361,7 @@ TEST_F(SettingsPageViewTest, HidingAfterTheDensStateIsGoneTouchesNothing) {
     // The den view's state goes before its child widgets are torn down.
     auto own = std::make_unique<MacDenViewState>(MacDenViewState::Inputs{suites, 0, false});
     MacSettingsPage lone(MacSettingsPage::Services{router, *own, {&loop, &reduceMotion, nullptr, nullptr}, suites,
-                                                   {}, nullptr, nullptr, {}, {}, {}, {}});
+                                                   {}, nullptr, nullptr, {}, {}, {}, {}, {}, {}});
     lone.resize(500, 400);
     lone.show();
     own.reset();

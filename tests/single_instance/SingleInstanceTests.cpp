@@ -49,6 +49,29 @@ TEST_F(SingleInstance, TheFirstOwnsTheNameALaterStartReopensItAndLeaves) {
     EXPECT_TRUE(next);
 }
 
+// A relaunch gives the name up for the new process, and takes it back only while it is free.
+TEST_F(SingleInstance, AReleasedNameGoesToTheNextStartAndComesBackOnlyWhenFree) {
+    Claim outcome = Claim::noBus;
+    auto owner = DBusSingleInstance::claim(connect(QStringLiteral("releasing")), kService, outcome);
+    ASSERT_TRUE(owner);
+    int reopens = 0;
+    owner->onReopen([&] { ++reopens; });
+    EXPECT_TRUE(owner->release());
+
+    Claim next = Claim::noBus;
+    auto newcomer = DBusSingleInstance::claim(connect(QStringLiteral("newcomer")), kService, next);
+    EXPECT_EQ(next, Claim::first);
+    EXPECT_EQ(reopens, 0);
+    EXPECT_FALSE(owner->reacquire());
+
+    newcomer.reset();
+    EXPECT_TRUE(owner->reacquire());
+    Claim later = Claim::first;
+    auto none = DBusSingleInstance::claim(connect(QStringLiteral("afterBack")), kService, later);
+    EXPECT_EQ(later, Claim::another);
+    EXPECT_EQ(reopens, 1);
+}
+
 TEST_F(SingleInstance, WithoutABusEveryStartRunsAlone) {
     Claim outcome = Claim::first;
     auto none = DBusSingleInstance::claim(

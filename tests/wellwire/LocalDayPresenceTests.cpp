@@ -47,6 +47,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, StandHours,
                                            StandCase{"nextDay", {0, 24 * 60}, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(LocalDayTest, TheNameIsTheStoredOneEachTimeItIsAsked) {
+    LocalDayPresence presence(widgets);
+    EXPECT_EQ(presence.petName(), "77");
+    // A rename saved in the den after the start reaches every reader of the presence.
+    suites.appGroupDefaults().setString("pet.name.v1", "团子");
+    EXPECT_EQ(presence.petName(), "团子");
+}
+
 TEST_F(LocalDayTest, AStandAnnouncesAChange) {
     LocalDayPresence presence(widgets);
     const auto before = presence.willChange.value();

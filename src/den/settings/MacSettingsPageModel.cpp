@@ -4,9 +4,9 @@
 
 #include "den/MacDenRouter.hpp"
 #include "den/MacDenViewState.hpp"
-#include "den/settings/LoginItemStatus.hpp"
 #include "den/settings/MacSettingsHeader.hpp"
 #include "paper/PaperFeedback.hpp"
+#include "platform/LoginItem.hpp"
 #include "wellness/AppGroupSuite.hpp"
 #include "wellness/ReminderSettings.hpp"
 

@@ -13,7 +13,7 @@
 namespace nappaw {
 
 class AppGroupSuite;
-class LoginItemStatus;
+class LoginItem;
 class MacDenRouter;
 class PaperFeedback;
 struct MacDenViewState;
@@ -31,7 +31,7 @@ public:
         // The presence store's pet name.
         std::function<std::string()> petName;
         // None: the login item reads as off.
-        const LoginItemStatus* loginItem = nullptr;
+        const LoginItem* loginItem = nullptr;
         // Starts a fresh read of the notification permission; the page does not wait for it.
         std::function<void()> refreshNotificationAuthorization;
         // The forced body tap of a tab press; none: nothing is felt.

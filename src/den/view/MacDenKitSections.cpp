@@ -43,6 +43,11 @@ QWidget* MacDenKitSections::makeSettingsPage(const MacDenSectionContext& den, QW
                                                                                   .playHaptic = s.playHaptic,
                                                                                   .recordDevicePaired = s.recordDevicePaired});
     MacNotificationManager& notifications = s.notifications;
+    // Each den's own context, kept by the page's makers for as long as the page.
+    const auto overDen = [&den](const auto& maker) -> MacSettingsPage::SectionMaker {
+        if (!maker) return {};
+        return [maker, den](QWidget* sectionParent) { return maker(den, sectionParent); };
+    };
     return new MacSettingsPage(
         MacSettingsPage::Services{.router = den.router,
                                   .state = den.state,
@@ -50,11 +55,13 @@ QWidget* MacDenKitSections::makeSettingsPage(const MacDenSectionContext& den, QW
                                   .suites = s.suites,
                                   .petName = s.petName,
                                   .updater = s.updater,
-                                  .loginItem = nullptr,
+                                  .loginItem = s.loginItem,
                                   .refreshNotificationAuthorization = [&notifications] { notifications.refreshAuthorizationStatus(); },
                                   .makeCareSection = settingsCareSectionMaker(care, environment),
                                   .makeDevicesSection = settingsDevicesSectionMaker(devices, environment),
-                                  .makeQRPairingSheet = settingsQRPairingSheetMaker(devices, environment)},
+                                  .makeQRPairingSheet = settingsQRPairingSheetMaker(devices, environment),
+                                  .makeDeskSection = overDen(s.makeDeskSection),
+                                  .makeMoreSection = overDen(s.makeMoreSection)},
         parent);
 }
 

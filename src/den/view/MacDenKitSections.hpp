@@ -14,6 +14,7 @@ namespace nappaw {
 
 class AppGroupSuite;
 class Clipboard;
+class LoginItem;
 class MacDenSectionsKit;
 class MacDevicesPresence;
 class MacDirectUpdater;
@@ -39,6 +40,12 @@ struct MacDenSettingsServices {
     std::function<void(MacHapticCue)> playHaptic;
     // Counts a pairing made from the den.
     std::function<void()> recordDevicePaired;
+    // Launch at login; none: off.
+    const LoginItem* loginItem = nullptr;
+    // The desk tab's section and the more tab's group with its footer, made over one den
+    // (its view state and router); none: plain paper.
+    std::function<QWidget*(const MacDenSectionContext& den, QWidget* parent)> makeDeskSection;
+    std::function<QWidget*(const MacDenSectionContext& den, QWidget* parent)> makeMoreSection;
 };
 
 class MacDenKitSections final : public MacDenSectionFactory {

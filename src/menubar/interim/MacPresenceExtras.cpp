@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/RunLoop.hpp"
+#include "base/Text.hpp"
 #include "presence/PresenceEnums.hpp"
 #include "presence/PresenceTexts.hpp"
 #include "wellness/AppGroupSuite.hpp"
@@ -100,5 +101,40 @@ void MacPresenceExtras::resumeCloudSync(std::function<void()> done) {
 }
 
 void MacPresenceExtras::pushReminderSettings(const ReminderSettings& /*settings*/) {}
+
+// (desk)
+std::string MacPresenceExtras::normalizedPetName(std::string_view name) {
+    const std::string trimmed = trimWhitespace(name);
+    if (trimmed.empty()) return std::string(kDefaultPetName);
+    return truncateGraphemes(trimmed, kPetNameMaxCharacters);
+}
+
+void MacPresenceExtras::setPetName(std::string_view name) {
+    std::string normalized = normalizedPetName(name);
+    if (normalized == petName()) return;
+    const AppGroupSuite& suites = widgets_.suites;
+    suites.appGroupDefaults().setString(kPetNameKey, normalized);
+    if (suites.hasOwnSuite()) suites.standardDefaults().setString(kPetNameKey, normalized);
+    // The widgets show the name too (they reload when their picture changed).
+    if (runLoop_ != nullptr) {
+        WidgetSnapshot::update(widgets_, suites.appGroupDefaults(), runLoop_->epochMillis(), false,
+                               [&normalized](WidgetDraft& draft) { draft.petName = normalized; });
+    }
+    renamedTo_ = std::move(normalized);
+}
+// (end desk)
+
+// (erase)
+void MacPresenceExtras::deleteAccountAndLocalData(std::function<void(std::expected<bool, FriendsError>)> done) {
+    if (runLoop_ == nullptr) {
+        if (done) done(std::unexpected(FriendsError::notConfigured()));
+        return;
+    }
+    // No signer: there is no account or device key to remove, only this computer's day.
+    WidgetSnapshot::resetToday(widgets_, widgets_.suites.appGroupDefaults(), runLoop_->epochMillis(), true);
+    if (onLocalRecordsCleared_) onLocalRecordsCleared_();
+    if (done) answer([done = std::move(done)] { done(false); });
+}
+// (end erase)
 
 }  // namespace nappaw

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/Published.hpp"
 #include "server/FriendsError.hpp"
@@ -60,7 +61,7 @@ public:
 
     // Where the shared pet is, seen from here; `mac`: on this computer.
     const Published<MacPetLocation>& location() const { return presence_.location(); }
-    std::string petName() const { return presence_.petName(); }
+    std::string petName() const { return renamedTo_ ? *renamedTo_ : presence_.petName(); }  // (desk: a saved rename)
     // Bumped after any change of the pairing facts below (observers rebuild on it).
     const Published<std::uint64_t>& pairingChanged() const { return pairingChanged_; }
 
@@ -85,9 +86,39 @@ public:
     // Hands the synchronised part of the reminder settings on to the other devices.
     void pushReminderSettings(const ReminderSettings& settings);
 
+    // (erase) No identity exists yet: nothing can sign a request to the server.
+    bool hasSigner() const { return false; }
+    bool signsWithAccountIdentity() const { return false; }
+    // Erases what this computer keeps: without a signer, today's counts in the app-group
+    // day record and the widget snapshot (pet name, skin and settings stay), then the
+    // hook below. The answer is true when only this computer was disconnected (never
+    // here). Needs the run loop (the day to clear is today's); without one it fails and
+    // erases nothing.
+    void deleteAccountAndLocalData(std::function<void(std::expected<bool, FriendsError>)> done);
+    // Runs after the local records were cleared (the app forgets the day it keeps in memory).
+    void setOnLocalRecordsCleared(std::function<void()> action) { onLocalRecordsCleared_ = std::move(action); }
+    // (end erase)
+
     // "pelko-pair://v1/" + code + "#" + key; none for anything else (other versions, the
     // old join path, capitals in the scheme, a missing code or key).
     static std::optional<LegacyPairingLink> parseLegacyLink(std::string_view text);
+
+    // (desk) The pet's name and the full-screen hiding switch.
+    static constexpr std::string_view kPetNameKey = "pet.name.v1";
+    static constexpr std::size_t kPetNameMaxCharacters = 16;
+    static constexpr std::string_view kDefaultPetName = "77";
+    // White space and line breaks trimmed at both ends; empty gives "77"; otherwise the
+    // first 16 characters as a person counts them (an emoji is one).
+    static std::string normalizedPetName(std::string_view name);
+    // Normalises the name; when it differs from the current one, stores it under
+    // "pet.name.v1" in the app-group suite and the standard suite and hands it to the
+    // widgets. petName() answers it from then on. (No server profile to send it to yet.)
+    void setPetName(std::string_view name);
+    // Hide the playground while a full-screen window or a screen share is up (kept for this
+    // run only until the presence store keeps its preferences).
+    const Published<bool>& autoHideInFullscreen() const { return autoHideInFullscreen_; }
+    void setAutoHideInFullscreen(bool on) { autoHideInFullscreen_.set(on); }
+    // (end desk)
 
 private:
     void answer(std::function<void()> fn) const;
@@ -97,6 +128,10 @@ private:
     RunLoop* runLoop_ = nullptr;
     Published<bool> followYouEnabled_;
     Published<std::uint64_t> pairingChanged_{0};
+    std::function<void()> onLocalRecordsCleared_;  // (erase)
+    // (desk) The name saved in this run, and the full-screen hiding switch.
+    std::optional<std::string> renamedTo_;
+    Published<bool> autoHideInFullscreen_{presence_.autoHideInFullscreen()};
 };
 
 }  // namespace nappaw

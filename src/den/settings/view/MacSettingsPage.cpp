@@ -19,7 +19,6 @@
 #include "den/settings/MacSettingsPageModel.hpp"
 #include "den/settings/view/MacSettingsHeaderView.hpp"
 #include "den/settings/view/MacSettingsTabStrip.hpp"
-#include "den/settings/view/interim/MacSettingsBlankSection.hpp"
 #include "menubar/interim/MacDirectUpdater.hpp"
 #include "paper/PaperInk.hpp"
 #include "paper/view/PaperStyle.hpp"
@@ -96,6 +95,15 @@ protected:
 private:
     QWidget* sheet_ = nullptr;
 };
+
+// Plain paper for a tab whose section the app did not hand in; about one row tall, so the
+// page does not look collapsed. `name` is the object name tests find it by.
+QWidget* makeSettingsBlankSection(const char* name, QWidget* parent) {
+    auto* blank = new QWidget(parent);
+    blank->setObjectName(QString::fromLatin1(name));
+    blank->setMinimumHeight(120);
+    return blank;
+}
 
 }  // namespace
 
@@ -183,7 +191,10 @@ void MacSettingsPage::refreshTabs() {
 QWidget* MacSettingsPage::makeTabContent(MacSettingsTab tab, QWidget* parent) {
     const auto made = [parent](const SectionMaker& maker) -> QWidget* { return maker ? maker(parent) : nullptr; };
     switch (tab) {
-        case MacSettingsTab::desk: return makeSettingsBlankSection("settingsBlank.desk", parent);
+        case MacSettingsTab::desk: {
+            QWidget* desk = made(services_.makeDeskSection);
+            return desk ? desk : makeSettingsBlankSection("settingsBlank.desk", parent);
+        }
         case MacSettingsTab::care: {
             QWidget* care = made(services_.makeCareSection);
             return care ? care : makeSettingsBlankSection("settingsBlank.care", parent);
@@ -196,7 +207,10 @@ QWidget* MacSettingsPage::makeTabContent(MacSettingsTab tab, QWidget* parent) {
                 ->addWidget(makeSettingsBlankSection("settingsBlank.syncPro", card));
             return card;
         }
-        case MacSettingsTab::more: return makeSettingsBlankSection("settingsBlank.more", parent);
+        case MacSettingsTab::more: {
+            QWidget* more = made(services_.makeMoreSection);
+            return more ? more : makeSettingsBlankSection("settingsBlank.more", parent);
+        }
     }
     return makeSettingsBlankSection("settingsBlank", parent);
 }

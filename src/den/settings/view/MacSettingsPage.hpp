@@ -21,7 +21,7 @@ class QScrollArea;
 namespace nappaw {
 
 class AppGroupSuite;
-class LoginItemStatus;
+class LoginItem;
 class MacDenRouter;
 class MacDirectUpdater;
 class MacSettingsHeaderView;
@@ -46,11 +46,14 @@ public:
         // The red dot of a waiting update on `more`; none: no dot.
         const MacDirectUpdater* updater = nullptr;
         // Launch at login; none: off.
-        const LoginItemStatus* loginItem = nullptr;
+        const LoginItem* loginItem = nullptr;
         std::function<void()> refreshNotificationAuthorization;
         SectionMaker makeCareSection;
         SectionMaker makeDevicesSection;
         SheetMaker makeQRPairingSheet;
+        // The desk tab's section, and the more tab's group with its footer.
+        SectionMaker makeDeskSection;
+        SectionMaker makeMoreSection;
     };
 
     explicit MacSettingsPage(Services services, QWidget* parent = nullptr);
