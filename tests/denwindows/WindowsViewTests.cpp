@@ -69,6 +69,12 @@ TEST_F(WindowsViewTest, AboutPageWithMissingVersionKeysAndLinks) {
     EXPECT_EQ(view.placeMark()->mark().place, "电脑");
     EXPECT_EQ(view.placeMark()->mark().presence, PlaceMark::Presence::here);
     EXPECT_EQ(text(view.sentenceLabel()), "同一只 团子，在桌面陪你站立、喝水与拉伸。");
+    // The sentence wraps beside the photo and keeps every line.
+    QApplication::processEvents();
+    const QLabel& sentence = *view.sentenceLabel();
+    EXPECT_GE(sentence.height(), sentence.heightForWidth(sentence.width()));
+    EXPECT_GE(sentence.minimumHeight(), sentence.heightForWidth(sentence.width()));
+    EXPECT_GT(sentence.heightForWidth(sentence.width()), sentence.fontMetrics().height() * 3 / 2);
 
     // No terms address in this build: that link does nothing; privacy opens the
     // site's page.

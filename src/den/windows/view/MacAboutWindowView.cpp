@@ -146,6 +146,11 @@ void MacAboutWindowView::refresh() {
     placeMark_->setMark(PlaceMark{content_.petHere ? PlaceMark::Presence::here : PlaceMark::Presence::away,
                                   content_.place, content_.petName});
     sentence_->setText(paperText(content_.sentence));
+    // The nested rows do not pass a wrapped label's height on: it asks for the height of
+    // its lines at the width beside the photo (window less margins, photo and spacing).
+    constexpr int kSentenceWidth =
+        static_cast<int>(MacAboutContent::kWidthPt - 2 * 24 - MacAboutContent::kPhotoSizePt - 16);
+    sentence_->setMinimumHeight(sentence_->heightForWidth(kSentenceWidth));
     version_->setText(paperText(content_.versionLine));
     for (auto [link, title] :
          {std::pair{terms_, &content_.terms.title}, std::pair{privacy_, &content_.privacy.title}}) {
