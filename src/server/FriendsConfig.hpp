@@ -17,8 +17,11 @@ struct FriendsConfig {
     // name when it is set and not blank (development and tests). Absent when empty.
     static std::optional<ServerURL> defaultBaseURL();
     // The setting's rule: trimmed of white space and line breaks; empty or unparsable
-    // text gives no URL.
+    // text gives no URL, and so does a URL the clients would not use (acceptsBaseURL).
     static std::optional<ServerURL> baseURLFromSetting(std::string_view text);
+    // Signed requests and keys travel only over TLS: https, or plain http to a loopback
+    // host (localhost, 127.0.0.0/8, [::1]) for development and tests.
+    static bool acceptsBaseURL(const ServerURL& url);
     // defaultBaseURL() with "production".
     static FriendsConfig production();
 

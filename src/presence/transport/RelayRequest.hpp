@@ -1,0 +1,118 @@
+#pragma once
+// The presence relay's client: signed JSON requests against the configured server, one
+// request and one answer per call, no retry, cache or queue. Answers from 200 to 299 are
+// decoded as the calling operation's response; any other status fails with
+// FriendsError::server carrying the status and the relay's "error" code ("unknown" when
+// unreadable); a transport failure, cancellation included, is FriendsError::transport.
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "base/RunLoop.hpp"
+#include "platform/HttpTransport.hpp"
+#include "presence/PresenceDate.hpp"
+#include "presence/transport/PresenceHTTPTransport.hpp"
+#include "presence/transport/RelayWireModels.hpp"
+#include "server/FriendsConfig.hpp"
+#include "server/FriendsError.hpp"
+#include "server/PelkoAuthSigner.hpp"
+
+namespace nappaw {
+
+// A relay call fails with a FriendsError (notConfigured, transport, server), the body
+// encoder's or the answer decoder's error, or the signer's error. It never ends with
+// CancelledError: a cancelled call is a transport failure, as callers of the relay expect.
+template <class T>
+using RelayResult = std::expected<T, ServerCallError>;
+template <class T>
+using RelayCompletion = std::function<void(RelayResult<T>)>;
+
+// Cancels the call it came from; the call then ends with FriendsError::transport unless it
+// had already ended. Copies share the call; dropping one does nothing.
+class RelayCall {
+public:
+    RelayCall() = default;
+    explicit RelayCall(HttpTaskHandle task) : task_(std::move(task)) {}
+    void cancel() const { task_.cancel(); }
+
+private:
+    HttpTaskHandle task_;
+};
+
+// What became of one relay exchange: the body of a 2xx answer, or the failure.
+RelayResult<std::string> relayAnswerBody(std::expected<HttpResponse, HttpFailure> answer);
+
+class PresenceRelayClient {
+public:
+    // The clock of the request signatures (the wall clock in the app).
+    using Clock = std::function<PresenceDate()>;
+
+    static constexpr double requestTimeoutSeconds = 15;
+
+    // Stores the fields; does no work. Completions are delivered through `runLoop`.
+    PresenceRelayClient(FriendsConfig config, PelkoAuthSigner signer, PresenceHTTPTransport transport, Clock now,
+                        RunLoop& runLoop);
+
+    const FriendsConfig& config() const { return config_; }
+    const PelkoAuthSigner& signer() const { return signer_; }
+
+    // The signed request for a method, a path from the server root with its query (already
+    // percent-encoded) and the encoded body, if any. The signature covers `path` exactly as
+    // given. Fails with notConfigured (no usable base URL, or the path forms no URL) or the
+    // signer's error.
+    RelayResult<HttpRequest> makeRequestWithBytes(std::string_view method, std::string_view path,
+                                                  std::optional<std::string> bodyBytes) const;
+    RelayResult<HttpRequest> makeRequest(std::string_view method, std::string_view path) const {
+        return makeRequestWithBytes(method, path, std::nullopt);
+    }
+    // Encodes one of the relay's request bodies first; the encoder's error comes back as is.
+    template <class Body>
+    RelayResult<HttpRequest> makeRequest(std::string_view method, std::string_view path, const Body& body) const {
+        if (!resolvedURL(path)) return std::unexpected(FriendsError::notConfigured());
+        auto encoded = encodeRelayBody(body);
+        if (!encoded) return std::unexpected(ServerCallError{std::move(encoded.error())});
+        return makeRequestWithBytes(method, path, std::move(*encoded));
+    }
+
+    // Sends a built request once and hands back the 2xx body or the failure. A request that
+    // failed to build ends the call before any network use (still delivered on the run loop).
+    RelayCall sendRequest(RelayResult<HttpRequest> request, RelayCompletion<std::string> done) const;
+
+    // makeRequest, one exchange, then the answer decoded as `Response`; a decoding failure
+    // (an empty body included) is the decoder's error.
+    template <class Response>
+    RelayCall send(std::string_view method, std::string_view path, RelayCompletion<Response> done) const {
+        return sendRequest(makeRequest(method, path), decoding(std::move(done)));
+    }
+    template <class Response, class Body>
+    RelayCall send(std::string_view method, std::string_view path, const Body& body,
+                   RelayCompletion<Response> done) const {
+        return sendRequest(makeRequest(method, path, body), decoding(std::move(done)));
+    }
+
+private:
+    // The request's URL: the path against the base URL, when there is a usable one.
+    std::optional<ServerURL> resolvedURL(std::string_view path) const;
+
+    template <class Response>
+    static RelayCompletion<std::string> decoding(RelayCompletion<Response> done) {
+        return [done = std::move(done)](RelayResult<std::string> body) {
+            if (!body) return done(std::unexpected(std::move(body.error())));
+            auto value = decodeRelayBody<Response>(*body);
+            if (!value) return done(std::unexpected(ServerCallError{std::move(value.error())}));
+            done(std::move(*value));
+        };
+    }
+
+    FriendsConfig config_;
+    PelkoAuthSigner signer_;
+    PresenceHTTPTransport transport_;
+    Clock now_;
+    RunLoop* runLoop_;
+};
+
+}  // namespace nappaw
