@@ -1,6 +1,6 @@
-# HTTP over Qt Network.
-find_package(Qt6 REQUIRED COMPONENTS Network)
+# HTTP over Qt Network; WebSockets over Qt WebSockets.
+find_package(Qt6 REQUIRED COMPONENTS Network WebSockets)
 lumaro_library(linux_network
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/QtHttpTransport.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/QtHttpTransport.cpp ${CMAKE_CURRENT_LIST_DIR}/QtWebSocketClient.cpp
   LINKS lumaro_platform
-  PRIVATE_LINKS Qt6::Network)
+  PRIVATE_LINKS Qt6::Network Qt6::WebSockets)

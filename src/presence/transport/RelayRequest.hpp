@@ -11,10 +11,14 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/RunLoop.hpp"
 #include "platform/HttpTransport.hpp"
+#include "presence/PetEvent.hpp"
+#include "presence/PetState.hpp"
 #include "presence/PresenceDate.hpp"
+#include "presence/transport/IntentDerivation.hpp"
 #include "presence/transport/PresenceHTTPTransport.hpp"
 #include "presence/transport/RelayWireModels.hpp"
 #include "server/FriendsConfig.hpp"
@@ -42,6 +46,19 @@ public:
 private:
     HttpTaskHandle task_;
 };
+
+// How this device's departure goes while a travel away from it is under way.
+enum class PresenceTravelIntent { hold, depart, cancel };
+// "hold", "depart", "cancel".
+std::string_view wireName(PresenceTravelIntent intent);
+
+// A device id as it goes into a path or a query: every byte outside letters, digits and
+// "._:-" becomes %XX; an id that is all dots ("." or "..") is encoded whole, so it never
+// reads as a dot segment.
+std::string percentEncodedID(std::string_view deviceId);
+
+// The intent's body: its name, this device's id and the one payload field of its case.
+BodyIntent makeIntentBody(const PetIntent& intent, std::string_view deviceId);
 
 // What became of one relay exchange: the body of a 2xx answer, or the failure.
 RelayResult<std::string> relayAnswerBody(std::expected<HttpResponse, HttpFailure> answer);
@@ -93,6 +110,34 @@ public:
                    RelayCompletion<Response> done) const {
         return sendRequest(makeRequest(method, path, body), decoding(std::move(done)));
     }
+
+    // ---- the relay's operations (each one request, no state kept between calls)
+
+    // Adds or refreshes `device` in the account's registry. A device-key signer never
+    // touches the relay's push token.
+    RelayCall registerDevice(const RegisteredDevice& device, bool clearPushToken, bool rejoin,
+                             RelayCompletion<DeviceUpsertResponse> done) const;
+    RelayCall removeDevice(std::string_view deviceId, RelayCompletion<DeviceRemoveResponse> done) const;
+    RelayCall fetchPet(RelayCompletion<PetSyncSnapshot> done) const;
+    // The account signer writes the whole state. The device signer may only ask: it sends
+    // `intent`, else the intent the state implies for this device, else only reads the
+    // relay's state back (as applied, without conflict). Exactly one request either way.
+    RelayCall pushState(const PetState& state, std::string_view deviceId, bool notifyTarget,
+                        std::optional<PetIntent> intent, RelayCompletion<PetPushResponse> done) const;
+    RelayCall sendIntent(const PetIntent& intent, std::string_view deviceId,
+                         RelayCompletion<PetIntentResponse> done) const;
+    RelayCall sendTravelIntent(PresenceTravelIntent intent, std::string_view deviceId,
+                               RelayCompletion<PetIntentResponse> done) const;
+    // One request with the list as given (empty included); batching is the caller's.
+    RelayCall pushEvents(const std::vector<PetEvent>& events, RelayCompletion<PetEventsPushResponse> done) const;
+    // One page of the event feed after sequence number `after`.
+    RelayCall fetchEvents(std::int64_t after, RelayCompletion<PetEventsPage> done) const;
+    RelayCall pushReminders(std::optional<std::int64_t> quietUntil, std::optional<SyncedReminderPreferences> reminders,
+                            RelayCompletion<SyncedRemindersResponse> done) const;
+    // The signed request that opens the live socket (not sent here): "ws" for a plain
+    // http base URL (loopback only), "wss" otherwise. Build one per connection attempt,
+    // so each carries a fresh timestamp.
+    RelayResult<HttpRequest> makeLiveRequest(std::optional<std::string_view> deviceId) const;
 
 private:
     // The request's URL: the path against the base URL, when there is a usable one.
