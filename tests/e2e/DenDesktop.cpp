@@ -5,7 +5,7 @@
 namespace nappaw::e2e {
 
 std::optional<XWindowInfo> DenWithHost::den() {
-    for (auto& w : viewableWindowsOf(x_, root_, static_cast<std::uint32_t>(lumaro->pid())))
+    for (auto& w : viewableWindowsOf(x_, root_, static_cast<std::uint32_t>(appPid())))
         if (!w.overrideRedirect && w.title == kDenTitle) return w;
     return std::nullopt;
 }
@@ -31,7 +31,7 @@ std::optional<XWindowInfo> DenWithHost::openDenFromTray(const nappaw::testing::S
 
 bool DenWithHost::denSays(const std::string& line, const QRect& within) {
     return showingControl(
-               lumaro->pid(), [](const std::string&) { return true; },
+               appPid(), [](const std::string&) { return true; },
                [&](const Control& c) {
                    return within.contains(c.extents.center()) && (c.name == line || c.description == line);
                })

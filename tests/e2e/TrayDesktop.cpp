@@ -1,15 +1,28 @@
 #include "e2e/TrayDesktop.hpp"
 
-#include <QDBusMessage>
-#include <QDBusVariant>
+#include <signal.h>
 
-#include <atspi/atspi.h>
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QObject>
+
+#include <atspi/atspi-constants.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <iterator>
+#include <set>
+#include <utility>
+
+#include <xcb/shape.h>
 
 #include "support/TestTrayWatcher.hpp"
 
@@ -21,7 +34,8 @@ namespace {
 
 // A breadth-first walk of the app's accessibility tree stops after this many elements.
 constexpr int kTreeLimit = 3000;
-// One call on the accessibility bus waits at most this long.
+// One call on the accessibility bus waits at most this long: a wait's deadline holds while
+// the app is busy leaving.
 constexpr int kAtspiCallMs = 3000;
 // How long one look at the watcher's items may take: the wait around it keeps its deadline.
 constexpr int kWatcherCallMs = 2000;
@@ -46,57 +60,6 @@ std::string windowTitle(xcb_connection_t* c, xcb_window_t w, xcb_atom_t nameAtom
                      static_cast<std::size_t>(xcb_get_property_value_length(reply)));
     std::free(reply);
     return title;
-}
-
-class AtspiError {
-public:
-    ~AtspiError() {
-        if (error_) g_error_free(error_);
-    }
-    GError** out() {
-        if (error_) g_error_free(error_);
-        error_ = nullptr;
-        return &error_;
-    }
-
-private:
-    GError* error_ = nullptr;
-};
-
-// Windows the accessibility bus announced (shown, activated, focus inside): Qt leaves its
-// popups out of the application's children, so the popover is met only through its events.
-std::vector<AtspiAccessible*>& announcedWindows() {
-    static std::vector<AtspiAccessible*> windows;
-    return windows;
-}
-
-void rememberAnnouncedWindow(AtspiEvent* event, void*) {
-    AtspiAccessible* node = event->source ? static_cast<AtspiAccessible*>(g_object_ref(event->source)) : nullptr;
-    // Up to the top-level element under the application.
-    for (int step = 0; node && step < 64; ++step) {
-        AtspiAccessible* parent = atspi_accessible_get_parent(node, nullptr);
-        if (!parent) break;
-        const AtspiRole role = atspi_accessible_get_role(parent, nullptr);
-        if (role == ATSPI_ROLE_APPLICATION || role == ATSPI_ROLE_DESKTOP_FRAME) {
-            g_object_unref(parent);
-            break;
-        }
-        g_object_unref(node);
-        node = parent;
-    }
-    auto& windows = announcedWindows();
-    if (node && std::find(windows.begin(), windows.end(), node) == windows.end()) {
-        windows.push_back(node);
-    } else if (node) {
-        g_object_unref(node);
-    }
-    g_boxed_free(ATSPI_TYPE_EVENT, event);
-}
-
-// Events reach this program through GLib's default context, which nothing else runs here.
-void takeAccessibilityEvents() {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
 }
 
 }  // namespace
@@ -166,6 +129,47 @@ std::optional<XWindowInfo> popoverWindow(xcb_connection_t* c, xcb_window_t root,
     return std::nullopt;
 }
 
+xcb_window_t topLevelOf(xcb_connection_t* c, xcb_window_t root, xcb_window_t window) {
+    for (int step = 0; step < 8; ++step) {
+        auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+        if (!tree) return window;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (parent == root || parent == XCB_WINDOW_NONE) return window;
+        window = parent;
+    }
+    return window;
+}
+
+bool stackedAbove(xcb_connection_t* c, xcb_window_t root, xcb_window_t upper, xcb_window_t lower) {
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    if (!tree) return false;
+    // The root's children, bottom first.
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const std::vector<xcb_window_t> order(children, children + xcb_query_tree_children_length(tree));
+    std::free(tree);
+    const auto u = std::ranges::find(order, topLevelOf(c, root, upper));
+    const auto l = std::ranges::find(order, topLevelOf(c, root, lower));
+    return u != order.end() && l != order.end() && u > l;
+}
+
+bool coveredAt(xcb_connection_t* c, xcb_window_t root, pid_t pid, xcb_window_t target, QPoint at) {
+    for (const auto& w : viewableWindowsOf(c, root, static_cast<std::uint32_t>(pid))) {
+        if (w.window == target || !w.frame.contains(at) || !stackedAbove(c, root, w.window, target)) continue;
+        auto* rects =
+            xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, w.window, XCB_SHAPE_SK_INPUT), nullptr);
+        if (!rects) continue;
+        const QPoint inside = at - w.frame.topLeft();
+        const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(rects);
+        bool takes = false;
+        for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(rects); ++i)
+            takes |= QRect(r[i].x, r[i].y, r[i].width, r[i].height).contains(inside);
+        std::free(rects);
+        if (takes) return true;
+    }
+    return false;
+}
+
 bool keyboardGrabbedByAnother(xcb_connection_t* c, xcb_window_t root) {
     // A grab on a window that is not mapped never takes the keyboard: the server answers
     // "already grabbed" while another client holds it, else "not viewable".
@@ -225,63 +229,313 @@ std::optional<QStringList> RegisteredItemsPoll::look() {
 
 // MARK: - Accessibility
 
+namespace {
+
+constexpr const char* kAccessibleInterface = "org.a11y.atspi.Accessible";
+constexpr const char* kComponentInterface = "org.a11y.atspi.Component";
+constexpr const char* kRegistry = "org.a11y.atspi.Registry";
+constexpr const char* kRootPath = "/org/a11y/atspi/accessible/root";
+constexpr const char* kNullPath = "/org/a11y/atspi/null";
+// The events that announce a window, as a screen reader asks the registry for them.
+constexpr std::array<const char*, 4> kAnnouncingEvents{"window:activate", "window:create",
+                                                       "object:state-changed:showing",
+                                                       "object:state-changed:focused"};
+
+// An element of an application's tree: its owner on the accessibility bus and its path.
+struct Element {
+    QString bus;
+    QString path;
+    bool operator==(const Element&) const = default;
+    bool operator<(const Element& other) const {
+        return bus != other.bus ? bus < other.bus : path < other.path;
+    }
+};
+
+QDBusPendingCall ask(const QDBusConnection& bus, const Element& e, const char* interface, const char* method,
+                     const QVariantList& arguments = {}) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(e.bus, e.path, QString::fromLatin1(interface), QString::fromLatin1(method));
+    call.setArguments(arguments);
+    return bus.asyncCall(call, kAtspiCallMs);
+}
+
+// Properties are asked as the bridge answers them: Get(interface, name).
+QDBusPendingCall askProperty(const QDBusConnection& bus, const Element& e, const char* property) {
+    return ask(bus, e, "org.freedesktop.DBus.Properties", "Get",
+               {QString::fromLatin1(kAccessibleInterface), QString::fromLatin1(property)});
+}
+
+// The answer's first value (a property's unwrapped); none for an error or no answer in time.
+std::optional<QVariant> answer(QDBusPendingCall& call) {
+    call.waitForFinished();
+    const QDBusMessage reply = call.reply();
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+    QVariant value = reply.arguments().constFirst();
+    if (value.userType() == qMetaTypeId<QDBusVariant>()) value = qvariant_cast<QDBusVariant>(value).variant();
+    return value;
+}
+
+std::optional<QDBusArgument> answeredArgument(QDBusPendingCall& call) {
+    const auto value = answer(call);
+    if (!value || value->userType() != qMetaTypeId<QDBusArgument>()) return std::nullopt;
+    return qvariant_cast<QDBusArgument>(*value);
+}
+
+std::string answeredText(QDBusPendingCall& call) {
+    const auto value = answer(call);
+    return value ? value->toString().toStdString() : std::string();
+}
+
+// An element's state set (au: the state bits, 32 a word); empty without an answer.
+std::vector<std::uint32_t> answeredStates(QDBusPendingCall& call) {
+    std::vector<std::uint32_t> words;
+    const auto set = answeredArgument(call);
+    if (!set) return words;
+    set->beginArray();
+    while (!set->atEnd()) {
+        std::uint32_t word = 0;
+        *set >> word;
+        words.push_back(word);
+    }
+    set->endArray();
+    return words;
+}
+
+bool holds(const std::vector<std::uint32_t>& states, AtspiStateType state) {
+    const auto index = static_cast<std::size_t>(state) / 32;
+    return index < states.size() && (states[index] >> (static_cast<unsigned>(state) % 32) & 1U) != 0;
+}
+
+// One reference ((so)) read from `from`; none for the null element.
+std::optional<Element> readReference(const QDBusArgument& from) {
+    Element e;
+    QDBusObjectPath path;
+    from.beginStructure();
+    from >> e.bus >> path;
+    from.endStructure();
+    e.path = path.path();
+    if (e.path.isEmpty() || e.path == QLatin1String(kNullPath)) return std::nullopt;
+    return e;
+}
+
+std::optional<Element> answeredReference(QDBusPendingCall& call) {
+    const auto reference = answeredArgument(call);
+    return reference ? readReference(*reference) : std::nullopt;
+}
+
+// An element's children (a(so)).
+std::vector<Element> answeredChildren(QDBusPendingCall& call) {
+    std::vector<Element> children;
+    const auto references = answeredArgument(call);
+    if (!references) return children;
+    references->beginArray();
+    while (!references->atEnd())
+        if (auto child = readReference(*references)) children.push_back(std::move(*child));
+    references->endArray();
+    return children;
+}
+
+// An element's rectangle on the screen ((iiii)).
+std::optional<QRect> answeredExtents(QDBusPendingCall& call) {
+    const auto box = answeredArgument(call);
+    if (!box) return std::nullopt;
+    int x = 0, y = 0, width = 0, height = 0;
+    box->beginStructure();
+    *box >> x >> y >> width >> height;
+    box->endStructure();
+    return QRect(x, y, width, height);
+}
+
+}  // namespace
+
+// This program's own connection to the desktop's accessibility bus. Its walks send the
+// questions about a whole level of a tree at once and take the answers as they come, where
+// a question at a time waits out one round trip each: under the sanitizers the app answers a
+// few dozen questions a second one by one, and thousands as a batch. (The bridge's bulk read,
+// org.a11y.atspi.Cache GetItems, answers with an empty list in Qt's applications.)
+//
+// It also hears the events that announce windows, as a screen reader registers for them with
+// the registry: Qt leaves its popups out of the application's children, so the popover and
+// the menus are met only through their events. Their sources are kept and taken up to the
+// application's top-level elements when a walk starts.
+class AccessibilityWatch : public QObject {
+    Q_OBJECT
+
+public:
+    explicit AccessibilityWatch(const std::string& address)
+        : name_(QStringLiteral("e2e-a11y-%1").arg(++made_)),
+          bus_(QDBusConnection::connectToBus(QString::fromStdString(address), name_)) {
+        qRegisterMetaType<QDBusMessage>();
+        if (!bus_.isConnected()) return;
+        for (const auto& [interface, member] :
+             {std::pair{"org.a11y.atspi.Event.Window", "Activate"}, std::pair{"org.a11y.atspi.Event.Window", "Create"},
+              std::pair{"org.a11y.atspi.Event.Object", "StateChanged"}})
+            bus_.connect({}, {}, QString::fromLatin1(interface), QString::fromLatin1(member), this,
+                         SLOT(heard(QDBusMessage)));
+        registered_ = true;
+        for (const char* event : kAnnouncingEvents) {
+            QDBusMessage registration = QDBusMessage::createMethodCall(
+                QString::fromLatin1(kRegistry), QStringLiteral("/org/a11y/atspi/registry"),
+                QString::fromLatin1(kRegistry), QStringLiteral("RegisterEvent"));
+            registration << QString::fromLatin1(event) << QStringList() << QString();
+            registered_ &= bus_.call(registration, QDBus::Block, kAtspiCallMs).type() == QDBusMessage::ReplyMessage;
+        }
+    }
+    ~AccessibilityWatch() override { QDBusConnection::disconnectFromBus(name_); }
+
+    bool connected() const { return bus_.isConnected() && registered_; }
+    const QDBusConnection& bus() const { return bus_; }
+
+    // The application with process id pid, from the registry's children.
+    std::optional<Element> application(pid_t pid) {
+        const Element desktop{QString::fromLatin1(kRegistry), QString::fromLatin1(kRootPath)};
+        QDBusPendingCall apps = ask(bus_, desktop, kAccessibleInterface, "GetChildren");
+        for (Element& app : answeredChildren(apps)) {
+            const auto owner = bus_.interface()->servicePid(app.bus);
+            if (owner.isValid() && static_cast<pid_t>(owner.value()) == pid) return std::move(app);
+        }
+        return std::nullopt;
+    }
+
+    // The top-level elements the events announced that the application on `owner` holds.
+    std::vector<Element> announcedWindows(const QString& owner) {
+        resolveHeard();
+        std::vector<Element> windows;
+        for (const Element& w : windows_)
+            if (w.bus == owner) windows.push_back(w);
+        return windows;
+    }
+
+private slots:
+    void heard(const QDBusMessage& event) {
+        if (event.member() == QLatin1String("StateChanged")) {
+            const QString detail = event.arguments().value(0).toString();
+            if (detail != QLatin1String("showing") && detail != QLatin1String("focused")) return;
+        }
+        heard_.insert({event.service(), event.path()});
+    }
+
+private:
+    // Takes each heard source up to its top-level element (the one under the application),
+    // a level at a time for all of them together.
+    void resolveHeard() {
+        std::set<Element> frontier;
+        for (const Element& e : heard_)
+            if (!met_.contains(e)) frontier.insert(e);
+        heard_.clear();
+        for (int step = 0; step < 64 && !frontier.empty(); ++step) {
+            std::vector<std::pair<Element, QDBusPendingCall>> asked;
+            for (const Element& e : frontier) {
+                met_.insert(e);
+                asked.emplace_back(e, askProperty(bus_, e, "Parent"));
+            }
+            std::set<Element> next;
+            for (auto& [e, call] : asked) {
+                const auto parent = answeredReference(call);
+                if (!parent) continue;
+                if (parent->path == QLatin1String(kRootPath)) {
+                    if (std::ranges::find(windows_, e) == windows_.end()) windows_.push_back(e);
+                } else if (!met_.contains(*parent)) {
+                    next.insert(*parent);
+                }
+            }
+            frontier = std::move(next);
+        }
+    }
+
+    static inline int made_ = 0;
+    QString name_;
+    QDBusConnection bus_;
+    bool registered_ = false;
+    std::set<Element> heard_;
+    // Every element taken up already, and the top-level elements found, in the order met.
+    std::set<Element> met_;
+    std::vector<Element> windows_;
+};
+
+namespace {
+
+// The watch of the running test (a test program runs one test at a time).
+AccessibilityWatch*& currentWatch() {
+    static AccessibilityWatch* watch = nullptr;
+    return watch;
+}
+
+// The walk of showingControls, a level of the tree at a time: each element's state, name and
+// children asked together, then the places, descriptions and roles of the level's matches.
+// The first root is the application, walked whatever its state.
+std::vector<Control> walkByLevels(const QDBusConnection& bus, std::vector<Element> level, const NameTest& wanted,
+                                  const ControlTest& also, std::size_t most) {
+    std::vector<Control> controls;
+    std::set<Element> met;
+    std::erase_if(level, [&](const Element& e) { return !met.insert(e).second; });
+    int seen = 0;
+    bool applicationLevel = true;
+    while (!level.empty() && controls.size() < most && seen < kTreeLimit) {
+        struct Asked {
+            QDBusPendingCall state, name, children;
+        };
+        std::vector<Asked> asked;
+        asked.reserve(level.size());
+        for (const Element& e : level)
+            asked.push_back({ask(bus, e, kAccessibleInterface, "GetState"), askProperty(bus, e, "Name"),
+                             ask(bus, e, kAccessibleInterface, "GetChildren")});
+        struct Match {
+            const Element* element;
+            std::string name;
+            bool checked;
+        };
+        std::vector<Match> matches;
+        std::vector<Element> next;
+        for (std::size_t i = 0; i < level.size() && ++seen <= kTreeLimit; ++i) {
+            const bool application = applicationLevel && i == 0;
+            const auto states = application ? std::vector<std::uint32_t>() : answeredStates(asked[i].state);
+            // What is not showing shows nothing inside it: a hidden window or page is not walked.
+            if (!application && !holds(states, ATSPI_STATE_SHOWING)) continue;
+            if (!application) {
+                std::string name = answeredText(asked[i].name);
+                if (wanted(name)) matches.push_back({&level[i], std::move(name), holds(states, ATSPI_STATE_CHECKED)});
+            }
+            for (Element& child : answeredChildren(asked[i].children))
+                if (met.insert(child).second) next.push_back(std::move(child));
+        }
+        struct Placed {
+            QDBusPendingCall extents, description, role;
+        };
+        std::vector<Placed> placed;
+        placed.reserve(matches.size());
+        for (const Match& m : matches)
+            placed.push_back({ask(bus, *m.element, kComponentInterface, "GetExtents",
+                                  {QVariant::fromValue(static_cast<uint>(ATSPI_COORD_TYPE_SCREEN))}),
+                              askProperty(bus, *m.element, "Description"),
+                              ask(bus, *m.element, kAccessibleInterface, "GetRole")});
+        for (std::size_t i = 0; i < matches.size() && controls.size() < most; ++i) {
+            const auto extents = answeredExtents(placed[i].extents);
+            if (!extents) continue;
+            const auto role = answer(placed[i].role);
+            Control found{matches[i].name, answeredText(placed[i].description), *extents,
+                          role && role->toUInt() == ATSPI_ROLE_LABEL, matches[i].checked};
+            if (!also || also(found)) controls.push_back(std::move(found));
+        }
+        level = std::move(next);
+        applicationLevel = false;
+    }
+    return controls;
+}
+
+}  // namespace
+
 // The showing controls of the application with process id pid whose accessible names pass
 // `wanted`, read afresh from the bus (nothing cached: the program hears of no changes),
 // under its windows and the ones the bus announced.
 std::vector<Control> showingControls(pid_t pid, const NameTest& wanted, const ControlTest& also, std::size_t most) {
-    std::vector<Control> controls;
-    AtspiError error;
-    AtspiAccessible* desktop = atspi_get_desktop(0);
-    if (!desktop) return controls;
-    const int apps = atspi_accessible_get_child_count(desktop, error.out());
-    for (int i = 0; i < apps && controls.size() < most; ++i) {
-        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, error.out());
-        if (!app) continue;
-        if (atspi_accessible_get_process_id(app, error.out()) != static_cast<guint>(pid)) {
-            g_object_unref(app);
-            continue;
-        }
-        atspi_accessible_set_cache_mask(app, ATSPI_CACHE_NONE);
-        atspi_accessible_clear_cache(app);
-        std::deque<AtspiAccessible*> queue{app};
-        for (AtspiAccessible* window : announcedWindows())
-            if (atspi_accessible_get_process_id(window, error.out()) == static_cast<guint>(pid))
-                queue.push_back(static_cast<AtspiAccessible*>(g_object_ref(window)));
-        int seen = 0;
-        while (!queue.empty()) {
-            AtspiAccessible* node = queue.front();
-            queue.pop_front();
-            // What is not showing shows nothing inside it: a hidden window or page is not
-            // walked (each read is a call to the app).
-            AtspiStateSet* states = node == app ? nullptr : atspi_accessible_get_state_set(node);
-            const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
-            if (states) g_object_unref(states);
-            if (++seen <= kTreeLimit && controls.size() < most && (showing || node == app)) {
-                gchar* name = showing ? atspi_accessible_get_name(node, error.out()) : nullptr;
-                if (name && wanted(name)) {
-                    if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
-                        if (AtspiRect* r = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, error.out())) {
-                            gchar* description = atspi_accessible_get_description(node, error.out());
-                            Control found{name, description ? description : "", QRect(r->x, r->y, r->width, r->height),
-                                          atspi_accessible_get_role(node, error.out()) == ATSPI_ROLE_LABEL};
-                            if (!also || also(found)) controls.push_back(std::move(found));
-                            g_free(description);
-                            g_free(r);
-                        }
-                        g_object_unref(component);
-                    }
-                }
-                g_free(name);
-                const int children = atspi_accessible_get_child_count(node, error.out());
-                for (int k = 0; k < children; ++k)
-                    if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, k, error.out()))
-                        queue.push_back(child);
-            }
-            g_object_unref(node);
-        }
-    }
-    g_object_unref(desktop);
-    return controls;
+    AccessibilityWatch* watch = currentWatch();
+    if (!watch) return {};
+    const auto app = watch->application(pid);
+    if (!app) return {};
+    std::vector<Element> roots{*app};
+    std::ranges::move(watch->announcedWindows(app->bus), std::back_inserter(roots));
+    return walkByLevels(watch->bus(), std::move(roots), wanted, also, most);
 }
 
 std::optional<Control> showingControl(pid_t pid, const NameTest& wanted, const ControlTest& also) {
@@ -299,6 +553,9 @@ NameTest startingWith(const std::string& prefix) {
 
 
 // MARK: - The fixture
+
+TrayHostTest::TrayHostTest() = default;
+TrayHostTest::~TrayHostTest() = default;
 
 void TrayHostTest::SetUp() {
     support::AccessibleDesktop::Options options;
@@ -323,20 +580,11 @@ void TrayHostTest::SetUp() {
     x_ = xcb_connect(desktop.displayName().c_str(), nullptr);
     ASSERT_FALSE(xcb_connection_has_error(x_));
     root_ = xcb_setup_roots_iterator(xcb_get_setup(x_)).data->root;
-    // This program's libatspi on the desktop's buses, for this test only (a later test's app
-    // must not inherit them).
-    useDisplay_ = std::make_unique<support::ScopedEnvironment>("DISPLAY", desktop.displayName());
-    useBus_ = std::make_unique<support::ScopedEnvironment>("DBUS_SESSION_BUS_ADDRESS", desktop.sessionBus());
-    useA11yBus_ = std::make_unique<support::ScopedEnvironment>("AT_SPI_BUS_ADDRESS", desktop.accessibilityBus());
-    ASSERT_EQ(atspi_init(), 0);
-    atspiStarted_ = true;
-    // Every call on the accessibility bus bounded (libatspi waits up to 15 s for an
-    // application it met lately): a wait's deadline holds while the app is busy leaving.
-    atspi_set_timeout(kAtspiCallMs, kAtspiCallMs);
-    listener_ = atspi_event_listener_new(rememberAnnouncedWindow, nullptr, nullptr);
-    for (const char* type :
-         {"window:activate", "window:create", "object:state-changed:showing", "object:state-changed:focused"})
-        ASSERT_TRUE(atspi_event_listener_register(listener_, type, nullptr)) << type;
+    // The walks' connection to the desktop's accessibility bus, with the events that announce
+    // windows registered, for this test only.
+    watch_ = std::make_unique<AccessibilityWatch>(desktop.accessibilityBus());
+    ASSERT_TRUE(watch_->connected()) << "no connection to the accessibility bus " << desktop.accessibilityBus();
+    currentWatch() = watch_.get();
     bus_ = std::make_unique<QDBusConnection>(
         QDBusConnection::connectToBus(QString::fromStdString(desktop.sessionBus()), QStringLiteral("tray-e2e")));
     ASSERT_TRUE(bus_->isConnected());
@@ -346,43 +594,26 @@ void TrayHostTest::TearDown() {
     lumaro.reset();
     bus_.reset();
     QDBusConnection::disconnectFromBus(QStringLiteral("tray-e2e"));
-    if (listener_) {
-        for (const char* type :
-             {"window:activate", "window:create", "object:state-changed:showing", "object:state-changed:focused"})
-            atspi_event_listener_deregister(listener_, type, nullptr);
-        g_object_unref(listener_);
-        listener_ = nullptr;
-    }
-    for (AtspiAccessible* window : announcedWindows()) g_object_unref(window);
-    announcedWindows().clear();
-    if (atspiStarted_) atspi_exit();
-    atspiStarted_ = false;
-    useA11yBus_.reset();
-    useBus_.reset();
-    useDisplay_.reset();
+    currentWatch() = nullptr;
+    watch_.reset();
     if (x_) xcb_disconnect(x_);
     x_ = nullptr;
     desktop.stop();
 }
 
 bool TrayHostTest::until(const std::function<bool()>& done, int timeoutMs) {
-    return support::waitOnEventLoop(
-        [&] {
-            takeAccessibilityEvents();
-            return done();
-        },
-        timeoutMs);
+    return support::waitOnEventLoop(done, timeoutMs);
 }
 
 std::optional<QRect> TrayHostTest::popover() {
-    const auto w = popoverWindow(x_, root_, lumaro->pid());
+    const auto w = popoverWindow(x_, root_, appPid());
     return w ? std::optional<QRect>(w->frame) : std::nullopt;
 }
 
 std::optional<Control> TrayHostTest::control(const NameTest& wanted, std::optional<QRect> within) {
     std::optional<Control> found;
     const ControlTest inside = [&](const Control& c) { return !within || within->contains(c.extents.center()); };
-    until([&] { return (found = showingControl(lumaro->pid(), wanted, inside)).has_value(); });
+    until([&] { return (found = showingControl(appPid(), wanted, inside)).has_value(); });
     return found;
 }
 
@@ -422,7 +653,7 @@ std::optional<QRect> TrayHostTest::openPopover(const support::StatusNotifierProb
 
 bool TrayHostTest::popoverHoldsKeyboard() {
     return until([&] {
-        const auto shown = popoverWindow(x_, root_, lumaro->pid());
+        const auto shown = popoverWindow(x_, root_, appPid());
         return shown && keyboardGrabbedByAnother(x_, root_);
     });
 }
@@ -432,9 +663,10 @@ std::string TrayHostTest::context() {
     // the call timeout: its controls are only read while it runs, and only the first few.
     constexpr std::size_t kMostNamed = 60;
     std::string names;
-    if (lumaro->running()) {
+    const bool running = appPid() == lumaro->pid() ? lumaro->running() : ::kill(appPid(), 0) == 0;
+    if (running) {
         for (const auto& c :
-             showingControls(lumaro->pid(), [](const std::string& n) { return !n.empty(); }, {}, kMostNamed))
+             showingControls(appPid(), [](const std::string& n) { return !n.empty(); }, {}, kMostNamed))
             names += " [" + c.name + "]";
     } else {
         names = " (the app is not running)";
@@ -442,3 +674,5 @@ std::string TrayHostTest::context() {
     return "\nshowing:" + names + "\n" + lumaro->log();
 }
 }  // namespace nappaw::e2e
+
+#include "TrayDesktop.moc"

@@ -1,9 +1,10 @@
 #pragma once
 // The real lumaro with a panel's tray on the accessibility desktop (tests/support/
 // AccessibleDesktop): its icon registered with the test tray host, its windows read from
-// the X server, its controls found by their accessible names (libatspi, nothing cached,
-// with the windows the accessibility bus announced: Qt leaves its popups out of the
-// application's children) and pressed with xdotool. Every wait is on a condition.
+// the X server, its controls found by their accessible names (read afresh from the
+// accessibility bus, nothing cached, with the windows the bus announced: Qt leaves its
+// popups out of the application's children) and pressed with xdotool. Every wait is on a
+// condition.
 #include <gtest/gtest.h>
 
 #include <sys/types.h>
@@ -31,9 +32,9 @@
 #include "support/ScopedEnvironment.hpp"
 #include "support/StatusNotifierProbe.hpp"
 
-typedef struct _AtspiEventListener AtspiEventListener;
-
 namespace nappaw::e2e {
+
+class AccessibilityWatch;
 
 inline constexpr int kStartMs = static_cast<int>(kStartSeconds * 1000);
 inline constexpr int kActMs = static_cast<int>(kActSeconds * 1000);
@@ -64,6 +65,14 @@ xcb_atom_t internAtom(xcb_connection_t* c, const char* name);
 std::vector<XWindowInfo> viewableWindowsOf(xcb_connection_t* c, xcb_window_t root, std::uint32_t pid);
 // The popover: a viewable override-redirect window of the app as wide as the popover.
 std::optional<XWindowInfo> popoverWindow(xcb_connection_t* c, xcb_window_t root, pid_t pid);
+// The root's child that holds `window` (its frame, or the window itself).
+xcb_window_t topLevelOf(xcb_connection_t* c, xcb_window_t root, xcb_window_t window);
+// Whether `upper`'s top level is stacked above `lower`'s.
+bool stackedAbove(xcb_connection_t* c, xcb_window_t root, xcb_window_t upper, xcb_window_t lower);
+// Whether a window of process pid other than `target`, stacked above it, takes a click at
+// `at` (the input shape decides: the pet's stage takes clicks only where the pet and its
+// furniture are).
+bool coveredAt(xcb_connection_t* c, xcb_window_t root, pid_t pid, xcb_window_t target, QPoint at);
 // Whether another client holds the keyboard grab (a popup's), asked without taking it.
 bool keyboardGrabbedByAnother(xcb_connection_t* c, xcb_window_t root);
 // Asks the window manager for what a pager would: _NET_WM_STATE or _NET_CLOSE_WINDOW.
@@ -96,6 +105,8 @@ struct Control {
     QRect extents;
     // A text that only labels something (a row's title beside its switch, say).
     bool label = false;
+    // A switch or chip that is on.
+    bool checked = false;
 };
 
 using NameTest = std::function<bool(const std::string&)>;
@@ -115,10 +126,18 @@ std::optional<Control> showingControl(pid_t pid, const NameTest& wanted, const C
 // The app on the accessibility desktop's session bus with the tray host there; the home's
 // standard defaults start as initialDefaults() says.
 class TrayHostTest : public ::testing::Test {
+public:
+    TrayHostTest();
+    ~TrayHostTest() override;
+
 protected:
     void SetUp() override;
     void TearDown() override;
     virtual nlohmann::json initialDefaults() const { return nlohmann::json::object(); }
+
+    // The process whose windows and controls are looked at: the one started here, unless a
+    // test follows another (the one a relaunch started).
+    virtual pid_t appPid() const { return lumaro->pid(); }
 
     bool until(const std::function<bool()>& done, int timeoutMs = kActMs);
     std::optional<QRect> popover();
@@ -146,9 +165,7 @@ protected:
     xcb_window_t root_ = 0;
 
 private:
-    bool atspiStarted_ = false;
-    AtspiEventListener* listener_ = nullptr;
-    std::unique_ptr<nappaw::testing::ScopedEnvironment> useDisplay_, useBus_, useA11yBus_;
+    std::unique_ptr<AccessibilityWatch> watch_;
 };
 
 }  // namespace nappaw::e2e
