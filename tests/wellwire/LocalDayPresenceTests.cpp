@@ -78,6 +78,17 @@ TEST_F(LocalDayTest, DrinksAddUpInTheDayRecord) {
     EXPECT_EQ(presence.todayWaterML(PresenceDate::fromMillis(kMorningMillis + 24 * kHourMillis), utc), 0);
 }
 
+TEST_F(LocalDayTest, AfterAnEraseTheNextDrinkStartsFromTheClearedRecord) {
+    LocalDayPresence presence(widgets);
+    const auto at = PresenceDate::fromMillis(kMorningMillis);
+    presence.recordDrink(DrinkSource::water, 400, false, at, utc);
+    WidgetSnapshot::resetToday(widgets, suites.appGroupDefaults(), kMorningMillis, true);
+    presence.forgetDay();
+    // Without forgetting, the run would add to the 400 it still holds and write them back.
+    EXPECT_EQ(presence.recordDrink(DrinkSource::water, 100, false, at, utc).waterML, 100);
+    EXPECT_EQ(today().waterML, 100);
+}
+
 TEST_F(LocalDayTest, ALaterRunCarriesOnFromTheDayRecord) {
     {
         LocalDayPresence earlier(widgets);
