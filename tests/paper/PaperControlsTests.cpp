@@ -147,6 +147,21 @@ TEST_F(PaperSwitchTest, BoundSwitchShowsTheOwnersValueAndHandsItFlips) {
     EXPECT_TRUE(owner.value());
 }
 
+TEST_F(PaperSwitchTest, PuttingTheSwitchBackAfterARefusedFlipIsNoSecondFlip) {
+    Published<bool> owner(false);
+    std::vector<bool> sets;
+    MacSquishSwitch toggle(environment());
+    toggle.resize(toggle.sizeHint());
+    // The owner keeps its value, and its row shows that value again at once.
+    toggle.bind(owner, [&](bool on) {
+        sets.push_back(on);
+        toggle.setChecked(owner.value());
+    });
+    paperClick(toggle, {22, 17});
+    EXPECT_EQ(sets, std::vector<bool>{true});
+    EXPECT_FALSE(toggle.isChecked());
+}
+
 using PaperButtonsTest = PaperViewTest;
 
 TEST_F(PaperButtonsTest, InkButtonFillsItsWidthAndCentresItsTitle) {

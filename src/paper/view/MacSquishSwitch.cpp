@@ -22,7 +22,12 @@ MacSquishSwitch::MacSquishSwitch(PaperEnvironment environment, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::toggled, this, [this](bool on) {
         showValue(on, flipping_ && !environment_.reducesMotion());
-        if (flipping_ && set_) set_(on);
+        // Only the click's own flip reaches the owner: a row that puts the switch back
+        // while the owner refuses is showing the owner's value, not flipping again.
+        if (flipping_ && set_) {
+            flipping_ = false;
+            set_(on);
+        }
     });
 }
 
