@@ -9,6 +9,7 @@
 
 #include "base/JsonRead.hpp"
 #include "presence/PresenceJson.hpp"
+#include "presence/PresenceJsonReading.hpp"
 
 namespace nappaw {
 
@@ -17,71 +18,13 @@ using Kind = PresenceDecodeError::Kind;
 
 namespace {
 
+using namespace presence_json;
+
 constexpr std::int64_t kMinSedentaryMinutes = 15;
 constexpr std::int64_t kMaxSedentaryMinutes = 240;
 constexpr std::int64_t kLastMinuteOfDay = 1439;
 constexpr std::int64_t kUnsetSleepStart = 1320;  // 22:00
 constexpr std::int64_t kUnsetSleepEnd = 480;     // 08:00
-
-[[noreturn]] void fail(Kind kind, std::string path = {}) {
-    throw PresenceDecodingError(PresenceDecodeError{kind, std::move(path)});
-}
-
-std::string joinPath(std::string_view head, std::string_view tail) {
-    if (tail.empty()) return std::string(head);
-    return std::string(head) + "." + std::string(tail);
-}
-
-// Runs `read`, prefixing the path of a decoding error with `key`.
-template <class F>
-auto within(std::string_view key, F&& read) -> decltype(read()) {
-    try {
-        return read();
-    } catch (const PresenceDecodingError& e) {
-        PresenceDecodeError error = e.error();
-        error.path = joinPath(key, error.path);
-        throw PresenceDecodingError(std::move(error));
-    }
-}
-
-void requireObject(const json& j) {
-    if (!j.is_object()) fail(Kind::wrongType);
-}
-
-// The member, or nullptr when it is missing or null.
-const json* member(const json& object, std::string_view key) {
-    auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return nullptr;
-    return &*it;
-}
-
-template <class F>
-auto required(const json& object, std::string_view key, F&& read) -> decltype(read(object)) {
-    return within(key, [&] {
-        const json* value = member(object, key);
-        if (!value) fail(Kind::missingKey);
-        return read(*value);
-    });
-}
-
-template <class F>
-auto optional(const json& object, std::string_view key, F&& read) -> std::optional<decltype(read(object))> {
-    return within(key, [&]() -> std::optional<decltype(read(object))> {
-        const json* value = member(object, key);
-        if (!value) return std::nullopt;
-        return read(*value);
-    });
-}
-
-const auto asString = [](const json& j) {
-    if (!j.is_string()) fail(Kind::wrongType);
-    return j.get<std::string>();
-};
-
-const auto asBool = [](const json& j) {
-    if (!j.is_boolean()) fail(Kind::wrongType);
-    return j.get<bool>();
-};
 
 const auto asInt64 = [](const json& j) {
     if (!j.is_number()) fail(Kind::wrongType);
@@ -92,13 +35,6 @@ const auto asInt64 = [](const json& j) {
     return *value;
 };
 
-template <class T>
-const auto asValue = [](const json& j) {
-    T value{};
-    from_json(j, value);
-    return value;
-};
-
 // An array of at most `limit` elements, refused before any element is read.
 const json& boundedArray(const json& j, std::size_t limit) {
     if (!j.is_array()) fail(Kind::wrongType);
@@ -107,31 +43,7 @@ const json& boundedArray(const json& j, std::size_t limit) {
 }
 
 std::vector<RegisteredDevice> readDevices(const json& j) {
-    boundedArray(j, kRelayMaxDevices);
-    std::vector<RegisteredDevice> devices;
-    devices.reserve(j.size());
-    for (std::size_t i = 0; i < j.size(); ++i) {
-        devices.push_back(within(std::to_string(i), [&] { return asValue<RegisteredDevice>(j[i]); }));
-    }
-    return devices;
-}
-
-json dateJson(PresenceDate date) {
-    json j;
-    encodePresenceDate(j, date);
-    return j;
-}
-
-template <class T>
-json encoded(const T& value) {
-    json j;
-    to_json(j, value);
-    return j;
-}
-
-template <class T>
-void put(json& object, const char* key, const std::optional<T>& value) {
-    if (value) object[key] = *value;
+    return readArray<RegisteredDevice>(boundedArray(j, kRelayMaxDevices));
 }
 
 // Keeps a key order of the tables: nlohmann's default object sorts its keys.
