@@ -45,14 +45,9 @@ MacCalmRow* deskRow(const MacDeskRowText& text, QWidget* trailing, PaperEnvironm
     return new MacCalmRow(text.icon, text.title, text.subtitle, false, trailing, environment);
 }
 
-// A switch over an owner's value. A user's flip always asks for the other value than the
-// one shown; right after a flip the switch shows the owner's value again, and the kit's
-// switch reports that correction as a flip of its own, which must not reach the owner.
+// A switch over an owner's value.
 MacSettingsSwitch* deskSwitch(std::function<bool()> get, std::function<void(bool)> set, PaperEnvironment environment) {
-    auto guarded = [get, set = std::move(set)](bool on) {
-        if (on != get()) set(on);
-    };
-    return new MacSettingsSwitch(std::move(get), std::move(guarded), environment);
+    return new MacSettingsSwitch(std::move(get), std::move(set), environment);
 }
 
 // The name field: bold caption ink on a paper capsule, exactly 112 wide.
