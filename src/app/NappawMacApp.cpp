@@ -20,6 +20,7 @@
 #include "base/Defaults.hpp"
 #include "base/Log.hpp"
 #include "base/NotificationCenter.hpp"
+#include "base/Text.hpp"
 #include "base/RandomSource.hpp"
 #include "characters/MacGlobalHotKey.hpp"
 #include "characters/SkinCatalog.hpp"
@@ -55,6 +56,10 @@
 #include "linux/PowerProfilesPowerMode.hpp"
 #include "linux/PulseSystemAudioCapture.hpp"
 #include "linux/QtHttpTransport.hpp"
+#include "linux/QtWebSocketClient.hpp"
+#include "linux/HostnamedHostName.hpp"
+#include "den/settings/devices/view/MacDevicesQRPairingSheet.hpp"
+#include "presence/coordinator/PetPresenceCoordinator.hpp"
 #include "linux/QtStageImageLoader.hpp"
 #include "linux/X11GlobalHotKeys.hpp"
 #include "linux/X11GlobalPointerMonitor.hpp"
@@ -204,6 +209,26 @@ private:
     std::function<void()> openStretch_;
     std::function<void(MacDenCategory)> showDen_;
 };
+
+// The shared pet's presence coordinator as the presence store makes it: this computer's
+// device record (its id kept in the standard defaults, its name the desktop's name for it),
+// no relay client yet, the presence cache in the application's support folder, a 0.6 s
+// event flush and a 5 s maintenance step.
+std::unique_ptr<PetPresenceCoordinator> makeMacPresenceCoordinator(RunLoop& runLoop, NotificationCenter& notifications,
+                                                                   WebSocketClient& sockets, const HostName& hostName,
+                                                                   Defaults& standard, Defaults& widgetDefaults,
+                                                                   WatchRouter& router) {
+    RegisteredDevice mac;
+    mac.deviceId = PetPresenceCoordinator::makeDeviceId(PetDeviceKind::mac, standard);
+    mac.kind = PetDeviceKind::mac;
+    mac.name = truncateGraphemes(trimWhitespace(hostName.localizedName().value_or("")), 32);
+    if (mac.name.empty()) mac.name = "电脑";
+    mac.lastActiveAt = PresenceDate::fromMillis(runLoop.epochMillis());
+    return std::make_unique<PetPresenceCoordinator>(
+        PetPresenceCoordinator::Services{.runLoop = runLoop, .notifications = notifications, .webSockets = sockets,
+                                         .clock = {}},
+        std::move(mac), nullptr, applicationSupportPath(), standard, widgetDefaults, &router, 0.6, nullptr, 5.0);
+}
 
 }  // namespace
 
@@ -382,6 +407,11 @@ struct NappawMacApp::Parts {
         .runLoop = &runLoop, .reduceMotion = &reduceMotion, .feedback = &paperFeedback, .bundle = &resources};
     // The presence store's members the tray and the den read, as far as they exist yet.
     MacPresenceExtras presenceExtras{dayPresence, widgetContext, runLoop};
+    // The computer's display name (this device's name in the shared presence and the QR
+    // pairing link); the shared presence's live sockets and watch router.
+    HostnamedHostName hostName;
+    QtWebSocketClient presenceSockets{runLoop};
+    WatchRouter watchRouter;
     // The erase row's view of it (no signer yet: this computer's records only).
     MacPresenceExtrasErase erasePresence{presenceExtras};
     // The den's in-place redeem strip spends through it.
@@ -500,6 +530,12 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
         parts_->dayPresence.setAutoHideInFullscreen(on);
         parts_->world->refreshExecutionPowerState();
     });
+    // The shared pet's presence coordinator, owned by the presence store's stand-in; a QR
+    // pairing's device key goes to the keyring.
+    p.presenceExtras.adoptCoordinator(makeMacPresenceCoordinator(p.runLoop, p.notifications, p.presenceSockets,
+                                                                 p.hostName, *p.standardDefaults,
+                                                                 p.appGroup.appGroupDefaults(), p.watchRouter));
+    p.presenceExtras.setDeviceKeyStore(p.keyring);
     // An erase of the local records: this run forgets the day it keeps in memory too.
     p.presenceExtras.setOnLocalRecordsCleared([this] { parts_->dayPresence.forgetDay(); });
     p.aboutInputs = [this] {
@@ -559,6 +595,8 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
                 if (state != Qt::ApplicationActive) return;
                 parts_->reminderNotifications.refreshAuthorizationStatus();
                 parts_->dockIcons.applicationDidBecomeActive();
+                // The shared presence's foreground refresh listens for it.
+                parts_->notifications.post(std::string(kApplicationDidBecomeActiveNotification));
             });
     }
     p.world->attachAudioReactions(p.audioMeter, p.directCapabilities);
@@ -737,7 +775,26 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
                                                                          .makeEraseRow = macAccountDeletionRowMaker(
                                                                              q.erasePresence, den.state, q.paperEnvironment)},
                                              parent);
-            }}});
+            },
+            .makeQRPairingSheet = [this] {
+                Parts& q = *parts_;
+                MacQRPairingFlow::Services services{
+                    .runLoop = q.runLoop,
+                    .http = q.http,
+                    .hostName = q.hostName,
+                    .config = FriendsConfig::production(),
+                    .localDevice =
+                        [&q] {
+                            const RegisteredDevice& device =
+                                q.presenceExtras.coordinator()->presence().value().localDevice;
+                            return QRPairingLocalDevice{device.deviceId, device.name};
+                        },
+                    .completeLinkPairing = {},
+                    .activateIdentity = {},
+                    .playCue = qrPairingCues([&q](MacHapticCue cue) { q.haptics.play(cue, true); })};
+                wireQRPairingStore(services, q.presenceExtras);
+                return devicesQRPairingSheetMaker(std::move(services), q.paperEnvironment);
+            }()}});
     p.denWindows = std::make_unique<MacDenWindowFactory>(MacDenWindowFactory::Services{
         .sections = *p.denSections,
         .stateInputs =

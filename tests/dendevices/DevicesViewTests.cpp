@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QClipboard>
@@ -21,13 +22,16 @@
 #include "den/settings/devices/MacPresenceExtrasDevices.hpp"
 #include "den/settings/devices/view/MacDeviceRowView.hpp"
 #include "den/settings/devices/view/MacDevicesSectionView.hpp"
-#include "den/settings/devices/view/interim/MacQRPairingSheet.hpp"
+#include "den/settings/devices/view/MacDevicesQRPairingSheet.hpp"
 #include "linux/QtClipboard.hpp"
 #include "menubar/interim/MacPresenceExtras.hpp"
 #include "paper/view/MacKitButtons.hpp"
 #include "paper/view/MacSquishSwitch.hpp"
 #include "platform/fake/FakeClipboard.hpp"
+#include "platform/fake/FakeHostName.hpp"
+#include "platform/fake/FakeHttpTransport.hpp"
 #include "platform/fake/ManualRunLoop.hpp"
+#include "presence/view/MacQRPairingSheet.hpp"
 #include "wellness/WidgetReloadCoordinator.hpp"
 #include "wellness/WidgetSnapshot.hpp"
 #include "wellness/WidgetTimelineCenter.hpp"
@@ -242,12 +246,25 @@ TEST_F(DevicesCardTest, CardFollowsTheStoreAndTheClaim) {
 class DevicesSheetTest : public ::testing::Test {
 protected:
     DevicesSheetTest() {
-        sheet = std::make_unique<MacQRPairingSheet>(devices, [this] { section.pairFromClipboard(); },
-                                                    [this] { section.dismissQRPairingSheet(); }, PaperEnvironment{});
+        MacQRPairingFlow::Services services{.runLoop = loop,
+                                            .http = http,
+                                            .hostName = hostName,
+                                            .config = FriendsConfig{std::nullopt, "production"},
+                                            .localDevice = [] { return QRPairingLocalDevice{"mac-1", "Mac"}; },
+                                            .completeLinkPairing = {},
+                                            .activateIdentity = {},
+                                            .playCue = qrPairingCues([this](MacHapticCue cue) { cues.push_back(cue); })};
+        wireQRPairingStore(services, store);
+        QWidget* made = devicesQRPairingSheetMaker(std::move(services), PaperEnvironment{})(
+            section, [this] { section.dismissQRPairingSheet(); }, nullptr);
+        sheet.reset(dynamic_cast<MacQRPairingSheet*>(made));
         den.state.showQRPairingSheet.set(true);
     }
 
     ManualRunLoop loop;
+    FakeHttpTransport http{loop};
+    FakeHostName hostName;
+    std::vector<MacHapticCue> cues;
     DevicesDenState den;
     UnavailableWidgetTimelineCenter timelines;
     WidgetReloadCoordinator reloads{den.suites, loop, timelines};
@@ -281,8 +298,10 @@ TEST_F(DevicesSheetTest, PlainWordEndsWithTheFailureLine) {
 }
 
 TEST_F(DevicesSheetTest, CloseButtonOnlyDismisses) {
+    ASSERT_NE(sheet, nullptr);
     clipboard.setPlainText("hello");
     clickMiddle(sheet->closeButton());
+    EXPECT_EQ(cues, std::vector<MacHapticCue>{MacHapticCue::bodyTap});
     EXPECT_FALSE(den.state.showQRPairingSheet.value());
     EXPECT_EQ(clipboard.reads(), 0);
     EXPECT_EQ(den.state.pairStatusMessage.value(), std::nullopt);

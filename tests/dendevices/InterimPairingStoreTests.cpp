@@ -1,5 +1,6 @@
-// The interim presence store's pairing members: the version-1 link check, refusals before
-// any request, answers on a later run-loop turn, and leaving it unpaired.
+// The interim presence store's pairing members: refusals before any request, answers on a
+// later run-loop turn, storing the device key of a claimed QR link, and leaving it unpaired.
+// (The version-1 link check itself is tested with the pairing, tests/presence_pairing.)
 #include <gtest/gtest.h>
 
 #include <expected>
@@ -9,9 +10,11 @@
 
 #include "base/Calendar.hpp"
 #include "base/Defaults.hpp"
+#include "crypto/Ed25519.hpp"
 #include "den/settings/devices/MacPresenceExtrasDevices.hpp"
 #include "menubar/interim/MacPresenceExtras.hpp"
 #include "platform/fake/ManualRunLoop.hpp"
+#include "platform/fake/MemorySecretStore.hpp"
 #include "wellness/AppGroupSuite.hpp"
 #include "wellness/WidgetReloadCoordinator.hpp"
 #include "wellness/WidgetSnapshot.hpp"
@@ -20,33 +23,6 @@
 
 namespace nappaw {
 namespace {
-
-using Link = MacPresenceExtras::LegacyPairingLink;
-
-struct LinkCase {
-    const char* name;
-    const char* text;
-    std::optional<Link> parsed;
-};
-
-class InterimLinkTest : public ::testing::TestWithParam<LinkCase> {};
-
-TEST_P(InterimLinkTest, OnlyWellFormedVersionOneLinksParse) {
-    EXPECT_EQ(MacPresenceExtras::parseLegacyLink(GetParam().text), GetParam().parsed);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, InterimLinkTest,
-    ::testing::Values(LinkCase{"plain", "pelko-pair://v1/abc#k3y", Link{"abc", "k3y"}},
-                      LinkCase{"secondHashStaysInKey", "pelko-pair://v1/abc#k#y", Link{"abc", "k#y"}},
-                      LinkCase{"noHash", "pelko-pair://v1/abc", std::nullopt},
-                      LinkCase{"emptyCode", "pelko-pair://v1/#key", std::nullopt},
-                      LinkCase{"emptyKey", "pelko-pair://v1/abc#", std::nullopt},
-                      LinkCase{"oldJoinPath", "pelko-pair://v1/join/abc#key", std::nullopt},
-                      LinkCase{"versionTwo", "pelko-pair://v2/join?c=abc", std::nullopt},
-                      LinkCase{"capitalScheme", "PELKO-PAIR://v1/abc#key", std::nullopt},
-                      LinkCase{"plainWord", "hello", std::nullopt}, LinkCase{"empty", "", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 class InterimStoreTest : public ::testing::Test {
 protected:
@@ -88,6 +64,43 @@ TEST_F(InterimStoreTest, VersionOneLinkTrimmedHasNoServerYet) {
     loop.runPending();
     ASSERT_TRUE(claimed);
     EXPECT_EQ(claimed->error(), FriendsError::notConfigured());
+}
+
+TEST_F(InterimStoreTest, CompleteLinkPairingStoresTheDeviceKeyWithItsOwner) {
+    MemorySecretStore keyring;
+    store.setDeviceKeyStore(keyring);
+    int changes = 0;
+    const Subscription watch = store.pairingChanged().subscribe([&](const std::uint64_t&) { ++changes; });
+    const PelkoDeviceKey key{*Ed25519::PrivateKey::generate(), "mac-device-1", std::nullopt};
+    ASSERT_TRUE(store.completeLinkPairing(key, "acct-7").has_value());
+    const std::optional<PelkoDeviceKey> loaded = PelkoDeviceKeyStore{}.load(keyring);
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->deviceID, "mac-device-1");
+    EXPECT_EQ(loaded->ownerID, std::optional<std::string>("acct-7"));
+    EXPECT_EQ(loaded->signing.rawPublicKey(), key.signing.rawPublicKey());
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(InterimStoreTest, ARefusedKeyringLeavesEverythingAsItWas) {
+    MemorySecretStore keyring;
+    const PelkoDeviceKey old{*Ed25519::PrivateKey::generate(), "mac-device-1", std::string("acct-1")};
+    ASSERT_TRUE(PelkoDeviceKeyStore{}.save(keyring, old).has_value());
+    keyring.setUnavailable(secret_status::authFailed);
+    store.setDeviceKeyStore(keyring);
+    int changes = 0;
+    const Subscription watch = store.pairingChanged().subscribe([&](const std::uint64_t&) { ++changes; });
+    const PelkoDeviceKey key{*Ed25519::PrivateKey::generate(), "mac-device-1", std::nullopt};
+    const auto result = store.completeLinkPairing(key, "acct-7");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), FriendsError::keychain(secret_status::authFailed));
+    EXPECT_EQ(changes, 0);
+    keyring.setUnavailable(std::nullopt);
+    EXPECT_EQ(PelkoDeviceKeyStore{}.load(keyring)->ownerID, std::optional<std::string>("acct-1"));
+}
+
+TEST_F(InterimStoreTest, WithoutAKeyringTheKeyCannotBeStored) {
+    const PelkoDeviceKey key{*Ed25519::PrivateKey::generate(), "mac-device-1", std::nullopt};
+    EXPECT_EQ(store.completeLinkPairing(key, "acct-7").error(), FriendsError::keychain(secret_status::notAvailable));
 }
 
 TEST_F(InterimStoreTest, ExitAndResumeLeaveItUnpaired) {

@@ -14,12 +14,14 @@
 #include "den/settings/devices/MacDevicesPresence.hpp"
 #include "den/settings/devices/MacDevicesSection.hpp"
 #include "den/settings/devices/view/MacDevicesSectionView.hpp"
-#include "den/settings/devices/view/interim/MacQRPairingSheet.hpp"
 #include "den/settings/view/MacSettingsPage.hpp"
 #include "den/settings/view/MacSettingsTabSections.hpp"
 #include "platform/fake/FakeClipboard.hpp"
+#include "platform/fake/FakeHostName.hpp"
+#include "platform/fake/FakeHttpTransport.hpp"
 #include "platform/fake/FakeReduceMotionSetting.hpp"
 #include "platform/fake/ManualRunLoop.hpp"
+#include "presence/view/MacQRPairingSheet.hpp"
 #include "wellness/AppGroupSuite.hpp"
 #include "support/QtWidgetTesting.hpp"
 
@@ -59,11 +61,25 @@ protected:
         const PaperEnvironment environment{&loop, &reduceMotion, nullptr, nullptr};
         page = std::make_unique<MacSettingsPage>(MacSettingsPage::Services{
             router, state, environment, suites, [] { return std::string("77"); }, nullptr, nullptr, {}, {},
-            settingsDevicesSectionMaker(devices, environment), settingsQRPairingSheetMaker(devices, environment),
+            settingsDevicesSectionMaker(devices, environment), settingsQRPairingSheetMaker(devices, sheetMaker()),
             {}, {}});
         page->resize(900, 700);
         page->show();
         QApplication::processEvents();
+    }
+
+    // The real sheet over a relay that is never reached (no server configured).
+    DevicesQRPairingSheetMaker sheetMaker() {
+        return devicesQRPairingSheetMaker(
+            MacQRPairingFlow::Services{.runLoop = loop,
+                                       .http = http,
+                                       .hostName = hostName,
+                                       .config = FriendsConfig{std::nullopt, "production"},
+                                       .localDevice = [] { return QRPairingLocalDevice{"mac-1", "Mac"}; },
+                                       .completeLinkPairing = {},
+                                       .activateIdentity = {},
+                                       .playCue = {}},
+            PaperEnvironment{&loop, &reduceMotion, nullptr, nullptr});
     }
 
     MacQRPairingSheet* openSheet() {
@@ -73,6 +89,8 @@ protected:
     }
 
     ManualRunLoop loop;
+    FakeHttpTransport http{loop};
+    FakeHostName hostName{std::string("Studio")};
     FakeReduceMotionSetting reduceMotion{true};
     MemoryDefaults standard;
     AppGroupSuite suites;
@@ -158,7 +176,7 @@ TEST_F(SettingsPageDevicesTest, APageKeepsASharedSectionUntilItGoes) {
     const PaperEnvironment environment{&loop, &reduceMotion, nullptr, nullptr};
     auto own = std::make_unique<MacSettingsPage>(MacSettingsPage::Services{
         router, state, environment, suites, {}, nullptr, nullptr, {}, {},
-        settingsDevicesSectionMaker(shared, environment), settingsQRPairingSheetMaker(shared, environment), {}, {}});
+        settingsDevicesSectionMaker(shared, environment), settingsQRPairingSheetMaker(shared, sheetMaker()), {}, {}});
     shared.reset();
     own->show();
     // Old columns and a dismissed sheet wait for deletion while the page goes.

@@ -9,12 +9,21 @@
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <openssl/bio.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <algorithm>
 #include <cctype>
@@ -26,6 +35,8 @@ namespace nappaw::testing {
 namespace {
 
 constexpr std::size_t kMaxRequestBytes = 64u << 20;
+// A WebSocket opening is a head only; anything longer is read as an ordinary request.
+constexpr qsizetype kMaxUpgradeHeadBytes = 16 * 1024;
 
 std::string lower(std::string text) {
     for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -59,6 +70,68 @@ bool ed25519Verify(const QByteArray& publicKey, const QByteArray& signature, con
     return ok;
 }
 
+struct PemPair {
+    std::string certificate;
+    std::string privateKey;
+};
+
+std::string bioText(BIO* bio) {
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio, &data);
+    return size > 0 ? std::string(data, static_cast<std::size_t>(size)) : std::string();
+}
+
+// A P-256 key and a self-signed certificate for 127.0.0.1 and localhost, valid for a day.
+// It is its own authority, so a client that trusts it verifies the server fully.
+PemPair makeLoopbackCertificate() {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    if (!key || !cert) {
+        X509_free(cert);
+        EVP_PKEY_free(key);
+        throw std::runtime_error("cannot make a test certificate");
+    }
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("Lumaro loopback server"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
+    const std::pair<int, const char*> extensions[] = {
+        {NID_basic_constraints, "critical,CA:TRUE"},
+        {NID_key_usage, "critical,digitalSignature,keyCertSign"},
+        {NID_ext_key_usage, "serverAuth"},
+        {NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1"},
+        {NID_subject_key_identifier, "hash"},
+    };
+    bool ok = true;
+    for (const auto& [nid, value] : extensions) {
+        X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
+        ok = ok && extension && X509_add_ext(cert, extension, -1) == 1;
+        X509_EXTENSION_free(extension);
+    }
+    ok = ok && X509_sign(cert, key, EVP_sha256()) > 0;
+    PemPair pem;
+    BIO* bio = BIO_new(BIO_s_mem());
+    ok = ok && bio && PEM_write_bio_X509(bio, cert) == 1;
+    if (ok) pem.certificate = bioText(bio);
+    BIO_free(bio);
+    bio = BIO_new(BIO_s_mem());
+    ok = ok && bio && PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+    if (ok) pem.privateKey = bioText(bio);
+    BIO_free(bio);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    if (!ok) throw std::runtime_error("cannot make a test certificate");
+    return pem;
+}
+
 std::string reasonPhrase(int status) {
     switch (status) {
         case 200: return "OK";
@@ -69,6 +142,7 @@ std::string reasonPhrase(int status) {
         case 400: return "Bad Request";
         case 401: return "Unauthorized";
         case 402: return "Payment Required";
+        case 403: return "Forbidden";
         case 404: return "Not Found";
         case 409: return "Conflict";
         case 500: return "Internal Server Error";
@@ -90,22 +164,44 @@ std::string LoopbackServer::keyIDOf(const std::vector<std::uint8_t>& rawPublicKe
 }
 
 struct LoopbackServer::Impl {
-    QTcpServer server;
+    std::unique_ptr<QTcpServer> server;
+    std::string certificatePem;
     std::vector<Request> requests;
     std::map<std::pair<std::string, std::string>, Handler> routes;
+    Handler fallback;
+    std::map<std::string, UpgradeRoute> upgrades;
     std::map<std::string, QByteArray> trusted;  // key id -> raw public key
     std::map<QTcpSocket*, QByteArray> buffers;
 
-    Impl() {
-        if (!server.listen(QHostAddress::LocalHost, 0)) throw std::runtime_error("loopback server cannot listen");
-        QObject::connect(&server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = server.nextPendingConnection()) {
+    explicit Impl(Security security) {
+        switch (security) {
+            case Security::plain:
+                server = std::make_unique<QTcpServer>();
+                break;
+            case Security::tls: {
+                const PemPair pem = makeLoopbackCertificate();
+                certificatePem = pem.certificate;
+                auto tls = std::make_unique<QSslServer>();
+                QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+                configuration.setLocalCertificate(QSslCertificate(QByteArray::fromStdString(pem.certificate)));
+                configuration.setPrivateKey(QSslKey(QByteArray::fromStdString(pem.privateKey), QSsl::Ec));
+                configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+                tls->setSslConfiguration(configuration);
+                server = std::move(tls);
+                break;
+            }
+        }
+        if (!server->listen(QHostAddress::LocalHost, 0)) throw std::runtime_error("loopback server cannot listen");
+        // Announced once a connection is ready: at once in plain HTTP, after the handshake with TLS.
+        QObject::connect(server.get(), &QTcpServer::pendingConnectionAvailable, server.get(), [this] {
+            while (QTcpSocket* socket = server->nextPendingConnection()) {
                 buffers[socket] = {};
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { onReadable(socket); });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
                     buffers.erase(socket);
                     socket->deleteLater();
                 });
+                if (socket->bytesAvailable() > 0) onReadable(socket);
             }
         });
     }
@@ -118,7 +214,51 @@ struct LoopbackServer::Impl {
         }
     }
 
+    static std::optional<Request> parseHead(const QByteArray& head) {
+        const QList<QByteArray> lines = head.split('\n');
+        if (lines.isEmpty()) return std::nullopt;
+        const QList<QByteArray> requestLine = lines[0].trimmed().split(' ');
+        if (requestLine.size() < 2) return std::nullopt;
+        Request request;
+        request.method = requestLine[0].toStdString();
+        request.target = requestLine[1].toStdString();
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0) continue;
+            request.headers[lower(line.left(colon).trimmed().toStdString())] = line.mid(colon + 1).trimmed().toStdString();
+        }
+        return request;
+    }
+
+    // A WebSocket opening is looked at without reading it, so that the socket can go on with
+    // the opening unread. True when the socket is taken, or when its head is still coming.
+    bool takeUpgrade(QTcpSocket* socket) {
+        auto it = buffers.find(socket);
+        if (upgrades.empty() || it == buffers.end() || !it->second.isEmpty()) return false;
+        const QByteArray peeked = socket->peek(kMaxUpgradeHeadBytes);
+        const qsizetype headerEnd = peeked.indexOf("\r\n\r\n");
+        if (headerEnd < 0) return peeked.size() < kMaxUpgradeHeadBytes;
+        auto request = parseHead(peeked.left(headerEnd));
+        if (!request || lower(request->header("upgrade").value_or("")) != "websocket") return false;
+        const auto route = upgrades.find(request->target.substr(0, request->target.find('?')));
+        if (route == upgrades.end()) return false;
+        verify(*request);
+        watch(*request);
+        requests.push_back(*request);
+        if (auto refusal = route->second.decide(*request)) {
+            socket->read(headerEnd + 4);
+            answer(socket, *refusal);
+            return true;
+        }
+        buffers.erase(socket);
+        QObject::disconnect(socket, nullptr, nullptr, nullptr);
+        route->second.take(*request, socket);
+        return true;
+    }
+
     void onReadable(QTcpSocket* socket) {
+        if (takeUpgrade(socket)) return;
         if (auto it = buffers.find(socket); it != buffers.end()) it->second.append(socket->readAll());
         while (true) {
             // Looked up again each round: answering may close the socket and drop its buffer.
@@ -131,22 +271,12 @@ struct LoopbackServer::Impl {
             }
             const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
             if (headerEnd < 0) return;
-            const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-            if (lines.isEmpty()) return;
-            const QList<QByteArray> requestLine = lines[0].trimmed().split(' ');
-            if (requestLine.size() < 2) {
+            auto parsed = parseHead(buffer.left(headerEnd));
+            if (!parsed) {
                 socket->abort();
                 return;
             }
-            Request request;
-            request.method = requestLine[0].toStdString();
-            request.target = requestLine[1].toStdString();
-            for (qsizetype i = 1; i < lines.size(); ++i) {
-                const QByteArray line = lines[i].trimmed();
-                const qsizetype colon = line.indexOf(':');
-                if (colon <= 0) continue;
-                request.headers[lower(line.left(colon).trimmed().toStdString())] = line.mid(colon + 1).trimmed().toStdString();
-            }
+            Request request = std::move(*parsed);
             std::size_t length = 0;
             if (auto cl = request.header("content-length")) length = std::stoul(*cl);
             const qsizetype total = headerEnd + 4 + static_cast<qsizetype>(length);
@@ -205,11 +335,13 @@ struct LoopbackServer::Impl {
     Reply replyFor(const Request& request) {
         const std::string path = request.target.substr(0, request.target.find('?'));
         if (auto it = routes.find({request.method, path}); it != routes.end()) return it->second(request);
+        if (fallback) return fallback(request);
         return Reply::json(404, R"({"error":"not_found"})");
     }
 
-    void respond(QTcpSocket* socket, const Request& request) {
-        const Reply reply = replyFor(request);
+    void respond(QTcpSocket* socket, const Request& request) { answer(socket, replyFor(request)); }
+
+    static void answer(QTcpSocket* socket, const Reply& reply) {
         QPointer<QTcpSocket> guarded(socket);
         auto send = [guarded, reply] {
             if (!guarded) return;
@@ -271,12 +403,23 @@ struct LoopbackServer::Impl {
     }
 };
 
-LoopbackServer::LoopbackServer() : impl_(std::make_unique<Impl>()) {}
+LoopbackServer::LoopbackServer() : LoopbackServer(Security::plain) {}
+LoopbackServer::LoopbackServer(Security security) : impl_(std::make_unique<Impl>(security)) {}
 LoopbackServer::~LoopbackServer() = default;
 
-std::uint16_t LoopbackServer::port() const { return impl_->server.serverPort(); }
+std::uint16_t LoopbackServer::port() const { return impl_->server->serverPort(); }
 
-std::string LoopbackServer::baseURL() const { return "http://127.0.0.1:" + std::to_string(port()); }
+std::string LoopbackServer::baseURL() const {
+    return (impl_->certificatePem.empty() ? "http://127.0.0.1:" : "https://127.0.0.1:") + std::to_string(port());
+}
+
+std::string LoopbackServer::certificatePem() const { return impl_->certificatePem; }
+
+void LoopbackServer::otherwise(Handler handler) { impl_->fallback = std::move(handler); }
+
+void LoopbackServer::onUpgrade(const std::string& path, UpgradeRoute route) {
+    impl_->upgrades[path] = std::move(route);
+}
 
 void LoopbackServer::on(const std::string& method, const std::string& path, Reply reply) {
     impl_->routes[{method, path}] = [reply](const Request&) { return reply; };
@@ -297,6 +440,12 @@ std::size_t LoopbackServer::requestCount() const { return impl_->requests.size()
 const LoopbackServer::Request& LoopbackServer::lastRequest() const {
     if (impl_->requests.empty()) throw std::logic_error("no request yet");
     return impl_->requests.back();
+}
+
+void trustCertificateInThisProcess(const std::string& certificatePem) {
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.addCaCertificate(QSslCertificate(QByteArray::fromStdString(certificatePem)));
+    QSslConfiguration::setDefaultConfiguration(configuration);
 }
 
 void ensureQtApplication() {

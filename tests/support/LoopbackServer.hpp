@@ -4,7 +4,8 @@
 // answer), records every request, and checks each "Authorization" header on its own: its
 // own SHA-256, base64url and Ed25519 verification of the five-line message, independent of
 // the client's code. Every Authorization value and download ticket it sees is handed to
-// the program's SecretWatch.
+// the program's SecretWatch. It speaks plain HTTP or TLS with a certificate made for it, and
+// can hand WebSocket openings to a WebSocket server of the test.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -13,6 +14,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+class QTcpSocket;
 
 namespace nappaw::testing {
 
@@ -57,19 +60,38 @@ public:
 
     using Handler = std::function<Reply(const Request&)>;
 
+    // A WebSocket opening ("Upgrade: websocket"): `decide` refuses it with a reply, or with
+    // none hands the socket, the opening still unread in it, to `take` (for example to
+    // QWebSocketServer::handleConnection). The server forgets the socket then.
+    struct UpgradeRoute {
+        std::function<std::optional<Reply>(const Request&)> decide;
+        std::function<void(const Request&, QTcpSocket*)> take;
+    };
+
+    enum class Security {
+        plain,
+        tls,  // a self-signed certificate for 127.0.0.1 and localhost, made at construction
+    };
+
     LoopbackServer();
+    explicit LoopbackServer(Security security);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-    // "http://127.0.0.1:<port>".
+    // "http://127.0.0.1:<port>", or "https://..." with TLS.
     std::string baseURL() const;
     std::uint16_t port() const;
+    // The TLS certificate in PEM; empty for a plain server.
+    std::string certificatePem() const;
 
     // Routes match the method and the path without its query.
     void on(const std::string& method, const std::string& path, Reply reply);
     void on(const std::string& method, const std::string& path, Handler handler);
-    // Unrouted requests get 404 {"error":"not_found"}.
+    // Unrouted requests go to the fallback; without one they get 404 {"error":"not_found"}.
+    void otherwise(Handler handler);
+    // WebSocket openings on `path` (without its query); others are answered as routed.
+    void onUpgrade(const std::string& path, UpgradeRoute route);
 
     // Signatures by this raw Ed25519 public key are accepted. Registration requests
     // ("POST /v1/identities") are also checked against the key in their body.
@@ -86,6 +108,11 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// Qt's HTTP and WebSocket clients made from now on in this process trust this PEM
+// certificate besides the system's (Qt's process-wide default TLS configuration), so a
+// test reaches a TLS server above through the app's own transports unchanged.
+void trustCertificateInThisProcess(const std::string& certificatePem);
 
 // A Qt application object for tests, created once.
 void ensureQtApplication();

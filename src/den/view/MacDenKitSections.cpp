@@ -59,7 +59,7 @@ QWidget* MacDenKitSections::makeSettingsPage(const MacDenSectionContext& den, QW
                                   .refreshNotificationAuthorization = [&notifications] { notifications.refreshAuthorizationStatus(); },
                                   .makeCareSection = settingsCareSectionMaker(care, environment),
                                   .makeDevicesSection = settingsDevicesSectionMaker(devices, environment),
-                                  .makeQRPairingSheet = settingsQRPairingSheetMaker(devices, environment),
+                                  .makeQRPairingSheet = settingsQRPairingSheetMaker(devices, s.makeQRPairingSheet),
                                   .makeDeskSection = overDen(s.makeDeskSection),
                                   .makeMoreSection = overDen(s.makeMoreSection)},
         parent);

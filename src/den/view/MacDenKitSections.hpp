@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "den/settings/devices/view/MacDevicesQRPairingSheet.hpp"
 #include "den/view/MacDenSectionFactory.hpp"
 #include "paper/view/PaperEnvironment.hpp"
 #include "world/MacHapticCue.hpp"
@@ -46,6 +47,8 @@ struct MacDenSettingsServices {
     // (its view state and router); none: plain paper.
     std::function<QWidget*(const MacDenSectionContext& den, QWidget* parent)> makeDeskSection;
     std::function<QWidget*(const MacDenSectionContext& den, QWidget* parent)> makeMoreSection;
+    // The devices tab's QR pairing sheet over one den's devices section; none: no sheet.
+    DevicesQRPairingSheetMaker makeQRPairingSheet = {};
 };
 
 class MacDenKitSections final : public MacDenSectionFactory {

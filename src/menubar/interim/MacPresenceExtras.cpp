@@ -3,11 +3,14 @@
 #include <utility>
 
 #include "base/RunLoop.hpp"
+#include "presence/coordinator/PetPresenceCoordinator.hpp"
 #include "base/Text.hpp"
+#include "platform/SecretStore.hpp"
 #include "presence/PresenceEnums.hpp"
 #include "presence/PresenceTexts.hpp"
 #include "wellness/AppGroupSuite.hpp"
 #include "wellness/ReminderSettings.hpp"
+#include "wellness/WidgetReloadCoordinator.hpp"
 #include "wellness/WidgetSnapshot.hpp"
 #include "world/PlaygroundPresence.hpp"
 
@@ -41,28 +44,36 @@ std::int64_t MacPresenceExtras::drinkGoalML(std::int64_t nowMillis) const {
     return ReminderSettings::load(suites.appGroupDefaults(), suites, nowMillis).drinkGoalMLForReminders();
 }
 
-namespace {
+std::expected<void, FriendsError> MacPresenceExtras::completeLinkPairing(PelkoDeviceKey key,
+                                                                         std::string ownerAccountId) {
+    if (deviceKeyStore_ == nullptr) return std::unexpected(FriendsError::keychain(secret_status::notAvailable));
+    key.ownerID = std::move(ownerAccountId);
+    auto saved = PelkoDeviceKeyStore{}.save(*deviceKeyStore_, key);
+    if (!saved) return saved;
+    pairingChanged_.set(pairingChanged_.value() + 1);
+    // This computer goes on as a device of the owner's account: its presence starts over
+    // without claiming the pet.
+    if (coordinator_) coordinator_->resetLocalPresence(false, std::nullopt);
+    return {};
+}
 
-constexpr std::string_view kPresenceExtrasLegacyPrefix = "pelko-pair://v1/";
-// A version-1 prefix followed by the old join path is not a version-1 link.
-constexpr std::string_view kPresenceExtrasOldJoinPrefix = "pelko-pair://v1/join/";
-constexpr std::string_view kPresenceExtrasV2Prefix = "pelko-pair://v2/";
+MacPresenceExtras::MacPresenceExtras(const PlaygroundPresence& presence, const WidgetContext& widgets)
+    : presence_(presence), widgets_(widgets), followYouEnabled_(presence.followYouEnabled()) {}
 
-}  // namespace
+MacPresenceExtras::MacPresenceExtras(const PlaygroundPresence& presence, const WidgetContext& widgets,
+                                     RunLoop& runLoop)
+    : presence_(presence), widgets_(widgets), runLoop_(&runLoop), followYouEnabled_(presence.followYouEnabled()) {}
 
-std::optional<MacPresenceExtras::LegacyPairingLink> MacPresenceExtras::parseLegacyLink(std::string_view text) {
-    if (text.starts_with(kPresenceExtrasOldJoinPrefix) || text.starts_with(kPresenceExtrasV2Prefix)) return std::nullopt;
-    if (!text.starts_with(kPresenceExtrasLegacyPrefix)) return std::nullopt;
-    std::string_view rest = text.substr(kPresenceExtrasLegacyPrefix.size());
-    // Split once at "#", empty pieces dropped: leading "#"s are skipped, and a later "#"
-    // stays inside the key.
-    while (rest.starts_with('#')) rest.remove_prefix(1);
-    const std::size_t hash = rest.find('#');
-    if (hash == std::string_view::npos) return std::nullopt;
-    const std::string_view code = rest.substr(0, hash);
-    const std::string_view key = rest.substr(hash + 1);
-    if (code.empty() || key.empty()) return std::nullopt;
-    return LegacyPairingLink{std::string(code), std::string(key)};
+MacPresenceExtras::~MacPresenceExtras() = default;
+
+void MacPresenceExtras::adoptCoordinator(std::unique_ptr<PetPresenceCoordinator> coordinator) {
+    coordinator_ = std::move(coordinator);
+    if (!coordinator_) return;
+    // The widget's place changed: reload its timelines now, past the once-a-minute spacing.
+    coordinator_->onWidgetPresenceChanged = [this] {
+        const std::int64_t now = runLoop_ != nullptr ? runLoop_->epochMillis() : 0;
+        widgets_.reloads.reloadTimelinesIfNeeded(widgets_.suites.appGroupDefaults(), now, true);
+    };
 }
 
 void MacPresenceExtras::answer(std::function<void()> fn) const {

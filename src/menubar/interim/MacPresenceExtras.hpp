@@ -6,25 +6,36 @@
 // presence keeps in the app-group suite.
 // Pairing: this computer has no watch and no other device; pairing requests are refused
 // (`notConfigured`) until the presence store comes, and leaving or resuming the cloud sync
-// leaves it unpaired. Text that is not a version-1 pairing link is refused before any
-// request (`badPayload`). Reminder settings are not sent anywhere yet.
+// leaves it unpaired. The QR sheet's claimed device key is stored in the keyring with its
+// owner (completeLinkPairing), and the coordinator's presence is then reset without
+// claiming the pet; putting the key to use waits for the presence store. Text that is not
+// a version-1 pairing link is refused before any request (`badPayload`). Reminder
+// settings are not sent anywhere yet.
+// It owns the shared pet's presence coordinator once the app hands it one (no relay
+// client yet): the coordinator keeps the presence cache and the widget's presence snapshot,
+// and asks for a widget reload at once when the widget's place changes.
 // Main actor only. Asynchronous results arrive once, on a later turn of the run loop.
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "base/Published.hpp"
+#include "presence/transport/PresenceDevicePairing.hpp"
 #include "server/FriendsError.hpp"
+#include "server/FriendsIdentity.hpp"
 #include "wellness/MacTodayTally.hpp"
 #include "world/PlaygroundPresence.hpp"
 
 namespace nappaw {
 
+class PetPresenceCoordinator;
 class RunLoop;
+class SecretStore;
 struct ReminderSettings;
 struct WidgetContext;
 
@@ -33,20 +44,12 @@ public:
     using PairingDone = std::function<void(std::expected<void, FriendsError>)>;
 
     // The code and key of a version-1 pairing link, as they stand in the link.
-    struct LegacyPairingLink {
-        std::string code;
-        std::string key;
-        friend bool operator==(const LegacyPairingLink&, const LegacyPairingLink&) = default;
-    };
+    using LegacyPairingLink = nappaw::LegacyPairingLink;
 
     // All outlive this. Without a run loop the asynchronous members answer before returning.
-    MacPresenceExtras(const PlaygroundPresence& presence, const WidgetContext& widgets)
-        : presence_(presence), widgets_(widgets), followYouEnabled_(presence.followYouEnabled()) {}
-    MacPresenceExtras(const PlaygroundPresence& presence, const WidgetContext& widgets, RunLoop& runLoop)
-        : presence_(presence),
-          widgets_(widgets),
-          runLoop_(&runLoop),
-          followYouEnabled_(presence.followYouEnabled()) {}
+    MacPresenceExtras(const PlaygroundPresence& presence, const WidgetContext& widgets);
+    MacPresenceExtras(const PlaygroundPresence& presence, const WidgetContext& widgets, RunLoop& runLoop);
+    ~MacPresenceExtras();
     MacPresenceExtras(const MacPresenceExtras&) = delete;
     MacPresenceExtras& operator=(const MacPresenceExtras&) = delete;
 
@@ -101,7 +104,26 @@ public:
 
     // "pelko-pair://v1/" + code + "#" + key; none for anything else (other versions, the
     // old join path, capitals in the scheme, a missing code or key).
-    static std::optional<LegacyPairingLink> parseLegacyLink(std::string_view text);
+    static std::optional<LegacyPairingLink> parseLegacyLink(std::string_view text) {
+        return PresenceDevicePairing::parseLegacyLink(text);
+    }
+
+    // Where this computer's device key is kept (the desktop keyring in the app); it
+    // outlives this. Without one, completeLinkPairing fails as a keyring that cannot be
+    // reached.
+    void setDeviceKeyStore(SecretStore& store) { deviceKeyStore_ = &store; }
+    // Stores `key` with `ownerAccountId` as this computer's device key (item
+    // "pelko.device.key.v2", environment "production"). A refused item fails with the
+    // keyring's status and changes nothing; on success the pairing facts are bumped.
+    // (Putting the key to use waits for the presence store.)
+    std::expected<void, FriendsError> completeLinkPairing(PelkoDeviceKey key, std::string ownerAccountId);
+    // Puts the stored device key or identity to use; nothing until the presence store comes.
+    void activateIdentity(bool /*rejoin*/) {}
+
+    // Takes the shared pet's coordinator for the rest of its own life and tells it where the
+    // widget reloads go; the app makes it (no relay client).
+    void adoptCoordinator(std::unique_ptr<PetPresenceCoordinator> coordinator);
+    PetPresenceCoordinator* coordinator() const { return coordinator_.get(); }
 
     // (desk) The pet's name and the full-screen hiding switch.
     static constexpr std::string_view kPetNameKey = "pet.name.v1";
@@ -126,6 +148,8 @@ private:
     const PlaygroundPresence& presence_;
     const WidgetContext& widgets_;
     RunLoop* runLoop_ = nullptr;
+    SecretStore* deviceKeyStore_ = nullptr;
+    std::unique_ptr<PetPresenceCoordinator> coordinator_;
     Published<bool> followYouEnabled_;
     Published<std::uint64_t> pairingChanged_{0};
     std::function<void()> onLocalRecordsCleared_;  // (erase)

@@ -5,7 +5,6 @@
 #include "den/settings/care/view/MacDenCareSection.hpp"
 #include "den/settings/devices/MacDevicesSection.hpp"
 #include "den/settings/devices/view/MacDevicesSectionView.hpp"
-#include "den/settings/devices/view/interim/MacQRPairingSheet.hpp"
 
 namespace nappaw {
 
@@ -21,12 +20,11 @@ MacSettingsPage::SectionMaker settingsDevicesSectionMaker(MacDevicesSection& dev
     };
 }
 
-MacSettingsPage::SheetMaker settingsQRPairingSheetMaker(MacDevicesSection& devices, PaperEnvironment environment) {
-    return [&devices, environment](std::function<void()> onDismiss, QWidget* parent) -> QWidget* {
+MacSettingsPage::SheetMaker settingsQRPairingSheetMaker(MacDevicesSection& devices, DevicesQRPairingSheetMaker make) {
+    if (!make) return {};
+    return [&devices, make = std::move(make)](std::function<void()> onDismiss, QWidget* parent) -> QWidget* {
         // The sheet closes itself first, then the den reads the clipboard.
-        return new MacQRPairingSheet(
-            devices.presence(), [&devices] { devices.pairFromClipboard(); }, std::move(onDismiss), environment,
-            parent);
+        return make(devices, std::move(onDismiss), parent);
     };
 }
 
@@ -45,12 +43,11 @@ MacSettingsPage::SectionMaker settingsDevicesSectionMaker(std::shared_ptr<MacDev
 }
 
 MacSettingsPage::SheetMaker settingsQRPairingSheetMaker(std::shared_ptr<MacDevicesSection> devices,
-                                                        PaperEnvironment environment) {
-    return [devices = std::move(devices), environment](std::function<void()> onDismiss, QWidget* parent) -> QWidget* {
-        MacDevicesSection* section = devices.get();
-        return new MacQRPairingSheet(
-            section->presence(), [section] { section->pairFromClipboard(); }, std::move(onDismiss), environment,
-            parent);
+                                                        DevicesQRPairingSheetMaker make) {
+    if (!make) return {};
+    return [devices = std::move(devices), make = std::move(make)](std::function<void()> onDismiss,
+                                                                  QWidget* parent) -> QWidget* {
+        return make(*devices, std::move(onDismiss), parent);
     };
 }
 

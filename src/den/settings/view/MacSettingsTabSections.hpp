@@ -6,6 +6,7 @@
 // settings and devices section are made over that den's view state, with its page).
 #include <memory>
 
+#include "den/settings/devices/view/MacDevicesQRPairingSheet.hpp"
 #include "den/settings/view/MacSettingsPage.hpp"
 #include "paper/view/PaperEnvironment.hpp"
 
@@ -16,13 +17,14 @@ class MacDevicesSection;
 
 MacSettingsPage::SectionMaker settingsCareSectionMaker(MacDenCareSettings& care, PaperEnvironment environment);
 MacSettingsPage::SectionMaker settingsDevicesSectionMaker(MacDevicesSection& devices, PaperEnvironment environment);
-MacSettingsPage::SheetMaker settingsQRPairingSheetMaker(MacDevicesSection& devices, PaperEnvironment environment);
+// No maker: no sheet.
+MacSettingsPage::SheetMaker settingsQRPairingSheetMaker(MacDevicesSection& devices, DevicesQRPairingSheetMaker make);
 
 MacSettingsPage::SectionMaker settingsCareSectionMaker(std::shared_ptr<MacDenCareSettings> care,
                                                        PaperEnvironment environment);
 MacSettingsPage::SectionMaker settingsDevicesSectionMaker(std::shared_ptr<MacDevicesSection> devices,
                                                           PaperEnvironment environment);
 MacSettingsPage::SheetMaker settingsQRPairingSheetMaker(std::shared_ptr<MacDevicesSection> devices,
-                                                        PaperEnvironment environment);
+                                                        DevicesQRPairingSheetMaker make);
 
 }  // namespace nappaw

@@ -1,0 +1,8 @@
+// Every test of this program runs under the secret watch: no log line or error text may
+// hold a private key or an Authorization value it handled.
+#include "support/SecretWatch.hpp"
+
+namespace {
+[[maybe_unused]] const auto* const kSecretWatch =
+    ::testing::AddGlobalTestEnvironment(new nappaw::testing::SecretWatchEnvironment);
+}  // namespace
