@@ -4,15 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <expected>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 #include "base/Calendar.hpp"
 #include "base/Defaults.hpp"
+#include "base/NotificationCenter.hpp"
 #include "crypto/Ed25519.hpp"
 #include "den/settings/devices/MacPresenceExtrasDevices.hpp"
 #include "menubar/interim/MacPresenceExtras.hpp"
+#include "presence/coordinator/PetPresenceCoordinator.hpp"
+#include "platform/fake/FakeWebSocketClient.hpp"
 #include "platform/fake/ManualRunLoop.hpp"
 #include "platform/fake/MemorySecretStore.hpp"
 #include "wellness/AppGroupSuite.hpp"
@@ -79,6 +84,34 @@ TEST_F(InterimStoreTest, CompleteLinkPairingStoresTheDeviceKeyWithItsOwner) {
     EXPECT_EQ(loaded->ownerID, std::optional<std::string>("acct-7"));
     EXPECT_EQ(loaded->signing.rawPublicKey(), key.signing.rawPublicKey());
     EXPECT_EQ(changes, 1);
+}
+
+TEST_F(InterimStoreTest, CompleteLinkPairingStartsThePresenceOverWithoutClaimingThePet) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("lumaro-interim-store-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    NotificationCenter notifications;
+    FakeWebSocketClient sockets{loop};
+    RegisteredDevice mac;
+    mac.deviceId = "mac-interim-1";
+    mac.name = "书房";
+    store.adoptCoordinator(std::make_unique<PetPresenceCoordinator>(
+        PetPresenceCoordinator::Services{.runLoop = loop, .notifications = notifications, .webSockets = sockets,
+                                         .clock = {}},
+        mac, nullptr, folder, defaults, suites.appGroupDefaults(), nullptr, 0.6, nullptr, std::nullopt));
+    PetPresenceCoordinator& coordinator = *store.coordinator();
+    coordinator.resetLocalPresence(true, std::nullopt);  // the pet held here, as before a pairing
+    ASSERT_EQ(coordinator.presence().value().state.holderDeviceId, std::optional<std::string>("mac-interim-1"));
+
+    MemorySecretStore keyring;
+    store.setDeviceKeyStore(keyring);
+    const PelkoDeviceKey key{*Ed25519::PrivateKey::generate(), "mac-interim-1", std::nullopt};
+    ASSERT_TRUE(store.completeLinkPairing(key, "acct-7").has_value());
+    // This computer goes on as a device of the owner's account: nobody holds the pet until
+    // the account's presence says who does.
+    EXPECT_EQ(coordinator.presence().value().state.holderDeviceId, std::nullopt);
+    EXPECT_EQ(coordinator.presence().value().localDevice.deviceId, "mac-interim-1");
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(InterimStoreTest, ARefusedKeyringLeavesEverythingAsItWas) {
