@@ -68,7 +68,9 @@ protected:
                                                .clipboard = clipboard,
                                                .updater = nullptr,
                                                .playHaptic = {},
-                                               .recordDevicePaired = {}}});
+                                               .recordDevicePaired = {},
+                                               .makeDeskSection = {},
+                                               .makeMoreSection = {}}});
         view = std::make_unique<MacDenWindowView>(
             MacDenWindowView::Services{.router = router, .sections = *regions, .onAppear = {}, .onClose = {}},
             MacDenViewState::Inputs{.suites = suites});
