@@ -125,6 +125,11 @@ std::optional<std::string> PetPresenceCoordinator::relayErrorCode(const ServerCa
     return std::nullopt;
 }
 
+std::vector<PetEvent> PetPresenceCoordinator::mergeLocalEvents(const std::vector<PetEvent>& events) {
+    return updatePresence(
+        [&](PetPresence& p) { return p.eventLog.merging(events, PetEventLog::PendingMarking::markPending); });
+}
+
 // ---------------------------------------------------------------- notices
 
 void PetPresenceCoordinator::appendNotices(const std::vector<PresenceNotice>& added) {

@@ -201,6 +201,10 @@ public:
     void scheduleTravelTimeout(PresenceDate now);
     // Skin and follow mirrors, the widget snapshot and the cache file.
     void persist(PresenceDate now);
+    // Merges events made on this device into the log, marked for upload; returns those
+    // that were new. Publishes the presence but neither applies nor saves it: the caller
+    // applies it with the events afterwards.
+    std::vector<PetEvent> mergeLocalEvents(const std::vector<PetEvent>& events);
     // Publishes the local view, persists, and by its options runs the watch step and
     // hands a message to the same-network peers. Never changes the presence.
     void applyPresence(PresenceDate now, bool sendToWatch, bool guaranteed, bool broadcastToLAN,
