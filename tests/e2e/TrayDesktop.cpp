@@ -565,6 +565,9 @@ void TrayHostTest::SetUp() {
     }
     lumaro = std::make_unique<LumaroProcess>(desktop.displayName());
     lumaro->setLeakSuppressions("lsan-tray.supp");
+    if (!beforeAppStarts()) {
+        FAIL() << "the desktop's services for the app did not start";
+    }
     nlohmann::json defaults = initialDefaults();
     defaults["mac.wand.tutorialCompleted.v1"] = true;
     std::ofstream(lumaro->home() / "config" / "lumaro" / "standard.json") << defaults.dump();

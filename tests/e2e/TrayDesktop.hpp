@@ -134,6 +134,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
     virtual nlohmann::json initialDefaults() const { return nlohmann::json::object(); }
+    // Runs once the desktop is up, right before the app starts (services the app should
+    // find on the desktop's bus, a server it talks to). False fails the test's setup.
+    virtual bool beforeAppStarts() { return true; }
 
     // The process whose windows and controls are looked at: the one started here, unless a
     // test follows another (the one a relaunch started).

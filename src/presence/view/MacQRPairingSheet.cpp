@@ -69,7 +69,11 @@ protected:
 // The white tile: the code at 196 pt, sharp, dimmed once spent; "…" while there is none.
 class MacQRPairingSheet::Tile final : public QWidget {
 public:
-    explicit Tile(QWidget* parent) : QWidget(parent) { setFixedSize(kTileSidePt, kTileSidePt); }
+    explicit Tile(QWidget* parent) : QWidget(parent) {
+        setFixedSize(kTileSidePt, kTileSidePt);
+        // A screen reader names the picture; the code itself is not read out.
+        setAccessibleName(paperText(localized("配对二维码", "扫码配对二维码的读屏名称")));
+    }
 
     void setCode(const std::optional<QImage>* image) {
         image_ = image;
