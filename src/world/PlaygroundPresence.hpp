@@ -10,6 +10,7 @@
 
 #include "base/Published.hpp"
 #include "presence/LocalPetView.hpp"
+#include "presence/MacPetLocation.hpp"
 #include "presence/PetPresence.hpp"
 #include "presence/PresenceNotice.hpp"
 #include "wellness/DrinkSource.hpp"
@@ -17,8 +18,6 @@
 namespace nappaw {
 
 class Calendar;
-
-enum class MacPetLocation : std::uint8_t { mac, watch, iphone, traveling, otherMac };
 
 class PlaygroundPresence {
 public:

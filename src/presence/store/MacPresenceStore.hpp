@@ -39,7 +39,7 @@
 #include "presence/PresenceTexts.hpp"
 #include "presence/coordinator/PetPresenceCoordinator.hpp"
 #include "presence/store/MacFriendsInboxFallback.hpp"
-#include "presence/store/MacPetLocation.hpp"
+#include "presence/MacPetLocation.hpp"
 #include "presence/transport/RelayWireModels.hpp"
 #include "server/FriendsError.hpp"
 #include "wellness/DrinkSource.hpp"

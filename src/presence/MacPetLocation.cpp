@@ -1,4 +1,4 @@
-#include "presence/store/MacPetLocation.hpp"
+#include "presence/MacPetLocation.hpp"
 
 #include <array>
 #include <utility>
