@@ -164,7 +164,7 @@ TEST_F(QRPairingFlowTest, ARefusedKeyStoreEndsAsExpiredWithItsLine) {
     loop.runPending();
     EXPECT_TRUE(flow.isExpired().value());
     EXPECT_FALSE(flow.isPaired().value());
-    EXPECT_EQ(flow.statusText().value(), "本机钥匙串保存失败，请重新生成二维码");
+    EXPECT_EQ(flow.statusText().value(), "本机密钥环保存失败，请重新生成二维码");
     EXPECT_EQ(activations, 0);
     loop.advance(60);
     EXPECT_EQ(http.requestCount(), 1u);

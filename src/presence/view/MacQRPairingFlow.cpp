@@ -192,7 +192,7 @@ std::string MacQRPairingFlow::offlineText() {
     return localized("暂时连不上网络，正在重试…", "Mac 扫码轮询离线提示");
 }
 std::string MacQRPairingFlow::keyStoreFailedText() {
-    return localized("本机钥匙串保存失败，请重新生成二维码", "Mac 扫码保存设备钥匙失败提示");
+    return localized("本机密钥环保存失败，请重新生成二维码", "Mac 扫码保存设备钥匙失败提示");
 }
 std::string MacQRPairingFlow::pairedText() { return localized("已连上手机小窝！", "Mac 扫码配对成功提示"); }
 
