@@ -30,6 +30,7 @@
 #include "presence/view/MacQRPairingSheet.hpp"
 #include "presence/view/QRCodeImage.hpp"
 #include "support/QtWidgetTesting.hpp"
+#include "support/TestTrayHost.hpp"
 
 namespace nappaw {
 namespace {
@@ -226,11 +227,27 @@ private:
     QVariant pretty_;
 };
 
+// The session bus the fake daemon serves on: the one the tests run on, else a private one
+// started for this program (set before Qt first opens the session bus).
+const std::string& sessionBusAddress(std::string* why) {
+    static std::unique_ptr<testing::PrivateSessionBus> own;
+    static const std::string address = [why] {
+        std::string found = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").toStdString();
+        if (!found.empty()) return found;
+        own = testing::PrivateSessionBus::start(why);
+        if (!own) return std::string();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(own->address()));
+        return own->address();
+    }();
+    return address;
+}
+
 class HostnamedBackendTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        address_ = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").toStdString();
-        if (address_.empty()) GTEST_SKIP() << "no session bus (the test script runs one)";
+        std::string why;
+        address_ = sessionBusAddress(&why);
+        ASSERT_FALSE(address_.empty()) << "no session bus: " << why;
     }
     void serve(QVariant pretty) {
         object_ = std::make_unique<FakeHostnamed>(std::move(pretty));
