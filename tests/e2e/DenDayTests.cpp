@@ -96,23 +96,6 @@ std::vector<nlohmann::json> storedReminderSettings(const std::filesystem::path& 
 
 class DenDay : public DenWithHost {
 protected:
-    // Presses the showing control named `name` inside the den; of the first few, one that is
-    // not a mere label (a row's title and its switch, or a card's title and its button,
-    // carry one name), else the first.
-    bool pressInDen(const XWindowInfo& window, const char* name) {
-        constexpr std::size_t kFirstFew = 3;
-        std::vector<Control> found;
-        until([&] {
-            found = showingControls(
-                lumaro->pid(), named(name),
-                [&](const Control& c) { return window.frame.contains(c.extents.center()); }, kFirstFew);
-            return !found.empty();
-        });
-        EXPECT_FALSE(found.empty()) << "no " << name << " in the den" << context();
-        if (found.empty()) return false;
-        const auto pressable = std::ranges::find_if(found, [](const Control& c) { return !c.label; });
-        return press(pressable != found.end() ? *pressable : found.front());
-    }
 
     // The tray popover opened from the icon and the control there whose name passes `wanted`.
     std::optional<Control> inPopover(const nappaw::testing::StatusNotifierProbe& item, const NameTest& wanted) {

@@ -1,6 +1,9 @@
 #include "e2e/DenDesktop.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace nappaw::e2e {
 
@@ -42,6 +45,21 @@ std::optional<std::string> DenWithHost::storedString(const char* key) {
     const auto standard = standardDefaults(lumaro->home());
     if (!standard.is_object() || !standard.contains(key) || !standard[key].is_string()) return std::nullopt;
     return standard[key].get<std::string>();
+}
+
+bool DenWithHost::pressInDen(const XWindowInfo& window, const char* name) {
+    constexpr std::size_t kFirstFew = 3;
+    std::vector<Control> found;
+    until([&] {
+        found = showingControls(
+            lumaro->pid(), named(name),
+            [&](const Control& c) { return window.frame.contains(c.extents.center()); }, kFirstFew);
+        return !found.empty();
+    });
+    EXPECT_FALSE(found.empty()) << "no " << name << " in the den" << context();
+    if (found.empty()) return false;
+    const auto pressable = std::ranges::find_if(found, [](const Control& c) { return !c.label; });
+    return press(pressable != found.end() ? *pressable : found.front());
 }
 
 }  // namespace nappaw::e2e

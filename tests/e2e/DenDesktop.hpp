@@ -24,6 +24,10 @@ protected:
     bool denSays(const std::string& line, const QRect& within);
     // The standard suite's string under `key`.
     std::optional<std::string> storedString(const char* key);
+    // Presses the showing control named `name` inside the den; of the first few, one that is
+    // not a mere label (a row's title and its switch, or a card's title and its button,
+    // carry one name), else the first.
+    bool pressInDen(const XWindowInfo& window, const char* name);
 };
 
 }  // namespace nappaw::e2e

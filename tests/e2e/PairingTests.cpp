@@ -167,22 +167,6 @@ protected:
         }));
     }
 
-    // Presses the showing control named `name` inside the den (of the first few, one that
-    // is not a mere label).
-    bool pressInDen(const XWindowInfo& window, const char* name) {
-        constexpr std::size_t kFirstFew = 3;
-        std::vector<Control> found;
-        until([&] {
-            found = showingControls(
-                lumaro->pid(), named(name),
-                [&](const Control& c) { return window.frame.contains(c.extents.center()); }, kFirstFew);
-            return !found.empty();
-        });
-        EXPECT_FALSE(found.empty()) << "no " << name << " in the den" << context();
-        if (found.empty()) return false;
-        const auto pressable = std::ranges::find_if(found, [](const Control& c) { return !c.label; });
-        return press(pressable != found.end() ? *pressable : found.front());
-    }
 
     bool prepared_ = false;
     std::string setupFailure_;
