@@ -31,8 +31,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The turn: the pointer must hold its side 0.6 s; a second leaves room for sampling and drawing.
-constexpr double kTurnSeconds = 1.0;
+// The turn: the pointer must hold its side 0.6 s. The rest leaves room for sampling and
+// drawing in a sanitizer build on a busy two-core machine, where a frame can come a few
+// tenths late; a hold much longer than 0.6 s still fails.
+constexpr double kTurnSeconds = 1.5;
 // The private desktop's width (PrivateDesktop's Xvfb screen).
 constexpr int kScreenWidth = 1280;
 // A mirrored picture matches the mirror of the old one well, and clearly better than the
@@ -121,7 +123,7 @@ protected:
     QImage lastShot;
 };
 
-TEST_F(LumaroGaze, APointerFarOnTheSideTheCatDoesNotFaceTurnsItWithinASecond) {
+TEST_F(LumaroGaze, APointerFarOnTheSideTheCatDoesNotFaceTurnsItSoonAfterItHolds) {
     // The cat sits on its tree at the right and faces left. The pointer goes far to its
     // left first, at its height, so it watches a pointer on the side it faces.
     const auto cat = pet();
