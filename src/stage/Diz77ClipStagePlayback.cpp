@@ -194,7 +194,12 @@ void Diz77ClipStage::onSlotItemMade(int slotIndex, std::uint64_t generation, std
                        auto self = weak.lock();
                        if (!self) return;
                        Slot& slot = *self->slots_[static_cast<std::size_t>(slotIndex)];
-                       if ((cancelled && *cancelled) || self->generation_ != generation || slot.token != token) {
+                       // A slot found ready before its seek reported is done preparing (it may be on
+                       // screen already, with the next step pre-rolling): a later preparation
+                       // elsewhere does not take it back.
+                       const bool current = self->generation_ == generation && slot.token == token;
+                       if (current && slot.isReady) return;
+                       if ((cancelled && *cancelled) || !current) {
                            if (slot.item == item) self->clearSlot(slot);
                            return;
                        }
