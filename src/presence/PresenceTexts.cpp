@@ -125,6 +125,12 @@ std::string presencePlaceMarkLabel(PetLocation place) {
     return {};
 }
 
+std::string_view presencePlaceAfterAt(std::string_view label) {
+    constexpr std::string_view at = "在";
+    if (label.size() > at.size() && label.starts_with(at)) label.remove_prefix(at.size());
+    return label;
+}
+
 std::string LocalPetView::placeMarkLabel(PetDeviceKind fallbackKind) const {
     if (const auto* leaving = as<Leaving>()) return presencePlaceMarkLabel(placeOf(leaving->to));
     if (const auto* window = as<Window>()) return presencePlaceMarkLabel(placeOf(window->at));

@@ -36,6 +36,9 @@ std::string presenceAwayNoteText(const PetAwayNote& note, const Calendar& calend
                                  PresenceTextLanguage language);
 
 std::string presencePlaceMarkLabel(PetLocation place);
+// A place label as it reads after "在" ("在%@", "现在在%@"): the home mark "在家" already
+// carries its "在", so it gives "家" there, not a doubled "在在家". Other labels stay.
+std::string_view presencePlaceAfterAt(std::string_view label);
 
 // The trimmed name of the device, only when another device shares its place noun.
 std::optional<std::string> presenceDestinationName(std::string_view deviceId,

@@ -125,6 +125,12 @@ TEST(DenPanoramaTexts, PlaceLineAndButtonPerState) {
     }
 }
 
+TEST(DenPanoramaTexts, APlaceMarkThatCarriesItsOwnAtIsNotDoubled) {
+    EXPECT_EQ(DenPanorama::placeText(false, "在家"), "在家 · 预览桌面布置");
+    EXPECT_EQ(DenPanorama::line(std::nullopt, false, "在家"), "现在在家。叫一声我就走回来。");
+    EXPECT_EQ(DenPanorama::placeText(false, "手腕"), "在手腕 · 预览桌面布置");
+}
+
 TEST(DenPanoramaTexts, LineWidthIsAtLeast300) {
     EXPECT_DOUBLE_EQ(DenPanorama::lineMaxWidth(600), 300);
     EXPECT_DOUBLE_EQ(DenPanorama::lineMaxWidth(1000), 420);

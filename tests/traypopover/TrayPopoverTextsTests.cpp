@@ -110,6 +110,9 @@ TEST(TrayPeek, PlaceAndSittingTime) {
     s.awayPlaceLabel = "串门";
     EXPECT_EQ(trayPeekPlaceText(s), "在串门");
     EXPECT_EQ(trayPeekSittingText(s), std::nullopt);
+    // The phone's place mark carries its own "在".
+    s.awayPlaceLabel = "在家";
+    EXPECT_EQ(trayPeekPlaceText(s), "在家");
 }
 
 TEST(TrayPeek, PoseAndPetPlacement) {

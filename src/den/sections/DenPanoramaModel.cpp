@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Text.hpp"
+#include "presence/PresenceTexts.hpp"
 #include "characters/SkinCatalog.hpp"
 #include "world/PlaygroundPresence.hpp"
 #include "world/PlaygroundWorld.hpp"
@@ -36,13 +37,15 @@ std::vector<DenPanoramaElement> elements(MacFurnitureKind furnitureKind, const D
 
 std::string placeText(bool isHere, std::string_view locationLabel) {
     if (isHere) return localized("在这台电脑 · 桌面实时预览", "主窗口全景条位置记号：在本机");
-    return fillFormat(localized("在%@ · 预览桌面布置", "主窗口全景条位置记号：在别处"), {locationLabel});
+    return fillFormat(localized("在%@ · 预览桌面布置", "主窗口全景条位置记号：在别处"),
+                      {std::string(presencePlaceAfterAt(locationLabel))});
 }
 
 std::string line(const std::optional<std::string>& previewLine, bool isHere, std::string_view locationLabel) {
     if (previewLine) return *previewLine;
     if (!isHere)
-        return fillFormat(localized("现在在%@。叫一声我就走回来。", "主窗口全景条台词：不在本机"), {locationLabel});
+        return fillFormat(localized("现在在%@。叫一声我就走回来。", "主窗口全景条台词：不在本机"),
+                          {std::string(presencePlaceAfterAt(locationLabel))});
     return localized("点下面哪一件，桌面马上跟着换。", "主窗口全景条默认台词");
 }
 

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "base/Text.hpp"
+#include "presence/PresenceTexts.hpp"
 
 namespace nappaw {
 
@@ -117,7 +118,8 @@ TrayPeekPose trayPeekPose(std::string_view effectiveSkinID) {
 
 std::string trayPeekPlaceText(const TrayPopoverSnapshot& snapshot) {
     if (snapshot.isOnMac) return localized("在这台电脑", "探头纸窗位置记号：宠物在本机电脑上");
-    return trayTextsFormat("在%@", "探头纸窗位置记号：宠物在另一台设备上", {snapshot.awayPlaceLabel});
+    return trayTextsFormat("在%@", "探头纸窗位置记号：宠物在另一台设备上",
+                           {std::string(presencePlaceAfterAt(snapshot.awayPlaceLabel))});
 }
 
 std::optional<std::string> trayPeekSittingText(const TrayPopoverSnapshot& snapshot) {
