@@ -30,7 +30,6 @@
 #include "menubar/icon/view/QtMenuTracking.hpp"
 #include "menubar/interim/MacDirectUpdater.hpp"
 #include "menubar/interim/MacFishStore.hpp"
-#include "menubar/interim/MacPresenceExtras.hpp"
 #include "menubar/language/MacLanguageManager.hpp"
 #include "menubar/placement/TrayPopoverPlacement.hpp"
 #include "menubar/popover/MacTrayPopover.hpp"
@@ -207,7 +206,7 @@ AppTray::AppTray(Services services) : parts_(std::make_unique<Parts>(std::move(s
                                         .suites = p.s.suites,
                                         .fish = p.s.fish,
                                         .updater = p.s.updater,
-                                        .presenceExtras = p.s.presenceExtras});
+                                        .presenceStore = p.s.presenceStore});
     p.tracking = std::make_unique<QtMenuTracking>(p.s.notifications);
 
     p.actions = std::make_unique<WorldTrayPopoverActions>(

@@ -18,7 +18,7 @@ class ColorScheme;
 class Defaults;
 class MacDirectUpdater;
 class MacFishStore;
-class MacPresenceExtras;
+class MacPresenceStore;
 class NotificationCenter;
 class PlaygroundWorld;
 class ReduceMotionSetting;
@@ -43,7 +43,7 @@ public:
         const ColorScheme& scheme;
         const MacFishStore& fish;
         MacDirectUpdater& updater;
-        const MacPresenceExtras& presenceExtras;
+        const MacPresenceStore& presenceStore;
         const ResourceFolder& bundle;
         PaperEnvironment paper;
         // The stretch windows: open one, and whether the pet is still on its way to it.

@@ -13,11 +13,17 @@ MacAppDelegate::~MacAppDelegate() { dailyActiveTimer_.cancel(); }
 
 void MacAppDelegate::applicationDidFinishLaunching() {
     runLaunchDuties();
-    // The launch refresh: after the duties, without holding them up.
+    // The launch refresh: after the duties, without holding them up; the presence first,
+    // then the custom avatars.
     std::weak_ptr<int> alive = alive_;
     services_.runLoop.post([this, alive] {
-        if (alive.expired() || !services_.syncCustomAvatars) return;
-        services_.syncCustomAvatars({});
+        if (alive.expired()) return;
+        auto syncAvatars = [this, alive] {
+            if (alive.expired() || !services_.syncCustomAvatars) return;
+            services_.syncCustomAvatars({});
+        };
+        if (!services_.refreshPresence) return syncAvatars();
+        services_.refreshPresence(std::move(syncAvatars));
     });
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The application's launch duties in their fixed order, the daily-active metric every
 // 900 s, and the world's stop on termination. Every duty runs on the main actor; work that
-// may wait (the metrics flush, the custom avatar sync) is started through the run loop and
-// never awaited here. A duty whose subsystem is not part of the application is left out.
+// may wait (the metrics flush, the launch refresh of the presence and the custom avatars) is
+// started through the run loop and never awaited here. A duty whose subsystem is not part of the application is left out.
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +28,9 @@ public:
         // Creates the desktop panel, shows it and starts the world.
         std::function<void()> showPlayground;
         std::function<void()> stopWorld;
+        // The presence store's identity link refresh and relay sync; calls done once over.
+        // None: skipped.
+        std::function<void(std::function<void()> done)> refreshPresence;
         // One pass of the custom avatar sync; calls done once over. None: skipped.
         std::function<void(std::function<void()> done)> syncCustomAvatars;
         // The current locale's identifier, as the first-open metric reports it.

@@ -12,8 +12,9 @@
 #include <string>
 
 #include "app/AppTray.hpp"
-#include "app/LocalDayPresence.hpp"
 #include "app/MacAppDelegate.hpp"
+#include "app/StoreCloudSyncAccess.hpp"
+#include "app/StorePlaygroundPresence.hpp"
 #include "app/StretchWorldAdapter.hpp"
 #include "app/WorldWellnessAdapters.hpp"
 #include "app/X11PanelWindowSystem.hpp"
@@ -58,8 +59,12 @@
 #include "linux/QtHttpTransport.hpp"
 #include "linux/QtWebSocketClient.hpp"
 #include "linux/HostnamedHostName.hpp"
+#include "linux/AvahiServiceDiscovery.hpp"
+#include "linux/QtStreamSockets.hpp"
 #include "den/settings/devices/view/MacDevicesQRPairingSheet.hpp"
 #include "presence/coordinator/PetPresenceCoordinator.hpp"
+#include "presence/coordinator/WatchRouter.hpp"
+#include "presence/store/MacPresenceStore.hpp"
 #include "linux/QtStageImageLoader.hpp"
 #include "linux/X11GlobalHotKeys.hpp"
 #include "linux/X11GlobalPointerMonitor.hpp"
@@ -100,7 +105,7 @@
 #include "den/view/MacDenKitSections.hpp"
 #include "den/plays/view/MacSettingsWindowView.hpp"
 #include "den/settings/desk/PlaygroundDeskOwners.hpp"
-#include "den/settings/erase/MacPresenceExtrasErase.hpp"
+#include "den/settings/erase/MacPresenceStoreErase.hpp"
 #include "den/settings/erase/view/MacAccountDeletionRowView.hpp"
 #include "den/windows/MacHowToPlay.hpp"
 #include "den/windows/MacSceneRegistry.hpp"
@@ -111,7 +116,7 @@
 #include "den/settings/general/DenWebAddresses.hpp"
 #include "den/settings/general/view/MacDenGeneralMakers.hpp"
 #include "den/settings/more/view/MacDenMoreSection.hpp"
-#include "den/settings/devices/MacPresenceExtrasDevices.hpp"
+#include "den/settings/devices/MacPresenceStoreDevices.hpp"
 #include "linux/QtClipboard.hpp"
 #include "den/view/MacDenWindow.hpp"
 #include "den/view/QtAppWindowList.hpp"
@@ -123,7 +128,6 @@
 #include "menubar/interim/MacDirectUpdater.hpp"
 #include "menubar/interim/MacFishStore.hpp"
 #include "menubar/interim/MacOnboardingWindowController.hpp"
-#include "menubar/interim/MacPresenceExtras.hpp"
 #include "menubar/language/MacLanguageManager.hpp"
 #include "linux/XdgAutostartLoginItem.hpp"
 #include "world/MacHapticPreferences.hpp"
@@ -210,26 +214,6 @@ private:
     std::function<void(MacDenCategory)> showDen_;
 };
 
-// The shared pet's presence coordinator as the presence store makes it: this computer's
-// device record (its id kept in the standard defaults, its name the desktop's name for it),
-// no relay client yet, the presence cache in the application's support folder, a 0.6 s
-// event flush and a 5 s maintenance step.
-std::unique_ptr<PetPresenceCoordinator> makeMacPresenceCoordinator(RunLoop& runLoop, NotificationCenter& notifications,
-                                                                   WebSocketClient& sockets, const HostName& hostName,
-                                                                   Defaults& standard, Defaults& widgetDefaults,
-                                                                   WatchRouter& router) {
-    RegisteredDevice mac;
-    mac.deviceId = PetPresenceCoordinator::makeDeviceId(PetDeviceKind::mac, standard);
-    mac.kind = PetDeviceKind::mac;
-    mac.name = truncateGraphemes(trimWhitespace(hostName.localizedName().value_or("")), 32);
-    if (mac.name.empty()) mac.name = "电脑";
-    mac.lastActiveAt = PresenceDate::fromMillis(runLoop.epochMillis());
-    return std::make_unique<PetPresenceCoordinator>(
-        PetPresenceCoordinator::Services{.runLoop = runLoop, .notifications = notifications, .webSockets = sockets,
-                                         .clock = {}},
-        std::move(mac), nullptr, applicationSupportPath(), standard, widgetDefaults, &router, 0.6, nullptr, 5.0);
-}
-
 }  // namespace
 
 struct NappawMacApp::Parts {
@@ -262,9 +246,6 @@ struct NappawMacApp::Parts {
     WidgetReloadCoordinator widgetReloads{appGroup, runLoop, widgetTimelines};
     WidgetContext widgetContext{appGroup, Calendar::system(), widgetReloads};
     WidgetSnapshotReloader widgets{widgetContext};
-    // The shared pet as this computer keeps it: here, with the day's drinks, stands and
-    // stretch sets written to the day record.
-    LocalDayPresence dayPresence{widgetContext};
     SkinCatalog skins{makeBuiltinSkins(images), *standardDefaults, appGroup.ownSuite(), notifications, widgets, runLoop};
     QtStillImageDecoder stillDecoder;
     CustomAvatarStore avatarStore{{.runLoop = runLoop,
@@ -276,6 +257,40 @@ struct NappawMacApp::Parts {
                                   CustomAvatarStore::defaultRootFolder(
                                       DirectoryApplicationSupport(applicationSupportPath()))};
     CustomAvatarSkins customSkins{avatarStore};
+
+    // The shared pet's presence: the network it syncs over, the keyring of its keys, this
+    // computer's name, and the store that owns the coordinator and the same-network peer.
+    QtHttpTransport http{runLoop};
+    LibsecretStore keyring;
+    HostnamedHostName hostName;
+    QtWebSocketClient presenceSockets{runLoop};
+    AvahiServiceDiscovery serviceDiscovery{runLoop};
+    QtStreamSockets streamSockets{runLoop};
+    WatchRouter watchRouter;
+    MacPresenceStore presenceStore{MacPresenceStore::Services{
+        .runLoop = runLoop,
+        .notifications = notifications,
+        .webSockets = presenceSockets,
+        .widgets = widgetContext,
+        .hostName = &hostName,
+        .storageDirectory = applicationSupportPath(),
+        .router = &watchRouter,
+        .resolveSkinID = [this](std::string_view id) { return skins.resolvedSkinID(id); },
+        .skinClipIDs =
+            [this](std::string_view id) {
+                std::vector<std::string> ids;
+                for (const auto& entry : catalogs.catalog(id)->manifest.clipsByID) ids.push_back(entry.first);
+                return ids;
+            },
+        .secrets = &keyring,
+        .http = &http,
+        .discovery = &serviceDiscovery,
+        .sockets = &streamSockets,
+        .fishIsOffline = [this] { return fish.isOffline().value(); },
+        .fishStart = [this] { fish.start(); },
+        .avatarSync = [this](std::function<void()> done) { avatarSync.sync(std::move(done)); }}};
+    // The world's view of it.
+    StorePlaygroundPresence playgroundPresence{presenceStore, runLoop};
 
     // The desktop's services.
     FfmpegMovieService movies{runLoop};
@@ -374,7 +389,7 @@ struct NappawMacApp::Parts {
     // pet and the desktop's light or dark scheme.
     PortalColorScheme colorScheme;
     SkinCatalogDockPets dockPets{
-        skins, [this](std::string_view id) { return dayPresence.skinSupportsWalking(id); }, &avatarStore};
+        skins, [this](std::string_view id) { return presenceStore.skinSupportsWalking(id); }, &avatarStore};
     QtDockIconArtist dockArtist{resources, &avatarStore};
     QtDockIconTarget dockTarget{lumaroApplicationIcon(resources)};
     MacDockIconManager dockIcons{MacDockIconManager::Services{.standard = *standardDefaults,
@@ -405,19 +420,12 @@ struct NappawMacApp::Parts {
     // The paper kit's surroundings for every paper view of the app.
     PaperEnvironment paperEnvironment{
         .runLoop = &runLoop, .reduceMotion = &reduceMotion, .feedback = &paperFeedback, .bundle = &resources};
-    // The presence store's members the tray and the den read, as far as they exist yet.
-    MacPresenceExtras presenceExtras{dayPresence, widgetContext, runLoop};
-    // The computer's display name (this device's name in the shared presence and the QR
-    // pairing link); the shared presence's live sockets and watch router.
-    HostnamedHostName hostName;
-    QtWebSocketClient presenceSockets{runLoop};
-    WatchRouter watchRouter;
-    // The erase row's view of it (no signer yet: this computer's records only).
-    MacPresenceExtrasErase erasePresence{presenceExtras};
+    // The erase row's view of the presence store.
+    MacPresenceStoreErase erasePresence{presenceStore};
     // The den's in-place redeem strip spends through it.
     MacFishStoreRedeemWallet redeemWallet{fish};
     // The den's devices card over it, and the clipboard its pairing reads.
-    MacPresenceExtrasDevices devicesPresence{presenceExtras};
+    MacPresenceStoreDevices devicesPresence{presenceStore};
     QtClipboard clipboard;
     // The den's furniture pictures, each loaded once.
     MacPropPictures denPictures{images};
@@ -429,21 +437,19 @@ struct NappawMacApp::Parts {
         screenReader,
         MacStretchSession::Recorders{
             .recordStretchSet =
-                [this](int reps, std::int64_t atMillis) { dayPresence.recordStretchSet(reps, atMillis); },
+                [this](int reps, std::int64_t atMillis) { playgroundPresence.recordStretchSet(reps, atMillis); },
             .recordStretchTogether =
                 [this](FishFactSource source, int reps, std::int64_t atMillis, double seconds) {
-                    dayPresence.recordStretchTogether(source, reps, atMillis, seconds);
+                    playgroundPresence.recordStretchTogether(source, reps, atMillis, seconds);
                 }}};
 
     // Network.
-    QtHttpTransport http{runLoop};
     MetricsClient metrics{{.defaults = *standardDefaults,
                            .transport = http,
                            .runLoop = runLoop,
                            .baseURLProvider = [] { return FriendsConfig::defaultBaseURL(); },
                            .appVersion = std::string(MacCustomAvatarSync::currentAppVersion())}};
-    LibsecretStore keyring;
-    KeyringCloudSyncAccess cloudAccess{keyring, *standardDefaults};
+    StoreCloudSyncAccess cloudAccess{presenceStore};
     MacCustomAvatarSync avatarSync{{.runLoop = runLoop, .session = http, .store = avatarStore, .account = cloudAccess}};
 
     // Hit silhouettes of the drawn pet and furniture.
@@ -501,6 +507,13 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
         .metrics = &p.metrics,
         .showPlayground = [this] { parts_->coordinator->showPanel(); },
         .stopWorld = [this] { parts_->world->stop(); },
+        .refreshPresence =
+            [this](std::function<void()> done) {
+                parts_->presenceStore.refreshIdentityLink(false, [this, done = std::move(done)] {
+                    parts_->fish.start();
+                    if (done) done();
+                });
+            },
         .syncCustomAvatars = [this](std::function<void()> done) { parts_->avatarSync.sync(std::move(done)); },
         .localeIdentifier = QLocale::system().name().toStdString()});
 
@@ -522,27 +535,17 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
         .imageLoader = &p.imageLoader,
         .pointer = &p.pointer,
         .propCatalog = &p.propCatalog},
-        {.presence = &p.dayPresence, .wandInput = &p.wandInput, .idleMonitor = &p.idleMonitor});
+        {.presence = &p.playgroundPresence, .wandInput = &p.wandInput, .idleMonitor = &p.idleMonitor});
     p.world->wandStyleCatalog = [&catalog = p.propCatalog] { return catalog.contents()->wands; };
-    p.deskOwners = std::make_unique<PlaygroundDeskOwners>(*p.world, p.presenceExtras);
-    // The full-screen hiding switch of the settings reaches the presence the world reads.
-    p.autoHideChanges = p.presenceExtras.autoHideInFullscreen().subscribe([this](bool on) {
-        parts_->dayPresence.setAutoHideInFullscreen(on);
-        parts_->world->refreshExecutionPowerState();
-    });
-    // The shared pet's presence coordinator, owned by the presence store's stand-in; a QR
-    // pairing's device key goes to the keyring.
-    p.presenceExtras.adoptCoordinator(makeMacPresenceCoordinator(p.runLoop, p.notifications, p.presenceSockets,
-                                                                 p.hostName, *p.standardDefaults,
-                                                                 p.appGroup.appGroupDefaults(), p.watchRouter));
-    p.presenceExtras.setDeviceKeyStore(p.keyring);
-    // An erase of the local records: this run forgets the day it keeps in memory too.
-    p.presenceExtras.setOnLocalRecordsCleared([this] { parts_->dayPresence.forgetDay(); });
+    p.deskOwners = std::make_unique<PlaygroundDeskOwners>(*p.world, p.presenceStore);
+    // The full-screen hiding switch of the settings: the world looks again.
+    p.autoHideChanges = p.presenceStore.autoHideInFullscreen().subscribe(
+        [this](bool) { parts_->world->refreshExecutionPowerState(); });
     p.aboutInputs = [this] {
         Parts& q = *parts_;
         return MacAboutWindowView::Inputs{
-            .location = q.presenceExtras.location(),
-            .facts = [&q] { return macAboutPresenceFacts(q.presenceExtras); },
+            .location = q.presenceStore.location(),
+            .facts = [&q] { return macAboutPresenceFacts(q.presenceStore); },
             .version = DenAppVersion::build(),
             .addresses = DenWebAddresses::build(),
             .photo = MacPhotoWindowServices{.catalog = q.skins, .notifications = q.notifications, .runLoop = q.runLoop},
@@ -566,6 +569,10 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
                                                                                       .reduceMotion = &p.reduceMotion,
                                                                                       .paperFeedback = &p.paperFeedback});
     p.world->onStretchArrivalCancelled = [this] { parts_->stretchWindows->cancelArrivalWait(); };
+    p.world->isAwaitingArrivalForStretch = [this] {
+        return parts_->stretchWindows->isAwaitingArrivalForStretch().value();
+    };
+    p.world->isStretchWindowOpen = [this] { return parts_->stretchWindows->stretchWindow() != nullptr; };
     p.neighbours =
         std::make_unique<WorldPlaygroundNeighbours>(
         *p.world, [this] { parts_->stretchWindows->openStretch(); },
@@ -595,8 +602,11 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
                 if (state != Qt::ApplicationActive) return;
                 parts_->reminderNotifications.refreshAuthorizationStatus();
                 parts_->dockIcons.applicationDidBecomeActive();
-                // The shared presence's foreground refresh listens for it.
+                // The shared presence's foreground refresh listens for it; the store relinks
+                // and completes a merge an earlier pairing left pending.
                 parts_->notifications.post(std::string(kApplicationDidBecomeActiveNotification));
+                parts_->presenceStore.refreshIdentityLink(
+                    false, [this] { parts_->presenceStore.mergePendingStandaloneIdentity(); });
             });
     }
     p.world->attachAudioReactions(p.audioMeter, p.directCapabilities);
@@ -664,7 +674,7 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
     QCoreApplication::instance()->installEventFilter(p.localMonitor.get());
 
     // The den's sections over the world, the stores and the pictures; its windows.
-    p.todayActions = std::make_unique<WorldDenTodayActions>(*p.world, p.presenceExtras, p.widgetContext,
+    p.todayActions = std::make_unique<WorldDenTodayActions>(*p.world, p.presenceStore, p.widgetContext,
                                                             [this] { parts_->stretchWindows->openStretch(); });
     p.denKit = std::make_unique<MacDenSectionsKit>(MacDenSectionsKitServices{
         .loop = p.runLoop,
@@ -673,7 +683,7 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
         .skins = &p.skins,
         .notifications = &p.notifications,
         .customSkins = [this] { return parts_->customSkins.customSkins(); },
-        .locationLabel = [this] { return parts_->presenceExtras.locationLabel(); },
+        .locationLabel = [this] { return parts_->presenceStore.locationLabel(); },
         .fishWallet =
             [this] {
                 const MacFishStore& fish = parts_->fish;
@@ -711,7 +721,7 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
                                        .actions = *q.todayActions,
                                        .isAwaitingArrivalForStretch = &q.stretchWindows->isAwaitingArrivalForStretch(),
                                        .reduceMotion = &q.reduceMotion,
-                                       .presenceWillChange = &q.dayPresence.willChange},
+                                       .presenceWillChange = &q.playgroundPresence.willChange},
                 q.paperEnvironment, parent);
         }});
     p.denSections = std::make_unique<MacDenKitSections>(MacDenKitSections::Services{
@@ -723,9 +733,9 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
             .suites = p.appGroup,
             .widgets = p.widgetContext,
             .notifications = p.reminderNotifications,
-            .petName = [this] { return parts_->presenceExtras.petName(); },
+            .petName = [this] { return parts_->presenceStore.petName().value(); },
             .pushReminderSettings =
-                [this](const ReminderSettings& settings) { parts_->presenceExtras.pushReminderSettings(settings); },
+                [this](const ReminderSettings& settings) { parts_->presenceStore.pushReminderSettings(settings); },
             .devicesPresence = p.devicesPresence,
             .clipboard = p.clipboard,
             .updater = &p.updater,
@@ -783,16 +793,11 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
                     .http = q.http,
                     .hostName = q.hostName,
                     .config = FriendsConfig::production(),
-                    .localDevice =
-                        [&q] {
-                            const RegisteredDevice& device =
-                                q.presenceExtras.coordinator()->presence().value().localDevice;
-                            return QRPairingLocalDevice{device.deviceId, device.name};
-                        },
-                    .completeLinkPairing = {},
-                    .activateIdentity = {},
+                    .localDevice = {},
+                    .adoptDeviceKey = {},
+                    .finishPairing = {},
                     .playCue = qrPairingCues([&q](MacHapticCue cue) { q.haptics.play(cue, true); })};
-                wireQRPairingStore(services, q.presenceExtras);
+                wireQRPairingStore(services, q.presenceStore);
                 return devicesQRPairingSheetMaker(std::move(services), q.paperEnvironment);
             }()}});
     p.denWindows = std::make_unique<MacDenWindowFactory>(MacDenWindowFactory::Services{
@@ -815,7 +820,7 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
                     .state = den.state,
                     .world = *q.world,
                     .pickSkin = [&q](std::string_view id) { q.skins.pick(id); },
-                    .skinSupportsWalking = [&q](std::string_view id) { return q.dayPresence.skinSupportsWalking(id); }},
+                    .skinSupportsWalking = [&q](std::string_view id) { return q.presenceStore.skinSupportsWalking(id); }},
                 itemID, q.paperEnvironment, parent);
         }});
     p.den = std::make_unique<MacDenWindowController>(MacDenWindowController::Services{.runLoop = p.runLoop,
@@ -842,7 +847,7 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
         .scheme = p.colorScheme,
         .fish = p.fish,
         .updater = p.updater,
-        .presenceExtras = p.presenceExtras,
+        .presenceStore = p.presenceStore,
         .bundle = p.resources,
         .paper = p.paperEnvironment,
         .openStretch = [this] { parts_->stretchWindows->openStretch(); },
@@ -888,9 +893,9 @@ void NappawMacApp::declareScenes() {
             .showShelves = [this] { parts_->den->show(MacDenCategory::pets); },
             .openStretch = [this] { parts_->stretchWindows->openStretch(); },
             .isAwaitingArrivalForStretch = &q.stretchWindows->isAwaitingArrivalForStretch(),
-            .autoHideInFullscreen = [this] { return parts_->presenceExtras.autoHideInFullscreen().value(); },
-            .setAutoHideInFullscreen = [this](bool on) { parts_->presenceExtras.setAutoHideInFullscreen(on); },
-            .autoHideChanged = &q.presenceExtras.autoHideInFullscreen()};
+            .autoHideInFullscreen = [this] { return parts_->presenceStore.autoHideInFullscreen().value(); },
+            .setAutoHideInFullscreen = [this](bool on) { parts_->presenceStore.setAutoHideInFullscreen(on); },
+            .autoHideChanged = &q.presenceStore.autoHideInFullscreen()};
         return makeMacSettingsWindow(std::move(services), q.paperEnvironment, q.language);
     });
     declare(MacSceneRegistry::kAboutSceneID,
@@ -925,6 +930,8 @@ NappawMacApp::~NappawMacApp() {
     p.world->onDockBounceOverlayChanged = nullptr;
     p.world->onStretchArrivalCancelled = nullptr;
     p.world->onArrivalSettled = nullptr;
+    p.world->isAwaitingArrivalForStretch = nullptr;
+    p.world->isStretchWindowOpen = nullptr;
     QObject::disconnect(p.activeStateConnection);
     p.reminderNotifications.actionsProvider = nullptr;
     p.idleMonitor.withdrawSedentaryNotification = nullptr;

@@ -7,7 +7,7 @@
 #include "base/RunLoop.hpp"
 #include "menubar/interim/MacDirectUpdater.hpp"
 #include "menubar/interim/MacFishStore.hpp"
-#include "menubar/interim/MacPresenceExtras.hpp"
+#include "presence/store/MacPresenceStore.hpp"
 #include "props/MacPropCatalog.hpp"
 #include "wellness/AppGroupSuite.hpp"
 #include "wellness/MacIdleMonitor.hpp"
@@ -60,6 +60,8 @@ MacMenuModel::MacMenuModel(PlaygroundWorld& world, MacMenuModelServices services
     watch(presence.location());
     watch(presence.publishedSnacksCount);
     watch(presence.publishedLocalView);
+    watch(services_.presenceStore.recordsChanged());
+    watch(services_.presenceStore.isCloudPaired());
     // The idle monitor; its idle time moves on every tick, so the reminder line, the pause
     // and today's record are read again at least every few seconds.
     const MacIdleMonitor& idle = world_.idleMonitor();
@@ -143,7 +145,7 @@ MacMenuModel::Snapshot MacMenuModel::makeSnapshot() const {
     s.isPlaygroundHidden = world_.isPlaygroundHidden();
     // The dot reads the same location as isOnMac (nothing runs between the two reads).
     s.title = world_.statusDotLabel();
-    s.awayPlaceLabel = services_.presenceExtras.locationLabel();
+    s.awayPlaceLabel = services_.presenceStore.locationLabel();
     s.isManualWandActive = world_.isManualWandActive();
     s.hasSnacks = true;
     s.sedentaryMinutes = idle.sedentaryMinutes();
@@ -171,14 +173,14 @@ MacMenuModel::Snapshot MacMenuModel::makeSnapshot() const {
     s.fishTodayCap = services_.fish.todayCap().value();
     s.fishPaused = services_.fish.isPaused().value();
 
-    s.todayTally = services_.presenceExtras.localTallies(now);
+    s.todayTally = services_.presenceStore.todayTally(PresenceDate::fromMillis(now), services_.calendar);
     s.drinkGoalCups = std::max<std::int64_t>(1, settings.drinkGoal);
     s.drinkGoalML = settings.drinkGoalMLForReminders();
     s.standGoalHours = standGoalHours(settings.activeHours);
     s.nextReminderText = idle.reminderStatusLine();
     const auto pausedUntil = idle.pausedUntil().value();
     s.isReminderPaused = pausedUntil && *pausedUntil > now;
-    s.isCloudPaired = services_.presenceExtras.isCloudPaired();
+    s.isCloudPaired = services_.presenceStore.isCloudPaired().value();
     s.followYouEnabled = presence.followYouEnabled();
     s.flowWindowMotionEnabled = world_.flowWindowMotionEnabled().value();
     s.isPassThroughModeEnabled = world_.isPassThroughModeEnabled().value();

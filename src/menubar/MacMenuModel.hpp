@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Calendar.hpp"
 #include "base/Published.hpp"
 #include "props/MacFurnitureKind.hpp"
 #include "props/MacPropSelection.hpp"
@@ -26,7 +27,7 @@ namespace nappaw {
 class AppGroupSuite;
 class MacDirectUpdater;
 class MacFishStore;
-class MacPresenceExtras;
+class MacPresenceStore;
 class NotificationCenter;
 class PlaygroundWorld;
 class RunLoop;
@@ -42,7 +43,10 @@ struct MacMenuModelServices {
     const AppGroupSuite& suites;
     const MacFishStore& fish;
     const MacDirectUpdater& updater;
-    const MacPresenceExtras& presenceExtras;
+    // Where the pet is in words, today's tallies and the cloud link.
+    const MacPresenceStore& presenceStore;
+    // The calendar of today's tallies.
+    Calendar calendar = Calendar::system();
 };
 
 class MacMenuModel {

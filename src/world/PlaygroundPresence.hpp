@@ -1,6 +1,7 @@
 #pragma once
-// What the world needs of the shared pet's presence. Until the presence store is wired in,
-// `HerePresence` stands in for it: the pet is on this computer and stays here.
+// What the world needs of the shared pet's presence; the app answers it from the presence
+// store. The defaults below, and `HerePresence`, are a world on its own (tests, a run without
+// the store): the pet is on this computer and stays here.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -33,8 +34,8 @@ public:
     virtual bool isIncomingToThisDevice() const = 0;
     virtual bool isLeavingThisDevice() const = 0;
 
-    // The follow-you side of the shared pet, read and asked by the ambient tick. Until the
-    // presence store is wired in, follow-you is off and nothing is reported or asked.
+    // The follow-you side of the shared pet, read and asked by the ambient tick. By default
+    // follow-you is off and nothing is reported or asked.
     virtual LocalPetView localView() const;
     virtual bool followYouEnabled() const { return false; }
     virtual std::optional<PresenceDate> lastArrivedAt() const { return std::nullopt; }
@@ -48,7 +49,7 @@ public:
     virtual void requestComputerFollow(double continuousActiveSeconds, bool fullscreenOrSharing,
                                        std::function<void(std::optional<TravelStartResult>)> done);
     // An arrival reached the tree: the store records it (a summon while the pet is incoming,
-    // else a call here when it is elsewhere). Nothing until the presence store is wired in.
+    // else a call here when it is elsewhere). By default nothing.
     virtual void bringPetHome() {}
     // The climb-in arrival walked home: the store confirms the pet is here.
     virtual void confirmArrivalHere() {}
@@ -61,9 +62,16 @@ public:
     virtual void sendDepartureHold() {}
     // The shared state shows the pet travelling here with a departure deadline still ahead.
     virtual bool hasDepartureGatedTravelHere() const { return false; }
+    // The pet has left this desk while the coordinator sees it leaving this computer: the
+    // store sends the "depart" intent. By default nothing.
+    virtual void sendDepartIntent() {}
+    // The store's note on the empty cat tree and its word for where the pet is; empty by
+    // default (the tree card then words them from the local view).
+    virtual std::string awayNoteText() const { return {}; }
+    virtual std::string locationLabel() const { return {}; }
 
-    // What the user's commands ask of the shared pet. Until the presence store is wired in
-    // the pet stays here: no other device, and calls, summons and sends change nothing.
+    // What the user's commands ask of the shared pet. By default the pet stays here: no
+    // other device, and calls, summons and sends change nothing.
     // Where the pet went while it is not here.
     virtual MacPetLocation destinationWhenAway() const { return MacPetLocation::watch; }
     // Paired, with a device besides this computer.
@@ -81,8 +89,8 @@ public:
     virtual DrinkDayTally recordDrink(DrinkSource source, std::int64_t amountML, bool useDefaultAmount,
                                       PresenceDate at, const Calendar& calendar);
 
-    // What the world's reactions ask of the store. Until the presence store is wired in: no
-    // watch is registered, departures and quiet times are not reported, no water is logged.
+    // What the world's reactions ask of the store. By default no watch is registered,
+    // departures and quiet times are not reported, no water is logged.
     virtual int registeredWatchCount() const { return 0; }
     // The pet left this computer for `destination` (the store tells the shared presence).
     virtual void markDepartedNow(MacPetLocation /*destination*/, PetTravelReason /*reason*/) {}

@@ -1,6 +1,7 @@
 // Construction, the published fields and their change effects, the activity change, the
 // execution power state and the hit-geometry invalidation.
 #include "world/PlaygroundWorld.hpp"
+#include "world/PlaygroundWorldPresenceFamily.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -489,12 +490,7 @@ bool PlaygroundWorld::isScreenAvailable() const { return idleMonitor_->isScreenA
 
 bool PlaygroundWorld::isPetHere() const { return presence_->location().value() == MacPetLocation::mac; }
 
-bool PlaygroundWorld::isPetBodilyHere() const {
-    if (isWaitingIncomingBeat_.value()) return false;
-    const Activity& a = activity_.value();
-    if (a.isTransit() || a.kind == K::sedentaryStretchPrep) return true;
-    return isPetHere();
-}
+bool PlaygroundWorld::isPetBodilyHere() const { return presenceFamily().isPetOnDesk(); }
 
 bool PlaygroundWorld::isPresenceSettledHere() const {
     // Departure resumes, transit arrivals and stay requests come with the presence issue.

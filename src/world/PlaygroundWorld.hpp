@@ -487,6 +487,7 @@ public:
     CharacterState lastClipDirectorState() const { return lastClipDirectorState_; }
 
     // ---- speech and tutorial ----
+    // The presence family's line (4 s, nothing while the wand tip shows) and wand tip.
     void showPetSpeech(std::string text);
     void showWandTutorial();
     void pulseSettleSquash();
@@ -1242,8 +1243,9 @@ public:
     // (end prophit)
 
     // ---- propdraw ----
-    // A pet sitting on the tree (top perch, middle perch, post) back on its spot after the
-    // tree or the canvas moved; keepContactShadow false also puts its shadow there.
+    // A pet resting on its furniture (top perch, middle perch, post) back on its spot after
+    // the furniture, the skin or the canvas changed (the presence family's furniture snap);
+    // keepContactShadow false lets its shadow start afresh.
     void reseatPetOnFurniture(bool keepContactShadow);
     // A pet standing above the floor whose footing was dragged away falls.
     void handlePropSupportLost();
@@ -1516,8 +1518,6 @@ public:
     void typingSleepStay();
     void typingSleepWake();
     static constexpr double kTypingWakeSafetySeconds = 5.5;
-    // A sleepy speech line for that long.
-    void showSleepyTypingLine(std::string text, double seconds);
     // The world's plan-ended handling of the typing stage's plans, the wake into typing and the
     // sleep-stay stir; true when the plan was the typing companion's.
     bool typingPlanDidEnd(Diz77ClipPlan::Kind kind);
@@ -2149,7 +2149,6 @@ private:
     void stepReturningToTree(double dt, double now);
     void stepReturnFailedClimb(double dt, double now);
     bool walkToward(Point target, double speed, double arrivalRadius, double dt);
-    void speakArrivalLine(PetTravelReason reason);
     // The edge the pet enters by, and where it stops beside the tree on that side.
     bool entersFromLeft() const;
     double nearEdgeStopX() const;
@@ -2244,7 +2243,6 @@ private:
     // The inline steps of the per-frame step.
     void stepPawLandCountdown(double dt);
     void stepDepartureHop(double dt);
-    void stepDepartureRun(double dt);
     void stepWandPouncePrep(double dt);
     void stepHeldSwing(double dt, double now);
     void stepFall(double dt, double now);
@@ -2322,7 +2320,6 @@ private:
     bool remindThenGo(int minutes);
     bool sayDrinkLine(int progressML, int goalML);
     void leaveDeparting(PetDeviceKind to, PetTravelReason reason);
-    void showAway();
     void handleNotice(const PresenceNotice& notice);
     ReminderNotifier* reminderNotifier_ = nullptr;
     std::optional<int> pendingTypingDeferredSedentaryMinutes_;
@@ -2896,6 +2893,49 @@ private:
     DockBadgeScan dockBadgeScan_;
     DockIconCapture dockIconCapture_;
     // (end dock patrol private)
+
+    // ---- presence speech and stay (act-a) ----
+    friend class PlaygroundWorldPresenceSpeech;
+
+public:
+    // Installed by the app: whether the stretch windows wait for the pet to arrive for a
+    // stretch (the arrival line then says so). Empty: never.
+    std::function<bool()> isAwaitingArrivalForStretch;
+    // The next arrival line is the reward line (with the snack flash).
+    bool pendingRewardGreeting() const { return pendingRewardGreeting_; }
+    void setPendingRewardGreeting(bool on) { pendingRewardGreeting_ = on; }
+
+private:
+    bool pendingRewardGreeting_ = false;
+    // (end presence speech and stay)
+
+    // ---- presence acting (act-b) ----
+    friend class PlaygroundWorldPresenceFamily;
+
+public:
+    // The family that acts out the shared pet's departures and arrivals on this desk and
+    // answers the desk presence questions (made on first use).
+    class PlaygroundWorldPresenceFamily& presenceFamily() const;
+    // The run-off's bookkeeping (uptime seconds; the stop x of the walk-out clip, canvas x).
+    double x2WalkStartedAt() const { return x2WalkStartedAt_; }
+    double x2WalkDeadline() const { return x2WalkDeadline_; }
+    std::optional<double> x2WalkOutStopX() const { return x2WalkOutStopX_; }
+    bool x2WalkOutClipStarted() const { return x2WalkOutClipStarted_; }
+    // Installed by the app: a stretch window is open (it then shows an arrival itself).
+    // Empty: never.
+    std::function<bool()> isStretchWindowOpen;
+
+private:
+    mutable std::shared_ptr<class PlaygroundWorldPresenceFamily> presenceFamily_;
+    double x2WalkStartedAt_ = 0;
+    double x2WalkDeadline_ = 25;
+    std::optional<double> x2WalkOutStopX_;
+    bool x2WalkOutClipStarted_ = false;
+    // The walk-out clip waits for the posture transition played before it.
+    bool x2WalkOutClipWaitsForRest_ = false;
+    // The run-off without a clip walks with the skin's gait (else straight to the exit).
+    bool x2RunOffWalks_ = false;
+    // (end presence acting)
 
     std::vector<Subscription> subscriptions_;
     std::unique_ptr<class PlaygroundWorldConductorLink> conductorLink_;

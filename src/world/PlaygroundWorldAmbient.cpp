@@ -8,6 +8,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/PlaygroundWorldPresenceFamily.hpp"
 
 namespace nappaw {
 
@@ -94,11 +95,7 @@ PlaygroundFollowProbe::Inputs PlaygroundWorld::followProbeInputs(PresenceDate da
 }
 
 double PlaygroundWorld::remainingFollowHysteresis(PresenceDate date) const {
-    std::optional<double> sinceArrival;
-    std::optional<double> sinceLeft;
-    if (const auto arrived = presence_->lastArrivedAt()) sinceArrival = secondsBetween(*arrived, date);
-    if (const auto left = presence_->lastDepartedMacAt()) sinceLeft = secondsBetween(*left, date);
-    return PlaygroundFollowProbe::remainingHysteresis(presence_->followYouEnabled(), sinceArrival, sinceLeft);
+    return presenceFamily().followCooldownRemaining(date);
 }
 
 void PlaygroundWorld::runIdleBehaviours(double t) {

@@ -16,6 +16,7 @@
 #include "world/LocalizedFormat.hpp"
 #include "world/PlaygroundTreePhysics.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/PlaygroundWorldPresenceFamily.hpp"
 
 namespace nappaw {
 
@@ -28,15 +29,11 @@ using K = PlaygroundActivity::Kind;
 constexpr double kSnackCooldownSeconds = 5.0;
 // A pet fed on its furniture eats on the floor for this long before it goes home.
 constexpr double kSnackFloorPauseSeconds = 5.0;
-constexpr double kSnackFlashSeconds = 1.4;
 // Shorter manual wands would end before the pet could notice them.
 constexpr double kMinManualWandSeconds = 0.5;
 // The incoming beat of a called pet, before the walk-in of a pet from another computer.
 constexpr double kCallBeatSeconds = 1.2;
 // The walk-in from the screen edge: walking time plus a beat, capped; without clips, fixed.
-constexpr double kWalkInExtraSeconds = 1.0;
-constexpr double kMaxWalkInSeconds = 6.0;
-constexpr double kWalkInWithoutClipsSeconds = 1.6;
 // A tap on the tree: its wobble and the kick of its ball, pushed away from the screen's middle.
 constexpr double kTreeTapStrength = 0.42;
 constexpr double kTreeTapBallStrength = 0.35;
@@ -82,12 +79,7 @@ void PlaygroundWorld::acknowledgeHappily() {
     pulseSettleSquash();
 }
 
-void PlaygroundWorld::flashSnack() {
-    snackFlashTask_.cancel();
-    setFeedingSnack(true);
-    snackFlashTask_ = services_.runLoop.schedule(kSnackFlashSeconds,
-                                                 weakly([](PlaygroundWorld& self) { self.setFeedingSnack(false); }));
-}
+void PlaygroundWorld::flashSnack() { presenceFamily().flashSnack(); }
 
 void PlaygroundWorld::revealPlayground() {
     setManuallyHidden(false);
@@ -98,39 +90,18 @@ void PlaygroundWorld::revealPlayground() {
 
 // MARK: - Presence services
 
-bool PlaygroundWorld::isPetAwayFromDesk() const { return !isPetHere() && !isPetBodilyHere(); }
+bool PlaygroundWorld::isPetAwayFromDesk() const { return presenceFamily().isPetAwayFromDesk(); }
 
-bool PlaygroundWorld::isArrivalPending() const {
-    return isWaitingIncomingBeat_.value() || presence_->isIncomingToThisDevice() ||
-           presence_->localView().is<LocalPetView::Incoming>() || activity_.value().isArrival();
-}
+bool PlaygroundWorld::isArrivalPending() const { return presenceFamily().isPetComingHere(); }
 
-double PlaygroundWorld::walkInSeconds() const {
-    if (!canPlayCatalogClips()) return kWalkInWithoutClipsSeconds;
-    const double edgeX = entersFromLeft() ? 0 : canvasSize_.value().width;
-    const auto walk = walkSeconds(std::abs(nearEdgeStopX() - edgeX));
-    if (!walk) return kWalkInWithoutClipsSeconds;
-    return std::min(*walk + kWalkInExtraSeconds, kMaxWalkInSeconds);
-}
+double PlaygroundWorld::walkInSeconds() const { return presenceFamily().walkInDuration(); }
 
-void PlaygroundWorld::cancelPresenceTasks() {
-    // The sedentary preparation and its reminder task come with the wellness issue.
-    incomingBeatTask_.cancel();
-    sulkRecoveryTask_.cancel();
-    setWaitingIncomingBeat(false);
-}
+void PlaygroundWorld::cancelPresenceTasks() { presenceFamily().cancelPresenceTasks(); }
 
-void PlaygroundWorld::scheduleArrivalTimeout(PetDeviceKind /*from*/, bool /*userCall*/, double delaySeconds) {
+void PlaygroundWorld::scheduleArrivalTimeout(PetDeviceKind from, bool /*userCall*/, double delaySeconds) {
+    // The called pet enters after the beat, unless the call came to nothing by then.
     cancelPresenceTasks();
-    closeTreeCard();
-    speechDismissTask_.cancel();
-    setSpokenLine(std::nullopt);
-    setWaitingIncomingBeat(true);
-    // The walk-in that follows the beat comes with the presence issue; until then the beat
-    // only ends, so the pet is never left untouchable.
-    incomingBeatTask_ = services_.runLoop.schedule(std::max(delaySeconds, 0.0), weakly([](PlaygroundWorld& self) {
-        self.setWaitingIncomingBeat(false);
-    }));
+    presenceFamily().scheduleIncomingEntrance(from, PetTravelReason::call, delaySeconds);
 }
 
 // MARK: - Showing and hiding

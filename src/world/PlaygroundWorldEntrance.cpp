@@ -13,6 +13,7 @@
 #include "props/MacPropEntryStand.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/PlaygroundWorldPresenceFamily.hpp"
 
 namespace nappaw {
 
@@ -40,8 +41,6 @@ constexpr double kReturnAboveFloorPt = 40;
 // when it lies farther than this (bodies) or on the other side.
 constexpr double kTakeoffBesidePerchBodies = 1.18;
 constexpr double kCanvasMarginBodies = 0.48;
-// Where the pet stops beside the tree on its edge side (the presence family's geometry).
-constexpr double kEdgeStopMarginBodies = 0.35;
 // Walking straight home without clips (points per second, arrival radius in points).
 constexpr double kClimbInSpeed = 520;
 constexpr double kFailedClimbSpeed = 420;
@@ -51,45 +50,6 @@ constexpr double kReturnRadiusPt = 10;
 constexpr double kFaceDeadZonePt = 4;
 
 }  // namespace
-
-// MARK: - Geometry of the edge side
-
-bool PlaygroundWorld::entersFromLeft() const {
-    // The nearer edge to the tree (a tie goes left); other screens come with the screens list.
-    const Rect tree = catTreeRect();
-    return canvasSize_.value().width - tree.maxX() >= tree.minX();
-}
-
-double PlaygroundWorld::nearEdgeStopX() const {
-    const double body = petSize();
-    const double width = canvasSize_.value().width;
-    const Rect tree = catTreeRect();
-    const bool left = entersFromLeft();
-    const double m = kEdgeStopMarginBodies * body;
-    const double gap = left ? tree.minX() : width - tree.maxX();
-    double x = 0;
-    if (gap >= services_.params.value("nearEdgeOuterGapBodies") * body) {
-        const double beside = services_.params.value("nearEdgeStopBesideBodies") * body;
-        x = left ? tree.minX() - beside : tree.maxX() + beside;
-    } else {
-        x = left ? m : width - m;
-    }
-    return std::min(std::max(m, width - m), std::max(m, x));
-}
-
-void PlaygroundWorld::speakArrivalLine(PetTravelReason reason) {
-    // The presence family adds the stretch window's line and the reward greeting.
-    if (reason == PetTravelReason::stretchDone) {
-        flashSnack();
-        director_->send(CharacterEvent::simple(CharacterEvent::Kind::happy));
-        showPetSpeech(localized("站够了。我叼了点零食回爬架。",
-                                "宠物台词：完成站立或拉伸后带着零食回到猫爬架（不显示数量）"));
-        arrivalDidSettle();
-        return;
-    }
-    showPetSpeech(localized("爬架还在老地方。我趴会儿。", "宠物台词：回到电脑猫爬架上"));
-    arrivalDidSettle();
-}
 
 double PlaygroundWorld::treeTakeoffX(double x, double /*y*/) const {
     // Only a tree style knows the stand in front of its trunk; the placeholder furniture has
@@ -215,7 +175,7 @@ bool PlaygroundWorld::stepArrival(PetTravelReason reason, double dt, double now)
                 if (presence_->localView().is<LocalPetView::Incoming>()) presence_->bringPetHome();
                 const Point home = homeSpotPoint();
                 settleAtSpot(K::perchedTop, false, home.x, home.y);
-                speakArrivalLine(reason);
+                presenceFamily().speakArrivalLine(reason);
             }
             return true;
         case Leg::fallback: break;
@@ -301,7 +261,7 @@ void PlaygroundWorld::stepClimbInArrival(double dt, double now) {
     setShowPawLandingMarks(false);
     if (presence_->localView().is<LocalPetView::Incoming>()) presence_->confirmArrivalHere();
     settleAtSpot(K::perchedTop, true, home.x, home.y);
-    speakArrivalLine(reason);
+    presenceFamily().speakArrivalLine(reason);
 }
 
 void PlaygroundWorld::stepReturnFailedClimb(double dt, double now) {

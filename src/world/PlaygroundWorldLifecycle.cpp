@@ -13,6 +13,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/PlaygroundWorldPresenceFamily.hpp"
 
 namespace nappaw {
 
@@ -22,8 +23,6 @@ namespace {
 constexpr double kAmbientIntervalSeconds = 1.0;
 constexpr double kAmbientToleranceSeconds = 0.15;
 constexpr double kTutorialDelaySeconds = 0.85;
-constexpr double kTutorialShowSeconds = 14.0;
-constexpr double kSpeechSeconds = 4.0;
 }  // namespace
 
 void PlaygroundWorld::installStageHooks() {
@@ -153,32 +152,9 @@ void PlaygroundWorld::applyMotionParams() {
     revision_.set(revision_.value() + 1);
 }
 
-void PlaygroundWorld::showPetSpeech(std::string text) {
-    if (isShowingWandTutorial_.value()) return;
-    speechDismissTask_.cancel();
-    spokenLineIsSleepy_.set(false);
-    spokenLineOpacity_.set(1.0);
-    setSpokenLine(text);
-    speechDismissTask_ = services_.runLoop.schedule(kSpeechSeconds, weakly([text](PlaygroundWorld& self) {
-        if (self.spokenLine_.value() != text) return;
-        self.setSpokenLine(std::nullopt);
-        self.spokenLineIsSleepy_.set(false);
-        self.spokenLineOpacity_.set(1.0);
-    }));
-}
+void PlaygroundWorld::showPetSpeech(std::string text) { presenceFamily().showPetSpeech(std::move(text)); }
 
-void PlaygroundWorld::showWandTutorial() {
-    if (isBenchMode()) return;
-    setSpokenLine(std::nullopt);
-    setShowingWandTutorial(true);
-    director_->setPresence(PelkoPresence::awake);
-    if (clipSkinID() != SkinCatalog::kDefaultSkinID) director_->send(CharacterEvent::simple(CharacterEvent::Kind::poke));
-    kickMotionLoop();
-    tutorialAutoHideTask_ = services_.runLoop.schedule(kTutorialShowSeconds, weakly([](PlaygroundWorld& self) {
-        self.setShowingWandTutorial(false);
-        self.stopMotionLoopIfIdle();
-    }));
-}
+void PlaygroundWorld::showWandTutorial() { presenceFamily().showWandTutorialTip(); }
 
 std::string PlaygroundWorld::statusDotLabel() const {
     const bool shown = isPetHere() && !isPlaygroundHidden() && !isWaitingIncomingBeat_.value();

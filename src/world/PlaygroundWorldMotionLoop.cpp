@@ -9,6 +9,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/PlaygroundWorldPresenceFamily.hpp"
 
 namespace nappaw {
 
@@ -233,7 +234,7 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
         case K::returnFailedClimb: stepReturnFailedClimb(step, t); break;
         case K::arrivingPawLand: stepPawLandCountdown(step); break;
         case K::departingHopDown: stepDepartureHop(step); break;
-        case K::departingRunOff: stepDepartureRun(step); break;
+        case K::departingRunOff: presenceFamily().stepDepartureRunOff(t, step); break;
         case K::wandPouncePrep: stepWandPouncePrep(step); break;
         case K::wandChasing: tickWandChase(step, t); break;
         case K::scruffHeld: stepHeldSwing(step, t); break;

@@ -7,6 +7,7 @@
 #include "base/Text.hpp"
 #include "props/MacPropStyle.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/PlaygroundWorldPresenceFamily.hpp"
 
 namespace nappaw {
 
@@ -104,10 +105,7 @@ Rect PlaygroundWorld::hangTagRect() const {
     return {x, y, kHangTagWidth, height};
 }
 
-bool PlaygroundWorld::showsAwayNote() const {
-    return !isPlaygroundHidden() && isPetAwayFromDesk() && !isShowingWandTutorial_.value() && !spokenLine_.value() &&
-           !isShowingTreeCard_.value();
-}
+bool PlaygroundWorld::showsAwayNote() const { return presenceFamily().showsAwayNote(); }
 
 // MARK: - Drawn rectangles
 

@@ -8,6 +8,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "props/MacFurnitureLayout.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/PlaygroundWorldPresenceFamily.hpp"
 
 namespace nappaw {
 
@@ -33,20 +34,7 @@ constexpr std::string_view kPropSupportLostReason = "prop-support-lost";
 }  // namespace
 
 void PlaygroundWorld::reseatPetOnFurniture(bool keepContactShadow) {
-    const K kind = activity_.value().kind;
-    if (kind == K::perchedTop) {
-        setPetPos(homeSpotPoint());
-    } else if (kind == K::perchedMid && treeHasDistinctMidPerch()) {
-        setPetPos(treeMidPerchPoint());
-    } else if (kind == K::perchedMid) {
-        setActivity(K::perchedTop);
-        setPetPos(homeSpotPoint());
-    } else if (kind == K::scratchingPost) {
-        setPetPos(treePostSpotPoint());
-    } else {
-        return;
-    }
-    if (!keepContactShadow) updateContactShadow();
+    presenceFamily().snapPetToFurniture(keepContactShadow);
 }
 
 void PlaygroundWorld::handlePropSupportLost() {

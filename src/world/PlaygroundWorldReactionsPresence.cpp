@@ -1,14 +1,16 @@
 // The shared pet's comings and goings as this computer sees them: the coordinator's one-shot
 // notices and its local view become a walk-in from a screen edge, a hop or run off the screen,
-// an instant vanish when nobody can watch, or a wait while the user holds the pet. Also the
-// walk-out and walk-in themselves and the end of any pointer drag.
+// an instant vanish when nobody can watch, or a wait while the user holds the pet. The walk-out
+// and the entrance themselves are the presence family's.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "characters/CharacterDirector.hpp"
 #include "characters/PetMarkLog.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/PlaygroundWorldPresenceFamily.hpp"
 
 namespace nappaw {
 
@@ -19,14 +21,6 @@ using K = PlaygroundActivity::Kind;
 constexpr double kDistantPast = -std::numeric_limits<double>::infinity();
 // A friend visit counts as begun here when it started at most this long ago (seconds).
 constexpr double kVisitJustLeftSeconds = 3.0;
-// The arrival beat: this lead, plus the walk-in from the edge (at most 6 s) for a pet
-// coming from another computer (seconds).
-constexpr double kArrivalLeadSeconds = 1.2;
-constexpr double kMaxArrivalWalkInSeconds = 6.0;
-// The walk-in starts this far beyond the screen edge (bodies).
-constexpr double kWalkInBeyondEdgeBodies = 0.6;
-// A pet higher than this above the floor hops down before running off (points).
-constexpr double kOnFloorTolerancePt = 2.0;
 
 PetDeviceKind deviceKindOf(PetLocation location) {
     switch (location) {
@@ -66,25 +60,22 @@ void PlaygroundWorld::consumeNotices() {
 }
 
 void PlaygroundWorld::handleNotice(const PresenceNotice& notice) {
+    PlaygroundWorldPresenceFamily& family = presenceFamily();
     const K kind = activity_.value().kind;
     if (const auto* n = notice.as<PresenceNotice::IncomingHere>()) {
         suppressDepartureVisualUntil_ = kDistantPast;
         if (touch_.pendingTransitArrivalReason) return;
-        if (kind != K::scruffHeld && kind != K::falling) {
-            beginArrival(n->from, n->reason, arrivalTiming());
-            return;
-        }
-        if (touch_.pendingDepartureResume) {
+        if ((kind == K::scruffHeld || kind == K::falling) && touch_.pendingDepartureResume) {
+            // The pet never left: held, it arrives when let go; falling, it is here already.
             touch_.pendingDepartureResume.reset();
             if (kind == K::scruffHeld) {
                 touch_.pendingTransitArrivalReason = n->reason;
             } else {
-                speakArrivalLine(n->reason);
+                family.speakArrivalLine(n->reason);
             }
+            return;
         }
-        if (presence_->publishedLocalView.value().is<LocalPetView::Incoming>()) {
-            services_.runLoop.post(weakly([](PlaygroundWorld& self) { self.presence_->callPetHere(); }));
-        }
+        family.scheduleIncomingEntrance(n->from, n->reason, family.incomingEntranceDelay());
     } else if (const auto* n = notice.as<PresenceNotice::ArrivedHere>()) {
         suppressDepartureVisualUntil_ = kDistantPast;
         if (touch_.pendingTransitArrivalReason || kind == K::scruffHeld || kind == K::falling ||
@@ -93,50 +84,53 @@ void PlaygroundWorld::handleNotice(const PresenceNotice& notice) {
         }
         const bool autoHidden = presence_->autoHideInFullscreen() && idleMonitor_->isFullscreenOrSharing().value() &&
                                 !manualOverrideFullscreen_.value();
-        if (isManuallyHidden_.value() || autoHidden || isReduceMotion()) return;
-        if (isPetBodilyHere() && !activity_.value().isDeparture() && !needsVisibleArrival_) return;
-        walkInArrival(n->from, n->reason);
+        if (isManuallyHidden_.value() || autoHidden) return;
+        // A pet that left this desk unseen comes back visibly, even when the store already
+        // counts it here.
+        if (family.isPetOnDesk() && !activity_.value().isDeparture() && !needsVisibleArrival_) return;
+        family.performEntrance(n->from, n->reason);
     } else if (const auto* n = notice.as<PresenceNotice::LeftHere>()) {
         lastDepartedTarget_ = n->to;
         leaveDeparting(n->to, n->reason);
     } else if (const auto* n = notice.as<PresenceNotice::LostClaimWhileHere>()) {
-        if (userCanWatch() && isPetBodilyHere()) {
+        if (!isPlaygroundHidden() && !isReduceMotion() && family.isPetOnDesk()) {
             const PetDeviceKind to = deviceKindOf(n->winner);
             lastDepartedTarget_ = to;
-            startDeparture(to, PetTravelReason::call, PlaygroundDepartureMode::normal);
+            family.startWalkOut(to, PetTravelReason::call, PlaygroundDepartureMode::normal);
         } else {
-            departAtOnce();
+            family.leaveDesk();
         }
     } else if (notice.is<PresenceNotice::LostCallRace>()) {
-        departAtOnce();
-    } else if (const auto* n = notice.as<PresenceNotice::TravelTimedOut>()) {
+        family.leaveDesk();
+    } else if (notice.is<PresenceNotice::TravelTimedOut>()) {
         suppressDepartureVisualUntil_ = kDistantPast;
-        if (n->returnedTo == PetDeviceKind::mac && n->returnedToOrigin &&
-            presence_->publishedLocalView.value().is<LocalPetView::Here>()) {
-            returnAfterTravelTimeout(lastDepartedTarget_);
+        if (presence_->localView().is<LocalPetView::Here>()) {
+            family.returnAfterTimeout(lastDepartedTarget_);
         } else {
-            departAtOnce();
+            family.leaveDesk();
         }
     } else if (notice.is<PresenceNotice::SkinSynced>()) {
         stopPlannedClips();
-        reseatPetOnFurniture(false);
+        family.snapPetToFurniture(false);
         markHitGeometryDirty();
     } else if (notice.is<PresenceNotice::VisitStarted>()) {
         lastDepartedTarget_ = PetDeviceKind::iphone;
         if (const auto departing = isPetDeparting(); departing && departing->mode == PlaygroundDepartureMode::visitingFriend) {
             return;
         }
-        if (didVisitJustLeaveHere(kVisitJustLeftSeconds) && now() >= suppressDepartureVisualUntil_ && userCanWatch()) {
-            startDeparture(PetDeviceKind::iphone, PetTravelReason::call, PlaygroundDepartureMode::visitingFriend);
+        if (didVisitJustLeaveHere(kVisitJustLeftSeconds) && now() >= suppressDepartureVisualUntil_ &&
+            !isReduceMotion() && isScreenAvailable()) {
+            family.startWalkOut(PetDeviceKind::iphone, PetTravelReason::call, PlaygroundDepartureMode::visitingFriend);
         } else {
-            departAtOnce();
+            family.leaveDesk();
         }
     } else if (notice.is<PresenceNotice::VisitEnded>()) {
         // The pet comes back through its own travel.
     } else if (notice.is<PresenceNotice::RecalledAfterRace>()) {
         suppressDepartureVisualUntil_ = kDistantPast;
         const auto& travel = presence_->sharedPresence.value().state.travel;
-        beginArrival(travel ? travel->from : PetDeviceKind::iphone, PetTravelReason::call, arrivalTiming());
+        family.scheduleIncomingEntrance(travel ? travel->from : PetDeviceKind::iphone,
+                                        travel ? travel->reason : PetTravelReason::call, family.incomingEntranceDelay());
     }
 }
 
@@ -144,10 +138,10 @@ void PlaygroundWorld::handleNotice(const PresenceNotice& notice) {
 void PlaygroundWorld::leaveDeparting(PetDeviceKind to, PetTravelReason reason) {
     if (isPetDeparting() || activity_.value().kind == K::sedentaryStretchPrep || touch_.pendingDepartureResume) return;
     if (now() < suppressDepartureVisualUntil_ || reason == PetTravelReason::deviceAway || !userCanWatch()) {
-        departAtOnce();
+        presenceFamily().leaveDesk();
         return;
     }
-    startDeparture(to, reason, PlaygroundDepartureMode::normal);
+    presenceFamily().startWalkOut(to, reason, PlaygroundDepartureMode::normal);
 }
 
 bool PlaygroundWorld::didVisitJustLeaveHere(double seconds) const {
@@ -177,7 +171,9 @@ void PlaygroundWorld::applyLocalView(const LocalPetView& view) {
         computerFollowGate_.needsIdleRearm = true;
         computerFollowGate_.sawAwayOrIdleSinceLock = false;
     }
-    hysteresisRemainingSeconds_.set(remainingFollowHysteresis(PresenceDate::fromMillis(services_.runLoop.epochMillis())));
+    PlaygroundWorldPresenceFamily& family = presenceFamily();
+    hysteresisRemainingSeconds_.set(
+        family.followCooldownRemaining(PresenceDate::fromMillis(services_.runLoop.epochMillis())));
 
     const Activity a = activity_.value();
     if (view.is<LocalPetView::Here>()) {
@@ -190,7 +186,7 @@ void PlaygroundWorld::applyLocalView(const LocalPetView& view) {
     } else if (const auto* incoming = view.as<LocalPetView::Incoming>()) {
         suppressDepartureVisualUntil_ = kDistantPast;
         if (isWaitingIncomingBeat_.value() || resumePendingArrival(incoming->reason) || a.isArrival()) return;
-        beginArrival(incoming->from, incoming->reason, arrivalTiming());
+        family.scheduleIncomingEntrance(incoming->from, incoming->reason, family.incomingEntranceDelay());
     } else if (view.is<LocalPetView::Window>() || view.is<LocalPetView::InTransitElsewhere>()) {
         if (touch_.pendingDepartureResume) return;
         cancelActiveDrag();
@@ -199,152 +195,33 @@ void PlaygroundWorld::applyLocalView(const LocalPetView& view) {
                 incomingBeatTask_.cancel();
                 setWaitingIncomingBeat(false);
             } else {
-                departAtOnce();
+                family.leaveDesk();
             }
             return;
         }
         if (a.isArrival()) {
-            departAtOnce();
+            family.leaveDesk();
             return;
         }
         if (a.isDeparture()) {
-            if (a.reason != PetTravelReason::call && a.reason != PetTravelReason::deviceAway) departAtOnce();
+            if (a.reason != PetTravelReason::call && a.reason != PetTravelReason::deviceAway) family.leaveDesk();
             return;
         }
         if (a.isTransit() || a.kind == K::sedentaryStretchPrep) return;
-        showAway();
+        family.leaveDesk();
     } else if (view.is<LocalPetView::VisitingFriend>()) {
         cancelActiveDrag();
         if (isWaitingIncomingBeat_.value() || a.isArrival()) {
-            departAtOnce();
+            family.leaveDesk();
             return;
         }
         if (a.isDeparture() && a.mode == PlaygroundDepartureMode::visitingFriend) return;
         if (didVisitJustLeaveHere(kVisitJustLeftSeconds) && now() >= suppressDepartureVisualUntil_ && userCanWatch()) {
-            startDeparture(PetDeviceKind::iphone, PetTravelReason::call, PlaygroundDepartureMode::visitingFriend);
+            family.startWalkOut(PetDeviceKind::iphone, PetTravelReason::call, PlaygroundDepartureMode::visitingFriend);
             return;
         }
-        if (a.isTransit() || a.kind == K::sedentaryStretchPrep) {
-            departAtOnce();
-            return;
-        }
-        showAway();
+        family.leaveDesk();
     }
-}
-
-void PlaygroundWorld::showAway() {
-    if (isWindowMotionActive()) resetMotionForInterrupt();
-    hideTutorialTip();
-    stopMotionLoopIfIdle();
-    refreshExecutionPowerState();
-    markHitGeometryDirty();
-}
-
-// MARK: - Leaving and coming
-
-void PlaygroundWorld::departAtOnce() {
-    needsVisibleArrival_ = true;
-    cancelStretchArrivalWait();
-    touch_.pendingDepartureResume.reset();
-    touch_.pendingTransitArrivalReason.reset();
-    touch_.pendingStayRequest = false;
-    touch_.collapseStayOnRelease = false;
-    departureHoldTask_.cancel();
-    ++sedentaryPrepGeneration_;
-    sedentaryPrepTask_.cancel();
-    if (activity_.value().kind == K::scruffHeld) {
-        isPetPointerDown_ = false;
-        touch_.heldVelocity = {};
-        dragResetToken_.set(dragResetToken_.value() + 1);
-    }
-    setCrouchPrep(false);
-    setShowPawLandingMarks(false);
-    speechDismissTask_.cancel();
-    setSpokenLine(std::nullopt);
-    hideTutorialTip();
-    abortLocomotion(false);
-    locomotion_.moveLeg.reset();
-    resetWindowMotion(false);
-    resetBodyTransform();
-    setSwingTilt(0);
-    // Off the screen the pet waits at its home spot for its next arrival.
-    const Point home = homeSpotPoint();
-    setPetPos(home);
-    setActivity(K::perchedTop);
-    eventLog_->append("当场离开");
-    stopMotionLoopIfIdle();
-    refreshExecutionPowerState();
-}
-
-void PlaygroundWorld::startDeparture(PetDeviceKind to, PetTravelReason reason, DepartureMode mode) {
-    abortLocomotion(false);
-    locomotion_.moveLeg.reset();
-    resetWindowMotion(false);
-    setCrouchPrep(false);
-    const bool onFloor = petPos_.value().y >= floorY() - kOnFloorTolerancePt;
-    if (onFloor) {
-        setFacingLeft(entersFromLeft());
-        setActivity(Activity::departingRunOff(to, reason, mode));
-    } else {
-        setActivity(Activity::departingHopDown(to, reason, mode));
-    }
-    eventLog_->append("出发去 " + std::string(rawValue(to)) + "（" + std::string(rawValue(reason)) + "）");
-    refreshExecutionPowerState();
-    kickMotionLoop();
-}
-
-double PlaygroundWorld::arrivalTiming() const {
-    const auto& travel = presence_->sharedPresence.value().state.travel;
-    if (touch_.incomingWasGated || !travel) return 0;
-    double total = kArrivalLeadSeconds;
-    if (travel->from == PetDeviceKind::mac) total += std::min(walkInSeconds(), kMaxArrivalWalkInSeconds);
-    const double elapsed =
-        std::max(0.0, secondsBetween(travel->startedAt, PresenceDate::fromMillis(services_.runLoop.epochMillis())));
-    return std::clamp(total - elapsed, 0.0, total);
-}
-
-void PlaygroundWorld::beginArrival(PetDeviceKind from, PetTravelReason reason, double timingSeconds) {
-    ++sedentaryPrepGeneration_;
-    sedentaryPrepTask_.cancel();
-    cancelPresenceTasks();
-    closeTreeCard();
-    speechDismissTask_.cancel();
-    setSpokenLine(std::nullopt);
-    suppressDepartureVisualUntil_ = kDistantPast;
-    setWaitingIncomingBeat(true);
-    incomingBeatTask_ = services_.runLoop.schedule(
-        std::max(timingSeconds, 0.0), weakly([from, reason](PlaygroundWorld& self) { self.walkInArrival(from, reason); }));
-}
-
-void PlaygroundWorld::walkInArrival(PetDeviceKind from, PetTravelReason reason) {
-    incomingBeatTask_.cancel();
-    setWaitingIncomingBeat(false);
-    needsVisibleArrival_ = false;
-    suppressDepartureVisualUntil_ = kDistantPast;
-    abortLocomotion(false);
-    locomotion_.moveLeg.reset();
-    resetWindowMotion(false);
-    const bool left = entersFromLeft();
-    const double beyond = kWalkInBeyondEdgeBodies * petSize();
-    setPetPos({left ? -beyond : canvasSize_.value().width + beyond, floorY()});
-    setFacingLeft(!left);
-    director_->setPresence(PelkoPresence::awake);
-    setActivity(Activity::arrivingClimb(from, reason));
-    eventLog_->append("边走进来（来自 " + std::string(rawValue(from)) + "，" + std::string(rawValue(reason)) + "）");
-    refreshExecutionPowerState();
-    kickMotionLoop();
-}
-
-void PlaygroundWorld::returnAfterTravelTimeout(PetDeviceKind from) {
-    cancelStretchArrivalWait();
-    eventLog_->append("旅行超时：回到猫爬架（原去 " + std::string(rawValue(from)) + "）");
-    abortLocomotion(false);
-    locomotion_.moveLeg.reset();
-    resetWindowMotion(false);
-    const Point home = homeSpotPoint();
-    settleAtSpot(K::perchedTop, true, home.x, home.y);
-    speakArrivalLine(PetTravelReason::timeoutFallback);
-    refreshExecutionPowerState();
 }
 
 }  // namespace nappaw

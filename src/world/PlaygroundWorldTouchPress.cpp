@@ -9,6 +9,7 @@
 #include "motion/MacMotionParamsStore.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/PlaygroundWorldPresenceFamily.hpp"
 
 namespace nappaw {
 
@@ -172,7 +173,7 @@ void PlaygroundWorld::petDragEnded(Point at, bool fromGesture) {
         snapshotFallCandidates();
         if (const auto reason = touch_.pendingTransitArrivalReason) {
             touch_.pendingTransitArrivalReason.reset();
-            speakArrivalLine(*reason);
+            presenceFamily().speakArrivalLine(*reason);
         }
         const bool recent = fired || now() - touch_.lastImmediateScruffReleaseAt <= kImmediateReleaseSeconds;
         std::optional<WindowPerchAnchor> window;

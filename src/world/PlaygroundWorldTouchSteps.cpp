@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "world/PlaygroundWorld.hpp"
+#include "world/PlaygroundWorldPresenceFamily.hpp"
 
 namespace nappaw {
 
@@ -16,9 +17,6 @@ using K = PlaygroundActivity::Kind;
 // arrival radius in points; how far beyond the edge in bodies).
 constexpr double kHopFallbackSpeed = 560;
 constexpr double kHopArrivalRadiusPt = 12;
-constexpr double kRunOffSpeed = 600;
-constexpr double kRunOffArrivalRadiusPt = 10;
-constexpr double kRunOffBeyondEdgeBodies = 0.78;
 // The carried pet's swing: degrees of tilt per point per second of fling, at most this far,
 // a spring of this stiffness and damping; the fling fades to this share per second.
 constexpr double kTiltPerSpeed = 0.022;
@@ -66,21 +64,8 @@ void PlaygroundWorld::stepDepartureHop(double dt) {
     setPetPos(target);
     setFacingLeft(entersFromLeft());
     const Activity a = activity_.value();
+    locomotion_.moveLeg.reset();  // the run-off starts its own leg
     setActivity(Activity::departingRunOff(a.device, a.reason, a.mode));
-}
-
-void PlaygroundWorld::stepDepartureRun(double dt) {
-    // The prerecorded sideways walk-out of a sedentary dispatch comes with the presence
-    // store's walk-out; until then every walk-out runs.
-    const Activity a = activity_.value();
-    const double body = petSize();
-    const bool left = entersFromLeft();
-    const Point target{
-        left ? -kRunOffBeyondEdgeBodies * body : canvasSize_.value().width + kRunOffBeyondEdgeBodies * body,
-        petPos_.value().y};
-    if (!walkToward(target, kRunOffSpeed, kRunOffArrivalRadiusPt, dt)) return;
-    if (a.mode == PlaygroundDepartureMode::x2SedentaryDispatch) commitX2Remind(true);
-    beginDeparture();
 }
 
 void PlaygroundWorld::stepWandPouncePrep(double dt) {

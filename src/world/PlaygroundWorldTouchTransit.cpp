@@ -4,6 +4,7 @@
 // decided while the pet is held or falls, and the end of a held fall on the floor.
 #include "characters/PetMarkLog.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/PlaygroundWorldPresenceFamily.hpp"
 
 namespace nappaw {
 
@@ -114,7 +115,7 @@ bool PlaygroundWorld::resumePendingArrival(PetTravelReason reason) {
         if (kind == K::scruffHeld) {
             touch_.pendingTransitArrivalReason = reason;
         } else {
-            speakArrivalLine(reason);
+            presenceFamily().speakArrivalLine(reason);
         }
     }
     if (presence_->localView().is<LocalPetView::Incoming>()) {
@@ -167,12 +168,15 @@ void PlaygroundWorld::abortFall() {
 // MARK: - Neighbours not built yet
 
 void PlaygroundWorld::beginDeparture() {
-    // The walk-out and its travel come with the presence store. Until then no travel is
-    // known here, so nothing carries the pet away: a departure asked for ends with the pet
-    // going back to its tree.
-    if (!activity_.value().isDeparture()) return;
-    setActivity(K::returningToTree);
-    kickMotionLoop();
+    // A walk-out still on the screen is tucked away: the pet is gone from this desk.
+    if (activity_.value().isDeparture()) {
+        presenceFamily().leaveDesk();
+        return;
+    }
+    // A pet let go after a stay that failed walks out for the travel that is under way.
+    const auto& travel = presence_->sharedPresence.value().state.travel;
+    if (!travel || !presence_->isLeavingThisDevice()) return;
+    presenceFamily().startWalkOut(travel->to, travel->reason, PlaygroundDepartureMode::normal);
 }
 
 }  // namespace nappaw

@@ -12,6 +12,7 @@
 #include "characters/PetMarkLog.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/PlaygroundWorldPresenceFamily.hpp"
 
 namespace nappaw {
 
@@ -27,23 +28,6 @@ constexpr double kWakeRateMin = 0.8;
 constexpr double kWakeRateMax = 2.5;
 
 }  // namespace
-
-// MARK: - The sleepy line
-
-void PlaygroundWorld::showSleepyTypingLine(std::string text, double seconds) {
-    if (isShowingWandTutorial_.value()) return;
-    speechDismissTask_.cancel();
-    spokenLineIsSleepy_.set(true);
-    spokenLineOpacity_.set(1.0);
-    setSpokenLine(text);
-    eventLog_->append("typing: sleep stay bubble shown");
-    speechDismissTask_ = services_.runLoop.schedule(seconds, weakly([text](PlaygroundWorld& self) {
-        if (self.spokenLine_.value() != text) return;
-        self.setSpokenLine(std::nullopt);
-        self.spokenLineIsSleepy_.set(false);
-        self.spokenLineOpacity_.set(1.0);
-    }));
-}
 
 // MARK: - Staying asleep
 
@@ -78,8 +62,8 @@ void PlaygroundWorld::typingSleepStay() {
 
     typingSleepStayBubbleTask_ = services_.runLoop.schedule(0.25, weakly([](PlaygroundWorld& self) {
         if (self.director_->presence().value() != PelkoPresence::dozing) return;
-        self.showSleepyTypingLine(localized("我继续睡了，你先自己打吧", "睡着时用户打字且 77 选择继续睡的困倦气泡台词"),
-                                  2.8);
+        self.presenceFamily().showSleepyStayBubble(
+            localized("我继续睡了，你先自己打吧", "睡着时用户打字且 77 选择继续睡的困倦气泡台词"), 2.8);
     }));
 }
 

@@ -10,6 +10,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "world/LocalizedFormat.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/PlaygroundWorldPresenceFamily.hpp"
 #include "world/PlaygroundWorldWandReaction.hpp"
 
 namespace nappaw {
@@ -376,20 +377,7 @@ void PlaygroundWorld::gazeAtWand(double dx, double dy) {
     if (gaze != petGaze_.value()) setPetGaze(gaze);
 }
 
-void PlaygroundWorld::wandTutorialCaught() {
-    if (isBenchMode() || tutorialCompleted_.value()) return;
-    setTutorialCompleted(true);
-    hideTutorialTip();
-    presence_->addSnack();
-    std::string_view key = "Alt";
-    switch (wandInput_->modifierKey().value()) {
-        case WandModifierKey::option: key = "Alt"; break;
-        case WandModifierKey::control: key = "Ctrl"; break;
-        case WandModifierKey::command: key = "Super"; break;
-        case WandModifierKey::shift: key = "Shift"; break;
-    }
-    showPetSpeech(localizedFormat("抓到了！下次还按 %@ 叫我。", "宠物台词：首次逗猫棒教程扑中完成奖励", {key}));
-}
+void PlaygroundWorld::wandTutorialCaught() { presenceFamily().speakWandTutorialReward(); }
 
 // MARK: - Conductor
 

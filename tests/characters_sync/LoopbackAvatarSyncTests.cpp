@@ -45,7 +45,7 @@ TEST(LoopbackAvatarSync, InstallsADeliveredPackAndRemovesAWithdrawnOne) {
     server.on("GET", "/v1/avatar/download/t-manifest", Reply{200, pack.manifest, "application/json"});
     server.on("GET", "/v1/avatar/download/t-archive", Reply{200, pack.archive, "application/zip"});
 
-    KeyringCloudSyncAccess account(app.keyring, app.standard);
+    synctest::KeyringAccess account(app.keyring, app.standard);
     MacCustomAvatarSync::Services services{runLoop, transport, app.store(), account};
     services.baseURL = [&] { return ServerURL::parse(server.baseURL()); };
     services.temporaryFolder = tmp.path() / "tmp";

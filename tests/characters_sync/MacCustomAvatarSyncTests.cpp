@@ -151,7 +151,7 @@ protected:
     FakeServer server;
     FakeHttpTransport http{loop, tmp.path()};
     synctest::AppSide app{loop, root()};
-    KeyringCloudSyncAccess account{app.keyring, app.standard};
+    synctest::KeyringAccess account{app.keyring, app.standard};
     std::optional<std::string> baseURL = std::string(kBase);
     std::vector<bool> syncingChanges;
     Subscription syncingSubscription;
@@ -441,7 +441,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PreconditionCase{"UnparsableBaseURL", [](auto& url, auto&) { url = "not a url"; }},
                       PreconditionCase{"CloudSyncPaused",
                                        [](auto&, synctest::AppSide& a) {
-                                           a.standard.setBool(KeyringCloudSyncAccess::kCloudSyncPausedKey, true);
+                                           a.standard.setBool(MacPresenceStore::kCloudSyncPausedKey, true);
                                        }},
                       PreconditionCase{"NoKeyAtAll",
                                        [](auto&, synctest::AppSide& a) {

@@ -77,7 +77,7 @@ std::string listBody(const std::vector<ServedPack>& packs) {
     return nlohmann::ordered_json{{"packs", list}}.dump();
 }
 
-AppSide::AppSide(RunLoop& runLoop, const fs::path& root) : identity(*FriendsIdentity::generate()), runLoop_(runLoop) {
+AppSide::AppSide(RunLoop& runLoop, const fs::path& root) : identity(*FriendsIdentity::generate()) {
     testing::SecretWatch::shared().watchKey(identity.signing.raw().unprotectedCopy());
     testing::SecretWatch::shared().watchKey(identity.box.raw().unprotectedCopy());
     if (!identity.save(keyring, IdentityLocation::account(std::nullopt))) throw std::logic_error("identity not saved");

@@ -11,8 +11,10 @@
 #include "base/Defaults.hpp"
 #include "base/NotificationCenter.hpp"
 #include "characters/packs/CustomAvatarStore.hpp"
+#include "characters/sync/CloudSyncAccess.hpp"
 #include "characters_packs/PackFixtures.hpp"
 #include "platform/fake/MemorySecretStore.hpp"
+#include "presence/store/MacPresenceStore.hpp"
 #include "server/FriendsIdentity.hpp"
 
 namespace nappaw::synctest {
@@ -58,9 +60,25 @@ public:
     int didChangeCount = 0;
 
 private:
-    RunLoop& runLoop_;
     Subscription didChange_;
     std::unique_ptr<CustomAvatarStore> store_;
+};
+
+// The account side as the app answers it: the presence store's signer and pause rules over
+// a keyring and the standard defaults.
+class KeyringAccess final : public CloudSyncAccess {
+public:
+    KeyringAccess(SecretStore& keyring, const Defaults& standard) : keyring_(keyring), standard_(standard) {}
+    bool isCloudSyncPaused() const override {
+        return MacPresenceStore::isCloudSyncPaused(&keyring_, std::nullopt, standard_, FriendsConfig::production());
+    }
+    std::optional<PelkoAuthSigner> makeSigner(const FriendsConfig& config) const override {
+        return MacPresenceStore::makeSigner(&keyring_, std::nullopt, config);
+    }
+
+private:
+    SecretStore& keyring_;
+    const Defaults& standard_;
 };
 
 }  // namespace nappaw::synctest

@@ -21,12 +21,12 @@
 #include "den/settings/desk/MacDenDeskSettings.hpp"
 #include "den/settings/desk/MacDeskOwners.hpp"
 #include "menubar/icon/MacDockIconManager.hpp"
-#include "menubar/interim/MacPresenceExtras.hpp"
 #include "platform/fake/FakeColorScheme.hpp"
 #include "platform/fake/FakeLoginItem.hpp"
 #include "platform/fake/FakeReduceMotionSetting.hpp"
 #include "platform/fake/FakeTrackpadHaptics.hpp"
 #include "platform/fake/ManualRunLoop.hpp"
+#include "presence/store/MacPresenceStore.hpp"
 #include "base/Calendar.hpp"
 #include "wellness/AppGroupSuite.hpp"
 #include "wellness/ReminderSettings.hpp"
@@ -72,7 +72,7 @@ public:
     std::string petName() const override { return name; }
     void setPetName(std::string_view draft) override {
         calls.push_back("setPetName(" + std::string(draft) + ")");
-        name = MacPresenceExtras::normalizedPetName(draft);
+        name = MacPresenceStore::normalizedPetName(draft);
     }
 
     Published<bool> passThrough{false};

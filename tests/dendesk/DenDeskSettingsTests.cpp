@@ -137,56 +137,6 @@ TEST(DenDeskPetName, ASectionThatGoesAwayClearsTheConfirmation) {
     rig.loop.advance(5);
 }
 
-// The interim presence store's side of the save: the rule and where the name is kept.
-struct NameStoreRig {
-    ManualRunLoop loop;
-    MemoryDefaults standard;
-    AppGroupSuite suites{standard, std::make_unique<MemoryDefaults>()};
-    test::DeskCountingCenter center;
-    WidgetReloadCoordinator reloads{suites, loop, center};
-    WidgetContext widgets{suites, Calendar::fixed("UTC"), reloads};
-    HerePresence presence{"77"};
-    MacPresenceExtras extras{presence, widgets, loop};
-};
-
-TEST(DenDeskPetName, TheStoreKeepsAChangedNameInBothSuitesAndAnswersIt) {
-    NameStoreRig rig;
-    rig.extras.setPetName("  年糕\n");
-    EXPECT_EQ(rig.extras.petName(), "年糕");
-    EXPECT_EQ(rig.suites.appGroupDefaults().string("pet.name.v1"), "年糕");
-    EXPECT_EQ(rig.standard.string("pet.name.v1"), "年糕");
-    EXPECT_EQ(ReminderSettings::petName(rig.suites.appGroupDefaults(), rig.suites), "年糕");
-    // The widgets show it, and were asked to reload.
-    EXPECT_EQ(WidgetSnapshot::build(rig.widgets, rig.loop.epochMillis(), WidgetHost::mac, rig.suites.appGroupDefaults())
-                  .petName,
-              "年糕");
-    EXPECT_GT(rig.center.reloads, 0);
-
-    // The same name again writes nothing.
-    rig.standard.remove("pet.name.v1");
-    rig.extras.setPetName("年糕 ");
-    EXPECT_EQ(rig.standard.string("pet.name.v1"), std::nullopt);
-
-    // The default name is a name like any other once it differs.
-    rig.extras.setPetName(" ");
-    EXPECT_EQ(rig.extras.petName(), "77");
-    EXPECT_EQ(rig.suites.appGroupDefaults().string("pet.name.v1"), "77");
-}
-
-TEST(DenDeskPetName, WithoutAnAppGroupTheStandardSuiteKeepsIt) {
-    ManualRunLoop loop;
-    MemoryDefaults standard;
-    AppGroupSuite suites{standard, nullptr};
-    test::DeskCountingCenter center;
-    WidgetReloadCoordinator reloads{suites, loop, center};
-    WidgetContext widgets{suites, Calendar::fixed("UTC"), reloads};
-    HerePresence presence{"团子"};
-    MacPresenceExtras extras{presence, widgets, loop};
-    extras.setPetName("77");
-    EXPECT_EQ(standard.string("pet.name.v1"), "77");
-    EXPECT_EQ(extras.petName(), "77");
-}
-
 // MARK: launch at login
 
 struct LaunchCase {

@@ -39,7 +39,7 @@ public:
     }
     void setPetName(std::string name) { petName_ = std::move(name); }
     // Answers the oldest claim.
-    void answerClaim(std::expected<void, FriendsError> result) {
+    void answerClaim(std::expected<void, ServerCallError> result) {
         auto done = std::move(pendingClaims.front());
         pendingClaims.erase(pendingClaims.begin());
         done(result);

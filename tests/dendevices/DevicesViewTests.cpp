@@ -1,6 +1,6 @@
 // The devices card and its device row offscreen: pixel probes of the screens with and
-// without pictures, the card's states, and the clipboard action of the QR sheet over the
-// interim store, plus the clipboard backend.
+// without pictures, the card's states, and the QR sheet over the presence store (a scanned
+// code, the clipboard action), plus the clipboard backend.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -19,12 +19,11 @@
 #include "base/Calendar.hpp"
 #include "den/settings/devices/MacDeviceRowGeometry.hpp"
 #include "den/settings/devices/MacDevicesSection.hpp"
-#include "den/settings/devices/MacPresenceExtrasDevices.hpp"
+#include "den/settings/devices/MacPresenceStoreDevices.hpp"
 #include "den/settings/devices/view/MacDeviceRowView.hpp"
 #include "den/settings/devices/view/MacDevicesSectionView.hpp"
 #include "den/settings/devices/view/MacDevicesQRPairingSheet.hpp"
 #include "linux/QtClipboard.hpp"
-#include "menubar/interim/MacPresenceExtras.hpp"
 #include "paper/view/MacKitButtons.hpp"
 #include "paper/view/MacSquishSwitch.hpp"
 #include "platform/fake/FakeClipboard.hpp"
@@ -36,6 +35,7 @@
 #include "wellness/WidgetSnapshot.hpp"
 #include "wellness/WidgetTimelineCenter.hpp"
 #include "DevicesFakes.hpp"
+#include "../presence_store/StoreFixture.hpp"
 #include "support/QtWidgetTesting.hpp"
 
 namespace nappaw {
@@ -241,48 +241,92 @@ TEST_F(DevicesCardTest, CardFollowsTheStoreAndTheClaim) {
     EXPECT_FALSE(view().reconnectButton()->isHidden());
 }
 
-// ---- the sheet's clipboard action over the interim store ----------------------------------
+// ---- the QR sheet over the presence store ---------------------------------------------------
 
-class DevicesSheetTest : public ::testing::Test {
+class DevicesSheetTest : public store_testing::StoreFixture {
 protected:
     DevicesSheetTest() {
-        MacQRPairingFlow::Services services{.runLoop = loop,
-                                            .http = http,
+        // Nobody has scanned the code yet; the relay's other traffic gets a plain 200.
+        transport.setResponder([this](const HttpRequest& r) -> std::optional<FakeHttpTransport::Answer> {
+            if (r.url.find("/v1/devices/links/") == std::string::npos) return HttpResponse{200, {}, "{}"};
+            if (!claimedBy) return HttpResponse{404, {}, R"({"error":"not_found"})"};
+            return HttpResponse{200, {}, R"({"owner":")" + *claimedBy + R"(","deviceId":"relay-id"})"};
+        });
+        make();
+        devices = std::make_unique<MacPresenceStoreDevices>(*store);
+        watch = devices->subscribeChanges([this] { ++changes; });
+        section = std::make_unique<MacDevicesSection>(MacDevicesSection::Inputs{*devices, clipboard, den.state});
+        card = std::make_unique<MacDevicesSectionView>(*section, PaperEnvironment{});
+        MacQRPairingFlow::Services services{.runLoop = runLoop,
+                                            .http = transport,
                                             .hostName = hostName,
-                                            .config = FriendsConfig{std::nullopt, "production"},
-                                            .localDevice = [] { return QRPairingLocalDevice{"mac-1", "Mac"}; },
-                                            .completeLinkPairing = {},
-                                            .activateIdentity = {},
+                                            .config = FriendsConfig{ServerURL::parse("http://127.0.0.1:9/"),
+                                                                    "production"},
+                                            .localDevice = {},
+                                            .adoptDeviceKey = {},
+                                            .finishPairing = {},
                                             .playCue = qrPairingCues([this](MacHapticCue cue) { cues.push_back(cue); })};
-        wireQRPairingStore(services, store);
+        wireQRPairingStore(services, *store);
         QWidget* made = devicesQRPairingSheetMaker(std::move(services), PaperEnvironment{})(
-            section, [this] { section.dismissQRPairingSheet(); }, nullptr);
+            *section, [this] { section->dismissQRPairingSheet(); }, nullptr);
         sheet.reset(dynamic_cast<MacQRPairingSheet*>(made));
         den.state.showQRPairingSheet.set(true);
     }
+    ~DevicesSheetTest() override {
+        sheet.reset();
+        card.reset();
+        section.reset();
+        watch = Subscription();
+        devices.reset();
+        // A stopped LAN peer's last step waits on the run loop: run it while the fakes live.
+        store.reset();
+        runLoop.runPending();
+    }
 
-    ManualRunLoop loop;
-    FakeHttpTransport http{loop};
-    FakeHostName hostName;
+    std::optional<std::string> claimedBy;
     std::vector<MacHapticCue> cues;
     DevicesDenState den;
-    UnavailableWidgetTimelineCenter timelines;
-    WidgetReloadCoordinator reloads{den.suites, loop, timelines};
-    WidgetContext widgets{den.suites, Calendar::fixed("UTC0"), reloads};
-    HerePresence here;
-    MacPresenceExtras store{here, widgets, loop};
-    MacPresenceExtrasDevices devices{store};
     FakeClipboard clipboard;
-    MacDevicesSection section{MacDevicesSection::Inputs{devices, clipboard, den.state}};
-    MacDevicesSectionView card{section, PaperEnvironment{}};
+    std::unique_ptr<MacPresenceStoreDevices> devices;
+    Subscription watch;
+    int changes = 0;
+    std::unique_ptr<MacDevicesSection> section;
+    std::unique_ptr<MacDevicesSectionView> card;
     std::unique_ptr<MacQRPairingSheet> sheet;
 };
+
+TEST_F(DevicesSheetTest, AScannedCodeStoresTheKeyWithItsOwnerAndPairsWithIt) {
+    ASSERT_NE(sheet, nullptr);
+    sheet->show();
+    ASSERT_TRUE(sheet->flow().link().value().has_value());
+    // The code carries this computer's device id from the store's presence.
+    EXPECT_NE(sheet->flow().link().value()->find("d=" + std::string(store_testing::kLocalId)), std::string::npos);
+    runLoop.advance(2);
+    EXPECT_FALSE(PelkoDeviceKeyStore{}.load(secrets).has_value());
+
+    claimedBy = "acct-phone";
+    const int before = changes;
+    runLoop.advance(2);
+    runLoop.runPending();
+    EXPECT_TRUE(sheet->flow().isPaired().value());
+    const auto key = PelkoDeviceKeyStore{}.load(secrets);
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(key->ownerID, std::optional<std::string>("acct-phone"));
+    // The follow-up put the key to use: the relay signs with it, and the card shows it paired.
+    ASSERT_TRUE(store->activeIdentityID().has_value());
+    EXPECT_TRUE(store->activeIdentityID()->starts_with("dev:"));
+    EXPECT_TRUE(devices->facts().isCloudPaired);
+    EXPECT_GT(changes, before);
+    EXPECT_EQ(cues.back(), MacHapticCue::drinkLogged);
+    runLoop.advance(MacQRPairingFlow::closeDelaySeconds);
+    EXPECT_FALSE(den.state.showQRPairingSheet.value());
+}
 
 TEST_F(DevicesSheetTest, EmptyClipboardDismissesTheSheetAndSaysSo) {
     EXPECT_EQ(sheet->clipboardButton().accessibleName().toStdString(), "已有配对码？从剪贴板配对");
     clickMiddle(sheet->clipboardButton());
     EXPECT_FALSE(den.state.showQRPairingSheet.value());
-    EXPECT_EQ(card.subtitleLabel().text().toStdString(), "剪贴板里还没有配对码。");
+    EXPECT_EQ(card->subtitleLabel().text().toStdString(), "剪贴板里还没有配对码。");
     EXPECT_FALSE(den.state.isClaimingPair.value());
 }
 
@@ -290,11 +334,11 @@ TEST_F(DevicesSheetTest, PlainWordEndsWithTheFailureLine) {
     clipboard.setPlainText("hello");
     clickMiddle(sheet->clipboardButton());
     EXPECT_TRUE(den.state.isClaimingPair.value());
-    EXPECT_EQ(card.scanButton()->title(), "连接中…");
-    loop.runPending();
+    EXPECT_EQ(card->scanButton()->title(), "连接中…");
+    runLoop.runPending();
     EXPECT_FALSE(den.state.isClaimingPair.value());
-    EXPECT_EQ(card.subtitleLabel().text().toStdString(), "配对没成功，可在手机上重新生成一次再试。");
-    EXPECT_TRUE(card.scanButton()->isEnabled());
+    EXPECT_EQ(card->subtitleLabel().text().toStdString(), "配对没成功，可在手机上重新生成一次再试。");
+    EXPECT_TRUE(card->scanButton()->isEnabled());
 }
 
 TEST_F(DevicesSheetTest, CloseButtonOnlyDismisses) {

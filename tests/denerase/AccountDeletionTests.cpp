@@ -1,6 +1,5 @@
 // The erase row's modes and texts, the confirmation's flags, one erase at a
-// time and its outcome lines, over a steered store; and the interim store's
-// local erase over real suites.
+// time and its outcome lines, over a steered store.
 #include <gtest/gtest.h>
 
 #include <expected>
@@ -8,16 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "base/Calendar.hpp"
 #include "den/settings/erase/MacAccountDeletion.hpp"
-#include "den/settings/erase/MacPresenceExtrasErase.hpp"
 #include "denerase/EraseFakes.hpp"
-#include "menubar/interim/MacPresenceExtras.hpp"
-#include "platform/fake/ManualRunLoop.hpp"
-#include "wellness/WidgetReloadCoordinator.hpp"
-#include "wellness/WidgetSnapshot.hpp"
-#include "wellness/WidgetTimelineCenter.hpp"
-#include "world/PlaygroundPresence.hpp"
 
 namespace nappaw {
 namespace {
@@ -180,84 +171,6 @@ TEST(DeletionLifetimeTest, TheEraseOutlivesTheRow) {
     presence.answer(false);
     EXPECT_EQ(den.state.accountDeleteMessage.value(), "已清空账号与本机数据。");
     EXPECT_FALSE(den.state.isDeletingAccount.value());
-}
-
-// The interim store: no signer, so the erase clears today's counts of the day
-// record.
-class InterimEraseTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const std::int64_t now = loop.epochMillis();
-        WidgetSnapshot::update(widgets, suites.appGroupDefaults(), now, false, [&](WidgetDraft& draft) {
-            draft.recordDrink(std::nullopt, 8, 3, 750, now);
-            draft.recordStand(2, 12, false, std::nullopt);
-        });
-        WidgetSnapshot::recordStretchSet(widgets, suites.appGroupDefaults(), now, false, 4);
-        const MacTodayTally before = store.localTallies(now);
-        ASSERT_EQ(before.drink, 3);
-        ASSERT_EQ(before.stretch, 4);
-    }
-
-    ManualRunLoop loop;
-    MemoryDefaults defaults;
-    AppGroupSuite suites{defaults, std::make_unique<MemoryDefaults>()};
-    UnavailableWidgetTimelineCenter timelines;
-    WidgetReloadCoordinator reloads{suites, loop, timelines};
-    WidgetContext widgets{suites, Calendar::fixed("UTC0"), reloads};
-    HerePresence presence{"团子"};
-    MacPresenceExtras store{presence, widgets, loop};
-    MacPresenceExtrasErase erase{store};
-};
-
-TEST_F(InterimEraseTest, LocalEraseClearsTheDayAndAnswersLater) {
-    EXPECT_FALSE(erase.hasSigner());
-    EXPECT_FALSE(erase.signsWithAccountIdentity());
-    int cleared = 0;
-    store.setOnLocalRecordsCleared([&] { ++cleared; });
-
-    std::optional<std::expected<bool, FriendsError>> result;
-    erase.deleteAccountAndLocalData([&](std::expected<bool, FriendsError> r) { result = r; });
-    EXPECT_FALSE(result) << "answered before returning";
-    loop.runPending();
-    ASSERT_TRUE(result);
-    ASSERT_TRUE(result->has_value());
-    EXPECT_FALSE(**result) << "not a device-key disconnect";
-    EXPECT_EQ(cleared, 1);
-
-    const MacTodayTally after = store.localTallies(loop.epochMillis());
-    EXPECT_EQ(after.stand, 0);
-    EXPECT_EQ(after.stretch, 0);
-    EXPECT_EQ(after.drink, 0);
-    EXPECT_EQ(after.waterML, 0);
-}
-
-TEST_F(InterimEraseTest, TheRowEndsWithTheLocalLine) {
-    EraseDenState den;
-    MacAccountDeletion deletion(erase, den.state);
-    EXPECT_EQ(deletion.row().title, "重置本机记录");
-    deletion.confirmAccountDeletion();
-    loop.runPending();
-    EXPECT_EQ(den.state.accountDeleteMessage.value(), "已清空账号与本机数据。");
-    EXPECT_EQ(store.localTallies(loop.epochMillis()).drink, 0);
-}
-
-TEST(InterimEraseWithoutLoopTest, FailsAndKeepsTheDay) {
-    MemoryDefaults defaults;
-    AppGroupSuite suites{defaults, std::make_unique<MemoryDefaults>()};
-    ManualRunLoop reloadLoop;
-    UnavailableWidgetTimelineCenter timelines;
-    WidgetReloadCoordinator reloads{suites, reloadLoop, timelines};
-    WidgetContext widgets{suites, Calendar::fixed("UTC0"), reloads};
-    const std::int64_t now = reloadLoop.epochMillis();
-    WidgetSnapshot::recordStretchSet(widgets, suites.appGroupDefaults(), now, false, 2);
-    HerePresence presence{"团子"};
-    MacPresenceExtras store{presence, widgets};
-
-    std::optional<std::expected<bool, FriendsError>> result;
-    store.deleteAccountAndLocalData([&](std::expected<bool, FriendsError> r) { result = r; });
-    ASSERT_TRUE(result);
-    EXPECT_FALSE(result->has_value());
-    EXPECT_EQ(store.localTallies(now).stretch, 2);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ public:
     void deleteAccountAndLocalData(EraseDone done) override { pending.push_back(std::move(done)); }
 
     // Answers the oldest erase.
-    void answer(std::expected<bool, FriendsError> result) {
+    void answer(std::expected<bool, ServerCallError> result) {
         auto done = std::move(pending.front());
         pending.erase(pending.begin());
         done(result);

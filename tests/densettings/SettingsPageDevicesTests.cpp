@@ -76,8 +76,8 @@ protected:
                                        .hostName = hostName,
                                        .config = FriendsConfig{std::nullopt, "production"},
                                        .localDevice = [] { return QRPairingLocalDevice{"mac-1", "Mac"}; },
-                                       .completeLinkPairing = {},
-                                       .activateIdentity = {},
+                                       .adoptDeviceKey = {},
+                                       .finishPairing = {},
                                        .playCue = {}},
             PaperEnvironment{&loop, &reduceMotion, nullptr, nullptr});
     }

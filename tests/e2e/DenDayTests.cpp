@@ -105,10 +105,13 @@ protected:
         return control(wanted, *frame);
     }
 
-    // The popover's own description: the status line it paints.
+    // The status line the popover paints: its own description gives the place first, then it.
     std::optional<std::string> popoverStatus() {
-        for (const auto& c : showingControls(lumaro->pid(), named("Lumaro")))
-            if (!c.description.empty()) return c.description;
+        static const std::string separator = "，";
+        for (const auto& c : showingControls(lumaro->pid(), named("Lumaro"))) {
+            const auto at = c.description.find(separator);
+            if (at != std::string::npos) return c.description.substr(at + separator.size());
+        }
         return std::nullopt;
     }
 

@@ -73,6 +73,8 @@ constexpr const char* kQuickDrink = "喝了 ";
 // Stored keys.
 constexpr const char* kLanguagesKey = "AppleLanguages";
 constexpr const char* kTodayKey = "pelko.today.v1";
+// The drinks this computer recorded today, by event (the account's day record the erase removes).
+constexpr const char* kLocalDrinksKey = "mac.localDrinkML.v1";
 // The den as tall as it goes, narrow enough to stay clear of the furniture at the screen's
 // right end, and where it is put.
 constexpr int kDenWidth = 1000, kDenHeight = 940;
@@ -86,6 +88,17 @@ constexpr int kMostNotches = 40;
 constexpr int kNotchWaitMs = 1500;
 
 // The day record's water, from whichever suite of the home holds it.
+// Whether any suite of the app holds `key`.
+bool storedKey(const std::filesystem::path& home, const std::string& key) {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(home / "config" / "lumaro", ignored)) {
+        if (entry.path().extension() != ".json") continue;
+        const auto suite = readJson(entry.path());
+        if (suite.is_object() && suite.contains(key)) return true;
+    }
+    return false;
+}
+
 std::optional<std::int64_t> storedWater(const std::filesystem::path& home) {
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator(home / "config" / "lumaro", ignored)) {
@@ -392,14 +405,15 @@ TEST_F(DeskTabs, TheAboutWindowOpensOnceAndTheLocalEraseAsksFirst) {
     EXPECT_FALSE(denShows(kErased));
     EXPECT_EQ(storedWater(lumaro->home()), std::optional<std::int64_t>(drunk));
 
-    // Confirmed: the day is cleared and the row says so.
+    // Confirmed: the account's day records of this computer go and the row says so.
+    ASSERT_TRUE(storedKey(lumaro->home(), kLocalDrinksKey)) << "the drink left no local record";
     ASSERT_TRUE(pressInDen(*window, kEraseButton));
     ASSERT_TRUE(until([&] { return (confirm = showingControl(appPid(), named(kConfirmErase))).has_value(); }))
         << "no alert" << context();
     ASSERT_TRUE(press(*confirm));
     EXPECT_TRUE(until([&] { return denShows(kErased); })) << "no " << kErased << context();
-    EXPECT_TRUE(until([&] { return storedWater(lumaro->home()).value_or(0) == 0; }))
-        << "water " << storedWater(lumaro->home()).value_or(-1) << " after the erase";
+    EXPECT_TRUE(until([&] { return !storedKey(lumaro->home(), kLocalDrinksKey); }))
+        << "the local drink record stayed after the erase";
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The stand-ins the tray reads until the fish wallet, the updater and the presence store
-// arrive: the updater's badge and strip rules, the fish pill's text and the place label.
+// The stand-ins the tray reads until the fish wallet and the updater arrive: the updater's
+// badge and strip rules and the fish pill's text.
 #include "MenuModelFixture.hpp"
 #include "menubar/interim/FishPrice.hpp"
 
@@ -56,26 +56,6 @@ TEST(MenuInterim, TheFishPillShowsItsCustomTextElseTheAmount) {
     pill.customText = "0/0";
     EXPECT_EQ(pill.text(), "0/0");
 }
-
-struct PlaceCase {
-    MacPetLocation location;
-    const char* label;
-};
-
-class PlaceLabel : public MenuModelTest, public ::testing::WithParamInterface<PlaceCase> {};
-
-TEST_P(PlaceLabel, NamesWhereThePresenceSaysThePetIs) {
-    presence.setLocation(GetParam().location);
-    EXPECT_EQ(extras.locationLabel(), GetParam().label);
-    EXPECT_FALSE(extras.isCloudPaired());
-}
-
-INSTANTIATE_TEST_SUITE_P(Places, PlaceLabel,
-                         ::testing::Values(PlaceCase{MacPetLocation::mac, "电脑"},
-                                           PlaceCase{MacPetLocation::otherMac, "电脑"},
-                                           PlaceCase{MacPetLocation::watch, "手腕"},
-                                           PlaceCase{MacPetLocation::iphone, "在家"},
-                                           PlaceCase{MacPetLocation::traveling, "在家"}));
 
 }  // namespace
 }  // namespace nappaw::test

@@ -67,7 +67,8 @@ void MenuModelTest::build() {
                                                                            .suites = suites,
                                                                            .fish = fish,
                                                                            .updater = updater,
-                                                                           .presenceExtras = extras});
+                                                                           .presenceStore = *storeParts.store,
+                                                                           .calendar = calendar});
 }
 
 void MenuModelTest::storeSettings(const std::function<void(ReminderSettings&)>& edit) {

@@ -1,7 +1,7 @@
 #pragma once
 // A headless world with the tray's model over it: manual run loop, memory defaults (the
-// standard suite and an app-group suite of its own), a presence the tests move, the empty
-// fish wallet and the idle updater.
+// standard suite and an app-group suite of its own), a presence the tests move, a presence
+// store, the empty fish wallet and the idle updater.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,7 +20,6 @@
 #include "menubar/MacMenuModel.hpp"
 #include "menubar/interim/MacDirectUpdater.hpp"
 #include "menubar/interim/MacFishStore.hpp"
-#include "menubar/interim/MacPresenceExtras.hpp"
 #include "platform/fake/FakeMovieService.hpp"
 #include "platform/fake/FakeReduceMotionSetting.hpp"
 #include "platform/fake/FakeSystemIdle.hpp"
@@ -32,6 +31,7 @@
 #include "wellness/WidgetTimelineCenter.hpp"
 #include "world/PlaygroundPresence.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "../wellwire/TestPresenceStore.hpp"
 
 namespace nappaw::test {
 
@@ -108,7 +108,8 @@ protected:
 
     MacFishStore fish;
     MacDirectUpdater updater;
-    MacPresenceExtras extras{presence, widgets};
+    // The presence store the tray reads beside the world's presence (place words, tallies).
+    TestPresenceStore storeParts{loop, widgets, notifications};
     std::unique_ptr<MacMenuModel> menuModel;
 
     int publishes = 0;

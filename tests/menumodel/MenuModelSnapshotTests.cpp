@@ -163,6 +163,8 @@ TEST_F(SnapshotTest, TheDotIsHollowWhileThePetIsAwayHiddenOrAwaited) {
     EXPECT_EQ(snap().awayPlaceLabel, "电脑");
 
     presence.setLocation(MacPetLocation::watch);
+    storeParts.moveTo(PetLocation::watch, "watch-1", PetDeviceKind::watch, 5,
+                      PresenceDate::fromMillis(loop.epochMillis()));
     loop.runPending();
     EXPECT_EQ(snap().title, "○ 77");
     EXPECT_FALSE(snap().isOnMac);

@@ -88,13 +88,13 @@ TEST_F(PairingLoopbackTest, TheSheetsFlowPollsUntilThePhoneClaimsItsLink) {
             .hostName = hostName,
             .config = config(),
             .localDevice = [] { return QRPairingLocalDevice{"mac-device-1", "Mac"}; },
-            .completeLinkPairing = [&](const PelkoDeviceKey& key,
-                                       const std::string& owner) -> std::expected<void, FriendsError> {
+            .adoptDeviceKey = [&](const PelkoDeviceKey& key,
+                                  const std::string& owner) -> std::expected<void, FriendsError> {
                 SecretWatch::shared().watchKey(key.signing.raw().view());
                 stored.emplace(Base64::encodeUrl(key.signing.rawPublicKey()), owner);
                 return {};
             },
-            .activateIdentity = {},
+            .finishPairing = {},
             .playCue = {}},
         [&] { ++dismissals; }, [] {}};
     flow.startPairing();

@@ -34,14 +34,14 @@ protected:
             .hostName = hostName,
             .config = FriendsConfig{ServerURL::parse("https://relay.example.test/"), "production"},
             .localDevice = [] { return QRPairingLocalDevice{"mac-device-1", "Registered Mac"}; },
-            .completeLinkPairing =
+            .adoptDeviceKey =
                 [this](const PelkoDeviceKey& key, const std::string& owner) -> std::expected<void, FriendsError> {
                 stored.emplace_back(Base64::encodeUrl(key.signing.rawPublicKey()), owner);
                 storedDeviceIds.push_back(key.deviceID);
                 if (refuseStore) return std::unexpected(FriendsError::keychain(-1));
                 return {};
             },
-            .activateIdentity = [this] { ++activations; },
+            .finishPairing = [this] { ++activations; },
             .playCue = [this](QRPairingCue cue) { cues.push_back(cue); }};
     }
 

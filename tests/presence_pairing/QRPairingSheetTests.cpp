@@ -66,12 +66,12 @@ protected:
                 .hostName = hostName,
                 .config = FriendsConfig{ServerURL::parse("https://relay.example.test/"), "production"},
                 .localDevice = [] { return QRPairingLocalDevice{"mac-device-1", "Mac"}; },
-                .completeLinkPairing = [this](const PelkoDeviceKey&,
-                                              const std::string&) -> std::expected<void, FriendsError> {
+                .adoptDeviceKey = [this](const PelkoDeviceKey&,
+                                         const std::string&) -> std::expected<void, FriendsError> {
                     ++stores;
                     return {};
                 },
-                .activateIdentity = {},
+                .finishPairing = {},
                 .playCue = {}},
             [] {}, [this] { ++dismissals; }, PaperEnvironment{&loop, nullptr, nullptr, nullptr});
     }

@@ -98,16 +98,16 @@ TEST_F(StoreCoreTest, DeviceNameIsTrimmedCutOrMac) {
     } cases[] = {
         {"  Lena's desk \n", "Lena's desk"},
         {std::string(40, 'x'), std::string(32, 'x')},
-        {"", "Mac"},
-        {" \t\n", "Mac"},
-        {std::nullopt, "Mac"},
+        {"", "电脑"},
+        {" \t\n", "电脑"},
+        {std::nullopt, "电脑"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MacPresenceStore::deviceName(c.host), c.expected) << c.expected;
     }
     hostName.set("   ");
     make();
-    EXPECT_EQ(coordinator().presence()->localDevice.name, "Mac");
+    EXPECT_EQ(coordinator().presence()->localDevice.name, "电脑");
 }
 
 // ---------------------------------------------------------------- mirroring

@@ -1,6 +1,8 @@
 // Presence notices and the local view: which become a visible walk-out, an instant vanish, a
 // walk-in or nothing; and the departure visual deadline kept in uptime.
 #include "ReactionsFixture.hpp"
+#include "characters/CharacterDirector.hpp"
+#include "world/PlaygroundWorldPresenceFamily.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -93,11 +95,80 @@ INSTANTIATE_TEST_SUITE_P(
                        t.store.sharedPresence.set(p);
                    },
                    N{N::VisitStarted{"Ann"}}, Leaves::visibly, PetDeviceKind::iphone},
-        NoticeCase{"travelTimedOutElsewhere", nothing, N{N::TravelTimedOut{PetDeviceKind::iphone, true}},
-                   Leaves::atOnce, PetDeviceKind::watch},
+        NoticeCase{"travelTimedOutElsewhere",
+                   [](ReactionsTest& t) {
+                       t.store.publishedLocalView.set(
+                           LocalPetView{LocalPetView::Window{PetDeviceKind::iphone, "p1", std::nullopt}});
+                       t.loop.runPending();
+                   },
+                   N{N::TravelTimedOut{PetDeviceKind::iphone, true}}, Leaves::atOnce, PetDeviceKind::watch},
         NoticeCase{"travelTimedOutBackHere", nothing, N{N::TravelTimedOut{PetDeviceKind::mac, true}}, Leaves::stays,
                    PetDeviceKind::watch}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Arrivals the notices start, or not.
+enum class Enters { visibly, not_ };
+
+struct ArrivalNoticeCase {
+    const char* name;
+    std::function<void(ReactionsTest&)> arrange;
+    PresenceNotice notice;
+    Enters enters;
+};
+
+class ArrivalNotice : public ReactionsTest, public ::testing::WithParamInterface<ArrivalNoticeCase> {};
+
+TEST_P(ArrivalNotice, EntersAsTheRulesSay) {
+    const ArrivalNoticeCase& c = GetParam();
+    buildReactions();
+    c.arrange(*this);
+    deliver(*this, {c.notice});
+    EXPECT_EQ(w().activity().value().isArrival(), c.enters == Enters::visibly);
+}
+
+const PresenceNotice kArrived{N::ArrivedHere{PetDeviceKind::iphone, PetTravelReason::call}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArrivalNotice,
+    ::testing::Values(
+        ArrivalNoticeCase{"arrivedAfterAnUnseenDeparture", [](ReactionsTest& t) { t.w().departAtOnce(); }, kArrived,
+                          Enters::visibly},
+        ArrivalNoticeCase{"arrivedWhileRestingHere", [](ReactionsTest&) {}, kArrived, Enters::not_},
+        ArrivalNoticeCase{"arrivedWhileHidden",
+                          [](ReactionsTest& t) {
+                              t.w().departAtOnce();
+                              t.w().setManuallyHidden(true);
+                          },
+                          kArrived, Enters::not_},
+        ArrivalNoticeCase{"arrivedWhileAnArrivalWaitsForThePointer",
+                          [](ReactionsTest& t) {
+                              t.w().departAtOnce();
+                              t.w().touch().pendingTransitArrivalReason = PetTravelReason::call;
+                          },
+                          kArrived, Enters::not_},
+        ArrivalNoticeCase{"recalledAfterRace", [](ReactionsTest&) {}, N{N::RecalledAfterRace{}}, Enters::visibly}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Held by the scruff while a departure was pending: the arrival waits for the release; falling,
+// the pet is here already and says its line.
+TEST_F(ReactionsTest, IncomingWhileHeldOrFallingWithAPendingDeparture) {
+    buildReactions();
+    const PlaygroundDepartureResume resume{PetDeviceKind::iphone, PetTravelReason::call, PlaygroundDepartureMode::normal};
+    w().setActivity(K::scruffHeld);
+    w().touch().pendingDepartureResume = resume;
+    deliver(*this, {N{N::IncomingHere{PetDeviceKind::iphone, PetTravelReason::follow}}});
+    EXPECT_FALSE(w().touch().pendingDepartureResume.has_value());
+    EXPECT_EQ(w().touch().pendingTransitArrivalReason, PetTravelReason::follow);
+    EXPECT_FALSE(w().isWaitingIncomingBeat().value());
+
+    w().touch().pendingTransitArrivalReason.reset();
+    w().setActivity(K::falling);
+    w().touch().pendingDepartureResume = resume;
+    deliver(*this, {N{N::IncomingHere{PetDeviceKind::iphone, PetTravelReason::follow}}});
+    EXPECT_FALSE(w().touch().pendingDepartureResume.has_value());
+    EXPECT_EQ(line(), "爬架还在老地方。我趴会儿。");
+    EXPECT_FALSE(w().activity().value().isArrival());
+}
 
 TEST_F(ReactionsTest, EmptyNoticesStartNothing) {
     buildReactions();
@@ -108,22 +179,47 @@ TEST_F(ReactionsTest, EmptyNoticesStartNothing) {
     EXPECT_EQ(kind(), K::perchedMid);
 }
 
-TEST_F(ReactionsTest, TravelTimedOutBackHereSaysTheHomeLine) {
+// Back here after a trip to the watch nobody answered: the pet walks back sulking and says the
+// watch's time-out line once the sulk is over.
+TEST_F(ReactionsTest, TravelTimedOutBackHereWalksBackAndSaysTheTimeOutLine) {
     buildReactions();
     deliver(*this, {N{N::TravelTimedOut{PetDeviceKind::mac, true}}});
-    EXPECT_EQ(kind(), K::perchedTop);
-    EXPECT_EQ(line(), "爬架还在老地方。我趴会儿。");
+    EXPECT_EQ(w().activity().value(), PlaygroundActivity::returnFailedClimb(PetDeviceKind::watch));
+    EXPECT_EQ(w().director().core().mood, CharacterState::sulk);
+    EXPECT_EQ(line(), "");
+    loop.advance(2.1);
+    EXPECT_EQ(w().director().core().mood, std::nullopt);
+    EXPECT_EQ(line(), "手腕那边没连上。我先在爬架上盯着你，起来走两步。");
 }
 
-TEST_F(ReactionsTest, IncomingNoticeWaitsForTheBeatThenWalksIn) {
+void travelHere(ReactionsTest& t, PetDeviceKind from, std::int64_t startedMillisAgo) {
+    PetPresence p;
+    PetTravel travel;
+    travel.from = from;
+    travel.to = PetDeviceKind::mac;
+    travel.startedAt = PresenceDate::fromMillis(t.loop.epochMillis() - startedMillisAgo);
+    p.state.travel = travel;
+    t.store.sharedPresence.set(p);
+}
+
+TEST_F(ReactionsTest, IncomingNoticeWaitsForTheBeatThenEnters) {
+    buildReactions();
+    travelHere(*this, PetDeviceKind::iphone, 0);
+    deliver(*this, {N{N::IncomingHere{PetDeviceKind::iphone, PetTravelReason::call}}});
+    EXPECT_TRUE(w().isWaitingIncomingBeat().value());
+    loop.advance(1.1);
+    EXPECT_TRUE(w().isWaitingIncomingBeat().value());
+    loop.advance(0.2);
+    EXPECT_FALSE(w().isWaitingIncomingBeat().value());
+    // This skin has no walk gait: it lands on its paws beside the edge.
+    EXPECT_EQ(w().activity().value(), PlaygroundActivity::arrivingPawLand(PetDeviceKind::iphone, PetTravelReason::call));
+}
+
+TEST_F(ReactionsTest, IncomingNoticeWithoutTravelEntersAtOnce) {
     buildReactions();
     deliver(*this, {N{N::IncomingHere{PetDeviceKind::iphone, PetTravelReason::call}}});
-    // No travel in the shared presence: the walk-in starts in the next turn.
-    EXPECT_TRUE(w().isWaitingIncomingBeat().value());
-    loop.advance(0.01);
     EXPECT_FALSE(w().isWaitingIncomingBeat().value());
-    EXPECT_EQ(kind(), K::arrivingClimb);
-    EXPECT_EQ(logCount("边走进来（来自 iphone"), 1);
+    EXPECT_TRUE(w().activity().value().isArrival());
 }
 
 TEST_F(ReactionsTest, ArrivalTimingCountsFromTheTravelStart) {
@@ -159,15 +255,16 @@ TEST_F(ReactionsTest, HiddenDepartureDeadlineIsUptime) {
     EXPECT_TRUE(w().activity().value().isDeparture());
 }
 
-TEST_F(ReactionsTest, WindowViewWhileSleepingOnTheTreeShowsAwayWithoutMoving) {
+TEST_F(ReactionsTest, WindowViewClearsTheDeskAndWaitsForAVisibleArrival) {
     buildReactions();
-    const Point before = w().petPos().value();
+    w().setActivity(K::perchedMid);
     store.setLocation(MacPetLocation::iphone);
     store.publishedLocalView.set(LocalPetView{LocalPetView::Window{PetDeviceKind::iphone, "p1", std::nullopt}});
     loop.runPending();
     EXPECT_EQ(kind(), K::perchedTop);
-    EXPECT_EQ(w().petPos().value(), before);
-    EXPECT_TRUE(w().isPetAwayFromDesk());
+    EXPECT_EQ(w().petPos().value(), w().homeSpotPoint());
+    EXPECT_TRUE(w().presenceFamily().isPetAwayFromDesk());
+    EXPECT_TRUE(w().needsVisibleArrival());
 }
 
 TEST_F(ReactionsTest, IncomingViewBeginsTheArrivalAndClearsTheHiddenDeparture) {
@@ -175,6 +272,7 @@ TEST_F(ReactionsTest, IncomingViewBeginsTheArrivalAndClearsTheHiddenDeparture) {
     store.setLocation(MacPetLocation::iphone);
     store.publishedLocalView.set(LocalPetView{LocalPetView::Window{PetDeviceKind::iphone, "p1", std::nullopt}});
     loop.runPending();
+    travelHere(*this, PetDeviceKind::iphone, 0);
     store.publishedLocalView.set(LocalPetView{LocalPetView::Incoming{PetDeviceKind::iphone, PetTravelReason::call, "p1"}});
     loop.runPending();
     EXPECT_TRUE(w().isWaitingIncomingBeat().value());

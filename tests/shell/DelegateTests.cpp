@@ -46,6 +46,15 @@ protected:
                     queuedWhenShown = metrics.outbox().all(loop.epochMillis() / 1000.0).size();
                 },
             .stopWorld = [this] { trace.push_back("stopWorld"); },
+            // Finishes a turn later, as the relay's answers do.
+            .refreshPresence =
+                [this](std::function<void()> done) {
+                    trace.push_back("presenceRefresh");
+                    loop.post([this, done = std::move(done)] {
+                        trace.push_back("presenceRefreshed");
+                        if (done) done();
+                    });
+                },
             .syncCustomAvatars =
                 [this](std::function<void()> done) {
                     trace.push_back("avatarSync");
@@ -73,14 +82,14 @@ protected:
     std::size_t queuedWhenShown = 99;
 };
 
-TEST_F(DelegateTest, LaunchShowsThePlaygroundFirstThenFirstOpenFlushDailyActiveAndLaterTheAvatarSync) {
+TEST_F(DelegateTest, LaunchShowsThePlaygroundFirstThenFirstOpenFlushDailyActiveAndLaterTheRefreshes) {
     auto delegate = makeDelegate();
     delegate->applicationDidFinishLaunching();
     EXPECT_EQ(trace, std::vector<std::string>{"playground"});
     EXPECT_EQ(queuedWhenShown, 0u);  // no metric before the playground
     EXPECT_TRUE(delegate->hasDailyActiveTimer());
     loop.runPending();
-    EXPECT_EQ(trace, (std::vector<std::string>{"playground", "avatarSync"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"playground", "presenceRefresh", "presenceRefreshed", "avatarSync"}));
     EXPECT_EQ(sentEvents(), (std::vector<std::string>{"app_first_open", "app_active"}));
     const auto body = nlohmann::json::parse(http.request(0).body.value_or("{}"));
     EXPECT_EQ(body["events"][0]["props"]["locale"], "zh_CN");
@@ -107,7 +116,7 @@ TEST_F(DelegateTest, WithMetricsOffNothingIsRecordedAndTheFlagStaysUnset) {
     loop.runPending();
     EXPECT_EQ(http.requestCount(), 0u);
     EXPECT_EQ(defaults.value(MetricsPreferences::firstOpenSentKey), nullptr);
-    EXPECT_EQ(trace, (std::vector<std::string>{"playground", "avatarSync"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"playground", "presenceRefresh", "presenceRefreshed", "avatarSync"}));
 }
 
 struct IdleCase {
@@ -161,7 +170,7 @@ TEST_F(DelegateTest, TerminationStopsTheWorldAndTheTimer) {
 
 TEST_F(DelegateTest, WorkStartedForADelegateThatIsGoneDoesNothing) {
     makeDelegate()->applicationDidFinishLaunching();
-    loop.runPending();  // the delegate is gone: no avatar sync, no crash
+    loop.runPending();  // the delegate is gone: no refresh, no avatar sync, no crash
     EXPECT_EQ(trace, std::vector<std::string>{"playground"});
 }
 

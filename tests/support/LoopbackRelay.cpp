@@ -118,6 +118,11 @@ struct LoopbackRelay::Impl {
     std::vector<LiveSocket> sockets;
     std::size_t liveOpened = 0;
     bool answersPings = true;
+    bool liveDown = false;
+    // Scripted answers to DELETE "/v1/me", in order.
+    std::vector<std::pair<int, json>> deletionAnswers;
+    std::size_t deletions = 0;
+    bool accountDeleted = false;
 
     explicit Impl(Security security) : http(security) {
         http.otherwise([this](const Request& request) { return handle(request); });
@@ -163,6 +168,7 @@ struct LoopbackRelay::Impl {
 
     std::optional<Reply> decideLive(const Request& request) const {
         if (request.method != "GET") return error(405, "method_not_allowed");
+        if (liveDown) return error(503, "unavailable");
         auto caller = authenticate(request);
         if (auto* refusal = std::get_if<Reply>(&caller)) {
             // A removed device is let in and told so by the close code it listens for.
@@ -259,7 +265,24 @@ struct LoopbackRelay::Impl {
         if (path == "/v1/me/pet/events" && method == "POST") return pushEvents(body);
         if (path == "/v1/me/pet/events" && method == "GET") return fetchEvents(query);
         if (path == "/v1/me/reminders" && method == "PUT") return putReminders(body);
+        if (path == "/v1/me" && method == "DELETE") return deleteAccount(caller);
         return error(404, "not_found");
+    }
+
+    Reply deleteAccount(const Caller& caller) {
+        if (!caller.account) return error(403, "account_only");
+        ++deletions;
+        Reply reply = ok({{"deleted", true}});
+        if (!deletionAnswers.empty()) {
+            const auto [status, body] = deletionAnswers.front();
+            deletionAnswers.erase(deletionAnswers.begin());
+            reply = Reply::json(status, body.dump());
+        }
+        if (reply.status >= 200 && reply.status < 300) {
+            accountDeleted = true;
+            std::erase_if(keys, [](const auto& entry) { return entry.second.account; });
+        }
+        return reply;
     }
 
     Reply redeemCode(const std::string& encoded) {
@@ -559,5 +582,33 @@ void LoopbackRelay::setAnswersPings(bool answers) {
     if (!answers)
         for (auto& entry : impl_->sockets) Impl::silence(entry);
 }
+
+void LoopbackRelay::setLiveDown(bool down) {
+    impl_->liveDown = down;
+    if (!down) return;
+    for (auto& entry : impl_->sockets)
+        if (entry.socket) entry.socket->close(QWebSocketProtocol::CloseCodeGoingAway);
+}
+
+void LoopbackRelay::addDevice(nlohmann::json record) {
+    const auto deviceId = stringField(record, "deviceId");
+    if (!deviceId) return;
+    record["seenAt"] = impl_->clock();
+    if (!record.contains("lastActiveAt")) record["lastActiveAt"] = impl_->clock();
+    if (!record.contains("activeScore")) record["activeScore"] = 0;
+    if (!record.contains("hasPushToken")) record["hasPushToken"] = false;
+    impl_->removed.erase(*deviceId);
+    if (json* existing = impl_->deviceRecord(*deviceId))
+        *existing = std::move(record);
+    else
+        impl_->devices.push_back(std::move(record));
+}
+
+void LoopbackRelay::answerAccountDeletion(int status, nlohmann::json body) {
+    impl_->deletionAnswers.emplace_back(status, std::move(body));
+}
+
+std::size_t LoopbackRelay::accountDeletionCount() const { return impl_->deletions; }
+bool LoopbackRelay::accountDeleted() const { return impl_->accountDeleted; }
 
 }  // namespace nappaw::testing

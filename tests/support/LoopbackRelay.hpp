@@ -98,6 +98,21 @@ public:
     // Off: open sockets stop reading, so pings go unanswered, as with a peer gone without a
     // close; sockets opened while off are silent too. A silenced socket stays silent.
     void setAnswersPings(bool answers);
+    // Down: every open socket closes with 1001 (going away) and new openings are answered
+    // 503 until it is up again, as when the relay's live service is out.
+    void setLiveDown(bool down);
+
+    // ---- the other devices and the account
+
+    // Registers a device as its own PUT "/v1/me/devices/<id>" would: `record` holds at least
+    // "deviceId", "kind" and "name"; the relay stamps "seenAt" and the rest of the defaults.
+    void addDevice(nlohmann::json record);
+    // DELETE "/v1/me" (signed by the account): the next answers in order, then 200
+    // {"deleted":true}. A 2xx answer forgets the account: its key is refused from then on.
+    void answerAccountDeletion(int status, nlohmann::json body);
+    // The DELETE "/v1/me" requests the relay answered, and whether the account was deleted.
+    std::size_t accountDeletionCount() const;
+    bool accountDeleted() const;
 
 private:
     struct Impl;

@@ -133,19 +133,15 @@ TEST_F(InlineSteps, AHopWhoseLeapCannotStartWalksAtItsOwnSpeedAndStillRunsOff) {
     EXPECT_EQ(w().petPos().value(), (Point{600, w().floorY()}));
 }
 
-TEST_F(InlineSteps, TheRunOffLeavesBeyondTheEdgeAtSixHundredPointsASecond) {
+TEST_F(InlineSteps, TheRunOffEndsBeyondTheEdgeAndClearsTheDesk) {
     const auto run = PlaygroundActivity::departingRunOff(PetDeviceKind::watch, PetTravelReason::remind,
                                                          Mode::x2SedentaryDispatch);
     w().setPetPos({700, w().floorY()});
     w().setActivity(run);
-    frame();
-    EXPECT_NEAR(std::abs(w().petPos().value().x - 700), 10, 1e-6);
-    const bool left = w().petPos().value().x < 700;
     for (int i = 0; i < 200 && kind() == K::departingRunOff; ++i) frame();
-    // Beyond the edge the departure begins; with no travel known here the pet goes home.
-    EXPECT_EQ(kind(), K::returningToTree);
-    const double edge = left ? -0.78 * 104 : 1440 + 0.78 * 104;
-    EXPECT_NEAR(w().petPos().value().x, edge, 10);
+    EXPECT_EQ(kind(), K::perchedTop);
+    EXPECT_TRUE(w().needsVisibleArrival());
+    EXPECT_TRUE(w().x2RemindSent());
 }
 
 TEST_F(InlineSteps, ThePounceWindUpFacesTheWandAndEndsInTheChase) {

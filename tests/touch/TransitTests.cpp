@@ -131,9 +131,15 @@ TEST_F(Transit, AStayRefusedWhileHeldShowsNothingUntilTheReleaseThenThePetLeaves
     EXPECT_TRUE(logged("走出途中被捏住：没留住（已出画 / 对方已到）"));
     EXPECT_EQ(kind(), K::scruffHeld);
     EXPECT_TRUE(w().touch().collapseStayOnRelease);
+    // The travel under way when the pet is let go.
+    PetPresence shared;
+    shared.state.travel = PetTravel{.to = PetDeviceKind::iphone, .reason = PetTravelReason::follow};
+    travel.sharedPresence.set(shared);
     release(w().petPos().value());
-    // The departure begins at once: no drop, no fall.
+    // The walk-out for that travel begins at once: no drop, no fall.
     EXPECT_NE(kind(), K::falling);
+    EXPECT_TRUE(w().activity().value().isDeparture()) << static_cast<int>(kind());
+    EXPECT_EQ(w().activity().value().device, PetDeviceKind::iphone);
     EXPECT_FALSE(w().touch().collapseStayOnRelease);
     EXPECT_FALSE(w().isPetPointerDown());
 }
@@ -195,6 +201,9 @@ TEST_P(DepartureGate, AReleasedGateTucksAStillVisibleWalkOutAway) {
     w().syncTravelGates();
     EXPECT_FALSE(w().touch().localDepartureGateSeen);
     EXPECT_EQ(logged("出画门被服务端放行：还在画面里，收起"), g.tucksAway);
+    // Tucked away, the pet is gone from the desk until an arrival; otherwise it walks on.
+    EXPECT_EQ(w().needsVisibleArrival(), g.tucksAway);
+    EXPECT_EQ(w().activity().value().isDeparture(), !g.tucksAway);
 }
 
 INSTANTIATE_TEST_SUITE_P(

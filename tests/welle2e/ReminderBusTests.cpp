@@ -17,7 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../world/WorldFixture.hpp"
-#include "app/LocalDayPresence.hpp"
+#include "../wellwire/TestPresenceStore.hpp"
 #include "app/WorldWellnessAdapters.hpp"
 #include "base/Defaults.hpp"
 #include "linux/FreedesktopNotifications.hpp"
@@ -59,13 +59,13 @@ protected:
         ASSERT_TRUE(suiteDir.isValid());
     }
 
-    // The app's wiring: the monitor over the suites, the day record as the world's presence,
+    // The app's wiring: the monitor over the suites, the presence store as the world's presence,
     // the notifier and the buttons' actions between the world and the manager. The
     // playground is hidden, so the reminders go out as notifications.
     void buildWired() {
         idleMonitor = std::make_unique<MacIdleMonitor>(MacIdleMonitor::Services{
             .loop = loop, .idle = systemIdle, .probes = &probes, .suites = &suites, .calendar = utc});
-        customPresence = &dayPresence;
+        customPresence = presenceStore.presence.get();
         build();
         w().attachWellnessSuites(suites);
         notifier = std::make_unique<WorldReminderNotifier>(w(), manager);
@@ -153,7 +153,7 @@ protected:
     UnavailableWidgetTimelineCenter timelines;
     WidgetReloadCoordinator reloads{suites, loop, timelines};
     WidgetContext widgets{suites, utc, reloads};
-    LocalDayPresence dayPresence{widgets};
+    TestPresenceStore presenceStore{loop, widgets, notifications};
     FakeScreenProbes probes;
     // Never the user's session bus, even when the private daemon did not start.
     FreedesktopNotifications backend{bus.address().empty() ? std::string("unix:path=/nonexistent/welle2e-no-bus")

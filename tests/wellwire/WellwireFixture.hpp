@@ -1,11 +1,11 @@
 #pragma once
-// A headless world over the least presence, the idle monitor with the app-group suite, the
+// A headless world over the presence store, the idle monitor with the app-group suite, the
 // reminder notifications over the in-memory notification service and the adapters between
 // them, wired as the app wires them; virtual daytime in UTC.
 #include <memory>
 
 #include "../world/WorldFixture.hpp"
-#include "app/LocalDayPresence.hpp"
+#include "TestPresenceStore.hpp"
 #include "app/WorldWellnessAdapters.hpp"
 #include "platform/fake/FakeDesktopNotifications.hpp"
 #include "wellness/AppGroupSuite.hpp"
@@ -27,7 +27,7 @@ protected:
     void buildWired() {
         idleMonitor = std::make_unique<MacIdleMonitor>(MacIdleMonitor::Services{
             .loop = loop, .idle = systemIdle, .probes = nullptr, .suites = &suites, .calendar = utc});
-        customPresence = &dayPresence;
+        customPresence = presenceStore.presence.get();
         build();
         w().attachWellnessSuites(suites);
         notifier = std::make_unique<WorldReminderNotifier>(w(), manager);
@@ -60,7 +60,7 @@ protected:
     UnavailableWidgetTimelineCenter timelines;
     WidgetReloadCoordinator reloads{suites, loop, timelines};
     WidgetContext widgets{suites, utc, reloads};
-    LocalDayPresence dayPresence{widgets};
+    TestPresenceStore presenceStore{loop, widgets, notifications};
     FakeDesktopNotifications service;
     MacNotificationManager manager{loop, service, &defaults, &suites.appGroupDefaults(), "Lumaro"};
     std::unique_ptr<WorldReminderNotifier> notifier;

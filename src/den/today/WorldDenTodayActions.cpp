@@ -1,18 +1,18 @@
 #include "den/today/WorldDenTodayActions.hpp"
 
-#include "menubar/interim/MacPresenceExtras.hpp"
+#include "presence/store/MacPresenceStore.hpp"
 #include "wellness/AppGroupSuite.hpp"
 #include "wellness/WidgetSnapshot.hpp"
 #include "world/PlaygroundWorld.hpp"
 
 namespace nappaw {
 
-WorldDenTodayActions::WorldDenTodayActions(PlaygroundWorld& world, const MacPresenceExtras& presenceExtras,
+WorldDenTodayActions::WorldDenTodayActions(PlaygroundWorld& world, const MacPresenceStore& presenceStore,
                                            const WidgetContext& widgets, std::function<void()> openStretch)
-    : world_(world), presenceExtras_(presenceExtras), widgets_(widgets), openStretch_(std::move(openStretch)) {}
+    : world_(world), presenceStore_(presenceStore), widgets_(widgets), openStretch_(std::move(openStretch)) {}
 
 MacTodayTally WorldDenTodayActions::localTallies(std::int64_t nowMillis) const {
-    return presenceExtras_.localTallies(nowMillis);
+    return presenceStore_.todayTally(PresenceDate::fromMillis(nowMillis), widgets_.calendar);
 }
 
 void WorldDenTodayActions::drinkLogged(DrinkSource source, std::int64_t amountML) {

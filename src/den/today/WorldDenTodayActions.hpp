@@ -1,6 +1,6 @@
 #pragma once
 // The today page's actions over the real objects: drinks go to the world, the tallies come
-// from the presence's day record, the widget record is rewritten unchanged, and a stretch
+// from the presence store's day records, the widget record is rewritten unchanged, and a stretch
 // is started by whoever owns the stretch windows.
 #include <functional>
 
@@ -9,14 +9,14 @@
 
 namespace nappaw {
 
-class MacPresenceExtras;
+class MacPresenceStore;
 class PlaygroundWorld;
 struct WidgetContext;
 
 class WorldDenTodayActions final : public DenTodayActions {
 public:
     // All outlive this. openStretch: the stretch windows' openStretch (empty: nothing).
-    WorldDenTodayActions(PlaygroundWorld& world, const MacPresenceExtras& presenceExtras,
+    WorldDenTodayActions(PlaygroundWorld& world, const MacPresenceStore& presenceStore,
                          const WidgetContext& widgets, std::function<void()> openStretch);
 
     MacTodayTally localTallies(std::int64_t nowMillis) const override;
@@ -30,7 +30,7 @@ public:
 
 private:
     PlaygroundWorld& world_;
-    const MacPresenceExtras& presenceExtras_;
+    const MacPresenceStore& presenceStore_;
     const WidgetContext& widgets_;
     std::function<void()> openStretch_;
 };

@@ -2,12 +2,12 @@
 
 #include "base/Text.hpp"
 #include "den/settings/general/DenWebAddresses.hpp"
-#include "menubar/interim/MacPresenceExtras.hpp"
+#include "presence/store/MacPresenceStore.hpp"
 
 namespace nappaw {
 
-MacAboutPresenceFacts macAboutPresenceFacts(const MacPresenceExtras& store) {
-    return {store.location().value(), store.locationLabel(), store.petName()};
+MacAboutPresenceFacts macAboutPresenceFacts(const MacPresenceStore& store) {
+    return {store.location().value(), store.locationLabel(), store.petName().value()};
 }
 
 MacAboutContent makeMacAboutContent(const MacAboutPresenceFacts& facts, const DenAppVersion& version,

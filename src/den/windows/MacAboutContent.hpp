@@ -11,7 +11,7 @@
 
 namespace nappaw {
 
-class MacPresenceExtras;
+class MacPresenceStore;
 struct DenAppVersion;
 struct DenWebAddresses;
 
@@ -24,7 +24,7 @@ struct MacAboutPresenceFacts {
     friend bool operator==(const MacAboutPresenceFacts&, const MacAboutPresenceFacts&) = default;
 };
 
-MacAboutPresenceFacts macAboutPresenceFacts(const MacPresenceExtras& store);
+MacAboutPresenceFacts macAboutPresenceFacts(const MacPresenceStore& store);
 
 struct MacAboutLink {
     std::string title;

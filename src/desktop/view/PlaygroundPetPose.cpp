@@ -4,6 +4,7 @@
 
 #include "desktop/PetRideAlong.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/PlaygroundWorldPresenceFamily.hpp"
 
 namespace nappaw {
 
@@ -16,8 +17,6 @@ constexpr double kProceduralScaleMin = 0.925;
 constexpr double kProceduralScaleMax = 1.075;
 // The gaze never tilts the head further than this, in degrees.
 constexpr double kMaxGazeTilt = 4;
-// The settle and crouch sink of skins whose profile does not squash, in points.
-constexpr double kSettleSinkPt = 1.5;
 
 bool isProceduralPose(K kind) {
     switch (kind) {
@@ -83,8 +82,7 @@ PlaygroundPetPose PlaygroundPetPose::from(const PlaygroundWorld& world, bool red
         pose.gazeTiltDegrees = world.gazeTiltDegrees();
         pose.gazeOffset = world.gazeOffset();
         pose.swingTiltDegrees = world.swingTilt().value();
-        if ((world.settleSquash().value() || world.crouchPrep().value()) && !world.petProfile().settleSquash)
-            pose.settleSinkY = kSettleSinkPt;
+        pose.settleSinkY = world.presenceFamily().settleSinkPoints();
     }
     const K kind = world.activity().value().kind;
     const PetRideAlongInputs ride{.reduceMotion = reduceMotion,

@@ -479,8 +479,9 @@ void MacTrayPopoverView::placeButtons(const TrayPopoverLayout& l) {
         tileButtons_[i]->setAccessibleDescription(q(stat.unit.empty() ? stat.value : stat.value + " " + stat.unit));
         place(tileButtons_[i], l.tileFrames[i]);
     }
-    // The status line is painted: the popover carries it for screen readers.
-    setAccessibleDescription(q(popover_.reminderText()));
+    // The peek's place heading and the status line are painted: the popover carries them for
+    // screen readers.
+    setAccessibleDescription(q(popover_.peekPlaceText()) + QStringLiteral("，") + q(popover_.reminderText()));
     if (!l.open) {
         const auto buttons = popover_.quickButtons();
         const double w = (kContentWidth - 8) / 2;

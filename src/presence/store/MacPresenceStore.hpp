@@ -97,7 +97,7 @@ public:
     static constexpr std::size_t kMaxRewardedEventIDs = 500;
     static constexpr std::int64_t kRewardWindowMs = 600'000;
     static constexpr std::size_t kDeviceNameMaxCharacters = 32;
-    static constexpr std::string_view kDefaultDeviceName = "Mac";
+    static constexpr std::string_view kDefaultDeviceName = "电脑";
     static constexpr std::string_view kBuiltinSkinId = "builtin.77art";
     // Posted by the skin catalog when the user picks a skin (no object: the choice is read
     // from "character.currentSkin.v1" in the standard defaults).
@@ -111,7 +111,7 @@ public:
         WebSocketClient& webSockets;
         // The app-group suite and the widget reloads (the app's one WidgetContext).
         const WidgetContext& widgets;
-        // This computer's name for the device record; none: "Mac".
+        // This computer's name for the device record; none: "电脑".
         const HostName* hostName = nullptr;
         // Where the coordinator keeps its cache (the user's data folder).
         std::filesystem::path storageDirectory{};
@@ -232,7 +232,7 @@ public:
     // Counts stands and stretch sets of the account's other devices into snacksCount.
     void rewardRemoteActivities();
 
-    // The device name of the record: the host's name trimmed, cut to 32 characters; "Mac"
+    // The device name of the record: the host's name trimmed, cut to 32 characters; "电脑"
     // when missing or empty.
     static std::string deviceName(const std::optional<std::string>& hostName);
 
@@ -346,6 +346,31 @@ public:
     void appendLocalEvent(PetEventType type, PetEventPayload payload, std::optional<PresenceDate> at,
                           std::optional<std::string> id, Done done = {});
 
+    // ---- joining and deletion ----
+    // Joins the account of a version-1 pairing link ("pelko-pair://v1/" code "#" key): redeems
+    // the code, opens the bundle, stores the account identity (parking a different one for
+    // the merge), then relinks, merges and syncs the fish wallet. Fails with badPayload for any
+    // other text or a bundle of another environment than "production" (before anything is
+    // stored), or with the redeem, bundle or keyring error.
+    void joinWithPairingLink(std::string_view linkText, Completion<std::expected<void, ServerCallError>> done);
+    // Stores the QR sheet's device key with its owner and parks this computer's own account
+    // identity for the merge; fails only when the key cannot be stored (nothing else happens).
+    // The sheet runs finishPairing() afterwards.
+    std::expected<void, FriendsError> adoptDeviceKey(PelkoDeviceKey key, const std::string& ownerID);
+    // Removes this computer from the account and disconnects; always ends unlinked.
+    void exitPairing(Done done = {});
+    // Deletes the account (or, with a device key, this computer from it) and wipes the local
+    // traces. true: only this computer was disconnected, the account still exists; false: the
+    // account is gone from here. An error: nothing local was wiped.
+    void deleteAccountAndLocalData(Completion<std::expected<bool, ServerCallError>> done);
+    // Removes the keys, flags and day records of the account on this computer and leaves the
+    // store unlinked with the pet at home. Never fails.
+    void wipeLocalAccountData();
+    // Bumped at the end of each of the operations above that changed keys or flags (a join,
+    // an adoption, an exit, a wipe): observers re-read hasSigner(), canResumeCloudSync() and
+    // holdsAccountIdentity().
+    const Published<std::uint64_t>& pairingChanged() const { return pairingChanged_; }
+
 private:
     // ---- core internals ----
     std::weak_ptr<const int> guard() const { return alive_; }
@@ -372,6 +397,16 @@ private:
     void handleRelayAuthRevoked(const std::string& code);
     // The presence's registry lists a device other than this one.
     bool hasOtherRegisteredDevice() const;
+
+    // ---- joining and deletion internals ----
+    // DELETE "/v1/me" with the account identity; success, 404 and a 401 in the server's own
+    // envelope (not a clock skew) delete the identity and wipe (false); anything else comes
+    // back as the error.
+    void deleteAccountOnServer(FriendsIdentity identity, const FriendsConfig& config,
+                               Completion<std::expected<bool, ServerCallError>> done);
+    // The leave intent for this computer while the pet is here; its outcome is dropped.
+    void sendLeaveIntentIfHere(const std::shared_ptr<const PresenceRelayClient>& relay,
+                               const std::string& deviceId, Done done);
 
     // ---- record internals ----
     // Runs `then` after the mirroring that ends every travel request.
@@ -405,6 +440,9 @@ private:
 
     // ---- identity and sync state ----
     std::unique_ptr<MacFriendsInboxFallback> friendsInboxFallback_;
+
+    // ---- joining and deletion state ----
+    Published<std::uint64_t> pairingChanged_{0};
 
     // ---- record state ----
     Published<std::uint64_t> recordsChanged_{0};

@@ -69,9 +69,9 @@ void MacQRPairingFlow::State::answered(const std::shared_ptr<State>& state, cons
     if (answer) {
         // Claimed: the device id the relay names is not needed, the key already says who we are.
         const Services& services = state->services;
-        auto stored = services.completeLinkPairing ? services.completeLinkPairing(poll->key, (*answer)->owner)
-                                                   : std::expected<void, FriendsError>(
-                                                         std::unexpected(FriendsError::keychain(0)));
+        auto stored = services.adoptDeviceKey ? services.adoptDeviceKey(poll->key, (*answer)->owner)
+                                              : std::expected<void, FriendsError>(
+                                                    std::unexpected(FriendsError::keychain(0)));
         if (!stored) {
             state->isExpired.set(true);
             state->statusText.set(MacQRPairingFlow::keyStoreFailedText());
@@ -80,7 +80,7 @@ void MacQRPairingFlow::State::answered(const std::shared_ptr<State>& state, cons
         state->isPaired.set(true);
         state->statusText.set(MacQRPairingFlow::pairedText());
         state->cue(QRPairingCue::drinkLogged);
-        if (services.activateIdentity) services.runLoop.post(services.activateIdentity);
+        if (services.finishPairing) services.runLoop.post(services.finishPairing);
         if (poll->cancelled) return;
         poll->wait = services.runLoop.schedule(MacQRPairingFlow::closeDelaySeconds, [state, poll] {
             if (poll->cancelled) return;

@@ -48,11 +48,12 @@ public:
         // The presence store's local device.
         std::function<QRPairingLocalDevice()> localDevice;
         // Stores the key as this computer's device key for that account (the presence
-        // store's completeLinkPairing); a failure leaves everything as it was.
+        // store's adoptDeviceKey); a failure leaves everything as it was.
         std::function<std::expected<void, FriendsError>(const PelkoDeviceKey& key, const std::string& ownerId)>
-            completeLinkPairing;
-        // Puts the stored key to use (the store's activateIdentity with its rejoin flag).
-        std::function<void()> activateIdentity;
+            adoptDeviceKey;
+        // Puts the stored key to use (the store's finishPairing), on a later turn of its own
+        // after a stored key; closing the sheet does not stop it.
+        std::function<void()> finishPairing;
         // Plays a cue, forced (empty: nothing felt).
         std::function<void(QRPairingCue)> playCue;
     };

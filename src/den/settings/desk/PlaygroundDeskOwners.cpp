@@ -1,6 +1,6 @@
 #include "den/settings/desk/PlaygroundDeskOwners.hpp"
 
-#include "menubar/interim/MacPresenceExtras.hpp"
+#include "presence/store/MacPresenceStore.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
 
@@ -26,7 +26,7 @@ bool PlaygroundDeskOwners::isFullscreenOrSharing() const {
 const Published<MacPetLocation>& PlaygroundDeskOwners::location() const { return presence_.location(); }
 const Published<bool>& PlaygroundDeskOwners::autoHideInFullscreen() const { return presence_.autoHideInFullscreen(); }
 void PlaygroundDeskOwners::setAutoHideInFullscreen(bool on) { presence_.setAutoHideInFullscreen(on); }
-std::string PlaygroundDeskOwners::petName() const { return presence_.petName(); }
+std::string PlaygroundDeskOwners::petName() const { return presence_.petName().value(); }
 void PlaygroundDeskOwners::setPetName(std::string_view name) { presence_.setPetName(name); }
 
 }  // namespace nappaw

@@ -4,13 +4,13 @@
 
 namespace nappaw {
 
-class MacPresenceExtras;
+class MacPresenceStore;
 class PlaygroundWorld;
 
 class PlaygroundDeskOwners final : public MacDeskOwners {
 public:
     // Both outlive this.
-    PlaygroundDeskOwners(PlaygroundWorld& world, MacPresenceExtras& presence) : world_(world), presence_(presence) {}
+    PlaygroundDeskOwners(PlaygroundWorld& world, MacPresenceStore& presence) : world_(world), presence_(presence) {}
 
     const Published<bool>& isPassThroughModeEnabled() const override;
     void setPassThroughModeEnabled(bool on) override;
@@ -30,7 +30,7 @@ public:
 
 private:
     PlaygroundWorld& world_;
-    MacPresenceExtras& presence_;
+    MacPresenceStore& presence_;
 };
 
 }  // namespace nappaw

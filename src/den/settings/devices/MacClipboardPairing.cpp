@@ -42,7 +42,7 @@ MacClipboardPairing::Start MacClipboardPairing::start() {
     host_.isClaimingPair.set(true);
     host_.pairStatusMessage.set(std::nullopt);
     std::weak_ptr<bool> alive = alive_;
-    presence_.claimPairingCode(code, [this, alive](std::expected<void, FriendsError> result) {
+    presence_.claimPairingCode(code, [this, alive](std::expected<void, ServerCallError> result) {
         const auto token = alive.lock();
         if (!token || !*token) return;
         if (result) {

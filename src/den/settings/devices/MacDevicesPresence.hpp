@@ -1,6 +1,6 @@
 #pragma once
 // What the devices card reads of the presence store and asks of it. The application hands
-// it the store (MacPresenceExtrasDevices); tests hand it a fake. Main actor only;
+// it the store (MacPresenceStoreDevices); tests hand it a fake. Main actor only;
 // asynchronous answers arrive once, on the main run loop.
 #include <expected>
 #include <functional>
@@ -28,7 +28,7 @@ struct MacDevicesFacts {
 
 class MacDevicesPresence {
 public:
-    using PairingDone = std::function<void(std::expected<void, FriendsError>)>;
+    using PairingDone = std::function<void(std::expected<void, ServerCallError>)>;
 
     virtual ~MacDevicesPresence() = default;
 

@@ -132,7 +132,7 @@ void MacAccountDeletion::confirmAccountDeletion() {
     // state must still be there when it answers.
     MacDenViewState* state = &state_;
     std::weak_ptr<const bool> lifetime = state_.lifetime;
-    presence_.deleteAccountAndLocalData([state, lifetime](std::expected<bool, FriendsError> result) {
+    presence_.deleteAccountAndLocalData([state, lifetime](std::expected<bool, ServerCallError> result) {
         if (!lifetime.lock()) return;
         if (result) {
             state->accountDeleteMessage.set(*result ? MacAccountDeletionTexts::deviceKeyDoneLine()

@@ -1,6 +1,6 @@
 #pragma once
 // What the erase row reads of the presence store and asks of it. The
-// application hands it the store (MacPresenceExtrasErase); tests hand it a
+// application hands it the store (MacPresenceStoreErase); tests hand it a
 // fake. Main actor only.
 #include <expected>
 #include <functional>
@@ -14,7 +14,7 @@ class MacAccountErasePresence {
 public:
     // true: only this computer was disconnected (it had joined with a device
     // key).
-    using EraseDone = std::function<void(std::expected<bool, FriendsError>)>;
+    using EraseDone = std::function<void(std::expected<bool, ServerCallError>)>;
 
     virtual ~MacAccountErasePresence() = default;
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "den/settings/devices/MacDevicesSection.hpp"
-#include "menubar/interim/MacPresenceExtras.hpp"
+#include "presence/store/MacPresenceStore.hpp"
 #include "presence/view/MacQRPairingSheet.hpp"
 
 namespace nappaw {
@@ -27,11 +27,15 @@ std::function<void(QRPairingCue)> qrPairingCues(std::function<void(MacHapticCue)
     };
 }
 
-void wireQRPairingStore(MacQRPairingFlow::Services& services, MacPresenceExtras& store) {
-    services.completeLinkPairing = [&store](const PelkoDeviceKey& key, const std::string& ownerId) {
-        return store.completeLinkPairing(key, ownerId);
+void wireQRPairingStore(MacQRPairingFlow::Services& services, MacPresenceStore& store) {
+    services.localDevice = [&store] {
+        const RegisteredDevice& device = store.coordinator().presence().value().localDevice;
+        return QRPairingLocalDevice{device.deviceId, device.name};
     };
-    services.activateIdentity = [&store] { store.activateIdentity(true); };
+    services.adoptDeviceKey = [&store](const PelkoDeviceKey& key, const std::string& ownerId) {
+        return store.adoptDeviceKey(key, ownerId);
+    };
+    services.finishPairing = [&store] { store.finishPairing(); };
 }
 
 }  // namespace nappaw

@@ -12,7 +12,7 @@
 namespace nappaw {
 
 class MacDevicesSection;
-class MacPresenceExtras;
+class MacPresenceStore;
 
 // Makes the sheet for a section; onDismiss must close it.
 using DevicesQRPairingSheetMaker =
@@ -24,9 +24,9 @@ DevicesQRPairingSheetMaker devicesQRPairingSheetMaker(MacQRPairingFlow::Services
 // The sheet's cues as the den plays them (the button tap, the drink's cue on success).
 std::function<void(QRPairingCue)> qrPairingCues(std::function<void(MacHapticCue)> playHaptic);
 
-// The store's side of the flow over the interim presence store: it stores the claimed
-// key with its owner, and puts it to use (activateIdentity with the rejoin flag set).
-// The store outlives every sheet.
-void wireQRPairingStore(MacQRPairingFlow::Services& services, MacPresenceExtras& store);
+// The store's side of the flow: this computer's device record, the claimed key stored
+// with its owner (adoptDeviceKey), and the pairing's follow-up that puts it to use
+// (finishPairing). The store outlives every sheet and the follow-ups they started.
+void wireQRPairingStore(MacQRPairingFlow::Services& services, MacPresenceStore& store);
 
 }  // namespace nappaw

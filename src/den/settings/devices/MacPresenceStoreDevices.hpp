@@ -4,23 +4,26 @@
 
 namespace nappaw {
 
-class MacPresenceExtras;
+class MacPresenceStore;
 
-class MacPresenceExtrasDevices final : public MacDevicesPresence {
+class MacPresenceStoreDevices final : public MacDevicesPresence {
 public:
-    // The store outlives this.
-    explicit MacPresenceExtrasDevices(MacPresenceExtras& store) : store_(store) {}
+    // The store outlives this and every subscription made through it.
+    explicit MacPresenceStoreDevices(MacPresenceStore& store) : store_(store) {}
 
     MacDevicesFacts facts() const override;
     std::string petName() const override;
+    // Told on changes of the pet's place, the cross-device switch, the pairing (keys stored
+    // or removed, the cloud link up or down) and the registered devices.
     [[nodiscard]] Subscription subscribeChanges(std::function<void()> changed) const override;
     void setFollowYouEnabled(bool enabled) override;
+    // The phone copies its pairing code as a version-1 link: the store joins with it.
     void claimPairingCode(std::string_view code, PairingDone done) override;
     void exitPairing(std::function<void()> done) override;
     void resumeCloudSync(std::function<void()> done) override;
 
 private:
-    MacPresenceExtras& store_;
+    MacPresenceStore& store_;
 };
 
 }  // namespace nappaw

@@ -4,20 +4,22 @@
 
 namespace nappaw {
 
-class MacPresenceExtras;
+class MacPresenceStore;
 
-class MacPresenceExtrasErase final : public MacAccountErasePresence {
+class MacPresenceStoreErase final : public MacAccountErasePresence {
 public:
-    // The store outlives this.
-    explicit MacPresenceExtrasErase(MacPresenceExtras& store) : store_(store) {}
+    // The store outlives this and every subscription made through it.
+    explicit MacPresenceStoreErase(MacPresenceStore& store) : store_(store) {}
 
     bool signsWithAccountIdentity() const override;
     bool hasSigner() const override;
+    // Keys come and go with a join, an adoption, an exit and the erase's wipe; a resume, a
+    // revocation or a relink moves the cloud link.
     [[nodiscard]] Subscription subscribeChanges(std::function<void()> changed) const override;
     void deleteAccountAndLocalData(EraseDone done) override;
 
 private:
-    MacPresenceExtras& store_;
+    MacPresenceStore& store_;
 };
 
 }  // namespace nappaw
