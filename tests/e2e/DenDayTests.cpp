@@ -121,19 +121,6 @@ protected:
                                 QStringLiteral("click"), QStringLiteral("1")}) &&
                until([&] { return !popover(); });
     }
-
-    // Puts `text` on the test desktop's clipboard (xclip keeps serving it in the background).
-    bool setClipboard(const std::string& text) {
-        QProcess xclip;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(desktop.displayName()));
-        xclip.setProcessEnvironment(env);
-        xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
-        if (!xclip.waitForStarted(kActMs)) return false;
-        xclip.write(text.data(), static_cast<qint64>(text.size()));
-        xclip.closeWriteChannel();
-        return xclip.waitForFinished(kActMs) && xclip.exitCode() == 0;
-    }
 };
 
 TEST_F(DenDay, TheTodayPageReachesTheDayRecordTheReminderPauseAndTheTray) {

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include <QProcess>
+#include <QProcessEnvironment>
 
 namespace nappaw::e2e {
 
@@ -60,6 +64,18 @@ bool DenWithHost::pressInDen(const XWindowInfo& window, const char* name) {
     if (found.empty()) return false;
     const auto pressable = std::ranges::find_if(found, [](const Control& c) { return !c.label; });
     return press(pressable != found.end() ? *pressable : found.front());
+}
+
+bool DenWithHost::setClipboard(const std::string& text) {
+    QProcess xclip;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(desktop.displayName()));
+    xclip.setProcessEnvironment(env);
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
+    if (!xclip.waitForStarted(kActMs)) return false;
+    xclip.write(text.data(), static_cast<qint64>(text.size()));
+    xclip.closeWriteChannel();
+    return xclip.waitForFinished(kActMs) && xclip.exitCode() == 0;
 }
 
 }  // namespace nappaw::e2e

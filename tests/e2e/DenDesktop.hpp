@@ -28,6 +28,8 @@ protected:
     // not a mere label (a row's title and its switch, or a card's title and its button,
     // carry one name), else the first.
     bool pressInDen(const XWindowInfo& window, const char* name);
+    // Puts `text` on the test desktop's clipboard (xclip keeps serving it in the background).
+    bool setClipboard(const std::string& text);
 };
 
 }  // namespace nappaw::e2e

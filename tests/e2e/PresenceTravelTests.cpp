@@ -221,18 +221,6 @@ protected:
         return false;
     }
 
-    // Puts `text` on the desktop's clipboard (xclip keeps serving it in the background).
-    bool setClipboard(const std::string& text) {
-        QProcess xclip;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(desktop.displayName()));
-        xclip.setProcessEnvironment(env);
-        xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
-        if (!xclip.waitForStarted(kActMs)) return false;
-        xclip.write(text.data(), static_cast<qint64>(text.size()));
-        xclip.closeWriteChannel();
-        return xclip.waitForFinished(kActMs) && xclip.exitCode() == 0;
-    }
 
     // Whether a showing control of the app inside `within` has a name or description
     // starting with `prefix`.
@@ -268,6 +256,15 @@ protected:
 class ClipboardJoin : public PresenceTravel {
 protected:
     Start start() const override { return {.joined = false}; }
+
+    // The relay offers the account's bundle under a code; the den pastes its version-1 link.
+    void pasteAccountBundle(const XWindowInfo& window, const FriendsIdentity& account, const Bytes& key) {
+        relay_->trustAccountKey(account.signing.rawPublicKey());
+        relay_->offerPairCode("code-home-1", sealedBundle(key, account, "production"));
+        ASSERT_TRUE(setClipboard("pelko-pair://v1/code-home-1#" + Base64::encodeUrl(key)));
+        ASSERT_TRUE(pressInDen(window, kScan));
+        ASSERT_TRUE(pressInDen(window, kFromClipboard));
+    }
 };
 
 TEST_F(ClipboardJoin, ASealedVersion1LinkStoresTheIdentityAndAForeignBundleChangesNothing) {
@@ -305,12 +302,9 @@ TEST_F(ClipboardJoin, ASealedVersion1LinkStoresTheIdentityAndAForeignBundleChang
     ASSERT_TRUE(account);
     secrets.watchKey(pairingKey);
     secrets.watchKey(account->signing.raw().view());
-    relay_->trustAccountKey(account->signing.rawPublicKey());
     const std::string accountKeyId = nappaw::testing::LoopbackServer::keyIDOf(account->signing.rawPublicKey());
-    relay_->offerPairCode("code-home-1", sealedBundle(pairingKey, *account, "production"));
-    ASSERT_TRUE(setClipboard("pelko-pair://v1/code-home-1#" + Base64::encodeUrl(pairingKey)));
-    ASSERT_TRUE(pressInDen(*window, kScan));
-    ASSERT_TRUE(pressInDen(*window, kFromClipboard));
+    pasteAccountBundle(*window, *account, pairingKey);
+    if (HasFatalFailure()) return;
     EXPECT_TRUE(until([&] { return storedIdentityKey() == publicKeyText(*account); }, kStartMs))
         << "the keyring does not hold the received identity";
 
@@ -340,11 +334,8 @@ TEST_F(ClipboardJoin, DISABLED_TheDenConfirmsTheJoinOnceItsSyncPassEnds) {
     const Bytes pairingKey(32, 0x42);
     const auto account = FriendsIdentity::generate();
     ASSERT_TRUE(account);
-    relay_->trustAccountKey(account->signing.rawPublicKey());
-    relay_->offerPairCode("code-home-1", sealedBundle(pairingKey, *account, "production"));
-    ASSERT_TRUE(setClipboard("pelko-pair://v1/code-home-1#" + Base64::encodeUrl(pairingKey)));
-    ASSERT_TRUE(pressInDen(*window, kScan));
-    ASSERT_TRUE(pressInDen(*window, kFromClipboard));
+    pasteAccountBundle(*window, *account, pairingKey);
+    if (HasFatalFailure()) return;
     EXPECT_TRUE(until([&] { return showsStartingWith(kPaired, window->frame); }, kStartMs))
         << "no " << kPaired << relayLog() << context();
 }
