@@ -305,39 +305,25 @@ TEST_F(ClipboardJoin, ASealedVersion1LinkStoresTheIdentityAndAForeignBundleChang
     const std::string accountKeyId = nappaw::testing::LoopbackServer::keyIDOf(account->signing.rawPublicKey());
     pasteAccountBundle(*window, *account, pairingKey);
     if (HasFatalFailure()) return;
-    EXPECT_TRUE(until([&] { return storedIdentityKey() == publicKeyText(*account); }, kStartMs))
-        << "the keyring does not hold the received identity";
 
-    // The relay saw this computer register under the account and a sync pass after it.
+    // The relay sees this computer register under the account and a whole sync pass after it
+    // (its last step pulls the events). The relay answers from this test's event loop, so
+    // these waits look only at its record: a wait on the accessibility tree would hold each
+    // answer back for as long as one look at the tree takes.
     std::optional<std::string> deviceId;
     EXPECT_TRUE(until([&] { return (deviceId = registeredDeviceId(accountKeyId)).has_value(); }, kStartMs))
-        << "no registration signed by the account" << context();
+        << "no registration signed by the account" << relayLog() << context();
     EXPECT_TRUE(until([&] {
         return std::ranges::any_of(relay_->requests(), [&](const auto& r) {
             return r.method == "GET" && r.keyID == accountKeyId && r.signatureValid &&
-                   (r.target == "/v1/me/pet" || r.target.starts_with("/v1/me/pet/events"));
+                   r.target.starts_with("/v1/me/pet/events");
         });
-    })) << "no sync pass" << context();
+    }, kStartMs)) << "no sync pass" << relayLog() << context();
+    // The join ends with that pass: the den says so, and the keyring holds the identity.
+    EXPECT_TRUE(until([&] { return showsStartingWith(kPaired, window->frame); })) << "no " << kPaired << context();
+    EXPECT_TRUE(until([&] { return storedIdentityKey() == publicKeyText(*account); }))
+        << "the keyring does not hold the received identity";
     secrets.text("the app's log", lumaro->log());
-}
-
-// Known fault, not run: on a loaded machine the join's first sync pass can stop after its
-// state push, so the den keeps "连接中…" although the identity is stored and linked.
-TEST_F(ClipboardJoin, DISABLED_TheDenConfirmsTheJoinOnceItsSyncPassEnds) {
-    PRESENCE_PREPARED();
-    const auto registered = registeredItem();
-    ASSERT_TRUE(registered) << "no item registered" << context();
-    auto window = openDenFromTray(*registered);
-    ASSERT_TRUE(window);
-    ASSERT_TRUE(pressInDen(*window, kSettingsRow));
-    ASSERT_TRUE(pressInDen(*window, kDevicesTab));
-    const Bytes pairingKey(32, 0x42);
-    const auto account = FriendsIdentity::generate();
-    ASSERT_TRUE(account);
-    pasteAccountBundle(*window, *account, pairingKey);
-    if (HasFatalFailure()) return;
-    EXPECT_TRUE(until([&] { return showsStartingWith(kPaired, window->frame); }, kStartMs))
-        << "no " << kPaired << relayLog() << context();
 }
 
 // ---- trips
