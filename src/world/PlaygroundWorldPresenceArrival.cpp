@@ -128,12 +128,7 @@ void PlaygroundWorldPresenceFamily::performEntrance(PetDeviceKind from, PetTrave
     w.abortLocomotion(false);
     w.locomotion_.moveLeg.reset();
     w.needsVisibleArrival_ = false;
-    w.resetWindowMotion(false);
-    w.perchTracker_.dropFallCandidates();
-    w.touch_.fallingIgnoredWindowID.reset();
-    w.fall_.petVelocity = {};
-    w.setSwingTilt(0);
-    w.touch_.swingVelocity = 0;
+    dropWindowAndFallMotion();
 
     if (w.isReduceMotion()) {
         if (w.presence_->localView().is<LocalPetView::Incoming>()) {
@@ -190,12 +185,7 @@ void PlaygroundWorldPresenceFamily::returnAfterTimeout(PetDeviceKind failedTarge
     w.cancelStretchArrivalWait();
     cancelPresenceTasks();
     w.closeTreeCard();
-    w.resetWindowMotion(false);
-    w.perchTracker_.dropFallCandidates();
-    w.touch_.fallingIgnoredWindowID.reset();
-    w.fall_.petVelocity = {};
-    w.setSwingTilt(0);
-    w.touch_.swingVelocity = 0;
+    dropWindowAndFallMotion();
     w.abortLocomotion(false);
     w.locomotion_.moveLeg.reset();
     w.eventLog_->append("旅行超时：回到猫爬架（原去 " + std::string(rawValue(failedTarget)) + "）");

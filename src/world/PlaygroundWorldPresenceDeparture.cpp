@@ -61,12 +61,7 @@ void PlaygroundWorldPresenceFamily::startWalkOut(PetDeviceKind to, PetTravelReas
         if (!(drawn == w.petPos_.value())) w.setPetPos(drawn);
     }
 
-    w.resetWindowMotion(false);
-    w.perchTracker_.dropFallCandidates();
-    w.touch_.fallingIgnoredWindowID.reset();
-    w.fall_.petVelocity = {};
-    w.setSwingTilt(0);
-    w.touch_.swingVelocity = 0;
+    dropWindowAndFallMotion();
 
     const double body = bodyLength();
     const double width = w.canvasSize_.value().width;

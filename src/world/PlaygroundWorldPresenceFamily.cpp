@@ -222,4 +222,14 @@ PlaygroundAwaySummary::Inputs PlaygroundWorldPresenceFamily::treeCardPresenceSta
     return in;
 }
 
+void PlaygroundWorldPresenceFamily::dropWindowAndFallMotion() {
+    PlaygroundWorld& w = world_;
+    w.resetWindowMotion(false);
+    w.perchTracker_.dropFallCandidates();
+    w.touch_.fallingIgnoredWindowID.reset();
+    w.fall_.petVelocity = {};
+    w.setSwingTilt(0);
+    w.touch_.swingVelocity = 0;
+}
+
 }  // namespace nappaw

@@ -93,6 +93,8 @@ public:
     static constexpr double kFollowCooldownSeconds = 300;
 
 private:
+    // Lets go of any window the pet rode or was falling past, and stills its fall and swing.
+    void dropWindowAndFallMotion();
     // Stops the run-off and clears the desk.
     void finishRunOff();
     bool isAirborne() const;

@@ -389,6 +389,9 @@ private:
     // Set by the constructor of each section (placeholders until filled).
     void constructIdentityParts();
     void constructRecordsParts();
+    // Stops the LAN peer, the inbox fallback and the relay (and with it the live socket); no
+    // identity is active afterwards.
+    void unlinkRelay();
 
     // ---- identity and sync internals ----
     // The coordinator's handlers (installed at construction, each guarded).

@@ -118,11 +118,7 @@ void MacPresenceStore::wipeLocalAccountData() {
     coordinator_->clearCachedPresence(std::nullopt);
     coordinator_->resetLocalPresence(true, std::nullopt);
     if (services_.fishResetForAccountDeletion) services_.fishResetForAccountDeletion();
-    if (lanPeer_) std::exchange(lanPeer_, nullptr)->stop();
-    activeIdentityID_.reset();
-    friendsInboxFallback_->stop();
-    if (std::exchange(coordinator_->relay, nullptr)) coordinator_->restartLive();
-    coordinator_->lanBroadcaster = nullptr;
+    unlinkRelay();
     isCloudPaired_.set(false);
     location_.set(MacPetLocation::mac);
     mirrorCoordinator();

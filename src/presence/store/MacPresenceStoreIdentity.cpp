@@ -203,11 +203,7 @@ void MacPresenceStore::disconnectCloud(bool removeAccountKeys, bool removeDevice
         standardDefaults().remove(kCloudSyncPausedKey);
     }
     if (services_.fishResetForAccountDeletion) services_.fishResetForAccountDeletion();
-    if (lanPeer_) std::exchange(lanPeer_, nullptr)->stop();
-    activeIdentityID_.reset();
-    friendsInboxFallback_->stop();
-    if (std::exchange(coordinator_->relay, nullptr)) coordinator_->restartLive();
-    coordinator_->lanBroadcaster = nullptr;
+    unlinkRelay();
     coordinator_->resetLocalPresence(true, now());
     isCloudPaired_.set(false);
     location_.set(MacPetLocation::mac);
@@ -215,6 +211,14 @@ void MacPresenceStore::disconnectCloud(bool removeAccountKeys, bool removeDevice
 }
 
 // ---- identity link refresh and pending merge
+
+void MacPresenceStore::unlinkRelay() {
+    if (lanPeer_) std::exchange(lanPeer_, nullptr)->stop();
+    activeIdentityID_.reset();
+    friendsInboxFallback_->stop();
+    if (std::exchange(coordinator_->relay, nullptr)) coordinator_->restartLive();
+    coordinator_->lanBroadcaster = nullptr;
+}
 
 void MacPresenceStore::refreshIdentityLink(bool force, Done done) {
     const FriendsConfig config = productionConfig();
@@ -244,12 +248,10 @@ void MacPresenceStore::refreshIdentityLink(bool force, Done done) {
         return true;
     };
     if (!linked()) {
-        friendsInboxFallback_->stop();
         if (activeIdentityID_) {
-            if (lanPeer_) std::exchange(lanPeer_, nullptr)->stop();
-            activeIdentityID_.reset();
-            if (std::exchange(coordinator_->relay, nullptr)) coordinator_->restartLive();
-            coordinator_->lanBroadcaster = nullptr;
+            unlinkRelay();
+        } else {
+            friendsInboxFallback_->stop();
         }
         isCloudPaired_.set(false);
     }
