@@ -147,6 +147,7 @@ protected:
         std::optional<ColourBlob> last;
         std::optional<QImage> lastPicture;
         // Gone means gone for a while: a clip hand-over can leave one frame without the cat.
+        // The run-off has its own deadline of up to 25 s when the walk-out clip lags.
         std::optional<Clock::time_point> missingSince;
         const bool gone = until([&] {
             const auto picture = shot();
@@ -160,7 +161,7 @@ protected:
             last = cat;
             lastPicture = picture;
             return false;
-        });
+        }, kStartMs);
         if (lastShot) *lastShot = lastPicture;
         EXPECT_TRUE(gone) << "cat pixels stayed on the screen, last at (" << last->bounds.x() << ", "
                           << last->bounds.y() << ") " << last->bounds.width() << "x" << last->bounds.height() << "; "
