@@ -1,5 +1,8 @@
 // The fish currency's wire models: each decodes without throwing, and what decodes
-// encodes to bytes that decode equal; an error reply always gives an outcome.
+// encodes to bytes that decode equal; an error reply always gives an outcome; the catalog
+// member never fails; an event's texts and order hold for whatever the server sends, and
+// an id from outside maps without surprises.
+#include <algorithm>
 #include <cstdint>
 
 #include "fish/wire/FishSpendOutcome.hpp"
@@ -20,8 +23,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (outcome.kind != FishSpendOutcome::Case::priceChanged) FUZZ_CHECK(!outcome.newPrice);
     }
 
+    // The input as an item id.
+    FUZZ_CHECK(FishCatalogItem::canonicalFurnitureItemID(bytes).ends_with(bytes));
+    if (const auto character = FishCatalogItem::characterItemID(bytes)) FUZZ_CHECK(character->starts_with("char."));
+    if (const auto image = FishCatalogItem::propImageName(bytes)) FUZZ_CHECK(image->starts_with("MacProp"));
+    if (const auto price = FishCatalogItem::effectivePrice(bytes, FishCatalogItem::defaultCatalog())) FUZZ_CHECK(*price > 0);
+    (void)FishCatalogItem::shelfTitle(FishCatalogItem::inferredKind(bytes));
+    (void)FishCatalogItem::displayName(bytes);
+
     const auto parsed = wirejson::parse(bytes);
     if (!parsed) return 0;
+    // Either form or neither: never an exception.
+    const auto catalog = FishStateResponse::catalogFrom(*parsed);
+    if (parsed->is_object() && !catalog.empty())
+        FUZZ_CHECK(std::ranges::is_sorted(catalog, {}, &FishCatalogItem::id));
+    if (const auto state = decodeJsonValue<FishStateResponse>(*parsed)) {
+        for (const auto& a : state->events) {
+            FUZZ_CHECK(!a.displayTitle().empty());
+            (void)a.dateRangeText();
+            (void)a.rewardText();
+            FUZZ_CHECK(!a.statusText().empty());
+            FUZZ_CHECK(!FishEventProgress::isOrderedBefore(a, a));
+            for (const auto& b : state->events)
+                FUZZ_CHECK(!(FishEventProgress::isOrderedBefore(a, b) && FishEventProgress::isOrderedBefore(b, a)));
+        }
+    }
     FUZZ_CHECK(decodeJson<FishStateResponse>(bytes).has_value() ==
                decodeJsonValue<FishStateResponse>(*parsed).has_value());
     fuzz::wireRoundTrip<FishWallet>(*parsed);

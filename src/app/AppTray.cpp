@@ -29,7 +29,7 @@
 #include "menubar/icon/view/QtMenuBarIconRenderer.hpp"
 #include "menubar/icon/view/QtMenuTracking.hpp"
 #include "menubar/interim/MacDirectUpdater.hpp"
-#include "menubar/interim/MacFishStore.hpp"
+#include "fish/MacFishStore.hpp"
 #include "menubar/language/MacLanguageManager.hpp"
 #include "menubar/placement/TrayPopoverPlacement.hpp"
 #include "menubar/popover/MacTrayPopover.hpp"

@@ -50,6 +50,7 @@
 #include "linux/FfmpegMovieService.hpp"
 #include "linux/FreedesktopNotifications.hpp"
 #include "linux/LibsecretStore.hpp"
+#include "linux/QtNetworkPath.hpp"
 #include "linux/LinuxAttitudeSource.hpp"
 #include "linux/LinuxFolders.hpp"
 #include "linux/LinuxSessionWatch.hpp"
@@ -103,6 +104,8 @@
 #include "den/today/WorldDenTodayActions.hpp"
 #include "den/today/view/MacDenTodayView.hpp"
 #include "den/view/MacDenKitSections.hpp"
+#include "fish/view/FishUseFurniture.hpp"
+#include "fish/view/MacFishStoreProfileSource.hpp"
 #include "den/plays/view/MacSettingsWindowView.hpp"
 #include "den/settings/desk/PlaygroundDeskOwners.hpp"
 #include "den/settings/erase/MacPresenceStoreErase.hpp"
@@ -126,7 +129,7 @@
 #include "menubar/icon/SkinCatalogDockPets.hpp"
 #include "menubar/icon/view/QtDockIconArtist.hpp"
 #include "menubar/interim/MacDirectUpdater.hpp"
-#include "menubar/interim/MacFishStore.hpp"
+#include "fish/MacFishStore.hpp"
 #include "menubar/interim/MacOnboardingWindowController.hpp"
 #include "menubar/language/MacLanguageManager.hpp"
 #include "linux/XdgAutostartLoginItem.hpp"
@@ -288,9 +291,30 @@ struct NappawMacApp::Parts {
         .sockets = &streamSockets,
         .fishIsOffline = [this] { return fish.isOffline().value(); },
         .fishStart = [this] { fish.start(); },
-        .avatarSync = [this](std::function<void()> done) { avatarSync.sync(std::move(done)); }}};
+        .fishSync = [this](bool flushOutbox, bool settle,
+                           std::function<void()> done) { fish.sync(flushOutbox, settle, std::move(done)); },
+        .fishResetForAccountDeletion = [this] { fish.resetForAccountDeletion(); },
+        .avatarSync = [this](std::function<void()> done) { avatarSync.sync(std::move(done)); },
+        .reportDrinkGoalReached =
+            [this](PresenceDate at, const Calendar& calendar) {
+                fish.reportDrinkGoalReached(at.secondsSince1970, calendar);
+            }}};
     // The world's view of it.
     StorePlaygroundPresence playgroundPresence{presenceStore, runLoop};
+    // The fish wallet: facts earned here, the server's state, spending. The network path
+    // is NetworkManager's verdict as Qt reads it.
+    QtNetworkPath networkPath;
+    MacFishStore fish{MacFishStore::Services{
+        .runLoop = runLoop,
+        .suites = appGroup,
+        .appGroupNameConfigured = appGroupSuiteName().has_value(),
+        .networkPath = &networkPath,
+        .secrets = &keyring,
+        .http = &http,
+        .isCloudSyncPaused = [this] { return presenceStore.isCloudSyncPaused(); },
+        .widgetReloads = &widgetReloads,
+        .trackAhaReached = [this](std::string_view aha) { metrics.trackAhaReached(aha); },
+        .resolveSkinID = [this](std::string_view id) { return skins.resolvedSkinID(id); }}};
 
     // The desktop's services.
     FfmpegMovieService movies{runLoop};
@@ -398,8 +422,7 @@ struct NappawMacApp::Parts {
                                                               .pets = dockPets,
                                                               .artist = dockArtist,
                                                               .target = dockTarget}};
-    // The fish wallet and the updater, as far as they exist yet.
-    MacFishStore fish;
+    // The updater, as far as it exists yet.
     MacDirectUpdater updater{MacDirectUpdater::Services{.standard = standardDefaults.get(),
                                                         .loop = &runLoop,
                                                         .openURL = openWebPageOrFile,
@@ -422,8 +445,9 @@ struct NappawMacApp::Parts {
         .runLoop = &runLoop, .reduceMotion = &reduceMotion, .feedback = &paperFeedback, .bundle = &resources};
     // The erase row's view of the presence store.
     MacPresenceStoreErase erasePresence{presenceStore};
-    // The den's in-place redeem strip spends through it.
+    // The den's in-place redeem strip spends through it; an item's profile page reads it.
     MacFishStoreRedeemWallet redeemWallet{fish};
+    MacFishStoreProfileSource fishProfile{fish};
     // The den's devices card over it, and the clipboard its pairing reads.
     MacPresenceStoreDevices devicesPresence{presenceStore};
     QtClipboard clipboard;
@@ -440,7 +464,7 @@ struct NappawMacApp::Parts {
                 [this](int reps, std::int64_t atMillis) { playgroundPresence.recordStretchSet(reps, atMillis); },
             .recordStretchTogether =
                 [this](FishFactSource source, int reps, std::int64_t atMillis, double seconds) {
-                    playgroundPresence.recordStretchTogether(source, reps, atMillis, seconds);
+                    fish.recordStretchTogether(source, reps, static_cast<double>(atMillis) / 1000.0, seconds);
                 }}};
 
     // Network.
@@ -510,7 +534,9 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
         .refreshPresence =
             [this](std::function<void()> done) {
                 parts_->presenceStore.refreshIdentityLink(false, [this, done = std::move(done)] {
+                    // The wallet: queued facts first, no settling.
                     parts_->fish.start();
+                    parts_->fish.sync(true, false);
                     if (done) done();
                 });
             },
@@ -537,6 +563,9 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
         .propCatalog = &p.propCatalog},
         {.presence = &p.playgroundPresence, .wandInput = &p.wandInput, .idleMonitor = &p.idleMonitor});
     p.world->wandStyleCatalog = [&catalog = p.propCatalog] { return catalog.contents()->wands; };
+    p.world->recordIdleBreakWithWallet = [this](std::int64_t atMillis) {
+        parts_->fish.recordIdleBreak(static_cast<double>(atMillis) / 1000.0);
+    };
     p.deskOwners = std::make_unique<PlaygroundDeskOwners>(*p.world, p.presenceStore);
     // The full-screen hiding switch of the settings: the world looks again.
     p.autoHideChanges = p.presenceStore.autoHideInFullscreen().subscribe(
@@ -607,6 +636,7 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
                 parts_->notifications.post(std::string(kApplicationDidBecomeActiveNotification));
                 parts_->presenceStore.refreshIdentityLink(
                     false, [this] { parts_->presenceStore.mergePendingStandaloneIdentity(); });
+                parts_->fish.sync(true, false);
             });
     }
     p.world->attachAudioReactions(p.audioMeter, p.directCapabilities);
@@ -726,7 +756,36 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
         }});
     p.denSections = std::make_unique<MacDenKitSections>(MacDenKitSections::Services{
         .kit = *p.denKit,
-        .fish = p.fish,
+        .profile =
+            [this] {
+                Parts& q = *parts_;
+                PlaygroundWorld& world = *q.world;
+                return MacFishProfileServices{
+                    .fish = q.fishProfile,
+                    .operations =
+                        {.pickSkin = [&q](const std::string& id) { q.skins.pick(id); },
+                         .useFurniture = makeFishUseFurniture(
+                             q.propCatalog,
+                             {.chooseTree = [&world](std::string_view id) { world.selectTree(id); },
+                              .chooseWand = [&world](std::string_view id) { world.selectWand(id); },
+                              .chooseMat = [&world](std::string_view id) { world.equipFurniture(std::optional<std::string_view>(id)); },
+                              .addAccessory = [&world](std::string_view id) { world.addAccessory(id); }}),
+                         .skinSupportsWalking =
+                             [&q](const std::string& id) { return q.presenceStore.skinSupportsWalking(id); },
+                         .hasImage = {},
+                         .track =
+                             [&q](std::string_view name, std::map<std::string, std::string> props, bool now) {
+                                 MetricsProps values;
+                                 for (auto& [key, value] : props) values.emplace(key, std::move(value));
+                                 q.metrics.track(name, std::move(values), now);
+                             }},
+                    .skins = &q.skins,
+                    .notifications = &q.notifications,
+                    .picture = [&q](std::string_view name) {
+                        const QImage* image = q.denPictures.asset(name);
+                        return image ? QPixmap::fromImage(*image) : QPixmap();
+                    }};
+            },
         .environment = p.paperEnvironment,
         .settings = MacDenSettingsServices{
             .loop = p.runLoop,

@@ -200,13 +200,4 @@ void StorePlaygroundPresence::recordStretchSet(int reps, std::int64_t atMillis) 
     store_.recordStretch(reps, PresenceDate::fromMillis(atMillis));
 }
 
-bool StorePlaygroundPresence::recordStretchTogether(FishFactSource source, int reps, std::int64_t atMillis,
-                                                    double durationSeconds) {
-    if (!(durationSeconds >= kMinStretchTogetherSeconds)) return false;
-    if (source != FishFactSource::airpods && source != FishFactSource::together) return false;
-    logLine("stretch fact: " + std::string(rawValue(source)) + ", " + std::to_string(reps) + " reps at " +
-            std::to_string(atMillis) + " (no fish wallet yet; not kept)");
-    return true;
-}
-
 }  // namespace nappaw

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "base/Published.hpp"
-#include "fish/wire/FishWire.hpp"
 #include "world/PlaygroundPresence.hpp"
 
 namespace nappaw {
@@ -26,9 +25,6 @@ class RunLoop;
 
 class StorePlaygroundPresence final : public PlaygroundPresence {
 public:
-    // A stretch set shorter than this is no activity fact (seconds).
-    static constexpr double kMinStretchTogetherSeconds = 20.0;
-
     // Both outlive this; the run loop's wall clock is the "now" of the departure deadline.
     StorePlaygroundPresence(MacPresenceStore& store, const RunLoop& runLoop);
     ~StorePlaygroundPresence() override;
@@ -86,10 +82,6 @@ public:
 
     // A finished stretch set (the stretch session's recorder): the store books it.
     void recordStretchSet(int reps, std::int64_t atMillis);
-    // The set as an activity fact for the fish wallet. Sets under 20 s and sources other
-    // than head-follow (`airpods`) and `together` are ignored; until the fish wallet
-    // exists an accepted fact is only logged. Answers whether the fact was accepted.
-    bool recordStretchTogether(FishFactSource source, int reps, std::int64_t atMillis, double durationSeconds);
 
 private:
     void bump() { willChange.set(willChange.value() + 1); }

@@ -5,6 +5,7 @@
 
 #include "base/Defaults.hpp"
 #include "den/MacDockActivationCoordinator.hpp"
+#include "fish/wire/FishCatalogItem.hpp"
 #include "platform/AppPresence.hpp"
 #include "platform/PointerState.hpp"
 #include "props/MacPropCatalog.hpp"
@@ -49,7 +50,7 @@ void MacDenWindowController::show(std::optional<MacDenCategory> category, std::o
         // Companions keep their own ids: only a bare prop id becomes a furniture id, so a
         // companion item still opens the companions shelf.
         const std::string catalogID =
-            denStartsWith(*itemID, "char.") ? std::string(*itemID) : canonicalFurnitureItemID(*itemID);
+            denStartsWith(*itemID, "char.") ? std::string(*itemID) : FishCatalogItem::canonicalFurnitureItemID(*itemID);
         router_.category.set(MacDenWindowController::category(catalogID, services_.props));
     } else if (category) {
         router_.category.set(*category);
@@ -278,13 +279,6 @@ MacDenCategory MacDenWindowController::category(std::string_view itemID, const M
         if (denListHolds(contents->accessories, id)) return MacDenCategory::accessories;
     }
     return MacDenCategory::festival;
-}
-
-std::string MacDenWindowController::canonicalFurnitureItemID(std::string_view itemID) {
-    if (itemID == "pack.mac.furniture" || denStartsWith(itemID, "furn.mac.") || denStartsWith(itemID, "default.") ||
-        denStartsWith(itemID, "extra."))
-        return std::string(itemID);
-    return "furn.mac." + std::string(itemID);
 }
 
 }  // namespace nappaw

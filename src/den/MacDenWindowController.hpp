@@ -154,8 +154,6 @@ public:
     // Which shelf holds a catalog item: companions, the props by the catalog's lists, else
     // the festival shelf.
     static MacDenCategory category(std::string_view itemID, const MacPropCatalog& props);
-    // The catalog id of an item: "furn.mac." before a bare prop id.
-    static std::string canonicalFurnitureItemID(std::string_view itemID);
 
 private:
     void presentWindow();

@@ -1,7 +1,8 @@
-# HTTP over Qt Network; WebSockets over Qt WebSockets; plain TCP streams over Qt Network.
+# HTTP over Qt Network; WebSockets over Qt WebSockets; plain TCP streams over Qt Network; the
+# network path over Qt's network information.
 find_package(Qt6 REQUIRED COMPONENTS Network WebSockets)
 lumaro_library(linux_network
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/QtHttpTransport.cpp ${CMAKE_CURRENT_LIST_DIR}/QtWebSocketClient.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/QtStreamSockets.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QtStreamSockets.cpp ${CMAKE_CURRENT_LIST_DIR}/QtNetworkPath.cpp
   LINKS lumaro_platform
   PRIVATE_LINKS Qt6::Network Qt6::WebSockets)

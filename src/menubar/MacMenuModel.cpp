@@ -6,7 +6,7 @@
 #include "base/NotificationCenter.hpp"
 #include "base/RunLoop.hpp"
 #include "menubar/interim/MacDirectUpdater.hpp"
-#include "menubar/interim/MacFishStore.hpp"
+#include "fish/MacFishStore.hpp"
 #include "presence/store/MacPresenceStore.hpp"
 #include "props/MacPropCatalog.hpp"
 #include "wellness/AppGroupSuite.hpp"

@@ -17,6 +17,7 @@ constexpr std::array kPaperSymbolEntries{
     paperSymbolsIcon("minus", "dash-lg"),
     paperSymbolsIcon("checkmark", "check-lg"),
     paperSymbolsIcon("chevron.right", "chevron-right"),
+    paperSymbolsIcon("chevron.left", "chevron-left"),
     paperSymbolsIcon("chevron.down", "chevron-down"),
     paperSymbolsIcon("chevron.up.chevron.down", "chevron-expand"),
     paperSymbolsIcon("drop.fill", "droplet-fill"),
@@ -45,6 +46,7 @@ constexpr std::array kPaperSymbolEntries{
     paperSymbolsIcon("globe", "globe"),
     paperSymbolsIcon("tag", "tag"),
     paperSymbolsIcon("power", "power"),
+    paperSymbolsIcon("eye", "eye"),
     paperSymbolsIcon("eye.slash", "eye-slash"),
     paperSymbolsIcon("hand.tap", "hand-index"),
     // The wand's modifier key: a keyboard, as this desktop's keys have no one glyph.

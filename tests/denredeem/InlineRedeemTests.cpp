@@ -15,7 +15,7 @@
 #include "den/MacDenRouter.hpp"
 #include "den/MacDenViewState.hpp"
 #include "den/shelves/MacInlineRedeem.hpp"
-#include "den/shelves/interim/FishCatalogItemKind.hpp"
+#include "fish/wire/FishCatalogItem.hpp"
 #include "wellness/AppGroupSuite.hpp"
 
 namespace nappaw::test {
@@ -153,7 +153,7 @@ TEST_F(InlineRedeem, TheNameFallsBackToTheDisplayNameAndTheFeedbackShows) {
     state->inlineFeedback.set("没连上网，连上后再换。");
     const auto strip = redeem->strip("furn.mac.yarn");
     ASSERT_TRUE(strip);
-    EXPECT_EQ(strip->title, fishCatalogItemDisplayName("furn.mac.yarn") + " · 未解锁");
+    EXPECT_EQ(strip->title, FishCatalogItem::displayName("furn.mac.yarn") + " · 未解锁");
     EXPECT_EQ(strip->feedback, "没连上网，连上后再换。");
 }
 
@@ -285,7 +285,7 @@ TEST_F(InlineRedeem, ACompanionWithoutItsClipsKeepsTheLookAndSaysWhere) {
     tapRedeem(redeemItem("char.11", 50, true, std::nullopt, "character"));
     wallet.answer(FishSpendOutcome::alreadyOwned());
     EXPECT_TRUE(picked.empty());
-    EXPECT_EQ(state->previewLine.value(), "换好了，" + fishCatalogItemDisplayName("char.11") +
+    EXPECT_EQ(state->previewLine.value(), "换好了，" + FishCatalogItem::displayName("char.11") +
                                               " 已记到你的账号。电脑上的 ta 还在路上，可以先在 iPhone 上陪你。");
 }
 

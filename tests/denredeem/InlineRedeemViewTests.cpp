@@ -18,7 +18,7 @@
 #include "den/shelves/view/MacInlineRedeemStrip.hpp"
 #include "den/view/MacDenSectionFactory.hpp"
 #include "den/view/MacDenWindowView.hpp"
-#include "menubar/interim/MacFishStore.hpp"
+#include "fish/MacFishStore.hpp"
 #include "paper/PaperInk.hpp"
 #include "paper/view/PaperStyle.hpp"
 #include "wellness/AppGroupSuite.hpp"
@@ -116,14 +116,20 @@ TEST_F(InlineRedeemView, TheUnavailableItemHasNoButtonAndNoStripForAnOwnedOne) {
     EXPECT_FALSE(s.titleLabel()->isVisibleTo(&s));
 }
 
-TEST_F(InlineRedeemView, TheInterimFishStoreAnswersOfflineAtOnce) {
-    MacFishStore store;
+TEST_F(InlineRedeemView, TheStoresWalletKnowsOnlyCatalogItemsAndAnswersOnceWithoutAServer) {
+    MacFishStore store{MacFishStore::Services{.runLoop = loop, .suites = suites}};
     MacFishStoreRedeemWallet fish(store);
-    EXPECT_FALSE(fish.catalogItem("furn.mac.tree2"));
+    // The store's own lookup answers a placeholder for an unknown id; the wallet answers none.
+    EXPECT_FALSE(fish.catalogItem("furn.mac.nothing-like-it"));
+    const auto tree = fish.catalogItem("furn.mac.tree2");
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->id, "furn.mac.tree2");
     EXPECT_FALSE(fish.owns("furn.mac.tree2"));
-    std::optional<FishSpendOutcome> answer;
-    fish.spend(redeemItem("furn.mac.tree2", 30), [&answer](FishSpendOutcome o) { answer = o; });
-    EXPECT_EQ(answer, FishSpendOutcome::offline());
+    std::vector<FishSpendOutcome> answers;
+    fish.spend(*tree, [&answers](FishSpendOutcome o) { answers.push_back(o); });
+    loop.runPending();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_NE(answers[0].kind, FishSpendOutcome::Case::succeeded);
 }
 
 // ---- the den's host ----

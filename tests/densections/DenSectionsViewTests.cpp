@@ -11,7 +11,7 @@
 #include "den/sections/view/MacDenPanoramaStrip.hpp"
 #include "den/sections/view/MacDenSidebarView.hpp"
 #include "den/sections/view/MacFishCapsuleView.hpp"
-#include "den/sections/view/interim/FishHowToEarnCard.hpp"
+#include "fish/view/FishHowToEarnCard.hpp"
 #include "paper/PaperInk.hpp"
 #include "paper/view/PaperStyle.hpp"
 #include "support/QtWidgetTesting.hpp"

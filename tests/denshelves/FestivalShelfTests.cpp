@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "den/shelves/MacFestivalShelf.hpp"
-#include "den/shelves/interim/FishCatalogItemKind.hpp"
+#include "fish/wire/FishCatalogItem.hpp"
 #include "props/MacPropCatalog.hpp"
 
 namespace nappaw::test {
@@ -15,15 +15,6 @@ FishCatalogItem item(std::string id, std::string kind = "furniture", std::option
     i.kind = std::move(kind);
     i.name = std::move(name);
     return i;
-}
-
-FishEventProgress festivalEvent(std::string id, std::optional<std::string> kind,
-                                std::optional<std::string> status = std::nullopt) {
-    FishEventProgress e;
-    e.id = std::move(id);
-    e.kind = std::move(kind);
-    e.status = std::move(status);
-    return e;
 }
 
 TEST(FestivalShelf, KeepsOnlyFurnitureTheDesktopDoesNotOffer) {
@@ -81,15 +72,6 @@ TEST(FestivalShelf, ATapOpensTheProfilePage) {
     const auto outcome = openFestivalItem("lantern");
     EXPECT_EQ(outcome.profileItemID, "lantern");
     EXPECT_FALSE(outcome.previewLine);
-}
-
-TEST(FestivalShelf, RunningEventsAreFestivalsNotExpired) {
-    const std::vector<FishEventProgress> events{
-        festivalEvent("a", "festival", "active"), festivalEvent("b", "festival", "expired"),
-        festivalEvent("c", "streak"), festivalEvent("d", "festival"), festivalEvent("e", std::nullopt)};
-    std::vector<std::string> ids;
-    for (const auto& e : activeFestivalEvents(events)) ids.push_back(e.id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"a", "d"}));
 }
 
 }  // namespace

@@ -13,10 +13,8 @@
 #include "den/shelves/view/MacFestivalShelfView.hpp"
 #include "den/shelves/view/MacFurnitureShelfView.hpp"
 #include "den/shelves/view/MacShelfItemCard.hpp"
-#include "den/shelves/view/interim/MacFishProfileView.hpp"
 #include "den/shelves/view/interim/MacLilyEasterEggPanel.hpp"
 #include "den/shelves/view/interim/MacLilyShelfTile.hpp"
-#include "menubar/interim/MacFishStore.hpp"
 #include "paper/view/MacKitButtons.hpp"
 #include "paper/view/PaperStyle.hpp"
 
@@ -308,18 +306,6 @@ TEST_F(ShelfView, TheFestivalShelfShowsWhatItHas) {
     EXPECT_FALSE(shown().empty);
     shelf.itemGrid().card("lantern")->click();
     EXPECT_EQ(opened, "lantern");
-}
-
-TEST_F(ShelfView, TheProfilePageGoesBackAndCloses) {
-    MacFishStore fish;
-    int back = 0;
-    int closed = 0;
-    MacFishProfileView page("lantern", [&] { ++back; }, [&] { ++closed; }, fish, environment());
-    page.backButton().click();
-    page.closeButton().click();
-    EXPECT_EQ(back, 1);
-    EXPECT_EQ(closed, 1);
-    EXPECT_EQ(page.itemID(), "lantern");
 }
 
 TEST_F(ShelfView, TheLilyPanelIsAFrameOfItsStageSize) {

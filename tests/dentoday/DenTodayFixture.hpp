@@ -12,7 +12,7 @@
 #include "base/Defaults.hpp"
 #include "den/MacDenViewState.hpp"
 #include "den/today/DenTodayPage.hpp"
-#include "menubar/interim/MacFishStore.hpp"
+#include "fish/MacFishStore.hpp"
 #include "platform/fake/FakeReduceMotionSetting.hpp"
 #include "platform/fake/FakeSystemIdle.hpp"
 #include "platform/fake/ManualRunLoop.hpp"
@@ -36,13 +36,11 @@ public:
     }
     void rewriteWidgetSnapshot(std::int64_t nowMillis) override { widgetRewrites.push_back(nowMillis); }
     void openStretch() override { ++stretchOpens; }
-    std::optional<std::string> recentEarnedHint() const override { return earnHint; }
 
     MacTodayTally tally;
     std::vector<Drink> drinks;
     std::vector<std::int64_t> widgetRewrites;
     int stretchOpens = 0;
-    std::optional<std::string> earnHint;
 };
 
 class DenTodayTest : public ::testing::Test {
@@ -66,7 +64,7 @@ protected:
     AppGroupSuite suites{standard, std::make_unique<MemoryDefaults>()};
     FakeSystemIdle systemIdle;
     FakeReduceMotionSetting reduceMotion;
-    MacFishStore fish;
+    MacFishStore fish{MacFishStore::Services{.runLoop = loop, .suites = suites}};
     Published<bool> awaitingArrival{false};
     Published<std::uint64_t> presenceWillChange{0};
     RecordingTodayActions actions;

@@ -239,7 +239,7 @@ TEST_F(DenTodayTest, FlashEndsWithTheViewsTasks) {
 TEST_F(DenTodayTest, BottomLineNamesTheReminderAndTheDaysFish) {
     sitFor(20);
     EXPECT_EQ(todayBottomLine(page->figures()),
-              "下次提醒：30 分钟后 · 今天已拿 0 / 0 颗小鱼干（站立、喝水、拉伸会自动攒）。");
+              "下次提醒：30 分钟后 · 今天已拿 0 / 8 颗小鱼干（站立、喝水、拉伸会自动攒）。");
 }
 
 TEST_F(DenTodayTest, ThePresenceChangeRedrawsOnALaterTurn) {

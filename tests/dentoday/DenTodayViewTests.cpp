@@ -211,13 +211,15 @@ TEST_F(DenTodayViewTest, EveryControlShownIsNamedByItsText) {
     }
 }
 
-TEST_F(DenTodayViewTest, RecentEarnHintShowsUnderTheBottomLine) {
+TEST_F(DenTodayViewTest, TheWalletsEarnHintShowsUnderTheBottomLineForFiveSeconds) {
     makeView();
     EXPECT_TRUE(view->earnHintText().isEmpty());
-    actions.earnHint = "+1 小鱼干";
-    presenceWillChange.set(presenceWillChange.value() + 1);
+    fish.showEarnedHint(2);
     loop.runPending();
-    EXPECT_EQ(view->earnHintText(), QStringLiteral("+1 小鱼干"));
+    EXPECT_EQ(view->earnHintText(), QStringLiteral("+2 颗"));
+    loop.advance(5.1);
+    loop.runPending();
+    EXPECT_TRUE(view->earnHintText().isEmpty());
 }
 
 }  // namespace

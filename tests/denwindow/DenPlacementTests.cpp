@@ -204,13 +204,5 @@ INSTANTIATE_TEST_SUITE_P(Den, ItemCategoryTest,
                                            ItemCase{"tree2", MacDenCategory::festival},
                                            ItemCase{"furn.mac.TREE2", MacDenCategory::festival}));
 
-TEST(DenPlacement, CanonicalFurnitureItemIDs) {
-    EXPECT_EQ(Controller::canonicalFurnitureItemID("tree2"), "furn.mac.tree2");
-    EXPECT_EQ(Controller::canonicalFurnitureItemID("furn.mac.tree2"), "furn.mac.tree2");
-    EXPECT_EQ(Controller::canonicalFurnitureItemID("default.box"), "default.box");
-    EXPECT_EQ(Controller::canonicalFurnitureItemID("extra.lamp"), "extra.lamp");
-    EXPECT_EQ(Controller::canonicalFurnitureItemID("pack.mac.furniture"), "pack.mac.furniture");
-}
-
 }  // namespace
 }  // namespace nappaw

@@ -19,10 +19,11 @@
 #include "den/sections/view/MacDenSidebarView.hpp"
 #include "den/shelves/view/MacFurnitureShelfView.hpp"
 #include "den/shelves/view/MacShelfItemCard.hpp"
-#include "den/shelves/view/interim/MacFishProfileView.hpp"
+#include "fish/view/MacFishProfileView.hpp"
+#include "fish/view/MacFishStoreProfileSource.hpp"
 #include "den/view/MacDenKitSections.hpp"
 #include "den/view/MacDenWindowView.hpp"
-#include "menubar/interim/MacFishStore.hpp"
+#include "fish/MacFishStore.hpp"
 #include "paper/view/MacKitButtons.hpp"
 #include "platform/fake/FakeClipboard.hpp"
 #include "support/QtWidgetTesting.hpp"
@@ -56,7 +57,7 @@ protected:
         });
         regions = std::make_unique<MacDenKitSections>(MacDenKitSections::Services{
             .kit = *kit,
-            .fish = fish,
+            .profile = [this] { return MacFishProfileServices{.fish = fishProfile, .operations = {}, .skins = nullptr, .notifications = nullptr, .picture = {}}; },
             .environment = environment(),
             .settings = MacDenSettingsServices{.loop = settingsRig.loop,
                                                .suites = settingsRig.suites,
@@ -85,7 +86,8 @@ protected:
         DenSectionsTest::TearDown();
     }
 
-    MacFishStore fish;
+    MacFishStore fish{MacFishStore::Services{.runLoop = loop, .suites = suites}};
+    MacFishStoreProfileSource fishProfile{fish};
     // The settings page's surroundings (the page is built with the den, its tabs unused here).
     CareRig settingsRig;
     FakeDevicesPresence devicesPresence;
@@ -130,7 +132,8 @@ TEST_F(DenWindowKitTest, TheProfilePageCoversTheDenUntilItsBackButton) {
     EXPECT_EQ(profile->itemID(), "furn.mac.lantern");
     EXPECT_EQ(profile->geometry(), QRect(0, 0, 980, 720));
     EXPECT_EQ(view->panoramaStrip(), nullptr);
-    clickMiddle(profile->backButton());
+    ASSERT_NE(profile->backButton(), nullptr);
+    clickMiddle(*profile->backButton());
     EXPECT_EQ(router.profileItemID.value(), std::nullopt);
     EXPECT_EQ(view->profilePage(), nullptr);
     EXPECT_NE(view->panoramaStrip(), nullptr);

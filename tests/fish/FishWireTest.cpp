@@ -68,13 +68,9 @@ TEST(FishWire, CatalogInEitherFormNeverFailsTheResponse) {
     EXPECT_EQ(broken->rules, 3);
     EXPECT_TRUE(decode<FishStateResponse>(R"({"catalog":[{"id":"a"},{"price":"x"}]})")->catalog.empty());
 
-    const auto list = decode<FishStateResponse>(
-        R"({"catalog":[{"item":"furn.mac.mat1","cost":45,"platforms":["mac","iphone"]},{},{"id":"x","platforms":["mac"],"price":5,"cost":9}]})");
-    ASSERT_EQ(list->catalog.size(), 3u);
-    EXPECT_EQ(list->catalog[0], (FishCatalogItem{"furn.mac.mat1", "furniture", 45, true, "all", std::nullopt}));
-    EXPECT_EQ(list->catalog[1], (FishCatalogItem{"", "furniture", 0, true, "all", std::nullopt}));
-    EXPECT_EQ(list->catalog[2].platform, "mac");
-    EXPECT_EQ(list->catalog[2].price, 5);
+    const auto list = decode<FishStateResponse>(R"({"catalog":[{"item":"furn.mac.mat1","cost":45},{}]})");
+    ASSERT_EQ(list->catalog.size(), 2u);
+    EXPECT_EQ(list->catalog[0], (FishCatalogItem{"furn.mac.mat1", "furniture", 45, true, "mac", std::nullopt}));
 }
 
 TEST(FishWire, FactsAreStrictAndRoundTrip) {

@@ -1,7 +1,5 @@
-// The stand-ins the tray reads until the fish wallet and the updater arrive: the updater's
-// badge and strip rules and the fish pill's text.
+// The stand-in the tray reads until the updater arrives: its badge and strip rules.
 #include "MenuModelFixture.hpp"
-#include "menubar/interim/FishPrice.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -44,17 +42,6 @@ TEST(MenuInterim, TheUpdaterStaysIdleWithNothingToShow) {
     EXPECT_NE(updater.phase().value().as<MacUpdatePhase::Idle>(), nullptr);
     EXPECT_FALSE(updater.hasUpdateBadge());
     EXPECT_FALSE(updater.showsUpdateStrip());
-}
-
-TEST(MenuInterim, TheFishPillShowsItsCustomTextElseTheAmount) {
-    FishPrice pill;
-    EXPECT_EQ(pill.text(), "");
-    pill.amount = 12;
-    pill.prefix = "+";
-    pill.suffix = " 条";
-    EXPECT_EQ(pill.text(), "+12 条");
-    pill.customText = "0/0";
-    EXPECT_EQ(pill.text(), "0/0");
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include "motion/V5MotionCatalog.hpp"
 #include "menubar/MacMenuModel.hpp"
 #include "menubar/interim/MacDirectUpdater.hpp"
-#include "menubar/interim/MacFishStore.hpp"
+#include "fish/MacFishStore.hpp"
 #include "platform/fake/FakeMovieService.hpp"
 #include "platform/fake/FakeReduceMotionSetting.hpp"
 #include "platform/fake/FakeSystemIdle.hpp"
@@ -106,7 +106,7 @@ protected:
     const SkinCatalog* skins = nullptr;  // none: the cat is the skin in use
     std::shared_ptr<PlaygroundWorld> world;
 
-    MacFishStore fish;
+    MacFishStore fish{MacFishStore::Services{.runLoop = loop, .suites = suites}};
     MacDirectUpdater updater;
     // The presence store the tray reads beside the world's presence (place words, tallies).
     TestPresenceStore storeParts{loop, widgets, notifications};

@@ -239,12 +239,12 @@ TEST_F(SnapshotTest, TodaysTalliesComeFromTheDayRecord) {
     EXPECT_EQ(snap().todayTally, MacTodayTally{});
 }
 
-TEST_F(SnapshotTest, TheStandInsShowAnEmptyWalletNoUpdateAndNoPairing) {
+TEST_F(SnapshotTest, ANewWalletShowsNothingEarnedOfTheDaysCapNoUpdateAndNoPairing) {
     presence.followYou = true;
     build();
     EXPECT_EQ(snap().fishBalance, 0);
     EXPECT_EQ(snap().fishTodayAwarded, 0);
-    EXPECT_EQ(snap().fishTodayCap, 0);
+    EXPECT_EQ(snap().fishTodayCap, 8);
     EXPECT_FALSE(snap().fishPaused);
     EXPECT_FALSE(snap().hasUpdateBadge);
     EXPECT_FALSE(snap().isCloudPaired);

@@ -5,6 +5,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
+#include <QTimeZone>
 #include <QString>
 #include <QTcpSocket>
 #include <QUrl>
@@ -124,6 +125,22 @@ struct LoopbackRelay::Impl {
     std::size_t deletions = 0;
     bool accountDeleted = false;
 
+    // The fish economy.
+    json fishCatalog = json::array();
+    std::set<std::string> fishOwned;
+    std::int64_t fishEarned = 0;
+    std::int64_t fishSpent = 0;
+    std::int64_t fishPerFact = 1;
+    std::int64_t fishCap = 8;
+    std::string fishDay;
+    std::int64_t fishAwardedToday = 0;
+    std::set<std::string> fishFactIDs;
+    std::vector<json> fishFacts;
+    std::vector<json> fishSpends;
+    std::map<std::string, Reply> spendAnswers;  // by request id
+    std::size_t registrations = 0;
+    bool cuttingSpendAnswers = false;
+
     explicit Impl(Security security) : http(security) {
         http.otherwise([this](const Request& request) { return handle(request); });
         http.onUpgrade("/v1/me/live", {[this](const Request& request) { return decideLive(request); },
@@ -242,6 +259,8 @@ struct LoopbackRelay::Impl {
         // The pairing calls: the code is the credential.
         if (method == "POST" && path.starts_with("/v1/devices/pair/")) return redeemCode(path.substr(17));
         if (method == "POST" && path.starts_with("/v1/devices/links/")) return pollLink(path.substr(18));
+        // Registration: the request is signed by the key it registers.
+        if (method == "POST" && path == "/v1/identities") return registerIdentity(request);
 
         auto authenticated = authenticate(request);
         if (auto* refusal = std::get_if<Reply>(&authenticated)) return *refusal;
@@ -266,7 +285,110 @@ struct LoopbackRelay::Impl {
         if (path == "/v1/me/pet/events" && method == "GET") return fetchEvents(query);
         if (path == "/v1/me/reminders" && method == "PUT") return putReminders(body);
         if (path == "/v1/me" && method == "DELETE") return deleteAccount(caller);
+        if (path == "/v1/fish" && method == "GET") return ok(fishState());
+        if (path == "/v1/fish/report" && method == "POST") return reportFish(body);
+        if (path == "/v1/fish/spend" && method == "POST") return spendFish(body);
         return error(404, "not_found");
+    }
+
+    // ---- the fish economy
+
+    Reply registerIdentity(const Request& request) {
+        const json body = json::parse(request.body, nullptr, false);
+        const auto signKey = stringField(body, "signKey");
+        const auto raw = signKey ? fromBase64Url(*signKey) : std::nullopt;
+        if (!raw || raw->size() != 32) return error(400, "bad_request");
+        if (!request.signatureValid || LoopbackServer::keyIDOf(*raw) != request.keyID) return error(401, "bad_signature");
+        http.trustKey(*raw);
+        keys[request.keyID] = {true, {}};
+        ++registrations;
+        return ok({{"id", "acct-" + std::to_string(registrations)}});
+    }
+
+    json fishWallet() const {
+        return {{"earned", fishEarned}, {"bought", 0},    {"spendable", fishEarned - fishSpent},
+                {"pending", 0},         {"paused", false}};
+    }
+
+    json fishState() const {
+        return {{"wallet", fishWallet()},
+                {"today", {{"day", fishDay}, {"awarded", fishAwardedToday}, {"cap", fishCap}}},
+                {"owned", json(std::vector<std::string>(fishOwned.begin(), fishOwned.end()))},
+                {"rules", 1},
+                {"catalog", fishCatalog},
+                {"events", json::array()}};
+    }
+
+    // The fact's own local day: its time moved by its offset.
+    static std::string factDay(std::int64_t at, std::int64_t tz) {
+        return QDateTime::fromMSecsSinceEpoch(at + tz * 1000, QTimeZone::utc())
+            .toString(QStringLiteral("yyyy-MM-dd"))
+            .toStdString();
+    }
+
+    Reply reportFish(const json& body) {
+        const auto facts = body.find("facts");
+        if (facts == body.end() || !facts->is_array()) return error(400, "bad_request");
+        json ack = json::array();
+        for (const auto& fact : *facts) {
+            const auto id = stringField(fact, "id");
+            const auto at = int64Field(fact, "at");
+            const auto tz = int64Field(fact, "tz");
+            if (!id || !at || !tz) continue;
+            ack.push_back(*id);
+            if (!fishFactIDs.insert(*id).second) continue;
+            fishFacts.push_back(fact);
+            const std::string day = factDay(*at, *tz);
+            if (day != fishDay) {
+                fishDay = day;
+                fishAwardedToday = 0;
+            }
+            const std::int64_t award = std::min(fishPerFact, fishCap - fishAwardedToday);
+            if (award <= 0) continue;
+            fishAwardedToday += award;
+            fishEarned += award;
+        }
+        json state = fishState();
+        return ok({{"ack", ack},
+                   {"dropped", json::array()},
+                   {"wallet", state["wallet"]},
+                   {"today", state["today"]},
+                   {"rules", 1}});
+    }
+
+    Reply spendFish(const json& body) {
+        fishSpends.push_back(body);
+        const auto item = stringField(body, "item");
+        const auto expect = int64Field(body, "expect");
+        const auto requestId = stringField(body, "requestId");
+        if (!item || !expect || !requestId) return error(400, "bad_request");
+        const auto seen = spendAnswers.find(*requestId);
+        const Reply answer = seen != spendAnswers.end() ? seen->second : spendAnswer(*item, *expect);
+        spendAnswers.emplace(*requestId, answer);
+        if (cuttingSpendAnswers) {
+            Reply cut;
+            cut.mode = Reply::Mode::closeAtOnce;
+            return cut;
+        }
+        return answer;
+    }
+
+    Reply spendAnswer(const std::string& item, std::int64_t expect) {
+        const json* entry = nullptr;
+        for (const auto& candidate : fishCatalog)
+            if (stringField(candidate, "id") == item) entry = &candidate;
+        if (!entry || entry->value("available", true) == false) return error(404, "item_unavailable");
+        if (fishOwned.contains(item)) return error(409, "already_owned");
+        const std::int64_t price = int64Field(*entry, "price").value_or(0);
+        if (price != expect) return Reply::json(409, json{{"error", "price_changed"}, {"price", price}}.dump());
+        if (fishEarned - fishSpent < price) return error(402, "fish_insufficient");
+        fishSpent += price;
+        fishOwned.insert(item);
+        return ok({{"ok", true},
+                   {"item", item},
+                   {"wallet", fishWallet()},
+                   {"owned", json(std::vector<std::string>(fishOwned.begin(), fishOwned.end()))},
+                   {"price", price}});
     }
 
     Reply deleteAccount(const Caller& caller) {
@@ -610,5 +732,20 @@ void LoopbackRelay::answerAccountDeletion(int status, nlohmann::json body) {
 
 std::size_t LoopbackRelay::accountDeletionCount() const { return impl_->deletions; }
 bool LoopbackRelay::accountDeleted() const { return impl_->accountDeleted; }
+
+}  // namespace nappaw::testing
+
+namespace nappaw::testing {
+
+void LoopbackRelay::setFishCatalog(nlohmann::json items) { impl_->fishCatalog = std::move(items); }
+void LoopbackRelay::setFishEarned(std::int64_t earned) { impl_->fishEarned = earned; }
+void LoopbackRelay::setFishPerFact(std::int64_t fish) { impl_->fishPerFact = fish; }
+std::int64_t LoopbackRelay::fishSpendable() const { return impl_->fishEarned - impl_->fishSpent; }
+std::vector<std::string> LoopbackRelay::fishOwned() const { return {impl_->fishOwned.begin(), impl_->fishOwned.end()}; }
+const std::vector<nlohmann::json>& LoopbackRelay::fishFacts() const { return impl_->fishFacts; }
+const std::vector<nlohmann::json>& LoopbackRelay::fishSpends() const { return impl_->fishSpends; }
+std::size_t LoopbackRelay::identityRegistrations() const { return impl_->registrations; }
+void LoopbackRelay::setCuttingSpendAnswers(bool cutting) { impl_->cuttingSpendAnswers = cutting; }
+void LoopbackRelay::setAcceptingConnections(bool accepting) { impl_->http.setAcceptingConnections(accepting); }
 
 }  // namespace nappaw::testing

@@ -114,6 +114,30 @@ public:
     std::size_t accountDeletionCount() const;
     bool accountDeleted() const;
 
+    // ---- the fish economy and account registration
+
+    // POST "/v1/identities" signed by the key in its body makes that key speak for a new
+    // account. GET "/v1/fish" answers the wallet, the day, the owned items and the catalog;
+    // POST "/v1/fish/report" acknowledges each fact and awards fish for the new ones, up to
+    // the day's cap (the day is the fact's own); POST "/v1/fish/spend" spends at the
+    // catalog's price and answers a request id it has seen with its first answer again.
+    void setFishCatalog(nlohmann::json items);
+    void setFishEarned(std::int64_t earned);
+    void setFishPerFact(std::int64_t fish);
+    std::int64_t fishSpendable() const;
+    std::vector<std::string> fishOwned() const;
+    // Facts with an id not seen before, and every spend body (repeats too), in arrival order.
+    const std::vector<nlohmann::json>& fishFacts() const;
+    const std::vector<nlohmann::json>& fishSpends() const;
+    std::size_t identityRegistrations() const;
+    // On: spends are made but their answers are lost, the connection closing unanswered
+    // (the client's own resends of the request included); a repeat of the request id is
+    // answered as the spend went once it is off again.
+    void setCuttingSpendAnswers(bool cutting);
+
+    // Off: the relay's port is closed and its connections cut, as when it is down.
+    void setAcceptingConnections(bool accepting);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -172,6 +172,7 @@ struct LoopbackServer::Impl {
     std::map<std::string, UpgradeRoute> upgrades;
     std::map<std::string, QByteArray> trusted;  // key id -> raw public key
     std::map<QTcpSocket*, QByteArray> buffers;
+    std::uint16_t port = 0;
 
     explicit Impl(Security security) {
         switch (security) {
@@ -192,6 +193,7 @@ struct LoopbackServer::Impl {
             }
         }
         if (!server->listen(QHostAddress::LocalHost, 0)) throw std::runtime_error("loopback server cannot listen");
+        port = server->serverPort();
         // Announced once a connection is ready: at once in plain HTTP, after the handshake with TLS.
         QObject::connect(server.get(), &QTcpServer::pendingConnectionAvailable, server.get(), [this] {
             while (QTcpSocket* socket = server->nextPendingConnection()) {
@@ -407,7 +409,7 @@ LoopbackServer::LoopbackServer() : LoopbackServer(Security::plain) {}
 LoopbackServer::LoopbackServer(Security security) : impl_(std::make_unique<Impl>(security)) {}
 LoopbackServer::~LoopbackServer() = default;
 
-std::uint16_t LoopbackServer::port() const { return impl_->server->serverPort(); }
+std::uint16_t LoopbackServer::port() const { return impl_->port; }
 
 std::string LoopbackServer::baseURL() const {
     return (impl_->certificatePem.empty() ? "http://127.0.0.1:" : "https://127.0.0.1:") + std::to_string(port());
@@ -427,6 +429,22 @@ void LoopbackServer::on(const std::string& method, const std::string& path, Repl
 
 void LoopbackServer::on(const std::string& method, const std::string& path, Handler handler) {
     impl_->routes[{method, path}] = std::move(handler);
+}
+
+void LoopbackServer::setAcceptingConnections(bool accepting) {
+    if (accepting == impl_->server->isListening()) return;
+    if (!accepting) {
+        impl_->server->close();
+        for (auto& [socket, buffer] : impl_->buffers) {
+            QObject::disconnect(socket, nullptr, nullptr, nullptr);
+            socket->abort();
+            socket->deleteLater();
+        }
+        impl_->buffers.clear();
+        return;
+    }
+    if (!impl_->server->listen(QHostAddress::LocalHost, impl_->port))
+        throw std::runtime_error("loopback server cannot listen again on its port");
 }
 
 void LoopbackServer::trustKey(const std::vector<std::uint8_t>& rawPublicKey) {

@@ -97,6 +97,10 @@ public:
     // ("POST /v1/identities") are also checked against the key in their body.
     void trustKey(const std::vector<std::uint8_t>& rawPublicKey);
 
+    // Off: the port stops listening and open connections are cut, as when the server is
+    // down; on again: it listens on the same port.
+    void setAcceptingConnections(bool accepting);
+
     const std::vector<Request>& requests() const;
     std::size_t requestCount() const;
     const Request& lastRequest() const;

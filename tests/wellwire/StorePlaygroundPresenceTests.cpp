@@ -160,32 +160,5 @@ TEST_F(StorePresenceTest, HandsEachNoticeOverOnce) {
     EXPECT_TRUE(presence().notices.value().empty());
 }
 
-struct TogetherCase {
-    const char* name;
-    FishFactSource source;
-    double seconds;
-    bool accepted;
-};
-
-class StretchTogether : public StorePresenceTest, public ::testing::WithParamInterface<TogetherCase> {};
-
-TEST_P(StretchTogether, KeepsTheTwentySecondAndSourceRules) {
-    EXPECT_EQ(presence().recordStretchTogether(GetParam().source, 8, kMorningMillis, GetParam().seconds),
-              GetParam().accepted);
-    // The fact is no stretch set of the day.
-    EXPECT_EQ(today().stretchSets, 0);
-    EXPECT_EQ(store().todayTally(PresenceDate::fromMillis(kMorningMillis), utc).stretch, 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StretchTogether,
-    ::testing::Values(TogetherCase{"headFollow", FishFactSource::airpods, 25, true},
-                      TogetherCase{"together", FishFactSource::together, 20, true},
-                      TogetherCase{"tooShort", FishFactSource::together, 19.9, false},
-                      TogetherCase{"otherSource", FishFactSource::standHour, 60, false},
-                      TogetherCase{"notANumber", FishFactSource::airpods, std::numeric_limits<double>::quiet_NaN(),
-                                   false}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 }  // namespace
 }  // namespace nappaw::test

@@ -5,7 +5,7 @@
 #include "den/plays/WandKeyLabels.hpp"
 #include "den/settings/devices/MacClipboardPairing.hpp"
 #include "den/settings/devices/MacDevicesPresence.hpp"
-#include "menubar/interim/MacFishStore.hpp"
+#include "fish/MacFishStore.hpp"
 #include "server/Metrics.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/MacHapticPreferences.hpp"

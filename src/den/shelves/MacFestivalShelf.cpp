@@ -3,7 +3,7 @@
 #include <set>
 
 #include "base/Text.hpp"
-#include "den/shelves/interim/FishCatalogItemKind.hpp"
+#include "fish/wire/FishCatalogItem.hpp"
 #include "props/MacPropCatalog.hpp"
 
 namespace nappaw {
@@ -31,13 +31,13 @@ std::vector<FishCatalogItem> festivalCatalogItems(const std::vector<FishCatalogI
 }
 
 std::string festivalItemSymbol(std::string_view itemID) {
-    switch (inferredFishItemKind(itemID)) {
-        case FishItemKind::character: return "pawprint.fill";
-        case FishItemKind::accessory: return "shippingbox.fill";
-        case FishItemKind::wand: return "wand.and.stars";
-        case FishItemKind::bed: return "bed.double.fill";
-        case FishItemKind::catTree: return "square.stack.3d.up.fill";
-        case FishItemKind::other: return "sofa.fill";
+    switch (FishCatalogItem::inferredKind(itemID)) {
+        case FishShelfKind::companion: return "pawprint.fill";
+        case FishShelfKind::accessory: return "shippingbox.fill";
+        case FishShelfKind::wand: return "wand.and.stars";
+        case FishShelfKind::bed: return "bed.double.fill";
+        case FishShelfKind::tree: return "square.stack.3d.up.fill";
+        case FishShelfKind::prop: return "sofa.fill";
     }
     return "sofa.fill";
 }
@@ -50,7 +50,7 @@ std::vector<MacShelfTile> festivalItemTiles(const std::vector<FishCatalogItem>& 
         tile.picture.kind = MacShelfPicture::Kind::symbol;
         tile.picture.name = festivalItemSymbol(item.id);
         tile.picture.symbolFont = paperFont(PaperTextStyle::largeTitle, PaperFontWeight::bold);
-        tile.title = item.name ? *item.name : fishCatalogItemDisplayName(item.id);
+        tile.title = item.name ? *item.name : FishCatalogItem::displayName(item.id);
         tile.subtitle = localized("已拥有", "节日物品状态：已拥有");
         tiles.push_back(std::move(tile));
     }

@@ -6,7 +6,7 @@
 #include "base/Text.hpp"
 #include "den/MacDenRouter.hpp"
 #include "den/MacDenViewState.hpp"
-#include "den/shelves/interim/FishCatalogItemKind.hpp"
+#include "fish/wire/FishCatalogItem.hpp"
 #include "props/MacPropCatalog.hpp"
 #include "world/PlaygroundWorld.hpp"
 
@@ -116,7 +116,7 @@ std::optional<MacInlineRedeemStripModel> MacInlineRedeem::strip(std::string_view
     MacInlineRedeemStripModel model;
     model.item = std::move(*found);
     const FishCatalogItem& item = model.item;
-    model.title = inlineRedeemTitle(item.name ? *item.name : fishCatalogItemDisplayName(item.id));
+    model.title = inlineRedeemTitle(item.name ? *item.name : FishCatalogItem::displayName(item.id));
     if (item.price >= 1) model.priceAmount = item.price;
     model.description = inlineRedeemDescription(fish.isPaused(), item);
     model.showsButton = inlineRedeemShowsButton(item);
@@ -176,7 +176,7 @@ void MacInlineRedeem::announceInlineRedeem(const Services& services, std::string
             state.previewLine.set(fillFormat(
                 localized("换好了，%@ 已记到你的账号。电脑上的 ta 还在路上，可以先在 iPhone 上陪你。",
                           "主窗口台词：兑换伙伴成功但 Mac 动作片未齐"),
-                {fishCatalogItemDisplayName(itemID)}));
+                {FishCatalogItem::displayName(itemID)}));
         }
         return;
     }

@@ -1,7 +1,7 @@
 #include "den/today/DenTodayPage.hpp"
 
 #include "base/Text.hpp"
-#include "menubar/interim/MacFishStore.hpp"
+#include "fish/MacFishStore.hpp"
 #include "platform/ReduceMotionSetting.hpp"
 #include "wellness/AppGroupSuite.hpp"
 #include "wellness/ReminderSettings.hpp"
@@ -20,6 +20,8 @@ DenTodayPage::DenTodayPage(Services services)
     subscriptions_.push_back(services_.idle.pausedUntil().subscribe(changed));
     subscriptions_.push_back(services_.fish.todayAwarded().subscribe(changed));
     subscriptions_.push_back(services_.fish.todayCap().subscribe(changed));
+    // The hint counts once its time is set (after its text).
+    subscriptions_.push_back(services_.fish.lastEarnedHintAt().subscribe(changed));
     if (services_.isAwaitingArrivalForStretch) {
         subscriptions_.push_back(services_.isAwaitingArrivalForStretch->subscribe(changed));
     }
@@ -60,7 +62,7 @@ DenTodayFigures DenTodayPage::figures() const {
     f.reminderStatusLine = services_.idle.reminderStatusLine();
     f.fishTodayAwarded = services_.fish.todayAwarded().value();
     f.fishTodayCap = services_.fish.todayCap().value();
-    f.recentEarnedHint = services_.actions.recentEarnedHint();
+    f.recentEarnedHint = services_.fish.visibleEarnedHint();
     f.isAwaitingArrivalForStretch =
         services_.isAwaitingArrivalForStretch && services_.isAwaitingArrivalForStretch->value();
     f.flashTodayDone = services_.state.flashTodayDone.value();

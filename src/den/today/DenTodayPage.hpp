@@ -34,8 +34,6 @@ public:
     // records no stand hour).
     virtual void rewriteWidgetSnapshot(std::int64_t nowMillis) = 0;
     virtual void openStretch() = 0;
-    // The fish store's last earn hint while it is recent; none without one.
-    virtual std::optional<std::string> recentEarnedHint() const { return std::nullopt; }
 };
 
 class DenTodayPage {

@@ -11,7 +11,7 @@
 #include "den/settings/view/MacSettingsTabSections.hpp"
 #include "wellness/MacNotificationManager.hpp"
 #include "den/sections/view/MacDenSidebarView.hpp"
-#include "den/shelves/view/interim/MacFishProfileView.hpp"
+#include "fish/view/MacFishProfileView.hpp"
 
 namespace nappaw {
 
@@ -67,7 +67,7 @@ QWidget* MacDenKitSections::makeSettingsPage(const MacDenSectionContext& den, QW
 
 QWidget* MacDenKitSections::makeProfilePage(const MacDenSectionContext& den, const std::string& itemID,
                                             std::function<void()> onBack, QWidget* parent) {
-    return new MacFishProfileView(itemID, std::move(onBack), den.closeDen, services_.fish, services_.environment,
+    return new MacFishProfileView(itemID, std::move(onBack), den.closeDen, services_.profile(), services_.environment,
                                   parent);
 }
 

@@ -8,6 +8,7 @@
 
 #include "den/settings/devices/view/MacDevicesQRPairingSheet.hpp"
 #include "den/view/MacDenSectionFactory.hpp"
+#include "fish/view/MacFishProfileView.hpp"
 #include "paper/view/PaperEnvironment.hpp"
 #include "world/MacHapticCue.hpp"
 
@@ -19,7 +20,6 @@ class LoginItem;
 class MacDenSectionsKit;
 class MacDevicesPresence;
 class MacDirectUpdater;
-class MacFishStore;
 class MacNotificationManager;
 class RunLoop;
 struct ReminderSettings;
@@ -55,7 +55,8 @@ class MacDenKitSections final : public MacDenSectionFactory {
 public:
     struct Services {
         MacDenSectionsKit& kit;
-        MacFishStore& fish;
+        // What an item's profile page reads and does (the fish store, the skins, the desk).
+        std::function<MacFishProfileServices()> profile;
         PaperEnvironment environment;
         MacDenSettingsServices settings;
     };

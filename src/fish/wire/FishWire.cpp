@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <random>
 #include <utility>
 
 #include "fish/wire/StrictJson.hpp"
@@ -79,6 +80,26 @@ void putOptional(json& j, const char* key, const std::optional<T>& value) {
 }
 
 }  // namespace
+
+std::string newFishID() {
+    std::random_device device;
+    std::array<std::uint8_t, 16> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); i += 4) {
+        const std::uint32_t word = device();
+        for (std::size_t k = 0; k < 4; ++k) bytes[i + k] = static_cast<std::uint8_t>(word >> (8 * k));
+    }
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(36);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
+        out.push_back(kHex[bytes[i] >> 4]);
+        out.push_back(kHex[bytes[i] & 0x0F]);
+    }
+    return out;
+}
 
 std::string_view rawValue(FishFactKind kind) { return nameOf(kKinds, kind); }
 std::string_view rawValue(FishFactSource source) { return nameOf(kSources, source); }
@@ -265,46 +286,6 @@ void from_json(const json& j, FishWelcomeStatus& v) {
     v.firstFriend = optionalBool(j, "firstFriend").value_or(false);
 }
 
-void to_json(json& j, const FishCatalogItem& v) {
-    j = json::object();
-    j["id"] = v.id;
-    j["kind"] = v.kind;
-    j["price"] = v.price;
-    j["available"] = v.available;
-    putOptional(j, "platform", v.platform);
-    putOptional(j, "name", v.name);
-}
-
-void from_json(const json& j, FishCatalogItem& v) {
-    requireObject(j, "catalog item");
-    FishCatalogItem out;
-    // Every member is read (so a wrong type anywhere fails the item) before defaults apply.
-    const auto id = optionalString(j, "id");
-    const auto item = optionalString(j, "item");
-    const auto kind = optionalString(j, "kind");
-    const auto price = optionalInt(j, "price");
-    const auto cost = optionalInt(j, "cost");
-    const auto available = optionalBool(j, "available");
-    const auto platform = optionalString(j, "platform");
-    std::optional<std::vector<std::string>> platforms;
-    if (const auto* list = member(j, "platforms")) platforms = asStringList(*list, "platforms");
-    const auto name = optionalString(j, "name");
-
-    out.id = id ? *id : item.value_or("");
-    out.kind = kind ? *kind : (out.id.starts_with("char.") ? "character" : "furniture");
-    out.price = price ? *price : cost.value_or(0);
-    out.available = available.value_or(true);
-    if (platform) {
-        out.platform = *platform;
-    } else if (platforms && !platforms->empty()) {
-        out.platform = (platforms->size() == 1 && platforms->front() == "mac") ? "mac" : "all";
-    } else {
-        out.platform = out.id.starts_with("furn.mac.") ? "mac" : "all";
-    }
-    out.name = name;
-    v = std::move(out);
-}
-
 std::vector<FishCatalogItem> FishStateResponse::catalogFrom(const json& catalogMember) {
     try {
         if (catalogMember.is_array()) return listOf<FishCatalogItem>(catalogMember, "catalog");
@@ -312,30 +293,36 @@ std::vector<FishCatalogItem> FishStateResponse::catalogFrom(const json& catalogM
         // The list form failed; the object form is tried next.
     }
     try {
-        if (!catalogMember.is_object()) return {};
-        std::vector<FishCatalogItem> out;
-        for (const auto& [key, entry] : catalogMember.items()) {
-            requireObject(entry, "catalog entry");
-            FishCatalogItem item;
-            item.id = key;
-            const auto kind = optionalString(entry, "kind");
-            const auto price = optionalInt(entry, "price");
-            const auto cost = optionalInt(entry, "cost");
-            const auto available = optionalBool(entry, "available");
-            const auto platform = optionalString(entry, "platform");
-            const auto name = optionalString(entry, "name");
-            item.kind = kind ? *kind : (key.starts_with("char.") ? "character" : "furniture");
-            item.price = price ? *price : cost.value_or(0);
-            item.available = available.value_or(true);
-            item.platform = platform ? *platform : (key.starts_with("furn.mac.") ? "mac" : "all");
-            item.name = name;
-            out.push_back(std::move(item));
-        }
-        std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
-        return out;
+        return catalogFromMap(catalogMember);
     } catch (const std::exception&) {
         return {};
     }
+}
+
+std::vector<FishCatalogItem> FishStateResponse::catalogFromMap(const json& catalogObject) {
+    requireObject(catalogObject, "catalog");
+    std::vector<FishCatalogItem> out;
+    out.reserve(catalogObject.size());
+    for (const auto& [key, entry] : catalogObject.items()) {
+        requireObject(entry, "catalog entry");
+        // Every member is read before defaults apply, so a wrong type anywhere fails.
+        const auto kind = optionalString(entry, "kind");
+        const auto price = optionalInt(entry, "price");
+        const auto cost = optionalInt(entry, "cost");
+        const auto available = optionalBool(entry, "available");
+        const auto platform = optionalString(entry, "platform");
+        const auto name = optionalString(entry, "name");
+        FishCatalogItem item;
+        item.id = key;
+        item.kind = kind ? *kind : (key.starts_with("char.") ? "character" : "furniture");
+        item.price = price ? *price : cost.value_or(0);
+        item.available = available.value_or(true);
+        item.platform = platform ? *platform : (key.starts_with("furn.mac.") ? "mac" : "all");
+        item.name = name;
+        out.push_back(std::move(item));
+    }
+    std::ranges::sort(out, {}, &FishCatalogItem::id);
+    return out;
 }
 
 void to_json(json& j, const FishStateResponse& v) {

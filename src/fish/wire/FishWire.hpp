@@ -11,6 +11,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "fish/wire/FishCatalogItem.hpp"
+
 namespace nappaw {
 
 struct FishWallet {
@@ -35,6 +37,10 @@ enum class FishFactSource {
     squeeze, airpods, together, daily, server
 };
 enum class FishFactDevice { watch, iphone, mac, windows };
+
+// A new random (version 4) UUID in its canonical upper-case text form: the id of a fact
+// or of a spend request. Unique, not secret.
+std::string newFishID();
 
 std::string_view rawValue(FishFactKind kind);
 std::string_view rawValue(FishFactSource source);
@@ -98,6 +104,21 @@ struct FishEventProgress {
     bool claimed = false;
     std::optional<std::int64_t> fallbackFish;
     friend bool operator==(const FishEventProgress&, const FishEventProgress&) = default;
+
+    // What the interface shows of an event (localized through the text catalog).
+    // The built-in title of a known id, else the server's trimmed title, else "节日活动".
+    std::string displayTitle() const;
+    // "start – end", or the one day given; none without either.
+    std::optional<std::string> dateRangeText() const;
+    // The fish and the reward item's name; none when the event gives neither.
+    std::optional<std::string> rewardText() const;
+    // Not open, upcoming, over, reached, or the active-day progress.
+    std::string statusText() const;
+    // Still running: status "active", or without a status neither claimed nor at target.
+    bool isRunning() const;
+    // The shown order, a strict weak order for sorting: running events first, then by
+    // start day (none last), then by id.
+    static bool isOrderedBefore(const FishEventProgress& a, const FishEventProgress& b);
 };
 
 struct FishInviteStatus {
@@ -115,18 +136,6 @@ struct FishWelcomeStatus {
     friend bool operator==(const FishWelcomeStatus&, const FishWelcomeStatus&) = default;
 };
 
-// One redeemable item as the server lists it (the record only; the catalog rules live
-// with the fish store).
-struct FishCatalogItem {
-    std::string id;
-    std::string kind;
-    std::int64_t price = 0;
-    bool available = true;
-    std::optional<std::string> platform;
-    std::optional<std::string> name;
-    friend bool operator==(const FishCatalogItem&, const FishCatalogItem&) = default;
-};
-
 struct FishStateResponse {
     FishWallet wallet;
     FishToday today;
@@ -141,6 +150,9 @@ struct FishStateResponse {
 
     // The "catalog" member in either form; never fails (an unreadable one is empty).
     static std::vector<FishCatalogItem> catalogFrom(const nlohmann::json& catalogMember);
+    // The object form alone (keys are item ids), sorted by id; throws WireDecodeError on
+    // a value that is not an object or a member of the wrong type.
+    static std::vector<FishCatalogItem> catalogFromMap(const nlohmann::json& catalogObject);
 
     friend bool operator==(const FishStateResponse&, const FishStateResponse&) = default;
 };
@@ -179,8 +191,6 @@ void to_json(nlohmann::json& j, const FishInviteStatus& v);
 void from_json(const nlohmann::json& j, FishInviteStatus& v);
 void to_json(nlohmann::json& j, const FishWelcomeStatus& v);
 void from_json(const nlohmann::json& j, FishWelcomeStatus& v);
-void to_json(nlohmann::json& j, const FishCatalogItem& v);
-void from_json(const nlohmann::json& j, FishCatalogItem& v);
 void to_json(nlohmann::json& j, const FishStateResponse& v);
 void from_json(const nlohmann::json& j, FishStateResponse& v);
 void to_json(nlohmann::json& j, const FishSpendRequest& v);

@@ -14,6 +14,7 @@
 
 #include "characters/view/CharacterView.hpp"
 #include "clips/view/PetViewEnvironment.hpp"
+#include "fish/view/FishGlyph.hpp"
 #include "menubar/popover/TrayFishTip.hpp"
 #include "paper/MacType.hpp"
 #include "paper/view/MacSquishPress.hpp"
@@ -67,19 +68,9 @@ QRectF trayViewMorphFrame(const QRectF& from, const QRectF& to, double progress)
                   std::max(0.0, mix(from.height(), to.height())));
 }
 
-// The fish glyph: an oval body and a forked tail, filling box.
+// The fish mark, filling box.
 void trayViewFishGlyph(QPainter& p, const QRectF& box, const QColor& colour) {
-    p.save();
-    p.setPen(Qt::NoPen);
-    p.setBrush(colour);
-    const double w = box.width();
-    const double h = box.height();
-    p.drawEllipse(QRectF(box.left(), box.top(), 0.7 * w, h));
-    QPolygonF tail;
-    tail << QPointF(box.left() + 0.62 * w, box.center().y()) << QPointF(box.right(), box.top())
-         << QPointF(box.right(), box.bottom());
-    p.drawPolygon(tail);
-    p.restore();
+    FishGlyph{box.width(), box.height(), colour}.paint(p, box);
 }
 
 void trayViewText(QPainter& p, const QRectF& box, const QString& text, const QFont& font, const QColor& colour,

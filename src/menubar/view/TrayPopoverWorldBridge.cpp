@@ -6,7 +6,7 @@
 
 #include "base/RunLoop.hpp"
 #include "menubar/interim/MacDirectUpdater.hpp"
-#include "menubar/interim/MacFishStore.hpp"
+#include "fish/MacFishStore.hpp"
 #include "menubar/popover/MacTrayPopover.hpp"
 #include "presence/PresenceDate.hpp"
 #include "wellness/MacIdleMonitor.hpp"

@@ -11,8 +11,8 @@
 #include <cmath>
 
 #include "den/sections/DenSections.hpp"
-#include "den/sections/view/interim/FishGlyph.hpp"
-#include "den/sections/view/interim/FishHowToEarnCard.hpp"
+#include "fish/view/FishGlyph.hpp"
+#include "fish/view/FishHowToEarnCard.hpp"
 #include "paper/view/MacSquishPress.hpp"
 #include "paper/view/PaperStyle.hpp"
 
@@ -32,11 +32,12 @@ double fishCapsuleMarkSide() { return std::ceil(QFontMetricsF(fishCapsuleMarkFon
 
 }  // namespace
 
-MacFishHowToEarnPopup::MacFishHowToEarnPopup(MacFishCapsuleView& capsule, DenFishCapsule& model)
+MacFishHowToEarnPopup::MacFishHowToEarnPopup(MacFishCapsuleView& capsule, DenFishCapsule& model,
+                                             const ResourceFolder* bundle)
     : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint),
       capsule_(capsule),
       model_(model),
-      card_(new FishHowToEarnCard(FishFactDevice::mac, this)) {
+      card_(new FishHowToEarnCard(FishFactDevice::mac, bundle, this)) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setMouseTracking(true);
     card_->setMouseTracking(true);
@@ -101,7 +102,7 @@ MacFishCapsuleView::MacFishCapsuleView(DenSections& sections, PaperEnvironment e
       press_(new MacSquishPress(*this, environment, false)) {
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
-    popup_ = std::make_unique<MacFishHowToEarnPopup>(*this, model_);
+    popup_ = std::make_unique<MacFishHowToEarnPopup>(*this, model_, environment.bundle);
     connect(this, &QAbstractButton::clicked, this, [this] { model_.press(); });
     revisionWatch_ = sections_.revision().subscribe([this](std::uint64_t) {
         setAccessibleName(balanceText());

@@ -19,6 +19,7 @@ namespace nappaw {
 
 class DenSections;
 class FishHowToEarnCard;
+class ResourceFolder;
 class MacSquishPress;
 
 class MacFishCapsuleView;
@@ -26,7 +27,8 @@ class MacFishCapsuleView;
 // The popup window that holds the card.
 class MacFishHowToEarnPopup final : public QWidget {
 public:
-    MacFishHowToEarnPopup(MacFishCapsuleView& capsule, DenFishCapsule& model);
+    // `bundle`: the pictures of the card's row symbols (none: their drawn stand-ins).
+    MacFishHowToEarnPopup(MacFishCapsuleView& capsule, DenFishCapsule& model, const ResourceFolder* bundle = nullptr);
     FishHowToEarnCard& card() const { return *card_; }
     // Where the pointer is now, in global coordinates: updates the capsule's and the card's
     // hover state as the enter and leave events would.
