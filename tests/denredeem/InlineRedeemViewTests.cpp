@@ -19,6 +19,7 @@
 #include "den/view/MacDenSectionFactory.hpp"
 #include "den/view/MacDenWindowView.hpp"
 #include "fish/MacFishStore.hpp"
+#include "fish/view/FishPriceView.hpp"
 #include "paper/PaperInk.hpp"
 #include "paper/view/PaperStyle.hpp"
 #include "wellness/AppGroupSuite.hpp"
@@ -68,7 +69,7 @@ TEST_F(InlineRedeemView, ShowsTheItemItsPriceAndTheButton) {
     EXPECT_EQ(s.titleLabel()->text(), QStringLiteral("原木小树 · 未解锁"));
     EXPECT_EQ(s.descriptionLabel()->text(), QStringLiteral("花 30 颗小鱼干就能永久留下它。"));
     ASSERT_TRUE(s.pricePill()->isVisible());
-    EXPECT_EQ(s.pricePill()->amount(), 30);
+    EXPECT_EQ(s.pricePill()->value().amount, 30);
     ASSERT_TRUE(s.redeemButton()->isVisible());
     EXPECT_TRUE(s.redeemButton()->isEnabled());
     EXPECT_EQ(s.redeemButton()->accessibleName(), QStringLiteral("用 30 颗换"));

@@ -5,13 +5,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 #include "base/Text.hpp"
 #include "den/MacDenViewState.hpp"
+#include "fish/view/FishPriceView.hpp"
 #include "paper/MacType.hpp"
 #include "paper/PaperInk.hpp"
 #include "paper/view/MacSquishPress.hpp"
@@ -23,9 +23,6 @@ namespace {
 
 constexpr double kRedeemButtonPadXPt = 14;
 constexpr double kRedeemButtonPadYPt = 8;
-constexpr double kRedeemPillPadXPt = 7;
-constexpr double kRedeemPillPadYPt = 3;
-constexpr double kRedeemPillGapPt = 3;
 
 QLabel* inlineRedeemLabel(const PaperFontSpec& font, const PaperColor& colour, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -37,25 +34,6 @@ QLabel* inlineRedeemLabel(const PaperFontSpec& font, const PaperColor& colour, Q
     return label;
 }
 
-// A small fish facing right: an oval body, a forked tail and an eye left clear.
-void inlineRedeemDrawFish(QPainter& painter, const QRectF& box, const QColor& colour) {
-    const double w = box.width();
-    const double h = box.height() * 0.62;
-    const double top = box.center().y() - h / 2;
-    QPainterPath fish;
-    fish.addEllipse(QRectF(box.left() + w * 0.22, top, w * 0.78, h));
-    QPainterPath tail;
-    tail.moveTo(box.left() + w * 0.30, box.center().y());
-    tail.lineTo(box.left(), top);
-    tail.lineTo(box.left() + w * 0.08, box.center().y());
-    tail.lineTo(box.left(), top + h);
-    tail.closeSubpath();
-    fish = fish.united(tail);
-    QPainterPath eye;
-    const double eyeSide = std::max(1.0, h * 0.2);
-    eye.addEllipse(QRectF(box.left() + w * 0.74, top + h * 0.28, eyeSide, eyeSide));
-    painter.fillPath(fish.subtracted(eye), colour);
-}
 
 }  // namespace
 
@@ -103,51 +81,6 @@ void MacInlineRedeemButton::paintEvent(QPaintEvent*) {
     painter.drawText(frame, Qt::AlignCenter, text());
 }
 
-// ---- price pill ----
-
-MacInlineRedeemPricePill::MacInlineRedeemPricePill(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("inlineRedeemPrice"));
-    setFont(paperQFont(paperFont(PaperTextStyle::caption, PaperFontWeight::bold, PaperFontDesign::rounded)));
-}
-
-QString MacInlineRedeemPricePill::text() const { return QString::number(amount_); }
-
-void MacInlineRedeemPricePill::setAmount(std::int64_t amount) {
-    if (amount == amount_ && !accessibleName().isEmpty()) return;
-    amount_ = amount;
-    const QString tip =
-        paperText(fillFormat(localized("%lld 颗小鱼干", "小鱼干价格提示"), {std::to_string(amount)}));
-    setToolTip(tip);
-    setAccessibleName(tip);
-    updateGeometry();
-    update();
-}
-
-QSize MacInlineRedeemPricePill::sizeHint() const {
-    const QFontMetricsF metrics(font());
-    const double line = metrics.height();
-    return QSize(static_cast<int>(std::ceil(line + kRedeemPillGapPt + metrics.horizontalAdvance(text()) +
-                                            2 * kRedeemPillPadXPt)),
-                 static_cast<int>(std::ceil(line + 2 * kRedeemPillPadYPt)));
-}
-
-void MacInlineRedeemPricePill::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame = QRectF(rect());
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(paperColor(PaperInk::brown));
-    painter.drawRoundedRect(frame, frame.height() / 2, frame.height() / 2);
-    const double line = QFontMetricsF(font()).height();
-    const QColor cream = paperColor(PaperInk::cream);
-    const QRectF fishBox(frame.left() + kRedeemPillPadXPt, frame.center().y() - line / 2, line, line);
-    inlineRedeemDrawFish(painter, fishBox.adjusted(0, line * 0.1, 0, -line * 0.1), cream);
-    painter.setFont(font());
-    painter.setPen(cream);
-    painter.drawText(QRectF(fishBox.right() + kRedeemPillGapPt, frame.top(), frame.right(), frame.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, text());
-}
-
 // ---- strip ----
 
 MacInlineRedeemStrip::MacInlineRedeemStrip(MacInlineRedeem::Services services, std::string itemID,
@@ -172,7 +105,11 @@ MacInlineRedeemStrip::MacInlineRedeemStrip(MacInlineRedeem::Services services, s
     titleRow->setSpacing(kTitleSpacingPt);
     title_ = inlineRedeemLabel(MacType::label, PaperInk::ink, row_);
     title_->setObjectName(QStringLiteral("inlineRedeemTitle"));
-    pill_ = new MacInlineRedeemPricePill(row_);
+    // The compact pill: the price with its how-to-earn tip on hover, nothing else.
+    FishPrice compact;
+    compact.size = FishPrice::Size::compact;
+    compact.hoverTipEnabled = true;
+    pill_ = new FishPriceView(std::move(compact), environment, row_);
     titleRow->addWidget(title_, 0, Qt::AlignVCenter);
     titleRow->addWidget(pill_, 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
@@ -217,7 +154,11 @@ void MacInlineRedeemStrip::refresh() {
     title_->setText(paperText(m.title));
     title_->setAccessibleName(paperText(m.title));
     pill_->setVisible(m.priceAmount.has_value());
-    if (m.priceAmount) pill_->setAmount(*m.priceAmount);
+    if (m.priceAmount && pill_->value().amount != m.priceAmount) {
+        FishPrice price = pill_->value();
+        price.amount = m.priceAmount;
+        pill_->setValue(std::move(price));
+    }
     description_->setText(paperText(m.description));
     description_->setAccessibleName(paperText(m.description));
     button_->setVisible(m.showsButton);

@@ -19,6 +19,7 @@ class QLabel;
 
 namespace nappaw {
 
+class FishPriceView;
 class MacSquishPress;
 
 // The brown capsule "用 N 颗换" / "兑换中…", squashed when pressed, at 0.45 while disabled.
@@ -35,23 +36,6 @@ protected:
 
 private:
     MacSquishPress* press_;
-};
-
-// The compact fish pill: the fish and the price on a brown capsule, its amount as a tip.
-class MacInlineRedeemPricePill final : public QWidget {
-public:
-    explicit MacInlineRedeemPricePill(QWidget* parent = nullptr);
-    void setAmount(std::int64_t amount);
-    std::int64_t amount() const { return amount_; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString text() const;
-    std::int64_t amount_ = 0;
 };
 
 class MacInlineRedeemStrip final : public QWidget {
@@ -74,7 +58,7 @@ public:
     QLabel* titleLabel() const { return title_; }
     QLabel* descriptionLabel() const { return description_; }
     QLabel* feedbackLabel() const { return feedback_; }
-    MacInlineRedeemPricePill* pricePill() const { return pill_; }
+    FishPriceView* pricePill() const { return pill_; }
     MacInlineRedeemButton* redeemButton() const { return button_; }
 
 protected:
@@ -91,7 +75,7 @@ private:
 
     QWidget* row_ = nullptr;
     QLabel* title_ = nullptr;
-    MacInlineRedeemPricePill* pill_ = nullptr;
+    FishPriceView* pill_ = nullptr;
     QLabel* description_ = nullptr;
     MacInlineRedeemButton* button_ = nullptr;
     QLabel* feedback_ = nullptr;
