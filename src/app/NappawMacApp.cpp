@@ -104,6 +104,7 @@
 #include "den/today/WorldDenTodayActions.hpp"
 #include "den/today/view/MacDenTodayView.hpp"
 #include "den/view/MacDenKitSections.hpp"
+#include "festivals/MacFestivalOverlayState.hpp"
 #include "fish/view/FishUseFurniture.hpp"
 #include "fish/view/MacFishStoreProfileSource.hpp"
 #include "den/plays/view/MacSettingsWindowView.hpp"
@@ -330,6 +331,9 @@ struct NappawMacApp::Parts {
     // How much the user types and uses the mouse (counts and times only), for the typing companion.
     X11InputActivitySource inputActivity{runLoop};
     X11WindowList windows{runLoop};  // also follows the current desktop ("Space changed")
+    // The festival decor's shared state: the season, a card's preview, the front window's top.
+    MacFestivalOverlayState festivalOverlay{MacFestivalOverlayServices{
+        .loop = &runLoop, .calendar = Calendar::system(), .windows = &windows, .ownPID = static_cast<std::int32_t>(::getpid())}};
     LinuxSessionWatch sessionWatch;  // screen locker (session bus), logind (system bus)
     X11ScreenProbes screenProbes{runLoop, screens, windows, &sessionWatch};
     // Other applications' pages as their accessibility trees show them (AT-SPI, on its own
@@ -738,7 +742,7 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
                 if (!image) image = pictures.asset(assetName);
                 return image ? QPixmap::fromImage(*image) : QPixmap();
             }},
-        .festivalOverlay = nullptr,
+        .festivalOverlay = &p.festivalOverlay,
         .playBallFlick = [this] { parts_->haptics.play(MacHapticCue::ballFlick, true); },
         .makeTodayPage = [this](MacDenViewState& state, QWidget* parent) -> QWidget* {
             Parts& q = *parts_;

@@ -7,7 +7,7 @@
 
 #include "../paper/PaperViewFixture.hpp"
 #include "den/shelves/MacAccessoryShelf.hpp"
-#include "den/shelves/interim/MacFestivalOverlayState.hpp"
+#include "festivals/MacFestivalOverlayState.hpp"
 #include "den/shelves/view/MacAccessoryShelfView.hpp"
 #include "den/shelves/view/MacCompanionShelfView.hpp"
 #include "den/shelves/view/MacFestivalShelfView.hpp"

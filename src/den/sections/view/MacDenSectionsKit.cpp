@@ -18,7 +18,7 @@
 #include "den/shelves/MacCompanionShelf.hpp"
 #include "den/shelves/MacFestivalShelf.hpp"
 #include "den/shelves/MacFurnitureShelf.hpp"
-#include "den/shelves/interim/MacFestivalOverlayState.hpp"
+#include "festivals/MacFestivalOverlayState.hpp"
 #include "den/shelves/view/MacAccessoryShelfView.hpp"
 #include "den/shelves/view/MacCompanionShelfView.hpp"
 #include "den/shelves/view/MacFestivalShelfView.hpp"

@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "base/Published.hpp"
-#include "den/shelves/interim/MacFestivalOverlayState.hpp"
+#include "festivals/MacFestivalOverlayState.hpp"
 #include "fish/wire/FishWire.hpp"
 
 namespace nappaw {
