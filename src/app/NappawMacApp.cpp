@@ -744,6 +744,7 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
             }},
         .festivalOverlay = &p.festivalOverlay,
         .playBallFlick = [this] { parts_->haptics.play(MacHapticCue::ballFlick, true); },
+        .playCue = [this](MacHapticCue cue) { parts_->haptics.play(cue, true); },
         .makeTodayPage = [this](MacDenViewState& state, QWidget* parent) -> QWidget* {
             Parts& q = *parts_;
             return new MacDenTodayView(

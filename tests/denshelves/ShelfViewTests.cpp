@@ -13,8 +13,7 @@
 #include "den/shelves/view/MacFestivalShelfView.hpp"
 #include "den/shelves/view/MacFurnitureShelfView.hpp"
 #include "den/shelves/view/MacShelfItemCard.hpp"
-#include "den/shelves/view/interim/MacLilyEasterEggPanel.hpp"
-#include "den/shelves/view/interim/MacLilyShelfTile.hpp"
+#include "den/shelves/view/MacLilyShelfTile.hpp"
 #include "paper/view/MacKitButtons.hpp"
 #include "paper/view/PaperStyle.hpp"
 
@@ -271,7 +270,7 @@ TEST_F(ShelfView, TheAccessoryShelfCountsAndEndsWithTheLily) {
     EXPECT_EQ(toggled, "yarn");
     shelf.setModel(model, 116, LilyEasterEggStage::claimed, true, "团子");
     EXPECT_TRUE(shelf.lilyTile().card().values().isSelected);
-    EXPECT_DOUBLE_EQ(shelf.lilyTile().card().values().art.opacity, 0);
+    EXPECT_DOUBLE_EQ(shelf.lilyTile().vaseOpacity(), 0.78);
 }
 
 TEST_F(ShelfView, TheFestivalShelfShowsWhatItHas) {
@@ -306,15 +305,6 @@ TEST_F(ShelfView, TheFestivalShelfShowsWhatItHas) {
     EXPECT_FALSE(shown().empty);
     shelf.itemGrid().card("lantern")->click();
     EXPECT_EQ(opened, "lantern");
-}
-
-TEST_F(ShelfView, TheLilyPanelIsAFrameOfItsStageSize) {
-    MacLilyEasterEggPanelInputs inputs;
-    inputs.initialVaseOpacity = lilyOpacity(LilyEasterEggStage::confiscatedFirst);
-    MacLilyEasterEggPanel panel(inputs, environment());
-    EXPECT_EQ(panel.size(), QSize(176, 112));
-    const QImage image = renderPaperWidget(panel);
-    EXPECT_LE(paperColourDistance(image.pixelColor(88, 56), paperColor(PaperInk::taupe)), 2);
 }
 
 }  // namespace

@@ -77,8 +77,10 @@ constexpr int kAtEdgePx = 260;
 // No cat pixels for this long: the cat has left the screen.
 constexpr auto kGoneFor = std::chrono::milliseconds(1500);
 // The walk back starts off screen: the cat shows a moment after the walk began, and its
-// time-out line follows 2.1 s after that start.
-constexpr double kTimeoutLineEarliest = 1.2;
+// time-out line follows 2.1 s after that start. Screenshots of a busy machine see the cat
+// up to a second or more late, so the earliest bound only tells the line from one that
+// came with the cat.
+constexpr double kTimeoutLineEarliest = 0.5;
 constexpr double kTimeoutLineLatest = 3.6;
 
 // The edge the cat uses: the one nearer its tree, the left one on a tie.

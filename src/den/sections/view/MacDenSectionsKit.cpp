@@ -23,7 +23,7 @@
 #include "den/shelves/view/MacCompanionShelfView.hpp"
 #include "den/shelves/view/MacFestivalShelfView.hpp"
 #include "den/shelves/view/MacFurnitureShelfView.hpp"
-#include "den/shelves/view/interim/MacLilyEasterEggPanel.hpp"
+#include "den/shelves/view/MacLilyEasterEggPanel.hpp"
 #include "world/PlaygroundPresence.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/WandInputMonitor.hpp"
@@ -150,17 +150,27 @@ MacDenCategoryContent* MacDenSectionsKit::makeCategoryPage(MacDenRouter& router,
             };
             inputs.petName = shared.petName();
             inputs.realFishBalance = shared.fishWallet().displayBalance;
-            const auto& placed = world.props().value().accessoryIDs;
-            inputs.catGrassPlaced =
-                std::find(placed.begin(), placed.end(), DenFurniture::kCatGrassID) != placed.end();
-            inputs.canAddAccessory = world.canAddAccessory();
+            const auto fillDesk = [&world](MacLilyEasterEggPanelInputs& in) {
+                const auto& placed = world.props().value().accessoryIDs;
+                in.catGrassPlaced = std::find(placed.begin(), placed.end(), DenFurniture::kCatGrassID) != placed.end();
+                in.canAddAccessory = world.canAddAccessory();
+            };
+            fillDesk(inputs);
             inputs.onClaimCatGrass = [&world, &router, &state] { apply(claimCatGrass(world), router, state); };
             inputs.onPlaceCatGrass = [&world, &router, &state] { apply(placeCatGrass(world), router, state); };
             inputs.onPreviewLine = [&state](const std::string& line) { state.previewLine.set(line); };
-            inputs.initialVisualStage = stage;
-            inputs.initialVaseOpacity = lilyOpacity(stage);
-            inputs.initialDodgeCount = clampedDodgeCount(stage, suite.integer(kLilyEasterEggDodgesKey));
-            return new MacLilyEasterEggPanel(std::move(inputs), services_.environment, panelParent);
+            inputs.storedDodges = suite.integer(kLilyEasterEggDodgesKey);
+            inputs.playCue = services_.playCue;
+            auto* panel = new MacLilyEasterEggPanel(services_.loop, suite, std::move(inputs), services_.environment,
+                                                    panelParent);
+            // The desk changes under the open panel (a claim places the pot): its button row follows.
+            auto* keeper = new DenKitKeeper(panel);
+            keeper->subscriptions.push_back(world.props().subscribe([panel, fillDesk](const auto&) {
+                MacLilyEasterEggPanelInputs next = panel->inputs();
+                fillDesk(next);
+                panel->setInputs(std::move(next));
+            }));
+            return panel;
         },
         parent);
     DenKitKeeper& keeper = denKitKeep(*page, std::move(sections), state);

@@ -17,6 +17,7 @@
 #include "den/sections/view/MacDenCategoryContent.hpp"
 #include "den/sections/view/MacDenPanoramaStrip.hpp"
 #include "den/shelves/MacShelfTile.hpp"
+#include "world/MacHapticCue.hpp"
 #include "den/shelves/view/MacShelfItemCard.hpp"
 #include "paper/view/PaperEnvironment.hpp"
 
@@ -52,6 +53,8 @@ struct MacDenSectionsKitServices {
     MacFestivalOverlayState* festivalOverlay = nullptr;
     // The forced "ball flick" cue of the fish capsule.
     std::function<void()> playBallFlick;
+    // The white-lily panel's cues, played forced; none: not felt.
+    std::function<void(MacHapticCue)> playCue = {};
     // The today page over a den's view state; none: the today category shows its header alone.
     std::function<QWidget*(MacDenViewState& state, QWidget* parent)> makeTodayPage;
 };

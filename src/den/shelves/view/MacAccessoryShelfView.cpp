@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "den/shelves/view/MacShelfLabel.hpp"
-#include "den/shelves/view/interim/MacLilyShelfTile.hpp"
+#include "den/shelves/view/MacLilyShelfTile.hpp"
 
 namespace nappaw {
 

@@ -3,7 +3,7 @@
 #include <QVBoxLayout>
 
 #include "den/shelves/view/MacShelfLabel.hpp"
-#include "den/shelves/view/interim/MacFestivalEventCard.hpp"
+#include "den/shelves/view/MacFestivalEventCard.hpp"
 
 namespace nappaw {
 

@@ -1,0 +1,186 @@
+#include "festivals/view/MacFestivalDecor.hpp"
+
+#include <QPainterPath>
+
+#include <algorithm>
+
+#include "festivals/MacFestivalOverlayState.hpp"
+#include "paper/MacType.hpp"
+#include "paper/view/PaperStyle.hpp"
+
+namespace nappaw {
+
+namespace {
+
+const QColor kWhite(255, 255, 255);
+const QColor kGold(255, 213, 140);
+const QColor kCoral(255, 164, 142);
+
+constexpr double kFloorInset = 14;  // the floor line above the canvas's bottom edge
+
+QRectF centred(double cx, double cy, double w, double h) { return {cx - w / 2, cy - h / 2, w, h}; }
+
+QRectF fittedIn(const QImage& image, const QRectF& frame) {
+    if (image.width() <= 0 || image.height() <= 0 || frame.isEmpty()) return {};
+    const double scale = std::min(frame.width() / image.width(), frame.height() / image.height());
+    const double w = image.width() * scale, h = image.height() * scale;
+    return centred(frame.center().x(), frame.center().y(), w, h);
+}
+
+QColor withOpacity(QColor colour, double opacity) {
+    colour.setAlphaF(static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
+    return colour;
+}
+
+const QImage* lookUp(const FestivalPictureLookup& pictures, std::string_view name) {
+    return pictures ? pictures(name) : nullptr;
+}
+
+// The diamond 福 card on a folder: an upside-down gold 福 on a coral tile, turned 45°.
+void paintFuCard(QPainter& painter, QPointF centre) {
+    painter.save();
+    painter.translate(centre);
+    painter.rotate(45);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kCoral);
+    painter.drawRoundedRect(QRectF(-10, -10, 20, 20), 4, 4);
+    painter.rotate(180);
+    painter.setFont(paperQFont(paperFont(PaperTextStyle::caption2, PaperFontWeight::black)));
+    painter.setPen(kGold);
+    painter.drawText(QRectF(-10, -10, 20, 20), Qt::AlignCenter, QString::fromUtf8("福"));
+    painter.restore();
+}
+
+void paintBackSnow(QPainter& painter, const FestivalPhysicsSimulator& snow, bool christmas) {
+    if (snow.flakes.empty()) return;
+    const double e = 0.35 + 0.65 * snow.flurryIntensity;
+    painter.setPen(Qt::NoPen);
+    for (const FestivalSnowFlake& flake : snow.flakes) {
+        if (flake.isForeground) continue;
+        const double opacity = christmas ? (0.24 + 0.46 * flake.depth) * e : (0.18 + 0.34 * flake.depth) * e;
+        painter.setBrush(withOpacity(christmas ? kWhite : kGold, opacity));
+        painter.drawEllipse(QPointF(flake.x, flake.y), flake.radius, flake.radius);
+    }
+}
+
+}  // namespace
+
+bool festivalDrawsChristmas(FestivalSeason season) { return season == FestivalSeason::christmas; }
+
+std::vector<FestivalDecorPicture> festivalFloorProps(FestivalSeason season, FestivalWarmupPhase phase,
+                                                     QSizeF canvas) {
+    if (phase == FestivalWarmupPhase::bareTeaser) return {};
+    const double floor = canvas.height() - kFloorInset;
+    if (festivalDrawsChristmas(season)) {
+        const std::string_view gift = phase == FestivalWarmupPhase::liveFestival ? "MacPropXmasGiftOpen"
+                                                                                 : "MacPropXmasGiftClosed";
+        return {{"MacPropXmasTree", centred(92, floor - 62, 96, 132)}, {gift, centred(164, floor - 36, 78, 78)}};
+    }
+    return {{"MacPropCnyGiftOpen", centred(102, floor - 42, 92, 92)},
+            {"MacPropCnyTangerine", centred(168, floor - 24, 58, 58)}};
+}
+
+std::optional<FestivalDecorPicture> festivalSnowLedge(FestivalSeason season, const Rect& window) {
+    if (!festivalDrawsChristmas(season)) return std::nullopt;
+    const double width = std::clamp(window.size.width - 16, 0.0, kFestivalLedgeMaxWidth);
+    const double midX = window.origin.x + window.size.width / 2;
+    return FestivalDecorPicture{"MacPropXmasSnowLedge", centred(midX, window.origin.y - 6, width, 26), false};
+}
+
+std::optional<FestivalDecorPicture> festivalOrnament(FestivalSeason season, FestivalWarmupPhase phase,
+                                                     const Rect& window, double angleDeg) {
+    if (phase != FestivalWarmupPhase::interactiveProps && phase != FestivalWarmupPhase::liveFestival) {
+        return std::nullopt;
+    }
+    const bool christmas = festivalDrawsChristmas(season);
+    const double w = christmas ? 40 : 38;
+    const double h = christmas ? 94 : 122;
+    const double maxX = window.origin.x + window.size.width;
+    return FestivalDecorPicture{christmas ? "MacPropXmasStocking" : "MacPropCnyLantern",
+                                centred(maxX - 24, window.origin.y + h / 2 - 4, w, h), true, angleDeg};
+}
+
+FestivalDecorPicture festivalFolderDrift(const Rect& folder) {
+    const double width = std::max(0.92 * folder.size.width, 44.0);
+    return {"MacPropXmasSnowLedge", centred(folder.origin.x + folder.size.width / 2, folder.origin.y + 4, width, 18)};
+}
+
+QPointF festivalFolderCardCentre(const Rect& folder) {
+    return {folder.origin.x + folder.size.width / 2, folder.origin.y + 12};
+}
+
+void paintFestivalPicture(QPainter& painter, const FestivalDecorPicture& decor, const QImage* image) {
+    if (!image || image->isNull() || decor.frame.isEmpty()) return;
+    const QRectF target = decor.fitted ? fittedIn(*image, decor.frame) : decor.frame;
+    if (target.isEmpty()) return;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (decor.angleDeg != 0) {
+        const QPointF pivot(decor.frame.center().x(), decor.frame.top());
+        painter.translate(pivot);
+        painter.rotate(decor.angleDeg);
+        painter.translate(-pivot);
+    }
+    painter.drawImage(target, *image);
+    painter.restore();
+}
+
+void paintFestivalBackground(QPainter& painter, const MacFestivalOverlayState& overlay, QSizeF canvas,
+                             bool reduceMotion, const FestivalPictureLookup& pictures) {
+    if (!overlay.isVisible()) return;
+    const FestivalWarmupPhase phase = overlay.effectivePhase();
+    if (phase == FestivalWarmupPhase::bareTeaser) return;
+    const FestivalSeason season = overlay.effectiveSeason();
+    const bool christmas = festivalDrawsChristmas(season);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    if (!reduceMotion) paintBackSnow(painter, overlay.simulator(), christmas);
+
+    const std::vector<Rect>& folders = overlay.desktopFolderRects().value();
+    const std::size_t folderCount = std::min<std::size_t>(folders.size(), kMaxFestivalFolderDecorations);
+    for (std::size_t i = 0; i < folderCount; ++i) {
+        if (christmas) {
+            const FestivalDecorPicture drift = festivalFolderDrift(folders[i]);
+            paintFestivalPicture(painter, drift, lookUp(pictures, drift.picture));
+        } else {
+            paintFuCard(painter, festivalFolderCardCentre(folders[i]));
+        }
+    }
+
+    for (const FestivalDecorPicture& prop : festivalFloorProps(season, phase, canvas)) {
+        paintFestivalPicture(painter, prop, lookUp(pictures, prop.picture));
+    }
+
+    if (const std::optional<Rect>& window = overlay.activeWindowTopRect().value()) {
+        if (auto ledge = festivalSnowLedge(season, *window)) {
+            paintFestivalPicture(painter, *ledge, lookUp(pictures, ledge->picture));
+        }
+        if (auto ornament = festivalOrnament(season, phase, *window, overlay.simulator().ornamentAngleDeg)) {
+            paintFestivalPicture(painter, *ornament, lookUp(pictures, ornament->picture));
+        }
+    }
+    painter.restore();
+}
+
+void paintFestivalForeground(QPainter& painter, const MacFestivalOverlayState& overlay, bool reduceMotion) {
+    if (!overlay.isVisible() || reduceMotion || overlay.effectivePhase() == FestivalWarmupPhase::bareTeaser) return;
+    const FestivalPhysicsSimulator& snow = overlay.simulator();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    if (festivalDrawsChristmas(overlay.effectiveSeason()) && snow.flurryIntensity > kFestivalFrontFlakeFlurry) {
+        painter.setBrush(withOpacity(kWhite, 0.75 * snow.flurryIntensity));
+        for (const FestivalSnowFlake& flake : snow.flakes) {
+            if (flake.isForeground) painter.drawEllipse(QPointF(flake.x, flake.y), flake.radius, flake.radius);
+        }
+    }
+    for (const FestivalSnowClump& clump : snow.clumps) {
+        painter.setBrush(withOpacity(kWhite, std::min(1.0, 1.25 * clump.life)));
+        painter.drawEllipse(
+            QRectF(clump.x - 1.15 * clump.radius, clump.y - 0.85 * clump.radius, 2.3 * clump.radius, 1.7 * clump.radius));
+    }
+    painter.restore();
+}
+
+}  // namespace nappaw

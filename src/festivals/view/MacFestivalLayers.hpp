@@ -1,0 +1,62 @@
+#pragma once
+// The festival decor of the playground, painted by the playground's root view inside its own
+// scene: the back layer before the furniture and the pet, the front layer after them (as
+// children the layers would cover the whole scene). Both draw the shared overlay state over
+// the canvas. The scene also drives the festival clock: it hands it the canvas size and
+// whether the playground shows, and asks its host to paint again on each frame.
+#include <QSizeF>
+
+#include <functional>
+
+#include "base/Published.hpp"
+#include "festivals/view/MacFestivalDecor.hpp"
+
+class QPainter;
+
+namespace nappaw {
+
+class FestivalClock;
+class MacFestivalOverlayState;
+class ReduceMotionSetting;
+
+struct MacFestivalLayerServices {
+    MacFestivalOverlayState& overlay;
+    // The overlay's clock; its frames redraw both layers.
+    FestivalClock& clock;
+    const ReduceMotionSetting& reduceMotion;
+    FestivalPictureLookup pictures;
+};
+
+class MacFestivalScene {
+public:
+    // `redraw`: asks the host to paint its canvas again.
+    MacFestivalScene(MacFestivalLayerServices services, std::function<void()> redraw);
+    MacFestivalScene(const MacFestivalScene&) = delete;
+    MacFestivalScene& operator=(const MacFestivalScene&) = delete;
+
+    // The host's size, and whether it shows.
+    void setCanvas(QSizeF canvas);
+    void setShown(bool shown);
+
+    // Behind the furniture: back snow, folder decorations, floor props, the window decor.
+    void paintBehind(QPainter& painter) const;
+    // In front of the pet: front flakes in a strong Christmas flurry, the snow clumps.
+    void paintInFront(QPainter& painter) const;
+
+private:
+    // Under Reduce Motion the clock is paused; each redraw the overlay asks for still takes
+    // one frame, so the window decor follows the front window and keeps its last swing.
+    void frameWhilePaused();
+    bool reduceMotion() const;
+
+    MacFestivalLayerServices services_;
+    std::function<void()> redraw_;
+    QSizeF canvas_;
+    bool shown_ = false;
+    bool inPausedFrame_ = false;
+    Subscription overlayChanges_;
+    Subscription frames_;
+    Subscription reduceMotionChanges_;
+};
+
+}  // namespace nappaw
