@@ -11,6 +11,9 @@ MacFestivalShelfView::MacFestivalShelfView(PaperEnvironment environment, MacShel
                                            MacFestivalOverlayState& overlay, QWidget* parent)
     : QWidget(parent),
       overlay_(overlay),
+      teasers_([picture = pictures.picture](std::string_view name) {
+          return picture ? picture(name, std::nullopt) : QPixmap();
+      }),
       events_(new MacShelfGridView(MacShelfGridView::twoFlexibleColumns(), this)),
       items_(new MacShelfTileGrid(environment, std::move(pictures), this)),
       empty_(new QWidget(this)) {
@@ -37,7 +40,7 @@ void MacFestivalShelfView::setContent(const std::vector<FishEventProgress>& even
                                       const std::vector<MacShelfTile>& items, double artHeight) {
     if (events != shownEvents_ || events_->items().size() != events.size()) {
         std::vector<QWidget*> cards;
-        for (const auto& event : events) cards.push_back(new MacFestivalEventCard(event, overlay_, events_));
+        for (const auto& event : events) cards.push_back(new MacFestivalEventCard(event, overlay_, teasers_, events_));
         events_->setItems(std::move(cards));
         shownEvents_ = events;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "den/shelves/MacFestivalShelf.hpp"
+#include "den/shelves/view/MacFestivalEventCard.hpp"
 #include "den/shelves/view/MacShelfGridView.hpp"
 
 namespace nappaw {
@@ -31,6 +32,8 @@ public:
 
 private:
     MacFestivalOverlayState& overlay_;
+    // The event cards' teaser pictures.
+    MacFestivalTeaserPictures teasers_;
     std::vector<FishEventProgress> shownEvents_;
     MacShelfGridView* events_;
     MacShelfTileGrid* items_;
