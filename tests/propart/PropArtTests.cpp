@@ -179,6 +179,11 @@ TEST(PropArtBundle, holdsNoFurniturePictureTheCatalogDoesNotName) {
     std::set<std::string> named;
     for (const Asset& a : catalogAssets()) named.insert(a.name + ".png");
     ASSERT_FALSE(named.empty());
+    // Pictures the festival decor and the welcome draw, which are no furniture.
+    for (const char* decor : {"MacPropXmasTree", "MacPropXmasGiftClosed", "MacPropXmasGiftOpen", "MacPropCnyGiftOpen",
+                              "MacPropCnyTangerine", "MacPropXmasSnowLedge", "MacPropXmasStocking", "MacPropCnyLantern",
+                              "MacPropLily", "MacPropBoxSealed"})
+        named.insert(std::string(decor) + ".png");
     for (const auto& entry : fs::directory_iterator(kArtBundle)) {
         const std::string file = entry.path().filename().string();
         if (file.starts_with("MacProp")) {

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -12,14 +13,18 @@
 #include "AppIcons.hpp"
 #include "SettingsArt.hpp"
 #include "CatTree.hpp"
+#include "FestivalArt.hpp"
 #include "FlowClips.hpp"
 #include "FollowFrames.hpp"
 #include "Furniture.hpp"
 #include "HubPoses.hpp"
 #include "MovieWriter.hpp"
+#include "OnboardingArt.hpp"
 #include "Palette.hpp"
 #include "Render.hpp"
 #include "Typing.hpp"
+#include "UnboxClip.hpp"
+#include "WelcomeHang.hpp"
 #include "Validate.hpp"
 
 namespace artgen {
@@ -370,6 +375,7 @@ int writeBundle(const BundleOptions& opt) {
     // They are long, so they start right after the longest clip.
     const std::vector<flow::FlowClip> flowClips = flow::clips();
     const double flowPixel = flow::flowPixelScale(sitHeightPx);
+    const double welcomePixel = welcome::catPixel(clips, sitHeightPx);
     std::vector<flow::FlowGeometry> flowGeometries(flowClips.size());
     std::vector<std::function<void()>> flowTasks;
     for (size_t i = 0; i < flowClips.size(); ++i)
@@ -386,8 +392,25 @@ int writeBundle(const BundleOptions& opt) {
             } else {
                 errors.add(c.id + ": " + error);
             }
+            for (const welcome::HangFrame& w : welcome::hangFrames()) {
+                if (c.id != w.id) continue;
+                const std::string welcomeName = std::string(w.file) + ".mov";
+                const flow::FlowGeometry g = welcome::geometryFor(c, w, welcomePixel);
+                if (flow::writeMovie(c, g, opt.out / welcomeName, palette, error))
+                    noteWritten(welcomeName);
+                else
+                    errors.add(welcomeName + ": " + error);
+            }
         });
     tasks.insert(tasks.begin() + std::ptrdiff_t(std::min<size_t>(1, tasks.size())), flowTasks.begin(), flowTasks.end());
+    // The welcome's unboxing movie, opaque, at its own size and with its own palette; long too.
+    tasks.insert(tasks.begin() + std::ptrdiff_t(std::min<size_t>(1, tasks.size())), [&] {
+        std::string error;
+        if (unbox::writeMovie(opt.out / unbox::kFileName, sitHeightPx, error))
+            noteWritten(unbox::kFileName);
+        else
+            errors.add(std::string(unbox::kFileName) + ": " + error);
+    });
 
     // Typing layers of k1: tail and head sequences, body mask, no-tail transitions.
     const Geometry tg = geometryFor(typing.canvas);
@@ -511,6 +534,20 @@ int writeBundle(const BundleOptions& opt) {
     const double furnitureOutlinePt = kOutline * tree::pointsPerRigUnit(sitHeightPx);
     for (const furniture::Picture& picture : furniturePictures.pictures) {
         tasks.push_back([&] {
+            const std::string name = picture.assetName + ".png";
+            std::string error;
+            if (writePng(opt.out / name, furniture::render(picture, furnitureOutlinePt), error))
+                noteWritten(name);
+            else
+                errors.add(error);
+        });
+    }
+    // The welcome's sealed box and the custom-pet card's samples, and the festivals' decor,
+    // teasers and lily, drawn like the furniture.
+    std::vector<furniture::Picture> seasonalPictures = onboarding::pictures();
+    for (auto& picture : festival::pictures()) seasonalPictures.push_back(std::move(picture));
+    for (const furniture::Picture& picture : seasonalPictures) {
+        tasks.push_back([&, picture] {
             const std::string name = picture.assetName + ".png";
             std::string error;
             if (writePng(opt.out / name, furniture::render(picture, furnitureOutlinePt), error))

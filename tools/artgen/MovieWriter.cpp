@@ -9,6 +9,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <array>
 #include <cstring>
 #include <unordered_map>
 #include <system_error>
@@ -67,9 +68,11 @@ bool MovieWriter::open(const std::filesystem::path& path, int width, int height,
     s.width = width;
     s.height = height;
     const std::string temp = s.tempPath.string();
-    int rc = avformat_alloc_output_context2(&s.format, nullptr, "mov", temp.c_str());
+    // A ".mp4" name gets the MP4 flavour of the same container (the player reads both).
+    const char* container = path.extension() == ".mp4" ? "mp4" : "mov";
+    int rc = avformat_alloc_output_context2(&s.format, nullptr, container, temp.c_str());
     if (rc < 0 || !s.format) {
-        error = "cannot create mov output: " + avError(rc);
+        error = std::string("cannot create ") + container + " output: " + avError(rc);
         return false;
     }
     const AVCodec* png = avcodec_find_encoder(AV_CODEC_ID_PNG);
@@ -164,8 +167,14 @@ bool MovieWriter::add(const QImage& image, std::string& error) {
         return false;
     }
     if (s.palette) {
-        // Colours already matched stay cached for the thread's later movies.
+        // Colours already matched stay cached for the thread's later movies on the same
+        // palette (a movie with a palette of its own starts the cache afresh).
         thread_local std::unordered_map<std::uint32_t, std::uint8_t> cache;
+        thread_local std::array<std::uint32_t, 256> cachedFor{};
+        if (cachedFor != s.palette->entries()) {
+            cache.clear();
+            cachedFor = s.palette->entries();
+        }
         const QImage premul = image.format() == QImage::Format_ARGB32_Premultiplied
                                   ? image
                                   : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);

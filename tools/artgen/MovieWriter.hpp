@@ -1,7 +1,7 @@
 #pragma once
-// Writes a QuickTime movie with the PNG codec: alpha kept, every frame a key frame,
-// constant integer frame rate. Frames are stored as indexed colour with the bundle's
-// palette when one is given, else as RGBA.
+// Writes a QuickTime movie (its MP4 flavour when the name ends in ".mp4") with the PNG
+// codec: alpha kept, every frame a key frame, constant integer frame rate. Frames are
+// stored as indexed colour with the bundle's palette when one is given, else as RGBA.
 #include <QImage>
 
 #include <filesystem>

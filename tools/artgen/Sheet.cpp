@@ -1,6 +1,7 @@
 // The contact sheet: every hub pose and the cat tree (bare, and with the cat resting on its
 // perches as the desktop places it), the application's icon with its tile pictures and the
-// paper texture, then a strip of key frames of each tier-A clip, so a
+// paper texture, the welcome's and the festivals' pictures with key frames of the unboxing
+// movie, then a strip of key frames of each tier-A clip, so a
 // person can judge the art at a glance. By default each cell fits its pose; at a fixed
 // scale every cell is drawn at the same pixels per rig unit over a shared floor line, so
 // sizes and jump heights compare across clips.
@@ -13,9 +14,14 @@
 #include "AppIcons.hpp"
 #include "Bundle.hpp"
 #include "CatTree.hpp"
+#include "FestivalArt.hpp"
+#include "Furniture.hpp"
 #include "HubPoses.hpp"
+#include "OnboardingArt.hpp"
 #include "Render.hpp"
 #include "Typing.hpp"
+#include "UnboxClip.hpp"
+#include "WelcomeHang.hpp"
 
 namespace artgen {
 namespace {
@@ -226,6 +232,59 @@ int writeSheet(const std::filesystem::path& png, int jobs, bool fixedScale) {
     for (const auto& picture : iconPictures) iconCells.push_back({{}, {}, {}, picture.name, {}, {}});
     for (size_t i = 0; i < iconCells.size(); ++i)
         tasks.push_back([&, i] { iconCells[i].image = pictureCell(iconPictures[i].draw()); });
+    // Rows of pictures below the icons: the welcome's, the festivals', the unboxing movie's
+    // beats and the welcome's hang clips.
+    struct PictureRow {
+        std::string title;
+        std::vector<Cell> cells;
+    };
+    std::vector<PictureRow> pictureRows;
+    const double outlinePt = kOutline * tree::pointsPerRigUnit(sitHeightPx);
+    auto addPictures = [&](const std::string& title, const std::vector<furniture::Picture>& pictures) {
+        PictureRow& row = pictureRows.emplace_back(PictureRow{title, {}});
+        for (const auto& picture : pictures) row.cells.push_back({{}, {}, {}, picture.assetName, {}, {}});
+        for (size_t i = 0; i < pictures.size(); ++i)
+            tasks.push_back([&row, picture = pictures[i], outlinePt, i] {
+                row.cells[i].image = pictureCell(furniture::render(picture, outlinePt));
+            });
+    };
+    pictureRows.reserve(5);
+    addPictures("the welcome's pictures", onboarding::pictures());
+    addPictures("the festivals' pictures", festival::pictures());
+    {
+        PictureRow& row = pictureRows.emplace_back(PictureRow{std::string(unbox::kFileName), {}});
+        const std::vector<int> frames = unbox::keyFrames();
+        for (int f : frames)
+            row.cells.push_back({{}, {}, {}, QString("%1 s").arg(double(f) / unbox::kFps, 0, 'f', 2).toStdString(), {}, {}});
+        for (size_t i = 0; i < frames.size(); ++i)
+            tasks.push_back([&row, f = frames[i], sitHeightPx, i] {
+                row.cells[i].image = pictureCell(unbox::frame(f, sitHeightPx));
+            });
+    }
+    {
+        // The welcome's hang and climb, as framed over its mock window: first, middle, last.
+        PictureRow& row = pictureRows.emplace_back(PictureRow{"the welcome's window-hang clips", {}});
+        const std::vector<flow::FlowClip> flowClips = flow::clips();
+        const double pixel = welcome::catPixel(clips, sitHeightPx);
+        for (const welcome::HangFrame& frame : welcome::hangFrames())
+            for (const flow::FlowClip& c : flowClips) {
+                if (c.id != frame.id) continue;
+                const flow::FlowGeometry g = welcome::geometryFor(c, frame, pixel);
+                for (int f : {0, c.frames / 2, c.frames - 1}) {
+                    Cell& cell = row.cells.emplace_back(
+                        Cell{{}, {}, {}, std::string(frame.file).substr(7) + " " + std::to_string(f), {}, {}});
+                    QImage image(g.width, g.height, QImage::Format_ARGB32_Premultiplied);
+                    QImage scratch(g.width, g.height, QImage::Format_ARGB32_Premultiplied);
+                    flow::renderFrame(c, f, g, image, scratch);
+                    // The mock window's top edge under the paws.
+                    QPainter edge(&image);
+                    edge.setPen(QPen(kFloor, 2));
+                    edge.drawLine(QPointF(0, g.edgeY), QPointF(g.width, g.edgeY));
+                    edge.end();
+                    cell.image = pictureCell(image);
+                }
+            }
+    }
     runParallel(tasks, jobs);
 
     // Hub row across the top, then the strips in two columns; a strip of the fixed-scale
@@ -243,13 +302,18 @@ int writeSheet(const std::filesystem::path& png, int jobs, bool fixedScale) {
     }
     const int iconRowY = 56 + hubRowH + 24;
     std::vector<int> pairY;  // top of each pair of strips, and the bottom after the last
-    int y = iconRowY + kCellH + 24;
+    constexpr int kPictureTitleH = 26;
+    const int pictureRowsY = iconRowY + kCellH + 24;
+    size_t widestPictureRow = 0;
+    for (const auto& row : pictureRows) widestPictureRow = std::max(widestPictureRow, row.cells.size());
+    int y = pictureRowsY + int(pictureRows.size()) * (kPictureTitleH + kCellH + 16);
     for (size_t i = 1; i < rows.size(); i += 2) {
         pairY.push_back(y);
         const int h = std::max(rowH(rows[i]), i + 1 < rows.size() ? rowH(rows[i + 1]) : 0);
         y += h + 8;
     }
-    const int width = std::max({2 * colW, hubRowW + 40, int(iconCells.size()) * kCellW + 40});
+    const int width = std::max({2 * colW, hubRowW + 40, int(iconCells.size()) * kCellW + 40,
+                                int(widestPictureRow) * kCellW + 40});
     const int height = y + 20;
     QImage sheet(width, height, QImage::Format_ARGB32_Premultiplied);
     sheet.fill(kPaper.darker(104));
@@ -285,6 +349,14 @@ int writeSheet(const std::filesystem::path& png, int jobs, bool fixedScale) {
         hubX += t.image.width();
     }
     for (size_t i = 0; i < iconCells.size(); ++i) drawCell(iconCells[i], 20 + int(i) * kCellW, iconRowY);
+    for (size_t r = 0; r < pictureRows.size(); ++r) {
+        const int rowY = pictureRowsY + int(r) * (kPictureTitleH + kCellH + 16);
+        p.setPen(kInk);
+        p.setFont(bold);
+        p.drawText(QPointF(20, rowY + kPictureTitleH - 8), QString::fromStdString(pictureRows[r].title));
+        for (size_t i = 0; i < pictureRows[r].cells.size(); ++i)
+            drawCell(pictureRows[r].cells[i], 20 + int(i) * kCellW, rowY + kPictureTitleH);
+    }
     for (size_t i = 1; i < rows.size(); ++i) {
         const int col = int(i - 1) % 2;
         const int x0 = col * colW + 10;

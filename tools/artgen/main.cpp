@@ -1,6 +1,7 @@
 // artgen: draws the built-in cat's clips, stills and manifests from one procedural rig, the
 // desktop furniture's pictures from the prop catalog's tables, the application's icon, its
-// tile pictures and the paper texture, and the settings page's device pictures.
+// tile pictures and the paper texture, the settings page's device pictures, the welcome's
+// unboxing movie, sealed box and custom-pet samples, and the festivals' pictures.
 //   artgen --out <resource folder> [--jobs N] [--verbose]
 //   artgen --sheet <out.png> [--fixed-scale] [--jobs N]
 #include <QGuiApplication>
