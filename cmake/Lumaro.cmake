@@ -6,7 +6,7 @@ set(LUMARO_SUBSYSTEMS
   props motion characters characters/packs clips typing/layers typing stage
   motion/stage clips/view stage/view characters/view paper paper/view
   fish/wire bump server characters/sync presence
-  wellness presence/transport presence/lan presence/coordinator presence/view presence/store fish onboarding festivals stretch stretch/view desktopplay webplay webplay/view desktopplay/view desktop props/view windows webplay/scan desktopplay/scan world windows/view desktop/shell festivals/view desktop/view fish/view
+  wellness presence/transport presence/lan presence/coordinator presence/view presence/store fish onboarding festivals updater updater/qt stretch stretch/view desktopplay webplay webplay/view desktopplay/view desktop props/view windows webplay/scan desktopplay/scan world windows/view desktop/shell festivals/view desktop/view fish/view onboarding/view
   den den/shelves festivals/lily den/sections menubar menubar/placement menubar/icon menubar/icon/view menubar/popover menubar/view
   menubar/language
   den/today den/settings/care den/settings/devices den/plays den/settings/desk den/settings/general

@@ -28,7 +28,7 @@
 #include "menubar/icon/MenuBarSnapshotLabel.hpp"
 #include "menubar/icon/view/QtMenuBarIconRenderer.hpp"
 #include "menubar/icon/view/QtMenuTracking.hpp"
-#include "menubar/interim/MacDirectUpdater.hpp"
+#include "updater/MacDirectUpdater.hpp"
 #include "fish/MacFishStore.hpp"
 #include "menubar/language/MacLanguageManager.hpp"
 #include "menubar/placement/TrayPopoverPlacement.hpp"

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLocale>
 #include <QScreen>
+#include <nlohmann/json.hpp>
 
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include "app/AppTray.hpp"
 #include "app/MacAppDelegate.hpp"
+#include "app/PairingLinkDialog.hpp"
 #include "app/StoreCloudSyncAccess.hpp"
 #include "app/StorePlaygroundPresence.hpp"
 #include "app/StretchWorldAdapter.hpp"
@@ -104,6 +106,7 @@
 #include "den/today/WorldDenTodayActions.hpp"
 #include "den/today/view/MacDenTodayView.hpp"
 #include "den/view/MacDenKitSections.hpp"
+#include "festivals/FestivalClock.hpp"
 #include "festivals/MacFestivalOverlayState.hpp"
 #include "fish/view/FishUseFurniture.hpp"
 #include "fish/view/MacFishStoreProfileSource.hpp"
@@ -118,6 +121,8 @@
 #include "den/windows/view/MacSceneWindows.hpp"
 #include "den/settings/desk/view/MacDenDeskSection.hpp"
 #include "den/settings/general/DenWebAddresses.hpp"
+#include "onboarding/OnboardingFooter.hpp"
+#include "onboarding/view/MacOnboardingWindowController.hpp"
 #include "den/settings/general/view/MacDenGeneralMakers.hpp"
 #include "den/settings/more/view/MacDenMoreSection.hpp"
 #include "den/settings/devices/MacPresenceStoreDevices.hpp"
@@ -129,12 +134,14 @@
 #include "menubar/icon/MacDockIconManager.hpp"
 #include "menubar/icon/SkinCatalogDockPets.hpp"
 #include "menubar/icon/view/QtDockIconArtist.hpp"
-#include "menubar/interim/MacDirectUpdater.hpp"
+#include "updater/MacDirectUpdater.hpp"
+#include "updater/qt/FileManagerShower.hpp"
+#include "updater/qt/QtInstallerTransfer.hpp"
 #include "fish/MacFishStore.hpp"
-#include "menubar/interim/MacOnboardingWindowController.hpp"
 #include "menubar/language/MacLanguageManager.hpp"
 #include "linux/XdgAutostartLoginItem.hpp"
 #include "world/MacHapticPreferences.hpp"
+#include "world/MacHapticCue.hpp"
 #include "world/MacHapticPlayer.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/WandInputMonitor.hpp"
@@ -151,6 +158,24 @@ namespace nappaw {
 
 namespace {
 
+// LUMARO_FESTIVAL_CALENDAR=off: no festival season from the date, only a den card's preview
+// (the end-to-end scenarios' quiet desktop).
+bool festivalCalendarOff() {
+    const char* value = std::getenv("LUMARO_FESTIVAL_CALENDAR");
+    return value != nullptr && std::string_view(value) == "off";
+}
+
+// The first of the user's preferred languages as a tag ("zh-CN"): the display language chosen
+// in the settings, else the desktop's. Empty when none is known.
+std::string firstPreferredLanguageTag(const Defaults& standard) {
+    std::vector<std::string> system;
+    for (const QString& language : QLocale::system().uiLanguages()) system.push_back(language.toStdString());
+    const char* variable = std::getenv("LANGUAGE");
+    const auto languages =
+        preferredLanguages(standard, variable ? std::optional<std::string_view>(variable) : std::nullopt, system);
+    return languages.empty() ? std::string() : languages.front();
+}
+
 // The screens as the screen-slice capture sees them: desktop points, and the device pixel
 // of each one's top-left corner at its pixel ratio.
 std::vector<SliceDisplay> qtSliceDisplays() {
@@ -166,7 +191,10 @@ std::vector<SliceDisplay> qtSliceDisplays() {
 }
 
 std::filesystem::path resourceRoot() {
-    if (auto found = locateResourceFolder()) return *found;
+    if (auto found = locateResourceFolder()) {
+        logLine("lumaro: resources in " + found->string());
+        return *found;
+    }
     logLine("lumaro: no resource folder found; the pet has no clips or art");
     return std::filesystem::path("resources");
 }
@@ -333,7 +361,10 @@ struct NappawMacApp::Parts {
     X11WindowList windows{runLoop};  // also follows the current desktop ("Space changed")
     // The festival decor's shared state: the season, a card's preview, the front window's top.
     MacFestivalOverlayState festivalOverlay{MacFestivalOverlayServices{
-        .loop = &runLoop, .calendar = Calendar::system(), .windows = &windows, .ownPID = static_cast<std::int32_t>(::getpid())}};
+        .loop = &runLoop, .calendar = Calendar::system(), .windows = &windows, .ownPID = static_cast<std::int32_t>(::getpid()),
+        .followsCalendar = !festivalCalendarOff()}};
+    // The festival decor's frames on the desktop: only while it shows and motion is not reduced.
+    FestivalClock festivalClock{runLoop, festivalOverlay, reduceMotion};
     LinuxSessionWatch sessionWatch;  // screen locker (session bus), logind (system bus)
     X11ScreenProbes screenProbes{runLoop, screens, windows, &sessionWatch};
     // Other applications' pages as their accessibility trees show them (AT-SPI, on its own
@@ -426,16 +457,34 @@ struct NappawMacApp::Parts {
                                                               .pets = dockPets,
                                                               .artist = dockArtist,
                                                               .target = dockTarget}};
-    // The updater, as far as it exists yet.
-    MacDirectUpdater updater{MacDirectUpdater::Services{.standard = standardDefaults.get(),
-                                                        .loop = &runLoop,
-                                                        .openURL = openWebPageOrFile,
-                                                        .changelogURL = DenWebAddresses::build().changelogLink,
-                                                        .appVersion = DenAppVersion::build().version}};
-    // The first-run onboarding, as far as it exists yet (a replay is only logged).
-    MacOnboardingWindowController onboarding;
+    // The self-updater: the signed release check, the package's download and its hand-off.
+    QtInstallerTransfer updatePackages{runLoop};
+    FileManagerShower packageShower;
+    MacDirectUpdater updater{MacDirectUpdater::Services{
+        .standard = standardDefaults.get(),
+        .loop = &runLoop,
+        .openURL = openWebPageOrFile,
+        .changelogURL = DenWebAddresses::build().changelogLink,
+        .appVersion = DenAppVersion::build().version,
+        .http = &http,
+        .transfer = &updatePackages,
+        .showFile = [this](const std::filesystem::path& file) { packageShower.show(file); },
+        .releaseServiceURL = UpdaterBuildSettings::build().releaseServiceURL,
+        .releasePublicKey = UpdaterBuildSettings::build().releasePublicKey,
+        .preferredLanguage = preferredInterfaceLanguage(),
+        .downloadFolder = xdgDownloadFolder()}};
     // Launch at login: the desktop's autostart entry.
     XdgAutostartLoginItem loginItem = XdgAutostartLoginItem::forThisProcess();
+    // What the onboarding's footers reach: launch at login, the reminder interval, web pages.
+    OnboardingFooterServices onboardingFooter{
+        .loginItem = &loginItem,
+        .widgets = &widgetContext,
+        .pushReminderSettings = [this](const ReminderSettings& s) { presenceStore.pushReminderSettings(s); },
+        .openURL = openWebPageOrFile,
+        .customPetSite = DenWebAddresses::build().siteLink.value_or(""),
+        .firstPreferredLanguage = [this] { return firstPreferredLanguageTag(*standardDefaults); }};
+    // The first-run onboarding window (made once the world exists).
+    std::unique_ptr<MacOnboardingWindowController> onboarding;
     // The app's windows that count as "in use" (the den, the stretch window), and the den.
     UnavailableAppPresence appPresence;
     QtAppWindowList appWindows;
@@ -534,6 +583,13 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
         .systemIdle = p.systemIdle,
         .metrics = &p.metrics,
         .showPlayground = [this] { parts_->coordinator->showPanel(); },
+        .startUpdater = [this] { parts_->updater.start(); },
+        .showOnboardingIfNeeded =
+            [this] {
+                Parts& q = *parts_;
+                if (!q.standardDefaults->boolOr(MacOnboardingWindowController::kCompletedKey, false))
+                    q.onboarding->show(false);
+            },
         .stopWorld = [this] { parts_->world->stop(); },
         .refreshPresence =
             [this](std::function<void()> done) {
@@ -545,7 +601,16 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
                 });
             },
         .syncCustomAvatars = [this](std::function<void()> done) { parts_->avatarSync.sync(std::move(done)); },
-        .localeIdentifier = QLocale::system().name().toStdString()});
+        .localeIdentifier = QLocale::system().name().toStdString(),
+        .confirmPairingLink = [](std::function<void(bool)> answer) { askAboutPairingLink(std::move(answer)); },
+        .joinWithPairingLink =
+            [this](std::string link, std::function<void(std::optional<std::string>)> done) {
+                parts_->presenceStore.joinWithPairingLink(
+                    link, [done = std::move(done)](std::expected<void, ServerCallError> result) {
+                        done(result ? std::nullopt : std::optional<std::string>(describe(result.error())));
+                    });
+            },
+        .showPetSpeech = [this](std::string line) { parts_->world->showPetSpeech(std::move(line)); }});
 
     // 2. The world, and the coordinator that shows it.
     p.world = PlaygroundWorld::make(PlaygroundWorldServices{
@@ -681,7 +746,9 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
                                                                         .notifications = &q.notifications,
                                                                         .neighbours = q.neighbours.get(),
                                                                         .pointer = &q.pointer,
-                                                                        .movies = &q.movies},
+                                                                        .movies = &q.movies,
+                                                                        .festivalOverlay = &q.festivalOverlay,
+                                                                        .festivalClock = &q.festivalClock},
                                             parent);
         return q.rootView;
     });
@@ -832,7 +899,7 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
                                        .standard = *q.standardDefaults,
                                        .wandKey = q.wandInput.modifierKey(),
                                        .playHaptic = [&q](MacHapticCue cue) { q.haptics.play(cue, true); },
-                                       .onboarding = &q.onboarding,
+                                       .replayOnboarding = [&q] { q.onboarding->show(true); },
                                        .setFurnitureNormalizedX = [&q](double x) { q.world->setFurnitureNormalizedX(x); },
                                        .showWandTutorialAgain = [&q] { q.world->replayWandTutorial(); },
                                        .metrics = &q.metrics,
@@ -896,6 +963,44 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
                                                                                       .app = p.appPresence,
                                                                                       .windows = *p.denWindows});
 
+    p.onboarding = std::make_unique<MacOnboardingWindowController>(OnboardingWindowServices{
+        .view = OnboardingViewServices{
+            .runLoop = &p.runLoop,
+            .movies = &p.movies,
+            .clipFile = [&res = p.resources](std::string_view name, std::string_view ext) { return res.find(name, ext); },
+            .picture = [&res = p.resources](std::string_view name) {
+                const auto file = res.find(name, "png");
+                return file ? QPixmap(QString::fromStdString(file->string())) : QPixmap();
+            },
+            .reduceMotion = &p.reduceMotion,
+            .pointer = &p.pointer,
+            .playCue = [this](std::string_view cue, bool force) {
+                if (const auto c = macHapticCueFromRaw(cue)) parts_->haptics.play(*c, force);
+            },
+            .wallClockMillis = {},
+            .trackStep = [this](std::string_view step, std::string_view action, bool replay) {
+                parts_->metrics.trackOnboardingStep(step, action, replay);
+            },
+            .applicationIsActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
+            .feedback = &p.paperFeedback,
+            .footer = &p.onboardingFooter},
+        .makers = OnboardingPieceMakers::acts(),
+        .screens = {},
+        .windowDidOpen = [this](std::string_view id) { parts_->dock.windowDidOpen(id); },
+        .windowDidClose = [this](std::string_view id) { parts_->dock.windowDidClose(id); },
+        .trackAdoptCompleted = [this](bool skipped, double seconds) {
+            parts_->metrics.trackAdoptCompleted(skipped, std::nullopt, seconds);
+        },
+        .markCompleted = [this] { parts_->standardDefaults->set(MacOnboardingWindowController::kCompletedKey, true); },
+        .showFirstOpenTip = [this] { parts_->world->showFirstOpenTip(); },
+        .revealPetWhereItIs = [this] {
+            PlaygroundWorld& w = *parts_->world;
+            w.setManuallyHidden(false);
+            if (w.idleMonitor().isFullscreenOrSharing().value()) w.setManualOverrideFullscreen(true);
+            w.refreshSkinMotionState(false);
+            w.refreshExecutionPowerState();
+        }});
+
     declareScenes();
 
     // The tray, or its window where the desktop has no tray.
@@ -933,7 +1038,7 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
 
 void NappawMacApp::declareScenes() {
     Parts& p = *parts_;
-    p.howToPlayWorld = std::make_unique<PlaygroundHowToPlayWorld>(*p.world, p.onboarding);
+    p.howToPlayWorld = std::make_unique<PlaygroundHowToPlayWorld>(*p.world, [this] { parts_->onboarding->show(true); });
     p.scenes = std::make_unique<MacSceneRegistry>(p.dock);
     const auto declare = [&p](std::string_view id, std::function<QWidget*()> make) {
         const std::string title = MacSceneRegistry::defaultTitle(id);
@@ -980,6 +1085,7 @@ NappawMacApp::~NappawMacApp() {
     // The tray and the den go before the world and the stores they read.
     p.defaultsChanges.reset();
     p.tray.reset();
+    p.onboarding.reset();
     p.den.reset();
     p.denWindows.reset();
     p.denSections.reset();

@@ -1,6 +1,7 @@
 // The lumaro executable: starts the Qt application, builds the application and runs its
 // launch duties once the event loop runs; SIGINT, SIGTERM and the end of the session stop
-// the world and leave with 0.
+// the world and leave with 0. Links given as arguments ("lumaro %u" from the desktop entry)
+// go to the running Lumaro when there is one, else to this one once it has launched.
 #include <QApplication>
 #include <QThreadPool>
 #include <QSocketNotifier>
@@ -9,6 +10,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -34,6 +37,21 @@ bool hasDisplay() {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     return (display && *display) || (wayland && *wayland) || (platform && *platform);
+}
+
+// The links this start was given: every argument that is not an option, in order.
+QStringList linkArguments(const QStringList& arguments) {
+    QStringList links;
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        if (!arguments[i].isEmpty() && !arguments[i].startsWith(QLatin1Char('-'))) links.push_back(arguments[i]);
+    return links;
+}
+
+std::vector<std::string> toStrings(const QStringList& list) {
+    std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(list.size()));
+    for (const QString& item : list) out.push_back(item.toStdString());
+    return out;
 }
 
 }  // namespace
@@ -73,23 +91,34 @@ int main(int argc, char** argv) {
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
 
-    // One Lumaro per session: a later start asks the running one to show itself and leaves.
+    // One Lumaro per session: a later start hands its links to the running one, or asks it to
+    // show itself, and leaves.
     using Claim = nappaw::DBusSingleInstance::Claim;
+    const QStringList links = nappaw::DBusSingleInstance::limitedURLs(linkArguments(QApplication::arguments()));
     Claim claim = Claim::noBus;
     const auto instance = nappaw::DBusSingleInstance::claim(
-        QDBusConnection::sessionBus(), QString::fromLatin1(nappaw::DBusSingleInstance::kServiceName), claim);
+        QDBusConnection::sessionBus(), QString::fromLatin1(nappaw::DBusSingleInstance::kServiceName), claim, 5000,
+        links);
     if (claim == Claim::another) {
-        nappaw::logLine("lumaro: already running; asked it to show itself");
+        nappaw::logLine(links.isEmpty() ? "lumaro: already running; asked it to show itself"
+                                        : "lumaro: already running; handed the links over");
         return 0;
     }
 
     nappaw::QtRunLoop runLoop;
-    // A language change starts the app again: the name is handed over to the new process.
-    nappaw::QtAppRelauncher relauncher(instance.get());
+    // A language change starts the app again: the name is handed over to the new process,
+    // which gets this start's options but not its links (they were opened here already).
+    QStringList options = QApplication::arguments().mid(1);
+    options.removeIf([](const QString& a) { return !a.startsWith(QLatin1Char('-')); });
+    nappaw::QtAppRelauncher relauncher(
+        instance.get(), nappaw::QtAppRelauncher::Command{QCoreApplication::applicationFilePath(), options});
     int code = 0;
     {
         nappaw::NappawMacApp lumaro(runLoop, &relauncher);
-        if (instance) instance->onReopen([&lumaro] { lumaro.reopen(); });
+        if (instance) {
+            instance->onReopen([&lumaro] { lumaro.reopen(); });
+            instance->onOpenURLs([&lumaro](const QStringList& urls) { lumaro.delegate().openURLs(toStrings(urls)); });
+        }
         // Signals, the session's end and quit() all pass here once.
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
                          [&lumaro] { lumaro.delegate().applicationWillTerminate(); });
@@ -97,7 +126,10 @@ int main(int argc, char** argv) {
             if (s == Qt::ApplicationActive) lumaro.delegate().applicationDidBecomeActive();
         });
         // Launching has finished once the event loop runs.
-        QTimer::singleShot(0, &app, [&lumaro] { lumaro.delegate().applicationDidFinishLaunching(); });
+        QTimer::singleShot(0, &app, [&lumaro, &links] {
+            lumaro.delegate().applicationDidFinishLaunching();
+            if (!links.isEmpty()) lumaro.delegate().openURLs(toStrings(links));
+        });
         nappaw::logLine("lumaro: started");
         code = QApplication::exec();
     }

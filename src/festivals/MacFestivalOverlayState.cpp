@@ -93,7 +93,8 @@ void MacFestivalOverlayState::applyCalendarSeason(std::int64_t epochMillis) {
     seasonDayStartMillis_ = services_.calendar.startOfDay(epochMillis);
     seasonDayEndMillis_ = nextMidnightMillis(epochMillis);
     FestivalWarmupState next = state_.value();
-    next.season = FestivalWarmupPolicy::calendarStage(day.month, day.day).season;
+    next.season = services_.followsCalendar ? FestivalWarmupPolicy::calendarStage(day.month, day.day).season
+                                            : FestivalSeason::none;
     if (state_.set(std::move(next))) changed();
 }
 

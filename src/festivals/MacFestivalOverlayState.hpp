@@ -28,6 +28,9 @@ struct MacFestivalOverlayServices {
     WindowList* windows = nullptr;
     // This process, so the playground's own full-canvas panel is not taken for a window.
     std::int32_t ownPID = 0;
+    // Whether the date brings its festival season; off: no season but an event card's
+    // preview (a quiet desktop, as the end-to-end scenarios start the app).
+    bool followsCalendar = true;
 };
 
 class MacFestivalOverlayState {

@@ -13,8 +13,17 @@ DBusSingleInstance::~DBusSingleInstance() {
     bus_.unregisterService(service_);
 }
 
+QStringList DBusSingleInstance::limitedURLs(const QStringList& urls) {
+    QStringList kept;
+    for (const QString& url : urls) {
+        if (kept.size() == kMaxHandedURLs) break;
+        if (url.toUtf8().size() <= kMaxHandedURLBytes) kept.push_back(url);
+    }
+    return kept;
+}
+
 std::unique_ptr<DBusSingleInstance> DBusSingleInstance::claim(QDBusConnection bus, const QString& service,
-                                                              Claim& outcome, int timeoutMs) {
+                                                              Claim& outcome, int timeoutMs, const QStringList& urls) {
     outcome = Claim::noBus;
     if (!bus.isConnected() || !bus.interface()) return nullptr;
     QDBusConnectionInterface* names = bus.interface();
@@ -34,7 +43,9 @@ std::unique_ptr<DBusSingleInstance> DBusSingleInstance::claim(QDBusConnection bu
     const auto owner = names->serviceOwner(service);
     if (!owner.isValid() || owner.value().isEmpty()) return nullptr;
     QDBusMessage call = QDBusMessage::createMethodCall(service, QString::fromLatin1(kObjectPath),
-                                                       QStringLiteral("org.lumaro.Lumaro"), QStringLiteral("Reopen"));
+                                                       QStringLiteral("org.lumaro.Lumaro"),
+                                                       urls.isEmpty() ? QStringLiteral("Reopen") : QStringLiteral("OpenURLs"));
+    if (!urls.isEmpty()) call << limitedURLs(urls);
     const QDBusMessage answer = bus.call(call, QDBus::BlockWithGui, timeoutMs);
     outcome = answer.type() == QDBusMessage::ReplyMessage ? Claim::another : Claim::noBus;
     return nullptr;
@@ -58,6 +69,11 @@ bool DBusSingleInstance::reacquire() {
 
 void DBusSingleInstance::Reopen() {
     if (onReopen_) onReopen_();
+}
+
+void DBusSingleInstance::OpenURLs(const QStringList& urls) {
+    // Any program on the session bus may call this: the same limits as a start's own links.
+    if (onOpenURLs_) onOpenURLs_(limitedURLs(urls));
 }
 
 }  // namespace nappaw

@@ -5,7 +5,7 @@
 
 #include "base/NotificationCenter.hpp"
 #include "base/RunLoop.hpp"
-#include "menubar/interim/MacDirectUpdater.hpp"
+#include "updater/MacDirectUpdater.hpp"
 #include "fish/MacFishStore.hpp"
 #include "presence/store/MacPresenceStore.hpp"
 #include "props/MacPropCatalog.hpp"

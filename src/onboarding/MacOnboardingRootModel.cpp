@@ -246,6 +246,19 @@ void MacOnboardingRootModel::finishAndLaunch() {
     if (auto launch = setup_.onBreakoutLaunch) launch();
 }
 
+void MacOnboardingRootModel::say(std::string line) {
+    s_.lineText = std::move(line);
+    commit();
+}
+
+void MacOnboardingRootModel::showSitChoice(std::string_view clip, std::string line) {
+    if (s_.act != OnboardingAct::sedentaryQA) return;
+    s_.sitClip = std::string(clip);
+    s_.sitPlayToken += 1;
+    s_.lineText = std::move(line);
+    commit();
+}
+
 // MARK: Unbox
 
 void MacOnboardingRootModel::unboxDragChanged(Size translation, Point location) {

@@ -172,6 +172,13 @@ public:
     bool petTestMainEnabled() const { return state_->petPassed; }
     bool typingMainEnabled() const { return state_->typingTapCount >= 5; }
 
+    // For the footers, which keep their own choices (OnboardingFooterModel): a forced cue,
+    // the pet's line, and an interval choice shown by the sedentary question's clip and
+    // line (nothing outside that act).
+    void playForcedCue(std::string_view name) { cue(name); }
+    void say(std::string line);
+    void showSitChoice(std::string_view clip, std::string line);
+
     // Unbox.
     static constexpr double kUnboxFullTravel = 820;
     void unboxDragChanged(Size translation, Point location);

@@ -14,8 +14,7 @@
 #include "den/MacDenViewState.hpp"
 #include "den/settings/general/DenGeneralRows.hpp"
 #include "den/settings/general/DenWebAddresses.hpp"
-#include "menubar/interim/MacDirectUpdater.hpp"
-#include "menubar/interim/MacOnboardingWindowController.hpp"
+#include "updater/MacDirectUpdater.hpp"
 #include "platform/fake/FakeHttpTransport.hpp"
 #include "platform/fake/ManualRunLoop.hpp"
 #include "server/MetricsClient.hpp"
@@ -72,7 +71,11 @@ struct GeneralRig {
                         .addresses = std::move(addresses),
                         .version = DenAppVersion{"0.9.1", "42"},
                         .playHaptic = [this](MacHapticCue cue) { haptics.push_back(cue); },
-                        .onboarding = &onboarding,
+                        .replayOnboarding =
+                            [this] {
+                                ++onboardingReplays;
+                                hapticsAtReplay = haptics.size();
+                            },
                         .setFurnitureNormalizedX = [this](double x) { furnitureXs.push_back(x); },
                         .showWandTutorialAgain = [this] { ++wandTutorials; },
                         .copyText = [this](const std::string& text) { clipboard = text; },
@@ -99,7 +102,8 @@ struct GeneralRig {
                            .baseURLProvider = [] { return std::optional<ServerURL>(); },
                            .appVersion = "0.9.1"}};
     Published<WandModifierKey> wandKey{WandModifierKey::option};
-    MacOnboardingWindowController onboarding;
+    int onboardingReplays = 0;
+    std::size_t hapticsAtReplay = 0;  // cues played before the replay was asked for
     std::vector<MacHapticCue> haptics;
     std::vector<double> furnitureXs;
     int wandTutorials = 0;

@@ -50,8 +50,8 @@ TEST(HowToPlay, TheRepairsReachTheOnboardingTheTreeAndTheTutorial) {
     GeneralRig rig;
     rig.rows->replayOnboarding();
     EXPECT_EQ(rig.haptics, std::vector<MacHapticCue>{MacHapticCue::bodyTap});
-    EXPECT_EQ(rig.onboarding.requests(), 1);
-    EXPECT_EQ(rig.onboarding.lastRun(), MacOnboardingWindowController::Run::replay);
+    EXPECT_EQ(rig.onboardingReplays, 1);
+    EXPECT_EQ(rig.hapticsAtReplay, 1u) << "the cue plays first";
 
     rig.rows->resetCatTree();
     EXPECT_EQ(rig.furnitureXs, std::vector<double>{0.85});
@@ -171,6 +171,7 @@ TEST_P(WebAddresses, TakeOnlyWellFormedHttpsSettings) {
     EXPECT_EQ(a.termsLink, c.terms_) << c.name;
     EXPECT_EQ(a.privacyLink.has_value(), c.download.has_value()) << c.name;
     EXPECT_EQ(a.changelogLink.has_value(), c.download.has_value()) << c.name;
+    EXPECT_EQ(a.siteLink.has_value(), c.download.has_value()) << c.name;
     EXPECT_EQ(a.downloadShortForm.has_value(), c.download.has_value()) << c.name;
 }
 
@@ -190,6 +191,7 @@ TEST(WebAddresses, NameThePagesOfTheSite) {
     const DenWebAddresses a = DenWebAddresses::fromSettings("https://lumaro.example:8443", "");
     EXPECT_EQ(a.privacyLink, "https://lumaro.example:8443/privacy/");
     EXPECT_EQ(a.changelogLink, "https://lumaro.example:8443/changelog");
+    EXPECT_EQ(a.siteLink, "https://lumaro.example:8443/");
     EXPECT_EQ(a.downloadShortForm, "lumaro.example:8443/go/mac");
 }
 

@@ -100,7 +100,7 @@ TEST(UpdateCardView, DownloadShowsThePercentAndAReadyPackageOpens) {
     EXPECT_EQ(card->fill(), PaperInk::mint);
     EXPECT_EQ(textOf(card->headlineLabel()), "v1.2.0 安装包已准备好");
     ASSERT_NE(card->openButton(), nullptr);
-    EXPECT_EQ(card->openButton()->title(), "打开 .deb");
+    EXPECT_EQ(card->openButton()->title(), "显示 .deb");
     card->resize(720, card->sizeHint().height() + 40);
     clickMiddle(*card->openButton());
     EXPECT_EQ(updater.primaryActions, 1);
@@ -140,7 +140,7 @@ TEST(HowToPlayView, TheParagraphNamesTheChosenKeysAndTheButtonsRepair) {
     clickMiddle(*block->replayButton());
     clickMiddle(*block->resetTreeButton());
     clickMiddle(*block->wandTutorialButton());
-    EXPECT_EQ(r.rig.onboarding.requests(), 1);
+    EXPECT_EQ(r.rig.onboardingReplays, 1);
     EXPECT_EQ(r.rig.furnitureXs, std::vector<double>{0.85});
     EXPECT_EQ(r.rig.state->previewLine.value(), "猫爬架搬回右下角了。");
     EXPECT_EQ(r.rig.wandTutorials, 1);

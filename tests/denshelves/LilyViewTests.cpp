@@ -247,6 +247,21 @@ TEST_F(LilyView, PanelTextsPerStage) {
     }
 }
 
+TEST_F(LilyView, AnOwnerHandingNewInputsFromInsideTheClaimIsSafe) {
+    auto p = panel(Stage::offerCatGrass);
+    // As the den does: the claim places the pot, and the desk's change hands the panel new
+    // inputs, replacing the callback while it runs; the callback goes on with what it holds.
+    MacLilyEasterEggPanelInputs inputs = p->inputs();
+    inputs.onClaimCatGrass = [this, panel = p.get(), line = std::string("猫草换好了，已经摆到桌边。")] {
+        panel->setInputs(panel->inputs());
+        lines.push_back(line);
+    };
+    p->setInputs(std::move(inputs));
+    p->mainButton().click();
+    EXPECT_EQ(lines, std::vector<std::string>{"猫草换好了，已经摆到桌边。"});
+    EXPECT_EQ(suite.integer(kLilyEasterEggStageKey), rawValue(Stage::claimed));
+}
+
 TEST_F(LilyView, ClaimedWithNoRoomShowsTheStatusOnly) {
     auto p = panel(Stage::claimed);
     MacLilyEasterEggPanelInputs inputs = p->inputs();

@@ -1,9 +1,10 @@
-// The how-to-play window's actions reach the real world and the onboarding
-// controller.
+// The how-to-play window's actions reach the real world and the onboarding's
+// replay.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "den/windows/MacHowToPlay.hpp"
-#include "menubar/interim/MacOnboardingWindowController.hpp"
 #include "world/WorldFixture.hpp"
 
 namespace nappaw {
@@ -13,9 +14,9 @@ class HowToPlayWorldTest : public test::WorldTest {};
 
 TEST_F(HowToPlayWorldTest, ActionsReachTheWorld) {
     build();
-    MacOnboardingWindowController onboarding;
-    PlaygroundHowToPlayWorld adapter(w(), onboarding);
     int dismissed = 0;
+    std::vector<int> replaysAfterDismissals;  // how many dismissals preceded each replay
+    PlaygroundHowToPlayWorld adapter(w(), [&] { replaysAfterDismissals.push_back(dismissed); });
     MacHowToPlay model(adapter, [&] { ++dismissed; });
 
     EXPECT_EQ(&adapter.modifierKey(), &w().wandInput().modifierKey());
@@ -32,9 +33,10 @@ TEST_F(HowToPlayWorldTest, ActionsReachTheWorld) {
     model.toggleManualWand();
     EXPECT_FALSE(w().isManualWandActive()) << "stopped at once";
 
+    const int dismissedBefore = dismissed;
     model.replayOnboarding();
-    EXPECT_EQ(onboarding.requests(), 1);
-    EXPECT_EQ(onboarding.lastRun(), MacOnboardingWindowController::Run::replay);
+    // The window dismisses itself before the onboarding shows.
+    EXPECT_EQ(replaysAfterDismissals, std::vector<int>{dismissedBefore + 1});
 
     model.showTutorialAgain();
     EXPECT_TRUE(w().isShowingWandTutorial().value());

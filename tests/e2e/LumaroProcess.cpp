@@ -14,6 +14,8 @@
 #include <sstream>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace nappaw::e2e {
 
 namespace {
@@ -37,6 +39,10 @@ std::string readFile(const std::filesystem::path& path) {
     text << in.rdbuf();
     return text.str();
 }
+
+// The app's reading of it (LUMARO_FESTIVAL_CALENDAR=off: no season from the date).
+constexpr const char* kFestivalCalendarVariable = "LUMARO_FESTIVAL_CALENDAR";
+constexpr const char* kOnboardingCompletedKey = "lumaro.mac.onboardingCompleted.v1";
 
 }  // namespace
 
@@ -80,14 +86,13 @@ bool LumaroProcess::prepareSession() {
     return true;
 }
 
-pid_t LumaroProcess::launch(const std::filesystem::path& logPath) {
-    // Built before fork: after it only exec-safe calls run.
+std::vector<std::string> LumaroProcess::environment() const {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         const auto name = entry.substr(0, entry.find('='));
         if (name == "DISPLAY" || name == "HOME" || name.rfind("XDG_", 0) == 0 || name == "QT_QPA_PLATFORM" ||
-            name == "LSAN_OPTIONS" || name == "DBUS_SESSION_BUS_ADDRESS")
+            name == "LSAN_OPTIONS" || name == "DBUS_SESSION_BUS_ADDRESS" || name == kFestivalCalendarVariable)
             continue;
         env.push_back(entry);
     }
@@ -100,10 +105,22 @@ pid_t LumaroProcess::launch(const std::filesystem::path& logPath) {
     env.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress_);
     // A sanitizer build reports leaks of its own code; those of system libraries are listed.
     env.push_back("LSAN_OPTIONS=suppressions=" LUMARO_TEST_DIR "/" + leakSuppressions_ + ":print_suppressions=0");
+    if (festivalCalendar_ == FestivalCalendar::off) env.push_back(std::string(kFestivalCalendarVariable) + "=off");
+    for (const auto& [name, value] : extraEnvironment_) {
+        const std::string prefix = name + "=";
+        std::erase_if(env, [&](const std::string& entry) { return entry.starts_with(prefix); });
+        env.push_back(prefix + value);
+    }
+    return env;
+}
+
+pid_t LumaroProcess::launch(const std::filesystem::path& logPath) {
+    // Built before fork: after it only exec-safe calls run.
+    std::vector<std::string> env = environment();
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string binary = LUMARO_BINARY;
+    std::string binary = binary_.empty() ? std::string(LUMARO_BINARY) : binary_.string();
     char* argv[] = {binary.data(), nullptr};
     const std::string log = logPath.string();
 
@@ -130,6 +147,7 @@ bool LumaroProcess::start() {
     }
     startFailure_.clear();
     if (!prepareSession()) return false;
+    writeQuietDefaults();
     pid_ = launch(home_ / "lumaro.log");
     if (pid_ < 0) {
         startFailure_ = "fork failed";
@@ -138,6 +156,20 @@ bool LumaroProcess::start() {
     pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
     if (pidfd_ < 0) startFailure_ = "pidfd_open failed";
     return pidfd_ >= 0;
+}
+
+void LumaroProcess::writeQuietDefaults() {
+    if (welcome_ == Welcome::pending) return;
+    // Many scenarios write the suite whole before the start; a value they chose stays.
+    const auto path = home_ / "config" / "lumaro" / "standard.json";
+    nlohmann::json suite = nlohmann::json::object();
+    if (std::filesystem::exists(path)) {
+        suite = nlohmann::json::parse(readFile(path), nullptr, false);
+        if (!suite.is_object()) return;  // the scenario's own bad file, left as it is
+    }
+    if (suite.contains(kOnboardingCompletedKey)) return;
+    suite[kOnboardingCompletedKey] = true;
+    std::ofstream(path, std::ios::trunc) << suite.dump(2);
 }
 
 std::string LumaroProcess::log() const { return readFile(home_ / "lumaro.log"); }

@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/TestTrayHost.hpp"
 
@@ -29,8 +31,16 @@ public:
         host,  // a status-notifier watcher with a host: the tray icon shows in it
         none,  // no tray at all: the app falls back to its tray window
     };
+    // The first-run welcome: marked done in the standard suite at each start unless the
+    // suite says otherwise, or left to the app (a scenario of the welcome itself).
+    enum class Welcome { done, pending };
+    // The festival decor the date brings (December's snow on this machine's clock): off, so a
+    // scenario's screenshots show only what it put on the desktop (a den card's preview still
+    // shows), or on as on a user's desktop.
+    enum class FestivalCalendar { off, on };
 
-    // A fresh home under the temporary folder with the wand tutorial marked seen.
+    // A fresh home under the temporary folder with the wand tutorial marked seen; a quiet
+    // desktop: the welcome done and no festival decor from the date.
     explicit LumaroProcess(std::string display, Tray tray = Tray::host);
     ~LumaroProcess();
     LumaroProcess(const LumaroProcess&) = delete;
@@ -39,6 +49,16 @@ public:
     // The leak suppressions the app runs with in a sanitizer build (a file of this folder;
     // default lsan.supp), for the starts that follow.
     void setLeakSuppressions(std::string fileName) { leakSuppressions_ = std::move(fileName); }
+    // For the starts that follow.
+    void setWelcome(Welcome welcome) { welcome_ = welcome; }
+    void setFestivalCalendar(FestivalCalendar calendar) { festivalCalendar_ = calendar; }
+    // The program started (default: the build's lumaro).
+    void setBinary(std::filesystem::path binary) { binary_ = std::move(binary); }
+    // One more variable of the app's environment, set after (and over) the ones above.
+    void setEnvironment(std::string name, std::string value) { extraEnvironment_.emplace_back(std::move(name), std::move(value)); }
+    // The environment a start gives the app ("NAME=value" each), for other programs of its
+    // session; its bus is there after the first start.
+    std::vector<std::string> environment() const;
 
     // Also after stop(): a restart in the same home, with what the last run saved. False
     // while a run is still going.
@@ -67,7 +87,13 @@ public:
 
 private:
     std::string leakSuppressions_ = "lsan.supp";
+    Welcome welcome_ = Welcome::done;
+    FestivalCalendar festivalCalendar_ = FestivalCalendar::off;
+    std::filesystem::path binary_;
+    std::vector<std::pair<std::string, std::string>> extraEnvironment_;
     bool prepareSession();
+    // The quiet desktop's keys merged into the standard suite the test left, before a start.
+    void writeQuietDefaults();
     // Forks and execs lumaro with the session's environment, its output in logPath.
     pid_t launch(const std::filesystem::path& logPath);
     // Waits on the pidfd for pid's exit and reaps it.

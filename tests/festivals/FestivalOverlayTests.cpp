@@ -143,6 +143,26 @@ TEST_F(FestivalOverlay, TheSeasonMovesWithTheDateAtMidnight) {
     EXPECT_GT(changes, seen);
 }
 
+TEST_F(FestivalOverlay, AStateThatIgnoresTheCalendarShowsOnlyPreviews) {
+    loop = std::make_unique<ManualRunLoop>(1000.0, at(2026, 12, 20));
+    overlay = std::make_unique<MacFestivalOverlayState>(MacFestivalOverlayServices{
+        .loop = loop.get(), .calendar = testCalendar(), .windows = &windows, .ownPID = kOwnPID, .followsCalendar = false});
+    EXPECT_EQ(overlay->state()->season, FestivalSeason::none);
+    EXPECT_FALSE(overlay->isVisible());
+    // Neither a frame on a new day nor the midnight watch brings the season.
+    frame();
+    loop->advance(2 * 86400);
+    overlay->tick(loop->epochMillis(), kCanvasW, kCanvasH);
+    EXPECT_EQ(overlay->state()->season, FestivalSeason::none);
+    EXPECT_FALSE(overlay->isVisible());
+    // A card still previews, and a second tap clears it.
+    overlay->togglePreview("event.xmas2026");
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->effectiveSeason(), FestivalSeason::christmas);
+    overlay->togglePreview("event.xmas2026");
+    EXPECT_FALSE(overlay->isVisible());
+}
+
 TEST_F(FestivalOverlay, ARunningOverlayLeavesChristmasForTheNewYearSeason) {
     startOn(at(2026, 12, 31, 23, 0));
     frame();

@@ -18,7 +18,7 @@
 #include "motion/MacMotionParamsStore.hpp"
 #include "motion/V5MotionCatalog.hpp"
 #include "menubar/MacMenuModel.hpp"
-#include "menubar/interim/MacDirectUpdater.hpp"
+#include "updater/MacDirectUpdater.hpp"
 #include "fish/MacFishStore.hpp"
 #include "platform/fake/FakeMovieService.hpp"
 #include "platform/fake/FakeReduceMotionSetting.hpp"

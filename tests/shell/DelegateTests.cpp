@@ -45,6 +45,8 @@ protected:
                     trace.push_back("playground");
                     queuedWhenShown = metrics.outbox().all(loop.epochMillis() / 1000.0).size();
                 },
+            .startUpdater = [this] { trace.push_back("updater"); },
+            .showOnboardingIfNeeded = [this] { trace.push_back("onboarding"); },
             .stopWorld = [this] { trace.push_back("stopWorld"); },
             // Finishes a turn later, as the relay's answers do.
             .refreshPresence =
@@ -60,7 +62,10 @@ protected:
                     trace.push_back("avatarSync");
                     if (done) done();
                 },
-            .localeIdentifier = "zh_CN"});
+            .localeIdentifier = "zh_CN",
+            .confirmPairingLink = {},
+            .joinWithPairingLink = {},
+            .showPetSpeech = {}});
     }
 
     // Every event name the server received, in order.
@@ -85,11 +90,13 @@ protected:
 TEST_F(DelegateTest, LaunchShowsThePlaygroundFirstThenFirstOpenFlushDailyActiveAndLaterTheRefreshes) {
     auto delegate = makeDelegate();
     delegate->applicationDidFinishLaunching();
-    EXPECT_EQ(trace, std::vector<std::string>{"playground"});
+    EXPECT_EQ(trace, (std::vector<std::string>{"playground", "updater", "onboarding"}));
     EXPECT_EQ(queuedWhenShown, 0u);  // no metric before the playground
     EXPECT_TRUE(delegate->hasDailyActiveTimer());
     loop.runPending();
-    EXPECT_EQ(trace, (std::vector<std::string>{"playground", "presenceRefresh", "presenceRefreshed", "avatarSync"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"playground", "updater", "onboarding", "presenceRefresh",
+                                               "presenceRefreshed",
+                                               "avatarSync"}));
     EXPECT_EQ(sentEvents(), (std::vector<std::string>{"app_first_open", "app_active"}));
     const auto body = nlohmann::json::parse(http.request(0).body.value_or("{}"));
     EXPECT_EQ(body["events"][0]["props"]["locale"], "zh_CN");
@@ -116,7 +123,9 @@ TEST_F(DelegateTest, WithMetricsOffNothingIsRecordedAndTheFlagStaysUnset) {
     loop.runPending();
     EXPECT_EQ(http.requestCount(), 0u);
     EXPECT_EQ(defaults.value(MetricsPreferences::firstOpenSentKey), nullptr);
-    EXPECT_EQ(trace, (std::vector<std::string>{"playground", "presenceRefresh", "presenceRefreshed", "avatarSync"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"playground", "updater", "onboarding", "presenceRefresh",
+                                               "presenceRefreshed",
+                                               "avatarSync"}));
 }
 
 struct IdleCase {
@@ -171,7 +180,105 @@ TEST_F(DelegateTest, TerminationStopsTheWorldAndTheTimer) {
 TEST_F(DelegateTest, WorkStartedForADelegateThatIsGoneDoesNothing) {
     makeDelegate()->applicationDidFinishLaunching();
     loop.runPending();  // the delegate is gone: no refresh, no avatar sync, no crash
-    EXPECT_EQ(trace, std::vector<std::string>{"playground"});
+    EXPECT_EQ(trace, (std::vector<std::string>{"playground", "updater", "onboarding"}));
+}
+
+// Pairing links opened from outside: the user is asked first, "取消" joins nothing, "加入"
+// joins and the pet says how it went.
+class PairingLinkTest : public DelegateTest {
+protected:
+    std::unique_ptr<MacAppDelegate> makeLinkDelegate() {
+        return std::make_unique<MacAppDelegate>(MacAppDelegate::Services{
+            .runLoop = loop,
+            .systemIdle = idle,
+            .metrics = &metrics,
+            .showPlayground = {},
+            .startUpdater = {},
+            .showOnboardingIfNeeded = {},
+            .stopWorld = {},
+            .refreshPresence = {},
+            .syncCustomAvatars = {},
+            .localeIdentifier = {},
+            .confirmPairingLink = [this](std::function<void(bool)> answer) { questions.push_back(std::move(answer)); },
+            .joinWithPairingLink =
+                [this](std::string link, std::function<void(std::optional<std::string>)> done) {
+                    joined.push_back(link);
+                    done(joinError);
+                },
+            .showPetSpeech = [this](std::string line) { speech.push_back(std::move(line)); }});
+    }
+    std::vector<std::string> pairedEvents() {
+        std::vector<std::string> found;
+        for (const auto& e : metrics.outbox().all(loop.epochMillis() / 1000.0))
+            if (e.event == "device_paired")
+                found.push_back(std::get<std::string>(e.props.at("device_kind").value()) + "/" +
+                                std::get<std::string>(e.props.at("via").value()));
+        return found;
+    }
+
+    std::vector<std::function<void(bool)>> questions;
+    std::vector<std::string> joined;
+    std::vector<std::string> speech;
+    std::optional<std::string> joinError;
+};
+
+TEST_F(PairingLinkTest, OnlyAVersion1PairingLinkAsks) {
+    auto delegate = makeLinkDelegate();
+    delegate->openURLs({"pelko-pair://v2/join?c=abc&k=def", "pelko-pair://v1/#key", "pelko-pair://v1/code#",
+                        "pelko-pair://v1/code", "pelko-pair://v1/join/code#key", "https://v1/code#key",
+                        "pelko-pair//v1/code#key", "", "PELKO-PAIR://v1/code#key"});
+    EXPECT_TRUE(questions.empty());
+    EXPECT_FALSE(delegate->isAskingAboutPairingLink());
+
+    delegate->openURLs({"pelko-pair://v1/code#key#more"});
+    ASSERT_EQ(questions.size(), 1u);
+    questions[0](true);
+    EXPECT_EQ(joined, std::vector<std::string>{"pelko-pair://v1/code#key#more"});
+}
+
+TEST_F(PairingLinkTest, CancelJoinsNothingAndTheNextLinkAsksAgain) {
+    auto delegate = makeLinkDelegate();
+    delegate->openURLs({"pelko-pair://v1/one#key"});
+    ASSERT_EQ(questions.size(), 1u);
+    questions[0](false);
+    EXPECT_TRUE(joined.empty());
+    EXPECT_TRUE(speech.empty());
+    EXPECT_TRUE(pairedEvents().empty());
+    delegate->openURLs({"pelko-pair://v1/two#key"});
+    EXPECT_EQ(questions.size(), 2u);
+}
+
+TEST_F(PairingLinkTest, LinksArrivingWhileTheQuestionIsOpenAreDropped) {
+    auto delegate = makeLinkDelegate();
+    delegate->openURLs({"pelko-pair://v1/first#key", "pelko-pair://v1/second#key"});
+    delegate->openURLs({"pelko-pair://v1/third#key"});
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(delegate->isAskingAboutPairingLink());
+    questions[0](true);
+    EXPECT_EQ(joined, std::vector<std::string>{"pelko-pair://v1/first#key"});
+    EXPECT_FALSE(delegate->isAskingAboutPairingLink());
+}
+
+TEST_F(PairingLinkTest, AJoinRecordsTheMetricAndThePetSaysSoAFailureSaysTheError) {
+    auto delegate = makeLinkDelegate();
+    delegate->openURLs({"pelko-pair://v1/code#key"});
+    questions.back()(true);
+    EXPECT_EQ(pairedEvents(), std::vector<std::string>{"mac/url_scheme"});
+    EXPECT_EQ(speech, std::vector<std::string>{"连上手机了。"});
+
+    joinError = "配对码已失效";
+    delegate->openURLs({"pelko-pair://v1/other#key"});
+    questions.back()(true);
+    EXPECT_EQ(pairedEvents().size(), 1u);
+    EXPECT_EQ(speech.back(), "配对码已失效");
+}
+
+TEST_F(PairingLinkTest, AnAnswerAfterTheDelegateIsGoneDoesNothing) {
+    auto delegate = makeLinkDelegate();
+    delegate->openURLs({"pelko-pair://v1/code#key"});
+    delegate.reset();
+    questions[0](true);
+    EXPECT_TRUE(joined.empty());
 }
 
 }  // namespace nappaw::test

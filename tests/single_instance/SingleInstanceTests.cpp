@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+
+#include <vector>
 
 #include "linux/DBusSingleInstance.hpp"
 #include "probes_x11/PrivateBus.hpp"
@@ -70,6 +73,41 @@ TEST_F(SingleInstance, AReleasedNameGoesToTheNextStartAndComesBackOnlyWhenFree) 
     auto none = DBusSingleInstance::claim(connect(QStringLiteral("afterBack")), kService, later);
     EXPECT_EQ(later, Claim::another);
     EXPECT_EQ(reopens, 1);
+}
+
+// A start given links hands them to the owner in place of Reopen; at most 8 of at most 2 KiB
+// each arrive, whether the caller is a start of ours or any other program on the bus.
+TEST_F(SingleInstance, ALaterStartHandsItsLinksOverWithinTheLimits) {
+    Claim first = Claim::noBus;
+    auto owner = DBusSingleInstance::claim(connect(QStringLiteral("owner")), kService, first);
+    ASSERT_TRUE(owner);
+    int reopens = 0;
+    std::vector<QStringList> received;
+    owner->onReopen([&] { ++reopens; });
+    owner->onOpenURLs([&](const QStringList& urls) { received.push_back(urls); });
+
+    const QString longest = QStringLiteral("pelko-pair://v1/") + QString(2048 - 16, QLatin1Char('a'));
+    const QString tooLong = longest + QLatin1Char('a');
+    QStringList given{QStringLiteral("pelko-pair://v1/c#k"), tooLong, longest};
+    for (int i = 0; i < 9; ++i) given.push_back(QStringLiteral("https://example.org/%1").arg(i));
+
+    Claim second = Claim::first;
+    auto none = DBusSingleInstance::claim(connect(QStringLiteral("withLinks")), kService, second, 5000, given);
+    EXPECT_EQ(second, Claim::another);
+    EXPECT_EQ(reopens, 0);
+    ASSERT_EQ(received.size(), 1u);
+    QStringList expected{QStringLiteral("pelko-pair://v1/c#k"), longest};
+    for (int i = 0; i < 6; ++i) expected.push_back(QStringLiteral("https://example.org/%1").arg(i));
+    EXPECT_EQ(received[0], expected);
+
+    // Another program calling the method directly is held to the same limits.
+    QDBusConnection stranger = connect(QStringLiteral("stranger"));
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, QString::fromLatin1(DBusSingleInstance::kObjectPath),
+                                                       QStringLiteral("org.lumaro.Lumaro"), QStringLiteral("OpenURLs"));
+    call << QStringList{tooLong, tooLong};
+    EXPECT_EQ(stranger.call(call, QDBus::BlockWithGui, 5000).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_TRUE(received[1].isEmpty());
 }
 
 TEST_F(SingleInstance, WithoutABusEveryStartRunsAlone) {

@@ -127,6 +127,7 @@ struct LoopbackRelay::Impl {
 
     // The fish economy.
     json fishCatalog = json::array();
+    json fishEvents = json::array();
     std::set<std::string> fishOwned;
     std::int64_t fishEarned = 0;
     std::int64_t fishSpent = 0;
@@ -316,7 +317,7 @@ struct LoopbackRelay::Impl {
                 {"owned", json(std::vector<std::string>(fishOwned.begin(), fishOwned.end()))},
                 {"rules", 1},
                 {"catalog", fishCatalog},
-                {"events", json::array()}};
+                {"events", fishEvents}};
     }
 
     // The fact's own local day: its time moved by its offset.
@@ -738,6 +739,7 @@ bool LoopbackRelay::accountDeleted() const { return impl_->accountDeleted; }
 namespace nappaw::testing {
 
 void LoopbackRelay::setFishCatalog(nlohmann::json items) { impl_->fishCatalog = std::move(items); }
+void LoopbackRelay::setFishEvents(nlohmann::json events) { impl_->fishEvents = std::move(events); }
 void LoopbackRelay::setFishEarned(std::int64_t earned) { impl_->fishEarned = earned; }
 void LoopbackRelay::setFishPerFact(std::int64_t fish) { impl_->fishPerFact = fish; }
 std::int64_t LoopbackRelay::fishSpendable() const { return impl_->fishEarned - impl_->fishSpent; }

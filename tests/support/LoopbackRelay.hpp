@@ -122,6 +122,8 @@ public:
     // the day's cap (the day is the fact's own); POST "/v1/fish/spend" spends at the
     // catalog's price and answers a request id it has seen with its first answer again.
     void setFishCatalog(nlohmann::json items);
+    // The events GET "/v1/fish" lists (none unless set), as the server sends them.
+    void setFishEvents(nlohmann::json events);
     void setFishEarned(std::int64_t earned);
     void setFishPerFact(std::int64_t fish);
     std::int64_t fishSpendable() const;

@@ -4,7 +4,6 @@
 
 #include "base/Text.hpp"
 #include "den/plays/WandKeyLabels.hpp"
-#include "menubar/interim/MacOnboardingWindowController.hpp"
 #include "world/PlaygroundWorld.hpp"
 
 namespace nappaw {
@@ -17,7 +16,9 @@ bool PlaygroundHowToPlayWorld::isManualWandActive() const { return world_.isManu
 void PlaygroundHowToPlayWorld::startManualWand(double seconds) { world_.startManualWand(seconds); }
 void PlaygroundHowToPlayWorld::stopManualWand() { world_.stopManualWand(); }
 void PlaygroundHowToPlayWorld::showWandTutorialAgain() { world_.replayWandTutorial(); }
-void PlaygroundHowToPlayWorld::replayOnboarding() { onboarding_.show(MacOnboardingWindowController::Run::replay); }
+void PlaygroundHowToPlayWorld::replayOnboarding() {
+    if (replayOnboarding_) replayOnboarding_();
+}
 
 MacHowToPlay::MacHowToPlay(MacHowToPlayWorld& world, std::function<void()> dismiss)
     : world_(world), dismiss_(std::move(dismiss)) {}

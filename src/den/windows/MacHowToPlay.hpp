@@ -5,6 +5,7 @@
 // window. Main actor only.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Published.hpp"
@@ -12,7 +13,6 @@
 
 namespace nappaw {
 
-class MacOnboardingWindowController;
 class PlaygroundWorld;
 
 // What the window reads of the world and asks of it.
@@ -32,13 +32,14 @@ public:
     virtual void replayOnboarding() = 0;
 };
 
-// The application's world, wand monitor and onboarding window behind the
-// window.
+// The application's world and wand monitor behind the window, and its way to
+// the onboarding window.
 class PlaygroundHowToPlayWorld final : public MacHowToPlayWorld {
 public:
-    // All outlive this.
-    PlaygroundHowToPlayWorld(PlaygroundWorld& world, MacOnboardingWindowController& onboarding)
-        : world_(world), onboarding_(onboarding) {}
+    // The world outlives this; replayOnboarding shows the onboarding again as a
+    // replay (empty: nothing).
+    PlaygroundHowToPlayWorld(PlaygroundWorld& world, std::function<void()> replayOnboarding)
+        : world_(world), replayOnboarding_(std::move(replayOnboarding)) {}
 
     const Published<WandModifierKey>& modifierKey() const override;
     std::string petName() const override;
@@ -50,7 +51,7 @@ public:
 
 private:
     PlaygroundWorld& world_;
-    MacOnboardingWindowController& onboarding_;
+    std::function<void()> replayOnboarding_;
 };
 
 struct MacHowToPlayRow {

@@ -28,6 +28,8 @@
 #include "paper/PaperMetrics.hpp"
 #include "paper/view/PaperStyle.hpp"
 #include "desktop/view/PlaygroundPointerGestures.hpp"
+#include "festivals/MacFestivalOverlayState.hpp"
+#include "festivals/view/MacFestivalLayers.hpp"
 #include "props/MacPropPlacement.hpp"
 #include "props/view/MacPropEnclosureMaskShape.hpp"
 #include "props/view/MacPropFrontCoverView.hpp"
@@ -130,6 +132,24 @@ PlaygroundRootView::PlaygroundRootView(const PlaygroundRootViewServices& service
         flowLayer_ = std::make_unique<MacFlowLiveClipLayer>(world_, services_.runLoop, *services_.movies);
         flowLayer_->onChanged = [this] { repaintFlowLayer(); };
     }
+    if (services_.festivalOverlay && services_.festivalClock) {
+        std::shared_ptr<const ArtImageLibrary> images = services_.images;
+        festival_ = std::make_unique<MacFestivalScene>(
+            MacFestivalLayerServices{.overlay = *services_.festivalOverlay,
+                                     .clock = *services_.festivalClock,
+                                     .reduceMotion = services_.reduceMotion,
+                                     .pictures = [images](std::string_view name) -> const QImage* {
+                                         return images ? images->image(name) : nullptr;
+                                     }},
+            // The decor spans the canvas: each of its frames repaints the view, while it draws
+            // anything (the bare teaser's frames draw nothing) and once more as it goes.
+            [this] {
+                const bool draws = festivalDraws();
+                if (draws || festivalDrew_) update();
+                festivalDrew_ = draws;
+            });
+        festival_->setCanvas(QSizeF(size()));
+    }
     observeWorld();
     refreshProps();
     worldChanged();
@@ -139,6 +159,9 @@ PlaygroundRootView::~PlaygroundRootView() {
     if (openMenu_) delete openMenu_.data();
     world_->petSilhouetteHitTest = nullptr;
     world_->catTreeHitMask = nullptr;
+    // Stops the festival clock this view ran; it and the overlay are the app's.
+    if (festival_) festival_->setShown(false);
+    festival_.reset();
     breathTick_.cancel();
     frameTick_.cancel();
     paperTick_.cancel();
@@ -340,6 +363,44 @@ void PlaygroundRootView::updateTicks() {
     } else if (!breathing) {
         breathTick_.cancel();
     }
+    updateFestival();
+}
+
+void PlaygroundRootView::updateFestival() {
+    if (!festival_) return;
+    const PlaygroundWorld& w = *world_;
+    // Like the pet's frames: no decor ticks for a hidden playground or a sleeping screen.
+    const bool shown = isVisible() && !w.isPlaygroundHidden() && w.isScreenAvailable();
+    if (festivalShown_ == shown) return;
+    festivalShown_ = shown;
+    if (shown) updateFestivalOrigin();
+    festival_->setShown(shown);
+    update();
+}
+
+bool PlaygroundRootView::festivalDraws() const {
+    const MacFestivalOverlayState& overlay = *services_.festivalOverlay;
+    return overlay.isVisible() && overlay.effectivePhase() != FestivalWarmupPhase::bareTeaser;
+}
+
+void PlaygroundRootView::updateFestivalOrigin() {
+    if (!festival_) return;
+    QWidget* top = window();
+    if (top != festivalWindow_) {
+        if (festivalWindow_) festivalWindow_->removeEventFilter(this);
+        festivalWindow_ = top;
+        if (top != this) top->installEventFilter(this);
+    }
+    // The window list speaks desktop (root) coordinates; the decor draws in canvas points.
+    const QPoint origin = mapToGlobal(QPoint(0, 0));
+    services_.festivalOverlay->setCanvasOrigin(Point{double(origin.x()), double(origin.y())});
+}
+
+bool PlaygroundRootView::eventFilter(QObject* watched, QEvent* event) {
+    if (festival_ && watched == festivalWindow_.data() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        updateFestivalOrigin();
+    return QWidget::eventFilter(watched, event);
 }
 
 double PlaygroundRootView::breathStepShare() const {
@@ -528,12 +589,17 @@ void PlaygroundRootView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     webPlayOverlay_->setGeometry(rect());
     reportCanvasSize();
+    if (festival_) {
+        festival_->setCanvas(QSizeF(size()));
+        updateFestivalOrigin();
+    }
     update();
 }
 
 void PlaygroundRootView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     reportCanvasSize();
+    updateFestivalOrigin();
     worldChanged();
 }
 
@@ -600,6 +666,12 @@ void PlaygroundRootView::paintEvent(QPaintEvent* event) {
     if (world_->isPlaygroundHidden()) return;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The festival's back layer behind everything else of the scene.
+    if (festival_) {
+        painter.save();
+        festival_->paintBehind(painter);
+        painter.restore();
+    }
     // The drag guide lies behind the furniture it guides.
     paintSnapLine(painter);
     paintProps(painter);
@@ -637,6 +709,12 @@ void PlaygroundRootView::paintEvent(QPaintEvent* event) {
     }
     // The wand toy over the pet, under the paper.
     if (wandToy_) wandToy_->paint(painter);
+    // The festival's front flakes and clumps over the pet, under the paper.
+    if (festival_) {
+        painter.save();
+        festival_->paintInFront(painter);
+        painter.restore();
+    }
     // The paper layer over everything.
     paper_.paint(painter);
 }

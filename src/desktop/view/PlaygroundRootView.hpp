@@ -55,6 +55,9 @@ namespace nappaw {
 class ArtImageLibrary;
 class Diz77ClipCatalog;
 class Diz77ClipHostView;
+class FestivalClock;
+class MacFestivalOverlayState;
+class MacFestivalScene;
 class MacFlowLiveClipLayer;
 class MovieService;
 class PlaygroundPointerGestures;
@@ -86,6 +89,9 @@ struct PlaygroundRootViewServices {
     PointerState* pointer = nullptr;
     // The movies the flow clip layer plays; none: no flow clips are drawn.
     MovieService* movies = nullptr;
+    // The festival decor's shared state and its clock (the app's one each); none: no decor.
+    MacFestivalOverlayState* festivalOverlay = nullptr;
+    FestivalClock* festivalClock = nullptr;
 };
 
 class PlaygroundRootView final : public QWidget {
@@ -174,6 +180,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // The panel's moves (between screens too), for the festival canvas's origin.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void observeWorld();
@@ -182,6 +190,11 @@ private:
     void updateBlinking();
     void updateBreath();
     void updateTicks();
+    // The festival scene's canvas and whether it shows (its clock runs only then).
+    void updateFestival();
+    void updateFestivalOrigin();
+    // Whether either festival layer draws anything now.
+    bool festivalDraws() const;
     void updateClipHost();
     // The flow clip layer's area changed or its movie showed a new frame.
     void repaintFlowLayer();
@@ -259,6 +272,12 @@ private:
     Subscription hostLayerChanges_;
     Diz77ClipHostView* clipHost_ = nullptr;
     std::unique_ptr<MacFlowLiveClipLayer> flowLayer_;
+    // The festival decor: behind the furniture and the pet, and in front of them under the
+    // paper; drawn in this view's paint, outside every hit area.
+    std::unique_ptr<MacFestivalScene> festival_;
+    std::optional<bool> festivalShown_;
+    bool festivalDrew_ = false;  // at the last frame, so the frame after the decor went clears it
+    QPointer<QWidget> festivalWindow_;  // the window whose moves move the canvas's origin
     class WebPlayOverlayView* webPlayOverlay_ = nullptr;  // a child: owned by this view
     QRectF flowArea_;  // what the flow layer covered at its last repaint
     double clipHostPetSize_ = 0;

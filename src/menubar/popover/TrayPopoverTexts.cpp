@@ -352,7 +352,7 @@ std::optional<TrayUpdateStrip> trayUpdateStrip(const TrayUpdateState& update) {
             strip.title = trayTextsFormat("正在下载 v%@ · %lld%%", "Mac 官网版托盘下载进度标题",
                                           {update.latestVersion,
                                            trayTextsNumber(std::clamp(update.progressPercent, 0, 100))});
-            strip.subtitle = localized("下载完成后自动打开安装包", "Mac 官网版托盘下载副说明");
+            strip.subtitle = localized("下载完成后在文件夹里显示安装包", "Mac 官网版托盘下载副说明");
             strip.trailing = TrayUpdateStrip::Trailing::downloadingTag;
             strip.trailingText = localized("下载中…", "下载中标签");
             break;
@@ -360,9 +360,9 @@ std::optional<TrayUpdateStrip> trayUpdateStrip(const TrayUpdateState& update) {
             strip.color = TrayColor::green;
             strip.redDot = true;
             strip.title = trayTextsFormat("v%@ 安装包已就绪", "Mac 官网版安装包就绪标题", {update.latestVersion});
-            strip.subtitle = localized("点一下打开安装包安装", "Mac 官网版安装包就绪副说明");
+            strip.subtitle = localized("点一下显示安装包安装", "Mac 官网版安装包就绪副说明");
             strip.trailing = TrayUpdateStrip::Trailing::openPill;
-            strip.trailingText = localized("打开安装包", "打开下载好的安装包按钮");
+            strip.trailingText = localized("显示安装包", "打开下载好的安装包按钮");
             break;
         case TrayUpdateState::Phase::idle:
         case TrayUpdateState::Phase::checking:

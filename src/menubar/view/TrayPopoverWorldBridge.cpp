@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "base/RunLoop.hpp"
-#include "menubar/interim/MacDirectUpdater.hpp"
+#include "updater/MacDirectUpdater.hpp"
 #include "fish/MacFishStore.hpp"
 #include "menubar/popover/MacTrayPopover.hpp"
 #include "presence/PresenceDate.hpp"

@@ -6,7 +6,6 @@
 #include "base/Text.hpp"
 #include "den/MacDenViewState.hpp"
 #include "den/plays/WandKeyLabels.hpp"
-#include "menubar/interim/MacOnboardingWindowController.hpp"
 #include "server/Metrics.hpp"
 #include "server/MetricsClient.hpp"
 
@@ -39,7 +38,7 @@ std::string DenGeneralRows::wandTutorialTitle() {
 
 void DenGeneralRows::replayOnboarding() {
     if (services_.playHaptic) services_.playHaptic(MacHapticCue::bodyTap);
-    if (services_.onboarding) services_.onboarding->show(MacOnboardingWindowController::Run::replay);
+    if (services_.replayOnboarding) services_.replayOnboarding();
 }
 
 void DenGeneralRows::resetCatTree() {

@@ -18,7 +18,6 @@
 namespace nappaw {
 
 class Defaults;
-class MacOnboardingWindowController;
 class MetricsClient;
 class NotificationCenter;
 class RunLoop;
@@ -36,8 +35,8 @@ struct DenGeneralServices {
     DenAppVersion version = DenAppVersion::build();
     // Plays a cue, forced (empty: nothing felt).
     std::function<void(MacHapticCue)> playHaptic = {};
-    // None: the replay button does nothing.
-    MacOnboardingWindowController* onboarding = nullptr;
+    // Shows the first-run onboarding again as a replay (empty: the button does nothing).
+    std::function<void()> replayOnboarding = {};
     // The world's cat tree position (a fraction of the canvas width) and its wand tutorial.
     std::function<void(double normalizedX)> setFurnitureNormalizedX = {};
     std::function<void()> showWandTutorialAgain = {};

@@ -52,13 +52,13 @@ DenUpdateCardContent DenUpdateCardContent::make(const MacUpdatePhase& phase,
                 const std::string percent = std::to_string(p.percent);
                 c.headline = fillFormat(localized("正在下载 v%@ · %lld%%", "Mac 官网版下载进度标题"),
                                         {p.release.latestVersion, percent});
-                c.note = localized("下载完成后自动打开安装包，不打断 77 玩耍。", "Mac 官网版下载说明");
+                c.note = localized("下载完成后在文件夹里显示安装包，不打断 77 玩耍。", "Mac 官网版下载说明");
                 c.pill = localized("下载中…", "下载中状态标签");
             } else if constexpr (std::is_same_v<P, MacUpdatePhase::ReadyToInstall>) {
                 c.layout = Layout::ready;
                 c.headline = fillFormat(localized("v%@ 安装包已准备好", "Mac 官网版安装包就绪"), {p.release.latestVersion});
-                c.note = localized("点右侧打开 .deb 安装包即可完成升级。", "Mac 官网版安装包就绪说明");
-                c.openTitle = localized("打开 .deb", "打开镜像按钮");
+                c.note = localized("点右侧找到 .deb 安装包，用系统的软件安装器打开即可完成升级。", "Mac 官网版安装包就绪说明");
+                c.openTitle = localized("显示 .deb", "打开镜像按钮");
             }
         },
         phase.value);

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "menubar/interim/MacDirectUpdater.hpp"
+#include "updater/MacUpdatePhase.hpp"
 
 namespace nappaw {
 

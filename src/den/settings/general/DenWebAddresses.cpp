@@ -44,6 +44,7 @@ DenWebAddresses DenWebAddresses::fromSettings(std::string_view website, std::str
         if (out.downloadLink) out.downloadShortForm = site->authority() + std::string(kDownloadPath);
         out.privacyLink = page(kPrivacyPath);
         out.changelogLink = page(kChangelogPath);
+        out.siteLink = page("/");
     }
     if (auto url = secureURL(terms)) out.termsLink = url->text();
     return out;

@@ -21,6 +21,8 @@ struct DenWebAddresses {
     std::optional<std::string> downloadShortForm;
     std::optional<std::string> privacyLink;
     std::optional<std::string> changelogLink;
+    // The site's root page; the onboarding takes its custom-pet pages on it.
+    std::optional<std::string> siteLink;
     // The licence agreement the application is used under.
     std::optional<std::string> termsLink;
 

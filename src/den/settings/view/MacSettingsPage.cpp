@@ -19,7 +19,7 @@
 #include "den/settings/MacSettingsPageModel.hpp"
 #include "den/settings/view/MacSettingsHeaderView.hpp"
 #include "den/settings/view/MacSettingsTabStrip.hpp"
-#include "menubar/interim/MacDirectUpdater.hpp"
+#include "updater/MacDirectUpdater.hpp"
 #include "paper/PaperInk.hpp"
 #include "paper/view/PaperStyle.hpp"
 

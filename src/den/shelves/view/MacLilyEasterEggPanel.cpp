@@ -166,22 +166,24 @@ MacLilyEasterEggPanel::MacLilyEasterEggPanel(RunLoop& loop, Defaults& suite, Mac
     storyInputs.reduceMotion = environment_.reducesMotion();
     storyInputs.stageSize = inputs_.stageSize;
     storyInputs.vaseDefaultCenter = inputs_.vaseDefaultCenter;
-    // The callbacks read the latest inputs, so the owner may hand new ones at any time.
+    // The callbacks read the latest inputs, so the owner may hand new ones at any time, also
+    // from inside a callback (a claim places the pot, and the desk's change hands the panel
+    // new inputs): each call runs a copy, which outlives the inputs it came from.
     LilyPanelCallbacks callbacks;
     callbacks.setStage = [this](LilyEasterEggStage stage) {
-        if (inputs_.setStage) inputs_.setStage(stage);
+        if (const auto call = inputs_.setStage) call(stage);
     };
     callbacks.onClaimCatGrass = [this] {
-        if (inputs_.onClaimCatGrass) inputs_.onClaimCatGrass();
+        if (const auto call = inputs_.onClaimCatGrass) call();
     };
     callbacks.onPlaceCatGrass = [this] {
-        if (inputs_.onPlaceCatGrass) inputs_.onPlaceCatGrass();
+        if (const auto call = inputs_.onPlaceCatGrass) call();
     };
     callbacks.onPreviewLine = [this](const std::string& line) {
-        if (inputs_.onPreviewLine) inputs_.onPreviewLine(line);
+        if (const auto call = inputs_.onPreviewLine) call(line);
     };
     callbacks.playCue = [this](MacHapticCue cue) {
-        if (inputs_.playCue) inputs_.playCue(cue);
+        if (const auto call = inputs_.playCue) call(cue);
     };
     story_ = std::make_unique<LilyPanel>(loop_, suite, inputs_.stage, inputs_.storedDodges, std::move(storyInputs),
                                          std::move(callbacks));
