@@ -9,22 +9,11 @@
 #include "paper/view/MacKitButtons.hpp"
 
 #include "ActsBRig.hpp"
+#include "OnboardingViewRig.hpp"
 #include "onboarding/view/OnboardingFooterView.hpp"
 
 namespace nappaw::test {
 namespace {
-
-void enterFooterAct(MacOnboardingRootModel& model, OnboardingAct act) {
-    switch (act) {
-        case OnboardingAct::unbox: model.enterUnbox(); break;
-        case OnboardingAct::petTest: model.enterPetTest(); break;
-        case OnboardingAct::windowHang: model.enterWindowHang(); break;
-        case OnboardingAct::typing: model.enterTyping(); break;
-        case OnboardingAct::sedentaryQA: model.enterSedentaryQA(); break;
-        case OnboardingAct::futureAndCustom: model.enterFutureAndCustom(); break;
-        case OnboardingAct::sitOnButton: model.enterSitOnButton(); break;
-    }
-}
 
 TEST(ActFooterView, EveryActsFooterRendersInItsColourWithItsMainButtonState) {
     const struct {
@@ -40,7 +29,7 @@ TEST(ActFooterView, EveryActsFooterRendersInItsColourWithItsMainButtonState) {
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.act));
         ActsBRig rig;
-        enterFooterAct(*rig.model, c.act);
+        enterAct(*rig.model, c.act);
         auto& footer = rig.show<OnboardingActFooterView>(&makeActFooter, QRect(20, 420, 740, 240));
         const QImage image = render(footer);
         // The card's fill shows in its middle-left margin.

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "support/PrivateSessionBus.hpp"
 #include "UpdaterTestSupport.hpp"
 #include "linux/QtHttpTransport.hpp"
 #include "linux/QtRunLoop.hpp"
@@ -42,50 +43,26 @@ public:
     QStringList shown;
 };
 
-// A dbus-daemon of the test's own that starts no services.
+// The private session bus with a file manager served on it.
 class PrivateBus {
 public:
-    PrivateBus() {
-        const QString config = dir_.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly)) return;
-        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\" "
-                   "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                   "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                   "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-        file.close();
-        daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config,
-                                                      QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!daemon_.waitForStarted(5000)) return;
-        QDeadlineTimer deadline(10000);
-        while (!daemon_.canReadLine()) {
-            if (deadline.hasExpired() || daemon_.state() != QProcess::Running) return;
-            daemon_.waitForReadyRead(100);
-        }
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed().toStdString();
-    }
     ~PrivateBus() {
         if (server_) {
             server_->unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
             QDBusConnection::disconnectFromBus(server_->name());
         }
-        daemon_.terminate();
-        daemon_.waitForFinished(5000);
     }
-    const std::string& address() const { return address_; }
+    const std::string& address() const { return bus_.address(); }
     bool serve(TestFileManager& manager) {
         server_ = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(QString::fromStdString(address_), QStringLiteral("updater-test-fm")));
+            QDBusConnection::connectToBus(QString::fromStdString(address()), QStringLiteral("updater-test-fm")));
         return server_->isConnected() &&
                server_->registerVirtualObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager) &&
                server_->registerService(QStringLiteral("org.freedesktop.FileManager1"));
     }
 
 private:
-    QTemporaryDir dir_;
-    QProcess daemon_;
-    std::string address_;
+    test::PrivateSessionBus bus_;
     std::unique_ptr<QDBusConnection> server_;
 };
 

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "support/PrivateSessionBus.hpp"
+
 namespace nappaw::test {
 
 inline QCoreApplication& busTestApp() {
@@ -122,42 +124,17 @@ private:
 class PrivateNotificationBus {
 public:
     // Starts the daemon; empty address() when it could not be started.
-    PrivateNotificationBus() {
-        busTestApp();
-        if (!configDir_.isValid()) return;
-        const QString config = configDir_.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly)) return;
-        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\" "
-                   "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                   "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                   "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-        file.close();
-        daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config,
-                                                      QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!daemon_.waitForStarted(5000)) return;
-        QDeadlineTimer deadline(10000);
-        while (!daemon_.canReadLine()) {
-            if (deadline.hasExpired() || daemon_.state() != QProcess::Running) return;
-            daemon_.waitForReadyRead(100);
-        }
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed().toStdString();
-    }
-    ~PrivateNotificationBus() {
-        stopServer();
-        daemon_.terminate();
-        daemon_.waitForFinished(5000);
-    }
+    PrivateNotificationBus() = default;
+    ~PrivateNotificationBus() { stopServer(); }
     PrivateNotificationBus(const PrivateNotificationBus&) = delete;
     PrivateNotificationBus& operator=(const PrivateNotificationBus&) = delete;
 
-    const std::string& address() const { return address_; }
+    const std::string& address() const { return bus_.address(); }
 
     // Registers a notification server under the well-known name; false when the bus refused.
     bool startServer() {
         serverBus_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
-            QString::fromStdString(address_), QStringLiteral("welle2e-notification-server")));
+            QString::fromStdString(address()), QStringLiteral("welle2e-notification-server")));
         if (!serverBus_->isConnected()) return false;
         server_ = std::make_unique<TestNotificationServer>(*serverBus_);
         return serverBus_->registerVirtualObject(kNotificationsPath, server_.get()) &&
@@ -174,9 +151,8 @@ public:
     TestNotificationServer* server() const { return server_.get(); }
 
 private:
-    QTemporaryDir configDir_;
-    QProcess daemon_;
-    std::string address_;
+    QCoreApplication& app_ = busTestApp();  // before the bus's daemon starts
+    PrivateSessionBus bus_;
     std::unique_ptr<QDBusConnection> serverBus_;
     std::unique_ptr<TestNotificationServer> server_;
 };
