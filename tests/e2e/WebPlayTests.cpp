@@ -1,12 +1,12 @@
 // The web play end to end: the real lumaro and a real Chromium on one private desktop (the
 // browser fixture's Xvfb, openbox, session bus and accessibility bus with assistive
 // technologies switched on), lumaro started on that display and those buses with the
-// desktop plays' switch on and tuning that leaves one kind of play due. The pet's idle
-// decisions offer the web play its turn (a word double-clicked and held still on the page is
-// what the one-second tick reacts to, for the pounce): the app reads the page, chooses a play
-// and runs it. The cat is carried off its tree and dropped first, so that it comes home
-// awake. Seen through screenshots (the cat's orange fur, the page's marks at known colours)
-// and the app's "clip: " lines; every wait is on a condition.
+// desktop plays' switch on and tuning that leaves only the kinds of play a scenario wants
+// due. The cat rests on its tree throughout (no idle shift comes in a test's time, so no
+// other play of the desktop takes its turn); the desktop-play hub's one-second tick reads a
+// selection held still on the page and offers the web play its turn: the app reads the page,
+// chooses a play and runs it. Seen through screenshots (the cat's orange fur, the page's
+// marks at known colours) and the app's "clip: " lines; every wait is on a condition.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -34,7 +34,6 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
-#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include "e2e/LumaroProcess.hpp"
@@ -53,11 +52,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Long enough for the scan (Chromium answers about 4 ms per element), the approach (a walk or
-// a leap across the screen) and the play's clip, and for the idle decisions that offer the
-// play its turn: on a loaded machine the cat may go down its tree and back a few times
-// first (about 20 s a round).
-constexpr double kPlaySeconds = 180;
+// Bounds of the waits for the play (none is reached when all is well): the selection poll
+// (every 2.5 s; a selection is held still from its second look on), the scan (Chromium
+// answers about 4 ms per element), the approach (a leap across the screen) and the play's
+// clips, on a loaded machine with a sanitizer build.
+constexpr double kPlaySeconds = 60;
 // The feet stand on the line's bottom: the fur's lowest row this close to it.
 constexpr int kFeetPixels = 14;
 // The cat's fur shows at least this many pixels.
@@ -67,16 +66,20 @@ constexpr int kStillPixels = 2;
 const std::vector<std::string> kWebClips = {"wpush", "wpush2", "wswat", "wwatch", "wstartle", "wrub", "wpounce", "wpeek"};
 
 // The page: a green mark at the document's origin (found in screenshots), one long line of
-// large text to play on, a password field. The page reports its own line boxes.
+// large text to play on, a mote (one letter on its own: selected, it is too small to pounce
+// on, and too short a line for any play), a password field. The page reports its own line
+// boxes and the width of what is selected.
 constexpr const char* kPage = R"HTML(<!doctype html>
 <html><head><meta charset="utf-8"><title>Reading</title>
 <style>
 body { margin: 0; background: #fff; color: #111; font: 28px/34px sans-serif; }
 #mark { position: absolute; left: 0; top: 0; width: 12px; height: 12px; background: rgb(0,255,0); }
+#mote { position: absolute; left: 80px; top: 200px; margin: 0; font-size: 32px; }
 #line { position: absolute; left: 80px; top: 360px; white-space: nowrap; margin: 0; }
 #password { position: absolute; left: 80px; top: 600px; width: 240px; height: 30px; }
 </style></head><body>
 <div id="mark"></div>
+<p id="mote">x</p>
 <p id="line">Whiskers twitch while the cat reads every word on the page</p>
 <input id="password" type="password" aria-label="Password">
 <script>
@@ -87,14 +90,16 @@ function lineBoxes(el) {
 }
 function report() {
   const p = document.getElementById('password').getBoundingClientRect();
+  const m = lineBoxes(document.getElementById('mote'))[0];
   fetch('/report/geometry', { method: 'POST', body: JSON.stringify({
-    lines: lineBoxes(document.getElementById('line')), password: [p.left, p.top, p.width, p.height] }) });
+    lines: lineBoxes(document.getElementById('line')), mote: m, password: [p.left, p.top, p.width, p.height] }) });
 }
 window.addEventListener('load', () => requestAnimationFrame(() => requestAnimationFrame(report)));
 document.getElementById('password').addEventListener('focus', () => fetch('/report/focus', { method: 'POST', body: 'password' }));
 document.addEventListener('selectionchange', () => {
   const s = document.getSelection();
-  fetch('/report/selection', { method: 'POST', body: s.isCollapsed ? 'none' : 'some' });
+  fetch('/report/selection', { method: 'POST',
+    body: s.isCollapsed ? 'none' : 'some ' + Math.round(s.getRangeAt(0).getBoundingClientRect().width) });
 });
 </script></body></html>)HTML";
 
@@ -105,29 +110,34 @@ const std::vector<std::string> kKindKeys = {"Push",   "Swat",    "ImageNap",  "W
 // A cooldown no kind comes off in a test's time: the last play of a kind that never
 // played counts as 1e9 s ago.
 constexpr double kNeverReadySeconds = 1e12;
-// The hand carrying the cat off its tree moves in this many steps.
-constexpr int kCarrySteps = 10;
-// Back home: the cat at rest this close to where it sat before it was carried off.
-constexpr int kHomePixels = 40;
+// The rests between idle shifts are this many times their usual 20 to 40 s: none ends in a
+// test's time.
+constexpr double kEndlessDwellFactor = 1e6;
 
-// Only the kind the test wants can play, again a second after its last play. The others
+// Only the kinds the test wants can play, again a second after their last play. The others
 // stay on their cooldowns: a weight of 0 would give the built-in weight, and the reactive
-// kinds (a startle at a click, a pounce on a held selection, a surf) ignore weights.
-nlohmann::json onlyKind(const std::string& kindKey) {
+// kinds (a startle at a click, a pounce on a held selection, a surf) ignore weights. A
+// selection held still offers the web play its turn when the pounce is off its cooldown:
+// the pounce then plays when the selection is large enough, else a kind drawn by weight.
+nlohmann::json onlyKinds(const std::vector<std::string>& kindKeys) {
     nlohmann::json tuning = nlohmann::json::object();
     for (const auto& key : kKindKeys) {
+        const bool wanted = std::find(kindKeys.begin(), kindKeys.end(), key) != kindKeys.end();
         tuning["webPlayWeight" + key] = 1.0;
-        tuning["webPlayCooldown" + key] = key == kindKey ? 1.0 : kNeverReadySeconds;
+        tuning["webPlayCooldown" + key] = wanted ? 1.0 : kNeverReadySeconds;
     }
     tuning["webPlayGlobalCooldownSeconds"] = 1;
     tuning["webPlayRepeatCooldownSeconds"] = 1;
-    // No hop onto the page's window between plays.
+    // The cat stays on its tree between plays: the idle shifts (each of which may climb the
+    // page's window, hop onto it or wander off) never come, and a play ends with the cat
+    // going home, not climbing down the page.
+    tuning["dwellJitterMinFactor"] = kEndlessDwellFactor;
+    tuning["dwellJitterMaxFactor"] = kEndlessDwellFactor;
     tuning["uiHopNearbyChance"] = 0.0;
-    // Short rests between idle shifts: each offers the web play its turn.
-    tuning["dwellJitterMinFactor"] = 0.01;
-    tuning["dwellJitterMaxFactor"] = 0.01;
-    // Awake throughout: a cat that curls up after a quiet spell, or now and then straight
-    // away, plays nothing.
+    tuning["uiHopDownChance"] = 0.0;
+    // Nor does it follow the user to the browser's window.
+    tuning["followWindowDwellSeconds"] = kNeverReadySeconds;
+    // Awake throughout: a cat that curls up after a quiet spell plays nothing.
     tuning["sleepTreeQuietMinSeconds"] = kNeverReadySeconds;
     tuning["sleepTreeQuietMaxSeconds"] = kNeverReadySeconds;
     tuning["sleepDirectChance"] = 0.0;
@@ -142,6 +152,10 @@ std::unique_ptr<ResourceCopy> tunedResources(const std::filesystem::path& origin
     for (const auto& [key, value] : tuning.items()) params[key] = value;
     std::ofstream(copy->dir() / "params.json") << params.dump(2);
     return copy;
+}
+
+QRectF rectOf(const nlohmann::json& box) {
+    return QRectF(box.at(0).get<double>(), box.at(1).get<double>(), box.at(2).get<double>(), box.at(3).get<double>());
 }
 
 // Sets an environment variable for the scope (the app started inside inherits it).
@@ -174,10 +188,9 @@ protected:
         ASSERT_TRUE(geometry) << "the page never measured itself";
         const auto g = nlohmann::json::parse(*geometry);
         ASSERT_EQ(g.at("lines").size(), 1u) << *geometry;
-        const auto& l = g.at("lines").at(0);
-        lineInDocument = QRectF(l.at(0).get<double>(), l.at(1).get<double>(), l.at(2).get<double>(), l.at(3).get<double>());
-        const auto& p = g.at("password");
-        passwordInDocument = QRectF(p.at(0).get<double>(), p.at(1).get<double>(), p.at(2).get<double>(), p.at(3).get<double>());
+        lineInDocument = rectOf(g.at("lines").at(0));
+        moteInDocument = rectOf(g.at("mote"));
+        passwordInDocument = rectOf(g.at("password"));
 
         x_ = xcb_connect(page.displayName().c_str(), nullptr);
         ASSERT_FALSE(xcb_connection_has_error(x_));
@@ -212,65 +225,7 @@ protected:
         }
         ASSERT_TRUE(until([&] { return windowOfPid(lumaro->pid()) != 0; }, kStartSeconds)) << "no panel window\n"
                                                                                           << lumaro->log();
-        const auto home = stillPet(kStartSeconds);
-        ASSERT_TRUE(home) << "the cat never sat still; " << saved() << "\n" << lumaro->log();
-        // Just started, the cat has had no touch since the app began and may curl up on its
-        // tree at its first rest. Carried off and dropped, it walks home awake and settles
-        // there with the tuning's quiet time.
-        carryAndDrop(*home, {std::max(120, home->bounds.center().x() - 500), home->bounds.center().y()});
-        if (HasFatalFailure()) return;
-        const auto backBy = Clock::now() + std::chrono::duration<double>(kStartSeconds);
-        bool back = false;
-        while (!back && Clock::now() < backBy) {
-            const auto still = stillPet(kActSeconds);
-            back = still && std::abs(still->bounds.center().x() - home->bounds.center().x()) <= kHomePixels &&
-                   std::abs(still->bounds.bottom() - home->bounds.bottom()) <= kHomePixels;
-        }
-        ASSERT_TRUE(back) << "the cat never came back to its tree; " << saved() << "\n" << lumaro->log();
-    }
-
-    // Whether `window` takes a click at a root point (its frame's input region).
-    bool takesClickAt(xcb_window_t window, QPoint root) {
-        if (!window) return false;
-        xcb_window_t frame = window;
-        for (;;) {
-            auto* tree = xcb_query_tree_reply(x_, xcb_query_tree(x_, frame), nullptr);
-            if (!tree) return false;
-            const xcb_window_t parent = tree->parent;
-            std::free(tree);
-            if (parent == root_ || parent == XCB_NONE) break;
-            frame = parent;
-        }
-        auto* at = xcb_translate_coordinates_reply(
-            x_, xcb_translate_coordinates(x_, root_, frame, static_cast<std::int16_t>(root.x()), static_cast<std::int16_t>(root.y())),
-            nullptr);
-        if (!at) return false;
-        const int x = at->dst_x, y = at->dst_y;
-        std::free(at);
-        auto* rects = xcb_shape_get_rectangles_reply(x_, xcb_shape_get_rectangles(x_, frame, XCB_SHAPE_SK_INPUT), nullptr);
-        if (!rects) return false;
-        bool covered = false;
-        const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(rects);
-        for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(rects); ++i)
-            covered |= x >= r[i].x && y >= r[i].y && x < r[i].x + r[i].width && y < r[i].y + r[i].height;
-        std::free(rects);
-        return covered;
-    }
-
-    // Picked up by the scruff, carried to `drop` in a hand's steps and let go there.
-    void carryAndDrop(const ColourBlob& cat, QPoint drop) {
-        const QPoint grip(cat.bounds.center().x(), cat.bounds.top() + cat.bounds.height() / 3);
-        ASSERT_TRUE(page.xdotool({"mousemove", QString::number(grip.x()), QString::number(grip.y())}));
-        const xcb_window_t panel = windowOfPid(lumaro->pid());
-        ASSERT_TRUE(until([&] { return takesClickAt(panel, grip); }, kActSeconds))
-            << "the panel never took clicks on the cat\n" << lumaro->log();
-        ASSERT_TRUE(page.xdotool({"mousedown", "1"}));
-        for (int step = 1; step <= kCarrySteps; ++step) {
-            const int x = grip.x() + (drop.x() - grip.x()) * step / kCarrySteps;
-            const int y = grip.y() + (drop.y() - grip.y()) * step / kCarrySteps;
-            ASSERT_TRUE(page.xdotool({"mousemove", QString::number(x), QString::number(y)}));
-        }
-        ASSERT_TRUE(page.xdotool({"mouseup", "1", "mousemove", "10", "1000"}));
+        ASSERT_TRUE(stillPet(kStartSeconds)) << "the cat never sat still; " << saved() << "\n" << lumaro->log();
     }
 
     // Looked at every 20 ms with the Qt loop running (the page's reports come through it).
@@ -331,24 +286,51 @@ protected:
         return still;
     }
 
+    // The cat at rest off `line` (not standing on it) within `seconds`.
+    bool restsOffLine(const QRect& line, double seconds) {
+        const auto by = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < by) {
+            const double left = std::chrono::duration<double>(by - Clock::now()).count();
+            const auto cat = stillPet(left);
+            if (cat && std::abs(cat->bounds.bottom() - line.bottom()) > kFeetPixels) return true;
+        }
+        return false;
+    }
+
     QRect onScreen(const QRectF& inDocument) const {
         return inDocument.translated(documentOrigin).toAlignedRect();
     }
 
-    // A word of the line double-clicked: selected, and held still from then on.
-    void selectWordOfLine(double fraction) {
-        const QRect line = onScreen(lineInDocument);
-        const int x = line.left() + static_cast<int>(line.width() * fraction);
-        const int y = line.center().y();
+    // A word double-clicked at a screen point: selected, and held still from then on. The
+    // width the page gives the selection.
+    int selectWordAt(QPoint at) {
         const std::size_t before = page.reports("/report/selection").size();
-        ASSERT_TRUE(page.xdotool({"mousemove", QString::number(x), QString::number(y), "click", "--repeat", "2", "--delay",
-                                  "80", "1"}));
-        ASSERT_TRUE(until([&] {
+        EXPECT_TRUE(page.xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat", "2",
+                                  "--delay", "80", "1"}));
+        int width = -1;
+        EXPECT_TRUE(until([&] {
             const auto r = page.reports("/report/selection");
-            return r.size() > before && r.back() == "some";
+            if (r.size() <= before || !r.back().starts_with("some ")) return false;
+            width = std::atoi(r.back().c_str() + 5);
+            return true;
         }, kActSeconds)) << "no selection on the page";
         // The pointer leaves the page's text, away from the cat.
-        ASSERT_TRUE(page.xdotool({"mousemove", "10", "1000"}));
+        EXPECT_TRUE(page.xdotool({"mousemove", "10", "1000"}));
+        return width;
+    }
+
+    // A word of the line selected.
+    void selectWordOfLine(double fraction) {
+        const QRect line = onScreen(lineInDocument);
+        selectWordAt({line.left() + static_cast<int>(line.width() * fraction), line.center().y()});
+    }
+
+    // The mote selected: a selection the page reads (wider than the 16 points below which
+    // none counts), too narrow to pounce on (0.22 pet sizes of 104 points).
+    void selectMote() {
+        const int width = selectWordAt(onScreen(moteInDocument).center());
+        EXPECT_GE(width, 17) << "the mote's selection is too narrow to be read";
+        EXPECT_LE(width, 21) << "the mote's selection is wide enough to pounce on";
     }
 
     std::string log() const {
@@ -374,6 +356,16 @@ protected:
             }
         }
         return std::nullopt;
+    }
+
+    // A "clip: " line after `from` that plays exactly `ids`, with the log's offset after it.
+    bool clipLineAfter(std::size_t from, const std::string& ids, std::size_t* end = nullptr) const {
+        const std::string text = lumaro->log();
+        const std::string wanted = "clip: " + ids + "\n";
+        const std::size_t at = text.find(wanted, from);
+        if (at == std::string::npos || (at > 0 && text[at - 1] != '\n')) return false;
+        if (end) *end = at + wanted.size() - 1;
+        return true;
     }
 
     // A clip line after `from` that plays none of the web clips: the pet does something else.
@@ -402,29 +394,43 @@ protected:
     QProcess compositor_;
     std::unique_ptr<ResourceCopy> resources;
     std::unique_ptr<LumaroProcess> lumaro;
-    QRectF lineInDocument, passwordInDocument;
+    QRectF lineInDocument, moteInDocument, passwordInDocument;
     QPoint documentOrigin;
     QImage lastShot;
     xcb_connection_t* x_ = nullptr;
     xcb_window_t root_ = 0;
 };
 
-// With only the push due, the app reads the page and chooses the push on its one line of
-// text: the cat goes to the line, stands on it with its feet on the line's bottom beside
-// the word's end, pushes, and goes on with something else.
-TEST_F(LumaroWebPlay, APushIsChosenOnThePageAndTheCatStandsOnItsLine) {
-    start(onlyKind("Push"));
-    if (IsSkipped() || HasFatalFailure()) return;
-    const std::size_t mark = lumaro->log().size();
-    selectWordOfLine(0.3);
-    if (HasFatalFailure()) return;
+bool isTextDark(QRgb p) { return qRed(p) < 110 && qGreen(p) < 110 && qBlue(p) < 110; }
 
+int countIn(const QImage& shot, const QRect& area, const std::function<bool(int, int)>& test) {
+    int n = 0;
+    const QRect r = area & shot.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) n += test(x, y);
+    return n;
+}
+
+// With the push due and a selection too small to pounce on held still, the app reads the
+// page and chooses the push on its one line of text: the cat goes to the line and stands on
+// it with its feet on the line's bottom beside the word's end, pushes, and the word at the
+// line's end is covered with the page's own colour while its picture falls below the line;
+// the picture is the page's word, without the cat in it. Then the cat goes on with
+// something else.
+TEST_F(LumaroWebPlay, APushIsChosenOnThePageAndDropsThePicturedWordWithoutTheCat) {
+    start(onlyKinds({"Push", "Pounce"}));
+    if (IsSkipped() || HasFatalFailure()) return;
     const QRect line = onScreen(lineInDocument);
+    ASSERT_TRUE(pet());
+    const QImage before = lastShot;
+    const std::size_t mark = lumaro->log().size();
+    selectMote();
+    if (HasFailure()) return;
+
     std::size_t clipEnd = 0;
     std::optional<ColourBlob> perched;
     ASSERT_TRUE(until([&] {
-        const auto clip = webClipAfter(mark, &clipEnd);
-        if (!clip) return false;
+        if (!webClipAfter(mark, &clipEnd)) return false;
         const auto cat = pet();
         if (cat && std::abs(cat->bounds.bottom() - line.bottom()) <= kFeetPixels) perched = cat;
         return perched.has_value();
@@ -434,6 +440,33 @@ TEST_F(LumaroWebPlay, APushIsChosenOnThePageAndTheCatStandsOnItsLine) {
     // On the line, toward its end where the word is pushed off.
     EXPECT_GE(perched->bounds.right(), line.left()) << saved();
     EXPECT_LE(perched->bounds.left(), line.right()) << saved();
+
+    // The end of the line's text, and the band below the line where the word falls: it
+    // starts below the feet of the cat standing on the line, which stays there for the whole
+    // fall (the cat's outline is no word: only shots with the cat clear of the band count).
+    const QRect wordEnd(line.right() - 16, line.top() + 4, 12, line.height() - 8);
+    const QRect below(line.left() + line.width() / 3, line.bottom() + kFeetPixels + 10, line.width() * 2 / 3 + 200, 320);
+    ASSERT_GT(countIn(before, wordEnd, [&](int x, int y) { return isTextDark(before.pixel(x, y)); }), 5)
+        << "no text at the line's end";
+    std::optional<QRect> picture;
+    ASSERT_TRUE(until([&] {
+        const auto cat = pet();
+        if (!cat || cat->bounds.adjusted(-8, -8, 8, 8).intersects(below)) return false;
+        const QImage& shot = lastShot;
+        if (countIn(shot, wordEnd, [&](int x, int y) { return isTextDark(shot.pixel(x, y)); }) > 0) return false;
+        QRect fallen;
+        const int n = countIn(shot, below, [&](int x, int y) {
+            const bool fresh = isTextDark(shot.pixel(x, y)) && !isTextDark(before.pixel(x, y));
+            if (fresh) fallen |= QRect(x, y, 1, 1);
+            return fresh;
+        });
+        if (n < 25) return false;
+        picture = fallen;
+        return true;
+    }, kPlaySeconds)) << "no covered word with its picture falling; " << saved() << "\n" << log();
+    const QImage shot = lastShot;
+    const int orange = countIn(shot, picture->adjusted(-2, -2, 2, 2), [&](int x, int y) { return isCatOrange(shot.pixel(x, y)); });
+    EXPECT_EQ(orange, 0) << "the cat shows in the word's picture; " << saved();
 
     // The play ends: the app goes on with other clips.
     EXPECT_TRUE(until([&] { return otherClipAfter(clipEnd); }, kPlaySeconds)) << "the play never ended\n" << log();
@@ -450,14 +483,14 @@ constexpr double kLongStareSeconds = 15;
 // A running play ends as soon as a password field has the keyboard focus: the cat, on its
 // line and staring at the word, never pushes it and goes on with something else.
 TEST_F(LumaroWebPlay, FocusingThePasswordFieldEndsARunningPlay) {
-    nlohmann::json tuning = onlyKind("Push");
+    nlohmann::json tuning = onlyKinds({"Push", "Pounce"});
     tuning["webPlayStareMinSeconds"] = kLongStareSeconds;
     tuning["webPlayStareMaxSeconds"] = kLongStareSeconds;
     start(tuning);
     if (IsSkipped() || HasFatalFailure()) return;
     const std::size_t mark = lumaro->log().size();
-    selectWordOfLine(0.3);
-    if (HasFatalFailure()) return;
+    selectMote();
+    if (HasFailure()) return;
 
     // On the line, staring.
     const QRect line = onScreen(lineInDocument);
@@ -476,11 +509,8 @@ TEST_F(LumaroWebPlay, FocusingThePasswordFieldEndsARunningPlay) {
         << "the password field never took the focus";
     const auto focusedAt = Clock::now();
 
-    // Off the line well before the stare would have ended, and no push.
-    ASSERT_TRUE(until([&] {
-        const auto cat = pet();
-        return cat && std::abs(cat->bounds.bottom() - line.bottom()) > kFeetPixels;
-    }, kLongStareSeconds)) << "the cat stayed on the line; " << saved() << "\n" << log();
+    // Off the line, at rest, well before the stare would have ended, and no push.
+    ASSERT_TRUE(restsOffLine(line, kLongStareSeconds)) << "the cat stayed on the line; " << saved() << "\n" << log();
     EXPECT_LT(std::chrono::duration<double>(Clock::now() - focusedAt).count(), kLongStareSeconds - 5) << log();
     EXPECT_FALSE(webClipAfter(mark)) << "the play went on after the password field took the focus\n" << log();
 }
@@ -489,24 +519,31 @@ TEST_F(LumaroWebPlay, FocusingThePasswordFieldEndsARunningPlay) {
 
 namespace {
 
-// The lie on a pounced selection lasts 12 s; cleared, the play ends well before.
-constexpr double kPounceHoldSeconds = 12;
+// The lie on a pounced selection lasts 7.5 s from the pounce; cleared, the play ends well
+// before.
+constexpr double kPounceLieSeconds = 7.5;
+// A pounce that misses lands beside the selection, grooms and plays out its 8 s whatever
+// becomes of the selection; then the cat goes home and pounces again.
+constexpr double kMissedPounceSeconds = 30;
 
 // A word selected and held still is pounced on; clearing the selection ends the play.
 TEST_F(LumaroWebPlay, AHeldSelectionIsPouncedOnAndClearingItEndsThePlay) {
-    start(onlyKind("Pounce"));
+    start(onlyKinds({"Pounce"}));
     if (IsSkipped() || HasFatalFailure()) return;
     const std::size_t mark = lumaro->log().size();
     selectWordOfLine(0.5);
-    if (HasFatalFailure()) return;
+    if (HasFailure()) return;
 
+    // The first pounce hits or misses, and the next one does the other: the hit (the pounce
+    // clip alone, a lie on the selection) comes first or second.
     const QRect line = onScreen(lineInDocument);
     std::size_t clipEnd = 0;
     ASSERT_TRUE(until([&] {
-        const auto clip = webClipAfter(mark, &clipEnd);
+        if (!clipLineAfter(mark, "wpounce", &clipEnd)) return false;
         const auto cat = pet();
-        return clip && cat && std::abs(cat->bounds.bottom() - line.bottom()) <= kFeetPixels;
-    }, kPlaySeconds)) << "no pounce on the selection; " << saved() << "\n" << log();
+        return cat && std::abs(cat->bounds.bottom() - line.bottom()) <= kFeetPixels;
+    }, kPlaySeconds + kMissedPounceSeconds)) << "no pounce on the selection; " << saved() << "\n" << log();
+    const auto pouncedAt = Clock::now();
     EXPECT_EQ(webClipAfter(mark), std::optional<std::string>("wpounce")) << log();
 
     // A click on the page's empty part clears the selection.
@@ -516,68 +553,12 @@ TEST_F(LumaroWebPlay, AHeldSelectionIsPouncedOnAndClearingItEndsThePlay) {
         const auto r = page.reports("/report/selection");
         return r.size() > selectionReports && r.back() == "none";
     }, kActSeconds)) << "the selection never cleared";
-    const auto clearedAt = Clock::now();
-    ASSERT_TRUE(until([&] {
-        const auto cat = pet();
-        return cat && std::abs(cat->bounds.bottom() - line.bottom()) > kFeetPixels;
-    }, kPounceHoldSeconds)) << "the cat stayed on the selection; " << saved() << "\n" << log();
-    EXPECT_LT(std::chrono::duration<double>(Clock::now() - clearedAt).count(), kPounceHoldSeconds - 4) << log();
-}
-
-}  // namespace
-
-namespace {
-
-bool isTextDark(QRgb p) { return qRed(p) < 110 && qGreen(p) < 110 && qBlue(p) < 110; }
-
-int countIn(const QImage& shot, const QRect& area, const std::function<bool(int, int)>& test) {
-    int n = 0;
-    const QRect r = area & shot.rect();
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x) n += test(x, y);
-    return n;
-}
-
-// The push: the word at the line's end is covered with the page's own colour while its
-// picture falls below the line; the picture is the page's word, without the cat in it.
-TEST_F(LumaroWebPlay, APushCoversTheWordAndDropsItsPictureWithoutTheCat) {
-    start(onlyKind("Push"));
-    if (IsSkipped() || HasFatalFailure()) return;
-    const QRect line = onScreen(lineInDocument);
-    ASSERT_TRUE(pet());
-    const QImage before = lastShot;
-    const std::size_t mark = lumaro->log().size();
-    selectWordOfLine(0.3);
-    if (HasFatalFailure()) return;
-
-    // The end of the line's text, and the band below the line where the word falls: it
-    // starts below the feet of a cat standing on the line (the cat's outline is no word, so
-    // shots with the cat near the band do not count, and the cat stands on the line for the
-    // whole fall).
-    const QRect wordEnd(line.right() - 16, line.top() + 4, 12, line.height() - 8);
-    const QRect below(line.left() + line.width() / 3, line.bottom() + kFeetPixels + 10, line.width() * 2 / 3 + 200, 320);
-    ASSERT_GT(countIn(before, wordEnd, [&](int x, int y) { return isTextDark(before.pixel(x, y)); }), 5)
-        << "no text at the line's end";
-    std::optional<QRect> picture;
-    ASSERT_TRUE(until([&] {
-        const auto cat = pet();
-        // The cat's own outline is no word: only shots with the cat clear of the band count.
-        if (!webClipAfter(mark) || !cat || cat->bounds.adjusted(-8, -8, 8, 8).intersects(below)) return false;
-        const QImage& shot = lastShot;
-        if (countIn(shot, wordEnd, [&](int x, int y) { return isTextDark(shot.pixel(x, y)); }) > 0) return false;
-        QRect fallen;
-        const int n = countIn(shot, below, [&](int x, int y) {
-            const bool fresh = isTextDark(shot.pixel(x, y)) && !isTextDark(before.pixel(x, y));
-            if (fresh) fallen |= QRect(x, y, 1, 1);
-            return fresh;
-        });
-        if (n < 25) return false;
-        picture = fallen;
-        return true;
-    }, kPlaySeconds)) << "no covered word with its picture falling; " << saved() << "\n" << log();
-    const QImage shot = lastShot;
-    const int orange = countIn(shot, picture->adjusted(-2, -2, 2, 2), [&](int x, int y) { return isCatOrange(shot.pixel(x, y)); });
-    EXPECT_EQ(orange, 0) << "the cat shows in the word's picture; " << saved();
+    // The play ends (the app goes on with other clips) long before the lie would have, and
+    // the cat leaps off the line.
+    ASSERT_TRUE(until([&] { return otherClipAfter(clipEnd); }, kPounceLieSeconds)) << "the play never ended\n" << log();
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - pouncedAt).count(), kPounceLieSeconds - 2)
+        << "the play lasted its whole lie\n" << log();
+    EXPECT_TRUE(restsOffLine(line, kActSeconds)) << "the cat stayed on the selection; " << saved() << "\n" << log();
 }
 
 }  // namespace
