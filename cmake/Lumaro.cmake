@@ -364,7 +364,7 @@ cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL lumaro_qt_pch_pass)
 # lumaro_test(<name> SOURCES ... LINKS ...): one GoogleTest program, each test case
 # registered with CTest (or the whole program as one test, LUMARO_CTEST_PER_PROGRAM). Tests run headless; views use the offscreen Qt platform.
 function(lumaro_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "COST" "SOURCES;LINKS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main GTest::gmock)
   set_property(TARGET ${name} PROPERTY LUMARO_TEST_PROGRAM ON)
@@ -391,6 +391,14 @@ function(lumaro_test name)
     # Brief output: only the failures' details reach the log.
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
+    # A clean clone has no timings of earlier runs, so CTest would start the programs in the
+    # order they are declared and a long real-time program could come last and run alone.
+    # The programs that take minutes say so and start first.
+    if(ARG_COST)
+      set_tests_properties(${name} PROPERTIES COST ${ARG_COST})
+    elseif(name MATCHES "^e2e_")
+      set_tests_properties(${name} PROPERTIES COST 60)
+    endif()
   else()
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
