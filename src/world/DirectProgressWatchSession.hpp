@@ -32,8 +32,10 @@ struct DirectProgressWatchSession {
     double targetWalkX = 0;
     double celebrateUntil = 0;
     double pawUntil = 0;
-    // The paw clip was refused (the walk's last clip still on): asked again until this time.
+    // The paw clip was refused (the walk's last clip still on, the pet sitting down first):
+    // asked again until this time, facing this way.
     std::optional<double> pawRetryUntil;
+    bool pawFacingLeft = false;
     bool isDemo = false;        // never set: the system has no demonstration
     double demoStartedAt = 0;
     std::uint64_t generation = 0;

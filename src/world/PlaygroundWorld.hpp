@@ -2833,6 +2833,9 @@ private:
     bool progressWatchWindowListed(std::uint32_t windowID) const;
     // True when the stage took the clip.
     bool playProgressWatchClip(bool celebration);
+    // Ends the standing loop a walk left on the stage by sitting down, so that the paw (a
+    // sitting act that may not cut into a clip) can follow.
+    void sitDownForProgressPaw();
     // (end progress watch private)
 
     // ---- icon stepping (private) ----

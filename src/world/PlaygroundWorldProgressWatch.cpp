@@ -34,8 +34,8 @@ constexpr double kProgWalkArrivalPt = 10;
 constexpr double kProgFallbackArrivalPt = 8;
 constexpr double kProgFallbackSpeed = 220;  // pt/s when no ground walk starts
 constexpr double kProgPawSeconds = 0.9;
-// A refused paw clip is asked again each frame for this long.
-constexpr double kProgPawRetrySeconds = 2.0;
+// A refused paw clip is asked again each frame for this long (the sit-down before it included).
+constexpr double kProgPawRetrySeconds = 3.0;
 constexpr double kProgCelebrateSeconds = 1.8;
 constexpr double kProgWalkMarginPt = 64;
 constexpr double kProgWalkMarginBodies = 0.65;
@@ -309,9 +309,13 @@ void PlaygroundWorld::stepProgressWatch(double dt, double now) {
             if (session.pawRetryUntil) {
                 if (now > *session.pawRetryUntil) {
                     session.pawRetryUntil.reset();
-                } else if (!clipStage_->isPlayingOrPreparing() && playProgressWatchClip(false)) {
-                    session.pawRetryUntil.reset();
-                    session.pawUntil = now + kProgPawSeconds;
+                } else if (!clipStage_->isPlayingOrPreparing()) {
+                    // The sit-down may have turned the pet round.
+                    setFacingLeft(session.pawFacingLeft);
+                    if (playProgressWatchClip(false)) {
+                        session.pawRetryUntil.reset();
+                        session.pawUntil = now + kProgPawSeconds;
+                    }
                 }
                 state.session = session;
             }
@@ -417,11 +421,15 @@ void PlaygroundWorld::stepProgressWatching(DirectProgressWatchSession session, d
             setFacingLeft(!decision.faceRight);
             session.pawUntil = now + kProgPawSeconds;
             session.phase = ProgPhase::pawing;
-            // The walk that brought the pet under the edge often still shows its last clip,
-            // which an ambient clip may not interrupt: the paw waits for it a little.
+            // The walk that brought the pet under the edge still shows its last clip, which an
+            // ambient clip may not interrupt: the pet sits down and the paw waits for that.
             session.pawRetryUntil.reset();
-            if (!playProgressWatchClip(false)) session.pawRetryUntil = now + kProgPawRetrySeconds;
+            session.pawFacingLeft = !decision.faceRight;
             state.session = session;
+            if (!playProgressWatchClip(false)) {
+                if (state.session) state.session->pawRetryUntil = now + kProgPawRetrySeconds;
+                sitDownForProgressPaw();
+            }
             playHaptic(MacHapticCue::bodyTap, false);
             return;
         case MacProgressBarAction::celebrateComplete:
@@ -435,6 +443,14 @@ void PlaygroundWorld::stepProgressWatching(DirectProgressWatchSession session, d
             return;
         case MacProgressBarAction::giveUp: endProgressWatch("stalled"); return;
     }
+}
+
+void PlaygroundWorld::sitDownForProgressPaw() {
+    const auto& plan = clipStage_->activePlan();
+    if (!plan || plan->kind != Diz77ClipPlan::Kind::locomotion || !clipStage_->isPlayingOrPreparing()) return;
+    // A sit-down under way, or a clip that ends seated by itself (a landing): the paw waits.
+    if (locomotion_.isSettlingSitDown || plan->endsInSit) return;
+    playSitDown(facingLeft_.value());
 }
 
 bool PlaygroundWorld::playProgressWatchClip(bool celebration) {

@@ -346,6 +346,39 @@ TEST_F(RunningWatch, EveryWalkHasEndedWhenTheWatchGoesOn) {
     EXPECT_TRUE(walked) << "no ground walk ever started";
 }
 
+// The walk under the edge ends standing, in a loop that holds until something replaces it.
+// The paw is a sitting act of ambient priority, which never cuts into a clip: the pet sits
+// down first and the paw plays, each time the tracker asks for one.
+TEST_F(RunningWatch, AfterAWalkUnderTheEdgeThePawClipPlays) {
+    addV5GraphClips();
+    addWalkClip("loco.walkR", true, 71, 10, 70, 100);
+    addClip("idle.stand", 60);
+    manifest.clipsByID["idle.stand"].isLoopClip = true;
+    addClip("act.pat", 30);
+    unitGeometry();
+    start(700);
+    const double startedAt = loop.uptimeSeconds();
+    answer = [&] {
+        const double v = std::min(0.97, 0.32 + (loop.uptimeSeconds() - startedAt) * 0.02);
+        return std::vector<MacDirectProgressBar>{bar(0.80, 460, 2), bar(v)};
+    };
+    int pawsAsked = 0;
+    Phase last = session()->phase;
+    runFrames(
+        [&] {
+            if (!session()) return true;
+            const Phase p = session()->phase;
+            if (p != last && p == Phase::pawing) ++pawsAsked;
+            last = p;
+            return false;
+        },
+        20);
+    ASSERT_GE(logCount("起片 locomotion idle.stand"), 1) << "the walks never ended standing";
+    ASSERT_GE(pawsAsked, 2);
+    EXPECT_GE(logCount("打断起片(ambient) ambient act.pat"), pawsAsked - 1)
+        << "paws asked " << pawsAsked << ", paw clips played " << logCount("打断起片(ambient) ambient act.pat");
+}
+
 TEST_F(RunningWatch, AStalledBarIsGivenUp) {
     start();
     answer = [] { return std::vector<MacDirectProgressBar>{bar(0.80, 460, 2), bar(0.32)}; };
