@@ -13,6 +13,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -103,18 +104,19 @@ void PlaygroundWorld::registerWatchWritingFamily() {
 
 bool PlaygroundWorld::tryStartWatchWriting() {
     const double u = now();
-    const auto fail = [this, u] {
+    const auto fail = [this, u](const char* reason) {
+        logLine(std::string("watch writing: refused reason=") + reason);
         watchWritingPlanner_.beginShortCooldown(u);
         return false;
     };
-    if (!directPlayGate(false)) return fail();
-    if (!directCapabilities_ || !directCapabilities_->accessibilityGranted().value()) return fail();
-    if (directPlayEnvironmentBlocked()) return fail();
+    if (!directPlayGate(false)) return fail("gate");
+    if (!directCapabilities_ || !directCapabilities_->accessibilityGranted().value()) return fail("permission");
+    if (directPlayEnvironmentBlocked()) return fail("environment");
     // Without a reader of the caret and the window nothing could be read.
-    if (!uiSurfaceScan_ || (!caretScan_ && !desktopScanner_) || !directPlayProbes_) return fail();
+    if (!uiSurfaceScan_ || (!caretScan_ && !desktopScanner_) || !directPlayProbes_) return fail("readers");
 
     const std::optional<std::int32_t> front = directPlayProbes_->frontmostPID();
-    if (!front || *front <= 0 || *front == directPlayProbes_->ownPID()) return fail();
+    if (!front || *front <= 0 || *front == directPlayProbes_->ownPID()) return fail("front");
     std::optional<DirectPlayWindowTarget> window;
     for (const DirectPlayWindowTarget& w : visibleWindows(true)) {
         if (w.ownerPID != *front) continue;
@@ -123,9 +125,9 @@ bool PlaygroundWorld::tryStartWatchWriting() {
             break;
         }
     }
-    if (!window) return fail();
+    if (!window) return fail("window");
     auto occluders = occludersAbove(window->windowID);
-    if (!occluders) return fail();
+    if (!occluders) return fail("windows");
 
     auto inputs = std::make_shared<WatchWritingScanInputs>();
     inputs->window = *window;
@@ -182,14 +184,19 @@ void PlaygroundWorld::applyWatchWritingScan(const WatchWritingScanInputs& inputs
                                             const std::optional<MacDirectCaretRect>& caret,
                                             const MacDirectWindowUiScan& scan) {
     const double v = now();
-    const auto backOff = [this, v] { watchWritingPlanner_.beginShortCooldown(v); };
-    if (!directPlayGate(false) || !caret) return backOff();
+    const auto backOff = [this, v, &inputs](const char* reason) {
+        logLine("watch writing: refused window=" + std::to_string(inputs.window.windowID) + " reason=" + reason);
+        watchWritingPlanner_.beginShortCooldown(v);
+    };
+    if (!directPlayGate(false)) return backOff("gate");
+    // A secure field (a password) or no focused text gives no caret.
+    if (!caret) return backOff("noCaret");
 
     const Rect& W = inputs.window.playgroundRect;
     const Rect& C = caret->playgroundRect;
     const double s = inputs.body;
     if (!watchRectFinite(W) || !watchRectFinite(C) || !std::isfinite(s) || !(W.width() > 0) || !(s > 0))
-        return backOff();
+        return backOff("rects");
     const auto spot = MacWatchWritingPlanner::spot({.caretLeft = C.minX(),
                                                     .caretTop = C.minY(),
                                                     .caretRight = C.maxX(),
@@ -197,7 +204,7 @@ void PlaygroundWorld::applyWatchWritingScan(const WatchWritingScanInputs& inputs
                                                     .spanMinX = W.minX(),
                                                     .spanMaxX = W.maxX(),
                                                     .petSize = s});
-    if (!spot) return backOff();
+    if (!spot) return backOff("spot");
     const double x = spot->standX;
     const double b = spot->standFootY;
 
@@ -243,7 +250,7 @@ void PlaygroundWorld::applyWatchWritingScan(const WatchWritingScanInputs& inputs
             .stopChance = 0,
         };
         auto staircase = MacUiSteppingPlanner::planSteps(request, services_.random);
-        if (!staircase || staircase->empty()) return backOff();
+        if (!staircase || staircase->empty()) return backOff("noPlan");
         plan = std::move(*staircase);
         const MacUiHopStep& last = plan.back();
         // The last element is near enough the spot: one more hop lands beside the caret;
@@ -282,7 +289,8 @@ void PlaygroundWorld::applyWatchWritingScan(const WatchWritingScanInputs& inputs
     session.isDescending = false;
     session.hasCompletedInitialRest = false;
     logLine("watch writing: start window=" + std::to_string(inputs.window.windowID) +
-            " steps=" + std::to_string(session.steps.size()) + " direct=" + (direct ? "1" : "0"));
+            " steps=" + std::to_string(session.steps.size()) + " direct=" + (direct ? "1" : "0") +
+            " facing=" + (spot->faceRight ? "right" : "left"));
     commitUiSteppingSession(std::move(session));
     watchWritingArrivalFacing_.reset();
     if (uiSteppingSession_)
