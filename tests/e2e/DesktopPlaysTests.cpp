@@ -702,11 +702,13 @@ nlohmann::json followTuning(bool follow, bool watch) {
 
 class LumaroFollowing : public LumaroDesktopPlays {
 protected:
-    // The widgets' window away from the cat, the keyboard in the named field (clicked, as a
-    // user does, so the window manager gives the window the keyboard).
+    // The widgets' window in front of the cat's tree, its line edit's caret a little below
+    // and beside the cat, its top a leap above it; the keyboard in the named field (clicked,
+    // as a user does, so the window manager gives the window the keyboard).
     void openWidgets(const std::string& field) {
-        const int left = home.bounds.center().x() < kScreenWidth / 2 ? kScreenWidth - 700 : 60;
-        window = open({QStringLiteral("--test-rect"), rectArgument(QRect(left, 420, 640, 430))});
+        const int left = std::clamp(home.bounds.center().x() - kWidgetsCaretSpotPixels, 10,
+                                    kScreenWidth - kWidgetsWidth - 10);
+        window = open({QStringLiteral("--test-rect"), rectArgument(QRect(left, kWidgetsTop, kWidgetsWidth, 430))});
         ASSERT_TRUE(window);
         ASSERT_TRUE(window->command("widgets", "widgets done")) << window->transcript();
         const auto r = window->widget(field);
@@ -735,19 +737,25 @@ protected:
                cat.bounds.bottom() <= shown.top() + 4 && cat.bounds.bottom() >= shown.top() - kFrameTopPixels - 20;
     }
 
+    // The widgets' window: its width and its client area's top (root pixels); the line edit's
+    // caret, once typed into, stands about this far right of the window's left, and the spot
+    // beside it a little further.
+    static constexpr int kWidgetsWidth = 640;
+    static constexpr int kWidgetsTop = 600;
+    static constexpr int kWidgetsCaretSpotPixels = 260;
+
     PlaysWindow* window = nullptr;
     QRect caret;
     int typedKeys = 0;
 };
 
 // Steady typing in a window for a few seconds: the cat follows the user onto its top.
-// Off until reliable: green 2 of 2 since an idle clip begun during the window read no longer
-// holds the follow off 30 s; the third run under load is still to do.
-TEST_F(LumaroFollowing, DISABLED_SteadyInputInAWindowBringsTheCatOntoItsTop) {
+TEST_F(LumaroFollowing, SteadyInputInAWindowBringsTheCatOntoItsTop) {
     start(followTuning(true, false), followDefaults());
     if (IsSkipped() || HasFatalFailure()) return;
     openWidgets("lineedit");
     if (HasFatalFailure()) return;
+    const std::size_t mark = logMark();
     typeFor(kFollowSeconds);
     if (HasFatalFailure()) return;
     std::optional<ColourBlob> on;
@@ -758,18 +766,18 @@ TEST_F(LumaroFollowing, DISABLED_SteadyInputInAWindowBringsTheCatOntoItsTop) {
     }, kFollowSeconds);
     ASSERT_TRUE(window->saw("typed lineedit ")) << "the keys never reached the line edit\n" << window->transcript();
     ASSERT_TRUE(on) << "the cat did not follow onto the window\n" << window->transcript() << describe();
+    EXPECT_TRUE(logged(mark, "follow window: ")) << describe();
     saved("followed");
 }
 
 // Typing, then a pause: the cat comes to the caret and settles beside it.
-// Off until reliable: green 1 of 2 (the keys now count with the typing companion off); under
-// load idle clips and an idle shift took the whole pause window and no watch started.
-TEST_F(LumaroFollowing, DISABLED_TypingThenPausingBringsTheCatBesideTheCaret) {
+TEST_F(LumaroFollowing, TypingThenPausingBringsTheCatBesideTheCaret) {
     start(followTuning(false, true), followDefaults());
     if (IsSkipped() || HasFatalFailure()) return;
     openWidgets("lineedit");
     if (HasFatalFailure()) return;
     ASSERT_FALSE(caret.isNull()) << window->transcript();
+    const std::size_t mark = logMark();
     typeFor(2);
     if (HasFatalFailure()) return;
     const double body = home.bounds.height();
@@ -785,10 +793,14 @@ TEST_F(LumaroFollowing, DISABLED_TypingThenPausingBringsTheCatBesideTheCaret) {
     ASSERT_TRUE(beside) << "the cat did not come beside the caret at " << caret.x() << "," << caret.y() << "\n"
                         << window->transcript() << describe();
     saved("beside-caret");
+    // Facing the caret: towards the side of the cat it is on.
+    ASSERT_TRUE(logged(mark, "watch writing: start")) << describe();
+    const char* facing = caret.center().x() < beside->bounds.center().x() ? "facing=left" : "facing=right";
+    EXPECT_NE(lumaro->log().find(facing, mark), std::string::npos) << facing << "\n" << describe(&*beside);
 }
 
-// The same with the password field focused: the caret of a password is never read, and the
-// cat stays where it is.
+// The same with the password field focused: the caret of a password is never read, the
+// watch is refused for it, and the cat stays where it is.
 TEST_F(LumaroFollowing, WithThePasswordFieldFocusedNothingHappens) {
     start(followTuning(false, true), followDefaults());
     if (IsSkipped() || HasFatalFailure()) return;
@@ -801,10 +813,16 @@ TEST_F(LumaroFollowing, WithThePasswordFieldFocusedNothingHappens) {
     until([&] {
         const auto cat = pet();
         if (cat && (cat->bounds.center() - home.bounds.center()).manhattanLength() > kStayedPixels) moved = cat;
-        return moved.has_value();
+        return moved.has_value() || logged(mark, "watch writing: ");
     }, 2 + kWritingPauseSeconds + kNothingSeconds);
-    EXPECT_FALSE(moved) << "the cat moved while a password was typed\n" << describe(moved ? &*moved : nullptr);
+    EXPECT_TRUE(logged(mark, "watch writing: refused")) << describe();
+    EXPECT_NE(lumaro->log().find("reason=noCaret", mark), std::string::npos) << describe();
     EXPECT_FALSE(logged(mark, "watch writing: start")) << describe();
+    // Still in its place after the refusal.
+    const auto still = stillPet(2);
+    EXPECT_FALSE(moved) << "the cat moved while a password was typed\n" << describe(moved ? &*moved : nullptr);
+    ASSERT_TRUE(still) << describe();
+    EXPECT_LE((still->bounds.center() - home.bounds.center()).manhattanLength(), kStayedPixels) << describe(&*still);
 }
 
 }  // namespace
