@@ -54,18 +54,22 @@ struct PlaygroundWorld::TypingClimbScan {
 };
 
 bool PlaygroundWorld::startTypingClimbScan() {
+    const auto refuse = [this](const char* reason) {
+        logLine(std::string("typing climb: refused reason=") + reason);
+        return false;
+    };
     // No gate here: the typing stage has already decided to move the pet.
-    if (!directCapabilities_ || !directCapabilities_->accessibilityGranted().value()) return false;
-    if (!uiSurfaceScan_ || !directPlayProbes_) return false;
+    if (!directCapabilities_ || !directCapabilities_->accessibilityGranted().value()) return refuse("permission");
+    if (!uiSurfaceScan_ || !directPlayProbes_) return refuse("readers");
     const std::optional<std::int32_t> front = directPlayProbes_->frontmostPID();
-    if (!front || *front == directPlayProbes_->ownPID()) return false;
+    if (!front || *front == directPlayProbes_->ownPID()) return refuse("front");
 
     const std::vector<DirectPlayWindowTarget> windows = visibleWindows(true);
     const auto window = std::ranges::find_if(windows, [&](const DirectPlayWindowTarget& w) {
         return w.ownerPID == *front && w.playgroundRect.width() >= kTypingClimbMinWidth &&
                w.playgroundRect.height() >= kTypingClimbMinHeight;
     });
-    if (window == windows.end()) return false;
+    if (window == windows.end()) return refuse("window");
 
     auto scan = std::make_shared<TypingClimbScan>();
     scan->window = *window;
@@ -99,6 +103,7 @@ bool PlaygroundWorld::startTypingClimbScan() {
 void PlaygroundWorld::finishTypingClimbScan(const TypingClimbScan& scan, const MacDirectWindowUiScan& result) {
     if (uiSteppingScanTask_ != scan.generation ||
         directPlayFamilies_.generation(DirectPlayFamilyKind::uiStepping) != scan.generation) {
+        logLine("typing climb: refused reason=overtaken");
         abortTypingClimb();
         return;
     }
@@ -111,6 +116,7 @@ void PlaygroundWorld::finishTypingClimbScan(const TypingClimbScan& scan, const M
                       kind == TypingClimbKind::wandPouncePrep || kind == TypingClimbKind::wandChasing;
     if (typingCompanion_.state() != TypingClimbState::approach || !isPetHere() || isPlaygroundHidden() ||
         activity.hasPayload() || kind == TypingClimbKind::sedentaryStretchPrep || isWandActive() || held) {
+        logLine("typing climb: refused reason=moved");
         abortTypingClimb();
         return;
     }
@@ -129,6 +135,7 @@ void PlaygroundWorld::finishTypingClimbScan(const TypingClimbScan& scan, const M
     }
 
     if (!typingClimbGateAllows()) {
+        logLine("typing climb: refused reason=gate");
         typingComeOver(false, false, std::nullopt, u);
         return;
     }
@@ -150,6 +157,7 @@ void PlaygroundWorld::finishTypingClimbScan(const TypingClimbScan& scan, const M
     };
     auto plan = MacUiSteppingPlanner::planSteps(request, services_.random);
     if (!plan || plan->empty()) {
+        logLine("typing climb: refused reason=noPlan");
         typingComeOver(false, false, std::nullopt, u);
         return;
     }
