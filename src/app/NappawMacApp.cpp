@@ -165,6 +165,14 @@ bool festivalCalendarOff() {
     return value != nullptr && std::string_view(value) == "off";
 }
 
+// LUMARO_TYPING_CLIMB=always: every come-over of the typing companion climbs the front
+// window when it can (the end-to-end scenarios'); otherwise the usual share of them.
+double typingClimbChance() {
+    const char* value = std::getenv("LUMARO_TYPING_CLIMB");
+    return value != nullptr && std::string_view(value) == "always" ? 1.0
+                                                                 : PlaygroundWorldServices::kDefaultTypingClimbChance;
+}
+
 // The first of the user's preferred languages as a tag ("zh-CN"): the display language chosen
 // in the settings, else the desktop's. Empty when none is known.
 std::string firstPreferredLanguageTag(const Defaults& standard) {
@@ -629,7 +637,8 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
         .skins = &p.skins,
         .imageLoader = &p.imageLoader,
         .pointer = &p.pointer,
-        .propCatalog = &p.propCatalog},
+        .propCatalog = &p.propCatalog,
+        .typingClimbChance = typingClimbChance()},
         {.presence = &p.playgroundPresence, .wandInput = &p.wandInput, .idleMonitor = &p.idleMonitor});
     p.world->wandStyleCatalog = [&catalog = p.propCatalog] { return catalog.contents()->wands; };
     p.world->recordIdleBreakWithWallet = [this](std::int64_t atMillis) {

@@ -132,6 +132,10 @@ struct PlaygroundWorldServices {
     PointerState* pointer = nullptr;
     // The app's furniture catalog; none: the built-in styles alone.
     const class MacPropCatalog* propCatalog = nullptr;
+    // How often a typing streak's come-over (neither forced nor on a text row) climbs the
+    // front window's rows instead, 0 … 1.
+    static constexpr double kDefaultTypingClimbChance = 0.5;
+    double typingClimbChance = kDefaultTypingClimbChance;
 };
 
 // Members the world may be given instead of creating its own.

@@ -31,8 +31,6 @@ constexpr double kStrikeRate = 1.8;
 constexpr double kStrikeRateQueued = 2.2;
 constexpr double kStrikeBlinkMinSeconds = 3.0;
 constexpr double kStrikeBlinkMaxSeconds = 6.0;
-// A come-over that was neither forced nor on a text row climbs the text rows this often.
-constexpr double kTypingClimbChance = 0.5;
 
 // A mark line in one allocation: the mark log keeps its own copy of each line, and the events
 // arrive within the motion frame.
@@ -94,7 +92,7 @@ void PlaygroundWorld::handleTypingEvents(std::span<const MacTypingEvent> events,
                 typingPreserveCurrentSpot_ = false;
                 if (!forced && !preserve && directCapabilities_ && directCapabilities_->uiSteppingEnabled().value() &&
                     directCapabilities_->accessibilityGranted().value() &&
-                    services_.random.uniform(0.0, 1.0) < kTypingClimbChance && startTypingClimb()) {
+                    services_.random.uniform(0.0, 1.0) < services_.typingClimbChance && startTypingClimb()) {
                     return;  // the climb takes the pet; the rest of the list is dropped
                 }
                 typingComeOver(preserve, forced, typingTrackedRowWindowID_, t);

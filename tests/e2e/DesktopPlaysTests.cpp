@@ -679,6 +679,10 @@ constexpr double kFollowSeconds = 60;
 constexpr double kBesideCaretBodies = 2.0;
 // Nothing happens: the cat keeps its place this long after the pause.
 constexpr double kNothingSeconds = 12;
+// The typing climb: down from the tree, over the widgets to the window top (counted in
+// leaps up, two at least), and the companion's come-over there.
+constexpr double kTypingClimbSeconds = 60;
+constexpr int kTypingClimbLeaps = 2;
 
 // The defaults of the following scenarios: interface stepping on (the plays climb over the
 // window's widgets), the typing companion off (it would take the cat to the keyboard).
@@ -823,6 +827,41 @@ TEST_F(LumaroFollowing, WithThePasswordFieldFocusedNothingHappens) {
     EXPECT_FALSE(moved) << "the cat moved while a password was typed\n" << describe(moved ? &*moved : nullptr);
     ASSERT_TRUE(still) << describe();
     EXPECT_LE((still->bounds.center() - home.bounds.center()).manhattanLength(), kStayedPixels) << describe(&*still);
+}
+
+// With interface stepping on, a streak of keys in the front window brings the cat up the
+// window's widgets to its top instead of to a keyboard on the floor, and once it has landed
+// there the typing companion takes it over where it stands.
+TEST_F(LumaroFollowing, WithSteppingOnATypingStreakClimbsTheWindowAndTheCompanionTakesOverOnTop) {
+    // Every come-over climbs (otherwise half of them do, at random).
+    ScopedEnvironment climbAlways("LUMARO_TYPING_CLIMB", "always");
+    start(followTuning(false, false), switchesOn({kUiSteppingKey, kTypingCompanionKey}));
+    if (IsSkipped() || HasFatalFailure()) return;
+    openWidgets("lineedit");
+    if (HasFatalFailure()) return;
+    const std::size_t mark = logMark();
+    // Keys all along: the companion that takes the cat over stays with it.
+    typeFor(kTypingClimbSeconds);
+    if (HasFatalFailure()) return;
+    // The companion's keys clip, in whichever theme.
+    const std::vector<std::string> keysClips = {"k1", "ka1", "kb1", "kc1"};
+    std::optional<ColourBlob> on;
+    until([&] {
+        if (!logged(mark, "typing: comeOver (from=windowPerched") || !clipAfter(mark, keysClips)) return false;
+        const auto cat = stillPet(1);
+        if (cat && onWindowTop(*cat)) on = cat;
+        return on.has_value();
+    }, kTypingClimbSeconds);
+    ASSERT_TRUE(logged(mark, "typing climb: start")) << "no climb for the streak\n" << describe();
+    const auto clips = clipsAfter(mark);
+    const auto leapsUp = std::count_if(clips.begin(), clips.end(),
+                                       [](const std::string& id) { return id.rfind("jump.up", 0) == 0; });
+    EXPECT_GE(leapsUp, kTypingClimbLeaps) << "the cat did not climb the widgets\n" << describe();
+    ASSERT_TRUE(logged(mark, "typing: comeOver (from=windowPerched"))
+        << "the companion did not take the cat on the window top\n" << describe();
+    EXPECT_TRUE(clipAfter(mark, keysClips)) << "the cat never came to its keys\n" << describe();
+    ASSERT_TRUE(on) << "the cat is not on the window top\n" << window->transcript() << describe();
+    saved("typing-on-top");
 }
 
 }  // namespace
