@@ -679,10 +679,11 @@ constexpr double kFollowSeconds = 60;
 constexpr double kBesideCaretBodies = 2.0;
 // Nothing happens: the cat keeps its place this long after the pause.
 constexpr double kNothingSeconds = 12;
-// The typing climb: down from the tree, over the widgets to the window top (counted in
-// leaps up, two at least), and the companion's come-over there.
+// The typing climb: down from the tree, over the widgets to the window top, and the
+// companion's come-over there. A leap up names its clip once or twice in the log: more names
+// than that are more than one leap.
 constexpr double kTypingClimbSeconds = 60;
-constexpr int kTypingClimbLeaps = 2;
+constexpr int kTypingClimbLeapClips = 3;
 
 // The defaults of the following scenarios: interface stepping on (the plays climb over the
 // window's widgets), the typing companion off (it would take the cat to the keyboard).
@@ -856,7 +857,7 @@ TEST_F(LumaroFollowing, WithSteppingOnATypingStreakClimbsTheWindowAndTheCompanio
     const auto clips = clipsAfter(mark);
     const auto leapsUp = std::count_if(clips.begin(), clips.end(),
                                        [](const std::string& id) { return id.rfind("jump.up", 0) == 0; });
-    EXPECT_GE(leapsUp, kTypingClimbLeaps) << "the cat did not climb the widgets\n" << describe();
+    EXPECT_GE(leapsUp, kTypingClimbLeapClips) << "the cat did not climb the widgets\n" << describe();
     ASSERT_TRUE(logged(mark, "typing: comeOver (from=windowPerched"))
         << "the companion did not take the cat on the window top\n" << describe();
     EXPECT_TRUE(clipAfter(mark, keysClips)) << "the cat never came to its keys\n" << describe();
