@@ -296,20 +296,22 @@ double leadX(QRect bar, double fill, double body) {
     return std::clamp(edge + kLeadBodies * body, static_cast<double>(bar.left()), static_cast<double>(bar.right()));
 }
 
+// The client area of a window with one short bar, ending a little past the cat's home: by the
+// time the cat is down on the floor beside its tree, the filling edge is close by.
+QRect barNearTree(const ColourBlob& home) {
+    constexpr int kWidth = 640;
+    return QRect(std::clamp(home.bounds.center().x() + 120 - kWidth, 10, kScreenWidth - kWidth - 10), 300, kWidth, 80);
+}
+
 // A bar that fills over half a minute: the app sees it rise, the cat comes down to the
 // floor under the bar and keeps up with its filling edge (seen there at fills well apart),
 // paws at it, and celebrates once the bar is full.
 TEST_F(LumaroDesktopPlays, AFillingBarBringsTheCatUnderItsEdgeAndItCelebratesAtTheEnd) {
     start(quietAwakeTuning(), switchesOn({kProgressWatchKey}));
     if (IsSkipped() || HasFatalFailure()) return;
-    // A short bar ending a little past the cat's home: by the time the cat is down on the
-    // floor beside its tree, the edge is close by and moves slowly enough to stand under
-    // and paw at, and the cat follows it along the floor.
-    constexpr int kBarWindowWidth = 640;
-    const QRect client(std::clamp(home.bounds.center().x() + 120 - kBarWindowWidth, 10,
-                                  kScreenWidth - kBarWindowWidth - 10),
-                       300, kBarWindowWidth, 80);
-    PlaysWindow* window = open({QStringLiteral("--test-rect"), rectArgument(client)});
+    // The edge moves slowly enough to stand under and paw at, and the cat follows it along
+    // the floor.
+    PlaysWindow* window = open({QStringLiteral("--test-rect"), rectArgument(barNearTree(home))});
     ASSERT_TRUE(window);
     const std::size_t mark = logMark();
     ASSERT_TRUE(window->command("progressonly " + std::to_string(kFillSeconds), "widgets done")) << window->transcript();
@@ -380,10 +382,9 @@ TEST_F(LumaroDesktopPlays, TwoStillBarsInOneWindowAreNeverWatched) {
 TEST_F(LumaroDesktopPlays, ClosingTheWindowMidWatchSendsTheCatHome) {
     start(quietAwakeTuning(), switchesOn({kProgressWatchKey}));
     if (IsSkipped() || HasFatalFailure()) return;
-    // A slow bar, its edge far from the cat's home: the watch takes the cat well away.
+    // A slow bar: the watch takes the cat down from its tree to the floor under the edge.
     constexpr int kSlowFillSeconds = 90;
-    const QRect client = awayFromHome(1040, 80, 300);
-    PlaysWindow* window = open({QStringLiteral("--test-rect"), rectArgument(client)});
+    PlaysWindow* window = open({QStringLiteral("--test-rect"), rectArgument(barNearTree(home))});
     ASSERT_TRUE(window);
     ASSERT_TRUE(window->command("progressonly " + std::to_string(kSlowFillSeconds), "widgets done"))
         << window->transcript();
