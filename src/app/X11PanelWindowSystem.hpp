@@ -5,9 +5,10 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
-#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "desktop/view/PlaygroundPanelWindowSystem.hpp"
 #include "linux/X11CompositorWatch.hpp"
@@ -20,30 +21,43 @@ public:
     X11PanelWindowSystem(RunLoop& mainLoop, const std::string& displayName = {})
         : window_(displayName), compositor_(mainLoop, displayName) {}
 
-    void applyPanelHints(std::uintptr_t window) override { window_.applyPanelHints(id(window)); }
+    void applyPanelHints(std::uintptr_t window) override {
+        window_.applyPanelHints(id(window));
+        // Asked again once the window is mapped, when the window manager has framed it.
+        frame_ = {id(window), window_.undecoratedFrame(id(window))};
+    }
     void setInputRegion(std::uintptr_t window, std::span<const Rect> rects) override {
         window_.setInputRegion(id(window), rects);
     }
     void setBoundingRegion(std::uintptr_t window, std::span<const Rect> rects) override {
-        // The picture the cut follows went out on the toolkit's own connection: the server
-        // draws it before it cuts the window, or the cut shows unpainted (black) pixels a moment.
-        syncToolkitConnection();
-        window_.setBoundingRegion(id(window), rects);
+        // Asked while a repaint is drawn, before the toolkit sends it: on the toolkit's own
+        // connection the cut goes out with that repaint, never long before it (the pixels it
+        // adds would show the window's cleared, black state meanwhile) nor after it (the
+        // pixels it drops would).
+        if (!X11PanelWindow::sendBoundingRegion(toolkitConnection(), id(window), rects, frameOf(window)))
+            window_.setBoundingRegion(id(window), rects);
     }
-    void clearBoundingRegion(std::uintptr_t window) override { window_.clearBoundingRegion(id(window)); }
+    void clearBoundingRegion(std::uintptr_t window) override {
+        // The same connection as the cuts, so it cannot overtake one still on its way.
+        if (!X11PanelWindow::sendClearBoundingRegion(toolkitConnection(), id(window), frameOf(window)))
+            window_.clearBoundingRegion(id(window));
+    }
     const Published<bool>& compositorRunning() const override { return compositor_.running(); }
 
 private:
     static std::uint32_t id(std::uintptr_t window) { return static_cast<std::uint32_t>(window); }
-    static void syncToolkitConnection() {
+    std::optional<X11PanelWindow::Frame> frameOf(std::uintptr_t window) const {
+        return frame_.first == id(window) ? frame_.second : std::nullopt;
+    }
+    static xcb_connection_t* toolkitConnection() {
         auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-        if (!c) return;
-        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        return x11 ? x11->connection() : nullptr;
     }
 
     X11PanelWindow window_;
     X11CompositorWatch compositor_;
+    // The window manager's undecorated frame around the panel, as last seen.
+    std::pair<std::uint32_t, std::optional<X11PanelWindow::Frame>> frame_;
 };
 
 }  // namespace nappaw

@@ -28,6 +28,18 @@ bool ok(xcb_connection_t* c, xcb_void_cookie_t cookie) {
     return false;
 }
 
+bool hasShape(xcb_connection_t* c) {
+    if (!c || xcb_connection_has_error(c)) return false;
+    const auto* ext = xcb_get_extension_data(c, &xcb_shape_id);
+    return ext && ext->present;
+}
+
+void copyShapeToFrame(xcb_connection_t* c, std::uint32_t window, const std::optional<X11PanelWindow::Frame>& frame) {
+    if (!frame) return;
+    xcb_shape_combine(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_BOUNDING, frame->window,
+                      static_cast<std::int16_t>(frame->offsetX), static_cast<std::int16_t>(frame->offsetY), window);
+}
+
 std::vector<xcb_rectangle_t> toX(std::span<const Rect> rects) {
     constexpr double kMin = -32768, kMax = 32767;
     std::vector<xcb_rectangle_t> out;
@@ -71,6 +83,47 @@ bool X11PanelWindow::setRegion(std::uint8_t kind, std::uint32_t window, std::spa
 
 bool X11PanelWindow::setInputRegion(std::uint32_t window, std::span<const Rect> rects) {
     return setRegion(XCB_SHAPE_SK_INPUT, window, rects);
+}
+
+std::optional<X11PanelWindow::Frame> X11PanelWindow::undecoratedFrame(std::uint32_t window) {
+    if (!available_) return std::nullopt;
+    xcb_connection_t* c = connection_.get();
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    if (!tree) return std::nullopt;
+    const std::uint32_t parent = tree->parent;
+    const std::uint32_t root = tree->root;
+    std::free(tree);
+    if (parent == 0 || parent == root) return std::nullopt;
+    const auto frameCookie = xcb_get_geometry(c, parent);
+    const auto windowCookie = xcb_get_geometry(c, window);
+    auto* frame = xcb_get_geometry_reply(c, frameCookie, nullptr);
+    auto* own = xcb_get_geometry_reply(c, windowCookie, nullptr);
+    std::optional<Frame> found;
+    // Only a frame the window fills: a decorated one keeps its title bar and borders.
+    if (frame && own && frame->width == own->width && frame->height == own->height)
+        found = Frame{parent, own->x, own->y};
+    std::free(frame);
+    std::free(own);
+    return found;
+}
+
+bool X11PanelWindow::sendBoundingRegion(xcb_connection_t* drawing, std::uint32_t window, std::span<const Rect> rects,
+                                        std::optional<Frame> frame) {
+    if (!hasShape(drawing)) return false;
+    const auto xr = toX(rects);
+    xcb_shape_rectangles(drawing, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
+                         static_cast<std::uint32_t>(xr.size()), xr.data());
+    copyShapeToFrame(drawing, window, frame);
+    return true;
+}
+
+bool X11PanelWindow::sendClearBoundingRegion(xcb_connection_t* drawing, std::uint32_t window,
+                                             std::optional<Frame> frame) {
+    if (!hasShape(drawing)) return false;
+    xcb_shape_mask(drawing, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window, 0, 0, XCB_PIXMAP_NONE);
+    copyShapeToFrame(drawing, window, frame);
+    xcb_flush(drawing);
+    return true;
 }
 
 bool X11PanelWindow::setBoundingRegion(std::uint32_t window, std::span<const Rect> rects) {

@@ -46,6 +46,28 @@ public:
     bool setBoundingRegionFromAlpha(std::uint32_t window, const AlphaPlane& plane);
     // Back to the plain rectangle (a compositing manager appeared).
     bool clearBoundingRegion(std::uint32_t window);
+    // The window manager's frame around a window, when it has one without decorations (the
+    // frame is exactly the window's size). A window manager that frames a shaped window
+    // copies the window's shape to its frame only once it hears of a change, and until
+    // then the frame's own (black) background shows where the window has just given up
+    // pixels; the panel cuts that frame itself in the same breath.
+    struct Frame {
+        std::uint32_t window = 0;
+        int offsetX = 0;
+        int offsetY = 0;
+        friend bool operator==(const Frame&, const Frame&) = default;
+    };
+    std::optional<Frame> undecoratedFrame(std::uint32_t window);
+
+    // The same two on the connection that draws the window (a toolkit's), and copied to
+    // `frame` when given, sent and not waited for: they reach the server in order with
+    // that connection's drawing, so a cut sent while a repaint is drawn applies together
+    // with the repaint, with nothing read from the screen in between. False when that
+    // connection lacks the Shape extension.
+    static bool sendBoundingRegion(xcb_connection_t* drawing, std::uint32_t window, std::span<const Rect> rects,
+                                   std::optional<Frame> frame = std::nullopt);
+    static bool sendClearBoundingRegion(xcb_connection_t* drawing, std::uint32_t window,
+                                        std::optional<Frame> frame = std::nullopt);
     std::optional<std::vector<Rect>> inputRegion(std::uint32_t window);
     std::optional<std::vector<Rect>> boundingRegion(std::uint32_t window);
 

@@ -144,9 +144,11 @@ TEST_F(PanelViewTest, StartsPassingEveryClickThroughAndCapturesOnlyTheInteractiv
 TEST_F(PanelViewTest, WithoutACompositorTheWindowIsCutToItsPaintedPixels) {
     system.compositor.set(false);
     auto panel = makePanel();
+    // Nothing shows before the first repaint.
+    ASSERT_TRUE(system.bounding.has_value());
+    EXPECT_EQ(region(*system.bounding), QRegion());
     panel->show();
-    ASSERT_TRUE(until([&] { return system.bounding.has_value(); }));
-    EXPECT_EQ(region(*system.bounding), QRegion(40, 30, 20, 10));
+    ASSERT_TRUE(until([&] { return system.bounding && region(*system.bounding) == QRegion(40, 30, 20, 10); }));
     EXPECT_TRUE(panel->isShapedToPaint());
 
     // A repaint elsewhere follows.
@@ -167,7 +169,7 @@ TEST_F(PanelViewTest, WithoutACompositorTheCutIsTakenFromTheRepaintItself) {
     system.compositor.set(false);
     auto panel = makePanel();
     panel->show();
-    ASSERT_TRUE(until([&] { return system.bounding.has_value(); }));
+    ASSERT_TRUE(until([&] { return system.bounding && !system.bounding->empty(); }));
     view->block = QRect(100, 50, 8, 8);
     view->update();
     QCoreApplication::sendPostedEvents(panel.get(), QEvent::UpdateRequest);
@@ -185,7 +187,7 @@ TEST_F(PanelViewTest, WithoutACompositorHalfCoveredPixelsAreShownOpaqueInTheirOw
     auto panel = makePanel();
     view->colour = QColor(255, 0, 0, 128);
     panel->show();
-    ASSERT_TRUE(until([&] { return system.bounding.has_value(); }));
+    ASSERT_TRUE(until([&] { return system.bounding && !system.bounding->empty(); }));
     const QRgb shown = panel->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied).pixel(45, 35);
     EXPECT_EQ(qAlpha(shown), 255);
     EXPECT_GE(qRed(shown), 250);

@@ -1,15 +1,18 @@
 #include "desktop/view/PlaygroundPanel.hpp"
 
+#include <QBackingStore>
 #include <QCursor>
 #include <QEasingCurve>
 #include <QGraphicsEffect>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QVariantAnimation>
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "desktop/view/PlaygroundContainerView.hpp"
 #include "desktop/view/PlaygroundPanelWindowSystem.hpp"
@@ -27,32 +30,48 @@ Rect toRect(const QRect& r) { return {static_cast<double>(r.x()), static_cast<do
                                     static_cast<double>(r.width()), static_cast<double>(r.height())}; }
 
 // Shows what the panel paints opaque where its window's shape keeps it (no compositing
-// manager blends the half-covered pixels with the desktop): only the part being repainted
-// is read and written.
+// manager blends the half-covered pixels with the desktop), and hands each repaint to the
+// panel while it is drawn, before the toolkit sends it to the screen: the window must be cut
+// to a picture before the picture shows, or the pixels the pet has just left show their new,
+// transparent state (black) until the window below repaints them. Only the part being
+// repainted is drawn, once, into a picture of its own.
 class PanelOpaqueEffect final : public QGraphicsEffect {
 public:
-    explicit PanelOpaqueEffect(QObject* parent) : QGraphicsEffect(parent) {}
+    // `picture` holds `area`'s bounding rectangle; device pixels of `device`.
+    using Repainted =
+        std::function<void(const QPaintDevice* device, const QImage& picture, const QRect& bounds, const QRegion& area)>;
+    PanelOpaqueEffect(QWidget* source, Repainted repainted)
+        : QGraphicsEffect(source), source_(source), repainted_(std::move(repainted)) {}
 
 protected:
     void draw(QPainter* painter) override {
-        QPoint offset;
-        const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
-        if (source.isNull()) return;
-        QRect area(offset, source.size());
-        if (painter->hasClipping())
-            area &= painter->worldTransform().mapRect(painter->clipBoundingRect()).toAlignedRect();
-        if (area.isEmpty()) return;
-        QImage image = source.copy(area.translated(-offset)).toImage().convertToFormat(
-            QImage::Format_ARGB32_Premultiplied);
+        QPaintDevice* device = painter->device();
+        if (!device || !source_) return;
+        const qreal ratio = device->devicePixelRatio() > 0 ? device->devicePixelRatio() : 1;
+        // The toolkit clips this paint to the part being repainted (device pixels).
+        QRegion area = painter->paintEngine() ? painter->paintEngine()->systemClip() : QRegion();
+        if (area.isEmpty()) area = QRegion(sourceBoundingRect(Qt::DeviceCoordinates).toAlignedRect());
+        const QRect bounds = area.boundingRect();
+        if (bounds.isEmpty()) return;
+        QImage picture(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        picture.setDevicePixelRatio(ratio);
+        const QRegion logical = painter->deviceTransform().inverted().map(area);
+        source_->render(&picture, QPoint(), logical, QWidget::DrawChildren);
         // ARGB32 holds alpha in the top byte: byte 3 on this little-endian machine.
-        PaintedRegion::showOpaque(image.bits(), static_cast<std::size_t>(image.bytesPerLine()), image.width(),
-                                  image.height(), Rect(0, 0, image.width(), image.height()), 3);
+        PaintedRegion::showOpaque(picture.bits(), static_cast<std::size_t>(picture.bytesPerLine()), picture.width(),
+                                  picture.height(), Rect(0, 0, picture.width(), picture.height()), 3);
+        if (repainted_) repainted_(device, picture, bounds, area);
         painter->save();
         painter->setWorldTransform(QTransform());
         painter->setCompositionMode(QPainter::CompositionMode_Source);
-        painter->drawImage(area.topLeft(), image);
+        painter->drawImage(QPointF(bounds.topLeft()) / ratio, picture);
         painter->restore();
     }
+
+private:
+    QWidget* source_;
+    Repainted repainted_;
 };
 
 }  // namespace
@@ -177,104 +196,62 @@ void PlaygroundPanel::windowMappedOrMoved() {
 }
 
 bool PlaygroundPanel::event(QEvent* event) {
-    if (event->type() == QEvent::UpdateRequest && shapedToPaint_) {
-        // The repaint is flushed inside: cut the window to it at once, before anything can
-        // change what the widgets would draw (a shape read later from newer state leaves
-        // unpainted, black pixels inside it until the next repaint).
-        const bool handled = QWidget::event(event);
-        if (shapeRefreshQueued_) refreshPaintedShape();
-        return handled;
-    }
     switch (event->type()) {
         case QEvent::Move:
             if (QWidget::isVisible()) windowMappedOrMoved();
             break;
         case QEvent::Hide: hintsAppliedAfterMap_ = false; break;
-        case QEvent::Resize:
-            if (shapedToPaint_) {
-                dirtyPaint_ = QRegion(QWidget::rect());
-                if (!shapeRefreshQueued_) {
-                    shapeRefreshQueued_ = true;
-                    QTimer::singleShot(0, this, [this] { refreshPaintedShape(); });
-                }
-            }
-            break;
         default: break;
     }
     return QWidget::event(event);
 }
 
 bool PlaygroundPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == windowHandle()) {
-        if (event->type() == QEvent::Expose && windowHandle()->isExposed()) windowMappedOrMoved();
-        return false;
-    }
-    if (!shapedToPaint_) return false;
-    if (event->type() == QEvent::ChildAdded) {
-        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) watchPaints(child);
-        return false;
-    }
-    if (event->type() == QEvent::Paint && !renderingShape_) {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget) return false;
-        const QRegion region = static_cast<QPaintEvent*>(event)->region();
-        dirtyPaint_ += region.translated(widget->mapTo(this, QPoint(0, 0)));
-        if (!shapeRefreshQueued_) {
-            // After this paint is done: read what it left.
-            shapeRefreshQueued_ = true;
-            QTimer::singleShot(0, this, [this] { refreshPaintedShape(); });
-        }
-    }
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed())
+        windowMappedOrMoved();
     return false;
-}
-
-void PlaygroundPanel::watchPaints(QWidget* widget) {
-    if (widget != this) widget->installEventFilter(this);
-    for (QObject* child : widget->children())
-        if (auto* w = qobject_cast<QWidget*>(child)) watchPaints(w);
 }
 
 void PlaygroundPanel::setShapedToPaint(bool on) {
     if (on == shapedToPaint_) return;
     shapedToPaint_ = on;
-    container_->setGraphicsEffect(on ? new PanelOpaqueEffect(container_) : nullptr);
+    paintCopy_ = QImage();
+    painted_.reset(0, 0);
     if (!on) {
-        paintCopy_ = QImage();
-        painted_.reset(0, 0);
+        container_->setGraphicsEffect(nullptr);
         appliedBounding_.reset();
         system_.clearBoundingRegion(winId());
         return;
     }
-    watchPaints(this);
-    dirtyPaint_ = QRegion(QWidget::rect());
-    if (!shapeRefreshQueued_) {
-        shapeRefreshQueued_ = true;
-        QTimer::singleShot(0, this, [this] { refreshPaintedShape(); });
-    }
+    container_->setGraphicsEffect(new PanelOpaqueEffect(
+        container_, [this](const QPaintDevice* device, const QImage& picture, const QRect& bounds,
+                           const QRegion& area) { cutToRepaint(device, picture, bounds, area); }));
+    // Nothing shows until the first repaint cuts the window to what it drew.
+    appliedBounding_ = std::vector<Rect>{};
+    system_.setBoundingRegion(winId(), *appliedBounding_);
+    update();
 }
 
-void PlaygroundPanel::refreshPaintedShape() {
-    shapeRefreshQueued_ = false;
-    if (!shapedToPaint_) return;
-    if (paintCopy_.size() != size()) {
-        paintCopy_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+void PlaygroundPanel::cutToRepaint(const QPaintDevice* device, const QImage& picture, const QRect& bounds,
+                                   const QRegion& area) {
+    // Only the window's own picture: not a grab or a render into another one.
+    QBackingStore* store = backingStore();
+    if (!shapedToPaint_ || !store || store->paintDevice() != device) return;
+    const qreal ratio = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1;
+    const QSize pixels(static_cast<int>(std::lround(width() * ratio)), static_cast<int>(std::lround(height() * ratio)));
+    if (paintCopy_.size() != pixels) {
+        paintCopy_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         paintCopy_.fill(Qt::transparent);
-        painted_.reset(width(), height());
-        dirtyPaint_ = QRegion(QWidget::rect());
+        painted_.reset(pixels.width(), pixels.height());
     }
-    const QRect dirty = dirtyPaint_.boundingRect() & QWidget::rect();
-    dirtyPaint_ = QRegion();
-    if (dirty.isEmpty()) return;
     {
-        QPainter clear(&paintCopy_);
-        clear.setCompositionMode(QPainter::CompositionMode_Source);
-        clear.fillRect(dirty, Qt::transparent);
+        QPainter copy(&paintCopy_);
+        copy.setCompositionMode(QPainter::CompositionMode_Source);
+        copy.setClipRegion(area);
+        copy.drawImage(bounds, picture, picture.rect());
     }
-    renderingShape_ = true;
-    render(&paintCopy_, dirty.topLeft(), QRegion(dirty), QWidget::DrawChildren);
-    renderingShape_ = false;
     // ARGB32 holds alpha in the top byte: byte 3 on this little-endian machine.
-    painted_.update(paintCopy_.constBits(), static_cast<std::size_t>(paintCopy_.bytesPerLine()), toRect(dirty), 3);
+    painted_.update(paintCopy_.constBits(), static_cast<std::size_t>(paintCopy_.bytesPerLine()), toRect(bounds), 3);
     std::vector<Rect> rects = painted_.rects();
     if (appliedBounding_ == rects) return;
     system_.setBoundingRegion(winId(), rects);
@@ -284,10 +261,12 @@ void PlaygroundPanel::refreshPaintedShape() {
 std::vector<Rect> PlaygroundPanel::paintedDesktopRects() const {
     if (!QWidget::isVisible()) return {};
     const Rect panel = frame();
-    if (!shapedToPaint_ || paintCopy_.size() != size()) return {panel};
+    if (!shapedToPaint_) return {panel};
+    // The shape is in device pixels, the desktop in points.
+    const double ratio = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1;
     std::vector<Rect> rects = painted_.rects();
-    if (!dirtyPaint_.isEmpty()) rects.push_back(toRect(dirtyPaint_.boundingRect() & QWidget::rect()));
-    for (Rect& r : rects) r = Rect(r.minX() + panel.minX(), r.minY() + panel.minY(), r.width(), r.height());
+    for (Rect& r : rects)
+        r = Rect(panel.minX() + r.minX() / ratio, panel.minY() + r.minY() / ratio, r.width() / ratio, r.height() / ratio);
     return rects;
 }
 

@@ -36,8 +36,8 @@ public:
     const std::vector<Rect>& appliedInputRegion() const { return appliedInput_; }
     const std::optional<std::vector<Rect>>& appliedBoundingRegion() const { return appliedBounding_; }
     bool isShapedToPaint() const { return shapedToPaint_; }
-    // What the panel shows now, desktop points: its painted pixels (and what waits to be
-    // read again) while it is cut to them, else the whole panel while it is visible.
+    // What the panel shows now, desktop points: its painted pixels while it is cut to them,
+    // else the whole panel while it is visible.
     std::vector<Rect> paintedDesktopRects() const;
 
     // ---- PlaygroundPanelPort ----
@@ -64,8 +64,9 @@ private:
     void applyInputRegion(std::vector<Rect> rects, bool force);
     void windowMappedOrMoved();
     void setShapedToPaint(bool on);
-    void watchPaints(QWidget* widget);
-    void refreshPaintedShape();
+    // A repaint of `area` into `device` (its pixels), drawn as `picture` (the area's bounding
+    // rectangle), before the toolkit sends it: the window's own repaints cut the window.
+    void cutToRepaint(const QPaintDevice* device, const QImage& picture, const QRect& bounds, const QRegion& area);
 
     PlaygroundPanelWindowSystem& system_;
     PlaygroundHitProviders providers_;
@@ -78,9 +79,7 @@ private:
     // Cut to the painted pixels while no compositing manager runs.
     Subscription compositorSubscription_;
     bool shapedToPaint_ = false;
-    bool renderingShape_ = false;
-    bool shapeRefreshQueued_ = false;
-    QRegion dirtyPaint_;
+    // What the window shows, device pixels: each repaint is copied in before it is sent.
     QImage paintCopy_;
     PaintedRegion painted_;
     std::optional<std::vector<Rect>> appliedBounding_;
