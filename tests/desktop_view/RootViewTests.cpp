@@ -1,8 +1,12 @@
+#include <QApplication>
 #include <QBuffer>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include "RootViewFixture.hpp"
 #include "characters/PetIdleLife.hpp"
+#include "desktopplay/MacDirectVisualEffectsState.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -239,6 +243,55 @@ TEST_F(RootViewTest, APoseChangeRepaintsThePetAndTheTreeOnlyWhenTheTreeChanged) 
     world->setManuallyHidden(true);
     EXPECT_TRUE(view->repaintedArea().contains(at({moved.midX() - 26, moved.maxY() - 60})))
         << "hiding takes the tree away";
+}
+
+// Records what the toolkit asks a widget to repaint.
+class PaintedRegions final : public QObject {
+public:
+    explicit PaintedRegions(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+// A wave on another window's row, or a control's dip, repaints where it is and where it
+// was each frame, not the whole playground.
+TEST_F(RootViewTest, ADesktopPlayEffectRepaintsOnlyWhereItIsAndWas) {
+    build();
+    render();
+    PaintedRegions regions(view.get());
+    QApplication::processEvents();
+    const QRect row(120, 140, 200, 18);
+    const QPoint far(850, 40);
+    MacDirectTextLineWaveEffect wave{.image = LayerImage::filled(200, 18, {20, 20, 20, 255}),
+                                     .playgroundRect = Rect(row.x(), row.y(), row.width(), row.height()),
+                                     .footX = 200,
+                                     .phase = 0.1,
+                                     .maxSink = 8};
+    for (const double phase : {0.1, 0.3, 0.6}) {
+        regions.painted = QRegion();
+        wave.phase = phase;
+        world->directVisualEffects().setTextLineWave(wave);
+        QApplication::processEvents();
+        EXPECT_TRUE(regions.painted.contains(row)) << phase;
+        EXPECT_FALSE(regions.painted.contains(far)) << phase;
+    }
+    regions.painted = QRegion();
+    const QRect control(400, 300, 120, 32);
+    world->directVisualEffects().setTextLineWave(std::nullopt);
+    world->directVisualEffects().setUiElementDepress(MacDirectUiElementDepressEffect{
+        .playgroundRect = Rect(control.x(), control.y(), control.width(), control.height()),
+        .footX = 450,
+        .phase = 0.2,
+        .maxDepress = 4});
+    QApplication::processEvents();
+    EXPECT_TRUE(regions.painted.contains(row)) << "where the wave was";
+    EXPECT_TRUE(regions.painted.contains(control));
+    EXPECT_FALSE(regions.painted.contains(far));
 }
 
 TEST_F(RootViewTest, TheRestingCatsFramesAndItsTreeAreDrawnOnce) {

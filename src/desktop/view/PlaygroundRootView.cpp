@@ -104,7 +104,7 @@ PlaygroundRootView::PlaygroundRootView(const PlaygroundRootViewServices& service
     webPlayOverlay_->raise();
     // The effects over other applications' controls and rows are drawn under the pet, which
     // stands on them: with the rest of the scene in paintEvent, not by a child on top.
-    subscriptions_.push_back(world_->directVisualEffects().subscribeAny([this] { update(); }));
+    subscriptions_.push_back(world_->directVisualEffects().subscribeAny([this] { repaintDirectEffects(); }));
     refreshSkins();
     if (services_.notifications) {
         auto skinChanged = [this] {
@@ -574,6 +574,14 @@ void PlaygroundRootView::repaintFlowLayer() {
     const QRectF dirty = now.united(flowArea_);
     flowArea_ = now;
     if (!dirty.isEmpty()) requestRepaint(dirty.adjusted(-kBodyMarginPt, -kBodyMarginPt, kBodyMarginPt, kBodyMarginPt).toAlignedRect());
+}
+
+void PlaygroundRootView::repaintDirectEffects() {
+    // Only where the effects were and are: a wave redraws its row each frame, not the screen.
+    const QRectF now = MacDirectPlayOverlayLayer::effectsBounds(world_->directVisualEffects());
+    const QRectF dirty = directEffectsArea_.united(now);
+    directEffectsArea_ = now;
+    if (!dirty.isEmpty()) requestRepaint(dirty.toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 void PlaygroundRootView::requestRepaint(const QRect& rect) {

@@ -198,6 +198,7 @@ private:
     void updateClipHost();
     // The flow clip layer's area changed or its movie showed a new frame.
     void repaintFlowLayer();
+    void repaintDirectEffects();
     void repaintPet();
     // Only the pet's own pixels changed (breath, blink): they and nothing around them.
     void repaintPetBody();
@@ -280,6 +281,7 @@ private:
     QPointer<QWidget> festivalWindow_;  // the window whose moves move the canvas's origin
     class WebPlayOverlayView* webPlayOverlay_ = nullptr;  // a child: owned by this view
     QRectF flowArea_;  // what the flow layer covered at its last repaint
+    QRectF directEffectsArea_;  // what the desktop plays' effects covered at their last repaint
     double clipHostPetSize_ = 0;
     LivingBreathModifier breath_;
     std::optional<bool> blinking_;

@@ -248,6 +248,10 @@ MacDirectPlayOverlayLayer::MacDirectPlayOverlayLayer(std::shared_ptr<const MacDi
 
 MacDirectPlayOverlayLayer::~MacDirectPlayOverlayLayer() = default;
 
+QRectF MacDirectPlayOverlayLayer::effectsBounds(const MacDirectVisualEffectsState& state) {
+    return overlayBounds(state);
+}
+
 void MacDirectPlayOverlayLayer::stateChanged() {
     const QRectF now = overlayBounds(*state_);
     // The old and the new extent together hold every pixel that may differ.

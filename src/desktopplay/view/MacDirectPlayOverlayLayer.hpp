@@ -45,6 +45,10 @@ public:
     static double depressTiltDegrees(double depth, double maxDepress, double footX, const Rect& rect);
     static double dockBounceOffset(double phase, double maxBounce);
 
+    // Everything `paintEffects` may touch for the state as it is now (panel points); empty
+    // when it draws nothing. The old and the new extent together hold every changed pixel.
+    static QRectF effectsBounds(const MacDirectVisualEffectsState& state);
+
     // The area the effects cover now (panel points); empty when nothing is drawn.
     QRectF paintedBounds() const { return painted_; }
 
