@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "desktop/view/PlaygroundPanelWindowSystem.hpp"
 #include "linux/X11CompositorWatch.hpp"
@@ -24,7 +25,10 @@ public:
     void applyPanelHints(std::uintptr_t window) override {
         window_.applyPanelHints(id(window));
         // Asked again once the window is mapped, when the window manager has framed it.
-        frame_ = {id(window), window_.undecoratedFrame(id(window))};
+        const std::uint32_t w = id(window);
+        std::erase_if(frames_, [w](const auto& entry) { return entry.first == w; });
+        if (frames_.size() >= kMostFramedWindows) frames_.erase(frames_.begin());
+        frames_.emplace_back(w, window_.undecoratedFrame(w));
     }
     void setInputRegion(std::uintptr_t window, std::span<const Rect> rects) override {
         window_.setInputRegion(id(window), rects);
@@ -47,7 +51,9 @@ public:
 private:
     static std::uint32_t id(std::uintptr_t window) { return static_cast<std::uint32_t>(window); }
     std::optional<X11PanelWindow::Frame> frameOf(std::uintptr_t window) const {
-        return frame_.first == id(window) ? frame_.second : std::nullopt;
+        for (const auto& [w, frame] : frames_)
+            if (w == id(window)) return frame;
+        return std::nullopt;
     }
     static xcb_connection_t* toolkitConnection() {
         auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -56,8 +62,10 @@ private:
 
     X11PanelWindow window_;
     X11CompositorWatch compositor_;
-    // The window manager's undecorated frame around the panel, as last seen.
-    std::pair<std::uint32_t, std::optional<X11PanelWindow::Frame>> frame_;
+    // The window manager's undecorated frame around each window given hints (the panels and
+    // the Dock-bounce overlay), as last seen; the oldest goes first past a handful.
+    static constexpr std::size_t kMostFramedWindows = 8;
+    std::vector<std::pair<std::uint32_t, std::optional<X11PanelWindow::Frame>>> frames_;
 };
 
 }  // namespace nappaw

@@ -174,6 +174,12 @@ TEST_F(PanelX11, ARepaintIsCutToBeforeItShowsSoTheBlockLeavesNoBlackBehind) {
 TEST_F(PanelX11, AMovingBlockLeavesNoBlackBehindInTheWindowManagersFrame) {
     BlockView* view = showPanel();
     if (HasFailure()) return;
+    // Another window of the app given its hints meanwhile (as the Dock-bounce overlay is).
+    PrivateDesktop::WindowPlan other;
+    other.map = false;
+    const xcb_window_t second = desktop->createWindow(other);
+    ASSERT_TRUE(second);
+    system->applyPanelHints(second);
     constexpr int kFrames = 60;
     QTimer frames;
     int moves = 0;
