@@ -42,17 +42,23 @@ xcb_window_t windowOfProcess(testing::PrivateDesktop& desktop, std::int64_t pid)
     return 0;
 }
 
-bool takesClickAt(testing::PrivateDesktop& desktop, xcb_window_t window, QPoint root) {
+bool takesClickAt(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, QPoint at) {
     if (!window) return false;
-    const xcb_window_t frame = desktop.topLevel(window);
-    xcb_connection_t* c = desktop.connection();
-    auto* at = xcb_translate_coordinates_reply(
-        c, xcb_translate_coordinates(c, desktop.root(), frame, static_cast<std::int16_t>(root.x()),
-                                     static_cast<std::int16_t>(root.y())),
+    xcb_window_t frame = window;
+    for (;;) {
+        auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, frame), nullptr);
+        if (!tree) break;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (parent == root || parent == XCB_NONE) break;
+        frame = parent;
+    }
+    auto* local = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, root, frame, static_cast<std::int16_t>(at.x()), static_cast<std::int16_t>(at.y())),
         nullptr);
-    if (!at) return false;
-    const int x = at->dst_x, y = at->dst_y;
-    std::free(at);
+    if (!local) return false;
+    const int x = local->dst_x, y = local->dst_y;
+    std::free(local);
     auto* rects = xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, frame, XCB_SHAPE_SK_INPUT), nullptr);
     if (!rects) return false;
     bool covered = false;
@@ -61,6 +67,10 @@ bool takesClickAt(testing::PrivateDesktop& desktop, xcb_window_t window, QPoint 
         covered |= x >= r[i].x && y >= r[i].y && x < r[i].x + r[i].width && y < r[i].y + r[i].height;
     std::free(rects);
     return covered;
+}
+
+bool takesClickAt(testing::PrivateDesktop& desktop, xcb_window_t window, QPoint root) {
+    return takesClickAt(desktop.connection(), desktop.root(), window, root);
 }
 
 }  // namespace nappaw::e2e

@@ -25,5 +25,7 @@ xcb_window_t windowOfProcess(testing::PrivateDesktop& desktop, std::int64_t pid)
 // Whether window takes a click at a root point: its frame's input region (where the window
 // manager copies the client's) covers it.
 bool takesClickAt(testing::PrivateDesktop& desktop, xcb_window_t window, QPoint root);
+// The same through any connection to the desktop's server.
+bool takesClickAt(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, QPoint at);
 
 }  // namespace nappaw::e2e

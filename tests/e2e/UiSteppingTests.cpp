@@ -3,10 +3,13 @@
 // edit, a password field, a multi-line text and an image) on one private desktop (Xvfb,
 // openbox, a session bus and the accessibility bus with assistive technologies on), lumaro
 // started there with interface stepping switched on and tuning that makes every idle shift
-// try a nearby hop. The app reads the window's widgets over the accessibility bus, plans a
-// hop and leaps the pet onto them; it then sits on the widget it reached and follows the
-// window. Seen through screenshots (the cat's orange fur against the widgets' rectangles the
-// window reports) and the app's "clip: " lines; every wait is on a condition.
+// try a nearby hop. The window is put beside the pet on its tree, and the pet is lifted by
+// the scruff and let go back onto its spot, which gives it its next idle shift soon (the
+// first one after launch comes only after a long wait). The app reads the window's widgets
+// over the accessibility bus, plans a hop and leaps the pet onto them; it then perches on the
+// row it reached and follows the window. Seen through screenshots (the cat's orange fur
+// against the widgets' rectangles the window reports) and the app's "clip: " lines; every
+// wait is on a condition.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -36,6 +39,7 @@
 #include <xcb/xcb.h>
 
 #include "a11y_atspi_widgets/WidgetsDesktop.hpp"
+#include "e2e/DesktopChecks.hpp"
 #include "e2e/LumaroProcess.hpp"
 #include "e2e/PetPixels.hpp"
 #include "e2e/ResourceCopy.hpp"
@@ -70,13 +74,30 @@ constexpr int kFrameTopPixels = 40;
 constexpr double kSettledSeconds = 1.0;
 // A fall takes the pet at least this far down from the widget it sat on.
 constexpr int kFallenPixels = 60;
-// The pet settled this far from where the window was put beside it: the window follows.
+// The pet settled this far from where the window was put beside it, off the window: the
+// window follows.
 constexpr int kReplaceAfterPixels = 60;
 // No hop this long after the window was put beside the still pet: it is put there anew, the
-// rows another way over the pet (the cat's den or tree may hide the rows from it).
+// rows on the pet's other side (the cat's den or tree may hide the rows from it).
 constexpr double kReplaceAfterSeconds = 25;
-// Half the width of a row's words ("row 12 of the sample text").
-constexpr int kRowsMidPixels = 70;
+// A row's words ("row 12 of the sample text") are about this wide, from the text's left edge;
+// the window is put with them this far to one side of the pet.
+constexpr int kRowWordsPixels = 150;
+constexpr int kWordsBesidePetPixels = 110;
+// The middle of the cat's fur lies at most this far to one side of its feet (its tail).
+constexpr int kTailPixels = 60;
+// The multi-line text's first row lies this far above the pet's feet when the window is put
+// beside it: the rows within a leap are the text's first ones, which a scan reads first (it
+// may run out of time before the last ones).
+constexpr int kFirstRowRisePixels = 150;
+// Where the cat's tree stands (its share of the screen's width from the left): far enough
+// from the edge for the window to fit on either side of the pet.
+constexpr double kTreeNormalizedX = 0.6;
+// How far the pet is lifted by the scruff before it is let go onto its spot again, and in
+// how many moves of the pointer; how often a press that did not take it is tried again.
+constexpr int kLiftPixels = 80;
+constexpr int kLiftSteps = 5;
+constexpr int kLiftAttempts = 3;
 
 // What the app says when a step's picture is not taken for a password text.
 constexpr const char* kNoSliceLine = "step slice: none beside a password text";
@@ -95,7 +116,7 @@ nlohmann::json uiSteppingTuning() {
     tuning["uiHopRestMinSeconds"] = 120.0;
     tuning["uiHopRestMaxSeconds"] = 120.0;
     tuning["uiHopRowWalkChance"] = 0.0;
-    // Short rests between idle shifts: each offers the hop its turn.
+    // Short rests: the idle shift after the pet settles comes at once and offers the hop its turn.
     tuning["dwellJitterMinFactor"] = 0.01;
     tuning["dwellJitterMaxFactor"] = 0.01;
     // Awake throughout: a sleeping cat hops nowhere.
@@ -105,8 +126,8 @@ nlohmann::json uiSteppingTuning() {
     return tuning;
 }
 
-// A hop of a single leap: from the floor onto one of the multi-line text's lowest rows (the
-// nearest surfaces to a pet below the text), where it perches and rests for long.
+// A hop of a single leap: from the pet's spot onto one of the multi-line text's first rows (the
+// only surfaces within a leap of it), where it perches and rests for long.
 nlohmann::json rowPerchTuning() {
     nlohmann::json tuning = uiSteppingTuning();
     tuning["uiHopStopChance"] = 1.0;
@@ -259,6 +280,7 @@ protected:
             a11yBus = std::getenv("AT_SPI_BUS_ADDRESS");
         }
 
+        display_ = display;
         x_ = xcb_connect(display.c_str(), nullptr);
         ASSERT_FALSE(xcb_connection_has_error(x_));
         root_ = xcb_setup_roots_iterator(xcb_get_setup(x_)).data->root;
@@ -275,8 +297,10 @@ protected:
 
         lumaro = std::make_unique<LumaroProcess>(display);
         {
-            std::ofstream(lumaro->home() / "config" / "lumaro" / "standard.json")
-                << R"({"mac.wand.tutorialCompleted.v1": true, "mac.direct.play.uiStepping.enabled.v1": true})";
+            const nlohmann::json standard = {{"mac.wand.tutorialCompleted.v1", true},
+                                             {"mac.direct.play.uiStepping.enabled.v1", true},
+                                             {"mac.furniture.normalizedX.v1", kTreeNormalizedX}};
+            std::ofstream(lumaro->home() / "config" / "lumaro" / "standard.json") << standard.dump();
             ScopedEnvironment resourcesEnv("LUMARO_RESOURCES", resources->dir().string());
             ScopedEnvironment sessionEnv("DBUS_SESSION_BUS_ADDRESS", sessionBus);
             ScopedEnvironment a11yEnv("AT_SPI_BUS_ADDRESS", a11yBus);
@@ -306,6 +330,51 @@ protected:
         const bool owned = reply && reply->owner != XCB_NONE;
         std::free(reply);
         return owned;
+    }
+
+    bool xdotool(const std::string& arguments) {
+        const std::string command = "DISPLAY=" + display_ + " xdotool " + arguments + " >/dev/null 2>&1";
+        return std::system(command.c_str()) == 0;
+    }
+
+    // Picked up by the scruff where it sits and let go a little higher: the pet falls back
+    // onto its spot and settles there anew, so its next idle shift (the hop's turn) comes
+    // after the tuning's short rest, not the long first wait after launch. A press that did
+    // not take the cat (it shifted as the button went down) is let go and tried again.
+    void liftAndLetGo(const ColourBlob& sitting) {
+        ColourBlob from = sitting;
+        for (int attempt = 0; attempt < kLiftAttempts; ++attempt) {
+            if (attempt > 0) {
+                const auto again = stillPet(kActSeconds);
+                ASSERT_TRUE(again) << "the cat never sat still again; " << describe();
+                from = *again;
+            }
+            const QPoint grip(from.bounds.center().x(), from.bounds.top() + from.bounds.height() / 3);
+            ASSERT_TRUE(xdotool("mousemove " + std::to_string(grip.x()) + " " + std::to_string(grip.y())));
+            ASSERT_TRUE(until([&] { return takesClickAt(x_, root_, windowOfPid(lumaro->pid()), grip); }, kActSeconds))
+                << "the panel never took clicks on the cat; " << describe();
+            ASSERT_TRUE(xdotool("mousedown 1"));
+            for (int step = 1; step <= kLiftSteps; ++step)
+                ASSERT_TRUE(xdotool("mousemove " + std::to_string(grip.x()) + " " +
+                                    std::to_string(grip.y() - kLiftPixels * step / kLiftSteps)));
+            // Let go from a hand at rest: the cat takes the speed of the hand's last move, and
+            // a quick one would throw it. Once it hangs still, one more pixel, slowly.
+            const bool lifted = stillPet(kActSeconds, [&](const ColourBlob& c) {
+                return c.bounds.top() <= from.bounds.top() - kLiftPixels / 2;
+            }).has_value();
+            ASSERT_TRUE(xdotool("mousemove " + std::to_string(grip.x()) + " " + std::to_string(grip.y() - kLiftPixels + 1)));
+            ASSERT_TRUE(xdotool("mouseup 1"));
+            if (!lifted) continue;
+            // Back on its spot (or already off on the hop it gave the turn to).
+            const auto back = stillPet(kActSeconds, [&](const ColourBlob& c) {
+                return (std::abs(c.bounds.bottom() - from.bounds.bottom()) <= kStillPixels * 4 &&
+                        std::abs(c.bounds.center().x() - from.bounds.center().x()) <= kStillPixels * 4) ||
+                       widgetUnderFeet(c).has_value();
+            });
+            ASSERT_TRUE(back) << "the cat did not land back on its spot; " << describe();
+            return;
+        }
+        FAIL() << "the cat was never lifted; " << describe();
     }
 
     xcb_window_t windowOfPid(std::int64_t pid) {
@@ -361,6 +430,18 @@ protected:
         return client.topLeft() == topLeft;
     }
 
+    // The helper window's client area as the X server has it now (it may have been moved by
+    // someone other than the window itself).
+    bool readClient() {
+        const xcb_window_t w = windowOfPid(desktop.windowPid());
+        if (!w) return false;
+        auto* at = xcb_translate_coordinates_reply(x_, xcb_translate_coordinates(x_, w, root_, 0, 0), nullptr);
+        if (!at) return false;
+        client.moveTopLeft(QPoint(at->dst_x, at->dst_y));
+        std::free(at);
+        return true;
+    }
+
     // The line edit's caret where the window is now (it blinks: no part of any dip).
     QRect caret() const {
         if (!caretInClient) return {};
@@ -374,8 +455,8 @@ protected:
     }
 
     // The widget the pet's feet stand on: the fur's bottom at a widget's top (a row of the
-    // multi-line text: anywhere inside it), its middle over the widget. Never the password
-    // field: it gives no surface.
+    // multi-line text: anywhere inside it, over its words), its middle over the widget. Never
+    // the password field: it gives no surface.
     // `windowTop`: the window's own top (its title bar, above the client area) counts too:
     // a hop may go on up the widgets onto it.
     std::optional<std::string> widgetUnderFeet(const ColourBlob& cat, bool windowTop = false) const {
@@ -390,7 +471,9 @@ protected:
             const QRect r = inClient.translated(client.topLeft());
             if (midX < r.left() - kFeetPixels || midX > r.right() + kFeetPixels) continue;
             const bool onTop = std::abs(feetY - r.top()) <= kFeetPixels;
-            const bool onRow = name == "text" && feetY >= r.top() - kFeetPixels && feetY <= r.bottom();
+            // A row is as wide as its words; the fur's middle may lie off the feet (the tail).
+            const bool onRow = name == "text" && feetY >= r.top() - kFeetPixels && feetY <= r.bottom() &&
+                               midX >= r.left() - kTailPixels && midX <= r.left() + kRowWordsPixels + kTailPixels;
             if (onTop || onRow) return name;
         }
         return std::nullopt;
@@ -419,14 +502,12 @@ protected:
         placedFor = cat.bounds.center();
         floorFeetY = std::max(floorFeetY, cat.bounds.bottom());
         const QRect text = widgetsInClient.empty() ? QRect() : widgetOnScreen("text").translated(-client.topLeft());
-        // The rows' surfaces are as wide as their words, from the text's left edge: the pet
-        // below their middle, or (a later try, when the cat's den or tree covered them) just
-        // beyond their end or before their start.
-        constexpr int kRowsOverPet[] = {kRowsMidPixels, 2 * kRowsMidPixels + 20, -20};
-        const int over = kRowsOverPet[placements++ % std::size(kRowsOverPet)];
+        // The rows' surfaces are as wide as their words, from the text's left edge: their end
+        // beside the pet, or (a later try, when the cat's den or tree covered them) their start.
+        const int side = placements++ % 2 == 0 ? -(kWordsBesidePetPixels + kRowWordsPixels) : kWordsBesidePetPixels;
         placedTime = std::chrono::steady_clock::now();
-        int left = cat.bounds.center().x() - (text.left() + over);
-        int top = floorFeetY - textGapPixels - text.bottom();
+        int left = cat.bounds.center().x() + side - text.left();
+        int top = cat.bounds.bottom() - kFirstRowRisePixels - text.top();
         left = std::clamp(left, 10, 1920 - client.width() - 10);
         top = std::clamp(top, 40, 1080 - client.height() - 10);
         ASSERT_TRUE(moveWindow(QPoint(left, top))) << "the window did not move to " << left << "," << top;
@@ -435,12 +516,13 @@ protected:
     // The pet leaps onto the widgets and stands still on one of them; that widget. Where the
     // pet settles somewhere else first (an idle shift that found no hop: the cat went on
     // with its day), the window follows it there.
-    // `everyShot` sees every screenshot on the way (lastShot) with the pet found in it;
+    // `everyShot` sees every screenshot on the way (lastShot) with the pet found in it, and
+    // ends the wait when it answers true (the answer is then the widget under the feet, if any);
     // `placed` runs after each time the window was put beside the pet.
     // `settleSeconds`: how long the pet must keep its place on the widget (0: a moment,
     // such as the pause between two leaps; longer: where the hop ended).
-    std::optional<std::string> hopOntoWidgets(double settleSeconds, bool windowTop = false,
-                                              const std::function<void(const ColourBlob&)>& everyShot = {},
+    std::optional<std::string> hopOntoWidgets(double settleSeconds,
+                                              const std::function<bool(const ColourBlob&)>& everyShot = {},
                                               const std::function<void()>& placed = {}) {
         std::optional<std::string> on;
         std::optional<ColourBlob> previous, since;
@@ -449,11 +531,14 @@ protected:
         const bool done = until([&] {
             const auto now = pet();
             if (!now) return false;
-            if (everyShot) everyShot(*now);
+            if (everyShot && everyShot(*now)) {
+                on = widgetUnderFeet(*now);
+                return true;
+            }
             const bool still = previous && sameSpotAndShape(*now, *previous, kStillPixels);
             previous = now;
             if (!still) return false;
-            on = widgetUnderFeet(*now, windowTop);
+            on = widgetUnderFeet(*now);
             if (on) {
                 if (!since || !sameSpotAndShape(*since, *now, kStillPixels)) {
                     since = now;
@@ -465,7 +550,10 @@ protected:
             since.reset();
             const bool waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - placedTime).count() >=
                                 kReplaceAfterSeconds;
-            if ((now->bounds.center() - placedAt).manhattanLength() > kReplaceAfterPixels || waited) {
+            // Settled elsewhere, off the window (a pet over it is on its way across the widgets).
+            const bool wandered = (now->bounds.center() - placedAt).manhattanLength() > kReplaceAfterPixels &&
+                                  !client.contains(now->bounds.center().x(), now->bounds.bottom());
+            if (wandered || waited) {
                 ++replacements;
                 placeWindowBesidePet(*now);
                 placedAt = placedFor;
@@ -478,15 +566,22 @@ protected:
         return on;
     }
 
-    // The window beside the pet, its multi-line text ending well above the pet's feet; the
-    // pet hops onto one of its rows and keeps its place there. False (with a failure) when not.
-    bool perchOnTextRow() {
-        textGapPixels = 60;
+    // The window beside the still pet, and the pet given its turn to hop soon (lifted and let
+    // go). False (with a failure) when not.
+    bool windowBesideThePet() {
         const auto cat = stillPet(kStartSeconds);
         EXPECT_TRUE(cat) << describe();
         if (!cat) return false;
         placeWindowBesidePet(*cat);
         if (::testing::Test::HasFatalFailure()) return false;
+        liftAndLetGo(*cat);
+        return !::testing::Test::HasFatalFailure();
+    }
+
+    // The window beside the pet, its multi-line text ending well above the pet's feet; the
+    // pet hops onto one of its rows and keeps its place there. False (with a failure) when not.
+    bool perchOnTextRow() {
+        if (!windowBesideThePet()) return false;
         const auto on = hopOntoWidgets(kSettledSeconds);
         EXPECT_TRUE(on) << "the pet never stood on a widget; " << describe();
         if (!on) return false;
@@ -542,8 +637,6 @@ protected:
     std::optional<QRect> caretInClient;
     // The lowest the pet's feet were seen (the floor, or its tree's top).
     int floorFeetY = 0;
-    // How far above the pet's feet the multi-line text ends when the window is put beside it.
-    int textGapPixels = 30;
     // Where the pet was when the window was last put beside it; how often it was.
     QPoint placedFor;
     int replacements = 0;
@@ -551,75 +644,63 @@ protected:
     std::chrono::steady_clock::time_point placedTime = std::chrono::steady_clock::now();
     std::optional<ColourBlob> perched;
     QImage lastShot;
+    std::string display_;
     xcb_connection_t* x_ = nullptr;
     xcb_window_t root_ = 0;
 };
 
 // With the widgets window beside the pet, an idle shift plans a nearby hop from the widgets
-// the app read over the accessibility bus: the pet leaps (the leap clips) and ends standing
-// on a widget's top, well above the floor.
+// the app read over the accessibility bus: the pet leaps (the leap clips) from widget to
+// widget, standing on each one's top, well above the floor.
 TEST_F(LumaroUiStepping, ANearbyHopLeapsThePetOntoTheWidgets) {
     start(uiSteppingTuning());
     if (IsSkipped() || HasFatalFailure()) return;
-    const auto cat = stillPet(kStartSeconds);
-    ASSERT_TRUE(cat) << describe();
-    placeWindowBesidePet(*cat);
-    if (HasFatalFailure()) return;
     const std::size_t mark = lumaro->log().size();
+    if (!windowBesideThePet()) return;
 
     const auto on = hopOntoWidgets(0);
     ASSERT_TRUE(on) << "the pet never stood on a widget; " << describe();
     EXPECT_GE(leapClipsAfter(mark), 1) << describe();
+    // The hop goes on (no stop chance): the pet leaps from there and stands on a widget's top
+    // somewhere else.
+    const ColourBlob first = *perched;
+    const auto next = stillPet(kActSeconds, [&](const ColourBlob& c) {
+        return widgetUnderFeet(c) && (std::abs(c.bounds.bottom() - first.bounds.bottom()) > kFeetPixels ||
+                                      std::abs(c.bounds.center().x() - first.bounds.center().x()) > 2 * kFeetPixels);
+    });
+    ASSERT_TRUE(next) << "the pet stood on the " << *on << " and leapt to no other widget; " << describe();
 }
 
-// Perched on the widget it reached, the pet rides along when the window moves: it keeps its
-// place on the widget, moved by the window's own offset.
-TEST_F(LumaroUiStepping, ThePerchedPetRidesAlongWhenTheWindowMoves) {
-    start(uiSteppingTuning());
+// Perched on a row, the pet rides along when xdotool moves the window (it keeps its place on
+// the row, moved by the window's own offset), and falls when the window is minimised.
+TEST_F(LumaroUiStepping, ThePerchedPetRidesAlongWithTheWindowAndFallsWhenItIsMinimised) {
+    start(rowPerchTuning());
     if (IsSkipped() || HasFatalFailure()) return;
-    const auto cat = stillPet(kStartSeconds);
-    ASSERT_TRUE(cat) << describe();
-    placeWindowBesidePet(*cat);
-    if (HasFatalFailure()) return;
-    const auto on = hopOntoWidgets(kSettledSeconds, true);
-    ASSERT_TRUE(on) << "the pet never stood on a widget; " << describe();
+    if (!perchOnTextRow()) return;
 
     const QRect before = perched->bounds;
-    const QPoint moved = client.topLeft() + QPoint(kRideDx, kRideDy);
-    ASSERT_TRUE(moveWindow(moved)) << describe();
-    // Seen once where the window took it: the pet may rest there only briefly before it
-    // goes on with its play (its first rest on a widget is a few seconds).
-    std::optional<ColourBlob> rode;
-    until([&] {
-        const auto c = pet();
-        if (c && std::abs(c->bounds.bottom() - (before.bottom() + kRideDy)) <= kRideSlack &&
-            std::abs(c->bounds.center().x() - (before.center().x() + kRideDx)) <= kRideSlack &&
-            std::abs(c->bounds.height() - before.height()) <= kRideSlack)
-            rode = c;
-        return rode.has_value();
-    }, kActSeconds);
-    ASSERT_TRUE(rode) << "the pet did not ride along with the window (was on " << *on << "); " << describe();
-    EXPECT_TRUE(widgetUnderFeet(*rode, true)) << describe();
-}
-
-// Perched on the widget it reached, the pet falls to the floor when the window is minimised.
-TEST_F(LumaroUiStepping, ThePerchedPetFallsWhenTheWindowIsMinimised) {
-    start(uiSteppingTuning());
-    if (IsSkipped() || HasFatalFailure()) return;
-    const auto cat = stillPet(kStartSeconds);
-    ASSERT_TRUE(cat) << describe();
-    placeWindowBesidePet(*cat);
-    if (HasFatalFailure()) return;
-    const auto on = hopOntoWidgets(kSettledSeconds, true);
-    ASSERT_TRUE(on) << "the pet never stood on a widget; " << describe();
+    const QPoint was = client.topLeft();
+    const xcb_window_t helper = windowOfPid(desktop.windowPid());
+    ASSERT_TRUE(helper) << describe();
+    ASSERT_TRUE(xdotool("windowmove --relative " + std::to_string(helper) + " " + std::to_string(kRideDx) + " " +
+                        std::to_string(kRideDy)))
+        << describe();
+    ASSERT_TRUE(until([&] { return readClient() && client.topLeft() != was; }, kActSeconds))
+        << "the window did not move; " << describe();
+    const QPoint moved = client.topLeft() - was;
+    const auto rode = stillPet(kActSeconds, [&](const ColourBlob& c) {
+        return std::abs(c.bounds.bottom() - (before.bottom() + moved.y())) <= kRideSlack &&
+               std::abs(c.bounds.center().x() - (before.center().x() + moved.x())) <= kRideSlack &&
+               std::abs(c.bounds.height() - before.height()) <= kRideSlack;
+    });
+    ASSERT_TRUE(rode) << "the pet did not ride along with the window moved by " << moved.x() << "," << moved.y()
+                      << "; " << describe();
+    EXPECT_EQ(widgetUnderFeet(*rode), "text") << describe();
+    perched = rode;
 
     ASSERT_TRUE(desktop.command("minimize", "state minimized", static_cast<int>(kActSeconds * 1000)))
         << "the window was not minimised; " << describe();
-    const int sat = perched->bounds.bottom();
-    const auto down = stillPet(kActSeconds, [&](const ColourBlob& c) {
-        return c.bounds.bottom() >= sat + kFallenPixels && !widgetUnderFeet(c, true);
-    });
-    ASSERT_TRUE(down) << "the pet did not fall (was on " << *on << "); " << describe();
+    ASSERT_TRUE(fallen(kActSeconds)) << "the pet did not fall when the window was minimised; " << describe();
 }
 
 // A landing makes the element under the paws dip or wave: for a moment the screen shows the
@@ -664,13 +745,17 @@ void LumaroUiStepping::landingDipsTheElement(bool compositor) {
     };
     takeReference();
     ASSERT_TRUE(reference) << "the screen never settled; " << describe();
+    liftAndLetGo(*cat);
+    if (HasFatalFailure()) return;
     const std::size_t mark = lumaro->log().size();
 
     std::optional<std::string> dipped, blackened;
     UiSteppingDisplacement seen;
+    // Until an element is seen dipping, or the pet has kept its place on a widget for a while
+    // (its landing's dip is over by then).
     const auto on = hopOntoWidgets(
-        0, false, [&](const ColourBlob& now) {
-            if (leapClipsAfter(mark) == 0 || !reference) return;
+        kSettledSeconds, [&](const ColourBlob& now) {
+            if (leapClipsAfter(mark) == 0 || !reference) return false;
             const QRect petBox = now.bounds.adjusted(-kFeetPixels, -kFeetPixels, kFeetPixels, kFeetPixels);
             for (const auto& [name, inClient] : widgetsInClient) {
                 if (name == "password") continue;
@@ -689,10 +774,12 @@ void LumaroUiStepping::landingDipsTheElement(bool compositor) {
                         << "fur in the dipped picture of " << name << "; " << saved();
                 }
             }
+            return dipped.has_value();
         },
         takeReference);
-    ASSERT_TRUE(on) << "the pet never stood on a widget; " << describe();
-    ASSERT_TRUE(dipped) << "no element dipped or waved under the landing pet; " << describe();
+    ASSERT_TRUE(dipped) << (on ? "no element dipped or waved under the pet landing on the " + *on
+                               : std::string("the pet never stood on a widget"))
+                        << "; " << describe();
     EXPECT_GT(seen.shownLower, 0);
 }
 
@@ -700,9 +787,8 @@ void LumaroUiStepping::landingDipsTheElement(bool compositor) {
 TEST_F(LumaroUiStepping, ALandingDipsTheElementDrawnFromAPictureWithoutThePet) { landingDipsTheElement(true); }
 
 // Without one: the panel is cut to what it paints and shows it opaque, and the screen is read
-// where nothing of ours shows. Off for now: during a leap a band of the cut at times shows no
-// picture yet (black) for a frame.
-TEST_F(LumaroUiStepping, DISABLED_WithoutACompositingManagerALandingDipsTheElementToo) {
+// where nothing of ours shows.
+TEST_F(LumaroUiStepping, WithoutACompositingManagerALandingDipsTheElementToo) {
     landingDipsTheElement(false);
 }
 
@@ -750,6 +836,8 @@ TEST_F(LumaroUiStepping, AStepBesideTheFocusedPasswordFieldTakesNoSlice) {
     ASSERT_TRUE(desktop.click(field.x(), field.y())) << describe();
     ASSERT_TRUE(desktop.command("focus password")) << describe();
     const std::size_t mark = lumaro->log().size();
+    liftAndLetGo(*cat);
+    if (HasFatalFailure()) return;
 
     const auto on = hopOntoWidgets(0);
     ASSERT_TRUE(on) << "the pet never stood on a widget; " << describe();
@@ -758,8 +846,9 @@ TEST_F(LumaroUiStepping, AStepBesideTheFocusedPasswordFieldTakesNoSlice) {
 }
 
 // Perched on a row, the pet keeps its place while the text scrolls under it (another row comes
-// to the same place, where the rescans find it), and falls once the rows around its place are
-// gone: one rescan misses the row, and the next drops the pet.
+// to the same place, where the rescans find it), and falls once the rows are gone: one rescan
+// misses the row, and the next drops the pet. Every row goes: a row kept within the perch's
+// search (a few rows above the pet) would be followed there instead.
 TEST_F(LumaroUiStepping, ThePerchedPetFallsWhenItsRowIsGone) {
     start(rowPerchTuning());
     if (IsSkipped() || HasFatalFailure()) return;
@@ -771,7 +860,7 @@ TEST_F(LumaroUiStepping, ThePerchedPetFallsWhenItsRowIsGone) {
     ASSERT_EQ(widgetUnderFeet(*kept), "text") << "the pet left its row when the text scrolled; " << describe();
     perched = kept;
 
-    ASSERT_TRUE(desktop.command("croptext 1", "cropped ", static_cast<int>(kActSeconds * 1000))) << describe();
+    ASSERT_TRUE(desktop.command("croptext 0", "cropped ", static_cast<int>(kActSeconds * 1000))) << describe();
     ASSERT_TRUE(fallen(kActSeconds)) << "the pet did not fall when its row was gone; " << describe();
 }
 
