@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include <xcb/shape.h>
 
@@ -39,6 +42,40 @@ bool compositorRunning(testing::PrivateDesktop& desktop) {
 xcb_window_t windowOfProcess(testing::PrivateDesktop& desktop, std::int64_t pid) {
     for (const xcb_window_t w : desktop.clientList())
         if (desktop.cardinal(w, "_NET_WM_PID") == static_cast<std::uint32_t>(pid)) return w;
+    return 0;
+}
+
+namespace {
+
+xcb_atom_t atomNamed(xcb_connection_t* c, const char* name) {
+    auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+                                        nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    std::free(reply);
+    return atom;
+}
+
+// The 32-bit values of a window's property of this type.
+std::vector<std::uint32_t> property32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+    std::vector<std::uint32_t> values;
+    auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 4096), nullptr);
+    if (!reply) return values;
+    if (reply->format == 32) {
+        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
+}
+
+}  // namespace
+
+xcb_window_t windowOfProcess(xcb_connection_t* c, xcb_window_t root, std::int64_t pid) {
+    const xcb_atom_t wmPid = atomNamed(c, "_NET_WM_PID");
+    for (const std::uint32_t w : property32(c, root, atomNamed(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
+        const auto owner = property32(c, w, wmPid, XCB_ATOM_CARDINAL);
+        if (!owner.empty() && owner.front() == static_cast<std::uint32_t>(pid)) return w;
+    }
     return 0;
 }
 

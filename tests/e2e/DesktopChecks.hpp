@@ -28,4 +28,8 @@ bool takesClickAt(testing::PrivateDesktop& desktop, xcb_window_t window, QPoint 
 // The same through any connection to the desktop's server.
 bool takesClickAt(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, QPoint at);
 
+// The window of that process on a connection of the test's own to a desktop, whose screen
+// has this root.
+xcb_window_t windowOfProcess(xcb_connection_t* c, xcb_window_t root, std::int64_t pid);
+
 }  // namespace nappaw::e2e
