@@ -33,6 +33,7 @@
 #include <nlohmann/json.hpp>
 #include <xcb/xcb.h>
 
+#include "e2e/DesktopChecks.hpp"
 #include "e2e/LumaroProcess.hpp"
 #include "e2e/PetPixels.hpp"
 #include "e2e/PlaysDesktop.hpp"
@@ -417,8 +418,15 @@ TEST_F(LumaroDesktopPlays, ClosingTheWindowMidWatchSendsTheCatHome) {
 constexpr const char* kUiSteppingKey = "mac.direct.play.uiStepping.enabled.v1";
 // A climb or a descent: this many leaps at least (one leap is the ordinary jump).
 constexpr int kStairLeaps = 2;
-// Long enough for many idle shifts (each may start the climb) and the staircase itself.
-constexpr double kClimbSeconds = 120;
+// The idle picker starts these plays by chance at each idle shift (the first 26 s after the
+// start, then one after each act the cat picked instead, a few seconds each): long enough
+// for many shifts.
+constexpr double kPlayStartSeconds = 150;
+// A climb or a descent once started: down from the tree, along the floor, leap by leap.
+constexpr double kClimbSeconds = 60;
+// On a window top the cat leaves at one idle shift in six; at the others it strolls (some
+// seconds), sits or paws: long enough for many shifts.
+constexpr double kLeaveSeconds = 180;
 // The window manager's title bar above the client area is at most this tall.
 constexpr int kFrameTopPixels = 40;
 
@@ -439,74 +447,158 @@ nlohmann::json climbTuning() {
     tuning["uiHopRestMaxSeconds"] = 1.0;
     tuning["uiHopRowWalkChance"] = 0.0;
     tuning["sleepWindowAfterSeconds"] = 1e12;
+    // The step down's hops drop a little farther: from the text's first rows the floor is a
+    // hop away (under load the window's scan may end after a few of them).
+    tuning["uiHopDownMaxRiseBodies"] = 3.0;
     return tuning;
 }
 
-// With a window of widgets standing on the floor away from the cat's tree, its top too high
-// for one leap: the climb takes the cat there leap by leap over the widgets, and from its
-// perch on the top the cat comes down the same way, element by element, to the floor.
-class LumaroClimb : public LumaroDesktopPlays {
+// Where the log's first line starting with `prefix` at or after `from` begins.
+std::optional<std::size_t> lineAt(const std::string& log, const std::string& prefix, std::size_t from) {
+    for (std::size_t at = log.find(prefix, from); at != std::string::npos; at = log.find(prefix, at + 1))
+        if (at == 0 || log[at - 1] == '\n' || log[at - 1] == ' ') return at;
+    return std::nullopt;
+}
+
+// The plays that step over widgets and icons: until the app has started one (or left the
+// window top), the scenarios wait on its log line, which costs less than pictures of the
+// screen; the pictures show what the cat does then.
+class LumaroSteppingPlays : public LumaroDesktopPlays {
+protected:
+    // Where the app's line starting with `prefix` after the log's offset `from` begins, once
+    // it came within `seconds`.
+    std::optional<std::size_t> waitForLog(const std::string& prefix, std::size_t from, double seconds) {
+        std::optional<std::size_t> at;
+        until([&] { return (at = lineAt(lumaro->log(), prefix, from)).has_value(); }, seconds);
+        return at;
+    }
+
+    // A click on the cat at home, the pointer then out of its way: the press sets the cat down
+    // on the floor for a moment, then it goes back up its tree and settles there. Before its
+    // first settle a cat nobody touched may doze off on the tree at an idle shift and sleep
+    // on (no idle shift comes to a sleeping cat); from the settle on, the tuning keeps it awake.
+    void patTheCat() {
+        const QPoint p = home.bounds.center();
+        const QString x = QString::number(p.x()), y = QString::number(p.y());
+        ASSERT_TRUE(desktop.xdotool({QStringLiteral("mousemove"), x, y}));
+        // The app lets clicks through but where the pointer is over the cat.
+        ASSERT_TRUE(until([&] { return takesClickAt(x_, root_, windowOfProcess(x_, root_, lumaro->pid()), p); }, kActSeconds))
+            << "the cat never took a click\n" << describe();
+        ASSERT_TRUE(desktop.xdotool({QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                                     QStringLiteral("0"), QStringLiteral("0")}));
+    }
+
+    // The cat in a new picture; still when its fur shows alike in this picture and the one before.
+    struct Sighting {
+        std::optional<ColourBlob> cat;
+        bool still = false;
+    };
+    Sighting look() {
+        Sighting now{pet()};
+        now.still = now.cat && previous_ && sameSpotAndShape(*now.cat, *previous_, kStillPixels);
+        previous_ = now.cat;
+        return now;
+    }
+    // The cat when it keeps still.
+    std::optional<ColourBlob> stillNow() {
+        Sighting now = look();
+        return now.still ? now.cat : std::nullopt;
+    }
+
+private:
+    std::optional<ColourBlob> previous_;
+};
+
+// Where the window of the climb stands, for the idle picker's ordinary way onto a window
+// (which it may choose instead of the climb) to give up at once: its near edge this far
+// beside the cat at home, farther than the cat walks to sit under a window too high for it
+// and wait to be lifted (a long wait, then the way home); its client area's top this far
+// above the cat's feet on the tree top (and the title bar, about 20 more), higher than one
+// leap from there with a grab at the ledge.
+constexpr int kWindowFromHome = 750;
+constexpr int kWindowTopAboveHome = 260;
+
+// With a window of widgets away from the cat's tree, its top too high for one leap from the
+// floor or the tree: the climb takes the cat there leap by leap over the widgets, and from
+// its perch on the top the cat comes down the same way, element by element, to the floor.
+class LumaroClimb : public LumaroSteppingPlays {
 protected:
     // The climb onto the window's top and, with `stepDown`, the way back down.
     void climb(bool stepDown);
+
+    // Whether the still cat stands on an element of the window: over it, between its top and the floor.
+    bool onAnElement(const ColourBlob& cat) const {
+        const int feet = cat.bounds.bottom();
+        return overWindow(cat) && feet > shown_.top() + 10 && feet < kGroundLine - kOnFloorPixels;
+    }
+    bool overWindow(const ColourBlob& cat) const {
+        return cat.bounds.center().x() >= shown_.left() && cat.bounds.center().x() <= shown_.right();
+    }
+
+    QRect shown_;
 };
 
 void LumaroClimb::climb(bool stepDown) {
     start(climbTuning(), switchesOn({kUiSteppingKey}));
     if (IsSkipped() || HasFatalFailure()) return;
-    // The widgets' lowest element (the multi-line text) ends a little above the floor; the
-    // window stands away from the cat's tree (whose top would be a way up of its own).
-    const QRect client = awayFromHome(640, 430, kGroundLine - 40 - 430);
+    patTheCat();
+    if (HasFatalFailure()) return;
+    // The window just tall enough for all its widgets: the rows of its multi-line text, at its
+    // bottom, are the first steps up from the floor and the last ones down. Its elements lie
+    // all over its width (the picture at the right of a wider window is none), so that
+    // wherever the cat sits on the top one is within a hop down: the buttons and tabs lie
+    // less than the shortest drop below the title bar.
+    constexpr int kWidth = 480, kHeight = 410;
+    const bool homeLeft = home.bounds.center().x() < kScreenWidth / 2;
+    const int windowLeft = homeLeft ? std::min(home.bounds.right() + kWindowFromHome, kScreenWidth - kWidth - 10)
+                                    : std::max(home.bounds.left() - kWindowFromHome - kWidth, 10);
+    const QRect client(windowLeft, home.bounds.bottom() - kWindowTopAboveHome, kWidth, kHeight);
     PlaysWindow* window = open({QStringLiteral("--test-rect"), rectArgument(client)});
     ASSERT_TRUE(window);
     ASSERT_TRUE(window->command("widgets", "widgets done")) << window->transcript();
-    const QRect shown = window->client();
-    const std::size_t mark = logMark();
+    shown_ = window->client();
+
+    const auto started = waitForLog("climb: start", logMark(), kPlayStartSeconds);
+    ASSERT_TRUE(started) << "the climb never started\n" << window->transcript() << describe();
 
     // Up: standing on the window's top (its frame) after at least two leaps, seen on an
     // element between the floor and the top on the way.
     bool between = false;
-    std::optional<ColourBlob> previous, onTop;
+    std::optional<ColourBlob> onTop;
     until([&] {
-        const auto cat = pet();
-        const bool still = cat && previous && sameSpotAndShape(*cat, *previous, kStillPixels);
-        previous = cat;
-        if (!still) return false;
+        const auto cat = stillNow();
+        if (!cat) return false;
+        if (onAnElement(*cat)) between = true;
         const int feet = cat->bounds.bottom();
-        const bool overWindow = cat->bounds.center().x() >= shown.left() && cat->bounds.center().x() <= shown.right();
-        if (overWindow && feet > shown.top() + 10 && feet < kGroundLine - kOnFloorPixels) between = true;
-        if (overWindow && feet <= shown.top() + 4 && feet >= shown.top() - kFrameTopPixels - 20) onTop = cat;
+        if (overWindow(*cat) && feet <= shown_.top() + 4 && feet >= shown_.top() - kFrameTopPixels - 20) onTop = cat;
         return onTop.has_value();
     }, kClimbSeconds);
     ASSERT_TRUE(onTop) << "the cat never stood on the window's top\n" << window->transcript() << describe();
     saved("on-top");
-    EXPECT_TRUE(logged(mark, "climb: start")) << describe(&*onTop);
-    const auto upClips = clipsAfter(mark);
+    const auto upClips = clipsAfter(*started);
     EXPECT_GE(std::count_if(upClips.begin(), upClips.end(), isLeapClip), kStairLeaps)
         << "one leap, not a climb\n" << describe(&*onTop);
     EXPECT_TRUE(between) << "never seen on an element on the way up\n" << describe(&*onTop);
 
     if (!stepDown) return;
 
-    // Down: on the floor again after at least two leaps, seen on an element on the way.
-    const std::size_t downMark = logMark();
+    // Down: the cat leaves the top over the widgets (not by the ordinary jump), is seen on an
+    // element on the way and stands on the floor again after at least two leaps.
+    const auto left = waitForLog("step down: ", logMark(), kLeaveSeconds);
+    ASSERT_TRUE(left) << "the cat never stepped down from the window's top\n" << describe();
+    ASSERT_TRUE(lineAt(lumaro->log(), "step down: start", *left) == left)
+        << "the step down found no way over the widgets\n" << describe();
     between = false;
-    previous.reset();
     std::optional<ColourBlob> down;
     until([&] {
-        const auto cat = pet();
-        const bool still = cat && previous && sameSpotAndShape(*cat, *previous, kStillPixels);
-        previous = cat;
-        if (!still) return false;
-        const int feet = cat->bounds.bottom();
-        const bool overWindow = cat->bounds.center().x() >= shown.left() && cat->bounds.center().x() <= shown.right();
-        if (overWindow && feet > shown.top() + 10 && feet < kGroundLine - kOnFloorPixels) between = true;
+        const auto cat = stillNow();
+        if (!cat) return false;
+        if (onAnElement(*cat)) between = true;
         if (onFloor(*cat)) down = cat;
         return down.has_value();
     }, kClimbSeconds);
     ASSERT_TRUE(down) << "the cat never came down to the floor\n" << describe();
-    EXPECT_TRUE(logged(downMark, "step down: start")) << describe(&*down);
-    const auto downClips = clipsAfter(downMark);
+    const auto downClips = clipsAfter(*left);
     EXPECT_GE(std::count_if(downClips.begin(), downClips.end(), isLeapClip), kStairLeaps)
         << "one jump down, not a descent\n" << describe(&*down);
     EXPECT_TRUE(between) << "never seen on an element on the way down\n" << describe(&*down);
@@ -520,22 +612,18 @@ TEST_F(LumaroClimb, FromTheWindowTopTheCatStepsDownElementByElement) { climb(tru
 
 constexpr const char* kDesktopIconPlayKey = "mac.direct.play.desktopIconPlay.enabled.v1";
 constexpr int kIconSide = 64;
-// A staircase of icons: each this far right of and above the one before.
+// A staircase of icons: each this far beside and above the one before.
 constexpr int kIconStepX = 110;
 constexpr int kIconStepY = 90;
 // The lowest icon's bottom this far above the ground line.
 constexpr int kIconLift = 16;
 constexpr int kIconCount = 4;
+// The lowest icon this far beside the cat at home, clear of its tree.
+constexpr int kIconsFromHome = 200;
 // Standing on an icon: the fur's lowest row this close to the icon's top.
 constexpr int kOnIconPixels = 16;
-// Long enough for many idle shifts (each may start the icon play) and the play itself.
-constexpr double kIconPlaySeconds = 120;
-
-// Idle shifts every moment; awake.
-nlohmann::json iconTuning() {
-    nlohmann::json tuning = climbTuning();
-    return tuning;
-}
+// The icon play once started: down from the tree, a short walk, the icons, and down again.
+constexpr double kIconPlaySeconds = 60;
 
 // The icons' top-left corners: a staircase whose lowest icon's left edge is at `low`,
 // rising toward `direction` (+1 right, −1 left).
@@ -552,7 +640,7 @@ QString iconsArgument(const std::vector<QPoint>& spots) {
     return pairs.join(QLatin1Char(';'));
 }
 
-// The icon the still cat stands on, if any (its index).
+// The icon the cat stands on, if any (its index).
 std::optional<int> iconUnderFeet(const ColourBlob& cat, const std::vector<QRect>& icons) {
     for (std::size_t i = 0; i < icons.size(); ++i) {
         const QRect& r = icons[i];
@@ -563,14 +651,14 @@ std::optional<int> iconUnderFeet(const ColourBlob& cat, const std::vector<QRect>
     return std::nullopt;
 }
 
-class LumaroDesktopIcons : public LumaroDesktopPlays {
+class LumaroDesktopIcons : public LumaroSteppingPlays {
 protected:
     // The desktop (a desktop-type helper window over the whole screen) with its icons as a
-    // staircase that starts at the screen's side away from the cat and rises toward the
-    // middle; false when it did not come.
+    // staircase that starts beside the cat's tree and rises toward the middle of the screen
+    // (a short walk from home to the first leap); false when it did not come.
     bool openDesktop() {
-        rising = home.bounds.center().x() < kScreenWidth / 2 ? -1 : 1;
-        const int low = rising < 0 ? kScreenWidth - 200 - kIconSide : 200;
+        const int rising = home.bounds.center().x() < kScreenWidth / 2 ? 1 : -1;
+        const int low = rising < 0 ? home.bounds.left() - kIconsFromHome - kIconSide : home.bounds.right() + kIconsFromHome;
         desktopWindow = open({QStringLiteral("--test-desktop"), QStringLiteral("--test-colour"), QStringLiteral("405060"),
                               QStringLiteral("--test-icons"), iconsArgument(iconStairs(low, rising))});
         if (!desktopWindow || !desktopWindow->waitForLine("widgets done", 10000)) return false;
@@ -584,38 +672,33 @@ protected:
 
     PlaysWindow* desktopWindow = nullptr;
     std::vector<QRect> icons;
-    int rising = 1;
 };
 
 // With accessible icons on the desktop, the icon play takes the cat up the icons (seen
 // standing on at least two of them, never more than four) and back down to the floor.
-// Off: 2 of 3 runs green; the third saw no idle shift for the rest of the 120 s after a prop
-// visit, so the icon play (drawn only by an idle shift) never had its chance.
-TEST_F(LumaroDesktopIcons, DISABLED_TheCatClimbsTheDesktopIconsAndComesDown) {
-    start(iconTuning(), switchesOn({kDesktopIconPlayKey}));
+TEST_F(LumaroDesktopIcons, TheCatClimbsTheDesktopIconsAndComesDown) {
+    start(climbTuning(), switchesOn({kDesktopIconPlayKey}));
     if (IsSkipped() || HasFatalFailure()) return;
+    patTheCat();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(openDesktop()) << (desktopWindow ? desktopWindow->transcript() : desktop.failure());
-    const std::size_t mark = logMark();
+    const auto started = waitForLog("icon stepping: start", logMark(), kPlayStartSeconds);
+    ASSERT_TRUE(started) << "the icon play never started\n" << describe();
 
     std::set<int> stoodOn;
-    std::optional<ColourBlob> previous, down;
-    bool lookedAround = false;
+    std::optional<std::size_t> ended;
+    std::optional<ColourBlob> down;
     until([&] {
         const auto cat = pet();
-        // The play's look around at the top of its path: where that is, for the record.
-        if (!lookedAround && clipAfter(mark, {"act.lookaround", "lookaround"})) {
-            lookedAround = true;
-            saved("look-around");
-        }
-        const bool still = cat && previous && sameSpotAndShape(*cat, *previous, kStillPixels);
-        previous = cat;
         if (!cat) return false;
         // The pause on an icon is half a second: a sighting there is enough.
         if (const auto i = iconUnderFeet(*cat, icons)) {
             if (stoodOn.empty()) saved("on-icon");
             stoodOn.insert(*i);
         }
-        if (!stoodOn.empty() && still && onFloor(*cat)) down = cat;
+        // The play's end comes on its last icon or on the floor; then the cat is seen there.
+        if (!ended) ended = lineAt(lumaro->log(), "icon stepping: end", *started);
+        if (ended && !stoodOn.empty() && onFloor(*cat)) down = cat;
         return down.has_value();
     }, kIconPlaySeconds);
     ASSERT_GE(stoodOn.size(), 2u) << "the cat did not climb the icons\n" << desktopWindow->transcript() << describe();
@@ -623,38 +706,39 @@ TEST_F(LumaroDesktopIcons, DISABLED_TheCatClimbsTheDesktopIconsAndComesDown) {
     EXPECT_TRUE(down) << "the cat did not come down from the icons\n" << describe();
 }
 
-// With a window of widgets whose top is within reach of the highest icon, the cat goes on
-// from the icons onto the window without touching the floor in between. The window opens
-// once the icon play has started: before, the idle picker's window leap and climb (asked
-// ahead of the icon play) would take the cat onto it straight from the floor.
-// Off: 2 of 3 runs green; the third never started the icon play (the cat curled on its tree
-// and no idle shift came in 120 s).
-TEST_F(LumaroDesktopIcons, DISABLED_FromTheIconsTheCatBridgesToAWindowTop) {
-    start(iconTuning(), switchesOn({kDesktopIconPlayKey, kUiSteppingKey}));
+// With a window of widgets above the highest icon, its lowest text rows a hop above the cat
+// standing there, the cat goes on from the icons onto the window's top without touching the
+// floor in between. The window opens once the icon play has started: before, the idle
+// picker's window leap and climb (asked ahead of the icon play) would take the cat onto it
+// straight from the floor.
+TEST_F(LumaroDesktopIcons, FromTheIconsTheCatBridgesToAWindowTop) {
+    start(climbTuning(), switchesOn({kDesktopIconPlayKey, kUiSteppingKey}));
     if (IsSkipped() || HasFatalFailure()) return;
+    patTheCat();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(openDesktop()) << (desktopWindow ? desktopWindow->transcript() : desktop.failure());
-    const std::size_t mark = logMark();
-    ASSERT_TRUE(until([&] { return logged(mark, "icon stepping: start"); }, kIconPlaySeconds))
-        << "the icon play never started\n" << describe();
-    // The window beyond the highest icon, its top a little above that icon's top.
+    const auto started = waitForLog("icon stepping: start", logMark(), kPlayStartSeconds);
+    ASSERT_TRUE(started) << "the icon play never started\n" << describe();
+    // The cat's feet on the highest icon are at its top; the window's bottom a little higher,
+    // the cat under the window's left part, where its text rows, fields and button are: the
+    // first hop from the icon is a short one onto a text row.
     const QRect top = icons.back();
-    constexpr int kWidth = 480, kGap = 40;
-    const int left = rising > 0 ? top.right() + kGap : top.left() - kGap - kWidth;
-    const QRect client(left, top.top() - 60, kWidth, 300);
+    constexpr int kWidth = 480, kHeight = 300, kAboveFeet = 30, kLeftOfCat = 80;
+    const QRect client(top.center().x() - kLeftOfCat, top.top() - kAboveFeet - kHeight, kWidth, kHeight);
     PlaysWindow* window = open({QStringLiteral("--test-rect"), rectArgument(client)});
     ASSERT_TRUE(window);
     ASSERT_TRUE(window->command("widgets", "widgets done")) << window->transcript();
     const QRect shown = window->client();
 
     std::optional<int> lastIcon;
-    std::optional<ColourBlob> previous, bridged;
+    std::optional<ColourBlob> bridged;
     until([&] {
-        const auto cat = pet();
-        const bool still = cat && previous && sameSpotAndShape(*cat, *previous, kStillPixels);
-        previous = cat;
-        if (!cat || !still) return false;
+        const auto [cat, still] = look();
+        if (!cat) return false;
+        // The pause on an icon is half a second: a sighting there is enough.
         if (const auto i = iconUnderFeet(*cat, icons)) lastIcon = i;
-        if (onFloor(*cat)) lastIcon.reset();
+        if (still && onFloor(*cat)) lastIcon.reset();
+        if (!still) return false;
         const bool overWindow = cat->bounds.center().x() >= shown.left() && cat->bounds.center().x() <= shown.right();
         if (lastIcon && overWindow && cat->bounds.bottom() <= shown.top() + 4 &&
             cat->bounds.bottom() >= shown.top() - kFrameTopPixels - 20)
@@ -663,6 +747,8 @@ TEST_F(LumaroDesktopIcons, DISABLED_FromTheIconsTheCatBridgesToAWindowTop) {
     }, kIconPlaySeconds);
     ASSERT_TRUE(bridged) << "the cat never went from the icons onto the window\n" << window->transcript() << describe();
     saved("bridged");
+    EXPECT_EQ(lastIcon, kIconCount - 1) << "the bridge starts on the highest icon\n" << describe(&*bridged);
+    EXPECT_TRUE(logged(*started, "bridge: took over")) << describe(&*bridged);
 }
 
 // MARK: - Following the user: the window in use, the caret
