@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# The real lumaro sitting on a private desktop (Xvfb, openbox, xcompmgr), wand tutorial
-# marked seen: CPU % of one core, wake-ups per second (voluntary context switches of all
+# The real lumaro sitting on a private desktop (Xvfb, openbox, xcompmgr, a panel's tray on
+# the session bus, so the tray menu waits in the tray as on a desktop with a panel), wand
+# tutorial and welcome marked seen, no festival season from the date (the figures do not
+# depend on the day they are taken): CPU % of one core, wake-ups per second (voluntary context switches of all
 # its threads) and resident memory over 60 s of a sitting cat, then over 60 s with the
 # screen saver on (nothing moves on screen), and the time from start to the first painted
 # cat with a warm cache. Run by hand, not in CI:
 #
 #   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
-#   cmake --build build/release --target lumaro lumaro_art_bundle lumaro_resources lumaro_screen_probe
+#   cmake --build build/release --target lumaro lumaro_art_bundle lumaro_resources lumaro_screen_probe \
+#     lumaro_test_tray_host
 #   bench/app_idle.sh build/release [seconds per phase, default 60]
 #
 # APP_IDLE_KEEP=<dir> keeps the app's log there (each line after the uptime it came at),
 # with each phase's wake-ups per thread (tid, count, name) and a per-second trace
 # (uptime, CPU ticks, wake-ups), to find which thread wakes and when.
+#
+# LUMARO_FESTIVAL_CALENDAR=on measures the desktop with the season of today's date instead.
 #
 # The load average is printed with the figures: on a busy machine every wake-up costs more.
 #
@@ -24,10 +29,11 @@ build=${1:-build/release}
 phase=${2:-60}
 lumaro="$build/bin/lumaro"
 probe="$build/bin/lumaro_screen_probe"
-for tool in "$lumaro" "$probe"; do
+tray="$build/bin/lumaro_test_tray_host"
+for tool in "$lumaro" "$probe" "$tray"; do
   [ -x "$tool" ] || { echo "app_idle: $tool is missing; build it first (see the top of this script)" >&2; exit 2; }
 done
-for program in Xvfb openbox xcompmgr xset; do
+for program in Xvfb openbox xcompmgr xset dbus-daemon; do
   command -v "$program" >/dev/null || { echo "app_idle: $program is not installed (scripts/setup)" >&2; exit 2; }
 done
 
@@ -56,22 +62,26 @@ openbox --sm-disable >/dev/null 2>&1 &
 pids+=($!)
 xcompmgr >/dev/null 2>&1 &
 pids+=($!)
-# A desktop session has its bus; without one the toolkit spends its start asking for one.
-if command -v dbus-daemon >/dev/null; then
-  bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
-  export DBUS_SESSION_BUS_ADDRESS=$(echo "$bus" | sed -n 1p)
-  pids+=("$(echo "$bus" | sed -n 2p)")
-fi
+# A desktop session has its bus (without one the toolkit spends its start asking for one)
+# and, on it, the panel's tray.
+bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+export DBUS_SESSION_BUS_ADDRESS=$(echo "$bus" | sed -n 1p)
+pids+=("$(echo "$bus" | sed -n 2p)")
+coproc tray_host { exec "$tray" --address "$DBUS_SESSION_BUS_ADDRESS"; }
+pids+=("$tray_host_PID")
+read -r -t 10 tray_state <&"${tray_host[0]}" || true
+[ "${tray_state:-}" = ready ] || { echo "app_idle: the tray host did not start (${tray_state:-no answer})" >&2; exit 2; }
 sleep 1
 
 mkdir -p "$home/config/lumaro" "$home/data" "$home/cache" "$home/runtime"
 chmod 700 "$home/runtime"
-echo '{"mac.wand.tutorialCompleted.v1": true}' > "$home/config/lumaro/standard.json"
+echo '{"mac.wand.tutorialCompleted.v1": true, "lumaro.mac.onboardingCompleted.v1": true}' \
+  > "$home/config/lumaro/standard.json"
 # Each log line with the uptime it came at, to line up with the per-second trace.
 stamp_lines() { while IFS= read -r line; do printf '%s %s\n' "$(cut -d' ' -f1 /proc/uptime)" "$line"; done; }
 run_lumaro() {
   HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
-    XDG_RUNTIME_DIR="$home/runtime" "$lumaro" > >(stamp_lines >>"$home/lumaro.log") 2>&1 &
+    XDG_RUNTIME_DIR="$home/runtime" LUMARO_FESTIVAL_CALENDAR="${LUMARO_FESTIVAL_CALENDAR:-off}" "$lumaro" > >(stamp_lines >>"$home/lumaro.log") 2>&1 &
   app=$!
 }
 
