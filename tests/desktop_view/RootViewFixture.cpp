@@ -103,6 +103,7 @@ void RootViewTest::build(QSize canvas) {
                                      .notifications = &notifications,
                                      .skins = skins.get()};
     world = PlaygroundWorld::make(services, {.presence = &presence, .idleMonitor = idleMonitor.get()});
+    if (propImage) world->macPropImage = propImage;
     view = std::make_unique<PlaygroundRootView>(PlaygroundRootViewServices{.world = world,
                                                                            .runLoop = loop,
                                                                            .skins = *skins,

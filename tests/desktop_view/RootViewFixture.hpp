@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -106,6 +107,8 @@ protected:
     std::optional<Diz77TypingPropsImage> typingPropsImage;
     // The movies the root view's flow clip layer plays; none: no flow layer.
     MovieService* flowMovies = nullptr;
+    // The app's answer whether a prop's picture loads; none: the tree is the placeholder.
+    std::function<bool(std::string_view, const std::optional<std::string>&)> propImage;
     std::shared_ptr<PlaygroundWorld> world;
     std::unique_ptr<PlaygroundRootView> view;
 };

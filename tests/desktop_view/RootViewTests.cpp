@@ -294,6 +294,72 @@ TEST_F(RootViewTest, ADesktopPlayEffectRepaintsOnlyWhereItIsAndWas) {
     EXPECT_FALSE(regions.painted.contains(far));
 }
 
+// The tree drawn from its pictures: green without the ball, and the ball's own picture,
+// which covers the whole tree, holding only a red ball at its place of rest.
+TEST_F(RootViewTest, ASwingingBallRepaintsWhereItSwingsAndIsDrawnWhereItHangs) {
+    QImage noBall(494, 640, QImage::Format_ARGB32);
+    noBall.fill(Qt::transparent);
+    {
+        QPainter p(&noBall);
+        p.fillRect(QRect(20, 20, 454, 600), kCutoutGreen);
+    }
+    const QColor red(220, 30, 30);
+    QImage ball(494, 640, QImage::Format_ARGB32);
+    ball.fill(Qt::transparent);
+    {
+        QPainter p(&ball);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(red);
+        p.drawEllipse(QPointF(0.459 * 494, 0.344 * 640), 18, 18);
+    }
+    art.add("MacPropTree1", noBall);
+    art.add("MacPropTree1NoBall", noBall);
+    art.add("MacPropTree1Ball", ball);
+    propImage = [](std::string_view, const std::optional<std::string>&) { return true; };
+    build();
+    const Rect tree = world->catTreeRect();
+    const Point rest{tree.minX() + 0.459 * tree.width(), tree.minY() + 0.344 * tree.height()};
+    ASSERT_TRUE(near(render().pixelColor(at(rest)), red)) << "the ball hangs at its place of rest";
+
+    view->clearRepaintedArea();
+    world->kickTreeBall(2.0);
+    bool swung = false;
+    for (int i = 0; i < 60; ++i) {
+        loop.advance(1.0 / 60);
+        swung = swung || std::abs(world->treeBallAngleDegrees().value()) > 5;
+        render();
+    }
+    ASSERT_TRUE(swung);
+    const QRect area = view->repaintedArea();
+    EXPECT_TRUE(area.contains(at(rest)));
+    EXPECT_FALSE(area.contains(at({tree.midX() - 26, tree.maxY() - 60}))) << "the ball's room, not the tree's foot";
+    EXPECT_LT(area.bottom(), tree.minY() + 0.5 * tree.height()) << "the pet above and the ball, nothing lower";
+}
+
+// A skin whose clips reach far (a long leap) while none plays: the pet drawn live on the
+// floor repaints its own square each frame, not the room every clip could take.
+TEST_F(RootViewTest, ALivePetRepaintsItsOwnSquareNotTheWholeClipCanvas) {
+    const double petSize = params.value("petSizePt");
+    manifest.sitHeight = petSize * manifest.sitDisplayRatio;  // one clip pixel per point
+    Diz77ClipInfo& leap = manifest.clipsByID["leap"];
+    leap.size = Size{1200, 900};
+    leap.anchorX = 600;
+    leap.footY = 860;
+    leap.scale = 1;
+    build();
+    world->setActivity(PlaygroundActivity::Kind::groundPaused);
+    ASSERT_TRUE(view->isFrameTicking()) << "a pet on the floor is drawn every frame";
+    render();
+    for (int i = 0; i < 30; ++i) {
+        loop.advance(1.0 / 60);
+        const QRect dirty = view->lastRepaintRect();
+        EXPECT_LE(dirty.width(), 2.2 * petSize) << i;
+        EXPECT_LE(dirty.height(), 2.2 * petSize) << i;
+        render();
+    }
+}
+
 TEST_F(RootViewTest, TheRestingCatsFramesAndItsTreeAreDrawnOnce) {
     QImage cutout(368, 680, QImage::Format_ARGB32);
     cutout.fill(Qt::transparent);

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "clips/view/ArtImageLibrary.hpp"
+#include "clips/view/BandedImageDraw.hpp"
 
 namespace nappaw {
 
@@ -172,7 +173,7 @@ void Diz77ArtCharacter::paint(QPainter& painter, const PetViewEnvironment& env) 
     // Framed to the placement's height with free width; the overlay shares that frame.
     auto drawFramed = [&](const QImage& image) {
         const double w = h * image.width() / std::max(1, image.height());
-        painter.drawImage(QRectF(-w / 2, -h, w, h), skinpaint::withSaturation(image, saturation));
+        drawImageBanded(painter, QRectF(-w / 2, -h, w, h), skinpaint::withSaturation(image, saturation));
     };
     if (base != nullptr) drawFramed(*base);
     if (blink != nullptr) drawFramed(*blink);

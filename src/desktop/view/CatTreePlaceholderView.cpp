@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include "clips/view/ArtImageLibrary.hpp"
+#include "clips/view/BandedImageDraw.hpp"
 #include "desktop/SquishPalette.hpp"
 #include "desktop/view/ScaledArtCache.hpp"
 #include "props/MacFurnitureLayout.hpp"
@@ -107,7 +108,7 @@ void CatTreePlaceholderView::paint(QPainter& p, const QRectF& frame, const ArtIm
         if (scaled) {
             scaled->draw(p, target, image);
         } else {
-            p.drawImage(target, image);
+            drawImageBanded(p, target, image);
         }
     };
     p.save();

@@ -5,12 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "clips/view/BandedImageDraw.hpp"
+
 namespace nappaw {
 
-namespace {
-
-// The smallest rectangle of pixels with any coverage; empty when all are transparent.
-QRect drawnPixels(const QImage& image) {
+QRect drawnPixelsOf(const QImage& image) {
     int top = image.height(), bottom = -1, left = image.width(), right = -1;
     for (int y = 0; y < image.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
@@ -25,6 +24,8 @@ QRect drawnPixels(const QImage& image) {
     if (bottom < 0) return {};
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
+
+namespace {
 
 // `t` split into its whole-pixel translation and the rest.
 QPoint wholePixels(const QTransform& t) {
@@ -47,7 +48,7 @@ PetFrame draw(const QTransform& placement, const QRectF& area, const PetFrameCac
         p.setTransform(placement * QTransform::fromTranslate(-pixels.x(), -pixels.y()));
         render(p);
     }
-    const QRect drawn = drawnPixels(canvas);
+    const QRect drawn = drawnPixelsOf(canvas);
     if (drawn.isEmpty()) return {};
     bool invertible = false;
     const QTransform back = placement.inverted(&invertible);
@@ -98,7 +99,7 @@ const PetFrame& PetFrameCache::paint(QPainter& painter, const PetFrameKey& key, 
     // On whole pixels under a plain translation: a copy, unfiltered.
     if (painter.deviceTransform().type() <= QTransform::TxTranslate)
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(fromDevice.mapRect(pixels), f.image);
+    drawImageBanded(painter, fromDevice.mapRect(pixels), f.image);
     painter.restore();
     return f;
 }

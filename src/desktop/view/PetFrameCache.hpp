@@ -47,6 +47,10 @@ struct PetFrame {
     QRectF localBounds;   // the drawn pixels in the art's own (pet-local) points
 };
 
+// The smallest rectangle of a premultiplied ARGB picture's pixels with any coverage; empty
+// when all are transparent.
+QRect drawnPixelsOf(const QImage& image);
+
 class PetFrameCache {
 public:
     // Pixels kept: the dozen breath steps of a resting pet (still art or a held movie frame),

@@ -18,6 +18,7 @@
 #include "characters/packs/CustomAvatarStore.hpp"
 #include "characters/view/CharacterView.hpp"
 #include "clips/view/ArtImageLibrary.hpp"
+#include "clips/view/BandedImageDraw.hpp"
 #include "desktop/FurnitureHitShape.hpp"
 #include "desktop/PetRideAlong.hpp"
 #include "desktop/PlaygroundSilhouetteCache.hpp"
@@ -460,14 +461,26 @@ Diz77ClipCanvas PlaygroundRootView::clipCanvas(const std::shared_ptr<const Diz77
 }
 
 QRectF PlaygroundRootView::petSquare(const PlaygroundPetPose& pose) const {
-    double half = 0.9 * pose.petSize;
-    if (const auto& catalog = world_->clipStage().catalog(); catalog && clipHost_) {
-        const Diz77ClipCanvas canvas = clipCanvas(catalog, pose.petSize);
-        half = std::max({half, canvas.anchorX, canvas.anchorY, canvas.height - canvas.anchorY});
-    }
-    half += kDirtyMarginPt + std::abs(pose.gazeOffset.width) + std::abs(pose.gazeOffset.height);
+    const double half =
+        0.9 * pose.petSize + kDirtyMarginPt + std::abs(pose.gazeOffset.width) + std::abs(pose.gazeOffset.height);
     const Point c{pose.petPos.x + pose.propOffset.width, pose.petPos.y + pose.propOffset.height};
-    return {c.x - half, c.y - half, 2 * half, 2 * half};
+    const QRectF still(c.x - half, c.y - half, 2 * half, 2 * half);
+    // The movie's frames reach beyond the still art (a leap, a long stretch) only where they
+    // are drawn; the whole canvas of every clip is far larger than any one frame.
+    const QRectF movie = movieArea(pose, petTransform(pose, breathScale()));
+    if (movie.isEmpty()) return still;
+    return still.united(movie.adjusted(-kDirtyMarginPt, -kDirtyMarginPt, kDirtyMarginPt, kDirtyMarginPt));
+}
+
+QRectF PlaygroundRootView::movieArea(const PlaygroundPetPose& pose, const QTransform& toPlayground) const {
+    const auto& catalog = world_->clipStage().catalog();
+    if (!catalog || !clipHost_) return {};
+    const QRectF covered = paintedBounds(*clipHost_->layer());
+    if (covered.isEmpty()) return {};
+    const Diz77ClipCanvas canvas = clipCanvas(catalog, pose.petSize);
+    QTransform toMovie = toPlayground;
+    toMovie.translate(-canvas.anchorX, 0.47 * pose.petSize - canvas.anchorY);
+    return toMovie.mapRect(covered);
 }
 
 QTransform PlaygroundRootView::petTransform(const PlaygroundPetPose& pose, BreathScale breath) const {
@@ -521,7 +534,16 @@ void PlaygroundRootView::repaintPet() {
             return qrect(l.rect).adjusted(-kTreeRecoilMarginPt, -kTreeRecoilMarginPt, kTreeRecoilMarginPt,
                                           kTreeRecoilMarginPt);
         };
-        dirty = dirty.united(area(look)).united(area(repaintedFurniture_));
+        // A swinging ball changes only its own pixels.
+        FurnitureLook unswung = look;
+        unswung.ballAngleDegrees = repaintedFurniture_.ballAngleDegrees;
+        const QRectF ballNow = unswung == repaintedFurniture_ ? ballArea(look) : QRectF();
+        const QRectF ballBefore = ballNow.isEmpty() ? QRectF() : ballArea(repaintedFurniture_);
+        if (!ballNow.isEmpty() && !ballBefore.isEmpty()) {
+            dirty = dirty.united(ballNow).united(ballBefore);
+        } else {
+            dirty = dirty.united(area(look)).united(area(repaintedFurniture_));
+        }
         repaintedFurniture_ = look;
     }
     requestRepaint(dirty.toAlignedRect());
@@ -541,16 +563,8 @@ QRectF PlaygroundRootView::petBodyRect(const PlaygroundPetPose& pose) const {
         }
         return square;
     }
-    if (const auto& catalog = world_->clipStage().catalog(); catalog && clipHost_) {
-        const QRectF covered = paintedBounds(*clipHost_->layer());
-        if (!covered.isEmpty()) {
-            const Diz77ClipCanvas canvas = clipCanvas(catalog, pose.petSize);
-            QTransform toMovie = toPlayground;
-            toMovie.translate(-canvas.anchorX, 0.47 * pose.petSize - canvas.anchorY);
-            const QRectF movie = toMovie.mapRect(covered);
-            body = body.isEmpty() ? movie : body.united(movie);
-        }
-    }
+    if (const QRectF movie = movieArea(pose, toPlayground); !movie.isEmpty())
+        body = body.isEmpty() ? movie : body.united(movie);
     if (const auto props = typingPropsArea(pose.petSize)) {
         const QRectF drawn = toPlayground.mapRect(*props);
         body = body.isEmpty() ? drawn : body.united(drawn);
@@ -735,39 +749,81 @@ QTransform PlaygroundRootView::treeTransform(const FurnitureLook& look) {
     return t;
 }
 
+PlaygroundRootView::TreePictures PlaygroundRootView::treePictures(const FurnitureLook& look) const {
+    TreePictures pictures;
+    if (!look.treeStyle) return pictures;
+    const MacTreeStyle& style = *look.treeStyle;
+    auto picture = [this](const std::optional<std::string>& name) {
+        return name ? propPictures_.asset(*name) : nullptr;
+    };
+    // The ball hangs as its own layer over the tree drawn without it, when the style has both.
+    const QImage* noBall = picture(style.noBallAssetName);
+    pictures.ball = noBall && style.ballPivot ? picture(style.ballAssetName) : nullptr;
+    if (look.isPetAway) pictures.base = pictures.ball ? picture(style.awayNoBallAssetName) : picture(style.awayAssetName);
+    if (!pictures.base) pictures.base = pictures.ball ? noBall : nullptr;
+    if (!pictures.base) {
+        pictures.base = propPictures_.asset(style.style.assetName);
+        pictures.ball = nullptr;
+    }
+    return pictures;
+}
+
+std::optional<PlaygroundRootView::BallPart> PlaygroundRootView::ballPart(const FurnitureLook& look,
+                                                                        const QImage& ball) const {
+    if (!ballPixels_ || ballPixels_->first != ball.cacheKey()) {
+        const QRect drawn = drawnPixelsOf(ball.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        // A pixel of transparent room on each side keeps the smoothed edge as a whole draw has it.
+        ballPixels_ = {ball.cacheKey(), drawn.isEmpty() ? QRect() : drawn.adjusted(-1, -1, 1, 1) & ball.rect()};
+    }
+    const QRect source = ballPixels_->second;
+    if (source.isEmpty()) return std::nullopt;
+    const Rect& tree = look.rect;
+    const QRectF fitted = MacPropImageView::fitted(ball, QRectF(-tree.width() / 2, -tree.height() / 2, tree.width(),
+                                                                tree.height()));
+    if (fitted.isEmpty()) return std::nullopt;
+    const double sx = fitted.width() / ball.width();
+    const double sy = fitted.height() / ball.height();
+    return BallPart{.source = source,
+                    .target = QRectF(fitted.left() + source.x() * sx, fitted.top() + source.y() * sy,
+                                     source.width() * sx, source.height() * sy)};
+}
+
+QTransform PlaygroundRootView::ballSwing(const FurnitureLook& look) {
+    // The ball's picture covers the tree's frame; it swings about its pivot.
+    const Rect& tree = look.rect;
+    const Point pivot = look.treeStyle && look.treeStyle->ballPivot ? *look.treeStyle->ballPivot : Point{0.5, 0};
+    const QPointF at((pivot.x - 0.5) * tree.width(), (pivot.y - 0.5) * tree.height());
+    QTransform t;
+    t.translate(at.x(), at.y());
+    t.rotate(look.ballAngleDegrees);
+    t.translate(-at.x(), -at.y());
+    return t;
+}
+
+QRectF PlaygroundRootView::ballArea(const FurnitureLook& look) const {
+    if (look.hidden) return {};
+    const TreePictures pictures = treePictures(look);
+    if (!pictures.base || !pictures.ball) return {};
+    const auto part = ballPart(look, *pictures.ball);
+    if (!part) return {};
+    return (ballSwing(look) * treeTransform(look))
+        .mapRect(part->target)
+        .adjusted(-kBodyMarginPt, -kBodyMarginPt, kBodyMarginPt, kBodyMarginPt);
+}
+
 void PlaygroundRootView::paintTree(QPainter& painter) {
     const FurnitureLook look = furnitureLook();
     const Rect& tree = look.rect;
     const QRectF frame(-tree.width() / 2, -tree.height() / 2, tree.width(), tree.height());
     painter.save();
     painter.setWorldTransform(treeTransform(look), true);
-    const QImage* base = nullptr;
-    const QImage* ball = nullptr;
-    if (look.treeStyle) {
-        const MacTreeStyle& style = *look.treeStyle;
-        auto picture = [this](const std::optional<std::string>& name) {
-            return name ? propPictures_.asset(*name) : nullptr;
-        };
-        // The ball hangs as its own layer over the tree drawn without it, when the style has both.
-        const QImage* noBall = picture(style.noBallAssetName);
-        ball = noBall && style.ballPivot ? picture(style.ballAssetName) : nullptr;
-        if (look.isPetAway) base = ball ? picture(style.awayNoBallAssetName) : picture(style.awayAssetName);
-        if (!base) base = ball ? noBall : nullptr;
-        if (!base) {
-            base = propPictures_.asset(style.style.assetName);
-            ball = nullptr;
-        }
-    }
+    const auto [base, ball] = treePictures(look);
     if (base) {
         furnitureArt_.draw(painter, MacPropImageView::fitted(*base, frame), *base);
-        if (ball) {
-            // The ball's picture covers the tree's frame; it swings about its pivot.
-            const Point pivot = *look.treeStyle->ballPivot;
-            const QPointF at(frame.left() + pivot.x * frame.width(), frame.top() + pivot.y * frame.height());
-            painter.translate(at);
-            painter.rotate(look.ballAngleDegrees);
-            painter.translate(-at);
-            MacPropImageView::drawFitted(painter, ball, frame);
+        if (const auto part = ball ? ballPart(look, *ball) : std::nullopt) {
+            painter.setWorldTransform(ballSwing(look), true);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            drawImageBanded(painter, part->target, *ball, QRectF(part->source));
         }
     } else {
         const CatTreePlaceholderView view{
@@ -904,7 +960,8 @@ void PlaygroundRootView::paintContactShadow(QPainter& painter) {
     painter.save();
     // Whole pixels: a plain copy.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(toPixels.inverted().map(QPointF(pixels.topLeft())), shadowPicture_->image);
+    drawImageBanded(painter, QRectF(toPixels.inverted().map(QPointF(pixels.topLeft())), QSizeF(pixels.size())),
+                    shadowPicture_->image);
     painter.restore();
 }
 
@@ -930,7 +987,7 @@ void PlaygroundRootView::paintPet(QPainter& painter) {
         if (props) {
             target.save();
             target.setOpacity(target.opacity() * w.typingPropsOpacity().value());
-            target.drawImage(*props, propsPicture_);
+            drawImageBanded(target, *props, propsPicture_);
             target.restore();
         }
         // The clip's movie: the canvas's foot line 0.02 pet sizes above the still art's bottom.

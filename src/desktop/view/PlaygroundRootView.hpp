@@ -228,12 +228,33 @@ private:
     Diz77ClipCanvas clipCanvas(const std::shared_ptr<const Diz77ClipCatalog>& catalog, double petSize) const;
     // The square the pet's drawing stays in, around its place (playground points).
     QRectF petSquare(const PlaygroundPetPose& pose) const;
+    // Where the clip's movie layer draws now, under `toPlayground` (pet-local points to
+    // playground points); empty while it draws nothing.
+    QRectF movieArea(const PlaygroundPetPose& pose, const QTransform& toPlayground) const;
     // What the pet's still frame and movie cover now (playground points).
     QRectF petBodyRect(const PlaygroundPetPose& pose) const;
     // Pet-local points (origin at the pet's place, before the pose) to playground points.
     QTransform petTransform(const PlaygroundPetPose& pose, BreathScale breath) const;
 
     void paintTree(QPainter& painter);
+    // The tree's pictures for a look: its base (none: the placeholder furniture) and the
+    // yarn ball that swings as a layer of its own over it.
+    struct TreePictures {
+        const QImage* base = nullptr;
+        const QImage* ball = nullptr;
+    };
+    TreePictures treePictures(const FurnitureLook& look) const;
+    // The ball's picture covers the whole tree; it is drawn from the part with its pixels.
+    // The part (picture pixels) and where it goes (tree-local points, before the swing).
+    struct BallPart {
+        QRect source;
+        QRectF target;
+    };
+    std::optional<BallPart> ballPart(const FurnitureLook& look, const QImage& ball) const;
+    // The ball's swing about its pivot, tree-local points.
+    static QTransform ballSwing(const FurnitureLook& look);
+    // What the ball covers as drawn in that look, playground points; empty without a ball.
+    QRectF ballArea(const FurnitureLook& look) const;
     void paintContactShadow(QPainter& painter);
     void paintPet(QPainter& painter);
     // The typing props picture under the movie while the props fade in or out and no typing
@@ -291,6 +312,8 @@ private:
     QRectF lastPetRect_;
     // The furniture as it was when its area was last asked to be repainted.
     FurnitureLook repaintedFurniture_;
+    // The ball picture's drawn pixels, found once per picture.
+    mutable std::optional<std::pair<qint64, QRect>> ballPixels_;
     // The pet's pixels at the last paint, playground points.
     QRectF paintedBodyRect_;
     // The drawn pixels of the last painted frame, pet-local points; none while the pet is

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "clips/view/BandedImageDraw.hpp"
+
 namespace nappaw {
 
 const QImage& ScaledArtCache::scaled(const QImage& source, QSize devicePixels) {
@@ -34,20 +36,20 @@ void ScaledArtCache::draw(QPainter& painter, const QRectF& target, const QImage&
                        static_cast<int>(std::lround(target.height() * sy)));
     if (pixels.width() < 1 || pixels.height() < 1 || !(sx > 0) || !(sy > 0) || pixels.width() >= source.width() ||
         pixels.height() >= source.height()) {
-        painter.drawImage(target, source);
+        drawImageBanded(painter, target, source);
         return;
     }
     const QImage& copy = scaled(source, pixels);
     const QRectF exact(target.topLeft(), QSizeF(pixels.width() / sx, pixels.height() / sy));
     if (t.type() > QTransform::TxTranslate) {
-        painter.drawImage(exact, copy);
+        drawImageBanded(painter, exact, copy);
         return;
     }
     // Under a plain translation the copy lands on whole pixels (half a pixel at most from
     // its place) and is blended unfiltered.
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(exact, copy);
+    drawImageBanded(painter, exact, copy);
     painter.restore();
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/Text.hpp"
+#include "clips/view/BandedImageDraw.hpp"
 #include "props/view/MacPropPictures.hpp"
 
 namespace nappaw {
@@ -23,7 +24,7 @@ void MacPropImageView::drawFitted(QPainter& painter, const QImage* image, const 
     if (target.isEmpty()) return;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, *image);
+    drawImageBanded(painter, target, *image);
     painter.restore();
 }
 

@@ -1,13 +1,11 @@
 #include "stage/view/LayerTreePainter.hpp"
 
 #include <QImage>
-#include <QPaintDevice>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
 
-#include <cmath>
+#include "clips/view/BandedImageDraw.hpp"
 
 namespace nappaw {
 
@@ -20,17 +18,6 @@ namespace {
 // A faded or masked layer is drawn into a scratch picture first. Pet layers need well under
 // a million pixels; this bounds what a runaway layer size could ask for.
 constexpr qint64 kMaxScratchPixels = 4096LL * 4096LL;
-
-// Where the painter can draw at all, in device pixels.
-QRect visibleDeviceRect(QPainter& painter) {
-    if (const QPaintEngine* engine = painter.paintEngine(); engine && !engine->systemClip().isEmpty())
-        return engine->systemClip().boundingRect();
-    const QPaintDevice* device = painter.device();
-    if (!device) return {};
-    const qreal ratio = device->devicePixelRatio();
-    return QRect(0, 0, static_cast<int>(std::ceil(device->width() * ratio)),
-                 static_cast<int>(std::ceil(device->height() * ratio)));
-}
 
 bool isBlank(const QRectF& r) { return !(r.width() > 0) || !(r.height() > 0); }
 
@@ -79,7 +66,7 @@ void paintLayer(QPainter& painter, const Layer& layer) {
     if (!invertible) return;
     QRect pixels = toPixels.mapRect(local).toAlignedRect().adjusted(-1, -1, 1, 1);
     if (painter.hasClipping()) pixels &= toPixels.mapRect(painter.clipBoundingRect()).toAlignedRect();
-    if (static_cast<qint64>(pixels.width()) * pixels.height() > kMaxScratchPixels) pixels &= visibleDeviceRect(painter);
+    if (static_cast<qint64>(pixels.width()) * pixels.height() > kMaxScratchPixels) pixels &= drawableDeviceRect(painter);
     if (pixels.isEmpty() || static_cast<qint64>(pixels.width()) * pixels.height() > kMaxScratchPixels) return;
 
     const QTransform scratchTransform = toPixels * QTransform::fromTranslate(-pixels.x(), -pixels.y());
@@ -107,7 +94,7 @@ void paintLayer(QPainter& painter, const Layer& layer) {
     painter.save();
     painter.setWorldTransform(pixelWorld);
     painter.setOpacity(painter.opacity() * layer.opacity());
-    painter.drawImage(pixels.topLeft(), scratch);
+    drawImageBanded(painter, QRectF(pixels), scratch);
     painter.restore();
 }
 
@@ -125,7 +112,7 @@ void paintContent(QPainter& painter, const Layer& layer) {
         // Wraps the shared pixels without copying; `image` keeps them alive meanwhile.
         const QImage picture(image.row(0), image.width(), image.height(), static_cast<qsizetype>(image.bytesPerRow()),
                              QImage::Format_ARGB32_Premultiplied);
-        painter.drawImage(toQRectF(bounds), picture);
+        drawImageBanded(painter, toQRectF(bounds), picture);
     }
     if (const ShapeLayer* shape = asShape(layer); shape && fillsSomething(*shape)) {
         const LayerColor c = shape->fillColor();

@@ -1,0 +1,61 @@
+#include "clips/view/BandedImageDraw.hpp"
+
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace nappaw {
+
+QRect drawableDeviceRect(QPainter& painter) {
+    if (const QPaintEngine* engine = painter.paintEngine(); engine && !engine->systemClip().isEmpty())
+        return engine->systemClip().boundingRect();
+    const QPaintDevice* device = painter.device();
+    if (!device) return {};
+    const qreal ratio = device->devicePixelRatio();
+    return QRect(0, 0, static_cast<int>(std::ceil(device->width() * ratio)),
+                 static_cast<int>(std::ceil(device->height() * ratio)));
+}
+
+void drawImageBanded(QPainter& painter, const QRectF& target, const QImage& image, const QRectF& source) {
+    if (image.isNull() || !(target.width() > 0) || !(target.height() > 0)) return;
+    const QRectF from = source.isNull() ? QRectF(image.rect()) : source;
+    const QTransform toDevice = painter.deviceTransform();
+    const bool turns = toDevice.type() >= QTransform::TxRotate;
+
+    QRect rows = toDevice.mapRect(target).toAlignedRect();
+    if (painter.hasClipping()) rows &= toDevice.mapRect(painter.clipBoundingRect()).toAlignedRect();
+    rows &= drawableDeviceRect(painter);
+    if (rows.isEmpty()) return;
+
+    // Set after any clip of the band, so a clip path keeps the edge it was given.
+    const auto draw = [&] {
+        if (turns) painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.drawImage(target, image, from);
+    };
+    const QTransform world = painter.worldTransform();
+    bool invertible = false;
+    // The world transform under which painter coordinates are device pixels: the bands'
+    // clips are set there, so each is a plain rectangle of rows.
+    const QTransform pixelWorld = toDevice.inverted(&invertible) * world;
+    if (rows.height() <= kImageBandRows || !invertible) {
+        painter.save();
+        draw();
+        painter.restore();
+        return;
+    }
+    for (int top = rows.top(); top <= rows.bottom(); top += kImageBandRows) {
+        const int height = std::min(kImageBandRows, rows.bottom() + 1 - top);
+        painter.save();
+        painter.setWorldTransform(pixelWorld);
+        painter.setClipRect(QRect(rows.left(), top, rows.width(), height), Qt::IntersectClip);
+        painter.setWorldTransform(world);
+        draw();
+        painter.restore();
+    }
+}
+
+}  // namespace nappaw
