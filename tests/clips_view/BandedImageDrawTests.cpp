@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QRadialGradient>
 
 #include <sys/resource.h>
 
@@ -119,6 +120,43 @@ TEST(BandedImageDraw, ATallPictureIsDrawnWithoutWaitingForOtherThreads) {
         // A fill handed to the pool would leave this thread asleep on it each time.
         EXPECT_LE(voluntarySwitchesOfThisThread() - before, 2);
     }
+}
+
+// A soft shadow: a gradient that fades out at the ellipse's edge, drawn without an
+// antialiased edge.
+void paintShadow(QPainter& p, bool banded) {
+    p.translate(180.5, 170.25);
+    p.scale(150, 120);
+    QRadialGradient gradient(QPointF(0, 0), 1);
+    gradient.setColorAt(0, QColor(0, 0, 0, 160));
+    gradient.setColorAt(0.6, QColor(0, 0, 0, 160));
+    gradient.setColorAt(1, QColor(0, 0, 0, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(gradient);
+    const QRectF ellipse(-1, -1, 2, 2);
+    if (banded) {
+        paintInBands(p, ellipse, [&] { p.drawEllipse(ellipse); });
+    } else {
+        p.drawEllipse(ellipse);
+    }
+}
+
+TEST(BandedImageDraw, AShapeFilledInBandsGivesThePixelsOfOneFillOnThisThread) {
+    QImage whole(360, 360, QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::transparent);
+    {
+        QPainter p(&whole);
+        paintShadow(p, false);
+    }
+    QImage banded(360, 360, QImage::Format_ARGB32_Premultiplied);
+    const long before = voluntarySwitchesOfThisThread();
+    for (int i = 0; i < 20; ++i) {
+        banded.fill(Qt::transparent);
+        QPainter p(&banded);
+        paintShadow(p, true);
+    }
+    EXPECT_LE(voluntarySwitchesOfThisThread() - before, 2);
+    EXPECT_LE(largestDifference(whole, banded), 1);
 }
 
 TEST(BandedImageDraw, DrawsNothingOutsideTheDrawableArea) {

@@ -20,30 +20,26 @@ QRect drawableDeviceRect(QPainter& painter) {
                  static_cast<int>(std::ceil(device->height() * ratio)));
 }
 
-void drawImageBanded(QPainter& painter, const QRectF& target, const QImage& image, const QRectF& source) {
-    if (image.isNull() || !(target.width() > 0) || !(target.height() > 0)) return;
-    const QRectF from = source.isNull() ? QRectF(image.rect()) : source;
+namespace {
+
+// The device rows `area` covers where the painter can draw.
+QRect rowsOf(QPainter& painter, const QRectF& area) {
     const QTransform toDevice = painter.deviceTransform();
-    const bool turns = toDevice.type() >= QTransform::TxRotate;
-
-    QRect rows = toDevice.mapRect(target).toAlignedRect();
+    QRect rows = toDevice.mapRect(area).toAlignedRect();
     if (painter.hasClipping()) rows &= toDevice.mapRect(painter.clipBoundingRect()).toAlignedRect();
-    rows &= drawableDeviceRect(painter);
-    if (rows.isEmpty()) return;
+    return rows & drawableDeviceRect(painter);
+}
 
-    // Set after any clip of the band, so a clip path keeps the edge it was given.
-    const auto draw = [&] {
-        if (turns) painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.drawImage(target, image, from);
-    };
+void paintRows(QPainter& painter, const QRect& rows, const std::function<void()>& paint) {
+    if (rows.isEmpty()) return;
     const QTransform world = painter.worldTransform();
     bool invertible = false;
     // The world transform under which painter coordinates are device pixels: the bands'
     // clips are set there, so each is a plain rectangle of rows.
-    const QTransform pixelWorld = toDevice.inverted(&invertible) * world;
+    const QTransform pixelWorld = painter.deviceTransform().inverted(&invertible) * world;
     if (rows.height() <= kImageBandRows || !invertible) {
         painter.save();
-        draw();
+        paint();
         painter.restore();
         return;
     }
@@ -53,9 +49,27 @@ void drawImageBanded(QPainter& painter, const QRectF& target, const QImage& imag
         painter.setWorldTransform(pixelWorld);
         painter.setClipRect(QRect(rows.left(), top, rows.width(), height), Qt::IntersectClip);
         painter.setWorldTransform(world);
-        draw();
+        paint();
         painter.restore();
     }
+}
+
+}  // namespace
+
+void drawImageBanded(QPainter& painter, const QRectF& target, const QImage& image, const QRectF& source) {
+    if (image.isNull() || !(target.width() > 0) || !(target.height() > 0)) return;
+    const QRectF from = source.isNull() ? QRectF(image.rect()) : source;
+    const bool turns = painter.deviceTransform().type() >= QTransform::TxRotate;
+    // Set after any clip of the band, so a clip path keeps the edge it was given.
+    paintRows(painter, rowsOf(painter, target), [&] {
+        if (turns) painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.drawImage(target, image, from);
+    });
+}
+
+void paintInBands(QPainter& painter, const QRectF& area, const std::function<void()>& paint) {
+    if (!(area.width() > 0) || !(area.height() > 0)) return;
+    paintRows(painter, rowsOf(painter, area), paint);
 }
 
 }  // namespace nappaw

@@ -919,7 +919,11 @@ void drawShadow(QPainter& painter, QPointF centre, double width, double height, 
     gradient.setColorAt(1, QColor(0, 0, 0, 0));
     painter.setPen(Qt::NoPen);
     painter.setBrush(gradient);
-    painter.drawEllipse(QRectF(-1, -1, 2, 2));
+    // The gradient fades out at the ellipse's edge: no antialiased edge is needed, and each
+    // row stays one span of the painting thread's bands.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QRectF ellipse(-1, -1, 2, 2);
+    paintInBands(painter, ellipse, [&] { painter.drawEllipse(ellipse); });
     painter.restore();
 }
 
