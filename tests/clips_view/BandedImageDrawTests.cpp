@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QRadialGradient>
 
 #include <sys/resource.h>
@@ -36,6 +38,7 @@ struct DrawCase {
     std::function<void(QPainter&)> setUp;  // transform and clip before the draw
     QRectF source;                         // null: the whole picture
     int tolerance = 1;                     // largest channel difference allowed
+    QRegion repaint{};                     // the region a repaint may draw in; empty: all
 };
 
 int largestDifference(const QImage& a, const QImage& b) {
@@ -54,6 +57,8 @@ int largestDifference(const QImage& a, const QImage& b) {
 QImage render(const QImage& picture, const DrawCase& c, bool banded) {
     QImage canvas(320, 320, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
+    // Where a repaint may draw, as a window's repaint gives it: several rectangles.
+    canvas.paintEngine()->setSystemClip(c.repaint);
     QPainter p(&canvas);
     p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     c.setUp(p);
@@ -86,10 +91,26 @@ TEST(BandedImageDraw, GivesThePixelsOfOneDraw) {
          // few levels differently.
          8},
         {"short of one band", [](QPainter& p) { p.translate(160, 160); p.scale(1, 0.1); }, {}},
+        {"in a repaint of several rectangles",
+         [](QPainter& p) { p.translate(160.3, 150.6); p.scale(0.7, 0.75); },
+         {},
+         1,
+         QRegion(40, 30, 150, 120) + QRegion(90, 80, 180, 170) + QRegion(250, 20, 40, 280)},
+        {"turned, in a repaint of several rectangles",
+         [](QPainter& p) { p.translate(160, 160); p.rotate(-3); },
+         {},
+         1,
+         QRegion(40, 30, 150, 120) + QRegion(90, 80, 180, 170) + QRegion(250, 20, 40, 280)},
     };
     for (const DrawCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_LE(largestDifference(render(picture, c, false), render(picture, c, true)), c.tolerance);
+        const QImage whole = render(picture, c, false);
+        EXPECT_LE(largestDifference(whole, render(picture, c, true)), c.tolerance);
+        if (!c.repaint.isEmpty()) {
+            DrawCase everywhere = c;
+            everywhere.repaint = QRegion();
+            ASSERT_GT(largestDifference(whole, render(picture, everywhere, false)), 100) << "the repaint's region cuts";
+        }
     }
 }
 

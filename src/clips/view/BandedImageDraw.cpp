@@ -3,6 +3,7 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
 #include <QTransform>
 
 #include <algorithm>
@@ -22,35 +23,45 @@ QRect drawableDeviceRect(QPainter& painter) {
 
 namespace {
 
-// The device rows `area` covers where the painter can draw.
-QRect rowsOf(QPainter& painter, const QRectF& area) {
+// The device pixels `area` covers where the painter can draw, as rectangles: a repaint's
+// region of several rectangles is drawn one rectangle at a time, each a plain rectangle
+// clip (a fill under a clip of many rectangles takes a slow path of the raster engine).
+QRegion piecesOf(QPainter& painter, const QRectF& area) {
     const QTransform toDevice = painter.deviceTransform();
     QRect rows = toDevice.mapRect(area).toAlignedRect();
     if (painter.hasClipping()) rows &= toDevice.mapRect(painter.clipBoundingRect()).toAlignedRect();
-    return rows & drawableDeviceRect(painter);
+    rows &= drawableDeviceRect(painter);
+    if (rows.isEmpty()) return {};
+    const QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->systemClip().isEmpty()) return QRegion(rows);
+    return engine->systemClip() & rows;
 }
 
-void paintRows(QPainter& painter, const QRect& rows, const std::function<void()>& paint) {
-    if (rows.isEmpty()) return;
+void paintPieces(QPainter& painter, const QRegion& pieces, const std::function<void()>& paint) {
+    if (pieces.isEmpty()) return;
     const QTransform world = painter.worldTransform();
     bool invertible = false;
     // The world transform under which painter coordinates are device pixels: the bands'
     // clips are set there, so each is a plain rectangle of rows.
     const QTransform pixelWorld = painter.deviceTransform().inverted(&invertible) * world;
-    if (rows.height() <= kImageBandRows || !invertible) {
+    const QPaintEngine* engine = painter.paintEngine();
+    const bool plainClip = !engine || engine->systemClip().rectCount() <= 1;
+    if ((plainClip && pieces.rectCount() == 1 && pieces.boundingRect().height() <= kImageBandRows) || !invertible) {
         painter.save();
         paint();
         painter.restore();
         return;
     }
-    for (int top = rows.top(); top <= rows.bottom(); top += kImageBandRows) {
-        const int height = std::min(kImageBandRows, rows.bottom() + 1 - top);
-        painter.save();
-        painter.setWorldTransform(pixelWorld);
-        painter.setClipRect(QRect(rows.left(), top, rows.width(), height), Qt::IntersectClip);
-        painter.setWorldTransform(world);
-        paint();
-        painter.restore();
+    for (const QRect& piece : pieces) {
+        for (int top = piece.top(); top <= piece.bottom(); top += kImageBandRows) {
+            const int height = std::min(kImageBandRows, piece.bottom() + 1 - top);
+            painter.save();
+            painter.setWorldTransform(pixelWorld);
+            painter.setClipRect(QRect(piece.left(), top, piece.width(), height), Qt::IntersectClip);
+            painter.setWorldTransform(world);
+            paint();
+            painter.restore();
+        }
     }
 }
 
@@ -61,7 +72,7 @@ void drawImageBanded(QPainter& painter, const QRectF& target, const QImage& imag
     const QRectF from = source.isNull() ? QRectF(image.rect()) : source;
     const bool turns = painter.deviceTransform().type() >= QTransform::TxRotate;
     // Set after any clip of the band, so a clip path keeps the edge it was given.
-    paintRows(painter, rowsOf(painter, target), [&] {
+    paintPieces(painter, piecesOf(painter, target), [&] {
         if (turns) painter.setRenderHint(QPainter::Antialiasing, false);
         painter.drawImage(target, image, from);
     });
@@ -69,7 +80,7 @@ void drawImageBanded(QPainter& painter, const QRectF& target, const QImage& imag
 
 void paintInBands(QPainter& painter, const QRectF& area, const std::function<void()>& paint) {
     if (!(area.width() > 0) || !(area.height() > 0)) return;
-    paintRows(painter, rowsOf(painter, area), paint);
+    paintPieces(painter, piecesOf(painter, area), paint);
 }
 
 }  // namespace nappaw
