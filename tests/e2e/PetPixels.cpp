@@ -1,6 +1,8 @@
 #include "e2e/PetPixels.hpp"
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace nappaw::e2e {
@@ -12,6 +14,59 @@ constexpr int kMinimumBlobPixels = 200;
 // furniture's touches of the same orange (the tree's ball, a mat's stitching) stand further
 // off than this from the cat and from each other.
 constexpr int kClusterCellPx = 8;
+
+// Waits look at a whole screenshot many times a second, in a sanitizer build too. The colour
+// tests have no branches and the loops over a row's pixels go without the undefined-
+// behaviour checks (plain integer compares over one row of the image, still checked for
+// their reads): the compiler can then test a run of pixels at a time, and a desktop with
+// no pixel of the colour costs a few instructions a cell.
+inline bool catOrange(QRgb p) {
+    const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+    return (r >= 200) & (g >= 105) & (g <= 185) & (b <= 115) & (r - b >= 120);
+}
+
+inline bool treeBrown(QRgb p) {
+    const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+    return (r >= 70) & (r <= 150) & (g >= 40) & (g <= 105) & (b >= 15) & (b <= 75) & (r > g) & (g > b);
+}
+
+// How many of the n pixels from line pass the test.
+template <bool (*test)(QRgb)>
+__attribute__((no_sanitize("undefined"))) int countIn(const QRgb* line, int n) {
+    int count = 0;
+    for (int i = 0; i < n; ++i) count += test(line[i]) ? 1 : 0;
+    return count;
+}
+
+// The first and the last of the n pixels from line that pass the test (one of them does).
+template <bool (*test)(QRgb)>
+__attribute__((no_sanitize("undefined"))) std::pair<int, int> endsIn(const QRgb* line, int n) {
+    int first = 0, last = n - 1;
+    while (!test(line[first])) ++first;
+    while (!test(line[last])) --last;
+    return {first, last};
+}
+
+// The pixels of the colour in area (none outside the image), with their bounds.
+template <bool (*test)(QRgb)>
+ColourBlob colourIn(const QImage& shot, const QRect& area) {
+    ColourBlob blob;
+    int minX = area.right() + 1, minY = area.bottom() + 1, maxX = -1, maxY = -1;
+    const int left = area.left(), width = area.width();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y)) + left;
+        const int n = countIn<test>(line, width);
+        if (n == 0) continue;
+        blob.pixels += n;
+        const auto [first, last] = endsIn<test>(line, width);
+        minX = std::min(minX, left + first);
+        maxX = std::max(maxX, left + last);
+        minY = std::min(minY, y);
+        maxY = y;
+    }
+    blob.bounds = QRect(QPoint(minX, minY), QPoint(maxX, maxY));
+    return blob;
+}
 
 // The biggest group of pixels of the colour whose cells of kClusterCellPx touch. Waits
 // call this many times a second: the cell tables are kept from call to call.
@@ -27,21 +82,31 @@ std::optional<ColourBlob> largestCluster(const QImage& shot, int minimumPixels) 
     for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
         int* cells = count.data() + static_cast<std::size_t>(y / kClusterCellPx) * cols;
-        for (int x = 0; x < width; ++x)
-            if (test(line[x])) ++cells[x / kClusterCellPx];
+        for (int c = 0; c < cols; ++c) {
+            const int x = c * kClusterCellPx;
+            cells[c] += countIn<test>(line + x, std::min(kClusterCellPx, width - x));
+        }
     }
     label.assign(count.size(), -1);
     int bestLabel = -1, bestPixels = 0, next = 0;
+    // The best group's cells lie in these columns and rows.
+    int bestLeft = 0, bestRight = -1, bestTop = 0, bestBottom = -1;
+    std::vector<std::size_t> stack;
     for (std::size_t start = 0; start < count.size(); ++start) {
         if (count[start] == 0 || label[start] >= 0) continue;
         int pixels = 0;
-        std::vector<std::size_t> stack{start};
+        int left = cols, right = -1, top = rows, bottom = -1;
+        stack.assign(1, start);
         label[start] = next;
         while (!stack.empty()) {
             const std::size_t cell = stack.back();
             stack.pop_back();
             pixels += count[cell];
             const int cx = static_cast<int>(cell % cols), cy = static_cast<int>(cell / cols);
+            left = std::min(left, cx);
+            right = std::max(right, cx);
+            top = std::min(top, cy);
+            bottom = std::max(bottom, cy);
             for (int dy = -1; dy <= 1; ++dy) {
                 for (int dx = -1; dx <= 1; ++dx) {
                     const int nx = cx + dx, ny = cy + dy;
@@ -56,41 +121,41 @@ std::optional<ColourBlob> largestCluster(const QImage& shot, int minimumPixels) 
         if (pixels > bestPixels) {
             bestPixels = pixels;
             bestLabel = next;
+            bestLeft = left;
+            bestRight = right;
+            bestTop = top;
+            bestBottom = bottom;
         }
         ++next;
     }
     if (bestPixels < minimumPixels) return std::nullopt;
+    // Only the best group's cells are looked at again, a cell's run of a row at a time.
     ColourBlob blob;
     int minX = width, minY = height, maxX = -1, maxY = -1;
-    for (int y = 0; y < height; ++y) {
+    const int yEnd = std::min(height, (bestBottom + 1) * kClusterCellPx);
+    for (int y = bestTop * kClusterCellPx; y < yEnd; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
         const int* cells = label.data() + static_cast<std::size_t>(y / kClusterCellPx) * cols;
-        for (int x = 0; x < width; ++x) {
-            if (cells[x / kClusterCellPx] != bestLabel || !test(line[x])) continue;
-            ++blob.pixels;
-            minX = std::min(minX, x);
-            maxX = std::max(maxX, x);
+        for (int c = bestLeft; c <= bestRight; ++c) {
+            if (cells[c] != bestLabel) continue;
+            const int x0 = c * kClusterCellPx;
+            const int n = std::min(kClusterCellPx, width - x0);
+            const int found = countIn<test>(line + x0, n);
+            if (found == 0) continue;
+            blob.pixels += found;
+            const auto [first, last] = endsIn<test>(line + x0, n);
+            minX = std::min(minX, x0 + first);
+            maxX = std::max(maxX, x0 + last);
             minY = std::min(minY, y);
-            maxY = std::max(maxY, y);
+            maxY = y;
         }
     }
     blob.bounds = QRect(QPoint(minX, minY), QPoint(maxX, maxY));
     return blob;
 }
-}  // namespace
 
-bool isCatOrange(QRgb p) {
-    const int r = qRed(p), g = qGreen(p), b = qBlue(p);
-    return r >= 200 && g >= 105 && g <= 185 && b <= 115 && r - b >= 120;
-}
-
-bool isTreeBrown(QRgb p) {
-    const int r = qRed(p), g = qGreen(p), b = qBlue(p);
-    return r >= 70 && r <= 150 && g >= 40 && g <= 105 && b >= 15 && b <= 75 && r > g && g > b;
-}
-
-std::optional<ColourBlob> findColour(const QImage& shot, bool (*test)(QRgb), int minimumPixels, QRect within) {
-    const QRect area = within.isNull() ? shot.rect() : within & shot.rect();
+// findColour's own loop for the test it was given (any function of the caller's).
+ColourBlob colourInWith(const QImage& shot, bool (*test)(QRgb), const QRect& area) {
     ColourBlob blob;
     int minX = area.right() + 1, minY = area.bottom() + 1, maxX = -1, maxY = -1;
     for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -104,8 +169,21 @@ std::optional<ColourBlob> findColour(const QImage& shot, bool (*test)(QRgb), int
             maxY = std::max(maxY, y);
         }
     }
-    if (blob.pixels < minimumPixels) return std::nullopt;
     blob.bounds = QRect(QPoint(minX, minY), QPoint(maxX, maxY));
+    return blob;
+}
+}  // namespace
+
+bool isCatOrange(QRgb p) { return catOrange(p); }
+bool isTreeBrown(QRgb p) { return treeBrown(p); }
+
+std::optional<ColourBlob> findColour(const QImage& shot, bool (*test)(QRgb), int minimumPixels, QRect within) {
+    const QRect area = within.isNull() ? shot.rect() : within & shot.rect();
+    // The common colours take the fast loop; any other test its own.
+    const ColourBlob blob = test == isCatOrange ? colourIn<catOrange>(shot, area)
+                            : test == isTreeBrown ? colourIn<treeBrown>(shot, area)
+                                                  : colourInWith(shot, test, area);
+    if (blob.pixels < minimumPixels) return std::nullopt;
     return blob;
 }
 
@@ -116,7 +194,7 @@ bool sameSpotAndShape(const ColourBlob& a, const ColourBlob& b, int tolerance) {
            std::abs(a.bounds.height() - b.bounds.height()) <= tolerance;
 }
 
-std::optional<ColourBlob> findPet(const QImage& shot) { return largestCluster<isCatOrange>(shot, kMinimumBlobPixels); }
+std::optional<ColourBlob> findPet(const QImage& shot) { return largestCluster<catOrange>(shot, kMinimumBlobPixels); }
 std::optional<ColourBlob> findTree(const QImage& shot) { return findColour(shot, isTreeBrown, kMinimumBlobPixels); }
 
 }  // namespace nappaw::e2e
