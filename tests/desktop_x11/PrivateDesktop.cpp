@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -116,12 +117,16 @@ bool PrivateDesktop::startOpenbox(std::string* why) {
         return false;
     }
     // Openbox publishes its properties before it handles map requests, and a request
-    // that arrives during its start-up is lost: map a probe until openbox manages it.
+    // that arrives during its start-up is lost: map a probe until openbox manages it. The
+    // first map is mostly lost, a second one soon after taken at once: the waits start short
+    // and grow (0.1 s, doubled up to 1 s; ten seconds in all), so a slow openbox still has
+    // the time to manage a map before the next one.
     WindowPlan probePlan;
     probePlan.map = false;
     const xcb_window_t probe = createWindow(probePlan);
     bool managed = false;
-    for (int attempt = 0; attempt < 10 && !managed; ++attempt) {
+    double wait = 0.1;
+    for (double waited = 0; waited < 10 && !managed; waited += wait, wait = std::min(2 * wait, 1.0)) {
         xcb_unmap_window(c_, probe);
         xcb_map_window(c_, probe);
         managed = waitFor(
@@ -129,7 +134,7 @@ bool PrivateDesktop::startOpenbox(std::string* why) {
                 const auto list = clientList();
                 return std::ranges::find(list, probe) != list.end();
             },
-            0.5);
+            wait);
     }
     xcb_destroy_window(c_, probe);
     const bool gone = waitFor([&] {
