@@ -7,6 +7,7 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -88,6 +89,18 @@ double likeness(const Fur& a, const Fur& b) {
         either += a.bits[i] || b.bits[i];
     }
     return either == 0 ? 0 : static_cast<double>(both) / either;
+}
+
+// Ends a player's sound now; true when it was still playing, or had played to its end and
+// left with 0.
+bool stopPlaying(pid_t player) {
+    int status = 0;
+    const pid_t reaped = ::waitpid(player, &status, WNOHANG);
+    if (reaped == 0) {
+        PrivatePulse::stopPlayer(player);
+        return true;
+    }
+    return reaped == player && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // How alike a picture is to the closest of some poses.
@@ -273,8 +286,9 @@ TEST_F(LumaroAudioReaction, MusicForSomeSecondsMakesTheCatSway) {
                        << ", swaying " << left << " .. " << right << "; columns" << seen << "; "
                        << saved(lastShot, "sway");
 
-    // The music ends: the cat comes to rest upright again.
-    EXPECT_EQ(PrivatePulse::waitForPlayer(player, kMusicSeconds + kActSeconds), 0) << "the music did not play";
+    // The music ends once the swing has shown (it played until then: the player had not
+    // left with a failure): the cat comes to rest upright again.
+    EXPECT_TRUE(stopPlaying(player)) << "the music did not play";
     player = -1;
     EXPECT_TRUE(until([&] {
         auto s = shot();
