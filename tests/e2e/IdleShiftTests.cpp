@@ -36,10 +36,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The first shift comes 26 s after the world is built; with rests of 3 to 6 s after it, two
-// minutes hold many shifts even in a sanitizer build on a slow machine, and at each one the
-// cat leaves the top or sleeps with probability 4/5. The wait ends at the first.
+// minutes hold many shifts even in a sanitizer build on a slow machine. At each one the cat
+// leaves the top or, quiet for longer than it needs to doze there, curls up, with
+// probability 4/5. The wait ends at the first.
 constexpr double kShiftWindowSeconds = 120;
 constexpr double kRestJitterFactor = 0.15;
+// The quiet a doze on the tree needs (else 45 to 90 s, longer than the first rest), and the
+// yawn before the curl.
+constexpr double kDozeQuietSeconds = 1;
+constexpr double kYawnToCurlSeconds = 1;
 // The cat rests when its outline stays this still this long.
 constexpr int kStillPixels = 6;
 constexpr double kStillSeconds = 0.8;
@@ -52,7 +57,8 @@ constexpr double kCurledHeightShare = 0.74;
 constexpr double kCurledSeconds = 2.0;
 constexpr int kInPlacePixels = 60;
 
-// The application's resources with a tuning file of the test's own: the shorter rests.
+// The application's resources with a tuning file of the test's own: the shorter rests, and
+// a doze on the tree that a short quiet allows.
 std::unique_ptr<ResourceCopy> shortRestResources(const std::filesystem::path& original) {
     auto copy = std::make_unique<ResourceCopy>(original, std::vector<std::string>{"params.json"});
     std::ifstream in(original / "params.json");
@@ -60,6 +66,9 @@ std::unique_ptr<ResourceCopy> shortRestResources(const std::filesystem::path& or
     if (params.is_discarded() || !params.is_object()) params = nlohmann::json::object();
     params["dwellJitterMinFactor"] = kRestJitterFactor;
     params["dwellJitterMaxFactor"] = kRestJitterFactor;
+    params["sleepTreeQuietMinSeconds"] = kDozeQuietSeconds;
+    params["sleepTreeQuietMaxSeconds"] = kDozeQuietSeconds;
+    params["sleepYawnToCurlSeconds"] = kYawnToCurlSeconds;
     std::ofstream(copy->dir() / "params.json") << params.dump(2);
     return copy;
 }
