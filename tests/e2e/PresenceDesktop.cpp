@@ -7,7 +7,10 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <cstring>
 
 #include "crypto/Base64.hpp"
 #include "e2e/RootShot.hpp"
@@ -22,6 +25,19 @@ constexpr const char* kDevicesPath = "/v1/me/devices/";
 constexpr const char* kBedName = "猫窝";
 
 std::int64_t nowMillis() { return QDateTime::currentMSecsSinceEpoch(); }
+
+// An image to paint the next shot into: one of the last few, written over in place once no
+// caller holds it any more. Painting the shot itself would copy the whole screen into fresh
+// memory at every look of a wait.
+QImage& paintedShotImage(const QSize& size) {
+    static std::array<QImage, 3> pool;
+    for (QImage& image : pool)
+        if (image.size() == size && image.isDetached()) return image;
+    for (QImage& image : pool)
+        if (image.isNull() || image.isDetached()) return image = QImage(size, QImage::Format_RGB32);
+    static QImage spare;
+    return spare = QImage(size, QImage::Format_RGB32);
+}
 
 }  // namespace
 
@@ -163,12 +179,16 @@ std::string PresenceDen::relayLog() const {
 
 std::optional<QImage> PresenceDen::shot() {
     auto picture = rootShot(x_, root_);
-    if (picture && bed_) {
-        const QRect covered = bed_->adjusted(-6, -6, 6, 6).intersected(picture->rect());
-        for (int y = covered.top(); y <= covered.bottom(); ++y)
-            for (int x = covered.left(); x <= covered.right(); ++x) picture->setPixel(x, y, qRgb(0, 0, 0));
+    if (!picture || !bed_) return picture;
+    QImage& painted = paintedShotImage(picture->size());
+    const QRect covered = bed_->adjusted(-6, -6, 6, 6).intersected(picture->rect());
+    const auto row = static_cast<std::size_t>(picture->width()) * sizeof(QRgb);
+    for (int y = 0; y < picture->height(); ++y) {
+        std::memcpy(painted.scanLine(y), picture->constScanLine(y), row);
+        if (y >= covered.top() && y <= covered.bottom())
+            std::fill_n(reinterpret_cast<QRgb*>(painted.scanLine(y)) + covered.left(), covered.width(), qRgb(0, 0, 0));
     }
-    return picture;
+    return painted;
 }
 
 bool PresenceDen::findBed() {
