@@ -482,12 +482,11 @@ bool runEventLoopUntil(const std::function<bool()>& done, int timeoutMs) {
     wake.start(timeoutMs);  // makes the wait below return at the deadline at the latest
     while (!done()) {
         if (deadline.hasExpired()) return false;
-        // processEvents delivers posted events (work another thread handed over) before it
-        // waits, and wakes for one only to return: what the wake announced is delivered here,
-        // else a condition it settles would be seen only at the next event, or the deadline.
-        QCoreApplication::sendPostedEvents();
-        if (done()) return true;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        // processEvents delivers posted events (work another thread handed over) before it
+        // waits, and returns from the wake of a new one without delivering it: it is delivered
+        // here, else a condition it settles would be seen only at the next event, or the deadline.
+        QCoreApplication::sendPostedEvents();
     }
     return true;
 }
