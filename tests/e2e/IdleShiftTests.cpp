@@ -42,9 +42,13 @@ using Clock = std::chrono::steady_clock;
 constexpr double kShiftWindowSeconds = 120;
 constexpr double kRestJitterFactor = 0.15;
 // The quiet a doze on the tree needs (else 45 to 90 s, longer than the first rest), and the
-// yawn before the curl.
+// pause after the yawn before the curl (short: the next shift comes 3 s after the yawn's
+// start at the soonest, and a shift in between yawns anew).
 constexpr double kDozeQuietSeconds = 1;
-constexpr double kYawnToCurlSeconds = 1;
+constexpr double kYawnToCurlSeconds = 0.25;
+// The little idle clips in place (a blink, a tail flick, every 8 to 20 s) put off a shift that
+// falls due while one plays: none in the test's two minutes.
+constexpr double kMicroIdleSeconds = 600;
 // The cat rests when its outline stays this still this long.
 constexpr int kStillPixels = 6;
 constexpr double kStillSeconds = 0.8;
@@ -57,8 +61,8 @@ constexpr double kCurledHeightShare = 0.74;
 constexpr double kCurledSeconds = 2.0;
 constexpr int kInPlacePixels = 60;
 
-// The application's resources with a tuning file of the test's own: the shorter rests, and
-// a doze on the tree that a short quiet allows.
+// The application's resources with a tuning file of the test's own: the shorter rests, a doze
+// on the tree that a short quiet allows, and no little idle clips.
 std::unique_ptr<ResourceCopy> shortRestResources(const std::filesystem::path& original) {
     auto copy = std::make_unique<ResourceCopy>(original, std::vector<std::string>{"params.json"});
     std::ifstream in(original / "params.json");
@@ -69,6 +73,8 @@ std::unique_ptr<ResourceCopy> shortRestResources(const std::filesystem::path& or
     params["sleepTreeQuietMinSeconds"] = kDozeQuietSeconds;
     params["sleepTreeQuietMaxSeconds"] = kDozeQuietSeconds;
     params["sleepYawnToCurlSeconds"] = kYawnToCurlSeconds;
+    params["idleMicroMinSeconds"] = kMicroIdleSeconds;
+    params["idleMicroMaxSeconds"] = kMicroIdleSeconds;
     std::ofstream(copy->dir() / "params.json") << params.dump(2);
     return copy;
 }
