@@ -16,13 +16,12 @@
 #include "desktop/view/PlaygroundDockBounceOverlayWindow.hpp"
 #include "desktop/view/PlaygroundPanelWindowSystem.hpp"
 #include "desktop_x11/PrivateDesktop.hpp"
+#include "wandviews/QtOnOpenbox.hpp"
 #include "linux/X11PanelWindow.hpp"
 #include "shell/ShellFakes.hpp"
 
 namespace nappaw::test {
 namespace {
-
-using nappaw::testing::PrivateDesktop;
 
 // The panel backend's shapes on the test display; a compositing manager is assumed.
 class X11TestWindowSystem final : public PlaygroundPanelWindowSystem {
@@ -42,19 +41,11 @@ public:
     Published<bool> compositor{true};
 };
 
-class DockBounceOverlayX11 : public ::testing::Test {
+class DockBounceOverlayX11 : public QtOnOpenbox {
 protected:
     void SetUp() override {
-        std::string why;
-        desktop = PrivateDesktop::start(PrivateDesktop::Manager::openbox, &why);
-        if (!desktop) GTEST_SKIP() << why;
-        // Qt on the real X server, not the offscreen platform.
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        qputenv("DISPLAY", QByteArray::fromStdString(desktop->display()));
-        static int argc = 1;
-        static char name[] = "wandviews_x11_tests";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
+        QtOnOpenbox::SetUp();
+        if (IsSkipped()) return;
         system = std::make_unique<X11TestWindowSystem>(desktop->display());
         host = std::make_unique<PlaygroundDockBounceOverlayQtHost>(*system);
         overlay = std::make_unique<PlaygroundDockBounceOverlay>(world, *host);
@@ -63,17 +54,7 @@ protected:
         overlay.reset();
         host.reset();
         system.reset();
-        app.reset();
-        desktop.reset();
-    }
-
-    // Runs Qt's and the test connection's events until pred holds (about ten seconds at most).
-    bool until(const std::function<bool()>& pred) {
-        for (int i = 0; i < 500; ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            if (desktop->waitFor(pred, 0.02)) return true;
-        }
-        return pred();
+        QtOnOpenbox::TearDown();
     }
 
     xcb_window_t overlayWindow() const {
@@ -112,8 +93,6 @@ protected:
                 .maxBounce = 10};
     }
 
-    std::unique_ptr<PrivateDesktop> desktop;
-    std::unique_ptr<QApplication> app;
     FakeShellWorld world;
     std::unique_ptr<X11TestWindowSystem> system;
     std::unique_ptr<PlaygroundDockBounceOverlayQtHost> host;

@@ -23,12 +23,11 @@
 #include "desktop/view/PlaygroundPanel.hpp"
 #include "desktop/view/PlaygroundPanelWindowSystem.hpp"
 #include "desktop_x11/PrivateDesktop.hpp"
+#include "wandviews/QtOnOpenbox.hpp"
 #include "platform/fake/ManualRunLoop.hpp"
 
 namespace nappaw::test {
 namespace {
-
-using nappaw::testing::PrivateDesktop;
 
 // The application's window system for the panel, with a look at the screen just before and
 // just after each cut is asked for (the toolkit is drawing the repaint the cut follows).
@@ -59,34 +58,18 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(block, Qt::red); }
 };
 
-class PanelX11 : public ::testing::Test {
+class PanelX11 : public QtOnOpenbox {
 protected:
+    // Under a window manager: it frames the panel, as on the user's desktop.
     void SetUp() override {
-        std::string why;
-        // Under a window manager: it frames the panel, as on the user's desktop.
-        desktop = PrivateDesktop::start(PrivateDesktop::Manager::openbox, &why);
-        if (!desktop) GTEST_SKIP() << why;
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        qputenv("DISPLAY", QByteArray::fromStdString(desktop->display()));
-        static int argc = 1;
-        static char name[] = "wandviews_x11_tests";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
+        QtOnOpenbox::SetUp();
+        if (IsSkipped()) return;
         system = std::make_unique<WatchedWindowSystem>(loop, desktop->display());
     }
     void TearDown() override {
         panel.reset();
         system.reset();
-        app.reset();
-        desktop.reset();
-    }
-
-    bool until(const std::function<bool()>& pred) {
-        for (int i = 0; i < 500; ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            if (desktop->waitFor(pred, 0.02)) return true;
-        }
-        return pred();
+        QtOnOpenbox::TearDown();
     }
 
     // The screen's pixels of `r` (root of depth 24: blue, green, red, unused).
@@ -133,8 +116,6 @@ protected:
     }
     bool shows(QRect block) { return screen(block).red == block.width() * block.height(); }
 
-    std::unique_ptr<PrivateDesktop> desktop;
-    std::unique_ptr<QApplication> app;
     ManualRunLoop loop;
     std::unique_ptr<WatchedWindowSystem> system;
     std::unique_ptr<PlaygroundPanel> panel;
