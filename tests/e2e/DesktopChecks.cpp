@@ -31,13 +31,7 @@ bool waitUntil(testing::PrivateDesktop& desktop, const std::function<bool()>& pr
     }
 }
 
-bool compositorRunning(testing::PrivateDesktop& desktop) {
-    xcb_connection_t* c = desktop.connection();
-    auto* reply = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, desktop.atom("_NET_WM_CM_S0")), nullptr);
-    const bool owned = reply && reply->owner != XCB_NONE;
-    std::free(reply);
-    return owned;
-}
+bool compositorRunning(testing::PrivateDesktop& desktop) { return compositorRunning(desktop.connection()); }
 
 xcb_window_t windowOfProcess(testing::PrivateDesktop& desktop, std::int64_t pid) {
     for (const xcb_window_t w : desktop.clientList())
@@ -69,6 +63,13 @@ std::vector<std::uint32_t> property32(xcb_connection_t* c, xcb_window_t window, 
 }
 
 }  // namespace
+
+bool compositorRunning(xcb_connection_t* c) {
+    auto* reply = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atomNamed(c, "_NET_WM_CM_S0")), nullptr);
+    const bool owned = reply && reply->owner != XCB_NONE;
+    std::free(reply);
+    return owned;
+}
 
 xcb_window_t windowOfProcess(xcb_connection_t* c, xcb_window_t root, std::int64_t pid) {
     const xcb_atom_t wmPid = atomNamed(c, "_NET_WM_PID");

@@ -18,6 +18,8 @@ bool waitUntil(testing::PrivateDesktop& desktop, const std::function<bool()>& pr
 
 // A compositing manager owns the screen's _NET_WM_CM_S0.
 bool compositorRunning(testing::PrivateDesktop& desktop);
+// The same through any connection to the desktop's server.
+bool compositorRunning(xcb_connection_t* connection);
 
 // The managed window of process pid (0 while there is none).
 xcb_window_t windowOfProcess(testing::PrivateDesktop& desktop, std::int64_t pid);

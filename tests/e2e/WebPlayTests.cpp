@@ -36,6 +36,7 @@
 #include <nlohmann/json.hpp>
 #include <xcb/xcb.h>
 
+#include "e2e/DesktopChecks.hpp"
 #include "e2e/LumaroProcess.hpp"
 #include "e2e/PetPixels.hpp"
 #include "e2e/ResourceCopy.hpp"
@@ -235,38 +236,9 @@ protected:
         return ::nappaw::testing::runEventLoopUntil(pred, static_cast<int>(seconds * 1000));
     }
 
-    xcb_atom_t atom(const char* name) {
-        auto* r = xcb_intern_atom_reply(x_, xcb_intern_atom(x_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-        const xcb_atom_t a = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(r);
-        return a;
-    }
+    bool compositorRunning() { return ::nappaw::e2e::compositorRunning(x_); }
 
-    bool compositorRunning() {
-        auto* reply = xcb_get_selection_owner_reply(x_, xcb_get_selection_owner(x_, atom("_NET_WM_CM_S0")), nullptr);
-        const bool owned = reply && reply->owner != XCB_NONE;
-        std::free(reply);
-        return owned;
-    }
-
-    xcb_window_t windowOfPid(std::int64_t pid) {
-        const xcb_atom_t list = atom("_NET_CLIENT_LIST"), wmPid = atom("_NET_WM_PID");
-        auto* reply = xcb_get_property_reply(x_, xcb_get_property(x_, 0, root_, list, XCB_ATOM_WINDOW, 0, 1024), nullptr);
-        xcb_window_t found = 0;
-        if (reply) {
-            const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
-            const int n = xcb_get_property_value_length(reply) / 4;
-            for (int i = 0; i < n && !found; ++i) {
-                auto* p = xcb_get_property_reply(x_, xcb_get_property(x_, 0, windows[i], wmPid, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-                if (p && xcb_get_property_value_length(p) == 4 &&
-                    *static_cast<const std::uint32_t*>(xcb_get_property_value(p)) == static_cast<std::uint32_t>(pid))
-                    found = windows[i];
-                std::free(p);
-            }
-        }
-        std::free(reply);
-        return found;
-    }
+    xcb_window_t windowOfPid(std::int64_t pid) { return windowOfProcess(x_, root_, pid); }
 
     std::optional<ColourBlob> pet() {
         auto s = rootShot(x_, root_);
