@@ -102,6 +102,26 @@ TEST_F(ViewFixture, SectionsStackInOrderAtTheirSizes) {
     EXPECT_EQ(at(image, {325, double(view->height() - 3)}), rgbOf(TrayColor::cream));
 }
 
+TEST_F(ViewFixture, ThePaperPictureIsStretchedOverThePeek) {
+    // A large picture in four colours, one per quarter: each quarter lands on its quarter of
+    // the peek, whatever size the view keeps the picture at.
+    QImage paper(1024, 1024, QImage::Format_ARGB32);
+    const QColor quarters[2][2] = {{QColor(200, 40, 40), QColor(40, 160, 60)},
+                                   {QColor(40, 60, 200), QColor(220, 200, 40)}};
+    for (int y = 0; y < 1024; ++y)
+        for (int x = 0; x < 1024; ++x) paper.setPixelColor(x, y, quarters[y / 512][x / 512]);
+    view->setPaperBackground(paper);
+    open();
+    const QImage image = shot();
+    const QRectF peek = view->currentLayout().peek;
+    EXPECT_EQ(at(image, {peek.left() + 6, peek.top() + 40}), quarters[0][0]);
+    EXPECT_EQ(at(image, {peek.right() - 20, peek.top() + 6}), quarters[0][1]);
+    EXPECT_EQ(at(image, {peek.left() + 6, peek.bottom() - 30}), quarters[1][0]);
+    // Without a picture the peek keeps its plain shade.
+    view->setPaperBackground(QImage());
+    EXPECT_EQ(at(shot(), {peek.left() + 6, peek.top() + 40}), rgbOf(TrayColor::paperShade));
+}
+
 TEST_F(ViewFixture, TilesShowTheirColours) {
     open();
     loop.advance(2);

@@ -3,9 +3,11 @@
 #include <QAccessible>
 #include <QEnterEvent>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScreen>
 #include <QShortcut>
 
 #include <algorithm>
@@ -37,6 +39,8 @@ constexpr double kLinkHeight = 18;
 constexpr double kBarHeight = 18;
 constexpr double kStripHeight = 52;
 constexpr double kPetSize = 112;
+// The paper picture behind the peek, stretched to this rectangle from the peek's corner.
+constexpr QSizeF kPeekPaperSize(296, 132);
 constexpr double kLineWidth = 162;
 
 QColor trayViewColor(TrayColor c, double opacity = 1) {
@@ -367,7 +371,18 @@ TrayButton* MacTrayPopoverView::makeButton(int kind) {
 }
 
 void MacTrayPopoverView::setPaperBackground(const QImage& image) {
-    paperBackground_ = image;
+    // The peek shows the paper stretched over one fixed rectangle: keep it at that size, in
+    // pixels of the sharpest screen, rather than the whole picture (a large still kept for the
+    // popover's whole life).
+    paperBackground_ = {};
+    if (!image.isNull()) {
+        qreal ratio = devicePixelRatioF();
+        for (const QScreen* screen : QGuiApplication::screens()) ratio = std::max(ratio, screen->devicePixelRatio());
+        const QSize pixels = (kPeekPaperSize * ratio).toSize().expandedTo(QSize(1, 1));
+        paperBackground_ = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                               .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        paperBackground_.setDevicePixelRatio(ratio);
+    }
     update();
 }
 
@@ -612,7 +627,7 @@ void MacTrayPopoverView::paintPeek(QPainter& p, const QRectF& peek) const {
     clip.addRoundedRect(peek, 22, 22);
     p.setClipPath(clip);
     p.fillRect(peek, trayViewColor(TrayColor::paperShade));
-    if (!paperBackground_.isNull()) p.drawImage(QRectF(peek.left(), peek.top(), 296, 132), paperBackground_);
+    if (!paperBackground_.isNull()) p.drawImage(QRectF(peek.topLeft(), kPeekPaperSize), paperBackground_);
 
     // The pet in the lower trailing corner, sprung by the popover's pose.
     const TrayPetPose pose = popover_.petPoseAt(popover_.loop().uptimeSeconds());
