@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -62,6 +63,11 @@ int main(int argc, char** argv) {
                              "Start it from a desktop session.\n");
         return 2;
     }
+
+    // Every thread that allocates would get a malloc arena of its own, each keeping the pages
+    // it freed. The helper threads (decoders, buses, the accessibility reader) allocate
+    // little and seldom at once, so two arenas serve them all; set before any thread starts.
+    ::mallopt(M_ARENA_MAX, 2);
 
     // The accessibility library attaches the direct connections of the programs it reads to
     // GLib's default main context, while its own thread uses them: nothing else may run that
