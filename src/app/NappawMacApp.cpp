@@ -173,6 +173,15 @@ double typingClimbChance() {
                                                                  : PlaygroundWorldServices::kDefaultTypingClimbChance;
 }
 
+// LUMARO_DESKTOP_PLAYS=always: every idle shift that may start a climb to a window top or
+// the desktop-icon play starts it, and a pet on a window top leaves it at every shift (the
+// end-to-end scenarios'); otherwise the usual chances.
+PlaygroundIdleShiftChances idleShiftChances() {
+    const char* value = std::getenv("LUMARO_DESKTOP_PLAYS");
+    return value != nullptr && std::string_view(value) == "always" ? PlaygroundIdleShiftChances::certain()
+                                                                 : PlaygroundIdleShiftChances{};
+}
+
 // The first of the user's preferred languages as a tag ("zh-CN"): the display language chosen
 // in the settings, else the desktop's. Empty when none is known.
 std::string firstPreferredLanguageTag(const Defaults& standard) {
@@ -638,7 +647,8 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
         .imageLoader = &p.imageLoader,
         .pointer = &p.pointer,
         .propCatalog = &p.propCatalog,
-        .typingClimbChance = typingClimbChance()},
+        .typingClimbChance = typingClimbChance(),
+        .idleShiftChances = idleShiftChances()},
         {.presence = &p.playgroundPresence, .wandInput = &p.wandInput, .idleMonitor = &p.idleMonitor});
     p.world->wandStyleCatalog = [&catalog = p.propCatalog] { return catalog.contents()->wands; };
     p.world->recordIdleBreakWithWallet = [this](std::int64_t atMillis) {

@@ -47,4 +47,21 @@ struct PlaygroundIdleShiftRules {
     static bool isWithinOneLeap(Point landing, Point pet, double body, double maxLeapDX, double maxRiseBodies);
 };
 
+// The shift's draws of the desktop plays and of leaving a window top, as the world is built
+// with them: the rules' chances, or all of them certain (the end-to-end scenarios').
+struct PlaygroundIdleShiftChances {
+    double desktopHop = PlaygroundIdleShiftRules::kDesktopHopChance;
+    double desktopHopAfterWindow = PlaygroundIdleShiftRules::kDesktopHopAfterWindowChance;
+    double iconPush = PlaygroundIdleShiftRules::kIconPushChance;
+    // How many of the window top's kWindowChoices equal draws leave the window.
+    std::uint64_t windowLeaveChoices = 1;
+
+    static constexpr PlaygroundIdleShiftChances certain() {
+        return {.desktopHop = 1.0,
+                .desktopHopAfterWindow = 1.0,
+                .iconPush = 1.0,
+                .windowLeaveChoices = PlaygroundIdleShiftRules::kWindowChoices};
+    }
+};
+
 }  // namespace nappaw

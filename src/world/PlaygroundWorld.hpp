@@ -54,6 +54,7 @@
 #include "desktopplay/MacUiRowPerchPlanner.hpp"
 #include "world/DirectUiSteppingSession.hpp"
 #include "world/DynamicContactShadow.hpp"
+#include "world/PlaygroundIdleShift.hpp"
 #include "world/SmoothShadowFilter.hpp"
 #include "windows/DesktopIconStrollSession.hpp"
 #include "world/MacHapticCue.hpp"
@@ -136,6 +137,8 @@ struct PlaygroundWorldServices {
     // front window's rows instead, 0 … 1.
     static constexpr double kDefaultTypingClimbChance = 0.5;
     double typingClimbChance = kDefaultTypingClimbChance;
+    // The idle shift's chances of the desktop plays and of leaving a window top.
+    PlaygroundIdleShiftChances idleShiftChances{};
 };
 
 // Members the world may be given instead of creating its own.

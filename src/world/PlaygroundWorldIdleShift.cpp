@@ -67,13 +67,13 @@ void PlaygroundWorld::idleShift() {
     if (isUiSteppingActive() && idleShiftDraw(uiHopChance) && tryStartUiStepping()) return;
     if (idleShiftDraw(S::kWindowLeapChance)) {
         if (const auto window = perchTracker_.candidates(std::nullopt, petPos_.value().x)) {
-            if (isUiSteppingActive() && idleShiftDraw(S::kDesktopHopAfterWindowChance) && tryStartDesktopHop()) return;
+            if (isUiSteppingActive() && idleShiftDraw(services_.idleShiftChances.desktopHopAfterWindow) && tryStartDesktopHop()) return;
             planWindowReach(*window);
             return;
         }
     }
-    if (isUiSteppingActive() && idleShiftDraw(S::kDesktopHopChance) && tryStartDesktopHop()) return;
-    if (isDesktopIconPlayActive() && idleShiftDraw(S::kIconPushChance) && tryStartIconPush()) return;
+    if (isUiSteppingActive() && idleShiftDraw(services_.idleShiftChances.desktopHop) && tryStartDesktopHop()) return;
+    if (isDesktopIconPlayActive() && idleShiftDraw(services_.idleShiftChances.iconPush) && tryStartIconPush()) return;
     // An icon on the desktop beside the floor to rub against or bump (asked first: without
     // one nothing is drawn).
     if (const auto icon = perchTracker_.desktopIconStrollTarget(petPos_.value().x);
@@ -107,7 +107,7 @@ void PlaygroundWorld::idleShiftOnWindow(const WindowPerchAnchor& perch) {
     const double t = now();
     const double elapsed = windowPerchedSince_ ? t - *windowPerchedSince_ : 0;
     const auto r = services_.random.nextBelow(S::kWindowChoices);
-    if (elapsed >= S::kLongestWindowStaySeconds || r == 0) {
+    if (elapsed >= S::kLongestWindowStaySeconds || r < services_.idleShiftChances.windowLeaveChoices) {
         leaveWindowPerch(perch);
         return;
     }

@@ -23,6 +23,7 @@ struct ShiftRow {
     Outcome outcome;
     PlaygroundActivity hopSpot = K::perchedTop;
     Arrival arrival = Arrival::awake();
+    PlaygroundIdleShiftChances chances{};
 };
 
 // On the tree every draw before the perch choice loses: a window leap (0.42), a web play
@@ -41,13 +42,12 @@ Point spotPoint(PlaygroundWorld& w, PlaygroundActivity spot) {
     }
 }
 
-class IdleShiftDraws : public AmbientTest, public ::testing::WithParamInterface<ShiftRow> {
-protected:
-    void SetUp() override { buildQuiet(); }
-};
+class IdleShiftDraws : public AmbientTest, public ::testing::WithParamInterface<ShiftRow> {};
 
 TEST_P(IdleShiftDraws, PickTheNextThingToDo) {
     const ShiftRow& row = GetParam();
+    idleShiftChances = row.chances;
+    buildQuiet();
     ASSERT_TRUE(w().treeHasDistinctMidPerch());
     if (row.spot.kind == K::windowPerched) {
         WindowPerchAnchor perch;
@@ -142,7 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
         ShiftRow{"WindowDrawZeroLeavesForTheTree", K::windowPerched, kAsIs, {0.0, 0.9}, Outcome::leavesWindow},
         ShiftRow{"WindowDrawOneStrollsOrSquashes", K::windowPerched, kAsIs, {0.2, 0.7}, Outcome::squashes},
         ShiftRow{"WindowDrawThreeWakesAndLooks", K::windowPerched, kAsIs, {0.55}, Outcome::wakesOnWindow},
-        ShiftRow{"WindowDrawFiveWithoutOtherWindowsPaws", K::windowPerched, kAsIs, {0.95}, Outcome::paws}),
+        ShiftRow{"WindowDrawFiveWithoutOtherWindowsPaws", K::windowPerched, kAsIs, {0.95}, Outcome::paws},
+        ShiftRow{"WindowDrawFiveLeavesWhenEveryChoiceLeaves", K::windowPerched, kAsIs, {0.95, 0.9},
+                 Outcome::leavesWindow, K::perchedTop, Arrival::awake(), PlaygroundIdleShiftChances::certain()}),
     [](const ::testing::TestParamInfo<ShiftRow>& info) { return info.param.name; });
 
 TEST_F(AmbientTest, TheRestBetweenShiftsFollowsTheTuningFile) {

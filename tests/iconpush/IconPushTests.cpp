@@ -253,5 +253,57 @@ TEST_F(IconPush, SettingTheSameActivityAgainCleansNothingUp) {
     EXPECT_TRUE(shadow());
 }
 
+// The idle shift on the tree with every draw high: under the rules' chances it starts no
+// desktop play; with the chances certain it climbs to a window's top when one stands high
+// enough, else it climbs the icons.
+struct IdleShiftPlayCase {
+    const char* name;
+    bool certain;
+    bool withWindow;
+    std::size_t windowScans;
+    std::size_t iconScans;
+};
+
+class IdleShiftPlays : public IconPushTest, public ::testing::WithParamInterface<IdleShiftPlayCase> {};
+
+TEST_P(IdleShiftPlays, FollowTheChancesTheWorldIsBuiltWith) {
+    const IdleShiftPlayCase& c = GetParam();
+    if (c.certain) idleShiftChances = PlaygroundIdleShiftChances::certain();
+    buildIcons(700);
+    if (c.withWindow) addWindow(1, Rect(500, 300, 600, 600));
+    w().setActivity(K::perchedTop);
+    w().setPetPos(w().homeSpotPoint());
+    loop.advance(w().nextIdleShiftAt() - loop.uptimeSeconds());
+    // The hub's own reading of the icons kept away from the shift.
+    w().setLastDesktopIconsScanAt(loop.uptimeSeconds());
+    const std::size_t windowsBefore = scans.size(), iconsBefore = iconScans.size();
+    random.push(0.99);
+    w().ambientTick();
+    EXPECT_EQ(scans.size() - windowsBefore, c.windowScans);
+    EXPECT_EQ(iconScans.size() - iconsBefore, c.iconScans);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IdleShiftPlays,
+    ::testing::Values(IdleShiftPlayCase{"RulesWithAWindow", false, true, 0, 0},
+                      IdleShiftPlayCase{"RulesWithoutWindows", false, false, 0, 0},
+                      IdleShiftPlayCase{"CertainClimbsTheWindow", true, true, 1, 1},
+                      IdleShiftPlayCase{"CertainWithoutWindowsClimbsTheIcons", true, false, 0, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IdleShiftChances, DefaultToTheRulesAndCertainWinsEveryDraw) {
+    using S = PlaygroundIdleShiftRules;
+    const PlaygroundIdleShiftChances rules;
+    EXPECT_EQ(rules.desktopHop, S::kDesktopHopChance);
+    EXPECT_EQ(rules.desktopHopAfterWindow, S::kDesktopHopAfterWindowChance);
+    EXPECT_EQ(rules.iconPush, S::kIconPushChance);
+    EXPECT_EQ(rules.windowLeaveChoices, 1u) << "one window choice in six leaves";
+    constexpr auto certain = PlaygroundIdleShiftChances::certain();
+    EXPECT_EQ(certain.desktopHop, 1.0);
+    EXPECT_EQ(certain.desktopHopAfterWindow, 1.0);
+    EXPECT_EQ(certain.iconPush, 1.0);
+    EXPECT_EQ(certain.windowLeaveChoices, S::kWindowChoices);
+}
+
 }  // namespace
 }  // namespace nappaw::test

@@ -65,7 +65,8 @@ void WorldTest::build(PlaygroundWorldMode mode) {
                                      .skins = skins,
                                      .frameLinks = frameLinks,
                                      .pointer = withPointer ? &pointer : nullptr,
-                                     .propCatalog = propCatalog};
+                                     .propCatalog = propCatalog,
+                                     .idleShiftChances = idleShiftChances};
     PlaygroundPresence* given = customPresence ? customPresence : &presence;
     world = PlaygroundWorld::make(services, {.presence = given, .wandInput = wandInput, .idleMonitor = idleMonitor.get()},
                                   mode);

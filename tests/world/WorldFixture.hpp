@@ -76,6 +76,7 @@ protected:
     std::shared_ptr<Layer> host = Layer::make();
     MotionFrameLinkFactory frameLinks;  // none: run-loop timer links
     const MacPropCatalog* propCatalog = nullptr;  // none: the world's built-in styles
+    PlaygroundIdleShiftChances idleShiftChances;  // the rules' chances unless a test sets others
     std::shared_ptr<PlaygroundWorld> world;
     int powerChanges = 0;
     int hitFlushes = 0;
