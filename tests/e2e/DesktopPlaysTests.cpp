@@ -418,27 +418,31 @@ TEST_F(LumaroDesktopPlays, ClosingTheWindowMidWatchSendsTheCatHome) {
 constexpr const char* kUiSteppingKey = "mac.direct.play.uiStepping.enabled.v1";
 // A climb or a descent: this many leaps at least (one leap is the ordinary jump).
 constexpr int kStairLeaps = 2;
-// The idle picker starts these plays by chance at each idle shift (the first 26 s after the
-// start, then one after each act the cat picked instead, a few seconds each): long enough
-// for many shifts.
-constexpr double kPlayStartSeconds = 150;
+// With the desktop plays made certain (LUMARO_DESKTOP_PLAYS=always), the first idle shift
+// after the cat settled again from being lifted starts the play, and the first one on a window top
+// leaves it; the shifts come after rests of a second or two.
+constexpr double kPlayStartSeconds = 30;
 // A climb or a descent once started: down from the tree, along the floor, leap by leap.
 constexpr double kClimbSeconds = 60;
-// On a window top the cat leaves at one idle shift in six; at the others it strolls (some
-// seconds), sits or paws: long enough for many shifts.
-constexpr double kLeaveSeconds = 180;
+constexpr double kLeaveSeconds = 30;
+// How far the cat is lifted by the scruff before it is let go onto its spot again, and in how
+// many moves of the pointer; how often a press that did not take it is tried again.
+constexpr int kLiftPixels = 80;
+constexpr int kLiftSteps = 5;
+constexpr int kLiftAttempts = 3;
 // The window manager's title bar above the client area is at most this tall.
 constexpr int kFrameTopPixels = 40;
 
 bool isLeapClip(const std::string& id) { return id.rfind("jump.", 0) == 0; }
 
-// Idle shifts every moment; no nearby hop (only the climb takes the cat onto the widgets);
+// Idle shifts after a rest of a second or two (long enough to be seen keeping still on a
+// window top before it leaves); no nearby hop (only the climb takes the cat onto the widgets);
 // a staircase never stops half way and always comes down over the widgets; awake and never
 // asleep on the window.
 nlohmann::json climbTuning() {
     nlohmann::json tuning = quietAwakeTuning();
-    tuning["dwellJitterMinFactor"] = 0.01;
-    tuning["dwellJitterMaxFactor"] = 0.01;
+    tuning["dwellJitterMinFactor"] = 0.05;
+    tuning["dwellJitterMaxFactor"] = 0.05;
     tuning["uiHopNearbyChance"] = 0.0;
     tuning["uiHopStopChance"] = 0.0;
     tuning["uiHopDownChance"] = 1.0;
@@ -465,6 +469,10 @@ std::optional<std::size_t> lineAt(const std::string& log, const std::string& pre
 // screen; the pictures show what the cat does then.
 class LumaroSteppingPlays : public LumaroDesktopPlays {
 protected:
+    // The app started here makes every idle shift that may start one of these plays start it,
+    // and leaves a window top at the first shift there.
+    ScopedEnvironment certainPlays_{"LUMARO_DESKTOP_PLAYS", "always"};
+
     // Where the app's line starting with `prefix` after the log's offset `from` begins, once
     // it came within `seconds`.
     std::optional<std::size_t> waitForLog(const std::string& prefix, std::size_t from, double seconds) {
@@ -473,19 +481,46 @@ protected:
         return at;
     }
 
-    // A click on the cat at home, the pointer then out of its way: the press sets the cat down
-    // on the floor for a moment, then it goes back up its tree and settles there. Before its
-    // first settle a cat nobody touched may doze off on the tree at an idle shift and sleep
-    // on (no idle shift comes to a sleeping cat); from the settle on, the tuning keeps it awake.
-    void patTheCat() {
-        const QPoint p = home.bounds.center();
-        const QString x = QString::number(p.x()), y = QString::number(p.y());
-        ASSERT_TRUE(desktop.xdotool({QStringLiteral("mousemove"), x, y}));
-        // The app lets clicks through but where the pointer is over the cat.
-        ASSERT_TRUE(until([&] { return takesClickAt(x_, root_, windowOfProcess(x_, root_, lumaro->pid()), p); }, kActSeconds))
-            << "the cat never took a click\n" << describe();
-        ASSERT_TRUE(desktop.xdotool({QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("mousemove"),
-                                     QStringLiteral("0"), QStringLiteral("0")}));
+    // The cat at home picked up by the scruff and let go a little higher, the pointer then out
+    // of its way: it falls back onto its spot and settles there anew, so its next idle shift
+    // comes after the tuning's short rest, not the long first wait after launch. (Before its
+    // first settle a cat nobody touched may doze off on its tree at an idle shift and sleep on,
+    // as no idle shift comes to a sleeping cat; from the settle on, the tuning keeps it awake.)
+    // A press that did not take the cat is let go and tried again.
+    void liftAndLetGo() {
+        ColourBlob from = home;
+        for (int attempt = 0; attempt < kLiftAttempts; ++attempt) {
+            if (attempt > 0) {
+                const auto again = stillPet(kActSeconds);
+                ASSERT_TRUE(again) << "the cat never sat still again\n" << describe();
+                from = *again;
+            }
+            const QPoint grip(from.bounds.center().x(), from.bounds.top() + from.bounds.height() / 3);
+            ASSERT_TRUE(pointerTo(grip.x(), grip.y()));
+            // The app lets clicks through but where the pointer is over the cat.
+            ASSERT_TRUE(until([&] { return takesClickAt(x_, root_, windowOfProcess(x_, root_, lumaro->pid()), grip); },
+                              kActSeconds))
+                << "the cat never took a click\n" << describe();
+            ASSERT_TRUE(desktop.xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+            for (int step = 1; step <= kLiftSteps; ++step)
+                ASSERT_TRUE(pointerTo(grip.x(), grip.y() - kLiftPixels * step / kLiftSteps));
+            // Let go from a hand at rest: the cat takes the speed of the hand's last move, and a
+            // quick one would throw it. Once it hangs still, one more pixel, slowly.
+            const bool lifted = stillPet(kActSeconds, [&](const ColourBlob& c) {
+                return c.bounds.top() <= from.bounds.top() - kLiftPixels / 2;
+            }).has_value();
+            ASSERT_TRUE(pointerTo(grip.x(), grip.y() - kLiftPixels + 1));
+            ASSERT_TRUE(desktop.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+            if (lifted) {
+                ASSERT_TRUE(pointerTo(0, 0));
+                return;
+            }
+        }
+        FAIL() << "the cat was never lifted\n" << describe();
+    }
+
+    bool pointerTo(int x, int y) {
+        return desktop.xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y)});
     }
 
     // The cat in a new picture; still when its fur shows alike in this picture and the one before.
@@ -523,9 +558,6 @@ constexpr int kWindowTopAboveHome = 260;
 // its perch on the top the cat comes down the same way, element by element, to the floor.
 class LumaroClimb : public LumaroSteppingPlays {
 protected:
-    // The climb onto the window's top and, with `stepDown`, the way back down.
-    void climb(bool stepDown);
-
     // Whether the still cat stands on an element of the window: over it, between its top and the floor.
     bool onAnElement(const ColourBlob& cat) const {
         const int feet = cat.bounds.bottom();
@@ -538,11 +570,9 @@ protected:
     QRect shown_;
 };
 
-void LumaroClimb::climb(bool stepDown) {
+TEST_F(LumaroClimb, TheCatClimbsAWindowOverItsWidgetsAndStepsDownTheSameWay) {
     start(climbTuning(), switchesOn({kUiSteppingKey}));
     if (IsSkipped() || HasFatalFailure()) return;
-    patTheCat();
-    if (HasFatalFailure()) return;
     // The window just tall enough for all its widgets: the rows of its multi-line text, at its
     // bottom, are the first steps up from the floor and the last ones down. Its elements lie
     // all over its width (the picture at the right of a wider window is none), so that
@@ -557,8 +587,11 @@ void LumaroClimb::climb(bool stepDown) {
     ASSERT_TRUE(window);
     ASSERT_TRUE(window->command("widgets", "widgets done")) << window->transcript();
     shown_ = window->client();
+    const std::size_t mark = logMark();
+    liftAndLetGo();
+    if (HasFatalFailure()) return;
 
-    const auto started = waitForLog("climb: start", logMark(), kPlayStartSeconds);
+    const auto started = waitForLog("climb: start", mark, kPlayStartSeconds);
     ASSERT_TRUE(started) << "the climb never started\n" << window->transcript() << describe();
 
     // Up: standing on the window's top (its frame) after at least two leaps, seen on an
@@ -580,11 +613,9 @@ void LumaroClimb::climb(bool stepDown) {
         << "one leap, not a climb\n" << describe(&*onTop);
     EXPECT_TRUE(between) << "never seen on an element on the way up\n" << describe(&*onTop);
 
-    if (!stepDown) return;
-
     // Down: the cat leaves the top over the widgets (not by the ordinary jump), is seen on an
     // element on the way and stands on the floor again after at least two leaps.
-    const auto left = waitForLog("step down: ", logMark(), kLeaveSeconds);
+    const auto left = waitForLog("step down: ", *started, kLeaveSeconds);
     ASSERT_TRUE(left) << "the cat never stepped down from the window's top\n" << describe();
     ASSERT_TRUE(lineAt(lumaro->log(), "step down: start", *left) == left)
         << "the step down found no way over the widgets\n" << describe();
@@ -603,10 +634,6 @@ void LumaroClimb::climb(bool stepDown) {
         << "one jump down, not a descent\n" << describe(&*down);
     EXPECT_TRUE(between) << "never seen on an element on the way down\n" << describe(&*down);
 }
-
-TEST_F(LumaroClimb, TheCatClimbsToAWindowTopOverItsWidgets) { climb(false); }
-
-TEST_F(LumaroClimb, FromTheWindowTopTheCatStepsDownElementByElement) { climb(true); }
 
 // MARK: - Desktop icons
 
@@ -679,10 +706,11 @@ protected:
 TEST_F(LumaroDesktopIcons, TheCatClimbsTheDesktopIconsAndComesDown) {
     start(climbTuning(), switchesOn({kDesktopIconPlayKey}));
     if (IsSkipped() || HasFatalFailure()) return;
-    patTheCat();
-    if (HasFatalFailure()) return;
     ASSERT_TRUE(openDesktop()) << (desktopWindow ? desktopWindow->transcript() : desktop.failure());
-    const auto started = waitForLog("icon stepping: start", logMark(), kPlayStartSeconds);
+    const std::size_t mark = logMark();
+    liftAndLetGo();
+    if (HasFatalFailure()) return;
+    const auto started = waitForLog("icon stepping: start", mark, kPlayStartSeconds);
     ASSERT_TRUE(started) << "the icon play never started\n" << describe();
 
     std::set<int> stoodOn;
@@ -714,10 +742,11 @@ TEST_F(LumaroDesktopIcons, TheCatClimbsTheDesktopIconsAndComesDown) {
 TEST_F(LumaroDesktopIcons, FromTheIconsTheCatBridgesToAWindowTop) {
     start(climbTuning(), switchesOn({kDesktopIconPlayKey, kUiSteppingKey}));
     if (IsSkipped() || HasFatalFailure()) return;
-    patTheCat();
-    if (HasFatalFailure()) return;
     ASSERT_TRUE(openDesktop()) << (desktopWindow ? desktopWindow->transcript() : desktop.failure());
-    const auto started = waitForLog("icon stepping: start", logMark(), kPlayStartSeconds);
+    const std::size_t mark = logMark();
+    liftAndLetGo();
+    if (HasFatalFailure()) return;
+    const auto started = waitForLog("icon stepping: start", mark, kPlayStartSeconds);
     ASSERT_TRUE(started) << "the icon play never started\n" << describe();
     // The cat's feet on the highest icon are at its top; the window's bottom a little higher,
     // the cat under the window's left part, where its text rows, fields and button are: the
