@@ -800,6 +800,10 @@ constexpr double kNothingSeconds = 12;
 // than that are more than one leap.
 constexpr double kTypingClimbSeconds = 60;
 constexpr int kTypingClimbLeapClips = 3;
+// The companion's keyboard and mouse beside the cat (the typing clip's frames are shown
+// without a clip line of their own): their warm greys, which the cat, the window and the
+// desktop show in a few shading pixels at most.
+constexpr int kTypingPropsPixels = 120;
 
 // The defaults of the following scenarios: interface stepping on (the plays climb over the
 // window's widgets), the typing companion off (it would take the cat to the keyboard).
@@ -960,13 +964,15 @@ TEST_F(LumaroFollowing, WithSteppingOnATypingStreakClimbsTheWindowAndTheCompanio
     // Keys all along: the companion that takes the cat over stays with it.
     typeFor(kTypingClimbSeconds);
     if (HasFatalFailure()) return;
-    // The companion's keys clip, in whichever theme.
-    const std::vector<std::string> keysClips = {"k1", "ka1", "kb1", "kc1"};
+    // On the window top with its keyboard and mouse beside it.
     std::optional<ColourBlob> on;
+    int props = 0;
     until([&] {
-        if (!logged(mark, "typing: comeOver (from=windowPerched") || !clipAfter(mark, keysClips)) return false;
+        if (!logged(mark, "typing: comeOver (from=windowPerched")) return false;
         const auto cat = stillPet(1);
-        if (cat && onWindowTop(*cat)) on = cat;
+        if (!cat || !onWindowTop(*cat)) return false;
+        props = propsPixels(lastShot, besidePet(cat->bounds));
+        if (props >= kTypingPropsPixels) on = cat;
         return on.has_value();
     }, kTypingClimbSeconds);
     ASSERT_TRUE(logged(mark, "typing climb: start")) << "no climb for the streak\n" << describe();
@@ -976,8 +982,8 @@ TEST_F(LumaroFollowing, WithSteppingOnATypingStreakClimbsTheWindowAndTheCompanio
     EXPECT_GE(leapsUp, kTypingClimbLeapClips) << "the cat did not climb the widgets\n" << describe();
     ASSERT_TRUE(logged(mark, "typing: comeOver (from=windowPerched"))
         << "the companion did not take the cat on the window top\n" << describe();
-    EXPECT_TRUE(clipAfter(mark, keysClips)) << "the cat never came to its keys\n" << describe();
-    ASSERT_TRUE(on) << "the cat is not on the window top\n" << window->transcript() << describe();
+    ASSERT_TRUE(on) << "the cat is not at its keyboard on the window top (props pixels " << props << ")\n"
+                    << window->transcript() << describe();
     saved("typing-on-top");
 }
 

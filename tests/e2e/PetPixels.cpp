@@ -197,4 +197,16 @@ bool sameSpotAndShape(const ColourBlob& a, const ColourBlob& b, int tolerance) {
 std::optional<ColourBlob> findPet(const QImage& shot) { return largestCluster<catOrange>(shot, kMinimumBlobPixels); }
 std::optional<ColourBlob> findTree(const QImage& shot) { return findColour(shot, isTreeBrown, kMinimumBlobPixels); }
 
+bool isPropsGrey(QRgb p) {
+    const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+    return r >= 150 && r <= 200 && r - g >= 6 && r - g <= 16 && g - b >= 6 && g - b <= 16;
+}
+
+QRect besidePet(const QRect& pet) { return pet.adjusted(-pet.width(), -pet.height() / 4, pet.width(), pet.height() / 2); }
+
+int propsPixels(const QImage& shot, const QRect& area) {
+    const auto blob = findColour(shot, isPropsGrey, 1, area);
+    return blob ? blob->pixels : 0;
+}
+
 }  // namespace nappaw::e2e

@@ -1,6 +1,6 @@
 #pragma once
 // The cat and its tree in a screenshot, found by their colours: the cat's orange fur and
-// the tree's brown platforms.
+// the tree's brown platforms; the grey of the typing companion's keyboard and mouse.
 #include <QImage>
 #include <QRect>
 
@@ -23,5 +23,12 @@ std::optional<ColourBlob> findTree(const QImage& shot);
 // The two blobs lie within `tolerance` pixels of each other in place and size: the cat has
 // not moved between two screenshots.
 bool sameSpotAndShape(const ColourBlob& a, const ColourBlob& b, int tolerance);
+
+// The keyboard's and the mouse's grey.
+bool isPropsGrey(QRgb pixel);
+// Around the cat, where its keyboard and mouse stand: a body to each side, half a body below.
+QRect besidePet(const QRect& pet);
+// How many pixels of that grey lie in the area.
+int propsPixels(const QImage& shot, const QRect& area);
 
 }  // namespace nappaw::e2e

@@ -106,21 +106,6 @@ constexpr double kNudgeSeconds = 15;
 // The sleepy line's slip: this much new paper in the band above the sleeping cat.
 constexpr int kSlipPaperPixels = 1000;
 
-bool isPropsGrey(QRgb p) {
-    const int r = qRed(p), g = qGreen(p), b = qBlue(p);
-    return r >= 150 && r <= 200 && r - g >= 6 && r - g <= 16 && g - b >= 6 && g - b <= 16;
-}
-
-// Around the cat, where its keyboard and mouse stand: a body to each side, half a body below.
-QRect besidePet(const QRect& pet) {
-    return pet.adjusted(-pet.width(), -pet.height() / 4, pet.width(), pet.height() / 2);
-}
-
-int propsPixels(const QImage& shot, const QRect& area) {
-    const auto blob = findColour(shot, isPropsGrey, 1, area);
-    return blob ? blob->pixels : 0;
-}
-
 bool isSlipPaper(QRgb p) {
     return std::abs(qRed(p) - 244) <= 3 && std::abs(qGreen(p) - 236) <= 3 && std::abs(qBlue(p) - 223) <= 3;
 }
