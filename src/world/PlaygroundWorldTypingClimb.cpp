@@ -54,7 +54,7 @@ struct PlaygroundWorld::TypingClimbScan {
 };
 
 bool PlaygroundWorld::startTypingClimbScan() {
-    const auto refuse = [this](const char* reason) {
+    const auto refuse = [](const char* reason) {
         logLine(std::string("typing climb: refused reason=") + reason);
         return false;
     };
