@@ -158,28 +158,29 @@ namespace nappaw {
 
 namespace {
 
+// Whether the environment variable `name` holds exactly `word` (the end-to-end scenarios'
+// switches below).
+bool environmentSays(const char* name, std::string_view word) {
+    const char* value = std::getenv(name);
+    return value != nullptr && std::string_view(value) == word;
+}
+
 // LUMARO_FESTIVAL_CALENDAR=off: no festival season from the date, only a den card's preview
 // (the end-to-end scenarios' quiet desktop).
-bool festivalCalendarOff() {
-    const char* value = std::getenv("LUMARO_FESTIVAL_CALENDAR");
-    return value != nullptr && std::string_view(value) == "off";
-}
+bool festivalCalendarOff() { return environmentSays("LUMARO_FESTIVAL_CALENDAR", "off"); }
 
 // LUMARO_TYPING_CLIMB=always: every come-over of the typing companion climbs the front
 // window when it can (the end-to-end scenarios'); otherwise the usual share of them.
 double typingClimbChance() {
-    const char* value = std::getenv("LUMARO_TYPING_CLIMB");
-    return value != nullptr && std::string_view(value) == "always" ? 1.0
-                                                                 : PlaygroundWorldServices::kDefaultTypingClimbChance;
+    return environmentSays("LUMARO_TYPING_CLIMB", "always") ? 1.0 : PlaygroundWorldServices::kDefaultTypingClimbChance;
 }
 
 // LUMARO_DESKTOP_PLAYS=always: every idle shift that may start a climb to a window top or
 // the desktop-icon play starts it, and a pet on a window top leaves it at every shift (the
 // end-to-end scenarios'); otherwise the usual chances.
 PlaygroundIdleShiftChances idleShiftChances() {
-    const char* value = std::getenv("LUMARO_DESKTOP_PLAYS");
-    return value != nullptr && std::string_view(value) == "always" ? PlaygroundIdleShiftChances::certain()
-                                                                 : PlaygroundIdleShiftChances{};
+    return environmentSays("LUMARO_DESKTOP_PLAYS", "always") ? PlaygroundIdleShiftChances::certain()
+                                                            : PlaygroundIdleShiftChances{};
 }
 
 // The first of the user's preferred languages as a tag ("zh-CN"): the display language chosen

@@ -20,27 +20,33 @@ constexpr int kClusterCellPx = 8;
 // behaviour checks (plain integer compares over one row of the image, still checked for
 // their reads): the compiler can then test a run of pixels at a time, and a desktop with
 // no pixel of the colour costs a few instructions a cell.
-inline bool catOrange(QRgb p) {
-    const int r = qRed(p), g = qGreen(p), b = qBlue(p);
-    return (r >= 200) & (g >= 105) & (g <= 185) & (b <= 115) & (r - b >= 120);
-}
+// The two common colours are types of their own, so that the loops below are compiled for
+// each; any other test is a caller's function.
+struct CatOrange {
+    bool operator()(QRgb p) const {
+        const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+        return (r >= 200) & (g >= 105) & (g <= 185) & (b <= 115) & (r - b >= 120);
+    }
+};
 
-inline bool treeBrown(QRgb p) {
-    const int r = qRed(p), g = qGreen(p), b = qBlue(p);
-    return (r >= 70) & (r <= 150) & (g >= 40) & (g <= 105) & (b >= 15) & (b <= 75) & (r > g) & (g > b);
-}
+struct TreeBrown {
+    bool operator()(QRgb p) const {
+        const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+        return (r >= 70) & (r <= 150) & (g >= 40) & (g <= 105) & (b >= 15) & (b <= 75) & (r > g) & (g > b);
+    }
+};
 
 // How many of the n pixels from line pass the test.
-template <bool (*test)(QRgb)>
-__attribute__((no_sanitize("undefined"))) int countIn(const QRgb* line, int n) {
+template <class Test>
+__attribute__((no_sanitize("undefined"))) int countIn(const QRgb* line, int n, Test test) {
     int count = 0;
     for (int i = 0; i < n; ++i) count += test(line[i]) ? 1 : 0;
     return count;
 }
 
 // The first and the last of the n pixels from line that pass the test (one of them does).
-template <bool (*test)(QRgb)>
-__attribute__((no_sanitize("undefined"))) std::pair<int, int> endsIn(const QRgb* line, int n) {
+template <class Test>
+__attribute__((no_sanitize("undefined"))) std::pair<int, int> endsIn(const QRgb* line, int n, Test test) {
     int first = 0, last = n - 1;
     while (!test(line[first])) ++first;
     while (!test(line[last])) --last;
@@ -48,17 +54,17 @@ __attribute__((no_sanitize("undefined"))) std::pair<int, int> endsIn(const QRgb*
 }
 
 // The pixels of the colour in area (none outside the image), with their bounds.
-template <bool (*test)(QRgb)>
-ColourBlob colourIn(const QImage& shot, const QRect& area) {
+template <class Test>
+ColourBlob colourIn(const QImage& shot, const QRect& area, Test test) {
     ColourBlob blob;
     int minX = area.right() + 1, minY = area.bottom() + 1, maxX = -1, maxY = -1;
     const int left = area.left(), width = area.width();
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y)) + left;
-        const int n = countIn<test>(line, width);
+        const int n = countIn(line, width, test);
         if (n == 0) continue;
         blob.pixels += n;
-        const auto [first, last] = endsIn<test>(line, width);
+        const auto [first, last] = endsIn(line, width, test);
         minX = std::min(minX, left + first);
         maxX = std::max(maxX, left + last);
         minY = std::min(minY, y);
@@ -70,8 +76,8 @@ ColourBlob colourIn(const QImage& shot, const QRect& area) {
 
 // The biggest group of pixels of the colour whose cells of kClusterCellPx touch. Waits
 // call this many times a second: the cell tables are kept from call to call.
-template <bool (*test)(QRgb)>
-std::optional<ColourBlob> largestCluster(const QImage& shot, int minimumPixels) {
+template <class Test>
+std::optional<ColourBlob> largestCluster(const QImage& shot, int minimumPixels, Test test) {
     const int width = shot.width();
     const int height = shot.height();
     const int cols = (width + kClusterCellPx - 1) / kClusterCellPx;
@@ -84,7 +90,7 @@ std::optional<ColourBlob> largestCluster(const QImage& shot, int minimumPixels) 
         int* cells = count.data() + static_cast<std::size_t>(y / kClusterCellPx) * cols;
         for (int c = 0; c < cols; ++c) {
             const int x = c * kClusterCellPx;
-            cells[c] += countIn<test>(line + x, std::min(kClusterCellPx, width - x));
+            cells[c] += countIn(line + x, std::min(kClusterCellPx, width - x), test);
         }
     }
     label.assign(count.size(), -1);
@@ -140,10 +146,10 @@ std::optional<ColourBlob> largestCluster(const QImage& shot, int minimumPixels) 
             if (cells[c] != bestLabel) continue;
             const int x0 = c * kClusterCellPx;
             const int n = std::min(kClusterCellPx, width - x0);
-            const int found = countIn<test>(line + x0, n);
+            const int found = countIn(line + x0, n, test);
             if (found == 0) continue;
             blob.pixels += found;
-            const auto [first, last] = endsIn<test>(line + x0, n);
+            const auto [first, last] = endsIn(line + x0, n, test);
             minX = std::min(minX, x0 + first);
             maxX = std::max(maxX, x0 + last);
             minY = std::min(minY, y);
@@ -154,35 +160,17 @@ std::optional<ColourBlob> largestCluster(const QImage& shot, int minimumPixels) 
     return blob;
 }
 
-// findColour's own loop for the test it was given (any function of the caller's).
-ColourBlob colourInWith(const QImage& shot, bool (*test)(QRgb), const QRect& area) {
-    ColourBlob blob;
-    int minX = area.right() + 1, minY = area.bottom() + 1, maxX = -1, maxY = -1;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (!test(line[x])) continue;
-            ++blob.pixels;
-            minX = std::min(minX, x);
-            maxX = std::max(maxX, x);
-            minY = std::min(minY, y);
-            maxY = std::max(maxY, y);
-        }
-    }
-    blob.bounds = QRect(QPoint(minX, minY), QPoint(maxX, maxY));
-    return blob;
-}
 }  // namespace
 
-bool isCatOrange(QRgb p) { return catOrange(p); }
-bool isTreeBrown(QRgb p) { return treeBrown(p); }
+bool isCatOrange(QRgb p) { return CatOrange{}(p); }
+bool isTreeBrown(QRgb p) { return TreeBrown{}(p); }
 
 std::optional<ColourBlob> findColour(const QImage& shot, bool (*test)(QRgb), int minimumPixels, QRect within) {
     const QRect area = within.isNull() ? shot.rect() : within & shot.rect();
-    // The common colours take the fast loop; any other test its own.
-    const ColourBlob blob = test == isCatOrange ? colourIn<catOrange>(shot, area)
-                            : test == isTreeBrown ? colourIn<treeBrown>(shot, area)
-                                                  : colourInWith(shot, test, area);
+    // The common colours take the loop compiled for them.
+    const ColourBlob blob = test == isCatOrange   ? colourIn(shot, area, CatOrange{})
+                            : test == isTreeBrown ? colourIn(shot, area, TreeBrown{})
+                                                  : colourIn(shot, area, test);
     if (blob.pixels < minimumPixels) return std::nullopt;
     return blob;
 }
@@ -194,7 +182,7 @@ bool sameSpotAndShape(const ColourBlob& a, const ColourBlob& b, int tolerance) {
            std::abs(a.bounds.height() - b.bounds.height()) <= tolerance;
 }
 
-std::optional<ColourBlob> findPet(const QImage& shot) { return largestCluster<catOrange>(shot, kMinimumBlobPixels); }
+std::optional<ColourBlob> findPet(const QImage& shot) { return largestCluster(shot, kMinimumBlobPixels, CatOrange{}); }
 std::optional<ColourBlob> findTree(const QImage& shot) { return findColour(shot, isTreeBrown, kMinimumBlobPixels); }
 
 bool isPropsGrey(QRgb p) {
