@@ -8,7 +8,7 @@
 # cat with a warm cache. Run by hand, not in CI:
 #
 #   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
-#   cmake --build build/release --target lumaro lumaro_art_bundle lumaro_resources lumaro_screen_probe \
+#   cmake --build build/release --target lumaro_testing lumaro_screen_probe \
 #     lumaro_test_tray_host
 #   bench/app_idle.sh build/release [seconds per phase, default 60]
 #
@@ -27,7 +27,8 @@ cd "$(dirname "$0")/.."
 
 build=${1:-build/release}
 phase=${2:-60}
-lumaro="$build/bin/lumaro"
+# The app's test build: the app users run, with the festival switch above read.
+lumaro="$build/bin/lumaro-testing"
 probe="$build/bin/lumaro_screen_probe"
 tray="$build/bin/lumaro_test_tray_host"
 for tool in "$lumaro" "$probe" "$tray"; do

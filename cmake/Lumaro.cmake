@@ -130,12 +130,8 @@ function(_lumaro_test_pch_flags target)
   _lumaro_pch_holder(${target})
   # -fPIC as Qt asks of its users, so the Qt test programs may reuse the header too.
   target_compile_options(${target} PRIVATE -fPIC -pthread)
-  if(LUMARO_SANITIZE OR LUMARO_TSAN)
-    target_compile_options(${target} PRIVATE -O0 -g0)
-  endif()
-  if(LUMARO_SANITIZE)
-    target_compile_options(${target} PRIVATE -fno-sanitize=address,undefined,float-cast-overflow)
-  endif()
+  # Test code's flags (see LUMARO_CODE_FLAGS).
+  set_property(TARGET ${target} PROPERTY LUMARO_TEST_CODE ON)
 endfunction()
 
 # Whether <target> sees the headers of a Qt module whose target name matches <pattern>: it
@@ -368,20 +364,13 @@ function(lumaro_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main GTest::gmock)
   set_property(TARGET ${name} PROPERTY LUMARO_TEST_PROGRAM ON)
+  # Test code compiles without optimisation, debug information or the address and
+  # undefined-behaviour checks in every build (see LUMARO_CODE_FLAGS): test code is most of
+  # the tree, it takes twice as long optimised and twice again checked, and so each build of
+  # one compiler reuses the others' test objects. The code under test keeps its flags, so
+  # reports still name its lines.
+  set_property(TARGET ${name} PROPERTY LUMARO_TEST_CODE ON)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
-  if(LUMARO_SANITIZE OR LUMARO_TSAN)
-    # Instrumented test code takes nearly twice as long to compile at -O1 as at -O0, and a
-    # quarter longer with line tables; test code is most of CI's build. The code under test
-    # keeps its optimisation level and line tables, so reports still name its lines.
-    target_compile_options(${name} PRIVATE -O0 -g0)
-  endif()
-  if(LUMARO_SANITIZE)
-    # The checks double the build of test code (every gtest and gmock template they
-    # instantiate gets them) and test code is most of CI's build. The libraries under test
-    # keep every check; test programs still link the sanitizer runtimes, so any access the
-    # libraries make is checked and leaks are reported.
-    target_compile_options(${name} PRIVATE -fno-sanitize=address,undefined,float-cast-overflow)
-  endif()
   target_compile_definitions(${name} PRIVATE
     LUMARO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     LUMARO_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")

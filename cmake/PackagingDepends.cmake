@@ -1,7 +1,17 @@
 # Read by cpack at its start (CPACK_PROJECT_CONFIG_FILE): the package's Depends, from
-# dpkg-shlibdeps on the binary, the one ELF file the package holds. CPack's own pass asks
-# `file` about every installed file (a thousand resources) first, which takes a minute.
+# dpkg-shlibdeps on the binary, the one ELF file the package holds, followed by the ones
+# Packaging.cmake names. CPack's own pass asks `file` about every installed file (a thousand
+# resources) first, which takes a minute.
 if(CPACK_GENERATOR STREQUAL "DEB")
+  # The changelog's latest entry is the version being packaged.
+  file(STRINGS "${CPACK_LUMARO_CHANGELOG}" _lumaro_latest LIMIT_COUNT 1)
+  if(NOT _lumaro_latest MATCHES "^lumaro \\(([^)]+)\\) ")
+    message(FATAL_ERROR "${CPACK_LUMARO_CHANGELOG} does not begin with an entry of lumaro: ${_lumaro_latest}")
+  endif()
+  if(NOT CMAKE_MATCH_1 STREQUAL CPACK_PACKAGE_VERSION)
+    message(FATAL_ERROR "${CPACK_LUMARO_CHANGELOG}'s latest entry is ${CMAKE_MATCH_1}, not ${CPACK_PACKAGE_VERSION}: add an entry for this version")
+  endif()
+
   if(NOT EXISTS "${CPACK_LUMARO_BINARY}")
     message(FATAL_ERROR "no ${CPACK_LUMARO_BINARY}: build the lumaro target first")
   endif()
@@ -19,5 +29,6 @@ if(CPACK_GENERATOR STREQUAL "DEB")
     message(FATAL_ERROR "dpkg-shlibdeps failed on ${CPACK_LUMARO_BINARY}: ${_lumaro_errors}")
   endif()
   string(REGEX REPLACE "^shlibs:Depends=" "" _lumaro_depends "${_lumaro_depends}")
-  string(STRIP "${_lumaro_depends}" CPACK_DEBIAN_PACKAGE_DEPENDS)
+  string(STRIP "${_lumaro_depends}" _lumaro_depends)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${_lumaro_depends}, ${CPACK_DEBIAN_PACKAGE_DEPENDS}")
 endif()

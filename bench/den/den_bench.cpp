@@ -14,8 +14,13 @@
 #include "den/sections/view/MacDenSectionsKit.hpp"
 #include "den/view/MacDenKitSections.hpp"
 #include "den/view/MacDenWindowView.hpp"
+#include "dencare/DenCareFixture.hpp"
+#include "dendevices/DevicesFakes.hpp"
 #include "densections/DenSectionsFixture.hpp"
-#include "menubar/interim/MacFishStore.hpp"
+#include "fish/MacFishStore.hpp"
+#include "fish/view/MacFishProfileView.hpp"
+#include "fish/view/MacFishStoreProfileSource.hpp"
+#include "platform/fake/FakeClipboard.hpp"
 
 namespace nappaw {
 namespace {
@@ -54,9 +59,29 @@ public:
             .shelfPictures = {.skins = skinCatalog.get(), .notifications = &notifications, .loop = &loop, .picture = {}},
             .festivalOverlay = nullptr,
             .playBallFlick = {},
+            .makeTodayPage = {},
         });
-        regions = std::make_unique<MacDenKitSections>(
-            MacDenKitSections::Services{.kit = *kit, .fish = fish, .environment = environment()});
+        regions = std::make_unique<MacDenKitSections>(MacDenKitSections::Services{
+            .kit = *kit,
+            .profile =
+                [this] {
+                    return MacFishProfileServices{
+                        .fish = fishProfile, .operations = {}, .skins = nullptr, .notifications = nullptr, .picture = {}};
+                },
+            .environment = environment(),
+            .settings = MacDenSettingsServices{.loop = settingsRig.loop,
+                                               .suites = settingsRig.suites,
+                                               .widgets = settingsRig.widgets,
+                                               .notifications = settingsRig.manager,
+                                               .petName = [] { return std::string("团子"); },
+                                               .pushReminderSettings = {},
+                                               .devicesPresence = devicesPresence,
+                                               .clipboard = clipboard,
+                                               .updater = nullptr,
+                                               .playHaptic = {},
+                                               .recordDevicePaired = {},
+                                               .makeDeskSection = {},
+                                               .makeMoreSection = {}}});
     }
     ~DenBenchRig() override {
         regions.reset();
@@ -75,7 +100,12 @@ public:
         return view;
     }
 
-    MacFishStore fish;
+    MacFishStore fish{MacFishStore::Services{.runLoop = loop, .suites = suites}};
+    MacFishStoreProfileSource fishProfile{fish};
+    // The settings page's surroundings (its tabs are not what is measured).
+    test::CareRig settingsRig;
+    FakeDevicesPresence devicesPresence;
+    FakeClipboard clipboard;
     MacDenRouter router;
     std::unique_ptr<MacDenSectionsKit> kit;
     std::unique_ptr<MacDenKitSections> regions;

@@ -4,24 +4,26 @@
 // rebuild on the next turn of the run loop.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "../BenchWorldKit.hpp"
 #include "base/Calendar.hpp"
+#include "fish/MacFishStore.hpp"
 #include "menubar/MacMenuModel.hpp"
-#include "menubar/interim/MacDirectUpdater.hpp"
-#include "menubar/interim/MacFishStore.hpp"
-#include "menubar/interim/MacPresenceExtras.hpp"
 #include "props/MacPropCatalog.hpp"
+#include "updater/MacDirectUpdater.hpp"
 #include "wellness/AppGroupSuite.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "wellness/ReminderSettings.hpp"
 #include "wellness/WidgetReloadCoordinator.hpp"
 #include "wellness/WidgetSnapshot.hpp"
 #include "wellness/WidgetTimelineCenter.hpp"
+#include "wellwire/TestPresenceStore.hpp"
 #include "world/PlaygroundWorld.hpp"
 
 namespace nappaw::bench {
@@ -52,7 +54,8 @@ public:
                                                                            .suites = suites,
                                                                            .fish = fish,
                                                                            .updater = updater,
-                                                                           .presenceExtras = extras});
+                                                                           .presenceStore = *presenceStore.store,
+                                                                           .calendar = calendar});
     }
     ~TrayBenchRig() {
         model.reset();
@@ -67,9 +70,10 @@ public:
     MacPropCatalog catalog;  // every built-in tree, wand, mat and accessory style
     std::unique_ptr<MacIdleMonitor> idle;
     std::shared_ptr<PlaygroundWorld> world;
-    MacFishStore fish;
+    MacFishStore fish{MacFishStore::Services{.runLoop = loop, .suites = suites}};
     MacDirectUpdater updater;
-    MacPresenceExtras extras{presence, widgets};
+    // The presence store the tray reads for the place words and today's tallies.
+    test::TestPresenceStore presenceStore{loop, widgets, notifications};
     std::unique_ptr<MacMenuModel> model;
 };
 

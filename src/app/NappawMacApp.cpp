@@ -12,6 +12,7 @@
 #include <limits>
 #include <string>
 
+#include "app/AppTestSwitches.hpp"
 #include "app/AppTray.hpp"
 #include "app/MacAppDelegate.hpp"
 #include "app/PairingLinkDialog.hpp"
@@ -158,31 +159,6 @@ namespace nappaw {
 
 namespace {
 
-// Whether the environment variable `name` holds exactly `word` (the end-to-end scenarios'
-// switches below).
-bool environmentSays(const char* name, std::string_view word) {
-    const char* value = std::getenv(name);
-    return value != nullptr && std::string_view(value) == word;
-}
-
-// LUMARO_FESTIVAL_CALENDAR=off: no festival season from the date, only a den card's preview
-// (the end-to-end scenarios' quiet desktop).
-bool festivalCalendarOff() { return environmentSays("LUMARO_FESTIVAL_CALENDAR", "off"); }
-
-// LUMARO_TYPING_CLIMB=always: every come-over of the typing companion climbs the front
-// window when it can (the end-to-end scenarios'); otherwise the usual share of them.
-double typingClimbChance() {
-    return environmentSays("LUMARO_TYPING_CLIMB", "always") ? 1.0 : PlaygroundWorldServices::kDefaultTypingClimbChance;
-}
-
-// LUMARO_DESKTOP_PLAYS=always: every idle shift that may start a climb to a window top or
-// the desktop-icon play starts it, and a pet on a window top leaves it at every shift (the
-// end-to-end scenarios'); otherwise the usual chances.
-PlaygroundIdleShiftChances idleShiftChances() {
-    return environmentSays("LUMARO_DESKTOP_PLAYS", "always") ? PlaygroundIdleShiftChances::certain()
-                                                            : PlaygroundIdleShiftChances{};
-}
-
 // The first of the user's preferred languages as a tag ("zh-CN"): the display language chosen
 // in the settings, else the desktop's. Empty when none is known.
 std::string firstPreferredLanguageTag(const Defaults& standard) {
@@ -208,8 +184,8 @@ std::vector<SliceDisplay> qtSliceDisplays() {
     return displays;
 }
 
-std::filesystem::path resourceRoot() {
-    if (auto found = locateResourceFolder()) {
+std::filesystem::path resourceRoot(const AppTestSwitches& switches) {
+    if (auto found = locateResourceFolder(switches.resourceFolder)) {
         logLine("lumaro: resources in " + found->string());
         return *found;
     }
@@ -273,7 +249,13 @@ struct NappawMacApp::Parts {
     AppRelauncher* relauncher;
 
     // Stores and resources.
-    DirectoryResourceFolder resources{resourceRoot()};
+    // What the end-to-end scenarios set (nothing outside the app's test build).
+    const AppTestSwitches switches = readAppTestSwitches();
+    // The server every client talks to: the build's, or a test build's switch.
+    const FriendsConfig serverConfig{switches.serverBaseURL ? FriendsConfig::baseURLFromSetting(*switches.serverBaseURL)
+                                                            : FriendsConfig::defaultBaseURL(),
+                                     "production"};
+    DirectoryResourceFolder resources{resourceRoot(switches)};
     std::unique_ptr<Defaults> standardDefaults = openStandardDefaults();
     // The display language chosen in the settings (it takes effect at the next start).
     MacLanguageManager language{{.standard = *standardDefaults, .runLoop = runLoop, .relauncher = relauncher}};
@@ -336,6 +318,7 @@ struct NappawMacApp::Parts {
         .http = &http,
         .discovery = &serviceDiscovery,
         .sockets = &streamSockets,
+        .productionConfig = [this] { return serverConfig; },
         .fishIsOffline = [this] { return fish.isOffline().value(); },
         .fishStart = [this] { fish.start(); },
         .fishSync = [this](bool flushOutbox, bool settle,
@@ -358,6 +341,7 @@ struct NappawMacApp::Parts {
         .networkPath = &networkPath,
         .secrets = &keyring,
         .http = &http,
+        .productionConfig = [this] { return serverConfig; },
         .isCloudSyncPaused = [this] { return presenceStore.isCloudSyncPaused(); },
         .widgetReloads = &widgetReloads,
         .trackAhaReached = [this](std::string_view aha) { metrics.trackAhaReached(aha); },
@@ -380,7 +364,7 @@ struct NappawMacApp::Parts {
     // The festival decor's shared state: the season, a card's preview, the front window's top.
     MacFestivalOverlayState festivalOverlay{MacFestivalOverlayServices{
         .loop = &runLoop, .calendar = Calendar::system(), .windows = &windows, .ownPID = static_cast<std::int32_t>(::getpid()),
-        .followsCalendar = !festivalCalendarOff()}};
+        .followsCalendar = !switches.festivalCalendarOff}};
     // The festival decor's frames on the desktop: only while it shows and motion is not reduced.
     FestivalClock festivalClock{runLoop, festivalOverlay, reduceMotion};
     LinuxSessionWatch sessionWatch;  // screen locker (session bus), logind (system bus)
@@ -542,10 +526,14 @@ struct NappawMacApp::Parts {
     MetricsClient metrics{{.defaults = *standardDefaults,
                            .transport = http,
                            .runLoop = runLoop,
-                           .baseURLProvider = [] { return FriendsConfig::defaultBaseURL(); },
+                           .baseURLProvider = [this] { return serverConfig.baseURL; },
                            .appVersion = std::string(MacCustomAvatarSync::currentAppVersion())}};
     StoreCloudSyncAccess cloudAccess{presenceStore};
-    MacCustomAvatarSync avatarSync{{.runLoop = runLoop, .session = http, .store = avatarStore, .account = cloudAccess}};
+    MacCustomAvatarSync avatarSync{{.runLoop = runLoop,
+                                    .session = http,
+                                    .store = avatarStore,
+                                    .account = cloudAccess,
+                                    .baseURL = [this] { return serverConfig.baseURL; }}};
 
     // Hit silhouettes of the drawn pet and furniture.
     QtSilhouetteRasterizer rasterizer{resources};
@@ -648,8 +636,9 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
         .imageLoader = &p.imageLoader,
         .pointer = &p.pointer,
         .propCatalog = &p.propCatalog,
-        .typingClimbChance = typingClimbChance(),
-        .idleShiftChances = idleShiftChances()},
+        .typingClimbChance = p.switches.typingClimbAlways ? 1.0 : PlaygroundWorldServices::kDefaultTypingClimbChance,
+        .idleShiftChances = p.switches.desktopPlaysAlways ? PlaygroundIdleShiftChances::certain()
+                                                          : PlaygroundIdleShiftChances{}},
         {.presence = &p.playgroundPresence, .wandInput = &p.wandInput, .idleMonitor = &p.idleMonitor});
     p.world->wandStyleCatalog = [&catalog = p.propCatalog] { return catalog.contents()->wands; };
     p.world->recordIdleBreakWithWallet = [this](std::int64_t atMillis) {
@@ -943,7 +932,7 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
                     .runLoop = q.runLoop,
                     .http = q.http,
                     .hostName = q.hostName,
-                    .config = FriendsConfig::production(),
+                    .config = q.serverConfig,
                     .localDevice = {},
                     .adoptDeviceKey = {},
                     .finishPairing = {},

@@ -11,9 +11,9 @@ bool isFolder(const std::filesystem::path& p) {
 }
 }  // namespace
 
-std::optional<std::filesystem::path> locateResourceFolder() {
-    if (const char* env = std::getenv("LUMARO_RESOURCES"); env && *env) {
-        if (isFolder(env)) return std::filesystem::path(env);
+std::optional<std::filesystem::path> locateResourceFolder(const std::optional<std::filesystem::path>& chosen) {
+    if (chosen) {
+        if (isFolder(*chosen)) return *chosen;
         return std::nullopt;
     }
     std::error_code ec;

@@ -5,9 +5,10 @@
 
 namespace nappaw {
 
-// The resource folder: $LUMARO_RESOURCES when set, else "resources" next to the running
-// binary, else ../share/lumaro/resources relative to it, else the source tree's copy.
-std::optional<std::filesystem::path> locateResourceFolder();
+// The resource folder: `chosen` when given (none when it is not a folder), else "resources"
+// next to the running binary, else ../share/lumaro/resources relative to it, else the source
+// tree's copy.
+std::optional<std::filesystem::path> locateResourceFolder(const std::optional<std::filesystem::path>& chosen = std::nullopt);
 
 // $XDG_DATA_HOME/Lumaro, else ~/.local/share/Lumaro (not created here).
 std::filesystem::path applicationSupportPath();

@@ -1,7 +1,6 @@
 #include "server/FriendsConfig.hpp"
 
 #include <cctype>
-#include <cstdlib>
 #include <string>
 
 #include "base/Text.hpp"
@@ -56,11 +55,7 @@ bool FriendsConfig::acceptsBaseURL(const ServerURL& url) {
     return parts == 4;
 }
 
-std::optional<ServerURL> FriendsConfig::defaultBaseURL() {
-    if (const char* override = std::getenv("LUMARO_SERVER_BASE_URL"); override && !isBlank(override))
-        return baseURLFromSetting(override);
-    return baseURLFromSetting(LUMARO_SERVER_BASE_URL_SETTING);
-}
+std::optional<ServerURL> FriendsConfig::defaultBaseURL() { return baseURLFromSetting(LUMARO_SERVER_BASE_URL_SETTING); }
 
 FriendsConfig FriendsConfig::production() { return FriendsConfig{defaultBaseURL(), "production"}; }
 

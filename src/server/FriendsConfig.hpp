@@ -1,6 +1,7 @@
 #pragma once
 // Where the server is. Every component that talks to the server builds its configuration
-// from defaultBaseURL() with the environment "production".
+// from defaultBaseURL() with the environment "production", unless the application hands it
+// one of its own.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,8 +14,7 @@ struct FriendsConfig {
     std::optional<ServerURL> baseURL;  // absent: every request fails before any network use
     std::string environment = "production";
 
-    // The build setting LUMARO_SERVER_BASE_URL, or the environment variable of the same
-    // name when it is set and not blank (development and tests). Absent when empty.
+    // The build setting LUMARO_SERVER_BASE_URL (baseURLFromSetting's rule). Absent when empty.
     static std::optional<ServerURL> defaultBaseURL();
     // The setting's rule: trimmed of white space and line breaks; empty or unparsable
     // text gives no URL, and so does a URL the clients would not use (acceptsBaseURL).

@@ -49,14 +49,17 @@ protected:
             case 1:
             case 2:
             case 3:
-            case 4:
-                result = conductor->goTo(hubs[random.nextBelow(7)], priority,
+            case 4: {
+                // The hub is drawn before the options: a call's arguments go in no set order.
+                const H hub = hubs[random.nextBelow(7)];
+                result = conductor->goTo(hub, priority,
                                          {.facingLeft = random.nextBelow(3) == 0 ? std::optional<bool>(random.nextBelow(2) == 1)
                                                                                   : std::nullopt,
                                           .reduceMotion = random.nextBelow(8) == 0,
                                           .maxWaitSeconds = budgets[random.nextBelow(4)]},
                                          track(id));
                 break;
+            }
             case 5:
                 result = conductor->perform(MotionAction({.clipID = "act.groom",
                                                           .startHub = random.nextBelow(2) ? H::sit : H::loaf,

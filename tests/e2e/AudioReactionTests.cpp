@@ -135,6 +135,8 @@ protected:
         std::string why;
         desktop = PrivateDesktop::start(PrivateDesktop::Manager::openbox, &why);
         if (!desktop) GTEST_SKIP() << why;
+        camera = std::make_unique<RootCamera>(desktop->display());
+        ASSERT_TRUE(camera->connected()) << "no connection to the display " << desktop->display();
         desktop->spawn({"xcompmgr"});
         ASSERT_TRUE(until([&] { return compositorRunning(); }, kActSeconds)) << "xcompmgr did not start";
         pulse = PrivatePulse::start(&why);
@@ -159,7 +161,7 @@ protected:
 
     bool compositorRunning() { return nappaw::e2e::compositorRunning(*desktop); }
 
-    std::optional<QImage> shot() { return rootShot(desktop->connection(), desktop->root()); }
+    std::optional<QImage> shot() { return camera->shot(); }
 
     std::optional<ColourBlob> pet() {
         auto s = shot();
@@ -183,6 +185,8 @@ protected:
     }
 
     std::unique_ptr<PrivateDesktop> desktop;
+    // Screenshots of the desktop, through a connection of their own.
+    std::unique_ptr<RootCamera> camera;
     std::unique_ptr<PrivatePulse> pulse;
     std::unique_ptr<LumaroProcess> lumaro;
     pid_t player = -1;

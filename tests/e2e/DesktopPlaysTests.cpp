@@ -133,8 +133,8 @@ protected:
     void TearDown() override {
         if (lumaro && lumaro->pid() > 0) lumaro->stop(SIGKILL, kActSeconds);
         lumaro.reset();
-        if (x_) xcb_disconnect(x_);
         x_ = nullptr;
+        camera_.reset();
         desktop.stop();
     }
 
@@ -148,9 +148,10 @@ protected:
             if (desktop.missingProgram()) GTEST_SKIP() << desktop.failure();
             FAIL() << desktop.failure();
         }
-        x_ = xcb_connect(desktop.display().c_str(), nullptr);
-        ASSERT_FALSE(xcb_connection_has_error(x_));
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(x_)).data->root;
+        camera_ = std::make_unique<RootCamera>(desktop.display());
+        ASSERT_TRUE(camera_->connected()) << "no connection to the display " << desktop.display();
+        x_ = camera_->connection();
+        root_ = camera_->root();
 
         lumaro = std::make_unique<LumaroProcess>(desktop.display());
         std::ofstream(lumaro->home() / "config" / "lumaro" / "standard.json") << defaults.dump();
@@ -175,7 +176,7 @@ protected:
     bool until(const std::function<bool()>& pred, double seconds) { return playsWaitFor(pred, seconds); }
 
     std::optional<ColourBlob> pet() {
-        auto s = rootShot(x_, root_);
+        auto s = camera_->shot();
         if (!s) return std::nullopt;
         lastShot = *s;
         return findPet(*s);
@@ -262,6 +263,8 @@ protected:
     std::unique_ptr<LumaroProcess> lumaro;
     ColourBlob home;
     QImage lastShot;
+    // The test's connection to the desktop (its screenshots go through it too) and its root.
+    std::unique_ptr<RootCamera> camera_;
     xcb_connection_t* x_ = nullptr;
     xcb_window_t root_ = 0;
 };

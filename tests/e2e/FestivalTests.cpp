@@ -148,7 +148,7 @@ protected:
     }
 
     std::optional<QImage> screen() {
-        auto picture = rootShot(x_, root_);
+        auto picture = camera_->shot();
         if (picture) *picture = picture->convertToFormat(QImage::Format_RGB32);
         return picture;
     }

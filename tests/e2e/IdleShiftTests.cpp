@@ -90,6 +90,8 @@ protected:
         plan.environment = {{"LUMARO_RESOURCES", resources->dir().string()}};
         startDesktopSession(plan, desktop, lumaro);
         if (IsSkipped() || HasFatalFailure()) return;
+        camera = std::make_unique<RootCamera>(desktop->display());
+        ASSERT_TRUE(camera->connected()) << "no connection to the display " << desktop->display();
         ASSERT_TRUE(until([&] { return pet().has_value(); }, kStartSeconds)) << "no cat on screen\n" << lumaro->log();
         appearedAt = Clock::now();
     }
@@ -100,7 +102,7 @@ protected:
 
     bool until(const std::function<bool()>& pred, double seconds) { return waitUntil(*desktop, pred, seconds); }
 
-    std::optional<QImage> shot() { return rootShot(desktop->connection(), desktop->root()); }
+    std::optional<QImage> shot() { return camera->shot(); }
 
     std::optional<ColourBlob> pet() {
         auto s = shot();
@@ -119,6 +121,8 @@ protected:
 
     std::unique_ptr<ResourceCopy> resources;
     std::unique_ptr<PrivateDesktop> desktop;
+    // Screenshots of the desktop, through a connection of their own.
+    std::unique_ptr<RootCamera> camera;
     std::unique_ptr<LumaroProcess> lumaro;
     Clock::time_point appearedAt;
     QImage lastShot;

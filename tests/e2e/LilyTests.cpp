@@ -265,7 +265,7 @@ TEST_F(LilyStory, BuyingTheLilyThreeDodgesAndTheClaimSetTheCatGrassOnTheDesktop)
     ASSERT_TRUE(world) << "no world window" << context();
     const QRect place = catGrassPlace(*world);
     ASSERT_FALSE(window->frame.intersects(place)) << "the den hides the cat grass's place " << text(place);
-    const auto before = rootShot(x_, root_);
+    const auto before = camera_->shot();
     ASSERT_TRUE(before);
     ASSERT_LE(grassPixels(*before, place), kNoGrassPixels)
         << "green where the cat grass will stand: " << keep(*before, "lily-before");
@@ -324,7 +324,7 @@ TEST_F(LilyStory, BuyingTheLilyThreeDodgesAndTheClaimSetTheCatGrassOnTheDesktop)
     EXPECT_TRUE(prop && place.adjusted(-kPlaceSlackPx, -kPlaceSlackPx, kPlaceSlackPx, kPlaceSlackPx).contains(prop->extents))
         << "no accessory on the desktop at " << text(place) << ": " << (prop ? text(prop->extents) : "none") << context();
     std::optional<QImage> after;
-    EXPECT_TRUE(until([&] { return (after = rootShot(x_, root_)) && grassPixels(*after, place) >= kGrassPixels; }))
+    EXPECT_TRUE(until([&] { return (after = camera_->shot()) && grassPixels(*after, place) >= kGrassPixels; }))
         << "no cat grass at " << text(place) << ": " << (after ? keep(*after, "lily-after") : std::string("no shot"))
         << context();
     EXPECT_TRUE(relay_->fishSpends().empty()) << relayLog();

@@ -41,6 +41,8 @@ protected:
         std::string why;
         desktop = PrivateDesktop::start(PrivateDesktop::Manager::openbox, &why);
         if (!desktop) GTEST_SKIP() << why;
+        camera = std::make_unique<RootCamera>(desktop->display());
+        ASSERT_TRUE(camera->connected()) << "no connection to the display " << desktop->display();
         if (compositor == Compositor::running) {
             if (std::system("command -v xcompmgr >/dev/null 2>&1") != 0) GTEST_SKIP() << "xcompmgr is not installed";
             desktop->spawn({"xcompmgr"});
@@ -77,7 +79,7 @@ protected:
 
     bool compositorRunning() { return nappaw::e2e::compositorRunning(*desktop); }
 
-    std::optional<QImage> shot() { return rootShot(desktop->connection(), desktop->root()); }
+    std::optional<QImage> shot() { return camera->shot(); }
 
     std::optional<ColourBlob> pet() {
         auto s = shot();
@@ -127,6 +129,8 @@ protected:
     static QPoint besidePoint(const ColourBlob& cat) { return {cat.bounds.left() - 200, cat.bounds.center().y()}; }
 
     std::unique_ptr<PrivateDesktop> desktop;
+    // Screenshots of the desktop, through a connection of their own.
+    std::unique_ptr<RootCamera> camera;
     std::unique_ptr<LumaroProcess> lumaro;
     xcb_window_t window = 0;
 };

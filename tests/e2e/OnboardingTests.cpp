@@ -146,7 +146,7 @@ protected:
         return std::nullopt;
     }
 
-    std::optional<QImage> shot() { return rootShot(x_, root_); }
+    std::optional<QImage> shot() { return camera_->shot(); }
 
     bool shows(const char* name) { return showingControl(lumaro->pid(), named(name)).has_value(); }
     std::optional<Control> waitFor(const char* name, int timeoutMs = kActMs) {

@@ -114,7 +114,16 @@ ExtractedPackage& package() {
                                    {QStringLiteral("-x"), QString::fromStdString((p.folder / "out" / deb).string()),
                                     QString::fromStdString(p.root.string())},
                                    {}, 120'000, &output);
-        if (extracted != 0) p.failure = "dpkg-deb -x failed: " + output;
+        if (extracted != 0) {
+            p.failure = "dpkg-deb -x failed: " + output;
+            return p;
+        }
+        // The package's own binary reads no test switch, so it would never find the relay of
+        // this program: the app's test build (the same parts, reading the switches) stands in
+        // its place among the package's files.
+        std::error_code ec;
+        std::filesystem::copy_file(LUMARO_BINARY, p.binary(), std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) p.failure = "could not put the test build in the package's place: " + ec.message();
         return p;
     }();
     return made;
@@ -200,10 +209,25 @@ protected:
         return until([&] { return nameOwner() == lumaro->pid(); }, kStartMs);
     }
 
-    // The question's buttons, once it shows.
+    // The question's window as the X server has it: mapped and placed.
+    std::optional<XWindowInfo> questionWindow() {
+        for (auto& w : viewableWindowsOf(x_, root_, static_cast<std::uint32_t>(appPid())))
+            if (!w.overrideRedirect && w.title.find(kQuestion) != std::string::npos) return w;
+        return std::nullopt;
+    }
+
+    // The question's button, once it shows on the screen: inside the question's window. Its
+    // widgets show to the accessibility bus as soon as the app shows the question, before
+    // the window is mapped; a click there meanwhile reaches nothing of it.
     std::optional<Control> waitForQuestion(const char* button) {
         std::optional<Control> found;
-        until([&] { return (found = showingControl(appPid(), named(button))).has_value(); }, kStartMs);
+        until([&] {
+            const auto window = questionWindow();
+            if (!window) return false;
+            found = showingControl(appPid(), named(button),
+                                   [&](const Control& c) { return window->frame.contains(c.extents.center()); });
+            return found.has_value();
+        }, kStartMs);
         return found;
     }
     bool questionShows() { return showingControl(appPid(), named(kJoin)).has_value(); }

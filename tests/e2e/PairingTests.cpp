@@ -198,7 +198,7 @@ TEST_F(QRPairing, TheScannedCodeIsClaimedStoredInTheKeyringAndTheSheetCloses) {
     EXPECT_TRUE(until([&] {
         tile = showingControl(lumaro->pid(), named(kCodeTile));
         if (!tile) return false;
-        const auto shot = rootShot(x_, root_);
+        const auto shot = camera_->shot();
         if (!shot) return false;
         link = decodeQR(shot->copy(tile->extents), picture);
         return link.has_value();

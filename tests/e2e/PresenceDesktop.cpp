@@ -178,7 +178,7 @@ std::string PresenceDen::relayLog() const {
 }
 
 std::optional<QImage> PresenceDen::shot() {
-    auto picture = rootShot(x_, root_);
+    auto picture = camera_->shot();
     if (!picture || !bed_) return picture;
     QImage& painted = paintedShotImage(picture->size());
     const QRect covered = bed_->adjusted(-6, -6, 6, 6).intersected(picture->rect());

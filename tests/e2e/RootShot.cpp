@@ -4,114 +4,118 @@
 #include <sys/shm.h>
 #include <xcb/shm.h>
 
-#include <array>
 #include <cstdlib>
 #include <cstring>
 
 namespace nappaw::e2e {
-
-namespace {
 
 // Tests wait on pictures by taking a shot many times a second. Through the socket each shot
 // of a full screen copies megabytes twice and touches fresh pages; with the MIT-SHM
 // extension the server writes the pixels into one segment shared with this process, kept
 // for the next shot. Without the extension (or when attaching fails) shots go through
 // GetImage.
-struct RootShotSegment {
-    xcb_connection_t* connection = nullptr;
-    xcb_shm_seg_t segment = 0;
-    std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-};
 
-RootShotSegment& rootShotSegment() {
-    static RootShotSegment segment;
-    return segment;
+RootCamera::RootCamera(const std::string& display) {
+    int screen = 0;
+    c_ = xcb_connect(display.empty() ? nullptr : display.c_str(), &screen);
+    if (xcb_connection_has_error(c_)) return;
+    auto it = xcb_setup_roots_iterator(xcb_get_setup(c_));
+    for (int i = 0; i < screen && it.rem > 0; ++i) xcb_screen_next(&it);
+    if (it.rem > 0) root_ = it.data->root;
 }
 
-void rootShotDropSegment() {
-    RootShotSegment& s = rootShotSegment();
-    if (s.data) ::shmdt(s.data);
-    // The server lets go of its side when the connection closes; an open one is told now.
-    if (s.connection && !xcb_connection_has_error(s.connection)) xcb_shm_detach(s.connection, s.segment);
-    s = RootShotSegment{};
+RootCamera::~RootCamera() {
+    // The server lets go of the segment when the connection closes (or when it went away
+    // before); this process's mapping goes now, and with it the segment.
+    if (data_) ::shmdt(data_);
+    xcb_disconnect(c_);
 }
 
-RootShotSegment* rootShotSegmentFor(xcb_connection_t* c, std::size_t size) {
-    RootShotSegment& s = rootShotSegment();
-    if (s.connection == c && s.size >= size) return &s;
-    rootShotDropSegment();
-    const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
-    if (!shm || !shm->present) return nullptr;
+bool RootCamera::connected() const { return !xcb_connection_has_error(c_) && root_ != 0; }
+
+bool RootCamera::attachSegment(std::size_t size) {
+    const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c_, &xcb_shm_id);
+    if (!shm || !shm->present) return false;
     const int id = ::shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    if (id < 0) return nullptr;
+    if (id < 0) return false;
     void* data = ::shmat(id, nullptr, 0);
     if (data == reinterpret_cast<void*>(-1)) {
         ::shmctl(id, IPC_RMID, nullptr);
-        return nullptr;
+        return false;
     }
-    const xcb_shm_seg_t segment = xcb_generate_id(c);
-    xcb_generic_error_t* error = xcb_request_check(c, xcb_shm_attach_checked(c, segment, static_cast<std::uint32_t>(id), 0));
+    const xcb_shm_seg_t segment = xcb_generate_id(c_);
+    xcb_generic_error_t* error =
+        xcb_request_check(c_, xcb_shm_attach_checked(c_, segment, static_cast<std::uint32_t>(id), 0));
     // Removed once both sides have let go of it.
     ::shmctl(id, IPC_RMID, nullptr);
     if (error) {
         std::free(error);
         ::shmdt(data);
-        return nullptr;
+        return false;
     }
-    s = RootShotSegment{c, segment, static_cast<std::uint8_t*>(data), size};
-    return &s;
+    segment_ = segment;
+    data_ = static_cast<std::uint8_t*>(data);
+    size_ = size;
+    return true;
+}
+
+void RootCamera::detachSegment() {
+    if (!data_) return;
+    xcb_shm_detach(c_, segment_);
+    ::shmdt(data_);
+    segment_ = 0;
+    data_ = nullptr;
+    size_ = 0;
 }
 
 // An image for the next shot: one of the last few, written over in place once no caller
 // holds it any more (a caller that keeps its last shot still lets the one before go).
-QImage& rootShotImage(int width, int height) {
-    static std::array<QImage, 3> pool;
-    for (QImage& image : pool)
+QImage& RootCamera::nextImage(int width, int height) {
+    for (QImage& image : pool_)
         if (image.width() == width && image.height() == height && image.isDetached()) return image;
-    for (QImage& image : pool)
+    for (QImage& image : pool_)
         if (image.isNull() || image.isDetached()) return image = QImage(width, height, QImage::Format_RGB32);
-    static QImage spare;
-    return spare = QImage(width, height, QImage::Format_RGB32);
+    return spare_ = QImage(width, height, QImage::Format_RGB32);
 }
 
-void rootShotCopy(QImage& shot, const std::uint8_t* data) {
+namespace {
+
+void copyRows(QImage& shot, const std::uint8_t* data) {
     const std::size_t row = static_cast<std::size_t>(shot.width()) * 4;
     for (int y = 0; y < shot.height(); ++y) std::memcpy(shot.scanLine(y), data + static_cast<std::size_t>(y) * row, row);
 }
 
-std::optional<QImage> rootShotThroughSegment(xcb_connection_t* c, xcb_window_t root, int width, int height) {
-    const std::size_t size = static_cast<std::size_t>(width) * height * 4;
-    // A segment made for an earlier connection at the same address fails once; the second
-    // try attaches a new one.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        RootShotSegment* s = rootShotSegmentFor(c, size);
-        if (!s) return std::nullopt;
-        xcb_generic_error_t* error = nullptr;
-        auto* reply = xcb_shm_get_image_reply(
-            c,
-            xcb_shm_get_image(c, root, 0, 0, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), ~0u,
-                              XCB_IMAGE_FORMAT_Z_PIXMAP, s->segment, 0),
-            &error);
-        const bool whole = reply && reply->size >= size;
-        std::free(reply);
-        if (error || !whole) {
-            std::free(error);
-            rootShotDropSegment();
-            continue;
-        }
-        QImage& shot = rootShotImage(width, height);
-        rootShotCopy(shot, s->data);
-        return shot;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
-std::optional<QImage> rootShot(xcb_connection_t* c, xcb_window_t root) {
+std::optional<QImage> RootCamera::shotThroughSegment(int width, int height) {
+    if (socketOnly_) return std::nullopt;
+    const std::size_t size = static_cast<std::size_t>(width) * height * 4;
+    if (size_ < size) {
+        detachSegment();
+        if (!attachSegment(size)) {
+            socketOnly_ = true;
+            return std::nullopt;
+        }
+    }
     xcb_generic_error_t* error = nullptr;
-    auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, root), &error);
+    auto* reply = xcb_shm_get_image_reply(
+        c_,
+        xcb_shm_get_image(c_, root_, 0, 0, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), ~0u,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0),
+        &error);
+    const bool whole = reply && reply->size >= size;
+    std::free(reply);
+    std::free(error);
+    if (!whole) return std::nullopt;
+    QImage& shot = nextImage(width, height);
+    copyRows(shot, data_);
+    return shot;
+}
+
+std::optional<QImage> RootCamera::shot() {
+    if (!connected()) return std::nullopt;
+    xcb_generic_error_t* error = nullptr;
+    auto* geometry = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, root_), &error);
     std::free(error);
     if (!geometry) return std::nullopt;
     const int width = geometry->width;
@@ -120,18 +124,19 @@ std::optional<QImage> rootShot(xcb_connection_t* c, xcb_window_t root) {
     std::free(geometry);
     // A 24-bit visual stores 32-bit little-endian pixels: what QImage calls RGB32.
     if (depth < 24) return std::nullopt;
-    if (auto shot = rootShotThroughSegment(c, root, width, height)) return shot;
+    if (auto shot = shotThroughSegment(width, height)) return shot;
+    error = nullptr;
     auto* image = xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, 0, 0, static_cast<std::uint16_t>(width),
-                         static_cast<std::uint16_t>(height), ~0u),
+        c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, 0, 0, static_cast<std::uint16_t>(width),
+                          static_cast<std::uint16_t>(height), ~0u),
         &error);
     std::free(error);
     if (!image) return std::nullopt;
     const int length = xcb_get_image_data_length(image);
     std::optional<QImage> out;
     if (length >= width * height * 4) {
-        QImage& shot = rootShotImage(width, height);
-        rootShotCopy(shot, xcb_get_image_data(image));
+        QImage& shot = nextImage(width, height);
+        copyRows(shot, xcb_get_image_data(image));
         out = shot;
     }
     std::free(image);

@@ -19,34 +19,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s png FILE | wait-pet SECONDS\n", argv[0]);
         return 2;
     }
-    int screen = 0;
-    xcb_connection_t* c = xcb_connect(nullptr, &screen);
-    if (xcb_connection_has_error(c)) {
+    RootCamera camera("");
+    if (!camera.connected()) {
         std::fprintf(stderr, "no display\n");
         return 2;
     }
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    auto it = xcb_setup_roots_iterator(setup);
-    for (int i = 0; i < screen; ++i) xcb_screen_next(&it);
-    const xcb_window_t root = it.data->root;
     const std::string command = argv[1];
     int code = 1;
     if (command == "png") {
-        if (auto shot = rootShot(c, root)) code = shot->save(QString::fromLocal8Bit(argv[2]), "PNG") ? 0 : 1;
+        if (auto shot = camera.shot()) code = shot->save(QString::fromLocal8Bit(argv[2]), "PNG") ? 0 : 1;
     } else if (command == "wait-pet") {
         const double limit = std::atof(argv[2]);
         const auto start = std::chrono::steady_clock::now();
         for (;;) {
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (auto shot = rootShot(c, root); shot && findPet(*shot)) {
+            if (auto shot = camera.shot(); shot && findPet(*shot)) {
                 std::printf("%.3f\n", seconds);
                 code = 0;
                 break;
             }
             if (seconds > limit) break;
-            xcb_flush(c);
         }
     }
-    xcb_disconnect(c);
     return code;
 }

@@ -64,6 +64,8 @@ protected:
     void SetUp() override {
         startDesktopSession({}, desktop, lumaro);
         if (IsSkipped() || HasFatalFailure()) return;
+        camera = std::make_unique<RootCamera>(desktop->display());
+        ASSERT_TRUE(camera->connected()) << "no connection to the display " << desktop->display();
         // At home: two shots in a row that agree on where the cat sits.
         std::optional<QRect> last;
         ASSERT_TRUE(until([&] {
@@ -140,7 +142,7 @@ protected:
         xdotool("click " + std::to_string(button));
     }
 
-    std::optional<QImage> shot() { return rootShot(desktop->connection(), desktop->root()); }
+    std::optional<QImage> shot() { return camera->shot(); }
     std::optional<ColourBlob> pet() {
         auto s = shot();
         if (!s) return std::nullopt;
@@ -166,6 +168,8 @@ protected:
     bool logged(const std::string& text) { return lumaro->log().find(text) != std::string::npos; }
 
     std::unique_ptr<PrivateDesktop> desktop;
+    // Screenshots of the desktop, through a connection of their own.
+    std::unique_ptr<RootCamera> camera;
     std::unique_ptr<LumaroProcess> lumaro;
     QRect home;
     QRect tree;

@@ -580,9 +580,10 @@ void TrayHostTest::SetUp() {
         ASSERT_TRUE(lumaro->start()) << lumaro->startFailure();
     }
     ASSERT_EQ(lumaro->busAddress(), desktop.sessionBus()) << "the tray host goes on the desktop's bus";
-    x_ = xcb_connect(desktop.displayName().c_str(), nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(x_));
-    root_ = xcb_setup_roots_iterator(xcb_get_setup(x_)).data->root;
+    camera_ = std::make_unique<RootCamera>(desktop.displayName());
+    ASSERT_TRUE(camera_->connected()) << "no connection to the display " << desktop.displayName();
+    x_ = camera_->connection();
+    root_ = camera_->root();
     // The walks' connection to the desktop's accessibility bus, with the events that announce
     // windows registered, for this test only.
     watch_ = std::make_unique<AccessibilityWatch>(desktop.accessibilityBus());
@@ -599,8 +600,9 @@ void TrayHostTest::TearDown() {
     QDBusConnection::disconnectFromBus(QStringLiteral("tray-e2e"));
     currentWatch() = nullptr;
     watch_.reset();
-    if (x_) xcb_disconnect(x_);
     x_ = nullptr;
+    root_ = 0;
+    camera_.reset();
     desktop.stop();
 }
 

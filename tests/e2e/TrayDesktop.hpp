@@ -28,6 +28,7 @@
 #include <nlohmann/json.hpp>
 
 #include "e2e/LumaroProcess.hpp"
+#include "e2e/RootShot.hpp"
 #include "support/AccessibleDesktop.hpp"
 #include "support/ScopedEnvironment.hpp"
 #include "support/StatusNotifierProbe.hpp"
@@ -164,6 +165,8 @@ protected:
     nappaw::testing::AccessibleDesktop desktop;
     std::unique_ptr<LumaroProcess> lumaro;
     std::unique_ptr<QDBusConnection> bus_;
+    // The test's connection to the desktop (its screenshots go through it too) and its root.
+    std::unique_ptr<RootCamera> camera_;
     xcb_connection_t* x_ = nullptr;
     xcb_window_t root_ = 0;
 

@@ -92,7 +92,7 @@ protected:
 
     // The peek line's pixels on screen now.
     std::optional<QImage> peekLine(const QRect& popoverAt) {
-        const auto shot = rootShot(x_, root_);
+        const auto shot = camera_->shot();
         if (!shot) return std::nullopt;
         return shot->copy(kPeekLineBox.translated(popoverAt.topLeft()));
     }

@@ -165,6 +165,8 @@ protected:
         };
         startDesktopSession(plan, desktop, lumaro);
         if (IsSkipped() || HasFatalFailure()) return;
+        camera = std::make_unique<RootCamera>(desktop->display());
+        ASSERT_TRUE(camera->connected()) << "no connection to the display " << desktop->display();
 
         window = std::make_unique<LumaroTestWindow>(desktop->display(), QRect(20, 20, 420, 100),
                                                     QColor(0x20, 0x40, 0xC0), "lumaro typing field");
@@ -176,7 +178,7 @@ protected:
     bool until(const std::function<bool()>& pred, double seconds) { return waitUntil(*desktop, pred, seconds); }
 
     std::optional<ColourBlob> pet() {
-        auto s = rootShot(desktop->connection(), desktop->root());
+        auto s = camera->shot();
         if (!s) return std::nullopt;
         lastShot = *s;
         return findPet(*s);
@@ -310,6 +312,8 @@ protected:
 
     std::unique_ptr<ResourceCopy> resources;
     std::unique_ptr<PrivateDesktop> desktop;
+    // Screenshots of the desktop, through a connection of their own.
+    std::unique_ptr<RootCamera> camera;
     std::unique_ptr<LumaroProcess> lumaro;
     std::unique_ptr<LumaroTestWindow> window;
     int typed = 0;

@@ -99,6 +99,9 @@ constexpr int kLiftPixels = 80;
 constexpr int kLiftSteps = 5;
 constexpr int kLiftAttempts = 3;
 
+// The colour the helper window's picture widget is filled with.
+constexpr QRgb kPictureColour = 0xFFC08020;
+
 // What the app says when a step's picture is not taken for a password text.
 constexpr const char* kNoSliceLine = "step slice: none beside a password text";
 
@@ -247,7 +250,8 @@ protected:
             compositor_.kill();
             compositor_.waitForFinished(5000);
         }
-        if (x_) xcb_disconnect(x_);
+        x_ = nullptr;
+        camera_.reset();
         desktop.stop();
     }
 
@@ -281,9 +285,10 @@ protected:
         }
 
         display_ = display;
-        x_ = xcb_connect(display.c_str(), nullptr);
-        ASSERT_FALSE(xcb_connection_has_error(x_));
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(x_)).data->root;
+        camera_ = std::make_unique<RootCamera>(display);
+        ASSERT_TRUE(camera_->connected()) << "no connection to the display " << display;
+        x_ = camera_->connection();
+        root_ = camera_->root();
 
         if (compositor) {
             compositor_.setProgram(QStringLiteral("xcompmgr"));
@@ -368,7 +373,7 @@ protected:
     xcb_window_t windowOfPid(std::int64_t pid) { return windowOfProcess(x_, root_, pid); }
 
     std::optional<ColourBlob> pet() {
-        auto s = rootShot(x_, root_);
+        auto s = camera_->shot();
         if (!s) return std::nullopt;
         lastShot = *s;
         return findPet(*s);
@@ -423,6 +428,20 @@ protected:
         for (const auto& [n, r] : widgetsInClient)
             if (n == name) return r.translated(client.topLeft());
         return {};
+    }
+
+    // The shot shows the window where it last reported itself: its picture widget's colour
+    // fills that widget's place (but where `hidden` covers it). The window reports a move
+    // before the screen need show it there.
+    bool showsWindowWhereReported(const QImage& shot, const QRect& hidden) const {
+        const QRect picture = widgetOnScreen("image").adjusted(2, 2, -2, -2);
+        if (picture.isEmpty() || !shot.rect().contains(picture)) return false;
+        for (int y = picture.top(); y <= picture.bottom(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+            for (int x = picture.left(); x <= picture.right(); ++x)
+                if (!hidden.contains(x, y) && !uiSteppingAlike(row[x], kPictureColour)) return false;
+        }
+        return true;
     }
 
     // The widget the pet's feet stand on: the fur's bottom at a widget's top (a row of the
@@ -591,11 +610,14 @@ protected:
         return out.str();
     }
 
-    std::string saved() {
+    std::string saved() { return saved(lastShot, ""); }
+    // The picture saved under the test's name and the suffix, for a failure's message.
+    std::string saved(const QImage& image, const std::string& suffix) {
         const auto path = std::filesystem::temp_directory_path() /
                           ("lumaro-e2e-" +
-                           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png");
-        lastShot.save(QString::fromStdString(path.string()));
+                           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + suffix +
+                           ".png");
+        image.save(QString::fromStdString(path.string()));
         return "screenshot: " + path.string();
     }
 
@@ -616,6 +638,8 @@ protected:
     std::optional<ColourBlob> perched;
     QImage lastShot;
     std::string display_;
+    // The test's connection to the desktop (its screenshots go through it too) and its root.
+    std::unique_ptr<RootCamera> camera_;
     xcb_connection_t* x_ = nullptr;
     xcb_window_t root_ = 0;
 };
@@ -691,10 +715,11 @@ void LumaroUiStepping::landingDipsTheElement(bool compositor) {
     std::optional<QImage> reference;
     QRect petAtRest;
     const auto takeReference = [&] {
+        reference.reset();
         until([&] {
             // Alike but for the pet (its breathing and blinking go on) and the blinking caret.
-            const auto a = rootShot(x_, root_);
-            const auto b = rootShot(x_, root_);
+            const auto a = camera_->shot();
+            const auto b = camera_->shot();
             if (!a || !b || a->size() != b->size()) return false;
             const auto pa = findPet(*a);
             const auto pb = findPet(*b);
@@ -702,6 +727,7 @@ void LumaroUiStepping::landingDipsTheElement(bool compositor) {
             QRect petBoxes;
             if (pa) petBoxes |= pa->bounds.adjusted(-kFeetPixels, -kFeetPixels, kFeetPixels, kFeetPixels);
             if (pb) petBoxes |= pb->bounds.adjusted(-kFeetPixels, -kFeetPixels, kFeetPixels, kFeetPixels);
+            if (!showsWindowWhereReported(*b, petBoxes)) return false;
             for (int y = 0; y < a->height(); ++y) {
                 const auto* ra = reinterpret_cast<const QRgb*>(a->constScanLine(y));
                 const auto* rb = reinterpret_cast<const QRgb*>(b->constScanLine(y));
@@ -733,7 +759,8 @@ void LumaroUiStepping::landingDipsTheElement(bool compositor) {
                 const QRect r = inClient.translated(client.topLeft());
                 if (!blackened && uiSteppingNewBlack(lastShot, *reference, r, petBox.united(petAtRest)) >= kBlackPatchPixels) {
                     blackened = name;
-                    ADD_FAILURE() << "a black patch over the " << name << "; " << saved();
+                    ADD_FAILURE() << "a black patch over the " << name << "; " << saved(lastShot, "-black")
+                                  << "; the reference: " << saved(*reference, "-reference");
                 }
                 if (dipped) continue;
                 const auto d = uiSteppingDisplacement(lastShot, *reference, r, petBox.united(petAtRest), caret());

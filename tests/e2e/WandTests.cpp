@@ -94,6 +94,8 @@ protected:
     void SetUp() override {
         startDesktopSession({}, desktop, lumaro);
         if (IsSkipped() || HasFatalFailure()) return;
+        camera = std::make_unique<RootCamera>(desktop->display());
+        ASSERT_TRUE(camera->connected()) << "no connection to the display " << desktop->display();
         ASSERT_TRUE(sitsStill([](const QRect&) { return true; }, kStartSeconds)) << "the cat never sat still; " << saved()
                                                                                  << "\n" << lumaro->log();
         home = *still;
@@ -137,7 +139,7 @@ protected:
 
     // A fresh screenshot, kept for the failure message.
     bool shoot() {
-        auto s = rootShot(desktop->connection(), desktop->root());
+        auto s = camera->shot();
         if (!s) return false;
         lastShot = std::move(*s);
         return true;
@@ -236,6 +238,8 @@ protected:
     bool logged(const std::string& text) const { return lumaro->log().find(text) != std::string::npos; }
 
     std::unique_ptr<PrivateDesktop> desktop;
+    // Screenshots of the desktop, through a connection of their own.
+    std::unique_ptr<RootCamera> camera;
     std::unique_ptr<LumaroProcess> lumaro;
     QRect home;
     QRect tree;

@@ -173,7 +173,8 @@ protected:
             compositor_.kill();
             compositor_.waitForFinished(5000);
         }
-        if (x_) xcb_disconnect(x_);
+        x_ = nullptr;
+        camera_.reset();
         page.stop();
     }
 
@@ -193,9 +194,10 @@ protected:
         moteInDocument = rectOf(g.at("mote"));
         passwordInDocument = rectOf(g.at("password"));
 
-        x_ = xcb_connect(page.displayName().c_str(), nullptr);
-        ASSERT_FALSE(xcb_connection_has_error(x_));
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(x_)).data->root;
+        camera_ = std::make_unique<RootCamera>(page.displayName());
+        ASSERT_TRUE(camera_->connected()) << "no connection to the display " << page.displayName();
+        x_ = camera_->connection();
+        root_ = camera_->root();
         // A compositing manager, as on most desktops: the page's pixels are read from the
         // browser's own window, never with the cat over them.
         compositor_.setProgram(QStringLiteral("xcompmgr"));
@@ -207,7 +209,7 @@ protected:
         ASSERT_TRUE(until([&] { return compositorRunning(); }, kActSeconds)) << "xcompmgr did not start";
         // The document's origin on the screen: the green mark's corner.
         ASSERT_TRUE(until([&] {
-            const auto shot = rootShot(x_, root_);
+            const auto shot = camera_->shot();
             if (!shot) return false;
             const auto mark = findColour(*shot, isMarkGreen, 100);
             if (mark) documentOrigin = mark->bounds.topLeft();
@@ -241,7 +243,7 @@ protected:
     xcb_window_t windowOfPid(std::int64_t pid) { return windowOfProcess(x_, root_, pid); }
 
     std::optional<ColourBlob> pet() {
-        auto s = rootShot(x_, root_);
+        auto s = camera_->shot();
         if (!s) return std::nullopt;
         lastShot = *s;
         return findPet(*s);
@@ -369,6 +371,8 @@ protected:
     QRectF lineInDocument, moteInDocument, passwordInDocument;
     QPoint documentOrigin;
     QImage lastShot;
+    // The test's connection to the desktop (its screenshots go through it too) and its root.
+    std::unique_ptr<RootCamera> camera_;
     xcb_connection_t* x_ = nullptr;
     xcb_window_t root_ = 0;
 };

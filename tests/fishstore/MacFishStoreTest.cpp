@@ -194,8 +194,9 @@ TEST_F(MacFishStoreTest, FirstFlushCreatesAndRegistersTheAccountOnce) {
     standard.setString("pet.name.v1", "豆豆");
     routes["POST /v1/identities"] = reply(200, R"({"id":"acct"})");
     routes["POST /v1/fish/report"] = [](const HttpRequest& request) -> std::optional<FakeHttpTransport::Answer> {
+        const json facts = json::parse(*request.body)["facts"];
         json ack = json::array();
-        for (const auto& f : json::parse(*request.body)["facts"]) ack.push_back(f["id"]);
+        for (const auto& f : facts) ack.push_back(f["id"]);
         json body = {{"ack", ack}, {"dropped", json::array()}, {"wallet", json::parse(kWallet10)},
                      {"today", {{"day", "2025-12-06"}, {"awarded", 1}, {"cap", 8}}}};
         return FakeHttpTransport::Answer(HttpResponse{200, {}, body.dump()});
@@ -299,8 +300,9 @@ TEST_F(MacFishStoreTest, EarnedHintShowsWhatLocalFactsAddedAndFades) {
     std::string day = "2025-12-06";
     std::int64_t awarded = 5;
     routes["POST /v1/fish/report"] = [&](const HttpRequest& request) -> std::optional<FakeHttpTransport::Answer> {
+        const json facts = json::parse(*request.body)["facts"];
         json ack = json::array();
-        for (const auto& f : json::parse(*request.body)["facts"]) ack.push_back(f["id"]);
+        for (const auto& f : facts) ack.push_back(f["id"]);
         json body = {{"ack", ack}, {"today", {{"day", day}, {"awarded", awarded}, {"cap", 8}}}};
         return FakeHttpTransport::Answer(HttpResponse{200, {}, body.dump()});
     };

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QMenu>
 
+#include <nlohmann/json.hpp>
+
 #include "base/Defaults.hpp"
 #include "menubar/language/MacLanguageManager.hpp"
 #include "menubar/language/view/MacLanguagePickerControl.hpp"

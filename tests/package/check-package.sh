@@ -60,6 +60,9 @@ expect_path ./usr/share/lumaro/resources/raz77_clips.json
 for size in 16 22 24 32 48 64 128 256; do
   expect_path "./usr/share/icons/hicolor/${size}x${size}/apps/lumaro.png"
 done
+expect_path ./usr/share/man/man1/lumaro.1.gz
+expect_path ./usr/share/doc/lumaro/copyright
+expect_path ./usr/share/doc/lumaro/changelog.gz
 # Nothing outside /usr, nothing of the build folder.
 grep -v -e '^\./$' -e '^\./usr/' <<<"$contents" | grep -q . && fail "the package holds files outside /usr"
 
@@ -68,6 +71,7 @@ grep -v -e '^\./$' -e '^\./usr/' <<<"$contents" | grep -q . && fail "the package
 depends=$(dpkg-deb --field "$deb" Depends)
 grep -q 'libqt6widgets6' <<<"$depends" || fail "the dependencies lack Qt Widgets: $depends"
 grep -q 'libc6' <<<"$depends" || fail "the dependencies lack the C library: $depends"
+grep -q 'hicolor-icon-theme' <<<"$depends" || fail "the dependencies lack the icon theme: $depends"
 grep -q 'desktop-file-utils' <<<"$(dpkg-deb --field "$deb" Recommends)" || fail "desktop-file-utils is not recommended"
 
 # ---- extracted into a temporary root
@@ -82,6 +86,8 @@ for size in 16 256; do
   file "$root/usr/share/icons/hicolor/${size}x${size}/apps/lumaro.png" | grep -q "PNG image data, $size x $size" ||
     fail "the ${size}px icon is not a ${size}x${size} PNG"
 done
+# The debug information stays in the build.
+file "$root/usr/bin/lumaro" | grep -q ', stripped$' || fail "the packaged binary is not stripped: $(file "$root/usr/bin/lumaro")"
 
 # The binary from the root, on a display and a session bus of its own, with a fresh home.
 display_fd="$work/display"

@@ -29,10 +29,10 @@ TEST(FriendsConfig, TheSettingIsTrimmedAndEmptyMeansNotConfigured) {
     EXPECT_FALSE(FriendsConfig::baseURLFromSetting("  \n").has_value());
     EXPECT_FALSE(FriendsConfig::baseURLFromSetting("not a url").has_value());
 
-    ::unsetenv("LUMARO_SERVER_BASE_URL");
-    EXPECT_EQ(FriendsConfig::defaultBaseURL(), FriendsConfig::baseURLFromSetting(LUMARO_TEST_BUILD_BASE_URL));
+    // The build's setting alone: the environment cannot move the server.
     ::setenv("LUMARO_SERVER_BASE_URL", "http://127.0.0.1:4567", 1);
-    EXPECT_EQ(FriendsConfig::production().baseURL->text(), "http://127.0.0.1:4567/");
+    EXPECT_EQ(FriendsConfig::defaultBaseURL(), FriendsConfig::baseURLFromSetting(LUMARO_TEST_BUILD_BASE_URL));
+    EXPECT_EQ(FriendsConfig::production().baseURL, FriendsConfig::defaultBaseURL());
     EXPECT_EQ(FriendsConfig::production().environment, "production");
     ::unsetenv("LUMARO_SERVER_BASE_URL");
 }

@@ -839,7 +839,10 @@ TEST(TypingLayerClocks, HostileInputsKeepFramesInsideTheStrips) {
         head.frames = 1 + static_cast<std::int64_t>(pick.nextBelow(60));  // segments may lie outside
         head = normalizedTypingHeadLayerSpec(head);
         const std::int64_t tailFrames = static_cast<std::int64_t>(pick.nextBelow(5)) * 7;
-        d.activate(head, pick.nextBelow(2) == 0, tailFrames, pick.nextBelow(2) ? 60 : kNaN);
+        // Drawn one statement each: the order of a call's arguments is the compiler's choice.
+        const bool typing = pick.nextBelow(2) == 0;
+        const double tailFps = pick.nextBelow(2) ? 60 : kNaN;
+        d.activate(head, typing, tailFrames, tailFps);
         for (int i = 0; i < 3000; ++i) {
             switch (pick.nextBelow(12)) {
                 case 0: d.key(); break;

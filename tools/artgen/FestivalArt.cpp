@@ -481,7 +481,9 @@ QImage teaser(bool newYear, QSize size) {
             g.setPen(linePen(withAlpha(kGold, 120), 4));
             g.setBrush(Qt::NoBrush);
             for (int i = 0; i < 7; ++i) {
-                const QPointF c(uni(rng) * w, uni(rng) * floorY * 0.8);
+                // One draw a statement: the order of a call's arguments is the compiler's.
+                const double x = uni(rng) * w;
+                const QPointF c(x, uni(rng) * floorY * 0.8);
                 for (int k = 0; k < 3; ++k) g.drawArc(QRectF(c.x() + k * 26, c.y(), 34, 26), 0, 180 * 16);
             }
             for (const auto& [x, len] : {std::pair{0.12, 0.22}, std::pair{0.3, 0.12}, std::pair{0.74, 0.16}, std::pair{0.9, 0.26}}) {
@@ -496,7 +498,8 @@ QImage teaser(bool newYear, QSize size) {
             for (int i = 0; i < 90; ++i) {
                 g.setBrush(withAlpha(kSnow, 120 + int(uni(rng) * 130)));
                 const double r = 2 + uni(rng) * 4;
-                g.drawEllipse(QPointF(uni(rng) * w, uni(rng) * floorY), r, r);
+                const double x = uni(rng) * w;
+                g.drawEllipse(QPointF(x, uni(rng) * floorY), r, r);
             }
             g.save();
             g.translate(w * 0.08, floorY - 132 * 2.1 + 6);
@@ -550,7 +553,8 @@ QImage teaser(bool newYear, QSize size) {
             for (int i = 0; i < 30; ++i) {
                 g.setBrush(withAlpha(kSnow, 220));
                 const double r = 3 + uni(rng) * 3;
-                g.drawEllipse(QPointF(uni(rng) * w, uni(rng) * h * 0.9), r, r);
+                const double x = uni(rng) * w;  // drawn before y, as in teaser()
+                g.drawEllipse(QPointF(x, uni(rng) * h * 0.9), r, r);
             }
     }
     return image;

@@ -306,7 +306,9 @@ QImage photo(const Look& l, QSize size) {
         sky.setColorAt(1, l.backBottom);
         g.fillRect(back.rect(), sky);
         for (int i = 0; i < 9; ++i) {
-            const QPointF c(uni(rng) * size.width(), uni(rng) * size.height() * 0.6);
+            // One draw a statement: the order of a call's arguments is the compiler's.
+            const double x = uni(rng) * size.width();
+            const QPointF c(x, uni(rng) * size.height() * 0.6);
             const double r = side * (0.05 + 0.09 * uni(rng));
             QRadialGradient glow(c, r);
             glow.setColorAt(0, withAlpha(l.bokeh, 150));
@@ -364,7 +366,8 @@ QImage photo(const Look& l, QSize size) {
         const QPointF nose = unit.map(s.nose);
         const int strokes = int(size.width() * size.height() / 18);
         for (int i = 0; i < strokes; ++i) {
-            const QPointF p(uni(rng) * size.width(), uni(rng) * size.height());
+            const double atX = uni(rng) * size.width();  // drawn before y, as the backdrop's
+            const QPointF p(atX, uni(rng) * size.height());
             const int x = int(p.x()), y = int(p.y());
             const QRgb c = soft.pixel(x, y);
             if (qAlpha(c) < 200) continue;
