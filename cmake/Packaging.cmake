@@ -59,10 +59,10 @@ set(CPACK_OUTPUT_CONFIG_FILE "${CMAKE_BINARY_DIR}/CPackConfig.cmake")
 # lumaro_<version>_<architecture>.deb
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
-# The packaged binary is stripped (10 MB, where the build's with its debug information is
-# 500 MB); the build keeps the debug information. No -dbgsym package: CPack's split of it
-# asks `file` about every installed file and compresses half a gigabyte, making cpack take
-# ten minutes instead of one.
+# The packaged binary is stripped of its symbols (and of any debug information a build
+# configured with it has; the product build has none). No -dbgsym package: CPack's split of
+# it asks `file` about every installed file and compresses the debug information again,
+# making cpack take ten minutes instead of one.
 set(CPACK_STRIP_FILES ON)
 # Depends: the libraries the binary links, as dpkg-shlibdeps finds their packages (run on
 # the binary alone by PackagingDepends.cmake when cpack starts), then these. The icon theme
