@@ -8,7 +8,9 @@
 #include <QEnterEvent>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QWindow>
 
 #include <memory>
 #include <set>
@@ -397,6 +399,43 @@ TEST(MacFishProfileViewTest, RedeemFeedbackPerOutcome) {
         EXPECT_TRUE(page->feedbackLabel().isVisible());
         EXPECT_EQ(page->feedbackLabel().text(), c.feedback);
     }
+}
+
+// A press and its release as the window system gives them: to the page's window, which
+// finds the widget under the pointer and keeps the release for the widget that took the press.
+void pressInWindow(QWidget& page, QPoint at, QEvent::Type type) {
+    QWindow* window = page.windowHandle();
+    ASSERT_NE(window, nullptr);
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    QMouseEvent event(type, QPointF(at), QPointF(at), QPointF(window->mapToGlobal(at)), Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(window, &event);
+}
+
+TEST(MacFishProfileViewTest, AClickOnRedeemCountsWhenTheWalletChangesBetweenPressAndRelease) {
+    // The page settles with the server as it opens; its answer (here: offline) may come while
+    // the button is held down.
+    PageRig rig;
+    rig.fish.balance = 60;
+    rig.fish.setItem({"furn.mac.tree3", "furniture", 60, true, "mac", std::nullopt});
+    auto page = rig.page("furn.mac.tree3");
+    layOut(*page, 800);
+    ASSERT_NE(page->redeemButton(), nullptr);
+    const QPoint at = page->redeemButton()->mapTo(page.get(), page->redeemButton()->rect().center());
+
+    pressInWindow(*page, at, QEvent::MouseButtonPress);
+    rig.fish.offline = true;
+    rig.fish.announce();
+    QApplication::processEvents();
+    pressInWindow(*page, at, QEvent::MouseButtonRelease);
+    QApplication::processEvents();
+
+    ASSERT_EQ(rig.fish.spends.size(), 1u) << "the click was lost";
+    rig.fish.answer(FishSpendOutcome::offline());
+    QApplication::processEvents();
+    EXPECT_EQ(page->feedbackLabel().text(), "连上网再换。");
+    // Once let go, the page shows what changed meanwhile.
+    EXPECT_TRUE(page->sectionTexts().contains("连上网再换")) << page->sectionTexts().join(" | ").toStdString();
 }
 
 TEST(MacFishProfileViewTest, PriceBlockShowsBalanceAgainstPriceAndTheFestivalSection) {

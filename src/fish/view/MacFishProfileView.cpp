@@ -463,7 +463,29 @@ void MacFishProfileView::refresh() {
     feedback_->setVisible(feedback.has_value());
 }
 
+MacInkButton* MacFishProfileView::heldButton() const {
+    for (MacInkButton* button : {redeemButton_, ownedButton_}) {
+        if (button != nullptr && button->isDown()) return button;
+    }
+    return nullptr;
+}
+
 void MacFishProfileView::rebuildSection() {
+    // Rebuilt under a held button, the press would be lost with it: the release would find a
+    // new button that never saw the press.
+    if (MacInkButton* held = heldButton()) {
+        if (!sectionStale_) {
+            sectionStale_ = true;
+            connect(held, &QAbstractButton::released, this, [this] {
+                // After the click this release ends, which may itself have refreshed the page.
+                QMetaObject::invokeMethod(this, [this] {
+                    if (sectionStale_) refresh();
+                }, Qt::QueuedConnection);
+            }, Qt::SingleShotConnection);
+        }
+        return;
+    }
+    sectionStale_ = false;
     // The old section may hold the button whose click got us here: it goes after this turn.
     if (section_ != nullptr) {
         section_->hide();

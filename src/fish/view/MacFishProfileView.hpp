@@ -154,6 +154,8 @@ protected:
 private:
     void refresh();
     void rebuildSection();
+    // The section's button the pointer or the keyboard holds down, if any.
+    MacInkButton* heldButton() const;
     void arrange();
 
     std::function<void()> onClose_;
@@ -175,6 +177,9 @@ private:
     QLabel* feedback_;
     MacInkButton* redeemButton_ = nullptr;
     MacInkButton* ownedButton_ = nullptr;
+    // A change came while a button of the section was held: the section is rebuilt once it
+    // is let go, so the press and its release reach the same button.
+    bool sectionStale_ = false;
     MacHeroNumber* hero_ = nullptr;
     FishPriceView* sectionPill_ = nullptr;
     bool appeared_ = false;
