@@ -126,7 +126,12 @@ TEST_F(PresenceLANAvahiTest, PublishesBrowsesResolvesAndRenamesOnACollision) {
     const auto named = [&](const std::string& n) {
         return std::ranges::find_if(seen, [&](const DiscoveredService& s) { return s.name == n; });
     };
-    ASSERT_TRUE(testing::runEventLoopUntil([&] { return named(name) != seen.end() && named(name + " #2") != seen.end(); }));
+    // Seen over IPv6 first, the service moves to its IPv4 sighting once that arrives too: the
+    // resolve below goes where it is seen then.
+    ASSERT_TRUE(testing::runEventLoopUntil([&] {
+        return named(name) != seen.end() && named(name)->family == DiscoveredService::Family::ipv4 &&
+               named(name + " #2") != seen.end();
+    }));
     const DiscoveredService service = *named(name);
     EXPECT_EQ(service.type, type);
     EXPECT_EQ(service.domain, "local");
