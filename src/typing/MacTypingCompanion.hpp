@@ -134,6 +134,8 @@ public:
     double mouseRunDistanceDip() const { return mouseRunDistanceDip_; }
     bool forced() const { return forced_; }
     double cooldownUntil() const { return cooldownUntil_; }
+    // Start of the current state, read by the watchdogs.
+    double phaseSince() const { return phaseSince_; }
     double typingQuietUntil() const { return typingQuietUntil_; }
     double pendingNextActionOriginAt() const { return pendingNextActionOriginAt_; }
     double reminderSince() const { return reminderSince_; }

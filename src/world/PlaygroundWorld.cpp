@@ -493,8 +493,8 @@ bool PlaygroundWorld::isPetHere() const { return presence_->location().value() =
 bool PlaygroundWorld::isPetBodilyHere() const { return presenceFamily().isPetOnDesk(); }
 
 bool PlaygroundWorld::isPresenceSettledHere() const {
-    // Departure resumes, transit arrivals and stay requests come with the presence issue.
-    return !isWaitingIncomingBeat_.value() && !activity_.value().isTransit();
+    return !isWaitingIncomingBeat_.value() && !touch_.pendingDepartureResume && !touch_.pendingTransitArrivalReason &&
+           !touch_.pendingStayRequest && !touch_.collapseStayOnRelease && !activity_.value().isTransit();
 }
 
 bool PlaygroundWorld::isWandActive() const {

@@ -447,6 +447,8 @@ public:
     bool mayPlayClipKind(Diz77ClipPlan::Kind kind) const;
     CharacterState displayedCharacterState() const;
     bool isPerchedAtRest() const;
+    // A prop visit in its resting phase.
+    bool isRestingInPropVisit() const;
     const Diz77ClipInfo* catalogClipInfo(std::string_view v5ID, std::string_view v4ID) const;
     ClipIDSet v5ClipManifestIfEnabled() const;
     bool isAirborneForRequests() const;
@@ -1516,6 +1518,9 @@ public:
     void finishTypingSleepWake();
     // How long after a typing session the next ambient action began (dropped past 600 s).
     void logNextTypingAction(std::string_view action, double now);
+    // The ambient tick's gap line after a typing session ("cursorPlay", "windowPat",
+    // "cycleSpot"): the same report, for an uptime that is a number.
+    void logTypingSessionGap(std::string_view reason, double uptime);
     // "typing: gated (...)", the same reason at most every 5 s.
     void logTypingGate(std::string_view reason, double now);
     void handleTypingEvents(std::span<const MacTypingEvent> events, double now);
@@ -2259,10 +2264,10 @@ private:
     void releaseAsTap(Point p);
     // Awake, and the transient pose (stretched 0.6 s, happy 1.2 s) on the director.
     void showAwakeTransient(CharacterState state);
-    // Neighbours not built yet. No travel is known here, so a departure asked for sends the
-    // pet home; the sedentary reminder sends nothing; without a window list no window top
-    // catches the pet.
+    // The walk-out for the travel under way (one already on the screen is tucked away).
     void beginDeparture();
+    // The window tops that catch a dropped or falling pet, from the perch tracker's fall
+    // candidates.
     std::optional<WindowPerchAnchor> catchingWindow(double x, double y) const;
     std::optional<WindowPerchAnchor> catchingWindow(double x, double fromY, double toY) const;
     void snapshotFallCandidates();

@@ -108,7 +108,7 @@ void PlaygroundWorld::runIdleBehaviours(double t) {
     if (isShowingWandTutorial_.value()) kickMotionLoop();
     if (tickDirectPlays()) return;
     if (rollCursorPlay()) {
-        logNextTypingAction("cursorPlay", t);
+        logTypingSessionGap("cursorPlay", t);
         return;
     }
     updateIdleClipDirector(t);
@@ -118,13 +118,13 @@ void PlaygroundWorld::runIdleBehaviours(double t) {
     if (kind == K::windowPerched && director_->presence().value() != PelkoPresence::dozing &&
         !isShowingWandTutorial_.value() && !isWandActive() && !clipStage_->isPlayingOrPreparing() &&
         t >= nextWindowPawAt_) {
-        logNextTypingAction("windowPaw", t);
+        logTypingSessionGap("windowPat", t);
         startWindowPaw();
         return;
     }
     if (activity_.value().isRestingPerch() && t >= nextIdleShiftAt_ && !clipStage_->isPlayingOrPreparing()) {
         scheduleNextIdleShift();
-        logNextTypingAction("cycleSpot", t);
+        logTypingSessionGap("cycleSpot", t);
         idleShift();
     }
 }

@@ -129,7 +129,7 @@ void PlaygroundWorld::applyAudioReaction(const MacAudioReactionOutput& output) {
             }
             return;
         case MacAudioReactionKind::rhythmSway: {
-            // Row perches of interface stepping rest in place too; they come with the desktop plays.
+            // Resting in place: a perch, a ground pause or a row perch.
             const bool sways = isPerchedAtRest() && director_->presence().value() != PelkoPresence::dozing &&
                                !isWandActive() && !locomotion_.leap && !locomotion_.groundWalk;
             if (!sways) {

@@ -93,14 +93,10 @@ WandSurfaceFrame PlaygroundWorld::wandSurfaceFrame(const WandSurface& surface) c
 
 std::optional<Rect> PlaygroundWorld::wandWindowRect(std::uint32_t windowID) const {
     if (!wandWindows_ || !wandWindows_->available()) return std::nullopt;
-    const auto windows = wandWindows_->windows(WindowListOptions{});
-    if (!windows) return std::nullopt;
-    for (const auto& w : *windows) {
-        if (w.id != windowID) continue;
-        if (!admitsAsPerch(w)) return std::nullopt;
-        return Rect{canvasPoint(w.bounds.origin), w.bounds.size};
-    }
-    return std::nullopt;
+    // Read every frame of a chase on a window: that one window, without its title.
+    const auto w = wandWindows_->window(windowID, WindowText::skip);
+    if (!w || !admitsAsPerch(*w)) return std::nullopt;
+    return Rect{canvasPoint(w->bounds.origin), w->bounds.size};
 }
 
 std::vector<WindowPerchAnchor> PlaygroundWorld::wandPerchAnchors(double nearX) const {

@@ -176,9 +176,9 @@ void PlaygroundWorld::directorStateDidChange() {
         const bool idleOrAmbient =
             phase == Phase::idle || (plan && plan->kind == PlanKind::ambient &&
                                      (phase == Phase::playing || phase == Phase::preparing));
-        // The typing companion's sleepy wake comes with its issue. A dozing pet curls up
-        // through the conductor; without the curl clips the state's own clip shows the doze.
-        if (idleOrAmbient && !(next == CharacterState::dozing && playSleepCurl())) {
+        // A typing sleep's wake plays its own clips. A dozing pet curls up through the
+        // conductor; without the curl clips the state's own clip shows the doze.
+        if (!typingSleepWaking_ && idleOrAmbient && !(next == CharacterState::dozing && playSleepCurl())) {
             const auto roster = currentRoster();
             if (roster.forState) {
                 if (auto statePlan = roster.forState(next, rosterVariant(next))) {
@@ -248,10 +248,15 @@ void PlaygroundWorld::updateMicroIdle() {
                           !isWaitingIncomingBeat_.value() && !locomotion_.minimizePauseActive &&
                           !liveFlowClipID() && !isPetPointerDown_ && !isWandActive() &&
                           !isShowingWandTutorial_.value() && !settleSquash_.value() && !crouchPrep_.value() &&
-                          !isFeedingSnack_.value() && isPerchedAtRest();
+                          !isFeedingSnack_.value() && (isPerchedAtRest() || isRestingInPropVisit());
     const double t = now();
-    // The typing companion's phases come with its issue: it is always off here.
-    if (eligible) {
+    // Away from the keys and past the quiet time after a session.
+    const MacTypingPhase typing = typingCompanion_.phase();
+    const bool typingAway = typing == MacTypingPhase::off || typing == MacTypingPhase::switching ||
+                            typing == MacTypingPhase::leaving || typing == MacTypingPhase::cooldown;
+    const double quietUntil = typingCompanion_.typingQuietUntil();
+    const bool typingQuiet = std::isfinite(quietUntil) && t < quietUntil;
+    if (eligible && typingAway && !typingQuiet) {
         if (t >= nextMicroIdleAt_ && t - lastActivityChangeAt_ >= kMicroIdleQuietSeconds) {
             scheduleNextMicroIdle();
             const auto pool = filteredPool(currentRoster().microIdlePool);

@@ -71,9 +71,14 @@ bool PlaygroundWorld::canPlayCatalogClips() const {
 
 bool PlaygroundWorld::isPerchedAtRest() const {
     const K kind = activity_.value().kind;
-    // Row perches of interface stepping come with the desktop plays.
+    if (kind == K::uiStepping) return uiSteppingSession_ && uiSteppingSession_->isRowPerchPhase();
     return kind == K::perchedTop || kind == K::perchedMid || kind == K::scratchingPost || kind == K::windowPerched ||
            kind == K::groundPaused;
+}
+
+bool PlaygroundWorld::isRestingInPropVisit() const {
+    return activity_.value().kind == K::propVisit && propVisitSession_ &&
+           propVisitSession_->phase == PlaygroundPropVisitSession::Phase::resting;
 }
 
 bool PlaygroundWorld::mayPlayClipKind(PlanKind kind) const {

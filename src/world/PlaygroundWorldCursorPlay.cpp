@@ -107,7 +107,10 @@ bool PlaygroundWorld::rollCursorPlay() {
     const double t = now();
     const auto& params = services_.params;
     if (t < nextCursorPlayChanceAt_) return false;
-    // The typing companion's sessions and quiet time join this gate with the typing issue.
+    // Not during a typing session, nor in the quiet time after one.
+    if (typingCompanion_.isActive()) return false;
+    const double quiet = typingCompanion_.typingQuietUntil();
+    if (std::isfinite(t) && std::isfinite(quiet) && quiet > t) return false;
     const K kind = activity_.value().kind;
     if (kind != K::perchedTop && kind != K::perchedMid && kind != K::scratchingPost && kind != K::windowPerched) {
         return false;

@@ -271,7 +271,8 @@ void PlaygroundWorld::stepReturnFailedClimb(double dt, double now) {
 }
 
 void PlaygroundWorld::stepReturningToTree(double dt, double now) {
-    // The typing companion's leave timing joins here with its issue.
+    // The companion leaving the keys waits for the pet to get back.
+    if (typingCompanion_.phase() == MacTypingPhase::leaving) typingCompanion_.noteStageProgress(now);
     setSwingTilt(swingTilt_.value() * std::pow(0.02, dt));
     if (stepReturnToTree(dt, now)) return;
     const Point home = homeSpotPoint();

@@ -45,8 +45,7 @@ bool PlaygroundWorld::isQuietState() const {
 bool PlaygroundWorld::isQuietOnPerch() const { return activity_.value().isRestingPerch() && isQuietState(); }
 
 bool PlaygroundWorld::canIdleBlink() const {
-    // Prop visits rest with the props issue; until then only the perches rest.
-    const bool resting = isPerchedAtRest();
+    const bool resting = isPerchedAtRest() || isRestingInPropVisit();
     const bool allowed = isPetHere() && !isPlaygroundHidden() && isPresenceSettledHere() && isScreenAvailable() &&
                          !isReduceMotion() && !liveFlowClipID() && !settleSquash_.value() &&
                          !crouchPrep_.value() && !isFeedingSnack_.value() && !isShowingWandTutorial_.value() &&
@@ -62,8 +61,11 @@ double PlaygroundWorld::idleBreathWeight() const {
         isShowingWandTutorial_.value() || locomotion_.leap || locomotion_.groundWalk) {
         return 0;
     }
-    // The typing companion's breath comes with its issue.
-    if (!isPerchedAtRest() && activity_.value().kind != K::cursorPlay) return 0;
+    // At the keys: a deep breath while the paws hover waiting, a light one while typing.
+    if (activity_.value().kind == K::typingCompanion && typingStepPhase_ == DirectTypingStagePhase::active) {
+        return typingCompanion_.loopPhase() == MacTypingLoopPhase::hoverWait ? 0.95 : 0.4;
+    }
+    if (!isPerchedAtRest() && !isRestingInPropVisit() && activity_.value().kind != K::cursorPlay) return 0;
     if (settleSquash_.value() || crouchPrep_.value() || isFeedingSnack_.value() || isPetPointerDown_) return 0.25;
     if (clipStage_->phase().value() == Phase::playing) return 0.25;
     return 1.0;

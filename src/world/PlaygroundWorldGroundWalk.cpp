@@ -475,6 +475,7 @@ void PlaygroundWorld::abortLocomotion(bool keepGuidedHandoff) {
     }
     loco.guidedTakeoffRecoilFired = false;
     loco.guidedLandRecoilFired = false;
+    x2WalkOutClipStarted_ = false;
     loco.arrivalEntryPlaying = false;
     const K kind = activity_.value().kind;
     const bool held = kind == K::scruffHeld || kind == K::falling;

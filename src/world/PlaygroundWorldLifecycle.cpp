@@ -100,8 +100,8 @@ void PlaygroundWorld::start() {
     idleMonitor_->start();
     // The typing companion's and layers' numbers from the tuning; the monitors follow.
     reloadTypingTuning();
-    // The travel hysteresis comes with the presence store.
-    hysteresisRemainingSeconds_.set(0);
+    hysteresisRemainingSeconds_.set(
+        remainingFollowHysteresis(PresenceDate::fromMillis(services_.runLoop.epochMillis())));
     wandWindowPoint_.set(canvasPoint(wandInput_->mouseScreenLocation));
     updatePetGaze(wandInput_->mouseScreenLocation);
     refreshExecutionPowerState();
@@ -129,6 +129,9 @@ void PlaygroundWorld::stop() {
     clipStage_->stop();
     driver_.stop();
     ambientTimer_.cancel();
+    strollReduceMotionReturnTask_.cancel();
+    groundPauseReturnTask_.cancel();
+    cancelPresenceTasks();
     stageIdleWaits_.clear();
     perchTracker_.setMode(WindowPerchTracker::TrackingMode::inactive(), std::nullopt);
     perchTracker_.dropFallCandidates();

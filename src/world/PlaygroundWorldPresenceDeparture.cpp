@@ -235,8 +235,9 @@ bool PlaygroundWorldPresenceFamily::startWalkOutClip(bool facingLeft, bool after
 
 void PlaygroundWorldPresenceFamily::finishRunOff() {
     PlaygroundWorld& w = world_;
+    const bool walkOutClipStarted = w.x2WalkOutClipStarted_;
     w.abortLocomotion(false);
-    if (w.x2WalkOutClipStarted_) w.stopPlannedClips();
+    if (walkOutClipStarted) w.stopPlannedClips();
     w.x2WalkOutClipStarted_ = false;
     w.x2WalkOutClipWaitsForRest_ = false;
     w.x2RunOffWalks_ = false;

@@ -65,13 +65,19 @@ void PlaygroundWorld::handleNotice(const PresenceNotice& notice) {
     if (const auto* n = notice.as<PresenceNotice::IncomingHere>()) {
         suppressDepartureVisualUntil_ = kDistantPast;
         if (touch_.pendingTransitArrivalReason) return;
-        if ((kind == K::scruffHeld || kind == K::falling) && touch_.pendingDepartureResume) {
+        if (kind == K::scruffHeld || kind == K::falling) {
             // The pet never left: held, it arrives when let go; falling, it is here already.
-            touch_.pendingDepartureResume.reset();
-            if (kind == K::scruffHeld) {
-                touch_.pendingTransitArrivalReason = n->reason;
-            } else {
-                family.speakArrivalLine(n->reason);
+            if (touch_.pendingDepartureResume) {
+                touch_.pendingDepartureResume.reset();
+                if (kind == K::scruffHeld) {
+                    touch_.pendingTransitArrivalReason = n->reason;
+                } else {
+                    family.speakArrivalLine(n->reason);
+                }
+            }
+            // No arrival under the user's hand; a pet on its way is only called here.
+            if (presence_->localView().is<LocalPetView::Incoming>()) {
+                services_.runLoop.post(weakly([](PlaygroundWorld& self) { self.presence_->callPetHere(); }));
             }
             return;
         }
@@ -84,7 +90,7 @@ void PlaygroundWorld::handleNotice(const PresenceNotice& notice) {
         }
         const bool autoHidden = presence_->autoHideInFullscreen() && idleMonitor_->isFullscreenOrSharing().value() &&
                                 !manualOverrideFullscreen_.value();
-        if (isManuallyHidden_.value() || autoHidden) return;
+        if (isManuallyHidden_.value() || autoHidden || isReduceMotion()) return;
         // A pet that left this desk unseen comes back visibly, even when the store already
         // counts it here.
         if (family.isPetOnDesk() && !activity_.value().isDeparture() && !needsVisibleArrival_) return;
@@ -93,7 +99,7 @@ void PlaygroundWorld::handleNotice(const PresenceNotice& notice) {
         lastDepartedTarget_ = n->to;
         leaveDeparting(n->to, n->reason);
     } else if (const auto* n = notice.as<PresenceNotice::LostClaimWhileHere>()) {
-        if (!isPlaygroundHidden() && !isReduceMotion() && family.isPetOnDesk()) {
+        if (userCanWatch() && family.isPetOnDesk()) {
             const PetDeviceKind to = deviceKindOf(n->winner);
             lastDepartedTarget_ = to;
             family.startWalkOut(to, PetTravelReason::call, PlaygroundDepartureMode::normal);
@@ -102,9 +108,10 @@ void PlaygroundWorld::handleNotice(const PresenceNotice& notice) {
         }
     } else if (notice.is<PresenceNotice::LostCallRace>()) {
         family.leaveDesk();
-    } else if (notice.is<PresenceNotice::TravelTimedOut>()) {
+    } else if (const auto* n = notice.as<PresenceNotice::TravelTimedOut>()) {
         suppressDepartureVisualUntil_ = kDistantPast;
-        if (presence_->localView().is<LocalPetView::Here>()) {
+        if (n->returnedTo == PetDeviceKind::mac && n->returnedToOrigin &&
+            presence_->localView().is<LocalPetView::Here>()) {
             family.returnAfterTimeout(lastDepartedTarget_);
         } else {
             family.leaveDesk();

@@ -165,7 +165,7 @@ void PlaygroundWorld::abortFall() {
     kickMotionLoop();
 }
 
-// MARK: - Neighbours not built yet
+// MARK: - The departure after a failed stay
 
 void PlaygroundWorld::beginDeparture() {
     // A walk-out still on the screen is tucked away: the pet is gone from this desk.

@@ -350,4 +350,9 @@ void PlaygroundWorld::logNextTypingAction(std::string_view action, double t) {
                                  "s");
 }
 
+void PlaygroundWorld::logTypingSessionGap(std::string_view reason, double uptime) {
+    if (!std::isfinite(uptime)) return;
+    logNextTypingAction(reason, uptime);
+}
+
 }  // namespace nappaw

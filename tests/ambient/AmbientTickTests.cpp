@@ -137,6 +137,15 @@ TEST_F(FollowBookkeeping, TheHoldAfterTheLastArrivalIsPublished) {
     EXPECT_DOUBLE_EQ(w().hysteresisRemainingSeconds().value(), 0);
 }
 
+// The start publishes the hold at once, before the first tick.
+TEST_F(FollowBookkeeping, TheStartPublishesTheHoldAfterTheLastDeparture) {
+    follow.follow = true;
+    follow.departedAt = wallNow().plusSeconds(-100);
+    w().start();
+    EXPECT_NEAR(w().hysteresisRemainingSeconds().value(), 200, 0.01);
+    w().stop();
+}
+
 TEST_F(FollowBookkeeping, AGoneTickArmsTheGateAndIdleBehavioursStillRun) {
     w().setPetPos(w().homeSpotPoint());
     w().ambientTick();

@@ -165,6 +165,27 @@ INSTANTIATE_TEST_SUITE_P(
         GateRow{"TreeDragged", [](AmbientRig&, PlaygroundWorld& w) { w.setFurnitureDragStart(0.5); }},
         GateRow{"PropDragged", [](AmbientRig&, PlaygroundWorld& w) { w.setPropDragStart("bed"); }},
         GateRow{"WandTutorial", [](AmbientRig&, PlaygroundWorld& w) { w.showWandTutorial(); }},
+        GateRow{"TypingCompanionComingOver",
+                [](AmbientRig& t, PlaygroundWorld& w) {
+                    MacTypingCompanion& c = w.typingCompanion();
+                    c.forceComeOver();
+                    (void)c.step(0, false, false, 0, true, t.loop.uptimeSeconds(), 0, 0);
+                    (void)c.step(1, false, false, 0, true, t.loop.uptimeSeconds(), 0, 0);
+                }},
+        GateRow{"TypingQuietAfterASession",
+                [](AmbientRig& t, PlaygroundWorld& w) {
+                    // A session that ended just now: its quiet time lies ahead.
+                    MacTypingCompanion& c = w.typingCompanion();
+                    const double at = t.loop.uptimeSeconds() - c.params().typingLeaveAfterSeconds - 2;
+                    c.forceComeOver();
+                    (void)c.step(0, false, false, 0, true, at, 0, 0);
+                    (void)c.step(1, false, false, 0, true, at, 0, 0);
+                    (void)c.arrive(at);
+                    (void)c.step(1, false, false, 0, true, at + 1, 0, 0);
+                    const double leave = at + 1 + c.params().typingLeaveAfterSeconds + 1;
+                    (void)c.step(1, false, false, 0, true, leave, 0, 0);
+                    (void)c.retract(leave);
+                }},
         GateRow{"ScreenAsleep",
                 [](AmbientRig& t, PlaygroundWorld&) {
                     t.systemIdle.screenSaver = true;

@@ -178,4 +178,59 @@ TEST_F(ChaseScenario, APetLeapsOntoAWindowTopFromTheListAndComesDownWhenItCloses
     EXPECT_EQ(kind(), K::wandChasing);
 }
 
+
+// The fake list, counting how often the whole list is read.
+class CountingWindowList final : public WindowList {
+public:
+    explicit CountingWindowList(FakeWindowList& inner) : inner_(inner) {}
+    bool available() const override { return inner_.available(); }
+    std::optional<std::vector<DesktopWindow>> windows(const WindowListOptions& options) override {
+        ++wholeListReads;
+        return inner_.windows(options);
+    }
+    std::optional<std::vector<DesktopWindow>> windowsBelow(DesktopWindowId reference,
+                                                           const WindowListOptions& options) override {
+        ++wholeListReads;
+        return inner_.windowsBelow(reference, options);
+    }
+    std::optional<std::vector<DesktopWindow>> windowsAbove(DesktopWindowId reference,
+                                                           const WindowListOptions& options) override {
+        ++wholeListReads;
+        return inner_.windowsAbove(reference, options);
+    }
+    std::optional<DesktopWindow> window(DesktopWindowId id, WindowText text) override {
+        ++singleReads;
+        return inner_.window(id, text);
+    }
+    Subscription observeSpaceChanges(std::function<void()> onChange) override {
+        return inner_.observeSpaceChanges(std::move(onChange));
+    }
+    int wholeListReads = 0;
+    int singleReads = 0;
+
+private:
+    FakeWindowList& inner_;
+};
+
+// On a window top the chase follows that one window by its number each frame, not the list.
+TEST_F(ChaseScenario, OnAWindowTopTheChaseReadsItsWindowNotTheWholeList) {
+    CountingWindowList counting{windows};
+    w().attachWandWindows(counting);
+    DesktopWindow window;
+    window.id = 42;
+    window.ownerName = "Editor";
+    window.bounds = {300, 700, 600, 150};
+    windows.stack = {window};
+    chaseFromFloor(500, {560, 595});
+    ASSERT_TRUE(runUntil([&] { return session().surface.kind == SurfaceKind::window; }, 10));
+    moveWand({620, 700 - 0.9 * kChaseBody});  // just above the window top beside the pet
+    loop.advance(0.2);
+    counting.wholeListReads = 0;
+    counting.singleReads = 0;
+    loop.advance(1.0);
+    ASSERT_EQ(session().surface.kind, SurfaceKind::window);
+    EXPECT_GE(counting.singleReads, 30);
+    EXPECT_LE(counting.wholeListReads, 2);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // foot-tracked walk clip carries it.
 #include "GroundFixture.hpp"
 #include "motion/MotionConductor.hpp"
+#include "world/PlaygroundWorldPresenceFamily.hpp"
 #include "stage/Diz77ClipStage.hpp"
 
 namespace nappaw::test {
@@ -51,6 +52,33 @@ TEST_F(Aborts, EveryPartOfAWalkAndALeapIsCleared) {
     EXPECT_FALSE(loco.guidedLandRecoilFired);
     EXPECT_FALSE(loco.arrivalEntryPlaying);
     EXPECT_FALSE(w().fall().fallHoldActive);
+}
+
+// A walk-out whose clip has started, ended at once: the flag of the started clip goes too.
+class AbortsWalkOut : public GroundTest {
+protected:
+    void SetUp() override {
+        addV5GraphClips();
+        addWalkClip("loco.walkR", true, 71, 10, 70, 100);
+        addClip("w2", 60);
+        Diz77ClipInfo& out = manifest.clipsByID.at("w2");
+        out.walkStartEnd = 12;
+        out.anchorX = 40;
+        manifest.slotMap[PetMotionSlot::walkOut] = "w2";
+        unitGeometry();
+        build();
+    }
+};
+
+TEST_F(AbortsWalkOut, TheStartedWalkOutClipIsForgotten) {
+    w().setActivity(K::groundPaused);
+    // Just short of where the walk-out clip starts at the right edge (1440 - 40).
+    w().setPetPos({1390, w().floorY()});
+    w().presenceFamily().startWalkOut(PetDeviceKind::iphone, PetTravelReason::call, PlaygroundDepartureMode::normal);
+    ASSERT_TRUE(w().activity().value().isDeparture());
+    ASSERT_TRUE(runUntil([&] { return w().x2WalkOutClipStarted(); }, 1));
+    w().abortLocomotion(false);
+    EXPECT_FALSE(w().x2WalkOutClipStarted());
 }
 
 TEST_F(Aborts, AGuidedClipsDrawnOffsetIsFoldedIntoThePosition) {

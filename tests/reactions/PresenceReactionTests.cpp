@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                    Leaves::visibly, PetDeviceKind::iphone},
         NoticeCase{"lostClaimUnseen", [](ReactionsTest& t) { t.reduceMotion.set(true); },
                    N{N::LostClaimWhileHere{PetLocation::watch, "w1"}}, Leaves::atOnce, PetDeviceKind::watch},
+        NoticeCase{"lostClaimWhileTheScreenIsLocked", [](ReactionsTest& t) { t.idleMonitor->setScreenLocked(true); },
+                   N{N::LostClaimWhileHere{PetLocation::watch, "w1"}}, Leaves::atOnce, PetDeviceKind::watch},
         NoticeCase{"lostCallRace", nothing, N{N::LostCallRace{PetLocation::iphone, "p1"}}, Leaves::atOnce,
                    PetDeviceKind::watch},
         NoticeCase{"visitStartedLongAgo",
@@ -102,6 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
                        t.loop.runPending();
                    },
                    N{N::TravelTimedOut{PetDeviceKind::iphone, true}}, Leaves::atOnce, PetDeviceKind::watch},
+        NoticeCase{"travelTimedOutBackHereButNotToItsOrigin", nothing, N{N::TravelTimedOut{PetDeviceKind::mac, false}},
+                   Leaves::atOnce, PetDeviceKind::watch},
+        NoticeCase{"travelTimedOutBackToAnotherDevice", nothing, N{N::TravelTimedOut{PetDeviceKind::iphone, true}},
+                   Leaves::atOnce, PetDeviceKind::watch},
         NoticeCase{"travelTimedOutBackHere", nothing, N{N::TravelTimedOut{PetDeviceKind::mac, true}}, Leaves::stays,
                    PetDeviceKind::watch}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -170,6 +176,35 @@ TEST_F(ReactionsTest, IncomingWhileHeldOrFallingWithAPendingDeparture) {
     EXPECT_FALSE(w().activity().value().isArrival());
 }
 
+// Under Reduce Motion the arrival notice is left alone: the pet still owes a visible arrival.
+TEST_F(ReactionsTest, ArrivedUnderReduceMotionIsSkipped) {
+    buildReactions();
+    w().departAtOnce();
+    reduceMotion.set(true);
+    deliver(*this, {kArrived});
+    EXPECT_TRUE(w().needsVisibleArrival());
+    EXPECT_EQ(line(), "");
+}
+
+// Held or falling with no departure pending: no arrival starts under the user's hand; while
+// the view says the pet is coming, this computer calls it here.
+TEST_F(ReactionsTest, IncomingWhileHeldOrFallingOnlyCallsThePetHere) {
+    buildReactions();
+    for (const K held : {K::scruffHeld, K::falling}) {
+        SCOPED_TRACE(caseName(held));
+        const int callsBefore = store.callsHere;
+        w().setActivity(held);
+        store.publishedLocalView.set(
+            LocalPetView{LocalPetView::Incoming{PetDeviceKind::iphone, PetTravelReason::call, std::nullopt}});
+        loop.runPending();
+        w().setActivity(held);
+        deliver(*this, {N{N::IncomingHere{PetDeviceKind::iphone, PetTravelReason::call}}});
+        EXPECT_FALSE(w().isWaitingIncomingBeat().value());
+        EXPECT_EQ(w().activity().value().kind, held);
+        EXPECT_EQ(store.callsHere, callsBefore + 1);
+    }
+}
+
 TEST_F(ReactionsTest, EmptyNoticesStartNothing) {
     buildReactions();
     w().setActivity(K::perchedMid);
@@ -190,6 +225,16 @@ TEST_F(ReactionsTest, TravelTimedOutBackHereWalksBackAndSaysTheTimeOutLine) {
     loop.advance(2.1);
     EXPECT_EQ(w().director().core().mood, std::nullopt);
     EXPECT_EQ(line(), "手腕那边没连上。我先在爬架上盯着你，起来走两步。");
+}
+
+// A world stopped during the sulk: its recovery task is cancelled with the other presence tasks.
+TEST_F(ReactionsTest, StopCancelsThePresenceTasks) {
+    buildReactions();
+    deliver(*this, {N{N::TravelTimedOut{PetDeviceKind::mac, true}}});
+    ASSERT_EQ(w().director().core().mood, CharacterState::sulk);
+    w().stop();
+    loop.advance(2.1);
+    EXPECT_EQ(line(), "");
 }
 
 void travelHere(ReactionsTest& t, PetDeviceKind from, std::int64_t startedMillisAgo) {

@@ -5,6 +5,8 @@
 
 #include "RowPerchFixture.hpp"
 #include "characters/CharacterDirector.hpp"
+#include "desktopplay/MacAudioReactionPlanner.hpp"
+#include "stage/Diz77ClipStage.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -123,6 +125,30 @@ TEST_F(RowPerchDecisions, AStaircaseEndingOnARowPerchesThereAndTheNextStaircaseS
     EXPECT_EQ(session().waveElapsed, 0);
     EXPECT_FALSE(session().prefetchedImages.contains(0) &&
                  session().prefetchedImages.at(0).playgroundRect.minY() == kRow.top);
+}
+
+}  // namespace
+}  // namespace nappaw::test
+
+namespace nappaw::test {
+namespace {
+
+// Perched on a row the pet rests as on any perch: it blinks, breathes at full weight and
+// sways to music.
+TEST_F(RowPerchDecisions, ARowPerchedPetRestsBlinksBreathesAndSways) {
+    paramsJson = rowPerchParams(R"(, "uiHopRestDozeChance": 0)");
+    buildRowPerch(true);
+    perchOnRow(kRow, 600, 30);
+    loop.advance(0.25);
+    ASSERT_TRUE(perched());
+    ASSERT_EQ(phase(), Phase::rowPerchSitting);
+    ASSERT_EQ(w().clipStage().phase().value(), Diz77ClipStage::Phase::idle);
+    EXPECT_TRUE(w().isPerchedAtRest());
+    EXPECT_TRUE(w().canIdleBlink());
+    EXPECT_DOUBLE_EQ(w().idleBreathWeight(), 1.0);
+
+    w().applyAudioReaction({MacAudioReactionKind::rhythmSway, 1.2});
+    EXPECT_DOUBLE_EQ(w().directAudioSwayTiltDegrees().value(), 1.2);
 }
 
 }  // namespace

@@ -252,6 +252,37 @@ TEST_F(TypingEntryTest, NextActionIsReportedOnceAfterTheQuietPeriod) {
     EXPECT_EQ(typingLogCount("typing: next-action"), 1);
 }
 
+// The ambient tick's gap line names its reason; an uptime that is not a number says nothing.
+TEST_F(TypingEntryTest, SessionGapLineNamesTheAmbientReason) {
+    buildTyping();
+    const double origin = endASession(w().typingCompanion(), loop.uptimeSeconds());
+    w().logTypingSessionGap("windowPat", std::nan(""));
+    EXPECT_EQ(typingLogCount("typing: next-action"), 0);
+    w().logTypingSessionGap("windowPat", origin + 100);
+    EXPECT_TRUE(typingLogged("typing: next-action windowPat after 100.0s")) << ::testing::PrintToString(typingLines);
+}
+
+// Walking back to the tree while the companion leaves keeps its leave watchdog from firing.
+TEST_F(TypingEntryTest, TheWalkBackToTheTreeRefreshesTheLeavingCompanion) {
+    buildTyping();
+    loop.advance(60);
+    MacTypingCompanion& c = w().typingCompanion();
+    const double at = loop.uptimeSeconds() - c.params().typingLeaveAfterSeconds - 2;
+    c.forceComeOver();
+    (void)c.step(0, false, false, 0, true, at, 0, 0);
+    (void)c.step(1, false, false, 0, true, at, 0, 0);
+    (void)c.arrive(at);
+    (void)c.step(1, false, false, 0, true, at + 1, 0, 0);
+    (void)c.step(1, false, false, 0, true, at + 1 + c.params().typingLeaveAfterSeconds + 1, 0, 0);
+    ASSERT_EQ(c.phase(), MacTypingPhase::leaving);
+    w().setActivity(PlaygroundActivity::Kind::returningToTree);
+    w().setPetPos({200, w().floorY()});
+    w().kickMotionLoop();
+    loop.advance(1.0);
+    ASSERT_EQ(w().activity().value().kind, PlaygroundActivity::Kind::returningToTree);
+    EXPECT_NEAR(c.phaseSince(), loop.uptimeSeconds(), 0.05);
+}
+
 TEST_F(TypingEntryTest, NextActionLaterThanTenMinutesIsDroppedButClearsTheOrigin) {
     buildTyping();
     const double origin = endASession(w().typingCompanion(), loop.uptimeSeconds());

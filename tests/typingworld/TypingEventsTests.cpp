@@ -31,6 +31,15 @@ TEST_F(TypingEventsTest, PawsOnMarksTheThemeAndShowsTheProps) {
     EXPECT_NE(w().typingStepPhase(), StagePhase::fadingInProps);
 }
 
+// At the keys the pet breathes: deeply while its paws hover waiting, lightly while it types.
+TEST_F(TypingEventsTest, AtTheKeysThePetBreathesDeeplyHoveringAndLightlyTyping) {
+    comeOver();
+    handle({MacTypingEvent::pawsOn});
+    ASSERT_TRUE(runUntil([&] { return w().typingStepPhase() == StagePhase::active; }, 3));
+    const bool hovering = w().typingCompanion().loopPhase() == MacTypingLoopPhase::hoverWait;
+    EXPECT_DOUBLE_EQ(w().idleBreathWeight(), hovering ? 0.95 : 0.4);
+}
+
 TEST_F(TypingEventsTest, SwitchToTheMouseMarksIt) {
     comeOver();
     handle({MacTypingEvent::toMouse});

@@ -4,6 +4,7 @@
 
 #include "TypingWorldFixture.hpp"
 #include "characters/CharacterDirector.hpp"
+#include "stage/Diz77ClipStage.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -148,6 +149,30 @@ INSTANTIATE_TEST_SUITE_P(
                       WakeStepCase{"newerLibraryFastRateHeld", "act.yawn", 4, 20, true, 3.0, 4, 21, 2.5f},
                       WakeStepCase{"olderLibraryAlwaysOne", "act.yawn", 4, 20, false, 3.0, 4, 21, 1.0f}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// While the wake into typing runs, a new pose of the director starts no clip of its own: the
+// wake's clips and the typing that follows have the stage.
+TEST_F(TypingSleepTest, WhileTheWakeIntoTypingRunsANewPoseStartsNoClip) {
+    addClip("tr.curlToSit", 1200);
+    addClip("idle.b", 30);
+    manifest.v5AvailableIDs.clear();  // without v5 clips the catalog's own roster is used
+    roster.forState = [](CharacterState, std::int64_t) {
+        Diz77ClipPlan plan;
+        plan.kind = Diz77ClipPlan::Kind::mood;
+        plan.steps = {{"idle.b", 0, std::nullopt, false, 1, false}};
+        return std::optional<Diz77ClipPlan>(plan);
+    };
+    buildTyping();
+    dozeOff();
+    w().typingSleepWake();
+    ASSERT_TRUE(w().isTypingSleepWaking());
+    w().clipStage().stop();
+    const int before = logCount("打断起片");
+    w().director().setPresence(PelkoPresence::awake);
+    loop.runPending();
+    ASSERT_EQ(w().director().state().value(), CharacterState::idle);
+    EXPECT_EQ(logCount("打断起片"), before);
+}
 
 TEST_F(TypingSleepTest, NoWakeOrYawnClipGivesNoStep) {
     buildTyping();

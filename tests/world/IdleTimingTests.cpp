@@ -1,5 +1,7 @@
 // Idle timing: the first draws of construction, the schedules, micro-idles and idle clips,
 // all from scripted random units on the uptime clock.
+#include <algorithm>
+
 #include "WorldFixture.hpp"
 #include "stage/Diz77ClipStage.hpp"
 
@@ -104,6 +106,60 @@ TEST_F(IdleClips, AMicroIdleDueWhileTheStageIsBusyMovesOnInsteadOfFiringLater) {
     w().updateMicroIdle();
     EXPECT_GT(w().nextMicroIdleAt(), due);
     EXPECT_EQ(logCount("起片 ambient idle.b"), 0);
+}
+
+
+// A micro-idle due now, the activity unchanged for 2 s and more.
+class MicroIdleDue : public IdleClips {
+protected:
+    void bringDue() {
+        loop.advance(std::max(w().nextMicroIdleAt() - loop.uptimeSeconds(), 0.0) + 3);
+        random.push(0.0);
+    }
+};
+
+TEST_F(MicroIdleDue, APetRestingInAPropVisitPlaysItAndBlinks) {
+    w().setActivity(K::propVisit);
+    PlaygroundPropVisitSession visit;
+    visit.phase = PlaygroundPropVisitSession::Phase::resting;
+    visit.propID = "bed";
+    w().propVisitSession() = visit;
+    EXPECT_TRUE(w().canIdleBlink());
+    bringDue();
+    w().updateMicroIdle();
+    EXPECT_TRUE(logged("起片 ambient idle.b[0…末]"));
+}
+
+// While the companion is engaged the micro-idle waits; after a session its quiet time too.
+TEST_F(MicroIdleDue, TheTypingCompanionAndItsQuietTimeHoldTheMicroIdleBack) {
+    MacTypingCompanion& c = w().typingCompanion();
+    c.forceComeOver();
+    (void)c.step(0, false, false, 0, true, loop.uptimeSeconds(), 0, 0);
+    (void)c.step(1, false, false, 0, true, loop.uptimeSeconds(), 0, 0);
+    ASSERT_EQ(c.phase(), MacTypingPhase::approach);
+    bringDue();
+    const double due = w().nextMicroIdleAt();
+    w().updateMicroIdle();
+    EXPECT_EQ(logCount("起片 ambient idle.b"), 0);
+    EXPECT_GT(w().nextMicroIdleAt(), due);  // moved on, not fired later in a burst
+
+    const double at = loop.uptimeSeconds();
+    (void)c.arrive(at);
+    (void)c.step(1, false, false, 0, true, at + 1, 0, 0);
+    const double leave = at + 1 + c.params().typingLeaveAfterSeconds + 1;
+    (void)c.step(1, false, false, 0, true, leave, 0, 0);
+    (void)c.retract(leave);
+    ASSERT_GT(c.typingQuietUntil(), leave);
+    loop.advance(leave - loop.uptimeSeconds());
+    bringDue();
+    ASSERT_LT(loop.uptimeSeconds(), c.typingQuietUntil());
+    w().updateMicroIdle();
+    EXPECT_EQ(logCount("起片 ambient idle.b"), 0);
+
+    loop.advance(c.typingQuietUntil() - loop.uptimeSeconds());
+    bringDue();
+    w().updateMicroIdle();
+    EXPECT_TRUE(logged("起片 ambient idle.b[0…末]"));
 }
 
 }  // namespace

@@ -26,6 +26,17 @@ TEST_F(WorldTest, StartPlacesThePetAtHomeRunsTheAmbientTickAndStopEndsEverything
     EXPECT_EQ(loop.pendingTimers(), 0u);
 }
 
+// A stopped world's pending returns stay put: the ground pause does not send the pet home.
+TEST_F(WorldTest, StopCancelsThePendingReturns) {
+    build();
+    w().start();
+    w().setActivity(K::groundPaused);
+    w().scheduleGroundPauseReturn(1.0);
+    w().stop();
+    loop.advance(2.0);
+    EXPECT_EQ(w().activity().value().kind, K::groundPaused);
+}
+
 TEST_F(WorldTest, FirstRunShowsTheWandTutorialAfterADelayOnce) {
     defaults.remove("mac.wand.tutorialCompleted.v1");
     build();

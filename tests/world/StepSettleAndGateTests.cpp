@@ -1,4 +1,7 @@
 // The per-frame step, settling at a spot, the walk limit and the blink and breath gates.
+#include <functional>
+#include <string>
+
 #include "WorldFixture.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "stage/Diz77ClipStage.hpp"
@@ -121,6 +124,40 @@ TEST_F(WorldTest, BlinkAndBreathGates) {
     EXPECT_FALSE(w().canIdleBlink());
     EXPECT_DOUBLE_EQ(w().idleBreathWeight(), 0);
 }
+
+// A grab in transit keeps the presence unsettled: no blink, no breath, no motion clock.
+struct UnsettledRow {
+    const char* name;
+    std::function<void(PlaygroundTouchState&)> pend;
+};
+
+class UnsettledPresence : public WorldTest, public ::testing::WithParamInterface<UnsettledRow> {};
+
+TEST_P(UnsettledPresence, StopsBlinkAndBreath) {
+    build();
+    ASSERT_TRUE(w().isPresenceSettledHere());
+    GetParam().pend(w().touch());
+    EXPECT_FALSE(w().isPresenceSettledHere());
+    EXPECT_FALSE(w().canIdleBlink());
+    EXPECT_DOUBLE_EQ(w().idleBreathWeight(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnsettledPresence,
+    ::testing::Values(UnsettledRow{"DepartureResume",
+                                   [](PlaygroundTouchState& t) {
+                                       t.pendingDepartureResume = PlaygroundDepartureResume{
+                                           PetDeviceKind::iphone, PetTravelReason::call,
+                                           PlaygroundDepartureMode::normal};
+                                   }},
+                      UnsettledRow{"TransitArrival",
+                                   [](PlaygroundTouchState& t) {
+                                       t.pendingTransitArrivalReason = PetTravelReason::follow;
+                                   }},
+                      UnsettledRow{"StayRequest", [](PlaygroundTouchState& t) { t.pendingStayRequest = true; }},
+                      UnsettledRow{"CollapseStay",
+                                   [](PlaygroundTouchState& t) { t.collapseStayOnRelease = true; }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace nappaw::test
