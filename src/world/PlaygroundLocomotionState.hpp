@@ -1,8 +1,7 @@
 #pragma once
 // What the world reads of the pet's locomotion and falls. The leap routine, walks, posture
-// transitions and the fall step belong to the locomotion issue, which fills these values;
-// the world clears them when an activity no longer moves the pet (abortLocomotion) and its
-// gates read them.
+// transitions and the fall step fill these values; the world clears them when an activity
+// no longer moves the pet (abortLocomotion) and its gates read them.
 #include <cstdint>
 #include <functional>
 #include <map>

@@ -613,7 +613,7 @@ void PlaygroundWorld::refreshExecutionPowerState() {
         const WindowPerchTracker::TrackingMode perchMode = perchTrackingModeNow();
         const auto& perch = activeWindowPerch_;
         perchTracker_.setMode(perchMode, perch ? std::optional<Rect>(perch->windowRect) : std::nullopt);
-        // 9. Desktop plays (the audio poll; the other plays' monitors come with their issue).
+        // 9. Desktop plays' monitors (typing, the audio poll, the web play's watchers).
         refreshDirectPlayMonitors();
         // 10. The value.
         state.isPlaygroundHidden = hidden;

@@ -685,8 +685,7 @@ public:
     void stepCursorPlay(double dt, double now);
     void endCursorPlay(bool groom);
 
-    // Window-family answers the idle shift and cursor play ask (none or false until the
-    // window perching issue).
+    // Window-family answers the idle shift and cursor play ask.
     bool isWindowMotionActive() const;
     void resetWindowMotion(bool keepGuidedHandoff);
     void resetMotionForInterrupt();
@@ -698,9 +697,9 @@ public:
     // The tilt the audio sway adds to the drawn pet (degrees, within ±1.8).
     const Published<double>& directAudioSwayTiltDegrees() const { return directAudioSwayTiltDegrees_; }
     // Starts or stops the desktop plays' monitors to match the switches and the world's
-    // state (the audio poll; the other plays join with their issues).
+    // state: the typing monitor, the audio poll and the web play's watchers.
     void refreshDirectPlayMonitors();
-    // Stops the desktop plays and their monitors (the audio reactions so far).
+    // Stops the desktop plays, their sessions and their monitors.
     void stopAllDirectPlays();
     void startAudioPoll();
     void stopAudioReactions();
@@ -725,8 +724,7 @@ public:
     // Drawn sink of each recoiling prop (points), by prop id.
     const Published<std::map<std::string, double>>& propRecoilOffsets() const { return propRecoilOffsets_; }
     void stepTreeAndProps(double dt);
-    // The ball's centre now, and at rest; none without a ball (no tree style has one until
-    // the props issue).
+    // The ball's centre now, and at rest; none when the tree style has no ball.
     std::optional<Point> treeBallPosition() const;
     std::optional<Point> treeBallRestPosition() const;
     // Kicks the ball's pendulum with an angular impulse (rad/s); a kick keeps at least 65 % of
@@ -863,7 +861,7 @@ public:
     void showFirstOpenTip();
     // The snack flash: isFeedingSnack for 1.4 s.
     void flashSnack();
-    // Presence services the commands use; the arrival itself comes with the presence issue.
+    // Presence services the commands use.
     // Away from the desk: neither on this computer nor bodily here (the away note shows).
     bool isPetAwayFromDesk() const;
     bool isArrivalPending() const;
@@ -1053,7 +1051,7 @@ public:
     std::optional<WindowPerchSpaceSnapshot> perchSpaceSnapshot() const;
     void forwardPerchEvent(const WindowPerchTracker::PerchEvent& event);
     WindowPerchTracker::TrackingMode perchTrackingMode() const { return perchTrackingModeNow(); }
-    // The reaction to the perched window's events (the window perching issue fills it in).
+    // The reaction to the perched window's events: follow it, hang, or fall.
     void handlePerchEvent(const WindowPerchTracker::PerchEvent& event);
     // Counts of the observer reactions that reached the world (by source), for the wiring.
     int directorStateReactions() const { return directorStateReactions_; }
@@ -2202,8 +2200,7 @@ private:
     void stepCursorPlayApproach(double dt, double now, Point cursor, int speedClass);
     void stepCursorPlayStare(double now, Point cursor);
     void stepCursorPlayFollow(double now, Point cursor, int speedClass);
-    // Neighbours not built yet (desktop plays, web play, props, window perching, typing):
-    // they answer none or false and start nothing.
+    // The desktop plays' one-second turn, their states, and the starts the idle shift tries.
     bool tickDirectPlays();
     bool isUiSteppingActive() const;
     bool isDesktopIconPlayActive() const;

@@ -219,7 +219,6 @@ void PlaygroundWorld::lookTowardPointer() {
 }
 
 bool PlaygroundWorld::treeHasBall() const {
-    // Tree styles with a ball come with the furniture issue; until then no tree has one.
     return treeBallPosition().has_value();
 }
 

@@ -241,7 +241,7 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
         case K::falling: stepFall(step, t); break;
         case K::propVisit: stepPropVisit(step); break;
         case K::jumpingToWindow: stepWindowPerch(step); break;
-        // The other activities are stepped by their behaviours' steps, which their issues add.
+        // The window, stroll and hang behaviours step their own activities.
         case K::windowStrolling: stepWindowStroll(step); break;
         case K::desktopIconStroll: stepDesktopIconStroll(step); break;
         case K::windowPawingEdge: stepWindowPaw(step); break;

@@ -190,8 +190,8 @@ bool PlaygroundWorld::isPetOnFurnitureSpot() const {
 }
 
 void PlaygroundWorld::startHop(double /*seconds*/) {
-    // Keeps the pet at its spot: the settle there is the props issue's; the pet is snapped in
-    // place with every motion ended.
+    // Keeps the pet at its spot: it is snapped in place with every motion ended and settles
+    // there again.
     if (!isPetOnFurnitureSpot()) return;
     const Activity spot = activity_.value();
     abortLocomotion(false);

@@ -1,7 +1,6 @@
 #pragma once
-// How the world hands a stand or drink reminder to the desktop's notifications. The wellness
-// issue builds the real one over the notification server; without one the pet reminds in
-// person. A post runs asynchronously: its completion reports whether the notification was
+// How the world hands a stand or drink reminder to the desktop's notifications. The app
+// attaches the one over the notification server; without one the pet reminds in person. A post runs asynchronously: its completion reports whether the notification was
 // shown, so a refused post can still be delivered on the desktop.
 #include <cstdint>
 #include <expected>
