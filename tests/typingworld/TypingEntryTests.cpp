@@ -262,6 +262,29 @@ TEST_F(TypingEntryTest, SessionGapLineNamesTheAmbientReason) {
     EXPECT_TRUE(typingLogged("typing: next-action windowPat after 100.0s")) << ::testing::PrintToString(typingLines);
 }
 
+// A window pat on the ambient tick after a session that ended past its quiet time: the gap
+// line names the pat.
+TEST_F(TypingEntryTest, AWindowPatOnTheAmbientTickReportsTheGapAfterASession) {
+    buildTyping();
+    loop.advance(100);
+    MacTypingCompanion& c = w().typingCompanion();
+    const double at = loop.uptimeSeconds() - 95;
+    c.forceComeOver();
+    (void)c.step(0, false, false, 0, true, at, 0, 0);
+    (void)c.step(1, false, false, 0, true, at, 0, 0);
+    (void)c.arrive(at);
+    (void)c.step(1, false, false, 0, true, at + 1, 0, 0);
+    const double leave = at + 1 + c.params().typingLeaveAfterSeconds + 1;
+    (void)c.step(1, false, false, 0, true, leave, 0, 0);
+    (void)c.retract(leave);
+    ASSERT_LT(c.typingQuietUntil(), loop.uptimeSeconds());
+    w().setActivity(PlaygroundActivity::Kind::windowPerched);
+    w().scheduleNextWindowPaw();
+    loop.advance(w().nextWindowPawAt() - loop.uptimeSeconds());
+    w().ambientTick();
+    EXPECT_EQ(typingLogCount("typing: next-action windowPat after "), 1) << ::testing::PrintToString(typingLines);
+}
+
 // Walking back to the tree while the companion leaves keeps its leave watchdog from firing.
 TEST_F(TypingEntryTest, TheWalkBackToTheTreeRefreshesTheLeavingCompanion) {
     buildTyping();
