@@ -1,8 +1,9 @@
 #pragma once
 // The pointer's position, buttons and modifier keys, asked of the X server on demand.
 // Following the desktop-wide monitor, an answer is reused while no input has arrived since
-// it was asked (for a quarter second at most: a program may move the pointer without
-// input), so the many timers that look at a resting pointer cost no round trips.
+// it was asked, so the timers that look at a resting pointer within one frame share one
+// round trip. A program that moves the pointer (a warp) makes no input: the reuse lasts
+// less than the panel's hit check interval, so each check sees such a move.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,8 +18,8 @@ public:
     // displayName empty: $DISPLAY.
     explicit X11PointerState(const std::string& displayName = {});
 
-    // The longest an answer is reused.
-    static constexpr double kMaxReuseSeconds = 0.25;
+    // The longest an answer is reused: under the hit check's 1/30 s (its fast rate).
+    static constexpr double kMaxReuseSeconds = 0.03;
 
     bool available() const override { return connection_.ok(); }
     std::optional<PointerSnapshot> query() override;

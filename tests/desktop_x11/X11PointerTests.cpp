@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "desktop_x11/PrivateDesktop.hpp"
+#include "desktop/shell/PlaygroundCoordinator.hpp"
 #include "desktop_x11/PumpLoop.hpp"
 #include "linux/X11GlobalPointerMonitor.hpp"
 #include "linux/X11PointerState.hpp"
@@ -111,6 +112,29 @@ TEST(X11PointerState, ReusesAnAnswerUntilInputArrivesOrItGetsOld) {
     EXPECT_EQ(pointer.query()->location, (Point{400, 400}));
     warp(410, 410);
     EXPECT_EQ(pointer.query()->location, (Point{410, 410}));
+}
+
+// A program that moves the pointer makes no input: the panel's hit check, whose ticks come
+// no closer than its fast interval less their tolerance, still gets the pointer where it is.
+TEST(X11PointerState, APointerAProgramMovedIsSeenByTheNextHitCheck) {
+    auto desktop = startDesktop();
+    if (!desktop) GTEST_SKIP();
+    ManualRunLoop loop;
+    X11GlobalPointerMonitor monitor(loop, desktop->display(), 0);
+    X11PointerState pointer(desktop->display());
+    double now = 100;
+    pointer.followInput(monitor, [&] { return now; });
+    auto listening = monitor.addMonitor([](const GlobalPointerEvent&) {});
+    ASSERT_TRUE(listening);
+    const auto before = monitor.inputSerial();
+    desktop->movePointer(100, 100);
+    ASSERT_TRUE(pumpUntil(loop, [&] { return monitor.inputSerial() != before; }));
+    ASSERT_EQ(pointer.query()->location, (Point{100, 100}));
+
+    xcb_warp_pointer(desktop->connection(), XCB_NONE, desktop->root(), 0, 0, 0, 0, 600, 400);
+    desktop->sync();
+    now += PlaygroundCoordinator::kFastHitCheckSeconds * (1 - PlaygroundCoordinator::kHitCheckToleranceShare);
+    EXPECT_EQ(pointer.query()->location, (Point{600, 400}));
 }
 
 TEST(X11GlobalPointerMonitor, RawPressesMovesAndModifierChangesArriveOnTheMainActor) {

@@ -2,7 +2,9 @@
 // xdotool presses, drags and clicks, and screenshots of what follows. The cat is carried by
 // its scruff under the pointer, falls when let go over the floor, lands and goes home to its
 // tree; a click makes it speak; a right click opens its menu, whose "在桌面隐藏" hides it;
-// a click on the tree opens its card and a second one closes it. Every wait is on a condition.
+// a click on the tree opens its card and a second one closes it; the first click after the
+// pointer comes onto the cat from beside it is the cat's, not the window's below. Every wait
+// is on a condition.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -24,6 +26,7 @@
 #include "e2e/DesktopChecks.hpp"
 #include "e2e/DesktopSession.hpp"
 #include "e2e/LumaroProcess.hpp"
+#include "e2e/LumaroTestWindow.hpp"
 #include "e2e/PetPixels.hpp"
 #include "e2e/RootShot.hpp"
 
@@ -51,6 +54,13 @@ constexpr double kTouchScruffMinTallness = 1.7;
 constexpr int kTouchWalkedPt = 12;
 // The log line of the landing clip that ends a fall.
 constexpr const char* kTouchLandClip = "clip: fall.land";
+// The window under the cat reaches this far past it on three sides.
+constexpr int kTouchUnderMarginPt = 150;
+// Where the pointer waits before it goes onto the cat: this far above its head, or aside.
+constexpr int kTouchBesidePt = 60;
+// A pointer a program moves is seen by the panel's next hit checks (1/20 s apart at most)
+// and its window manager's copy of the input region: well within this (seconds).
+constexpr double kTouchHitCheckReachSeconds = 0.15;
 // The pet's menu as the log lists it.
 constexpr const char* kTouchPetMenu = "菜单：逗 ta 10 秒 喂点零食 一起拉伸 | 打扮和家具… | 在桌面隐藏";
 
@@ -321,6 +331,69 @@ TEST_F(LumaroTouch, AClickOnTheTreeOpensItsCardAndASecondClosesIt) {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(until([&] { return !find(isCardCream, 5000).has_value(); }, kActSeconds))
         << "the card stayed; " << saved() << "\n" << lumaro->log();
+}
+
+// A pointer moved by a program (xdotool warps it) makes no input event the panel could
+// follow: it learns of the move from its hit check alone. Beside the cat the panel lets
+// clicks through to the window below; moved onto the cat, it takes them within a hit
+// check's reach, and the first click there is the cat's (its menu), not the window's.
+TEST_F(LumaroTouch, TheFirstClickAfterThePointerReachesTheCatIsTheCats) {
+    const QRect under = home.adjusted(-kTouchUnderMarginPt, -kTouchUnderMarginPt, kTouchUnderMarginPt, 0);
+    LumaroTestWindow window(desktop->display(), under);
+    ASSERT_TRUE(window.started());
+    ASSERT_TRUE(until([&] { return window.window() != 0 && desktop->viewable(window.window()); }, kActSeconds))
+        << window.transcript();
+    const std::uint8_t escape = desktop->keycodeFor(XK_Escape);
+    ASSERT_NE(escape, 0);
+    auto pointerAt = [&](QPoint p) {
+        xcb_connection_t* c = desktop->connection();
+        auto* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, desktop->root()), nullptr);
+        const bool there = reply && reply->root_x == p.x() && reply->root_y == p.y();
+        std::free(reply);
+        return there;
+    };
+    auto menus = [&] {
+        const std::string log = lumaro->log();
+        int n = 0;
+        for (auto at = log.find(kTouchPetMenu); at != std::string::npos; at = log.find(kTouchPetMenu, at + 1)) ++n;
+        return n;
+    };
+
+    // Where the pointer waits first, from the cat's middle: above its head, clear of it and of
+    // its tree; each approach twice.
+    const int aboveCat = home.height() / 2 + kTouchBesidePt;
+    const QPoint approaches[] = {{0, -aboveCat}, {-kTouchBesidePt, -aboveCat}, {kTouchBesidePt, -aboveCat}};
+    for (int trial = 0; trial < 2 * static_cast<int>(std::size(approaches)); ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        const QPoint offset = approaches[trial % std::size(approaches)];
+        const auto cat = pet();
+        ASSERT_TRUE(cat) << saved();
+        const QPoint on = cat->bounds.center();
+        const QPoint beside = on + offset;
+        desktop->movePointer(beside.x(), beside.y());
+        ASSERT_TRUE(until([&] { return !takesClickAt(on) && !takesClickAt(beside); }, kActSeconds))
+            << "the panel kept the clicks beside the cat\n" << lumaro->log();
+
+        moveTo(on);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(until([&] { return pointerAt(on); }, kActSeconds));
+        const auto arrived = TouchClock::now();
+        EXPECT_TRUE(until([&] { return takesClickAt(on); }, kTouchHitCheckReachSeconds))
+            << "the panel took no clicks on the cat "
+            << std::chrono::duration<double>(TouchClock::now() - arrived).count() << " s after the pointer came";
+        const int before = menus();
+        const std::size_t clicksBefore = window.clicks().size();
+        desktop->button(3, true);
+        desktop->button(3, false);
+        ASSERT_TRUE(until([&] { return menus() > before || window.clicks().size() > clicksBefore; }, kActSeconds))
+            << "the click went nowhere\n" << lumaro->log();
+        EXPECT_EQ(window.clicks().size(), clicksBefore) << "the click on the cat reached the window below";
+        if (menus() == before) continue;
+        ASSERT_TRUE(until([&] { return popupShown(); }, kActSeconds)) << "no menu on screen; " << saved();
+        desktop->key(escape, true);
+        desktop->key(escape, false);
+        ASSERT_TRUE(until([&] { return !popupShown(); }, kActSeconds)) << "the menu stayed; " << saved();
+    }
 }
 
 }  // namespace
