@@ -2144,7 +2144,6 @@ private:
     void startLandingClip(const Diz77LeapKit::Landing& landing);
     LeapStepResult followUpLeap();
     void placeAtPendingHandoff();
-    void dropOffWindow();
     void returnFromGroundPause(std::uint64_t generation);
     // Legs of the trips to the tree.
     bool startTreeLeap();
