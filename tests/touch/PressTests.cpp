@@ -139,6 +139,19 @@ TEST_F(Presses, ThePetCarriedAgainstAnEdgeStaysAtTheGripMarginOnEveryFrame) {
     }
 }
 
+TEST_F(Presses, HidingThePetWhileItIsCarriedEndsTheDrag) {
+    press(body);
+    dragTo({900, 300});
+    ASSERT_EQ(kind(), K::scruffHeld);
+    const auto token = w().dragResetToken().value();
+    w().hideFromDesktop();
+    EXPECT_NE(kind(), K::scruffHeld);
+    EXPECT_FALSE(w().isPetPointerDown());
+    EXPECT_EQ(w().dragResetToken().value(), token + 1);
+    EXPECT_EQ(kind(), K::perchedTop);
+    EXPECT_EQ(w().petPos().value(), w().homeSpotPoint());
+}
+
 TEST_F(Presses, ALostReleaseDropsTheCarriedPetWithoutATick) {
     press(body);
     dragTo({body.x, body.y - 100});
