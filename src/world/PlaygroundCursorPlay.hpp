@@ -47,6 +47,9 @@ struct PlaygroundCursorPlayRules {
     // A perched pet this far above the floor line leaps down first.
     static constexpr double kOnFloorTolerancePt = 14;
     static constexpr double kLeapDownReachShare = 0.6;
+    // A leap down that lands closer than this to the keep-clear point (bodies, the shortest walk
+    // that ends sitting) walks no further: the stare begins where it landed.
+    static constexpr double kNoWalkNeededBodies = 0.35;
     static constexpr double kCanvasMarginBodies = 0.48;
     static constexpr double kPounceReachBodies = 1.6;
     static constexpr double kPounceInPlaceReachFactor = 1.5;

@@ -1783,6 +1783,9 @@ public:
     double rowPerchWatchInterval() const { return rowPerchWatchInterval_; }
     double rowPerchWatchMovingUntil() const { return rowPerchWatchMovingUntil_; }
     bool rowPerchRescanRunning() const { return rowPerchRescanTask_.has_value(); }
+    // One step of the row perch at uptime `now` (a leap's touchdown runs it): with the pet
+    // perched on a row, the frame step of its phase; otherwise nothing.
+    void stepRowPerch(double now);
     // (end row perch)
 
     // ---- desktop effects ----
@@ -2147,7 +2150,6 @@ private:
     void startLandingClip(const Diz77LeapKit::Landing& landing);
     LeapStepResult followUpLeap();
     void placeAtPendingHandoff();
-    void dropOffWindow();
     void returnFromGroundPause(std::uint64_t generation);
     // Legs of the trips to the tree.
     bool startTreeLeap();
@@ -2200,7 +2202,11 @@ private:
     void stepCursorPlayApproach(double dt, double now, Point cursor, int speedClass);
     void stepCursorPlayStare(double now, Point cursor);
     void stepCursorPlayFollow(double now, Point cursor, int speedClass);
-    // The desktop plays' one-second turn, their states, and the starts the idle shift tries.
+    // What the idle decision offers the desktop plays, the web play and the windows: the
+    // plays' tick (true when a play took the turn), whether interface stepping and the
+    // desktop-icon play are switched on and permitted, the starters of the play families
+    // (false when the family is not registered or nothing started), and the leap from the
+    // floor to the window top at a point.
     bool tickDirectPlays();
     bool isUiSteppingActive() const;
     bool isDesktopIconPlayActive() const;

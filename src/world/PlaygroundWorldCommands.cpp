@@ -108,8 +108,7 @@ void PlaygroundWorld::scheduleArrivalTimeout(PetDeviceKind from, bool /*userCall
 
 void PlaygroundWorld::hideFromDesktop() {
     if (isBenchMode()) return;
-    abortFall();
-    cancelHeadPurr();
+    cancelActiveDrag();
     const K kind = activity_.value().kind;
     if (isWindowMotionActive()) {
         resetMotionForInterrupt();

@@ -258,6 +258,20 @@ void PlaygroundWorld::stepCursorPlayApproach(double dt, double at, Point cursor,
         return;
     }
     if (!locomotion_.moveLeg) return;
+    const auto beginStare = [&] {
+        abortLocomotion(false);
+        locomotion_.moveLeg.reset();
+        const auto& params = services_.params;
+        const double stare = drawBetween(services_.random, params.value("cursorPlayStareMinSeconds"),
+                                         params.value("cursorPlayStareMaxSeconds"));
+        setFacingLeft(petPos_.value().x > cursor.x);
+        setCrouchPrep(true);
+        if (clipSkinID() != SkinCatalog::kDefaultSkinID) {
+            director_->send(CharacterEvent::simple(CharacterEvent::Kind::poke));
+        }
+        cursorPlay_->phase = Phase::stare;
+        cursorPlay_->phaseEndsAt = at + stare;
+    };
     switch (*locomotion_.moveLeg) {
         case PlaygroundMoveLeg::leap:
             switch (stepLeap(dt)) {
@@ -266,14 +280,19 @@ void PlaygroundWorld::stepCursorPlayApproach(double dt, double at, Point cursor,
                     locomotion_.moveLeg = PlaygroundMoveLeg::fallback;
                     endCursorPlay(false);
                     return;
-                case LeapStepResult::arrived:
-                    if (startCursorPlayWalk(cursorKeepClearX(cursor.x, petPos_.value().x))) {
+                case LeapStepResult::arrived: {
+                    // A landing at the keep-clear point already needs no walk: the stare begins.
+                    const double x = cursorKeepClearX(cursor.x, petPos_.value().x);
+                    if (std::abs(x - petPos_.value().x) < R::kNoWalkNeededBodies * petSize()) {
+                        beginStare();
+                    } else if (startCursorPlayWalk(x)) {
                         locomotion_.moveLeg = PlaygroundMoveLeg::walk;
                     } else {
                         locomotion_.moveLeg = PlaygroundMoveLeg::fallback;
                         endCursorPlay(false);
                     }
                     return;
+                }
             }
             return;
         case PlaygroundMoveLeg::walk:
@@ -283,21 +302,7 @@ void PlaygroundWorld::stepCursorPlayApproach(double dt, double at, Point cursor,
                     locomotion_.moveLeg = PlaygroundMoveLeg::fallback;
                     endCursorPlay(false);
                     return;
-                case PlaygroundGroundWalkStep::finished: {
-                    abortLocomotion(false);
-                    locomotion_.moveLeg.reset();
-                    const auto& params = services_.params;
-                    const double stare = drawBetween(services_.random, params.value("cursorPlayStareMinSeconds"),
-                                                     params.value("cursorPlayStareMaxSeconds"));
-                    setFacingLeft(petPos_.value().x > cursor.x);
-                    setCrouchPrep(true);
-                    if (clipSkinID() != SkinCatalog::kDefaultSkinID) {
-                        director_->send(CharacterEvent::simple(CharacterEvent::Kind::poke));
-                    }
-                    cursorPlay_->phase = Phase::stare;
-                    cursorPlay_->phaseEndsAt = at + stare;
-                    return;
-                }
+                case PlaygroundGroundWalkStep::finished: beginStare(); return;
             }
             return;
         case PlaygroundMoveLeg::fallback: endCursorPlay(false); return;

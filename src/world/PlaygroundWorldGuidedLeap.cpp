@@ -115,6 +115,7 @@ LeapStepResult PlaygroundWorld::stepGuidedLeap(Point target, const GuidedFullCli
         } else {
             applyTreeImpact(target.x, target.y, strength);
         }
+        if (!L.leapFinalTarget) stepRowPerch(now());
         // The element under the paws of an interface step reacts from this moment.
         fireUiStepTouchdown(now());
     };
@@ -247,6 +248,7 @@ void PlaygroundWorld::handleGuidedLandRecoil(std::string_view clipID) {
     if (!L.guidedLandRecoilFired) {
         L.guidedLandRecoilFired = true;
         applyTreeImpact(target->x, target->y, kSettleLandStrength);
+        if (!L.leapFinalTarget) stepRowPerch(now());
         fireUiStepTouchdown(now());
     }
     const bool facing = L.leap ? L.leap->facingLeft : facingLeft_.value();

@@ -406,7 +406,7 @@ LeapStepResult PlaygroundWorld::stepLeap(double dt) {
     }
     if (touchedDown) {
         applyTreeImpact(target.x, target.y, landingStrength(leap.kind));
-        // The row perch of the desktop plays is stepped here once it exists.
+        if (!L.leapFinalTarget) stepRowPerch(now());
         startLandingClip(landing);
         eventLog_->append(markText("跳%s 落地 (%.0f,%.0f)", wayWord(leap.goesUp), pos.x, pos.y));
     }

@@ -68,6 +68,10 @@ void PlaygroundWorld::stageTransitionEndShift(double shiftPx, const std::optiona
     setPetPos({shifted, p.y});
     // A guided leap measures its travel from its start, which moves with the pet.
     if (locomotion_.leapGuidedFullClip && locomotion_.leap) locomotion_.leap->start.x += shifted - p.x;
+    // A pet resting on a window keeps its new place there when the window moves next.
+    if (activeWindowPerch_ && !windowJumpArc_ && !locomotion_.leap) {
+        activeWindowPerch_->anchorOffsetX = shifted - activeWindowPerch_->windowRect.minX();
+    }
 }
 
 void PlaygroundWorld::stageStepWillShow(const Diz77ClipStep& step) {

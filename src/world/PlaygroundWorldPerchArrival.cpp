@@ -17,7 +17,8 @@ using Arrival = PlaygroundPerchHopArrival;
 
 // A spot closer than this is taken without a leap (points).
 constexpr double kPlaceWithoutLeapPt = 12;
-// A pet dropped off its window starts falling with this velocity (points per second, up).
+// The start vector a pet dropped off its window is handed (points per second, up); a fall that
+// was not shaken off keeps only its downward part.
 constexpr Point kDropOffVelocity{0, -45};
 // The floor hop lands this far from the pet (bodies), inside the playground by a margin.
 constexpr double kFloorHopMinBodies = 0.94;
@@ -47,8 +48,7 @@ void PlaygroundWorld::startPerchHop(const Activity& spotActivity, PerchHopArriva
         return;
     }
     if (petGaze_.value() != PetCursorGaze{}) setPetGaze({});
-    // A prop visit ends with the activity change below (the visit's own rest task comes with
-    // the props family).
+    endPropVisit();
     const Activity old = activity_.value();
     setActivity(K::hopping);
     director_->setPresence(PelkoPresence::awake);
@@ -72,7 +72,7 @@ void PlaygroundWorld::startPerchHop(const Activity& spotActivity, PerchHopArriva
 
 void PlaygroundWorld::maybeHopDownToUi() {
     if (isReduceMotion()) {
-        dropOffWindow();
+        fallOffWindow(false, false, kDropOffVelocity);
         return;
     }
     // Now and then the pet steps down over the window's interface; when that cannot start,
@@ -89,15 +89,8 @@ void PlaygroundWorld::maybeHopDownToUi() {
     hopHomeFromWindow();
 }
 
-void PlaygroundWorld::dropOffWindow() {
-    // The window family's fall-off (its shake-off sulk and line) replaces this plain drop.
-    resetWindowMotion(false);
-    fall_.petVelocity = kDropOffVelocity;
-    setActivity(K::falling);
-    kickMotionLoop();
-}
-
 void PlaygroundWorld::hopHomeFromWindow() {
+    const std::optional<WindowPerchAnchor> leaving = activeWindowPerch_;
     resetWindowMotion(false);
     if (petGaze_.value() != PetCursorGaze{}) setPetGaze({});
     const Point home = homeSpotPoint();
@@ -122,7 +115,9 @@ void PlaygroundWorld::hopHomeFromWindow() {
     }
     if (startJump(false, std::nullopt, std::move(target))) return;
     locomotion_.hopDestination.reset();
-    dropOffWindow();
+    // The fall starts from the window being left, so that window does not catch the pet again.
+    activeWindowPerch_ = leaving;
+    fallOffWindow(false, false, kDropOffVelocity);
 }
 
 double PlaygroundWorld::floorHopX(double homeX) const {

@@ -140,6 +140,14 @@ void PlaygroundWorld::stepUiRowPerch(DirectUiSteppingSession session, double /*d
     stopMotionLoopIfIdle();
 }
 
+void PlaygroundWorld::stepRowPerch(double now) {
+    if (activity_.value().kind != PlaygroundActivity::Kind::uiStepping || !uiSteppingSession_ ||
+        !uiSteppingSession_->isRowPerchPhase()) {
+        return;
+    }
+    stepUiRowPerch(*uiSteppingSession_, 0, now);
+}
+
 // MARK: - Decision
 
 void PlaygroundWorld::advanceRowPerch(DirectUiSteppingSession session, double now) {

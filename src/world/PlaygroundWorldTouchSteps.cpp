@@ -26,6 +26,8 @@ constexpr double kSwingDamping = 6.5;
 constexpr double kFlingFadePerSecond = 0.05;
 // Window tops are offered to a carried pet moving slower than this (points per second).
 constexpr double kWindowHoverMaxSpeed = 600;
+// The carried pet hangs at least this far below the canvas top (bodies).
+constexpr double kHeldTopBodies = 0.55;
 
 }  // namespace
 
@@ -86,7 +88,9 @@ void PlaygroundWorld::stepHeldSwing(double dt, double now) {
     setSwingTilt(swingTilt_.value() + touch_.swingVelocity * dt);
     const double fade = std::pow(kFlingFadePerSecond, dt);
     touch_.heldVelocity = {v.x * fade, v.y * fade};
-    clampPetIntoCanvas();
+    // The grip already keeps the carried pet off the canvas sides; only the top is kept here
+    // (the wider margin of a standing pet would pull it back from the grip every frame).
+    if (petPos_.value().y < kHeldTopBodies * petSize()) setPetPos({petPos_.value().x, kHeldTopBodies * petSize()});
     if (petPos_.value().y > floorY()) setPetPos({petPos_.value().x, floorY()});
 
     if (isPlaygroundHidden() || !isScreenAvailable() || !isPetPointerDown_ ||

@@ -303,6 +303,26 @@ TEST_F(CursorPlayTest, APetOnTheTreeLeapsDownTowardThePointerAndWalksBesideIt) {
     EXPECT_TRUE(w().crouchPrep().value());
 }
 
+TEST_F(CursorPlayTest, ALeapThatLandsAtTheKeepClearPointGoesStraightToTheStare) {
+    buildCat();
+    const Point home = w().homeSpotPoint();
+    // The pointer rests so near the tree that the leap down lands where the pet would stop.
+    const double target = home.x - 60;
+    restPointerAndBringChanceDue({target - 0.6 * kBody, 700});
+    scriptChance(0.0);
+    ASSERT_TRUE(w().rollCursorPlay());
+    ASSERT_EQ(w().locomotion().moveLeg, PlaygroundMoveLeg::leap);
+    ASSERT_TRUE(runUntil([&] { return !w().cursorPlay() || phase() != Phase::approach; }, 10));
+    ASSERT_TRUE(w().cursorPlay());
+    EXPECT_EQ(phase(), Phase::stare);
+    EXPECT_FALSE(w().locomotion().moveLeg);
+    EXPECT_NEAR(w().petPos().value().x, target, 1.0);
+    EXPECT_NEAR(w().petPos().value().y, w().floorY(), 1.0);
+    EXPECT_TRUE(w().facingLeft().value());
+    EXPECT_TRUE(w().crouchPrep().value());
+    EXPECT_FALSE(logged("玩鼠标：没兴趣了，走开"));
+}
+
 TEST_F(CursorPlayTest, StareThenAPounceClipInPlaceThenGroomAndGoHome) {
     buildCat();
     restPointerAndBringChanceDue({800, 700});

@@ -4,9 +4,12 @@
 // openbox), beside windows of another process (lumaro_test_window), moved with xdotool and
 // minimised and closed through their own protocol. The panel's root view renders the world
 // offscreen for the look at the cat's pixels. Real waits are only on conditions: the window
-// manager having applied a change, the tracker's thread having answered.
+// manager having applied a change, the tracker's thread having answered. One world reads
+// Reduce Motion from the desktop's settings manager (xsettingsd), as the app does.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +17,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,8 +37,10 @@
 
 #include "desktop_view/RootViewFixture.hpp"
 #include "desktop_x11/PrivateDesktop.hpp"
+#include "desktop_x11/PumpLoop.hpp"
 #include "e2e/DesktopChecks.hpp"
 #include "e2e/LumaroTestWindow.hpp"
+#include "linux/X11ReduceMotionSetting.hpp"
 #include "linux/X11WindowList.hpp"
 #include "locomotion_ground/GroundFixture.hpp"
 #include "props/MacPropPlacement.hpp"
@@ -576,6 +583,81 @@ TEST_F(WindowPerchWorld, TheBoxDroppedOnTheWindowTopIsStoredOnTheWindowTop) {
     ASSERT_TRUE(stored && stored->is_object() && stored->contains("box")) << (stored ? stored->dump() : "nothing");
     EXPECT_EQ((*stored)["box"].value("surfaceKind", ""), "windowTop") << stored->dump();
     EXPECT_NEAR(groundY() - (*stored)["box"].value("bottomOffsetPt", -1.0), top.minY(), 0.5) << stored->dump();
+}
+
+// ---- Reduce Motion from the desktop's settings ----
+
+// The same world, whose Reduce Motion is the desktop's XSETTINGS ("Net/EnableAnimations")
+// read from a settings manager (xsettingsd) on the private desktop, as the app reads it.
+class WindowPerchReducedMotion : public PerchFixture<GroundTest> {
+protected:
+    void SetUp() override {
+        PerchFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (std::system("command -v xsettingsd >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "xsettingsd is not installed (scripts/setup installs it)";
+        settingsDir = std::filesystem::temp_directory_path() / ("lumaro-perch-xsettings-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(settingsDir);
+        writeAnimations(true);
+        manager = desk.x().spawn({"xsettingsd", "-c", (settingsDir / "xsettingsd.conf").string()});
+        setting = std::make_unique<X11ReduceMotionSetting>(loop, desk.x().display());
+        customReduceMotion = setting.get();
+        defaults.setNumber(PlaygroundWorld::kFurnitureNormalizedXKey, kPerchTreeX);
+        addV5GraphClips();
+        addWalkClip("loco.walkR", true, 71, 10, 70, 100);
+        unitGeometry();
+        build();
+        attachDesktop();
+        w().start();
+        loop.advance(0.1);
+    }
+    void TearDown() override {
+        PerchFixture::TearDown();  // the world goes before the setting it reads
+        setting.reset();
+        if (!settingsDir.empty()) std::filesystem::remove_all(settingsDir);
+    }
+
+    void writeAnimations(bool on) {
+        std::ofstream(settingsDir / "xsettingsd.conf", std::ios::trunc)
+            << "Net/EnableAnimations " << (on ? 1 : 0) << "\n";
+    }
+    // Rewrites the settings and has the manager read them again until the world sees the
+    // new preference. (xsettingsd drops a reload signal that comes while it is busy, so the
+    // signal is repeated; one that ends it starts a new manager on the file.)
+    bool setAnimations(bool on) {
+        writeAnimations(on);
+        const auto reload = [&] {
+            int status = 0;
+            if (::waitpid(manager, &status, WNOHANG) == manager) {
+                manager = desk.x().spawn({"xsettingsd", "-c", (settingsDir / "xsettingsd.conf").string()});
+                return;
+            }
+            desk.x().kill(manager, SIGHUP);
+        };
+        return nappaw::testing::pumpUntil(loop, [&] { return w().isReduceMotion() == !on; }, reload);
+    }
+
+    std::filesystem::path settingsDir;
+    pid_t manager = -1;
+    std::unique_ptr<X11ReduceMotionSetting> setting;
+};
+
+TEST_F(WindowPerchReducedMotion, WithAnimationsOffTheCatCalledHomeFromAWindowTopReachesItsTree) {
+    ASSERT_TRUE(nappaw::testing::pumpUntil(loop, [&] { return setting->reduceMotion().value() == false; }));
+    LumaroTestWindow* window = desk.open(clientArea(kPerchWindowLeft, 480));
+    ASSERT_TRUE(window);
+    reachAndSettle(window->window());
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(setAnimations(false)) << "the world never saw the desktop's animations go off";
+
+    // The tree card's "叫 ta 回爬架".
+    w().returnToTree();
+    ASSERT_TRUE(frames([&] { return activity() == Kind::perchedTop; }, kPerchFallSeconds)) << story();
+    EXPECT_EQ(pet(), w().homeSpotPoint()) << story();
+    EXPECT_FALSE(w().activeWindowPerch());
+    framesFor(1.0);
+    EXPECT_EQ(activity(), Kind::perchedTop) << story();
+    EXPECT_FALSE(wasSeen(Kind::hopping)) << story();
 }
 
 }  // namespace

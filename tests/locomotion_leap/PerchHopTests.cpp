@@ -108,14 +108,16 @@ TEST_F(PerchHops, AWindowAboveTheTopWithinReachIsLeftByADirectLeapHome) {
     EXPECT_EQ(w().petPos().value(), home);
 }
 
-TEST_F(PerchHops, UnderReduceMotionLeavingAWindowDropsThePet) {
+TEST_F(PerchHops, UnderReduceMotionLeavingAWindowDropsThePetWithoutAHop) {
+    // The drop is the window's fall-off, which under Reduce Motion puts the pet on its tree.
     reduceMotion.set(true);
     w().setActivity(K::windowPerched);
     w().setPetPos({600, 300});
     w().maybeHopDownToUi();
-    EXPECT_TRUE(isActivity(K::falling));
-    EXPECT_EQ(w().fall().petVelocity, (Point{0, -45}));
+    EXPECT_TRUE(isActivity(K::perchedTop));
+    EXPECT_EQ(w().petPos().value(), home);
     EXPECT_FALSE(w().locomotion().leap);
+    EXPECT_FALSE(w().locomotion().hopDestination);
 }
 
 struct FloorHopCase {

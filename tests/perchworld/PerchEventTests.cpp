@@ -2,6 +2,7 @@
 // its spot moves, is startled off by a jump or a minimise, falls when the window closes, and a
 // typing companion on the window is flung off by a fast drag.
 #include <cmath>
+#include <string>
 
 #include "PerchWorldFixture.hpp"
 #include "platform/PointerState.hpp"
@@ -233,6 +234,40 @@ TEST_F(PerchWorldTest, TheTrackersPollOfAMinimisedWindowStartlesThePetOff) {
     loop.advance(0.4);
     EXPECT_EQ(kind(), K::falling);
 }
+
+// A transition clip that ends with the feet shifted moves the perch with them, so the pet
+// keeps its new place on the window when the window moves next; while a leap flies, the perch
+// stays where it was.
+struct FootShiftCase {
+    const char* name;
+    bool leapInFlight;
+    bool anchorMoves;
+};
+
+class FootShiftOnAPerch : public PerchEvents, public ::testing::WithParamInterface<FootShiftCase> {};
+
+TEST_P(FootShiftOnAPerch, TheShiftMovesTheAnchorOnlyWithNothingInFlight) {
+    const FootShiftCase c = GetParam();
+    if (c.leapInFlight) w().locomotion().leap = PetLeap{};
+    const double before = w().petPos().value().x;
+    w().clipStage().onTransitionEndShift("tr.sitToStandR", 10, std::nullopt);
+    const double shifted = w().petPos().value().x;
+    ASSERT_GT(shifted, before);
+    ASSERT_TRUE(w().activeWindowPerch());
+    EXPECT_DOUBLE_EQ(w().activeWindowPerch()->anchorOffsetX, (c.anchorMoves ? shifted : before) - kWindow.minX());
+    if (!c.anchorMoves) return;
+    // The window is dragged: the pet holds on where its feet are now, not where they were.
+    reportMove(7, {kWindow.minX() + 40, kWindow.minY(), kWindow.width(), kWindow.height()});
+    EXPECT_EQ(kind(), K::windowHanging);
+    ASSERT_TRUE(w().activeWindowPerch());
+    EXPECT_DOUBLE_EQ(w().activeWindowPerch()->windowRect.minX() + w().activeWindowPerch()->anchorOffsetX,
+                     shifted + 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(PerchEvents, FootShiftOnAPerch,
+                         ::testing::Values(FootShiftCase{"resting", false, true},
+                                           FootShiftCase{"leaping", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace nappaw::test

@@ -232,5 +232,31 @@ TEST_F(PerchWorldTest, AClipLessFallStillLandsWithItsLandingClip) {
     EXPECT_EQ(kind(), K::groundPaused);
 }
 
+// Leaving a window top goes through the window's own fall-off: under Reduce Motion the pet is
+// put on its tree, and a hop home that cannot leap lets it fall past the window it left.
+TEST_F(WindowFalls, UnderReduceMotionLeavingTheWindowPutsThePetOnItsTree) {
+    reduceMotion.set(true);
+    w().maybeHopDownToUi();
+    EXPECT_EQ(kind(), K::perchedTop);
+    EXPECT_EQ(w().petPos().value(), w().homeSpotPoint());
+    EXPECT_FALSE(w().activeWindowPerch());
+    loop.advance(2);
+    EXPECT_EQ(kind(), K::perchedTop);
+}
+
+TEST_F(WindowFalls, AHopHomeThatCannotLeapFallsPastTheWindowItLeft) {
+    // A window whose top lies at the home spot, the pet 5 pt beside it: no leap is worth it.
+    const Point home = w().homeSpotPoint();
+    addWindow(9, {home.x - 200, home.y + 0.44 * body(), 400, 300});
+    perchOn(9, 205);
+    ASSERT_EQ(kind(), K::windowPerched);
+    w().hopHomeFromWindow();
+    ASSERT_EQ(kind(), K::falling);
+    EXPECT_EQ(w().fallingIgnoredWindowID(), std::optional<std::uint32_t>(9));
+    EXPECT_FALSE(w().locomotion().hopDestination);
+    ASSERT_TRUE(runUntil([&] { return kind() != K::falling; }, 5));
+    EXPECT_NE(kind(), K::windowPerched);
+}
+
 }  // namespace
 }  // namespace nappaw::test

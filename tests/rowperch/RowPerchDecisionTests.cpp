@@ -127,6 +127,39 @@ TEST_F(RowPerchDecisions, AStaircaseEndingOnARowPerchesThereAndTheNextStaircaseS
                  session().prefetchedImages.at(0).playgroundRect.minY() == kRow.top);
 }
 
+// A leap that touches down steps the row perch once when it has no further target: the rest
+// that ran out is decided there and then, not on the watch's next tick.
+struct TouchdownCase {
+    const char* name;
+    bool followUpTarget;
+    bool stepped;
+};
+
+class TouchdownStepsTheRowPerch : public RowPerchTest, public ::testing::WithParamInterface<TouchdownCase> {};
+
+TEST_P(TouchdownStepsTheRowPerch, OnlyALeapWithoutFurtherTargetDecidesTheRunOutRest) {
+    const TouchdownCase c = GetParam();
+    paramsJson = rowPerchParams(R"(, "uiHopRestDozeChance": 0)");
+    buildRowPerch(false);
+    perchOnRow(kRow, 600, 0);
+    w().stopRowPerchWatch();  // no tick decides it meanwhile; virtual time stands still below
+    const double y = w().petPos().value().y;
+    ASSERT_TRUE(w().startJump(false, std::nullopt, [y] { return std::optional<Point>(Point{700, y}); }));
+    if (c.followUpTarget) w().locomotion().leapFinalTarget = [y] { return std::optional<Point>(Point{760, y}); };
+    ASSERT_FALSE(session().hasCompletedInitialRest);
+    const auto landings = [this] { return logCount("跳上 落地") + logCount("跳下 落地"); };
+    for (int i = 0; i < 600 && landings() == 0; ++i) w().stepLeap(1.0 / 60);
+    ASSERT_EQ(landings(), 1);
+    ASSERT_TRUE(w().uiSteppingSession());
+    EXPECT_EQ(session().hasCompletedInitialRest, c.stepped);
+    if (c.stepped) EXPECT_NEAR(session().rowRestUntil - loop.uptimeSeconds(), 30, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(RowPerch, TouchdownStepsTheRowPerch,
+                         ::testing::Values(TouchdownCase{"lastLeap", false, true},
+                                           TouchdownCase{"steppingStone", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace nappaw::test
 

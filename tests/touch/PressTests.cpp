@@ -124,6 +124,34 @@ TEST_F(Presses, TheCarriedPetHangsUnderThePointerNeverBelowStandingHeightNorAtTh
     EXPECT_FALSE(w().facingLeft().value());  // dragged right at 2000 pt/s
 }
 
+TEST_F(Presses, ThePetCarriedAgainstAnEdgeStaysAtTheGripMarginOnEveryFrame) {
+    press(body);
+    dragTo({600, 300});
+    for (const double x : {5.0, 1435.0}) {
+        const double edge = x < 720 ? 0.48 * 104 : 1440 - 0.48 * 104;
+        for (int i = 0; i < 6; ++i) {
+            dragTo({x, 300});
+            EXPECT_DOUBLE_EQ(w().petPos().value().x, edge);
+            loop.advance(1.0 / 60);  // a frame of the held swing
+            ASSERT_EQ(kind(), K::scruffHeld);
+            EXPECT_DOUBLE_EQ(w().petPos().value().x, edge) << "frame " << i;
+        }
+    }
+}
+
+TEST_F(Presses, HidingThePetWhileItIsCarriedEndsTheDrag) {
+    press(body);
+    dragTo({900, 300});
+    ASSERT_EQ(kind(), K::scruffHeld);
+    const auto token = w().dragResetToken().value();
+    w().hideFromDesktop();
+    EXPECT_NE(kind(), K::scruffHeld);
+    EXPECT_FALSE(w().isPetPointerDown());
+    EXPECT_EQ(w().dragResetToken().value(), token + 1);
+    EXPECT_EQ(kind(), K::perchedTop);
+    EXPECT_EQ(w().petPos().value(), w().homeSpotPoint());
+}
+
 TEST_F(Presses, ALostReleaseDropsTheCarriedPetWithoutATick) {
     press(body);
     dragTo({body.x, body.y - 100});

@@ -101,6 +101,22 @@ TEST_F(ClipRequests, WhileFallingOneRequestWaitsForTheLandingAndRunsFromTheGroun
                 logCount("conductor: play tr.sitToStandR") == 1);
 }
 
+// A request that waited for the landing and that the conductor cannot plan from the ground is
+// still told so, exactly once.
+TEST_F(ClipRequests, ARequestHeldForTheLandingThatCannotRunIsCompletedOnce) {
+    w().setPetPos({300, 100});
+    w().setActivity(K::falling);
+    auto& box = w().conductorBox();
+    std::vector<MotionCompletion> air;
+    ASSERT_EQ(box.goTo(H::fallAir, P::user, {}, [&](const MotionCompletion& c) { air.push_back(c); }).status,
+              Status::deferredUntilLanded);
+    w().setActivity(K::perchedTop);
+    EXPECT_FALSE(box.hasHeldRequest());
+    EXPECT_EQ(air, std::vector{MotionCompletion::unreachable()});
+    loop.advance(2);
+    EXPECT_EQ(air.size(), 1u);
+}
+
 TEST_F(ClipRequests, WhileFallingPhysicalRequestsAndTheFallsOwnClipsPass) {
     w().setActivity(K::falling);
     // The fall's landing clip, planned by the fall itself.

@@ -54,7 +54,7 @@ void WorldTest::build(PlaygroundWorldMode mode) {
                                      .movies = movies,
                                      .params = *params,
                                      .random = random,
-                                     .reduceMotion = reduceMotion,
+                                     .reduceMotion = customReduceMotion ? *customReduceMotion : reduceMotion,
                                      .systemIdle = systemIdle,
                                      .pendingReview = pendingReview,
                                      .fallbackNotes = fallbackNotes,

@@ -57,6 +57,7 @@ protected:
     void TearDown() override;
     ScriptedRandom random;
     FakeReduceMotionSetting reduceMotion;
+    ReduceMotionSetting* customReduceMotion = nullptr;  // none: the world is given `reduceMotion`
     FakeSystemIdle systemIdle;
     FakePointerState pointer;
     bool withPointer = true;  // false: the world is given no pointer

@@ -163,7 +163,23 @@ void PlaygroundMotionConductorBox::landed() {
     if (!heldRequest_) return;
     HeldRequest held = std::move(*heldRequest_);
     heldRequest_.reset();
-    held.dispatch(std::move(held.completion));
+    // The request was taken when it was held: a refusal or a missing path at the landing is
+    // its completion, since the conductor only answers those synchronously.
+    auto fired = std::make_shared<bool>(false);
+    MotionCompletionHandler completion = std::move(held.completion);
+    auto once = [fired, completion](const MotionCompletion& c) {
+        if (*fired) return;
+        *fired = true;
+        if (completion) completion(c);
+    };
+    const MotionDispatchResult result = held.dispatch(once);
+    if (result.status == MotionDispatchResult::Status::rejected) {
+        // As the conductor ends a request it parked and then cannot run.
+        once(conductor_->activePriority() == SeamlessInterruptPriority::physical ? MotionCompletion::preempted()
+                                                                                 : MotionCompletion::interrupted());
+    } else if (result.status == MotionDispatchResult::Status::unreachable) {
+        once(MotionCompletion::unreachable());
+    }
 }
 
 void PlaygroundMotionConductorBox::beginFall() {
