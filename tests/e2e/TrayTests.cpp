@@ -1,6 +1,6 @@
 // The tray end to end. With a panel's tray on the session bus (a status-notifier watcher and
 // host, tests/support/TestTrayHost) the real lumaro's icon registers there with the filled
-// head and the pet's tool tip; the host's Activate opens the popover at the pointer, whose
+// head, the installed icon's name and the pet's tool tip; the host's Activate opens the popover at the pointer, whose
 // controls are found by their accessible names (the accessibility bus) and pressed with
 // xdotool: pausing reminders is stored and the button turns, a drink reaches the day record
 // and the peek line answers, a click outside closes it and Ctrl+Q quits cleanly. Without a
@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,6 +85,15 @@ std::optional<double> storedPausedUntil(const std::filesystem::path& home) {
     return value.get<double>();
 }
 
+// The Icon key of the desktop entry the package installs; empty when it has none.
+std::string desktopEntryIcon() {
+    std::ifstream entry(LUMARO_DESKTOP_ENTRY);
+    for (std::string line; std::getline(entry, line);) {
+        if (line.starts_with("Icon=")) return line.substr(5);
+    }
+    return {};
+}
+
 // MARK: - With a tray
 
 class TrayWithHost : public TrayHostTest {
@@ -116,6 +126,8 @@ TEST_F(TrayWithHost, TheIconRegistersAndItsPopoverPausesLogsADrinkClosesOutsideA
     ASSERT_NE(at22, pixmaps.end()) << "no 22 px icon";
     EXPECT_EQ(at22->alphaAt(11, 15), 255) << "face";
     EXPECT_EQ(at22->alphaAt(0, 0), 0);
+    // And the name of the icon the package installs: the desktop entry's.
+    EXPECT_EQ(item.property(QStringLiteral("IconName")).toString().toStdString(), desktopEntryIcon());
     // No tray window while the icon has a tray.
     for (const auto& w : viewableWindowsOf(x_, root_, static_cast<std::uint32_t>(lumaro->pid())))
         EXPECT_FALSE(!w.overrideRedirect && w.title == kTrayWindowTitle &&

@@ -1,6 +1,6 @@
 // The tray icon as a status-notifier item, against a watcher and host the test plays on
-// its private session bus: the item registers, shows the head and the tool tip, and the
-// host's Activate toggles the popover.
+// its private session bus: the item registers, shows the head under the application's icon
+// name and the tool tip, and the host's Activate toggles the popover.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -75,7 +75,7 @@ protected:
 };
 
 TEST_F(TraySni, ItemRegistersWithTheHeadAndTitleAndActivationToggles) {
-    QtStatusItem item;
+    QtStatusItem item("lumaro");
     ASSERT_TRUE(item.available());
     EXPECT_EQ(item.unavailableReason(), "");
     QtMenuBarIconRenderer renderer;
@@ -100,6 +100,8 @@ TEST_F(TraySni, ItemRegistersWithTheHeadAndTitleAndActivationToggles) {
     ASSERT_NE(at22, pixmaps.end());
     EXPECT_EQ(at22->alphaAt(11, 15), 255) << "face";
     EXPECT_EQ(at22->alphaAt(0, 0), 0);
+    // Beside the drawn head, the name of the installed icon, for hosts that show themed icons.
+    EXPECT_EQ(sniItem().property(QStringLiteral("IconName")).toString().toStdString(), "lumaro");
 
     EXPECT_TRUE(sniItem().activate(400, 300));
     ASSERT_TRUE(traySpinUntil([&] { return popover.shown; }));
@@ -107,12 +109,19 @@ TEST_F(TraySni, ItemRegistersWithTheHeadAndTitleAndActivationToggles) {
     EXPECT_TRUE(sniItem().activate(400, 300));
     EXPECT_TRUE(traySpinUntil([&] { return !popover.shown; }));
 
-    // The pet leaves: the tool tip follows.
+    // The pet leaves: the tool tip and the head follow, under the same name.
     extra.show({"○ 团子", false, false});
     EXPECT_TRUE(traySpinUntil([&] {
         const auto now = sniItem().toolTip();
         return now && (now->title == QStringLiteral("○ 团子") || now->text == QStringLiteral("○ 团子"));
     }));
+    EXPECT_TRUE(traySpinUntil([&] {
+        const auto now = sniItem().iconPixmaps();
+        const auto small = std::find_if(now.begin(), now.end(),
+                                        [](const testing::StatusNotifierPixmap& p) { return p.width == 22; });
+        return small != now.end() && small->alphaAt(11, 15) == 0;  // the outline head is open
+    }));
+    EXPECT_EQ(sniItem().property(QStringLiteral("IconName")).toString().toStdString(), "lumaro");
 }
 
 }  // namespace
