@@ -41,10 +41,6 @@ namespace nappaw {
 
 namespace {
 
-// The icon the package installs into the hicolor theme, named by the desktop entry's Icon
-// key; trays that show themed icons find the application under it.
-constexpr const char* kAppTrayIconThemeName = "lumaro";
-
 QImage appTrayPaperImage(const ResourceFolder& bundle) {
     const auto path = bundle.find(MacDockIconManager::kPaperAsset, "png");
     if (!path) return {};
@@ -190,7 +186,7 @@ struct AppTray::Parts {
     Services s;
     std::unique_ptr<MacMenuModel> model;
     std::unique_ptr<QtMenuTracking> tracking;
-    QtStatusItem item{kAppTrayIconThemeName};
+    QtStatusItem item;
     QtMenuBarIconRenderer renderer;
     std::unique_ptr<WorldTrayPopoverActions> actions;
     std::unique_ptr<MacTrayPopover> popover;

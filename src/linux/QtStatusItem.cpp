@@ -18,9 +18,9 @@ namespace {
 // A picture larger than any tray draws is not ours to pass on.
 constexpr int kStatusItemMaxPixmapSidePx = 256;
 
-// The drawn pictures under the application's icon name: Qt's status-notifier item publishes
-// the name as IconName and the pictures as IconPixmap, and the XEmbed tray paints the
-// pictures. Each size is handed over as drawn; other sizes are scaled down from the nearest
+// The drawn pictures under the theme's name of the same picture: Qt's status-notifier item
+// publishes the name as IconName and the pictures as IconPixmap, and the XEmbed tray paints
+// the pictures. Each size is handed over as drawn; other sizes are scaled down from the nearest
 // larger picture (never up).
 class StatusItemIconEngine final : public QIconEngine {
 public:
@@ -64,7 +64,7 @@ private:
     QString name_;
 };
 
-QIcon statusItemQIcon(const StatusItemIcon& icon, const std::string& themeIconName) {
+QIcon statusItemQIcon(const StatusItemIcon& icon) {
     std::vector<QPixmap> pixmaps;
     for (const auto& pixmap : icon.pixmaps) {
         const int side = pixmap.sizePx;
@@ -76,7 +76,7 @@ QIcon statusItemQIcon(const StatusItemIcon& icon, const std::string& themeIconNa
                      QImage::Format_ARGB32_Premultiplied);
         pixmaps.push_back(QPixmap::fromImage(image.copy()));
     }
-    QIcon result(new StatusItemIconEngine(std::move(pixmaps), QString::fromStdString(themeIconName)));
+    QIcon result(new StatusItemIconEngine(std::move(pixmaps), QString::fromStdString(icon.themeName)));
     result.setIsMask(icon.isMask);
     return result;
 }
@@ -110,16 +110,12 @@ public:
     int nextHandler = 0;
 };
 
-QtStatusItem::QtStatusItem(std::string themeIconName)
-    : available_(QSystemTrayIcon::isSystemTrayAvailable()),
-      themeIconName_(std::move(themeIconName)),
-      tray_(std::make_unique<Tray>()) {}
+QtStatusItem::QtStatusItem()
+    : available_(QSystemTrayIcon::isSystemTrayAvailable()), tray_(std::make_unique<Tray>()) {}
 
 QtStatusItem::~QtStatusItem() = default;
 
-void QtStatusItem::setIcon(const StatusItemIcon& icon) {
-    tray_->icon.setIcon(statusItemQIcon(icon, themeIconName_));
-}
+void QtStatusItem::setIcon(const StatusItemIcon& icon) { tray_->icon.setIcon(statusItemQIcon(icon)); }
 
 void QtStatusItem::setToolTip(const std::string& text) { tray_->icon.setToolTip(QString::fromStdString(text)); }
 

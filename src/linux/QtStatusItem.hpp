@@ -2,7 +2,6 @@
 // The tray icon through Qt: a status-notifier item when a host is on the session bus,
 // else Qt's system-tray (XEmbed) fallback. Without either the item is unavailable.
 #include <memory>
-#include <string>
 
 #include "platform/StatusItem.hpp"
 
@@ -10,9 +9,8 @@ namespace nappaw {
 
 class QtStatusItem final : public StatusItem {
 public:
-    // Main actor, with a QApplication. Decides availability now. themeIconName is the
-    // application's installed icon (its desktop entry's Icon); empty for none.
-    explicit QtStatusItem(std::string themeIconName);
+    // Main actor, with a QApplication. Decides availability now.
+    QtStatusItem();
     ~QtStatusItem() override;
     QtStatusItem(const QtStatusItem&) = delete;
     QtStatusItem& operator=(const QtStatusItem&) = delete;
@@ -29,7 +27,6 @@ public:
 
 private:
     bool available_;
-    std::string themeIconName_;
     std::unique_ptr<Tray> tray_;
 };
 

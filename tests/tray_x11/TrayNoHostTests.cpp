@@ -12,7 +12,7 @@ namespace {
 
 TEST(TrayNoHost, ReportsUnavailable) {
     ASSERT_FALSE(tray_testing::busAddress().empty());
-    QtStatusItem item("lumaro");
+    QtStatusItem item;
     EXPECT_FALSE(item.available());
     EXPECT_NE(item.unavailableReason().find("no tray"), std::string::npos);
     item.setToolTip("● 团子");

@@ -1,6 +1,6 @@
 // The tray icon as a status-notifier item, against a watcher and host the test plays on
-// its private session bus: the item registers, shows the head under the application's icon
-// name and the tool tip, and the host's Activate toggles the popover.
+// its private session bus: the item registers, shows the head (its pictures and the icon
+// theme's name of the state) and the tool tip, and the host's Activate toggles the popover.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -75,7 +75,7 @@ protected:
 };
 
 TEST_F(TraySni, ItemRegistersWithTheHeadAndTitleAndActivationToggles) {
-    QtStatusItem item("lumaro");
+    QtStatusItem item;
     ASSERT_TRUE(item.available());
     EXPECT_EQ(item.unavailableReason(), "");
     QtMenuBarIconRenderer renderer;
@@ -100,8 +100,9 @@ TEST_F(TraySni, ItemRegistersWithTheHeadAndTitleAndActivationToggles) {
     ASSERT_NE(at22, pixmaps.end());
     EXPECT_EQ(at22->alphaAt(11, 15), 255) << "face";
     EXPECT_EQ(at22->alphaAt(0, 0), 0);
-    // Beside the drawn head, the name of the installed icon, for hosts that show themed icons.
-    EXPECT_EQ(sniItem().property(QStringLiteral("IconName")).toString().toStdString(), "lumaro");
+    // Beside the drawn head, the name of the same head in the icon theme, for hosts that
+    // show themed icons.
+    EXPECT_EQ(sniItem().property(QStringLiteral("IconName")).toString().toStdString(), "lumaro-tray-here");
 
     EXPECT_TRUE(sniItem().activate(400, 300));
     ASSERT_TRUE(traySpinUntil([&] { return popover.shown; }));
@@ -109,7 +110,7 @@ TEST_F(TraySni, ItemRegistersWithTheHeadAndTitleAndActivationToggles) {
     EXPECT_TRUE(sniItem().activate(400, 300));
     EXPECT_TRUE(traySpinUntil([&] { return !popover.shown; }));
 
-    // The pet leaves: the tool tip and the head follow, under the same name.
+    // The pet leaves: the tool tip, the head and its name follow.
     extra.show({"○ 团子", false, false});
     EXPECT_TRUE(traySpinUntil([&] {
         const auto now = sniItem().toolTip();
@@ -121,7 +122,23 @@ TEST_F(TraySni, ItemRegistersWithTheHeadAndTitleAndActivationToggles) {
                                         [](const testing::StatusNotifierPixmap& p) { return p.width == 22; });
         return small != now.end() && small->alphaAt(11, 15) == 0;  // the outline head is open
     }));
-    EXPECT_EQ(sniItem().property(QStringLiteral("IconName")).toString().toStdString(), "lumaro");
+    EXPECT_EQ(sniItem().property(QStringLiteral("IconName")).toString().toStdString(), "lumaro-tray-away");
+
+    // An update waits: the dot and its name, while away and back on this computer.
+    const auto dotShown = [&] {
+        const auto now = sniItem().iconPixmaps();
+        const auto small = std::find_if(now.begin(), now.end(),
+                                        [](const testing::StatusNotifierPixmap& p) { return p.width == 22; });
+        return small != now.end() && small->alphaAt(19, 5) == 255;
+    };
+    extra.show({"○ 团子", false, true});
+    EXPECT_TRUE(traySpinUntil(dotShown));
+    EXPECT_EQ(sniItem().property(QStringLiteral("IconName")).toString().toStdString(), "lumaro-tray-away-update");
+    extra.show({"● 团子", true, true});
+    EXPECT_TRUE(traySpinUntil([&] {
+        return sniItem().property(QStringLiteral("IconName")).toString() == QStringLiteral("lumaro-tray-here-update");
+    }));
+    EXPECT_TRUE(dotShown());
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ TEST(TrayXembed, DockedIconOpensThePopoverUnderItself) {
     TestTrayManager tray(tray_testing::displayName());
     ASSERT_TRUE(tray.ok());
 
-    QtStatusItem item("lumaro");
+    QtStatusItem item;
     ASSERT_TRUE(item.available());
     QtMenuBarIconRenderer renderer;
     FakeColorScheme scheme;

@@ -63,6 +63,14 @@ MenuBarIconVariant MacMenuBarIcon::variant(bool isOnMac, bool hasUpdateBadge, bo
             prefersDark ? MenuBarHeadInk::white : MenuBarHeadInk::black};
 }
 
+const char* MacMenuBarIcon::themeIconName(const MenuBarIconVariant& variant) {
+    switch (variant.shape) {
+        case MenuBarHeadShape::filled: return variant.badged ? "lumaro-tray-here-update" : "lumaro-tray-here";
+        case MenuBarHeadShape::outline: return variant.badged ? "lumaro-tray-away-update" : "lumaro-tray-away";
+    }
+    return "lumaro-tray-here";
+}
+
 std::span<const IconPathStep> MacMenuBarIcon::outlineHead() { return kMenuIconOutline; }
 std::span<const IconPathStep> MacMenuBarIcon::filledHead() { return kMenuIconFilled; }
 std::span<const IconPathStep> MacMenuBarIcon::filledHeadContour() {

@@ -50,7 +50,17 @@ public:
     static constexpr Rect kBadgeDotPt{kCanvasPt.width - 6, 0.6, 5.6, 5.6};
     static constexpr double kBadgeRingPt = 1.1;
 
+    // The package installs the head into the icon theme (hicolor, as status icons), one
+    // name per shape with and without the dot, at these sizes, so a tray that shows themed
+    // icons by name still shows the state. Those copies cannot follow the desktop's scheme:
+    // they are inked white, the ring keeping them clear on a light panel too.
+    static constexpr std::array<int, 5> kThemeIconSizesPx{16, 22, 24, 32, 48};
+    static constexpr MenuBarHeadInk kThemeIconInk = MenuBarHeadInk::white;
+
     static MenuBarIconVariant variant(bool isOnMac, bool hasUpdateBadge, bool prefersDark);
+    // The theme's name of the variant's head: "lumaro-tray-here" or "lumaro-tray-away",
+    // with "-update" while the dot shows; the ink does not change it.
+    static const char* themeIconName(const MenuBarIconVariant& variant);
 
     // The away head: one open stroke (ears and cheeks) and the two closed-eye lines.
     static std::span<const IconPathStep> outlineHead();

@@ -112,6 +112,7 @@ StatusItemIcon QtMenuBarIconRenderer::render(const MenuBarIconVariant& variant) 
     }
     // Never a mask: a host that tinted it by its alpha would lose the ring and the eyes.
     StatusItemIcon icon;
+    icon.themeName = MacMenuBarIcon::themeIconName(variant);
     for (const int size : MacMenuBarIcon::kPixmapSizesPx) icon.pixmaps.push_back(toPixmap(renderImage(variant, size)));
     if (!variant.badged) templates_.emplace(variant, icon);
     return icon;
