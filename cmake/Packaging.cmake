@@ -1,8 +1,9 @@
 # The installed app and its Debian package (cpack in the build folder makes
 # lumaro_<version>_amd64.deb): /usr/bin/lumaro (stripped), the generated resources in
 # /usr/share/lumaro/resources (where the binary looks beside ../share), the desktop entry
-# that claims the pairing links' scheme, the icon in the icon theme's sizes, the manual page,
-# and the copyright file and changelog in /usr/share/doc/lumaro.
+# that claims the pairing links' scheme, the icon in the icon theme's sizes, the tray head's
+# states as the theme's status icons, the manual page, and the copyright file and changelog
+# in /usr/share/doc/lumaro.
 # Installing the package registers the scheme through the desktop database: the desktop-file
 # utilities' dpkg trigger on /usr/share/applications rebuilds its cache.
 # scripts/check-package runs lintian on the package.
@@ -11,6 +12,7 @@ include(GNUInstallDirs)
 if(EXISTS "${CMAKE_SOURCE_DIR}/tools/artgen/CMakeLists.txt")
   add_subdirectory(tools/appicon)
 endif()
+add_subdirectory(tools/trayicons)
 
 install(TARGETS lumaro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The resource folder as the build leaves it beside the binary (art and hand-written files).
@@ -19,6 +21,9 @@ install(FILES "${CMAKE_SOURCE_DIR}/packaging/lumaro.desktop" DESTINATION ${CMAKE
 if(DEFINED LUMARO_ICON_FOLDER)
   install(DIRECTORY "${LUMARO_ICON_FOLDER}/hicolor" DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 endif()
+# A component of its own too, so a test can install just these (the package holds them all).
+install(DIRECTORY "${LUMARO_TRAY_ICON_FOLDER}/hicolor" DESTINATION ${CMAKE_INSTALL_DATADIR}/icons
+  COMPONENT lumaro_tray_icons)
 
 # The manual page (with this version in its header) and the changelog, compressed the way
 # Debian wants them: gzip -9, without the name and time stamp that would make two builds

@@ -1,11 +1,15 @@
 #include "linux/QtStatusItem.hpp"
 
 #include <QIcon>
+#include <QIconEngine>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
+#include <algorithm>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace nappaw {
@@ -14,8 +18,54 @@ namespace {
 // A picture larger than any tray draws is not ours to pass on.
 constexpr int kStatusItemMaxPixmapSidePx = 256;
 
+// The drawn pictures under the theme's name of the same picture: Qt's status-notifier item
+// publishes the name as IconName and the pictures as IconPixmap, and the XEmbed tray paints
+// the pictures. Each size is handed over as drawn; other sizes are scaled down from the nearest
+// larger picture (never up).
+class StatusItemIconEngine final : public QIconEngine {
+public:
+    StatusItemIconEngine(std::vector<QPixmap> pixmaps, QString name)
+        : pixmaps_(std::move(pixmaps)), name_(std::move(name)) {
+        std::sort(pixmaps_.begin(), pixmaps_.end(),
+                  [](const QPixmap& a, const QPixmap& b) { return a.width() < b.width(); });
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const QPixmap picture = pixmap(rect.size(), mode, state);
+        if (picture.isNull()) return;
+        const QSize drawn = picture.size();
+        painter->drawPixmap(QRect(rect.center() - QPoint(drawn.width() / 2, drawn.height() / 2), drawn), picture);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        if (pixmaps_.empty()) return {};
+        const int side = std::min({size.width(), size.height(), pixmaps_.back().width()});
+        return {std::max(side, 0), std::max(side, 0)};
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        const QSize actual = actualSize(size, mode, state);
+        if (actual.isEmpty()) return {};
+        const auto nearest = std::find_if(pixmaps_.begin(), pixmaps_.end(),
+                                          [&](const QPixmap& p) { return p.width() >= actual.width(); });
+        const QPixmap& source = nearest != pixmaps_.end() ? *nearest : pixmaps_.back();
+        if (source.size() == actual) return source;
+        return source.scaled(actual, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (const auto& p : pixmaps_) sizes.append(p.size());
+        return sizes;
+    }
+    QString iconName() override { return name_; }
+    bool isNull() override { return pixmaps_.empty(); }
+    QIconEngine* clone() const override { return new StatusItemIconEngine(*this); }
+
+private:
+    std::vector<QPixmap> pixmaps_;
+    QString name_;
+};
+
 QIcon statusItemQIcon(const StatusItemIcon& icon) {
-    QIcon result;
+    std::vector<QPixmap> pixmaps;
     for (const auto& pixmap : icon.pixmaps) {
         const int side = pixmap.sizePx;
         if (side <= 0 || side > kStatusItemMaxPixmapSidePx ||
@@ -24,8 +74,9 @@ QIcon statusItemQIcon(const StatusItemIcon& icon) {
         }
         QImage image(reinterpret_cast<const uchar*>(pixmap.argb.data()), side, side, side * 4,
                      QImage::Format_ARGB32_Premultiplied);
-        result.addPixmap(QPixmap::fromImage(image.copy()));
+        pixmaps.push_back(QPixmap::fromImage(image.copy()));
     }
+    QIcon result(new StatusItemIconEngine(std::move(pixmaps), QString::fromStdString(icon.themeName)));
     result.setIsMask(icon.isMask);
     return result;
 }

@@ -21,10 +21,12 @@ struct StatusItemPixmap {
 };
 
 // The icon at the sizes a tray may ask for. isMask tells hosts that tint icons that only
-// the alpha channel matters.
+// the alpha channel matters. themeName names the same picture in the desktop's icon theme,
+// for hosts that show a themed icon when there is one (empty: the pixels alone).
 struct StatusItemIcon {
     std::vector<StatusItemPixmap> pixmaps;
     bool isMask = false;
+    std::string themeName;
     friend bool operator==(const StatusItemIcon&, const StatusItemIcon&) = default;
 };
 

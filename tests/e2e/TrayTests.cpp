@@ -1,6 +1,7 @@
 // The tray end to end. With a panel's tray on the session bus (a status-notifier watcher and
 // host, tests/support/TestTrayHost) the real lumaro's icon registers there with the filled
-// head and the pet's tool tip; the host's Activate opens the popover at the pointer, whose
+// head, the icon theme's name of that head (whose pictures the install puts in the theme) and
+// the pet's tool tip; the host's Activate opens the popover at the pointer, whose
 // controls are found by their accessible names (the accessibility bus) and pressed with
 // xdotool: pausing reminders is stored and the button turns, a drink reaches the day record
 // and the peek line answers, a click outside closes it and Ctrl+Q quits cleanly. Without a
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <QDBusConnection>
 #include <QImage>
@@ -84,6 +86,18 @@ std::optional<double> storedPausedUntil(const std::filesystem::path& home) {
     return value.get<double>();
 }
 
+// The icon theme's folder as installing the tray's icons leaves it (cmake --install of
+// their component under a fresh prefix); empty when the install failed.
+std::filesystem::path installedTrayIconTheme() {
+    const auto prefix = std::filesystem::path(::testing::TempDir()) / ("lumaro-tray-icons-" + std::to_string(getpid()));
+    std::error_code ignored;
+    std::filesystem::remove_all(prefix, ignored);
+    const std::string command = std::string("'") + LUMARO_CMAKE_COMMAND + "' --install '" + LUMARO_BINARY_DIR +
+                                "' --component lumaro_tray_icons --prefix '" + prefix.string() + "' >/dev/null";
+    if (std::system(command.c_str()) != 0) return {};
+    return prefix / "share" / "icons" / "hicolor";
+}
+
 // MARK: - With a tray
 
 class TrayWithHost : public TrayHostTest {
@@ -116,6 +130,17 @@ TEST_F(TrayWithHost, TheIconRegistersAndItsPopoverPausesLogsADrinkClosesOutsideA
     ASSERT_NE(at22, pixmaps.end()) << "no 22 px icon";
     EXPECT_EQ(at22->alphaAt(11, 15), 255) << "face";
     EXPECT_EQ(at22->alphaAt(0, 0), 0);
+    // And the same head's name in the icon theme, whose pictures the package installs at the
+    // sizes trays use.
+    const std::string themeName = item.property(QStringLiteral("IconName")).toString().toStdString();
+    EXPECT_EQ(themeName, "lumaro-tray-here");
+    const auto theme = installedTrayIconTheme();
+    ASSERT_FALSE(theme.empty()) << "the tray icons did not install";
+    for (const int size : {16, 22, 24, 32, 48}) {
+        const auto file = theme / (std::to_string(size) + "x" + std::to_string(size)) / "status" / (themeName + ".png");
+        const QImage installed(QString::fromStdString(file.string()));
+        EXPECT_EQ(installed.size(), QSize(size, size)) << file;
+    }
     // No tray window while the icon has a tray.
     for (const auto& w : viewableWindowsOf(x_, root_, static_cast<std::uint32_t>(lumaro->pid())))
         EXPECT_FALSE(!w.overrideRedirect && w.title == kTrayWindowTitle &&

@@ -18,7 +18,6 @@ public:
     StatusItemIcon render(const MenuBarIconVariant& variant) override {
         drawn.push_back(variant);
         StatusItemIcon icon;
-        icon.isMask = variant.isMask();
         icon.pixmaps.push_back({1, {static_cast<std::uint32_t>(drawn.size())}});
         return icon;
     }
@@ -54,7 +53,6 @@ TEST_F(MenuBarExtraTest, FirstStateShowsTheHeadAndTitle) {
     EXPECT_EQ(item.toolTip(), "● 团子");
     ASSERT_EQ(renderer.drawn.size(), 1u);
     EXPECT_EQ(renderer.drawn[0], (MenuBarIconVariant{MenuBarHeadShape::filled, false, MenuBarHeadInk::black}));
-    EXPECT_TRUE(item.icon().isMask);
 }
 
 TEST_F(MenuBarExtraTest, TakesTitlePresenceAndBadgeFromTheMenuState) {
@@ -79,7 +77,6 @@ TEST_F(MenuBarExtraTest, StateChangesRedrawOnlyWhatChanged) {
     EXPECT_EQ(renderer.drawn.back().shape, MenuBarHeadShape::filled);
     extra.show({"● 团子", true, true});
     EXPECT_TRUE(renderer.drawn.back().badged);
-    EXPECT_FALSE(item.icon().isMask);
 }
 
 TEST_F(MenuBarExtraTest, DarkSchemeTurnsTheHeadWhite) {

@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "menubar/icon/MacMenuBarIcon.hpp"
 #include "menubar/icon/view/QtMenuBarIconRenderer.hpp"
@@ -17,7 +22,6 @@ struct VariantCase {
     bool dark;
     MenuBarHeadShape shape;
     MenuBarHeadInk ink;
-    bool isMask;
 };
 
 class MenuBarIconVariants : public ::testing::TestWithParam<VariantCase> {};
@@ -28,16 +32,15 @@ TEST_P(MenuBarIconVariants, FollowPresenceUpdateAndScheme) {
     EXPECT_EQ(variant.shape, c.shape);
     EXPECT_EQ(variant.badged, c.badge);
     EXPECT_EQ(variant.ink, c.ink);
-    EXPECT_EQ(variant.isMask(), c.isMask);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MenuBarIconVariants,
-    ::testing::Values(VariantCase{true, false, false, MenuBarHeadShape::filled, MenuBarHeadInk::black, true},
-                      VariantCase{false, false, false, MenuBarHeadShape::outline, MenuBarHeadInk::black, true},
-                      VariantCase{true, true, false, MenuBarHeadShape::filled, MenuBarHeadInk::black, false},
-                      VariantCase{false, true, true, MenuBarHeadShape::outline, MenuBarHeadInk::white, false},
-                      VariantCase{true, false, true, MenuBarHeadShape::filled, MenuBarHeadInk::white, true}));
+    ::testing::Values(VariantCase{true, false, false, MenuBarHeadShape::filled, MenuBarHeadInk::black},
+                      VariantCase{false, false, false, MenuBarHeadShape::outline, MenuBarHeadInk::black},
+                      VariantCase{true, true, false, MenuBarHeadShape::filled, MenuBarHeadInk::black},
+                      VariantCase{false, true, true, MenuBarHeadShape::outline, MenuBarHeadInk::white},
+                      VariantCase{true, false, true, MenuBarHeadShape::filled, MenuBarHeadInk::white}));
 
 TEST(MenuBarIconCanvas, IsCentredInEverySquare) {
     const Rect at22 = MacMenuBarIcon::canvasInSquarePx(22);
@@ -79,7 +82,7 @@ TEST(MenuBarIconPixels, OutlineHeadIsHollowWithLineEyes) {
     EXPECT_EQ(qAlpha(image.pixel(designPixel(12, 14.5))), 0) << "the face is open";
     EXPECT_GT(qAlpha(image.pixel(designPixel(9.6, 11.8))), 200) << "closed left eye";
     EXPECT_GT(qAlpha(image.pixel(designPixel(14.4, 11.8))), 200) << "closed right eye";
-    EXPECT_EQ(qAlpha(image.pixel(designPixel(3.15, 16.35))), 0) << "no paws";
+    EXPECT_EQ(qAlpha(image.pixel(designPixel(2.0, 16.35))), 0) << "no paws";
 }
 
 TEST(MenuBarIconPixels, DarkSchemeDrawsTheHeadWhite) {
@@ -89,6 +92,103 @@ TEST(MenuBarIconPixels, DarkSchemeDrawsTheHeadWhite) {
     EXPECT_EQ(qRed(face), 255);
     EXPECT_EQ(qBlue(face), 255);
 }
+
+// The panel need not follow the desktop's scheme: whatever colour the head is inked in, on a
+// black and on a white panel its edge and its eyes stand out.
+using PanelCase = std::tuple<MenuBarHeadShape, MenuBarHeadInk, QRgb, int>;  // shape, ink, panel, size
+
+int lumaOf(QRgb c) { return (qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114) / 1000; }
+bool contrastsClearly(QRgb a, QRgb b) { return std::abs(lumaOf(a) - lumaOf(b)) >= 128; }
+
+// Design units to pixels in a square picture of sizePx.
+QPoint designPixelAt(int sizePx, double ux, double uy) {
+    const Rect canvas = MacMenuBarIcon::canvasInSquarePx(sizePx);
+    const double x = ux * canvas.width() / MacMenuBarIcon::kDesignUnits.width + canvas.minX();
+    const double y = uy * canvas.height() / MacMenuBarIcon::kDesignUnits.height + canvas.minY();
+    return {static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))};
+}
+
+class MenuBarIconOnPanel : public ::testing::TestWithParam<PanelCase> {
+protected:
+    void SetUp() override {
+        const auto& [shape, ink, panel, size] = GetParam();
+        icon = QtMenuBarIconRenderer::renderImage({shape, false, ink}, size);
+        shown = QImage(icon.size(), QImage::Format_RGB32);
+        shown.fill(panel);
+        QPainter painter(&shown);
+        painter.drawImage(0, 0, icon);
+    }
+
+    // Walks from `from` in steps of `step` to the picture's first pixel, then looks around
+    // it, a few pixels each way, for one that stands out from the panel.
+    bool edgeStandsOut(QPoint from, QPoint step) const {
+        const QRgb panel = std::get<2>(GetParam());
+        const int reachPx = 2 + icon.width() / 11;
+        QPoint at = from;
+        while (icon.rect().contains(at) && qAlpha(icon.pixel(at)) == 0) at += step;
+        if (!icon.rect().contains(at)) return false;
+        for (int dy = -reachPx; dy <= reachPx; ++dy) {
+            for (int dx = -reachPx; dx <= reachPx; ++dx) {
+                const QPoint near = at + QPoint(dx, dy);
+                if (dx * dx + dy * dy > reachPx * reachPx || !shown.rect().contains(near)) continue;
+                if (contrastsClearly(shown.pixel(near), panel)) return true;
+            }
+        }
+        return false;
+    }
+
+    QImage icon;
+    QImage shown;
+};
+
+TEST_P(MenuBarIconOnPanel, EdgeAllRoundStandsOutFromThePanel) {
+    const int size = std::get<3>(GetParam());
+    std::vector<std::string> lost;
+    // Cheeks (and paws) across the rows from under the crown to the chin, from both sides.
+    for (int y = designPixelAt(size, 0, 8).y(); y <= designPixelAt(size, 0, 17).y(); ++y) {
+        if (!edgeStandsOut({0, y}, {1, 0})) lost.push_back("left of row " + std::to_string(y));
+        if (!edgeStandsOut({size - 1, y}, {-1, 0})) lost.push_back("right of row " + std::to_string(y));
+    }
+    // Ears and crown, from above.
+    for (int x = designPixelAt(size, 7.5, 0).x(); x <= designPixelAt(size, 16.5, 0).x(); ++x) {
+        if (!edgeStandsOut({x, 0}, {0, 1})) lost.push_back("top of column " + std::to_string(x));
+    }
+    EXPECT_TRUE(lost.empty()) << "the edge melts into the panel at " << ::testing::PrintToString(lost);
+}
+
+TEST_P(MenuBarIconOnPanel, EyesStandOutFromTheFace) {
+    const auto& [shape, ink, panel, size] = GetParam();
+    const QRgb inkRgb = ink == MenuBarHeadInk::white ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+    // Around each eye: the filled head's hole, the outline head's closed-eye line.
+    for (const double left : {8.0, 12.8}) {
+        const QPoint from = designPixelAt(size, left, 9.6);
+        const QPoint to = designPixelAt(size, left + 3.2, 12.9);
+        bool inked = false;
+        bool apart = false;
+        for (int y = from.y(); y <= to.y(); ++y) {
+            for (int x = from.x(); x <= to.x(); ++x) {
+                const QRgb c = shown.pixel(x, y);
+                inked = inked || std::abs(lumaOf(c) - lumaOf(inkRgb)) < 64;
+                apart = apart || contrastsClearly(c, inkRgb);
+            }
+        }
+        EXPECT_TRUE(inked && apart) << "eye at " << left << ": inked " << inked << ", set apart " << apart;
+    }
+}
+
+std::string panelCaseName(const ::testing::TestParamInfo<PanelCase>& info) {
+    const auto& [shape, ink, panel, size] = info.param;
+    return std::string(shape == MenuBarHeadShape::filled ? "filled" : "outline") +
+           (ink == MenuBarHeadInk::white ? "White" : "Black") + "On" + (qRed(panel) ? "White" : "Black") +
+           std::to_string(size);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MenuBarIconOnPanel,
+    ::testing::Combine(::testing::Values(MenuBarHeadShape::filled, MenuBarHeadShape::outline),
+                       ::testing::Values(MenuBarHeadInk::black, MenuBarHeadInk::white),
+                       ::testing::Values(qRgb(0, 0, 0), qRgb(255, 255, 255)), ::testing::Values(16, 22, 44)),
+    panelCaseName);
 
 class MenuBarIconBadge : public ::testing::TestWithParam<MenuBarHeadShape> {};
 
@@ -126,10 +226,10 @@ TEST_P(MenuBarIconBadge, RedDotSitsInATransparentRing) {
 INSTANTIATE_TEST_SUITE_P(Shapes, MenuBarIconBadge,
                          ::testing::Values(MenuBarHeadShape::filled, MenuBarHeadShape::outline));
 
-TEST(MenuBarIconRenderer, GivesEverySizeAndMarksPlainHeadsAsMasks) {
+TEST(MenuBarIconRenderer, GivesEverySizeInItsOwnColours) {
     QtMenuBarIconRenderer renderer;
     const auto plain = renderer.render({MenuBarHeadShape::filled, false, MenuBarHeadInk::black});
-    EXPECT_TRUE(plain.isMask);
+    EXPECT_FALSE(plain.isMask) << "the outline's colour counts: a host must not tint it away";
     ASSERT_EQ(plain.pixmaps.size(), MacMenuBarIcon::kPixmapSizesPx.size());
     for (std::size_t i = 0; i < plain.pixmaps.size(); ++i) {
         const int side = MacMenuBarIcon::kPixmapSizesPx[i];

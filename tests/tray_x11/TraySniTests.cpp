@@ -1,6 +1,6 @@
 // The tray icon as a status-notifier item, against a watcher and host the test plays on
-// its private session bus: the item registers, shows the head and the tool tip, and the
-// host's Activate toggles the popover.
+// its private session bus: the item registers, shows the head (its pictures and the icon
+// theme's name of the state) and the tool tip, and the host's Activate toggles the popover.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -100,6 +100,9 @@ TEST_F(TraySni, ItemRegistersWithTheHeadAndTitleAndActivationToggles) {
     ASSERT_NE(at22, pixmaps.end());
     EXPECT_EQ(at22->alphaAt(11, 15), 255) << "face";
     EXPECT_EQ(at22->alphaAt(0, 0), 0);
+    // Beside the drawn head, the name of the same head in the icon theme, for hosts that
+    // show themed icons.
+    EXPECT_EQ(sniItem().property(QStringLiteral("IconName")).toString().toStdString(), "lumaro-tray-here");
 
     EXPECT_TRUE(sniItem().activate(400, 300));
     ASSERT_TRUE(traySpinUntil([&] { return popover.shown; }));
@@ -107,12 +110,35 @@ TEST_F(TraySni, ItemRegistersWithTheHeadAndTitleAndActivationToggles) {
     EXPECT_TRUE(sniItem().activate(400, 300));
     EXPECT_TRUE(traySpinUntil([&] { return !popover.shown; }));
 
-    // The pet leaves: the tool tip follows.
+    // The pet leaves: the tool tip, the head and its name follow.
     extra.show({"○ 团子", false, false});
     EXPECT_TRUE(traySpinUntil([&] {
         const auto now = sniItem().toolTip();
         return now && (now->title == QStringLiteral("○ 团子") || now->text == QStringLiteral("○ 团子"));
     }));
+    EXPECT_TRUE(traySpinUntil([&] {
+        const auto now = sniItem().iconPixmaps();
+        const auto small = std::find_if(now.begin(), now.end(),
+                                        [](const testing::StatusNotifierPixmap& p) { return p.width == 22; });
+        return small != now.end() && small->alphaAt(11, 15) == 0;  // the outline head is open
+    }));
+    EXPECT_EQ(sniItem().property(QStringLiteral("IconName")).toString().toStdString(), "lumaro-tray-away");
+
+    // An update waits: the dot and its name, while away and back on this computer.
+    const auto dotShown = [&] {
+        const auto now = sniItem().iconPixmaps();
+        const auto small = std::find_if(now.begin(), now.end(),
+                                        [](const testing::StatusNotifierPixmap& p) { return p.width == 22; });
+        return small != now.end() && small->alphaAt(19, 5) == 255;
+    };
+    extra.show({"○ 团子", false, true});
+    EXPECT_TRUE(traySpinUntil(dotShown));
+    EXPECT_EQ(sniItem().property(QStringLiteral("IconName")).toString().toStdString(), "lumaro-tray-away-update");
+    extra.show({"● 团子", true, true});
+    EXPECT_TRUE(traySpinUntil([&] {
+        return sniItem().property(QStringLiteral("IconName")).toString() == QStringLiteral("lumaro-tray-here-update");
+    }));
+    EXPECT_TRUE(dotShown());
 }
 
 }  // namespace

@@ -47,6 +47,11 @@ constexpr std::array kMenuIconFilled{
     menuIconEllipse(13.05, 9.75, 2.7, 2.7),
 };
 
+// The contour is the steps up to its close; the eyes follow.
+constexpr std::size_t kMenuIconFilledContourSteps = 9;
+static_assert(kMenuIconFilled[kMenuIconFilledContourSteps - 1].kind == Kind::close);
+static_assert(kMenuIconFilled.size() == kMenuIconFilledContourSteps + 2);
+
 constexpr std::array kMenuIconPaws{
     menuIconEllipse(1.1, 14.3, 4.1, 4.1),
     menuIconEllipse(18.8, 14.3, 4.1, 4.1),
@@ -58,8 +63,22 @@ MenuBarIconVariant MacMenuBarIcon::variant(bool isOnMac, bool hasUpdateBadge, bo
             prefersDark ? MenuBarHeadInk::white : MenuBarHeadInk::black};
 }
 
+const char* MacMenuBarIcon::themeIconName(const MenuBarIconVariant& variant) {
+    switch (variant.shape) {
+        case MenuBarHeadShape::filled: return variant.badged ? "lumaro-tray-here-update" : "lumaro-tray-here";
+        case MenuBarHeadShape::outline: return variant.badged ? "lumaro-tray-away-update" : "lumaro-tray-away";
+    }
+    return "lumaro-tray-here";
+}
+
 std::span<const IconPathStep> MacMenuBarIcon::outlineHead() { return kMenuIconOutline; }
 std::span<const IconPathStep> MacMenuBarIcon::filledHead() { return kMenuIconFilled; }
+std::span<const IconPathStep> MacMenuBarIcon::filledHeadContour() {
+    return std::span(kMenuIconFilled).first(kMenuIconFilledContourSteps);
+}
+std::span<const IconPathStep> MacMenuBarIcon::filledHeadEyes() {
+    return std::span(kMenuIconFilled).subspan(kMenuIconFilledContourSteps);
+}
 std::span<const IconPathStep> MacMenuBarIcon::filledPaws() { return kMenuIconPaws; }
 
 Rect MacMenuBarIcon::canvasInSquarePx(int sizePx) {

@@ -30,7 +30,9 @@ QImage QtMenuBarIconRenderer::renderImage(const MenuBarIconVariant& variant, int
     image.fill(Qt::transparent);
     const Rect canvas = MacMenuBarIcon::canvasInSquarePx(sizePx);
     const double pxPerPt = canvas.width() / MacMenuBarIcon::kCanvasPt.width;
-    const QColor ink = variant.ink == MenuBarHeadInk::white ? QColor(Qt::white) : QColor(Qt::black);
+    const bool whiteInk = variant.ink == MenuBarHeadInk::white;
+    const QColor ink = whiteInk ? QColor(Qt::white) : QColor(Qt::black);
+    const QColor ring = whiteInk ? QColor(Qt::black) : QColor(Qt::white);
 
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -40,17 +42,38 @@ QImage QtMenuBarIconRenderer::renderImage(const MenuBarIconVariant& variant, int
     painter.save();
     painter.scale(MacMenuBarIcon::kCanvasPt.width / MacMenuBarIcon::kDesignUnits.width,
                   MacMenuBarIcon::kCanvasPt.height / MacMenuBarIcon::kDesignUnits.height);
+    // The ring first, as a stroke twice its width along the edge: the head drawn over it
+    // keeps only its outer half.
     switch (variant.shape) {
         case MenuBarHeadShape::filled: {
+            const QPainterPath contour = designPath(MacMenuBarIcon::filledHeadContour());
+            const QPainterPath paws = designPath(MacMenuBarIcon::filledPaws());
+            const QPen edge(ring, 2 * MacMenuBarIcon::kEdgeRingWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            painter.strokePath(contour, edge);
+            painter.strokePath(paws, edge);
             QPainterPath head = designPath(MacMenuBarIcon::filledHead());
             head.setFillRule(Qt::OddEvenFill);
             painter.fillPath(head, ink);
-            painter.fillPath(designPath(MacMenuBarIcon::filledPaws()), ink);
+            painter.fillPath(paws, ink);
+            // Inside each eye hole a thin ring, so the eyes show where the panel is the
+            // head's colour.
+            for (const auto& eye : MacMenuBarIcon::filledHeadEyes()) {
+                const QRectF box(eye.box.minX(), eye.box.minY(), eye.box.width(), eye.box.height());
+                const double w = MacMenuBarIcon::kEyeRingWidth;
+                QPainterPath eyeRing;
+                eyeRing.setFillRule(Qt::OddEvenFill);
+                eyeRing.addEllipse(box);
+                eyeRing.addEllipse(box.adjusted(w, w, -w, -w));
+                painter.fillPath(eyeRing, ring);
+            }
             break;
         }
         case MenuBarHeadShape::outline: {
-            QPen pen(ink, MacMenuBarIcon::kOutlineLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-            painter.strokePath(designPath(MacMenuBarIcon::outlineHead()), pen);
+            const QPainterPath outline = designPath(MacMenuBarIcon::outlineHead());
+            const double line = MacMenuBarIcon::kOutlineLineWidth;
+            painter.strokePath(outline, QPen(ring, line + 2 * MacMenuBarIcon::kEdgeRingWidth, Qt::SolidLine,
+                                             Qt::RoundCap, Qt::RoundJoin));
+            painter.strokePath(outline, QPen(ink, line, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             break;
         }
     }
@@ -87,8 +110,9 @@ StatusItemIcon QtMenuBarIconRenderer::render(const MenuBarIconVariant& variant) 
     if (!variant.badged) {
         if (const auto it = templates_.find(variant); it != templates_.end()) return it->second;
     }
+    // Never a mask: a host that tinted it by its alpha would lose the ring and the eyes.
     StatusItemIcon icon;
-    icon.isMask = variant.isMask();
+    icon.themeName = MacMenuBarIcon::themeIconName(variant);
     for (const int size : MacMenuBarIcon::kPixmapSizesPx) icon.pixmaps.push_back(toPixmap(renderImage(variant, size)));
     if (!variant.badged) templates_.emplace(variant, icon);
     return icon;

@@ -1,5 +1,6 @@
 #pragma once
-// Paints the tray's cat head into square pictures for the tray.
+// Paints the tray's cat head into square pictures for the tray: the head in the scheme's
+// colour with a ring of the other one round its edge.
 #include <QColor>
 #include <QImage>
 #include <QPainterPath>
