@@ -102,6 +102,8 @@ std::optional<PresenceNotice> PetPresence::resolveTravelTimeout(PresenceDate now
         auto device = mostRecentlyActiveDevice(std::nullopt, excluded, registry.devices);
         if (!device) device = mostRecentlyActiveDevice(std::nullopt, {}, registry.devices);
         holder = holderOf(device.value_or(localDevice));
+        // With no other device to take it, the fallback may be the origin after all.
+        if (holder.kind == travel.from && travel.fromDeviceId && holder.id == travel.fromDeviceId) backToOrigin = true;
     }
 
     const PresenceDate stamp = roundedToWholeMilliseconds(now);

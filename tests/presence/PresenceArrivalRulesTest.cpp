@@ -153,6 +153,12 @@ TEST(PresenceModelArrivalRules, TimedOutTravelGoesBackOrElsewhere) {
                               travelingState(travel(K::mac, "mac-1", K::iphone, "phone-1")),
                               {device("phone-1", K::iphone, 5)});
     EXPECT_EQ(leaving.resolveTravelTimeout(at(10), std::nullopt), (Notice{Notice::TravelTimedOut{K::mac, true}}));
+    // Idle, and no other device to take the pet: the fallback is the origin itself, and the
+    // notice says so.
+    auto onlyOrigin = presenceOn(device("mac-1", K::mac, 0, 0), travelingState(travel(K::mac, "mac-1", K::iphone, "phone-1")),
+                                 {device("mac-1", K::mac, 0, 0)});
+    EXPECT_EQ(onlyOrigin.resolveTravelTimeout(at(10), std::nullopt), (Notice{Notice::TravelTimedOut{K::mac, true}}));
+    EXPECT_EQ(onlyOrigin.state.holderDeviceId, "mac-1");
     auto unnamed = presenceOn(device("mac-1", K::mac), travelingState(travel(K::watch, std::nullopt, K::mac, "mac-1")),
                               {device("watch-1", K::watch)});
     EXPECT_TRUE(unnamed.resolveTravelTimeout(at(10), true).has_value());
