@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <system_error>
 
 #include "app/AppTestSwitches.hpp"
 #include "app/AppTray.hpp"
@@ -190,7 +191,11 @@ std::filesystem::path resourceRoot(const AppTestSwitches& switches) {
         return *found;
     }
     logLine("lumaro: no resource folder found; the pet has no clips or art");
-    return std::filesystem::path("resources");
+    // Only where the app is installed or built is ever looked at, never the current folder.
+    std::error_code error;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error && exe.is_absolute()) return exe.parent_path() / "resources";
+    return std::filesystem::path("/usr/share/lumaro/resources");
 }
 
 // The standard suite, or an in-memory one when the configuration folder cannot be used.
