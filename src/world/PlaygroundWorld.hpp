@@ -938,6 +938,9 @@ public:
     // each offset as near nearX as the window allows (frontmost first); a window's frame
     // now (none once it is gone); where a leap onto an anchor lands (none: no landing).
     std::vector<WindowPerchAnchor> wandPerchAnchors(double nearX) const;
+    // The same windows' tops whatever their size (furniture stands on smaller ones than the
+    // pet does), frontmost first; anchor offsets 0.
+    std::vector<WindowPerchAnchor> windowTopAnchors() const;
     std::optional<Rect> wandWindowRect(std::uint32_t windowID) const;
     std::optional<Point> wandWindowLandingPoint(const WindowPerchAnchor& anchor) const;
     // (end chase)
