@@ -2288,6 +2288,8 @@ private:
     TimerHandle incomingBeatTask_;
     // The end date of the wand whose Escape key the system refused.
     std::optional<double> manualWandEscapeRefusedFor_;
+    // A refusal was logged; cleared when a wand gets its key.
+    bool manualWandEscapeRefusalLogged_ = false;
     // (end commands private)
 
     // ---- views (private) ----
