@@ -646,6 +646,10 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
                                                           : PlaygroundIdleShiftChances{}},
         {.presence = &p.playgroundPresence, .wandInput = &p.wandInput, .idleMonitor = &p.idleMonitor});
     p.world->wandStyleCatalog = [&catalog = p.propCatalog] { return catalog.contents()->wands; };
+    // The chosen wand is drawn from its bundle picture when that loads (else the drawn one).
+    p.world->wandStyleImageLoads = [&cache = p.propImages](std::string_view assetName) {
+        return cache.macPropImage(assetName, std::nullopt);
+    };
     p.world->recordIdleBreakWithWallet = [this](std::int64_t atMillis) {
         parts_->fish.recordIdleBreak(static_cast<double>(atMillis) / 1000.0);
     };
