@@ -1,10 +1,12 @@
 // The prop definition folder: the input is one "prop.json" beside a good one, and also the
 // folder's "index.json". Decoding is all or nothing and round-trips; the loader keeps each
 // good definition once, the last folder winning an id, in index order then by id; the
-// geometry read from any decoded definition stays within its promised ranges.
+// geometry read from any decoded definition stays within its promised ranges and limits; a
+// prop's own picture is only ever a regular file inside the folder.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,7 +29,22 @@ constexpr const char* kGoodFile = R"({"schemaVersion": 1, "id": "m", "kind": "ma
 
 bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+bool inPicture(double u) { return u >= kMacPropMinU && u <= kMacPropMaxU; }
+bool inPicture(const std::optional<double>& u) { return !u || inPicture(*u); }
+
 void checkGeometry(const MacPropDefinition& d) {
+    FUZZ_CHECK(d.sizePt.width >= kMacPropMinSidePt && d.sizePt.width <= kMacPropMaxSidePt);
+    FUZZ_CHECK(d.sizePt.height >= kMacPropMinSidePt && d.sizePt.height <= kMacPropMaxSidePt);
+    FUZZ_CHECK(inPicture(d.layers.frontCoverFraction));
+    for (const auto& a : d.anchors) {
+        FUZZ_CHECK(inPicture(a.x) && inPicture(a.y) && inPicture(a.x2) && inPicture(a.y2) && inPicture(a.scratchU));
+        FUZZ_CHECK(inPicture(a.restX) && inPicture(a.restY) && inPicture(a.width) && inPicture(a.height) &&
+                   inPicture(a.coverFraction));
+        if (a.spanU) {
+            for (const double u : *a.spanU) FUZZ_CHECK(inPicture(u));
+        }
+        FUZZ_CHECK(!a.liftPt || std::abs(*a.liftPt) <= kMacPropMaxSidePt);
+    }
     for (const auto& anchor : d.anchors) {
         const MacPropSpanU span = anchor.horizontalSpan();
         FUZZ_CHECK(span.lower >= 0 && span.upper <= 1 && span.lower <= span.upper);
@@ -112,8 +129,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         MacPropDefinition asWritten = d;
         asWritten.customImageFile = decoded->customImageFile;
         FUZZ_CHECK(asWritten == *decoded);
-        if (d.customImageFile != decoded->customImageFile) {
-            FUZZ_CHECK(d.customImageFile && d.customImageFile->starts_with(scratch.path().string()));
+        // A picture is named only when it is a regular file inside the folder.
+        if (d.customImageFile && !d.customImageFile->empty()) {
+            FUZZ_CHECK(d.customImageFile->starts_with(std::filesystem::canonical(scratch.path()).string() + "/"));
+            FUZZ_CHECK(std::filesystem::is_regular_file(*d.customImageFile));
         }
     }
 

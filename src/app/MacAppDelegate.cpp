@@ -15,38 +15,72 @@ MacAppDelegate::~MacAppDelegate() { dailyActiveTimer_.cancel(); }
 
 void MacAppDelegate::applicationDidFinishLaunching() {
     runLaunchDuties();
-    // The launch refresh: after the duties, without holding them up; the presence first,
-    // then the custom avatars.
+    // The launch refresh: after the duties, without holding them up; the presence, the
+    // wallet's sync, then the custom avatars, each once the one before has answered.
+    std::weak_ptr<int> alive = alive_;
+    auto steps = std::make_shared<std::vector<Step>>(std::vector<Step>{
+        services_.refreshPresence, startFishStep(), services_.syncFish, services_.syncCustomAvatars});
+    services_.runLoop.post([this, alive, steps] {
+        if (!alive.expired()) runSteps(steps, 0);
+    });
+}
+
+void MacAppDelegate::applicationDidBecomeActive() {
     std::weak_ptr<int> alive = alive_;
     services_.runLoop.post([this, alive] {
-        if (alive.expired()) return;
-        auto syncAvatars = [this, alive] {
-            if (alive.expired() || !services_.syncCustomAvatars) return;
-            services_.syncCustomAvatars({});
-        };
-        if (!services_.refreshPresence) return syncAvatars();
-        services_.refreshPresence(std::move(syncAvatars));
+        if (!alive.expired() && services_.refreshNotificationStatus) services_.refreshNotificationStatus();
+    });
+    auto steps = std::make_shared<std::vector<Step>>(
+        std::vector<Step>{services_.refreshPresence, services_.completePendingMerge,
+                          services_.syncPresenceAfterActivation, startFishStep(), services_.syncFish});
+    services_.runLoop.post([this, alive, steps] {
+        if (!alive.expired()) runSteps(steps, 0);
+    });
+}
+
+MacAppDelegate::Step MacAppDelegate::startFishStep() {
+    if (!services_.startFish) return {};
+    return [this](std::function<void()> done) {
+        services_.startFish();
+        done();
+    };
+}
+
+void MacAppDelegate::runSteps(std::shared_ptr<std::vector<Step>> steps, std::size_t next) {
+    while (next < steps->size() && !(*steps)[next]) ++next;
+    if (next >= steps->size()) return;
+    std::weak_ptr<int> alive = alive_;
+    // Each step calls back once; a second call is ignored.
+    auto called = std::make_shared<bool>(false);
+    (*steps)[next]([this, alive, steps, next, called] {
+        if (*called || alive.expired()) return;
+        *called = true;
+        runSteps(steps, next + 1);
     });
 }
 
 void MacAppDelegate::runLaunchDuties() {
-    // 1. The desktop playground: the panel and the world.
+    // 1. The reminder notifications: the desktop's service and its buttons.
+    if (services_.startNotifications) services_.startNotifications();
+    // 2. The desktop playground: the panel and the world.
     if (services_.showPlayground) services_.showPlayground();
+    // 3. The fish wallet, from what it kept; its sync comes with the launch refresh.
+    if (services_.startFish) services_.startFish();
     // The self-updater's checks, then the first-run onboarding unless it was completed before.
     if (services_.startUpdater) services_.startUpdater();
     if (services_.showOnboardingIfNeeded) services_.showOnboardingIfNeeded();
 
     if (MetricsClient* metrics = services_.metrics) {
-        // 2. First open, once per installation and only while metrics are enabled.
+        // First open, once per installation and only while metrics are enabled.
         metrics->trackFirstOpen(std::nullopt, services_.localeIdentifier, "none", std::nullopt, std::nullopt);
-        // 3. Flush what is queued, without waiting for it.
+        // Flush what is queued, without waiting for it.
         std::weak_ptr<int> alive = alive_;
         services_.runLoop.post([this, alive] {
             if (!alive.expired() && services_.metrics) services_.metrics->flush(false);
         });
     }
 
-    // 4. Daily active, now and every 900 s.
+    // Daily active, now and every 900 s.
     dailyActiveCheck();
     dailyActiveTimer_.cancel();
     std::weak_ptr<int> alive = alive_;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <system_error>
 
 #include "app/AppTestSwitches.hpp"
 #include "app/AppTray.hpp"
@@ -190,7 +191,11 @@ std::filesystem::path resourceRoot(const AppTestSwitches& switches) {
         return *found;
     }
     logLine("lumaro: no resource folder found; the pet has no clips or art");
-    return std::filesystem::path("resources");
+    // Only where the app is installed or built is ever looked at, never the current folder.
+    std::error_code error;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error && exe.is_absolute()) return exe.parent_path() / "resources";
+    return std::filesystem::path("/usr/share/lumaro/resources");
 }
 
 // The standard suite, or an in-memory one when the configuration folder cannot be used.
@@ -588,7 +593,10 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
         .runLoop = p.runLoop,
         .systemIdle = p.systemIdle,
         .metrics = &p.metrics,
+        .startNotifications = [this] { parts_->reminderNotifications.start(); },
+        .refreshNotificationStatus = [this] { parts_->reminderNotifications.refreshAuthorizationStatus(); },
         .showPlayground = [this] { parts_->coordinator->showPanel(); },
+        .startFish = [this] { parts_->fish.start(); },
         .startUpdater = [this] { parts_->updater.start(); },
         .showOnboardingIfNeeded =
             [this] {
@@ -598,13 +606,14 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
             },
         .stopWorld = [this] { parts_->world->stop(); },
         .refreshPresence =
+            [this](std::function<void()> done) { parts_->presenceStore.refreshIdentityLink(false, std::move(done)); },
+        // The wallet: queued facts first, no settling.
+        .syncFish = [this](std::function<void()> done) { parts_->fish.sync(true, false, std::move(done)); },
+        .completePendingMerge =
+            [this](std::function<void()> done) { parts_->presenceStore.mergePendingStandaloneIdentity(std::move(done)); },
+        .syncPresenceAfterActivation =
             [this](std::function<void()> done) {
-                parts_->presenceStore.refreshIdentityLink(false, [this, done = std::move(done)] {
-                    // The wallet: queued facts first, no settling.
-                    parts_->fish.start();
-                    parts_->fish.sync(true, false);
-                    if (done) done();
-                });
+                parts_->presenceStore.coordinator().refreshOnForeground(std::nullopt, std::move(done));
             },
         .syncCustomAvatars = [this](std::function<void()> done) { parts_->avatarSync.sync(std::move(done)); },
         .localeIdentifier = QLocale::system().name().toStdString(),
@@ -641,6 +650,10 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
                                                           : PlaygroundIdleShiftChances{}},
         {.presence = &p.playgroundPresence, .wandInput = &p.wandInput, .idleMonitor = &p.idleMonitor});
     p.world->wandStyleCatalog = [&catalog = p.propCatalog] { return catalog.contents()->wands; };
+    // The chosen wand is drawn from its bundle picture when that loads (else the drawn one).
+    p.world->wandStyleImageLoads = [&cache = p.propImages](std::string_view assetName) {
+        return cache.macPropImage(assetName, std::nullopt);
+    };
     p.world->recordIdleBreakWithWallet = [this](std::int64_t atMillis) {
         parts_->fish.recordIdleBreak(static_cast<double>(atMillis) / 1000.0);
     };
@@ -700,21 +713,13 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
     p.world->withdrawDrinkNotification = [&manager = p.reminderNotifications] {
         manager.withdraw(MacNotificationManager::kDrinkIdentifier);
     };
-    // Launching has finished once the event loop runs; the status is read again whenever
-    // the application becomes active.
-    p.runLoop.post([this] { parts_->reminderNotifications.start(); });
+    // The notifications start with the launch duties; the delegate reads their permission
+    // and refreshes the stores whenever the application becomes active. The application's
+    // icon is drawn again then too.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         p.activeStateConnection = QObject::connect(
             app, &QGuiApplication::applicationStateChanged, app, [this](Qt::ApplicationState state) {
-                if (state != Qt::ApplicationActive) return;
-                parts_->reminderNotifications.refreshAuthorizationStatus();
-                parts_->dockIcons.applicationDidBecomeActive();
-                // The shared presence's foreground refresh listens for it; the store relinks
-                // and completes a merge an earlier pairing left pending.
-                parts_->notifications.post(std::string(kApplicationDidBecomeActiveNotification));
-                parts_->presenceStore.refreshIdentityLink(
-                    false, [this] { parts_->presenceStore.mergePendingStandaloneIdentity(); });
-                parts_->fish.sync(true, false);
+                if (state == Qt::ApplicationActive) parts_->dockIcons.applicationDidBecomeActive();
             });
     }
     p.world->attachAudioReactions(p.audioMeter, p.directCapabilities);

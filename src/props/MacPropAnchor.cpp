@@ -25,6 +25,10 @@ void putAnchorKey(nlohmann::json& json, const char* key, const std::optional<T>&
 
 }  // namespace
 
+double clampMacPropValue(double value, double lower, double upper) {
+    return std::isnan(value) ? lower : std::clamp(value, lower, upper);
+}
+
 std::string_view rawValue(MacPropAnchorKind kind) {
     switch (kind) {
         case MacPropAnchorKind::surface: return "surface";
@@ -102,6 +106,19 @@ std::optional<MacPropAnchor> MacPropAnchor::fromJson(const nlohmann::json& json)
     const auto parsedKind = macPropAnchorKindFromRawValue(kind);
     if (!parsedKind) return std::nullopt;
     anchor.kind = *parsedKind;
+    // The geometry held inside the picture; a lift to a screen-sized prop's.
+    const auto inPicture = [](double& v) { v = clampMacPropValue(v, kMacPropMinU, kMacPropMaxU); };
+    const auto inPictureIfAny = [&](std::optional<double>& v) {
+        if (v) inPicture(*v);
+    };
+    inPicture(anchor.x);
+    inPicture(anchor.y);
+    if (anchor.spanU) std::ranges::for_each(*anchor.spanU, inPicture);
+    if (anchor.liftPt) anchor.liftPt = clampMacPropValue(*anchor.liftPt, -kMacPropMaxSidePt, kMacPropMaxSidePt);
+    for (std::optional<double>* v : {&anchor.x2, &anchor.y2, &anchor.scratchU, &anchor.restX, &anchor.restY,
+                                     &anchor.width, &anchor.height, &anchor.coverFraction}) {
+        inPictureIfAny(*v);
+    }
     return anchor;
 }
 

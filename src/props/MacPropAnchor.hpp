@@ -12,6 +12,17 @@
 
 namespace nappaw {
 
+// What a definition file's geometry is held to, so no prop, perch or spot read from a file
+// lies off the canvas: U values inside the picture, sizes and lifts of at most a prop as
+// large as a small screen.
+inline constexpr double kMacPropMinU = 0;
+inline constexpr double kMacPropMaxU = 1;
+inline constexpr double kMacPropMinSidePt = 1;
+inline constexpr double kMacPropMaxSidePt = 1000;
+
+// A file's number held to [lower, upper]; not-a-number becomes lower.
+double clampMacPropValue(double value, double lower, double upper);
+
 enum class MacPropAnchorKind : std::uint8_t { surface, entrance, edge, post, swing, occluder };
 
 // "surface", "entrance", "edge", "post", "swing", "occluder".

@@ -31,6 +31,8 @@ std::optional<MacPropSizePt> sizeFromJson(const nlohmann::json& json) {
     JsonFields fields(json, "MacPropSizePt");
     MacPropSizePt size{fields.number("width"), fields.number("height")};
     if (!fields.ok()) return std::nullopt;
+    size.width = clampMacPropValue(size.width, kMacPropMinSidePt, kMacPropMaxSidePt);
+    size.height = clampMacPropValue(size.height, kMacPropMinSidePt, kMacPropMaxSidePt);
     return size;
 }
 
@@ -46,6 +48,8 @@ std::optional<MacPropLayers> layersFromJson(const nlohmann::json& json) {
     layers.away = fields.optString("away");
     layers.awayNoBall = fields.optString("awayNoBall");
     if (!fields.ok()) return std::nullopt;
+    if (layers.frontCoverFraction)
+        layers.frontCoverFraction = clampMacPropValue(*layers.frontCoverFraction, kMacPropMinU, kMacPropMaxU);
     return layers;
 }
 

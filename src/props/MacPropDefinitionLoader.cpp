@@ -39,18 +39,36 @@ std::optional<std::string> readSmallFile(const fs::path& path) {
     return text;
 }
 
-// A relative image name that names a file in the prop's folder becomes that file's
-// absolute path; anything else stays as written.
-void resolveCustomImage(MacPropDefinition& definition, const fs::path& entry) {
+// Whether `path` lies inside `folder` (both canonical).
+bool isInside(const fs::path& path, const fs::path& folder) {
+    auto p = path.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+        if (p == path.end() || *p != *f) return false;
+    }
+    return p != path.end();
+}
+
+// The prop's own picture is named only when it is a regular file inside the Props folder:
+// a relative name is taken from the prop's folder, an absolute path must lead there too,
+// links included. Anything else (a file elsewhere, a FIFO or a device, which the picture
+// reader would wait on, a name that is not found) leaves the prop on its asset. An empty
+// name stays as it is (it names nothing).
+void resolveCustomImage(MacPropDefinition& definition, const fs::path& entry, const fs::path& propsFolder) {
     auto& value = definition.customImageFile;
-    if (!value || value->empty() || value->front() == '/') return;
-    // A name with a NUL would be tested and opened cut short at it: such a file never exists.
-    if (value->find('\0') != std::string::npos) return;
-    const fs::path candidate = entry / *value;
-    if (!isFile(candidate)) return;
+    if (!value || value->empty()) return;
+    // A name with a NUL would be tested and opened cut short at it: never a file of ours.
+    if (value->find('\0') != std::string::npos) {
+        value.reset();
+        return;
+    }
+    const fs::path written(*value);
     std::error_code ec;
-    const fs::path absolute = fs::absolute(candidate, ec);
-    if (!ec) *value = absolute.string();
+    const fs::path file = fs::canonical(written.is_absolute() ? written : entry / written, ec);
+    if (ec || !isInside(file, propsFolder) || !isFile(file)) {
+        value.reset();
+        return;
+    }
+    *value = file.string();
 }
 
 std::vector<std::string> listingOrder(const fs::path& folder) {
@@ -95,6 +113,8 @@ std::vector<MacPropDefinition> loadDefinitions(const fs::path& folder) {
     if (!fs::exists(folder, ec)) return {};
 
     const std::vector<std::string> order = listingOrder(folder);
+    std::error_code folderError;
+    const fs::path canonicalFolder = fs::canonical(folder, folderError);
 
     std::map<std::string, MacPropDefinition> byID;
     for (const fs::path& entry : visibleEntries(folder)) {
@@ -102,7 +122,11 @@ std::vector<MacPropDefinition> loadDefinitions(const fs::path& folder) {
         if (!text) continue;
         auto definition = MacPropDefinition::decode(*text);
         if (!definition) continue;
-        resolveCustomImage(*definition, entry);
+        if (folderError) {
+            definition->customImageFile.reset();
+        } else {
+            resolveCustomImage(*definition, entry, canonicalFolder);
+        }
         // Entries come in name order, so the last folder defining an id wins.
         std::string id = definition->id;
         byID.insert_or_assign(std::move(id), std::move(*definition));

@@ -23,6 +23,8 @@ std::optional<std::filesystem::path> resourcePropsFolder(const std::optional<std
 
 // The definitions of the folder's visible subfolders: first in the order of "index.json",
 // then the rest by id. Among folders defining the same id the one whose name sorts last wins.
+// A "customImageFile" becomes the absolute path of a regular file inside the folder, or is
+// dropped.
 std::vector<MacPropDefinition> loadDefinitions(const std::filesystem::path& folder);
 
 }  // namespace MacPropDefinitionLoader

@@ -9,7 +9,7 @@ bool MacPropImageCache::macPropImage(std::string_view assetName,
                                      const std::optional<std::string>& customImagePath) const {
     if (customImagePath && !customImagePath->empty()) {
         std::error_code error;
-        return std::filesystem::exists(std::filesystem::path(*customImagePath), error);
+        return std::filesystem::is_regular_file(std::filesystem::path(*customImagePath), error);
     }
     {
         std::lock_guard guard(lock_);

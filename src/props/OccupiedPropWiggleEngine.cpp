@@ -173,30 +173,31 @@ OccupiedPropWiggleEngine OccupiedPropWiggleEngine::make(std::string propID, doub
 
 OccupiedPropWiggleTuning OccupiedPropWiggleEngine::loadTuning(const std::map<std::string, double, std::less<>>& values) {
     OccupiedPropWiggleTuning t;
-    auto read = [&](std::string_view key, double& field) {
+    // Each value between 0 and its limit; one that is not a finite number keeps the default.
+    auto read = [&](std::string_view key, double& field, double limit) {
         const auto it = values.find(key);
-        if (it != values.end() && std::isfinite(it->second)) field = std::max(it->second, 0.0);
+        if (it != values.end() && std::isfinite(it->second)) field = std::clamp(it->second, 0.0, limit);
     };
-    read("boxWiggleQuietMinSeconds", t.quietMin);
-    read("boxWiggleQuietMaxSeconds", t.quietMax);
-    read("boxWiggleWeightGentleRock", t.wGentle);
-    read("boxWiggleWeightKickLift", t.wKick);
-    read("boxWiggleWeightScoot", t.wScoot);
-    read("boxWiggleWeightScratchBurst", t.wScratch);
-    read("boxWiggleWeightBigShift", t.wBig);
-    read("boxWiggleWeightLongQuiet", t.wLong);
-    read("boxWiggleGentleTiltMinDeg", t.gentleMin);
-    read("boxWiggleGentleTiltMaxDeg", t.gentleMax);
-    read("boxWiggleKickLiftMinPt", t.kickMin);
-    read("boxWiggleKickLiftMaxPt", t.kickMax);
-    read("boxWiggleScootMinPt", t.scootMin);
-    read("boxWiggleScootMaxPt", t.scootMax);
-    read("boxWiggleScratchDurationMinSeconds", t.scratchMin);
-    read("boxWiggleScratchDurationMaxSeconds", t.scratchMax);
-    read("boxWiggleBigTiltMinDeg", t.bigMin);
-    read("boxWiggleBigTiltMaxDeg", t.bigMax);
-    read("boxWiggleExitStopSeconds", t.exitStop);
-    read("boxWiggleQuietModeIntervalScale", t.quietScale);
+    read("boxWiggleQuietMinSeconds", t.quietMin, kWiggleLongestQuietSeconds);
+    read("boxWiggleQuietMaxSeconds", t.quietMax, kWiggleLongestQuietSeconds);
+    read("boxWiggleWeightGentleRock", t.wGentle, kWiggleWeightLimit);
+    read("boxWiggleWeightKickLift", t.wKick, kWiggleWeightLimit);
+    read("boxWiggleWeightScoot", t.wScoot, kWiggleWeightLimit);
+    read("boxWiggleWeightScratchBurst", t.wScratch, kWiggleWeightLimit);
+    read("boxWiggleWeightBigShift", t.wBig, kWiggleWeightLimit);
+    read("boxWiggleWeightLongQuiet", t.wLong, kWiggleWeightLimit);
+    read("boxWiggleGentleTiltMinDeg", t.gentleMin, kWiggleTiltLimitDeg);
+    read("boxWiggleGentleTiltMaxDeg", t.gentleMax, kWiggleTiltLimitDeg);
+    read("boxWiggleKickLiftMinPt", t.kickMin, kWiggleMoveLimitPt);
+    read("boxWiggleKickLiftMaxPt", t.kickMax, kWiggleMoveLimitPt);
+    read("boxWiggleScootMinPt", t.scootMin, kWiggleMoveLimitPt);
+    read("boxWiggleScootMaxPt", t.scootMax, kWiggleMoveLimitPt);
+    read("boxWiggleScratchDurationMinSeconds", t.scratchMin, kWiggleScratchLimitSeconds);
+    read("boxWiggleScratchDurationMaxSeconds", t.scratchMax, kWiggleScratchLimitSeconds);
+    read("boxWiggleBigTiltMinDeg", t.bigMin, kWiggleTiltLimitDeg);
+    read("boxWiggleBigTiltMaxDeg", t.bigMax, kWiggleTiltLimitDeg);
+    read("boxWiggleExitStopSeconds", t.exitStop, 1.0);
+    read("boxWiggleQuietModeIntervalScale", t.quietScale, kWiggleQuietScaleLimit);
     t.quietMin = std::max(t.quietMin, 0.2);
     t.quietMax = std::max(t.quietMax, t.quietMin);
     t.gentleMax = std::max(t.gentleMax, t.gentleMin);

@@ -75,6 +75,20 @@ struct OccupiedPropWiggleEventRecord {
 std::string encodeOccupiedPropWiggleEventRecord(const OccupiedPropWiggleEventRecord& record);
 std::optional<OccupiedPropWiggleEventRecord> decodeOccupiedPropWiggleEventRecord(std::string_view json);
 
+// Upper limits of the tuning file's wiggle values (each lower limit is 0); a value past its
+// limit is read as the limit.
+// A rest between wiggles longer than ten minutes is a box that never wiggles.
+inline constexpr double kWiggleLongestQuietSeconds = 600;
+// Quiet mode stretches the rests at most this many times.
+inline constexpr double kWiggleQuietScaleLimit = 10;
+// Beyond this a box would topple, not rock.
+inline constexpr double kWiggleTiltLimitDeg = 30;
+// A kick or a scoot moves the box by at most this much (a few of its own widths are far less).
+inline constexpr double kWiggleMoveLimitPt = 60;
+inline constexpr double kWiggleScratchLimitSeconds = 10;
+// The weights are relative; this keeps their sum a finite number.
+inline constexpr double kWiggleWeightLimit = 1000;
+
 struct OccupiedPropWiggleTuning {
     double quietMin = 2.0;
     double quietMax = 12.0;

@@ -938,6 +938,9 @@ public:
     // each offset as near nearX as the window allows (frontmost first); a window's frame
     // now (none once it is gone); where a leap onto an anchor lands (none: no landing).
     std::vector<WindowPerchAnchor> wandPerchAnchors(double nearX) const;
+    // The same windows' tops whatever their size (furniture stands on smaller ones than the
+    // pet does), frontmost first; anchor offsets 0.
+    std::vector<WindowPerchAnchor> windowTopAnchors() const;
     std::optional<Rect> wandWindowRect(std::uint32_t windowID) const;
     std::optional<Point> wandWindowLandingPoint(const WindowPerchAnchor& anchor) const;
     // (end chase)
@@ -2293,6 +2296,8 @@ private:
     TimerHandle incomingBeatTask_;
     // The end date of the wand whose Escape key the system refused.
     std::optional<double> manualWandEscapeRefusedFor_;
+    // A refusal was logged; cleared when a wand gets its key.
+    bool manualWandEscapeRefusalLogged_ = false;
     // (end commands private)
 
     // ---- views (private) ----

@@ -118,6 +118,20 @@ std::vector<WindowPerchAnchor> PlaygroundWorld::wandPerchAnchors(double nearX) c
     return anchors;
 }
 
+std::vector<WindowPerchAnchor> PlaygroundWorld::windowTopAnchors() const {
+    std::vector<WindowPerchAnchor> anchors;
+    if (!wandWindows_ || !wandWindows_->available()) return anchors;
+    const auto windows = wandWindows_->windows(WindowListOptions{.text = WindowText::skip});
+    if (!windows) return anchors;
+    std::size_t looked = 0;
+    for (auto it = windows->rbegin(); it != windows->rend() && looked < kMaxWandPerchWindows; ++it, ++looked) {
+        if (!admitsAsPerch(*it)) continue;
+        anchors.push_back(WindowPerchAnchor{.windowID = it->id,
+                                            .windowRect = Rect{canvasPoint(it->bounds.origin), it->bounds.size}});
+    }
+    return anchors;
+}
+
 std::optional<Point> PlaygroundWorld::wandWindowLandingPoint(const WindowPerchAnchor& anchor) const {
     const auto rect = wandWindowRect(anchor.windowID);
     if (!rect) return std::nullopt;

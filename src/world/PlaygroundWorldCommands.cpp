@@ -7,6 +7,7 @@
 
 #include "base/Calendar.hpp"
 #include "base/Defaults.hpp"
+#include "base/Log.hpp"
 #include "base/Text.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "characters/MacGlobalHotKey.hpp"
@@ -357,6 +358,8 @@ void PlaygroundWorld::startManualWand(double seconds) {
     const double length = seconds >= kMinManualWandSeconds ? seconds : kMinManualWandSeconds;
     manualWandExpiryTask_.cancel();
     const double until = now() + length;
+    // Each wand asks for Escape again, even one ending when a refused one would have.
+    manualWandEscapeRefusedFor_.reset();
     setManualWandUntil(until);
     // Only the task of the wand still running stops it: a restart moves the end date.
     manualWandExpiryTask_ = services_.runLoop.schedule(std::round(length * 1000) / 1000,
@@ -390,7 +393,16 @@ void PlaygroundWorld::setManualWandEscapeHotKey(bool active) {
         manualWandEscapeHotKey_ = MacGlobalHotKey::make(*services_.hotKeys, hotkey::kKeyCodeEscape, 0, [weak] {
             if (auto self = weak.lock()) self->stopManualWand();
         });
-        if (!manualWandEscapeHotKey_) manualWandEscapeRefusedFor_ = manualWandUntil_.value();
+        if (manualWandEscapeHotKey_) {
+            manualWandEscapeRefusalLogged_ = false;
+            return;
+        }
+        // Another program holds Escape: said once, until a later wand gets the key.
+        manualWandEscapeRefusedFor_ = manualWandUntil_.value();
+        if (!manualWandEscapeRefusalLogged_) {
+            manualWandEscapeRefusalLogged_ = true;
+            logLine("wand: another program holds Escape; this wand ends on its own time, the next one asks again");
+        }
         return;
     }
     if (auto key = std::move(manualWandEscapeHotKey_)) key->unregister();

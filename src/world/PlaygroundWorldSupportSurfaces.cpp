@@ -62,7 +62,7 @@ std::vector<MacPropSupportSurface> PlaygroundWorld::supportSurfaces(std::string_
 
     // Only the first report of a window counts, whether or not it passes.
     std::set<std::uint32_t> seenWindows;
-    for (const WindowPerchAnchor& anchor : wandPerchAnchors(canvas.width / 2)) {
+    for (const WindowPerchAnchor& anchor : windowTopAnchors()) {
         if (!seenWindows.insert(anchor.windowID).second) continue;
         const Rect& r = anchor.windowRect;
         if (!(r.width() >= kSupportWindowMinWidth && r.minY() >= kSupportWindowMinTopY &&

@@ -1,11 +1,18 @@
 // The manual wand with its expiry and Escape key, and the pass-through mode with its lines.
 #include "CommandsFixture.hpp"
 
+#include <string_view>
+
+#include "base/Log.hpp"
+
 namespace nappaw::test {
 namespace {
 
 using K = PlaygroundActivity::Kind;
 using WandTest = CommandsTest;
+
+// What the log says when another program holds Escape.
+constexpr std::string_view kEscapeRefusedLine = "wand: another program holds Escape";
 
 TEST_F(WandTest, AShortWandRunsHalfASecondWithItsEscapeKey) {
     start();
@@ -56,6 +63,38 @@ TEST_F(WandTest, ARefusedEscapeKeyIsNotAskedForAgainWhileTheWandRuns) {
     EXPECT_TRUE(w().isManualWandActive());
     loop.advance(10.1);
     EXPECT_FALSE(w().isManualWandActive());
+}
+
+TEST_F(WandTest, ARefusedEscapeKeyIsLoggedOnceAndAskedForAgainByTheNextWand) {
+    int refusals = 0;
+    setLogSink([&](std::string_view, std::string_view line) {
+        if (line.starts_with(kEscapeRefusedLine)) ++refusals;
+    });
+    struct SinkReset {
+        ~SinkReset() { setLogSink({}); }
+    } sinkReset;
+    start();
+    keys.setRefuseRegistrations(true);
+    const int before = keys.registerCalls;
+    w().startManualWand(10);
+    for (int i = 0; i < 5; ++i) w().refreshExecutionPowerState();
+    EXPECT_EQ(refusals, 1);
+    w().stopManualWand();
+    // The next wand asks again; still refused, nothing new is said.
+    w().startManualWand(10);
+    w().refreshExecutionPowerState();
+    EXPECT_EQ(keys.registerCalls, before + 2);
+    EXPECT_EQ(refusals, 1);
+    w().stopManualWand();
+    // Given at last: Escape ends the wand; a later refusal is said again.
+    keys.setRefuseRegistrations(false);
+    w().startManualWand(10);
+    ASSERT_TRUE(w().hasManualWandEscapeHotKey());
+    EXPECT_TRUE(pressEscape());
+    EXPECT_FALSE(w().isManualWandActive());
+    keys.setRefuseRegistrations(true);
+    w().startManualWand(10);
+    EXPECT_EQ(refusals, 2);
 }
 
 TEST_F(WandTest, StoppingWithNoWandOnlyClearsAndThePetStays) {

@@ -34,7 +34,6 @@
 #include "e2e/DesktopSession.hpp"
 #include "e2e/LumaroProcess.hpp"
 #include "e2e/LumaroTestWindow.hpp"
-#include "e2e/ResourceCopy.hpp"
 
 using namespace nappaw;
 using namespace nappaw::e2e;
@@ -56,12 +55,14 @@ constexpr double kTreeStoredMaxX = 0.92;
 // Alpha of a drawn (opaque) and of a clear pixel in the panel grab.
 constexpr int kOpaqueAlpha = 240;
 constexpr int kClearAlpha = 8;
-// The mat's surfaces in the test's definition: its rest (the bed the pet lies in) and a rim
-// at the top of its picture, where the picture is clear and the snap line behind it shows.
-constexpr double kMatRestY = 0.826;
-constexpr double kMatRimY = 0.03;
-constexpr double kMatRimLowU = 0.1;
-constexpr double kMatRimHighU = 0.9;
+// The mat's rim as its shipped definition holds it (Props/mat3/prop.json of the bundle): a
+// surface at the top of its picture, where the picture is clear and the snap line behind it
+// shows.
+struct MatRim {
+    double y = 0;
+    double lowU = 0;
+    double highU = 0;
+};
 // Where the carried box stands past the rim's right end: inside the snap's reach of
 // max(0.25 w, 12) = 30 for the box.
 constexpr double kBoxPastSpanPt = 24;
@@ -181,75 +182,34 @@ nlohmann::json floorPosition(double x) {
     return {{"normalizedX", x}, {"bottomOffsetPt", 0}, {"surfaceKind", "floor"}};
 }
 
-// The application's resources with a "Props" folder of definitions (the built-ins alone give
-// mats no surfaces): the tree as built in, and the mat with its rest and a rim at the top of
-// its picture as surfaces other furniture can stand on.
+// The application's resources as they ship beside the app: the pictures and the furniture's
+// definition files, read as the app reads them and never written by the test.
 class FurnitureResources {
 public:
-    explicit FurnitureResources(const std::filesystem::path& original) : copy_(original, {"Props"}) {
-        std::filesystem::create_directories(copy_.dir() / "Props" / "tree1");
-        std::filesystem::create_directories(copy_.dir() / "Props" / "mat3");
-        std::ofstream(copy_.dir() / "Props" / "tree1" / "prop.json") << treeDefinition().dump(2);
-        std::ofstream(copy_.dir() / "Props" / "mat3" / "prop.json") << matDefinition().dump(2);
-    }
-    const std::filesystem::path& dir() const { return copy_.dir(); }
+    explicit FurnitureResources(std::filesystem::path dir) : dir_(std::move(dir)) {}
+    const std::filesystem::path& dir() const { return dir_; }
     bool hasPicture(const std::string& asset) const {
-        return std::filesystem::is_regular_file(copy_.original() / (asset + ".png"));
+        return std::filesystem::is_regular_file(dir_ / (asset + ".png"));
     }
     QImage picture(const std::string& asset) const {
-        return QImage(QString::fromStdString((copy_.original() / (asset + ".png")).string()));
+        return QImage(QString::fromStdString((dir_ / (asset + ".png")).string()));
+    }
+    // The shipped mat's "rim" surface; none when the file or the anchor is missing.
+    std::optional<MatRim> matRim(const std::string& matID) const {
+        std::ifstream in(dir_ / "Props" / matID / "prop.json");
+        const auto file = nlohmann::json::parse(in, nullptr, false);
+        if (!file.is_object() || !file.contains("anchors")) return std::nullopt;
+        for (const auto& a : file["anchors"]) {
+            if (a.value("id", "") != "rim" || a.value("kind", "") != "surface") continue;
+            const auto span = a.value("spanU", std::vector<double>{});
+            if (span.size() < 2) return std::nullopt;
+            return MatRim{a.value("y", 0.0), std::min(span[0], span[1]), std::max(span[0], span[1])};
+        }
+        return std::nullopt;
     }
 
 private:
-    static nlohmann::json anchor(const char* id, const char* kind, double x, double y) {
-        return {{"id", id}, {"kind", kind}, {"label", id}, {"x", x}, {"y", y}, {"allowedUnits", nlohmann::json::array()}};
-    }
-    static nlohmann::json treeDefinition() {
-        auto top = anchor("perchTop", "surface", 0.325, 0.055);
-        top["spanU"] = {0.14, 0.51};
-        auto mid = anchor("perchMid", "surface", 0.7, 0.44);
-        mid["spanU"] = {0.48, 0.9};
-        auto post = anchor("post", "post", 0.27, 0.7);
-        post["scratchU"] = 0.08;
-        auto swing = anchor("ball", "swing", 0.46, 0.196);
-        swing["restX"] = 0.459;
-        swing["restY"] = 0.344;
-        return {{"schemaVersion", 1},
-                {"id", "tree1"},
-                {"kind", "tree"},
-                {"displayName", "剑麻双层"},
-                {"asset", "MacPropTree1"},
-                {"sizePt", {{"width", 247}, {"height", 320}}},
-                {"layers",
-                 {{"topRimFront", "MacPropTree1TopFront"},
-                  {"noBall", "MacPropTree1NoBall"},
-                  {"ball", "MacPropTree1Ball"},
-                  {"awayNoBall", "MacPropTree1NoBallAway"}}},
-                {"anchors", {top, mid, post, swing}}};
-    }
-    static nlohmann::json matDefinition() {
-        auto rest = anchor("rest", "surface", 0.5, kMatRestY);
-        rest["spanU"] = {0.15, 0.85};
-        auto rim = anchor("rim", "surface", 0.5, kMatRimY);
-        rim["spanU"] = {kMatRimLowU, kMatRimHighU};
-        rest["liftPt"] = 20;
-        rest["lies"] = true;
-        auto occluder = anchor("front", "occluder", 0.08, 0.44);
-        occluder["width"] = 0.84;
-        occluder["height"] = 0.3;
-        occluder["coverFraction"] = 0.42;
-        occluder["asset"] = "MacPropMat3Front";
-        return {{"schemaVersion", 1},
-                {"id", "mat3"},
-                {"kind", "mat"},
-                {"displayName", "编织篮"},
-                {"asset", "MacPropMat3"},
-                {"sizePt", {{"width", 160}, {"height", 115}}},
-                {"layers", nlohmann::json::object()},
-                {"anchors", {rest, occluder, rim}}};
-    }
-
-    ResourceCopy copy_;
+    std::filesystem::path dir_;
 };
 
 class LumaroFurniture : public ::testing::Test {
@@ -262,7 +222,9 @@ protected:
             ASSERT_TRUE(resources->hasPicture(piece->asset)) << "the bundle has no " << piece->asset << ".png";
         for (const Piece* piece : {&kMat, &kBox, &kYarn})
             ASSERT_FALSE(drawnU(*piece).empty()) << piece->asset << ".png has no solid middle to look for";
-        plan.environment = {{"LUMARO_RESOURCES", resources->dir().string()}};
+        const auto rim = resources->matRim(kMat.id);
+        ASSERT_TRUE(rim) << "the shipped " << kMat.id << " has no rim surface";
+        matRim = *rim;
         plan.prepare = [](LumaroProcess& app) {
             nlohmann::json suite = {
                 {"mac.wand.tutorialCompleted.v1", true},
@@ -473,6 +435,7 @@ protected:
     }
 
     std::unique_ptr<FurnitureResources> resources;
+    MatRim matRim;
     std::map<std::string, std::vector<QPointF>> drawn;
     DesktopSessionPlan plan;
     std::unique_ptr<PrivateDesktop> desktop;
@@ -598,9 +561,9 @@ TEST_F(LumaroFurniture, AClickOnTheBallSwingsItAndItComesToRest) {
 TEST_F(LumaroFurniture, ABoxDraggedOntoTheMatSnapsWithTheSnapLineAndStandsThereAfterARestart) {
     const PieceRect box = savedRect(kBox, kBoxX);
     const PieceRect mat = savedRect(kMat, kMatX);
-    const double rimY = mat.y + mat.h * kMatRimY;
-    const double spanLow = mat.x + mat.w * kMatRimLowU;
-    const double spanHigh = mat.x + mat.w * kMatRimHighU;
+    const double rimY = mat.y + mat.h * matRim.y;
+    const double spanLow = mat.x + mat.w * matRim.lowU;
+    const double spanHigh = mat.x + mat.w * matRim.highU;
     // Carried by its middle to stand on the rim past the span's right end (still within the
     // snap's reach of it), so the line shows left of the box.
     const double carriedX = spanHigh + kBoxPastSpanPt;
@@ -612,7 +575,7 @@ TEST_F(LumaroFurniture, ABoxDraggedOntoTheMatSnapsWithTheSnapLineAndStandsThereA
     std::vector<int> lineColumns;
     for (int x = static_cast<int>(std::ceil(spanLow)); x < static_cast<int>(snapped.x) - 1; ++x) {
         const QPoint at(static_cast<int>((x + 0.5 - mat.x) / mat.w * matPicture.width()),
-                        static_cast<int>(kMatRimY * matPicture.height()));
+                        static_cast<int>(matRim.y * matPicture.height()));
         if (matPicture.rect().contains(at) && qAlpha(matPicture.pixel(at)) == 0) lineColumns.push_back(x);
     }
     ASSERT_GE(lineColumns.size(), kMinLineColumns) << "the mat's picture hides its rim";

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +20,8 @@
 
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
+
+#include <nlohmann/json.hpp>
 
 #include "desktop_x11/PrivateDesktop.hpp"
 #include "e2e/DesktopChecks.hpp"
@@ -39,12 +42,21 @@ constexpr double kWandChaseSeconds = 90;
 constexpr const char* kWandPetMenu = "菜单：逗 ta 10 秒 ";
 // The menu's wand runs this long: Escape must end it sooner to be seen ending it.
 constexpr double kWandMenuSeconds = 10;
-// The drawn wand's two feathers (blush and butter), opaque inside their smoothed edges.
+// The wand chosen in the settings: the felt fish, its picture from the bundle
+// (MacPropWand2.png) hung with the fish on the pointer.
+constexpr const char* kChosenWand = "wand2";
+// The fish's green felt, opaque inside its outline (a sitting cat's eyes have far fewer).
+constexpr int kWandFishPixels = 120;
+// Where the fish hangs around the pointer: its tail to the right.
+constexpr int kWandFishLeftPt = 30;
+constexpr int kWandFishRightPt = 40;
+constexpr int kWandFishAbovePt = 25;
+constexpr int kWandFishBelowPt = 25;
+// The drawn stand-in wand's two feathers (blush and butter): never drawn while the chosen
+// wand's picture loads.
 constexpr int kWandFeatherPixels = 60;
-// Where the drawn wand lies around the pointer: its stick hangs from the feathers above it.
+// The room around the pointer where the drawn stand-in would lie.
 constexpr int kWandAsidePt = 40;
-constexpr int kWandAbovePt = 110;
-constexpr int kWandBelowPt = 50;
 // The low wand: this far above the floor the tree stands on, and this far left of the tree.
 constexpr int kWandLowLiftPt = 30;
 constexpr int kWandFirstAsidePt = 150;
@@ -57,6 +69,7 @@ constexpr int kWandTreeTopSlackPt = 40;
 
 bool isWandBlush(QRgb p) { return std::abs(qRed(p) - 255) <= 3 && std::abs(qGreen(p) - 201) <= 4 && std::abs(qBlue(p) - 211) <= 4; }
 bool isWandButter(QRgb p) { return std::abs(qRed(p) - 255) <= 3 && std::abs(qGreen(p) - 213) <= 4 && std::abs(qBlue(p) - 140) <= 4; }
+bool isWandFish(QRgb p) { return std::abs(qRed(p) - 150) <= 4 && std::abs(qGreen(p) - 196) <= 4 && std::abs(qBlue(p) - 70) <= 4; }
 
 // Key presses a window receives, read on a connection of the test's own (the desktop's
 // connection handles the window's other events).
@@ -92,7 +105,17 @@ private:
 class LumaroWand : public ::testing::Test {
 protected:
     void SetUp() override {
-        startDesktopSession({}, desktop, lumaro);
+        DesktopSessionPlan plan;
+        // The felt fish chosen in the settings, over whatever the home's suite holds.
+        plan.prepare = [](LumaroProcess& app) {
+            const auto path = app.home() / "config" / "lumaro" / "standard.json";
+            nlohmann::json suite = nlohmann::json::object();
+            if (std::ifstream in(path); in) suite = nlohmann::json::parse(in, nullptr, false);
+            if (!suite.is_object()) suite = nlohmann::json::object();
+            suite["mac.props.wand.v1"] = kChosenWand;
+            std::ofstream(path, std::ios::trunc) << suite.dump(2);
+        };
+        startDesktopSession(plan, desktop, lumaro);
         if (IsSkipped() || HasFatalFailure()) return;
         camera = std::make_unique<RootCamera>(desktop->display());
         ASSERT_TRUE(camera->connected()) << "no connection to the display " << desktop->display();
@@ -103,7 +126,8 @@ protected:
         const auto t = findTree(lastShot);
         ASSERT_TRUE(t);
         tree = t->bounds;
-        // No feathers anywhere before the wand.
+        // No wand anywhere before the wand.
+        ASSERT_FALSE(findColour(lastShot, isWandFish, kWandFishPixels)) << saved();
         ASSERT_FALSE(findColour(lastShot, isWandBlush, kWandFeatherPixels)) << saved();
         ASSERT_FALSE(findColour(lastShot, isWandButter, kWandFeatherPixels)) << saved();
     }
@@ -150,14 +174,18 @@ protected:
         return blob ? std::optional(blob->bounds) : std::nullopt;
     }
 
-    // The drawn wand: both feathers in the area around the pointer.
+    // The chosen wand: its fish hangs on the pointer, and no drawn stand-in is near it.
     bool wandAt(QPoint p) const {
-        const QRect around(p.x() - kWandAsidePt, p.y() - kWandAbovePt, 2 * kWandAsidePt, kWandAbovePt + kWandBelowPt);
-        return findColour(lastShot, isWandBlush, kWandFeatherPixels, around) &&
-               findColour(lastShot, isWandButter, kWandFeatherPixels, around);
+        const QRect fish(p.x() - kWandFishLeftPt, p.y() - kWandFishAbovePt, kWandFishLeftPt + kWandFishRightPt,
+                         kWandFishAbovePt + kWandFishBelowPt);
+        const QRect around(p.x() - 2 * kWandAsidePt, p.y() - 3 * kWandAsidePt, 4 * kWandAsidePt, 5 * kWandAsidePt);
+        return findColour(lastShot, isWandFish, kWandFishPixels, fish) &&
+               !findColour(lastShot, isWandBlush, kWandFeatherPixels, around) &&
+               !findColour(lastShot, isWandButter, kWandFeatherPixels, around);
     }
     bool wandShownAt(QPoint p) { return shoot() && wandAt(p); }
-    bool wandGone() { return shoot() && !findColour(lastShot, isWandBlush, kWandFeatherPixels) &&
+    bool wandGone() { return shoot() && !findColour(lastShot, isWandFish, kWandFishPixels) &&
+                             !findColour(lastShot, isWandBlush, kWandFeatherPixels) &&
                              !findColour(lastShot, isWandButter, kWandFeatherPixels); }
 
     // A popup window (the menu) shows: override-redirect, mapped and bigger than a stray.

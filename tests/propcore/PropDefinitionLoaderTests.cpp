@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -160,36 +163,61 @@ TEST_F(PropFolder, NullOptionalsCountAsAbsent) {
     EXPECT_FALSE(definitions[0].defaultX);
 }
 
+// What stands in the prop's folder besides its file.
+enum class Beside { nothing, picture, fifo, linkOut };
+
 struct ImageCase {
     const char* name;
-    std::string written;  // as it stands in the JSON text
-    bool fileThere;
-    bool becomesAbsolute;
-    std::string decoded = written;  // the value when kept
+    std::string written;  // as it stands in the JSON text; "<props>" is the Props folder's path
+    Beside beside;
+    // The value read: a path under the Props folder ("<props>/..."), the value as written, or
+    // none when the file is not a picture inside the Props folder.
+    std::optional<std::string> read;
 };
+
+void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.name; }
 
 class CustomImage : public PropFolder, public ::testing::WithParamInterface<ImageCase> {};
 
-TEST_P(CustomImage, ResolvesOnlyARelativeNameWhoseFileExists) {
+// Only regular files inside the Props folder are ever named: nothing elsewhere on the disk,
+// no FIFO or device (the picture reader would wait on them forever), no link out.
+TEST_P(CustomImage, NamesOnlyARegularFileInsideThePropsFolder) {
     const auto& c = GetParam();
-    write("a/prop.json", propFile("a", R"(, "customImageFile": ")" + c.written + "\""));
-    if (c.fileThere) write("a/pic.png", "png");
+    const std::string folder = fs::canonical(props()).string();
+    const auto withFolder = [&](std::string text) {
+        if (const auto at = text.find("<props>"); at != std::string::npos) text.replace(at, 7, folder);
+        return text;
+    };
+    write("a/prop.json", propFile("a", R"(, "customImageFile": ")" + withFolder(c.written) + "\""));
+    switch (c.beside) {
+        case Beside::nothing: break;
+        case Beside::picture: write("a/pic.png", "png"); break;
+        case Beside::fifo: ASSERT_EQ(::mkfifo((props() / "a" / "pic.png").c_str(), 0600), 0); break;
+        case Beside::linkOut: fs::create_symlink("/etc/hostname", props() / "a" / "pic.png"); break;
+    }
     const auto definitions = MacPropDefinitionLoader::loadDefinitions(props());
     ASSERT_EQ(definitions.size(), 1u);
-    const std::string expected =
-        c.becomesAbsolute ? fs::absolute(props() / "a" / c.decoded).string() : c.decoded;
+    const std::optional<std::string> expected = c.read ? std::optional(withFolder(*c.read)) : std::nullopt;
     EXPECT_EQ(definitions[0].customImageFile, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CustomImage,
-                         ::testing::Values(ImageCase{"relativeFound", "pic.png", true, true},
-                                           ImageCase{"relativeMissing", "pic.png", false, false},
-                                           ImageCase{"relativeOtherName", "other.png", true, false},
-                                           ImageCase{"absoluteMissing", "/no/such/pic.png", false, false},
-                                           ImageCase{"absoluteKept", "/etc/hostname", true, false},
-                                           ImageCase{"empty", "", true, false},
-                                           ImageCase{"nulCut", "pic.png\\u0000x", true, false, std::string("pic.png\0x", 9)}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, CustomImage,
+    ::testing::Values(ImageCase{"relativeFound", "pic.png", Beside::picture, "<props>/a/pic.png"},
+                      ImageCase{"relativeMissing", "pic.png", Beside::nothing, std::nullopt},
+                      ImageCase{"relativeOtherName", "other.png", Beside::picture, std::nullopt},
+                      ImageCase{"relativeUpAndBack", "../a/pic.png", Beside::picture, "<props>/a/pic.png"},
+                      ImageCase{"relativeOut", "../../../../../../etc/hostname", Beside::nothing, std::nullopt},
+                      ImageCase{"absoluteInside", "<props>/a/pic.png", Beside::picture, "<props>/a/pic.png"},
+                      ImageCase{"absoluteMissing", "/no/such/pic.png", Beside::nothing, std::nullopt},
+                      ImageCase{"absoluteElsewhere", "/etc/hostname", Beside::nothing, std::nullopt},
+                      ImageCase{"absoluteDevice", "/dev/zero", Beside::nothing, std::nullopt},
+                      ImageCase{"fifo", "pic.png", Beside::fifo, std::nullopt},
+                      ImageCase{"absoluteFifo", "<props>/a/pic.png", Beside::fifo, std::nullopt},
+                      ImageCase{"linkOut", "pic.png", Beside::linkOut, std::nullopt},
+                      ImageCase{"empty", "", Beside::picture, ""},
+                      ImageCase{"nulCut", "pic.png\\u0000x", Beside::picture, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace nappaw

@@ -138,6 +138,49 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// Geometry from a file is held to the picture (U from 0 to 1) and to sizes and lifts of at
+// most kMacPropMaxSidePt, so no prop, perch or home spot lies off the canvas.
+TEST(MacPropDefinition, GeometryIsHeldToItsLimits) {
+    json file = boxJson();
+    file["sizePt"] = {{"width", 1e300}, {"height", -5}};
+    file["layers"]["frontCoverFraction"] = 7;
+    json& rest = file["anchors"][0];
+    rest["x"] = 1e300;
+    rest["y"] = -1e300;
+    rest["spanU"] = {-3, 1e300};
+    rest["liftPt"] = -1e300;
+    json& front = file["anchors"][2];
+    front["width"] = 40;
+    front["height"] = -2;
+    front["coverFraction"] = 1e300;
+    json& rim = file["anchors"][3];
+    rim["x2"] = 9;
+    rim["y2"] = -9;
+    file["anchors"][4]["scratchU"] = 1e300;
+    json& ball = file["anchors"][5];
+    ball["restX"] = -1e300;
+    ball["restY"] = 1e300;
+    const auto d = MacPropDefinition::fromJson(file);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->sizePt, (MacPropSizePt{kMacPropMaxSidePt, kMacPropMinSidePt}));
+    EXPECT_EQ(d->layers.frontCoverFraction, 1);
+    const MacPropAnchor& a = d->anchors[0];
+    EXPECT_EQ(a.x, 1);
+    EXPECT_EQ(a.y, 0);
+    EXPECT_EQ(a.spanU, (std::vector<double>{0, 1}));
+    EXPECT_EQ(a.liftPt, -kMacPropMaxSidePt);
+    EXPECT_EQ(d->anchors[2].width, 1);
+    EXPECT_EQ(d->anchors[2].height, 0);
+    EXPECT_EQ(d->anchors[2].coverFraction, 1);
+    EXPECT_EQ(d->anchors[3].x2, 1);
+    EXPECT_EQ(d->anchors[3].y2, 0);
+    EXPECT_EQ(d->anchors[4].scratchU, 1);
+    EXPECT_EQ(d->anchors[5].restX, 0);
+    EXPECT_EQ(d->anchors[5].restY, 1);
+    // What is held stays held when written back.
+    EXPECT_EQ(MacPropDefinition::fromJson(d->toJson()), d);
+}
+
 TEST(MacPropDefinition, TextThatIsNotJsonOrNestsTooDeeplyDoesNotDecode) {
     EXPECT_FALSE(MacPropDefinition::decode(""));
     EXPECT_FALSE(MacPropDefinition::decode("{\"id\": "));

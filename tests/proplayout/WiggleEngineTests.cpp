@@ -479,3 +479,55 @@ TEST(WiggleRecord, JsonRoundTripsAndRejectsAMissingKey) {
 
 }  // namespace
 }  // namespace nappaw
+
+namespace nappaw {
+namespace {
+
+// Tuning values far beyond any sensible box: each is held to its limit, so the tilt stays a
+// number and the box keeps wiggling, quiet mode included.
+struct HugeTuningCase {
+    const char* name;
+    WiggleValues values;
+    bool quiet;
+};
+
+void PrintTo(const HugeTuningCase& c, std::ostream* os) { *os << c.name; }
+
+class WiggleHugeTuning : public ::testing::TestWithParam<HugeTuningCase> {};
+
+TEST_P(WiggleHugeTuning, IsHeldToItsLimitsAndTheBoxKeepsWiggling) {
+    const auto& c = GetParam();
+    const auto t = OccupiedPropWiggleEngine::loadTuning(c.values);
+    auto e = boxEngine(11);
+    seatPet(e, t, c.quiet);
+    std::vector<OccupiedPropWiggleEventRecord> records;
+    for (int i = 0; i < static_cast<int>(kWiggleLongestQuietSeconds * kWiggleQuietScaleLimit / kWiggleFrameSec) &&
+                    records.size() < 3;
+         ++i) {
+        const auto transform = e.step(t, false, c.quiet, kWiggleFrameSec);
+        ASSERT_TRUE(std::isfinite(transform.tiltDegrees)) << "frame " << i;
+        ASSERT_LE(std::abs(transform.tiltDegrees), kWiggleTiltLimitDeg) << "frame " << i;
+        ASSERT_TRUE(std::isfinite(transform.offsetX) && std::isfinite(transform.liftedEdgePt)) << "frame " << i;
+        records.insert(records.end(), e.completedEvents.begin(), e.completedEvents.end());
+        e.completedEvents.clear();
+    }
+    EXPECT_GE(records.size(), 3u);
+}
+
+constexpr double kHuge = 1e308;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WiggleHugeTuning,
+    ::testing::Values(
+        HugeTuningCase{"GentleTilt", {{"boxWiggleGentleTiltMinDeg", kHuge}, {"boxWiggleGentleTiltMaxDeg", kHuge}}, false},
+        HugeTuningCase{"BigTilt", {{"boxWiggleBigTiltMaxDeg", kHuge}, {"boxWiggleWeightBigShift", kHuge}}, false},
+        HugeTuningCase{"QuietScale", {{"boxWiggleQuietModeIntervalScale", kHuge}}, true},
+        HugeTuningCase{"QuietRests", {{"boxWiggleQuietMinSeconds", kHuge}, {"boxWiggleQuietMaxSeconds", kHuge}}, false},
+        HugeTuningCase{"Moves",
+                       {{"boxWiggleKickLiftMaxPt", kHuge}, {"boxWiggleScootMaxPt", kHuge},
+                        {"boxWiggleScratchDurationMaxSeconds", kHuge}, {"boxWiggleWeightKickLift", kHuge}},
+                       false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace nappaw

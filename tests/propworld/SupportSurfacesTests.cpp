@@ -87,6 +87,16 @@ TEST_F(SupportSurfaces, WindowTopsBetweenEightyAndTwentyFourAboveTheGround) {
     EXPECT_EQ(surfaces[1], window11);
 }
 
+TEST_F(SupportSurfaces, WindowsTooSmallForThePetStillCarryFurnitureFromAHundredPointsWide) {
+    w().macPropImage = nullptr;
+    windows.stack = {surfaceWindow(31, {100, 500, 100, 300}),   // a hundred wide: counts
+                     surfaceWindow(32, {300, 400, 219, 300}),   // narrower than the pet perches on
+                     surfaceWindow(33, {700, 300, 600, 60}),    // lower than the pet perches on
+                     surfaceWindow(34, {1000, 200, 99, 300})};  // too narrow
+    EXPECT_EQ(surfaceIDs(w().supportSurfaces("")),
+              (std::vector<std::string>{"floor", "window.33", "window.32", "window.31"}));
+}
+
 TEST_F(SupportSurfaces, WithoutWindowsTheFloorPerchesAndPropsRemain) {
     windows.isAvailable = false;
     w().setProps(selecting("mat3", {"crate"}));

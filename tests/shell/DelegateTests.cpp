@@ -40,11 +40,14 @@ protected:
             .runLoop = loop,
             .systemIdle = idle,
             .metrics = &metrics,
+            .startNotifications = [this] { trace.push_back("notifications"); },
+            .refreshNotificationStatus = [this] { trace.push_back("notificationStatus"); },
             .showPlayground =
                 [this] {
                     trace.push_back("playground");
                     queuedWhenShown = metrics.outbox().all(loop.epochMillis() / 1000.0).size();
                 },
+            .startFish = [this] { trace.push_back("fishStart"); },
             .startUpdater = [this] { trace.push_back("updater"); },
             .showOnboardingIfNeeded = [this] { trace.push_back("onboarding"); },
             .stopWorld = [this] { trace.push_back("stopWorld"); },
@@ -57,6 +60,9 @@ protected:
                         if (done) done();
                     });
                 },
+            .syncFish = later("fishSync"),
+            .completePendingMerge = later("merge"),
+            .syncPresenceAfterActivation = later("presenceSync"),
             .syncCustomAvatars =
                 [this](std::function<void()> done) {
                     trace.push_back("avatarSync");
@@ -66,6 +72,18 @@ protected:
             .confirmPairingLink = {},
             .joinWithPairingLink = {},
             .showPetSpeech = {}});
+    }
+
+    // A step that answers a turn later, as the network's do: "<name>" when asked, "<name>ed"
+    // when done.
+    std::function<void(std::function<void()>)> later(std::string name) {
+        return [this, name](std::function<void()> done) {
+            trace.push_back(name);
+            loop.post([this, name, done = std::move(done)] {
+                trace.push_back(name + "ed");
+                if (done) done();
+            });
+        };
     }
 
     // Every event name the server received, in order.
@@ -90,17 +108,36 @@ protected:
 TEST_F(DelegateTest, LaunchShowsThePlaygroundFirstThenFirstOpenFlushDailyActiveAndLaterTheRefreshes) {
     auto delegate = makeDelegate();
     delegate->applicationDidFinishLaunching();
-    EXPECT_EQ(trace, (std::vector<std::string>{"playground", "updater", "onboarding"}));
+    // The wallet starts among the duties, without waiting for the network.
+    EXPECT_EQ(trace, (std::vector<std::string>{"notifications", "playground", "fishStart", "updater", "onboarding"}));
     EXPECT_EQ(queuedWhenShown, 0u);  // no metric before the playground
     EXPECT_TRUE(delegate->hasDailyActiveTimer());
     loop.runPending();
-    EXPECT_EQ(trace, (std::vector<std::string>{"playground", "updater", "onboarding", "presenceRefresh",
-                                               "presenceRefreshed",
-                                               "avatarSync"}));
+    // Each step of the launch refresh waits for the one before.
+    EXPECT_EQ(trace, (std::vector<std::string>{"notifications", "playground", "fishStart", "updater", "onboarding",
+                                               "presenceRefresh", "presenceRefreshed", "fishStart", "fishSync",
+                                               "fishSynced", "avatarSync"}));
     EXPECT_EQ(sentEvents(), (std::vector<std::string>{"app_first_open", "app_active"}));
     const auto body = nlohmann::json::parse(http.request(0).body.value_or("{}"));
     EXPECT_EQ(body["events"][0]["props"]["locale"], "zh_CN");
     EXPECT_EQ(body["events"][0]["props"]["source"], "none");
+}
+
+TEST_F(DelegateTest, BecomingActiveReadsThePermissionAndRefreshesStepAfterStep) {
+    auto delegate = makeDelegate();
+    delegate->applicationDidBecomeActive();
+    loop.runPending();
+    EXPECT_EQ(trace, (std::vector<std::string>{"notificationStatus", "presenceRefresh", "presenceRefreshed", "merge",
+                                               "mergeed", "presenceSync", "presenceSynced", "fishStart", "fishSync",
+                                               "fishSynced"}));
+}
+
+TEST_F(DelegateTest, ARefreshStillUnderWayWhenTheDelegateGoesContinuesNoFurther) {
+    auto delegate = makeDelegate();
+    delegate->applicationDidBecomeActive();
+    delegate.reset();
+    loop.runPending();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "merge"), 0) << ::testing::PrintToString(trace);
 }
 
 TEST_F(DelegateTest, FirstOpenIsRecordedOncePerInstallation) {
@@ -123,9 +160,7 @@ TEST_F(DelegateTest, WithMetricsOffNothingIsRecordedAndTheFlagStaysUnset) {
     loop.runPending();
     EXPECT_EQ(http.requestCount(), 0u);
     EXPECT_EQ(defaults.value(MetricsPreferences::firstOpenSentKey), nullptr);
-    EXPECT_EQ(trace, (std::vector<std::string>{"playground", "updater", "onboarding", "presenceRefresh",
-                                               "presenceRefreshed",
-                                               "avatarSync"}));
+    EXPECT_EQ(trace.back(), "avatarSync");
 }
 
 struct IdleCase {
@@ -180,7 +215,7 @@ TEST_F(DelegateTest, TerminationStopsTheWorldAndTheTimer) {
 TEST_F(DelegateTest, WorkStartedForADelegateThatIsGoneDoesNothing) {
     makeDelegate()->applicationDidFinishLaunching();
     loop.runPending();  // the delegate is gone: no refresh, no avatar sync, no crash
-    EXPECT_EQ(trace, (std::vector<std::string>{"playground", "updater", "onboarding"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"notifications", "playground", "fishStart", "updater", "onboarding"}));
 }
 
 // Pairing links opened from outside: the user is asked first, "取消" joins nothing, "加入"
@@ -197,6 +232,9 @@ protected:
             .showOnboardingIfNeeded = {},
             .stopWorld = {},
             .refreshPresence = {},
+            .syncFish = later("fishSync"),
+            .completePendingMerge = later("merge"),
+            .syncPresenceAfterActivation = later("presenceSync"),
             .syncCustomAvatars = {},
             .localeIdentifier = {},
             .confirmPairingLink = [this](std::function<void(bool)> answer) { questions.push_back(std::move(answer)); },

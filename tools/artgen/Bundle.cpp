@@ -17,6 +17,7 @@
 #include "FlowClips.hpp"
 #include "FollowFrames.hpp"
 #include "Furniture.hpp"
+#include "FurnitureDefinitions.hpp"
 #include "HubPoses.hpp"
 #include "MovieWriter.hpp"
 #include "OnboardingArt.hpp"
@@ -542,6 +543,19 @@ int writeBundle(const BundleOptions& opt) {
                 errors.add(error);
         });
     }
+    // The furniture's definition files, one folder per built-in prop.
+    tasks.push_back([&] {
+        for (const auto& definition : furniture::definitions()) {
+            const std::string name = "Props/" + definition.id + "/prop.json";
+            std::error_code ec;
+            fs::create_directories(opt.out / "Props" / definition.id, ec);
+            std::string error;
+            if (!ec && writeText(opt.out / name, definition.toJson().dump(2) + "\n", error))
+                noteWritten(name);
+            else
+                errors.add(ec ? "cannot make the folder of " + name + ": " + ec.message() : error);
+        }
+    });
     // The welcome's sealed box and the custom-pet card's samples, and the festivals' decor,
     // teasers and lily, drawn like the furniture.
     std::vector<furniture::Picture> seasonalPictures = onboarding::pictures();

@@ -39,6 +39,7 @@ PlaygroundCoordinator::PlaygroundCoordinator(Token, const PlaygroundCoordinatorS
 PlaygroundCoordinator::~PlaygroundCoordinator() {
     world_.setOnPowerStateChanged({});
     world_.setOnHitGeometryChanged({});
+    if (panel_) world_.setIdleTargetScreenProvider({});
 }
 
 void PlaygroundCoordinator::showPanel() {
@@ -75,6 +76,11 @@ void PlaygroundCoordinator::showPanel() {
     panel_ = services_.panelHost.makePanel(visible, std::move(providers));
     if (!panel_) return;
     panel_->orderFront();
+    // The idle monitor's full-screen check looks at the pet's screen, not the first one.
+    world_.setIdleTargetScreenProvider([weak]() -> std::optional<DesktopScreen> {
+        auto self = weak.lock();
+        return self ? self->targetScreen() : std::nullopt;
+    });
 
     setWorldDisplayID(anchorDisplayID_);
     world_.setScreenFrames(visible, full);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Geometry.hpp"
+#include "platform/ScreenList.hpp"
 #include "world/PlaygroundWorld.hpp"
 
 namespace nappaw {
@@ -32,6 +33,9 @@ public:
     // the pointer. The coordinator installs both once.
     virtual void setOnPowerStateChanged(std::function<void()> callback) = 0;
     virtual void setOnHitGeometryChanged(std::function<void()> callback) = 0;
+    // The screen the idle monitor's full-screen and mirroring checks read (the pet's); none
+    // installed: the desktop's first screen. The coordinator installs it when it shows the panel.
+    virtual void setIdleTargetScreenProvider(std::function<std::optional<DesktopScreen>()> /*provider*/) {}
 
     // ---- state the pointer check reads ----
     virtual bool isPlaygroundHidden() const = 0;

@@ -4,6 +4,10 @@
 
 namespace nappaw {
 
+void PlaygroundWorldShellBridge::setIdleTargetScreenProvider(std::function<std::optional<DesktopScreen>()> provider) {
+    world_->idleMonitor().targetScreenProvider = std::move(provider);
+}
+
 bool PlaygroundWorldShellBridge::isScreenAsleep() const { return world_->idleMonitor().isScreenAsleep().value(); }
 bool PlaygroundWorldShellBridge::isScreenLocked() const { return world_->idleMonitor().isScreenLocked().value(); }
 

@@ -1,8 +1,7 @@
 #pragma once
 // The real world behind the coordinator's view of it: the pointer's reactions (hover, press,
-// release, secondary click) and the hit check (what takes the pointer, the rects, how eagerly
-// to poll) are the world's own. Window perching's calls come with that behaviour; until then
-// they do nothing and answer no.
+// release, secondary click), the hit check (what takes the pointer, the rects, how eagerly
+// to poll) and the idle monitor's screen are the world's own.
 #include <functional>
 #include <memory>
 
@@ -33,11 +32,12 @@ public:
         world_->onHitGeometryChanged = std::move(callback);
     }
 
+    void setIdleTargetScreenProvider(std::function<std::optional<DesktopScreen>()> provider) override;
+
     bool isPlaygroundHidden() const override { return world_->isPlaygroundHidden(); }
     bool isScreenAsleep() const override;
     bool isScreenLocked() const override;
     bool isDragUnderway() const override { return world_->isActivelyDragging(); }
-    // Furniture drags start with the props behaviours; nothing starts one yet.
     bool isFurnitureDragActive() const override {
         return world_->furnitureDragStartNormalizedX().has_value() || world_->propDragStart().has_value();
     }

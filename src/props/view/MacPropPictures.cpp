@@ -3,13 +3,17 @@
 #include <QImageReader>
 #include <QString>
 
+#include <system_error>
+
 #include "clips/view/ArtImageLibrary.hpp"
 #include "platform/ResourceFolder.hpp"
 
 namespace nappaw {
 
 std::optional<QImage> readMacPropPicture(const std::filesystem::path& path) {
-    if (path.empty()) return std::nullopt;
+    // Only a regular file: a FIFO or a device would hold the reader (and the thread) for good.
+    std::error_code error;
+    if (path.empty() || !std::filesystem::is_regular_file(path, error)) return std::nullopt;
     QImageReader reader(QString::fromStdString(path.string()));
     const QSize size = reader.size();
     // The size is read from the header before anything is decoded.
