@@ -22,6 +22,7 @@ public:
     X11PanelWindowSystem(RunLoop& mainLoop, const std::string& displayName = {})
         : window_(displayName), compositor_(mainLoop, displayName) {}
 
+    bool bypassesWindowManager() const override { return window_.panelBypassesWindowManager(); }
     void applyPanelHints(std::uintptr_t window) override {
         window_.applyPanelHints(id(window));
         // Asked again once the window is mapped, when the window manager has framed it.

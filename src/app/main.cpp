@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "app/AppPlatform.hpp"
 #include "app/MacAppDelegate.hpp"
 #include "app/NappawMacApp.hpp"
 #include "base/Log.hpp"
@@ -31,13 +32,6 @@ void onSignal(int) {
     // Only async-signal-safe work here: wake the event loop through the pipe.
     const char byte = 1;
     [[maybe_unused]] auto n = ::write(signalPipe[1], &byte, 1);
-}
-
-bool hasDisplay() {
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    return (display && *display) || (wayland && *wayland) || (platform && *platform);
 }
 
 // The links this start was given: every argument that is not an option, in order.
@@ -58,10 +52,14 @@ std::vector<std::string> toStrings(const QStringList& list) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!hasDisplay()) {
-        std::fprintf(stderr, "lumaro: no display to show the pet on (DISPLAY is not set). "
-                             "Start it from a desktop session.\n");
-        return 2;
+    // X11 for every window of the app, so the panel and the den share one stacking; in a
+    // Wayland session that is Xwayland's.
+    const nappaw::AppPlatform platform =
+        nappaw::chooseAppPlatform(nappaw::currentAppPlatformEnvironment(), nappaw::xServerAnswers);
+    switch (platform.start) {
+        case nappaw::AppPlatform::Start::impossible: return nappaw::reportNoX11(argc, argv, platform);
+        case nappaw::AppPlatform::Start::onX11: qputenv("QT_QPA_PLATFORM", "xcb"); break;
+        case nappaw::AppPlatform::Start::asTheUserChose: break;
     }
 
     // Every thread that allocates would get a malloc arena of its own, each keeping the pages
@@ -74,6 +72,8 @@ int main(int argc, char** argv) {
     // context, so the main thread's event loop is Qt's own, not GLib's.
     qputenv("QT_NO_GLIB", "1");
     QApplication app(argc, argv);
+    // Programs the app starts (a browser for a link, the app itself again) choose their own.
+    if (platform.start == nappaw::AppPlatform::Start::onX11) qunsetenv("QT_QPA_PLATFORM");
     QApplication::setApplicationName("Lumaro");
     QApplication::setQuitOnLastWindowClosed(false);
     // Qt splits large fills and image conversions over its global pool. The cat's frames are

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
+#include <xcb/randr.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
@@ -20,6 +22,8 @@ constexpr std::uint32_t kInputHint = 1;
 // Longest WM_PROTOCOLS list worth reading; ICCCM and EWMH define a handful.
 constexpr std::uint32_t kMaxProtocolsBytes = 64 * 4;
 constexpr std::uint32_t kMaxStateBytes = 64 * 4;
+// Outputs looked at for Xwayland's names; a machine has a handful.
+constexpr int kMaxOutputsRead = 16;
 
 bool ok(xcb_connection_t* c, xcb_void_cookie_t cookie) {
     xcb_generic_error_t* error = xcb_request_check(c, cookie);
@@ -38,6 +42,32 @@ void copyShapeToFrame(xcb_connection_t* c, std::uint32_t window, const std::opti
     if (!frame) return;
     xcb_shape_combine(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_BOUNDING, frame->window,
                       static_cast<std::int16_t>(frame->offsetX), static_cast<std::int16_t>(frame->offsetY), window);
+}
+
+// Xwayland names its RandR outputs XWAYLAND0, XWAYLAND1, ... (it has no extension of its own
+// to ask before version 23.1).
+bool serverIsXwayland(xcb_connection_t* c, xcb_window_t root) {
+    const auto* ext = xcb_get_extension_data(c, &xcb_randr_id);
+    if (!ext || !ext->present) return false;
+    std::free(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 3), nullptr));
+    auto* resources = xcb_randr_get_screen_resources_current_reply(
+        c, xcb_randr_get_screen_resources_current(c, root), nullptr);
+    if (!resources) return false;
+    const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(resources);
+    const int count = std::min(xcb_randr_get_screen_resources_current_outputs_length(resources), kMaxOutputsRead);
+    bool xwayland = false;
+    for (int i = 0; i < count && !xwayland; ++i) {
+        auto* info = xcb_randr_get_output_info_reply(
+            c, xcb_randr_get_output_info(c, outputs[i], resources->config_timestamp), nullptr);
+        if (!info) continue;
+        constexpr std::string_view kPrefix = "XWAYLAND";
+        const std::string_view name(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info)),
+                                    static_cast<std::size_t>(xcb_randr_get_output_info_name_length(info)));
+        xwayland = name.starts_with(kPrefix);
+        std::free(info);
+    }
+    std::free(resources);
+    return xwayland;
 }
 
 std::vector<xcb_rectangle_t> toX(std::span<const Rect> rects) {
@@ -63,6 +93,7 @@ std::vector<xcb_rectangle_t> toX(std::span<const Rect> rects) {
 
 X11PanelWindow::X11PanelWindow(const std::string& displayName) : connection_(displayName) {
     if (!connection_.ok()) return;
+    onXwayland_ = serverIsXwayland(connection_.get(), connection_.root());
     const auto* ext = xcb_get_extension_data(connection_.get(), &xcb_shape_id);
     if (!ext || !ext->present) return;
     xcb_generic_error_t* error = nullptr;
@@ -257,7 +288,9 @@ bool X11PanelWindow::applyPanelHints(std::uint32_t window) {
                                                       XCB_ATOM_CARDINAL, 32, 1, &kAllDesktops));
         return accepted;
     }
-    // Once mapped, the window manager owns those properties: ask it by message.
+    // Once mapped, the window manager owns those properties: ask it by message. On Xwayland
+    // the panel is override-redirect (see panelBypassesWindowManager) and no manager listens.
+    if (onXwayland_) return accepted;
     auto send = [&](std::uint32_t type, std::uint32_t d0, std::uint32_t d1, std::uint32_t d2, std::uint32_t d3) {
         xcb_client_message_event_t message{};
         message.response_type = XCB_CLIENT_MESSAGE;

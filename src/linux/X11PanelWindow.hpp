@@ -37,6 +37,15 @@ public:
 
     // False without a display or the Shape extension.
     bool available() const { return available_; }
+    // The X server is Xwayland (a Wayland compositor's): its outputs say so.
+    bool onXwayland() const { return onXwayland_; }
+    // Whether the panel's windows are to be override-redirect. A Wayland compositor's window
+    // manager for Xwayland may take no notice of the dock type: weston frames such a window
+    // with a shadow, places it below its own panel and lets the frame take clicks. There
+    // override-redirect keeps every window manager away, and the compositor shows the window
+    // where it is, above its ordinary windows. Elsewhere the dock type does all that and
+    // keeps the panel in the window manager's stacking.
+    bool panelBypassesWindowManager() const { return onXwayland_; }
 
     // Rectangles in the window's own pixels. Empty: every click passes through. Each
     // answers false when the server refused (for example, the window is gone).
@@ -84,6 +93,7 @@ private:
 
     x11::Connection connection_;
     bool available_ = false;
+    bool onXwayland_ = false;
 };
 
 }  // namespace nappaw

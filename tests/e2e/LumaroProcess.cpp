@@ -96,7 +96,8 @@ std::vector<std::string> LumaroProcess::environment() const {
             continue;
         env.push_back(entry);
     }
-    env.push_back("DISPLAY=" + display_);
+    // None at all for a start without a display.
+    if (!display_.empty()) env.push_back("DISPLAY=" + display_);
     env.push_back("HOME=" + home_.string());
     env.push_back("XDG_CONFIG_HOME=" + (home_ / "config").string());
     env.push_back("XDG_DATA_HOME=" + (home_ / "data").string());

@@ -40,7 +40,8 @@ public:
     enum class FestivalCalendar { off, on };
 
     // A fresh home under the temporary folder with the wand tutorial marked seen; a quiet
-    // desktop: the welcome done and no festival decor from the date.
+    // desktop: the welcome done and no festival decor from the date. An empty display: the
+    // app gets no DISPLAY.
     explicit LumaroProcess(std::string display, Tray tray = Tray::host);
     ~LumaroProcess();
     LumaroProcess(const LumaroProcess&) = delete;

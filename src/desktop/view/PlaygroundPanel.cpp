@@ -74,11 +74,17 @@ private:
     Repainted repainted_;
 };
 
+Qt::WindowFlags panelWindowFlags(const PlaygroundPanelWindowSystem& system) {
+    Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                            Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint;
+    if (system.bypassesWindowManager()) flags |= Qt::BypassWindowManagerHint;
+    return flags;
+}
+
 }  // namespace
 
 PlaygroundPanel::PlaygroundPanel(PlaygroundPanelWindowSystem& system, PlaygroundHitProviders providers, Rect frame)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
+    : QWidget(nullptr, panelWindowFlags(system)),
       system_(system),
       providers_(std::move(providers)) {
     setAttribute(Qt::WA_TranslucentBackground);

@@ -16,6 +16,9 @@ class PlaygroundPanelWindowSystem {
 public:
     virtual ~PlaygroundPanelWindowSystem() = default;
 
+    // Whether the panel's window is made override-redirect, out of every window manager's
+    // reach (where the window manager would frame and place even a window with the hints).
+    virtual bool bypassesWindowManager() const { return false; }
     // Before mapping and again after: the window manager reads some hints only then.
     virtual void applyPanelHints(std::uintptr_t window) = 0;
     // Window pixels; empty: every click passes through.
