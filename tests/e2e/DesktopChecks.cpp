@@ -111,4 +111,19 @@ bool takesClickAt(testing::PrivateDesktop& desktop, xcb_window_t window, QPoint 
     return takesClickAt(desktop.connection(), desktop.root(), window, root);
 }
 
+bool keyboardGrabbedByAnother(xcb_connection_t* c, xcb_window_t root) {
+    // A grab on a window that is not mapped never takes the keyboard: the server answers
+    // "already grabbed" while another client holds it, else "not viewable".
+    const xcb_window_t probe = xcb_generate_id(c);
+    xcb_create_window(c, 0, probe, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    auto* reply = xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 0, probe, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    const bool grabbed = reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+    if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS) xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    std::free(reply);
+    xcb_destroy_window(c, probe);
+    xcb_flush(c);
+    return grabbed;
+}
+
 }  // namespace nappaw::e2e

@@ -34,4 +34,7 @@ bool takesClickAt(xcb_connection_t* connection, xcb_window_t root, xcb_window_t 
 // has this root.
 xcb_window_t windowOfProcess(xcb_connection_t* c, xcb_window_t root, std::int64_t pid);
 
+// Whether another client holds the keyboard grab (a popup's), asked without taking it.
+bool keyboardGrabbedByAnother(xcb_connection_t* c, xcb_window_t root);
+
 }  // namespace nappaw::e2e

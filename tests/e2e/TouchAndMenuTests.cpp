@@ -286,7 +286,10 @@ TEST_F(LumaroTouch, ARightClickOpensTheMenuWhoseHideEntryHidesTheCat) {
     click(home.center(), 3);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(until([&] { return logged(kTouchPetMenu); }, kActSeconds)) << lumaro->log();
-    ASSERT_TRUE(until([&] { return popupShown(); }, kActSeconds)) << "no menu on screen; " << saved();
+    // The keys reach the menu once it holds the keyboard, a moment after it shows.
+    ASSERT_TRUE(until([&] { return popupShown() && keyboardGrabbedByAnother(desktop->connection(), desktop->root()); },
+                      kActSeconds))
+        << "no menu on screen holding the keyboard; " << saved();
     // The fifth entry, past two dividers: "在桌面隐藏".
     const std::uint8_t down = desktop->keycodeFor(XK_Down);
     const std::uint8_t enter = desktop->keycodeFor(XK_Return);
@@ -389,7 +392,10 @@ TEST_F(LumaroTouch, TheFirstClickAfterThePointerReachesTheCatIsTheCats) {
             << "the click went nowhere\n" << lumaro->log();
         EXPECT_EQ(window.clicks().size(), clicksBefore) << "the click on the cat reached the window below";
         if (menus() == before) continue;
-        ASSERT_TRUE(until([&] { return popupShown(); }, kActSeconds)) << "no menu on screen; " << saved();
+        // Escape reaches the menu once it holds the keyboard, a moment after it shows.
+        ASSERT_TRUE(until([&] { return popupShown() && keyboardGrabbedByAnother(desktop->connection(), desktop->root()); },
+                          kActSeconds))
+            << "no menu on screen holding the keyboard; " << saved();
         desktop->key(escape, true);
         desktop->key(escape, false);
         ASSERT_TRUE(until([&] { return !popupShown(); }, kActSeconds)) << "the menu stayed; " << saved();

@@ -170,21 +170,6 @@ bool coveredAt(xcb_connection_t* c, xcb_window_t root, pid_t pid, xcb_window_t t
     return false;
 }
 
-bool keyboardGrabbedByAnother(xcb_connection_t* c, xcb_window_t root) {
-    // A grab on a window that is not mapped never takes the keyboard: the server answers
-    // "already grabbed" while another client holds it, else "not viewable".
-    const xcb_window_t probe = xcb_generate_id(c);
-    xcb_create_window(c, 0, probe, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-    auto* reply = xcb_grab_keyboard_reply(
-        c, xcb_grab_keyboard(c, 0, probe, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
-    const bool grabbed = reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
-    if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS) xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-    std::free(reply);
-    xcb_destroy_window(c, probe);
-    xcb_flush(c);
-    return grabbed;
-}
-
 void sendToWindowManager(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, const char* type,
                          std::uint32_t d0, std::uint32_t d1, std::uint32_t d2, std::uint32_t d3) {
     xcb_client_message_event_t event{};
@@ -550,7 +535,6 @@ NameTest named(const std::string& name) {
 NameTest startingWith(const std::string& prefix) {
     return [prefix](const std::string& n) { return n.rfind(prefix, 0) == 0; };
 }
-
 
 // MARK: - The fixture
 

@@ -27,6 +27,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "e2e/DesktopChecks.hpp"
 #include "e2e/LumaroProcess.hpp"
 #include "e2e/RootShot.hpp"
 #include "support/AccessibleDesktop.hpp"
@@ -74,8 +75,6 @@ bool stackedAbove(xcb_connection_t* c, xcb_window_t root, xcb_window_t upper, xc
 // `at` (the input shape decides: the pet's stage takes clicks only where the pet and its
 // furniture are).
 bool coveredAt(xcb_connection_t* c, xcb_window_t root, pid_t pid, xcb_window_t target, QPoint at);
-// Whether another client holds the keyboard grab (a popup's), asked without taking it.
-bool keyboardGrabbedByAnother(xcb_connection_t* c, xcb_window_t root);
 // Asks the window manager for what a pager would: _NET_WM_STATE or _NET_CLOSE_WINDOW.
 void sendToWindowManager(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, const char* type,
                          std::uint32_t d0, std::uint32_t d1, std::uint32_t d2, std::uint32_t d3);
