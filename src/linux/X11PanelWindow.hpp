@@ -37,9 +37,8 @@ public:
 
     // False without a display or the Shape extension.
     bool available() const { return available_; }
-    // The X server is Xwayland (a Wayland compositor's): its outputs say so.
-    bool onXwayland() const { return onXwayland_; }
-    // Whether the panel's windows are to be override-redirect. A Wayland compositor's window
+    // Whether the panel's windows are to be override-redirect: the X server is Xwayland (a
+    // Wayland compositor's; its outputs say so). A Wayland compositor's window
     // manager for Xwayland may take no notice of the dock type: weston frames such a window
     // with a shadow, places it below its own panel and lets the frame take clicks. There
     // override-redirect keeps every window manager away, and the compositor shows the window

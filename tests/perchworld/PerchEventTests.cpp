@@ -6,6 +6,7 @@
 
 #include "PerchWorldFixture.hpp"
 #include "platform/PointerState.hpp"
+#include "stage/Diz77ClipStage.hpp"
 
 namespace nappaw::test {
 namespace {
