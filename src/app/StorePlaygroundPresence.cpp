@@ -120,6 +120,14 @@ void StorePlaygroundPresence::requestComputerFollow(double continuousActiveSecon
                                         });
 }
 
+void StorePlaygroundPresence::evaluateTravelAtStart() {
+    // No signal and no target: the rules' own check of an overdue travel, at the current time.
+    store_.coordinator().checkTravelTimeout(std::nullopt, std::nullopt,
+                                            [&store = store_](const std::optional<PresenceNotice>&) {
+                                                store.mirrorCoordinator();
+                                            });
+}
+
 void StorePlaygroundPresence::bringPetHome() { store_.completeArrival(); }
 
 void StorePlaygroundPresence::confirmArrivalHere() { store_.confirmArrivalNow(); }

@@ -50,6 +50,7 @@ public:
     bool isPetTravelingOrLeaving() const override;
     void recordLocalActivity(std::int64_t score, PresenceDate at) override;
     // A follow travel here, asked as this computer's continuous use.
+    void evaluateTravelAtStart() override;
     void requestComputerFollow(double continuousActiveSeconds, bool fullscreenOrSharing,
                                std::function<void(std::optional<TravelStartResult>)> done) override;
     void bringPetHome() override;

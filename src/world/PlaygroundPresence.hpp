@@ -48,6 +48,9 @@ public:
     // Asks for a follow travel to this computer; `done` gets the decision, or none.
     virtual void requestComputerFollow(double continuousActiveSeconds, bool fullscreenOrSharing,
                                        std::function<void(std::optional<TravelStartResult>)> done);
+    // The travel decision the world's start runs once: a travel that is overdue by now (the
+    // app was closed while the pet was on its way) is settled. By default nothing.
+    virtual void evaluateTravelAtStart() {}
     // An arrival reached the tree: the store records it (a summon while the pet is incoming,
     // else a call here when it is elsewhere). By default nothing.
     virtual void bringPetHome() {}

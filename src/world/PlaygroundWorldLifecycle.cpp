@@ -109,6 +109,8 @@ void PlaygroundWorld::start() {
     wandWindowPoint_.set(canvasPoint(wandInput_->mouseScreenLocation));
     updatePetGaze(wandInput_->mouseScreenLocation);
     refreshExecutionPowerState();
+    // Its own task, after the start: the answer is not waited for.
+    services_.runLoop.post(weakly([](PlaygroundWorld& self) { self.presence_->evaluateTravelAtStart(); }));
     ambientTimer_.cancel();
     ambientTimer_ = services_.runLoop.scheduleRepeating(
         kAmbientIntervalSeconds, weakly([](PlaygroundWorld& self) { self.ambientTick(); }), kAmbientToleranceSeconds);

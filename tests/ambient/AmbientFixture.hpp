@@ -30,6 +30,7 @@ public:
     std::int64_t stateVersion() const override { return version; }
     std::int64_t localActiveScore() const override { return activeScore; }
     void recordLocalActivity(std::int64_t score, PresenceDate at) override { reports.emplace_back(score, at); }
+    void evaluateTravelAtStart() override { ++startEvaluations; }
 
     void setLocation(MacPetLocation location) { location_.set(location); }
 
@@ -40,6 +41,7 @@ public:
     std::int64_t version = 0;
     std::int64_t activeScore = 0;
     std::vector<std::pair<std::int64_t, PresenceDate>> reports;
+    int startEvaluations = 0;
 
 private:
     Published<MacPetLocation> location_{MacPetLocation::mac};

@@ -146,6 +146,17 @@ TEST_F(FollowBookkeeping, TheStartPublishesTheHoldAfterTheLastDeparture) {
     w().stop();
 }
 
+// The start asks the presence for its travel decision once, in a task of its own.
+TEST_F(FollowBookkeeping, TheStartAsksOnceForTheTravelDecisionAfterItReturns) {
+    w().start();
+    EXPECT_EQ(follow.startEvaluations, 0);
+    loop.runPending();
+    EXPECT_EQ(follow.startEvaluations, 1);
+    loop.advance(3);
+    EXPECT_EQ(follow.startEvaluations, 1);
+    w().stop();
+}
+
 TEST_F(FollowBookkeeping, AGoneTickArmsTheGateAndIdleBehavioursStillRun) {
     w().setPetPos(w().homeSpotPoint());
     w().ambientTick();

@@ -123,6 +123,39 @@ TEST_F(StorePresenceTest, AMoveElsewhereReachesTheWorldsFields) {
     EXPECT_FALSE(presence().isPetTravelingOrLeaving());
 }
 
+// The app was closed while the pet was on its way here from the phone; an hour later the
+// world's start settles the travel, and the world's fields follow.
+TEST_F(StorePresenceTest, TheStartSettlesATravelThatIsOverdue) {
+    PetPresenceCoordinator& coordinator = store().coordinator();
+    const PresenceDate hourAgo = PresenceDate::fromMillis(loop.epochMillis() - 3'600'000);
+    PetState state = PetPresenceCoordinator::initialState();
+    state.location = PetLocation::traveling;
+    state.holderDeviceId.reset();
+    state.travel = PetTravel{.from = PetDeviceKind::iphone,
+                             .fromDeviceId = "phone-1",
+                             .to = PetDeviceKind::mac,
+                             .toDeviceId = coordinator.presence().value().localDevice.deviceId,
+                             .startedAt = hourAgo,
+                             .reason = PetTravelReason::call,
+                             .departBy = std::nullopt};
+    state.version = 5;
+    state.updatedAt = hourAgo;
+    RegisteredDevice phone;
+    phone.deviceId = "phone-1";
+    phone.kind = PetDeviceKind::iphone;
+    phone.name = "Phone";
+    phone.lastActiveAt = hourAgo;
+    coordinator.applyPeerMessage(true, "phone-1", state, std::vector<RegisteredDevice>{phone}, {}, hourAgo);
+    loop.runPending();
+    ASSERT_TRUE(coordinator.presence().value().state.travel.has_value());
+
+    presence().evaluateTravelAtStart();
+    loop.runPending();
+    EXPECT_FALSE(coordinator.presence().value().state.travel.has_value());
+    EXPECT_NE(coordinator.presence().value().state.location, PetLocation::traveling);
+    EXPECT_EQ(presence().sharedPresence.value(), coordinator.presence().value());
+}
+
 TEST_F(StorePresenceTest, SnacksAddUpInTheStoreAndArePublished) {
     const int before = presence().snacksCount();
     presence().addSnack();
