@@ -58,8 +58,8 @@ MacDirectUpdater::MacDirectUpdater(Services services) : services_(std::move(serv
         if (auto stored = services_.standard->string(kDismissedVersionKey); stored && !stored->empty())
             dismissedVersion_.set(std::move(*stored));
     }
-    if (!services_.releasePublicKey.empty() && services_.releasePublicKey.find('=') == std::string::npos) {
-        if (const auto raw = Base64::decodeUrl(services_.releasePublicKey); raw && raw->size() == 32) {
+    if (!services_.releasePublicKey.empty()) {
+        if (const auto raw = Base64::decodeUrlUnpadded(services_.releasePublicKey); raw && raw->size() == 32) {
             std::array<std::uint8_t, 32> key{};
             std::copy(raw->begin(), raw->end(), key.begin());
             publicKey_ = key;

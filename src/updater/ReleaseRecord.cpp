@@ -104,8 +104,7 @@ std::string releaseSignedText(const ReleaseAnswer& a) {
 bool releaseSignatureValid(const ReleaseAnswer& answer, const std::array<std::uint8_t, 32>& publicKey) {
     if (!answer.signature || answer.signature->empty()) return false;
     // Unpadded base64url only: the signature is one canonical text.
-    if (answer.signature->find('=') != std::string::npos) return false;
-    const auto signature = Base64::decodeUrl(*answer.signature);
+    const auto signature = Base64::decodeUrlUnpadded(*answer.signature);
     if (!signature || signature->size() != Ed25519::signatureLength) return false;
     const auto key = Ed25519::PublicKey::fromRaw(ByteView(publicKey.data(), publicKey.size()));
     if (!key) return false;

@@ -200,5 +200,30 @@ TEST(ReleaseSignature, CoversTheFieldsThatSayWhatToFetch) {
     EXPECT_TRUE(releaseSignatureValid(summaryChanged, keyOf(signer)));
 }
 
+// The signature has one text: a genuine one rewritten in the standard alphabet ("+" for
+// "-", "/" for "_") decodes to the same bytes but is refused.
+TEST(ReleaseSignature, OnlyTheUnpaddedUrlAlphabetIsRead) {
+    // The first of a few fixed keys whose signature uses a character the alphabets differ in.
+    std::optional<ReleaseSigner> signer;
+    ReleaseAnswer good;
+    for (std::uint8_t seed = 1; seed <= 32 && !signer; ++seed) {
+        ReleaseSigner candidate(seed);
+        ReleaseAnswer a = testing::signedBy(candidate, testing::offeredAnswer());
+        if (a.signature->find_first_of("-_") == std::string::npos) continue;
+        signer.emplace(seed);
+        good = a;
+    }
+    ASSERT_TRUE(signer.has_value());
+    const auto raw = *Base64::decodeUrl(signer->publicKeyText());
+    std::array<std::uint8_t, 32> key{};
+    std::copy(raw.begin(), raw.end(), key.begin());
+    ASSERT_TRUE(releaseSignatureValid(good, key));
+
+    ReleaseAnswer standard = good;
+    for (char& c : *standard.signature) c = c == '-' ? '+' : c == '_' ? '/' : c;
+    ASSERT_EQ(Base64::decode(*standard.signature + "=="), Base64::decodeUrl(*good.signature));
+    EXPECT_FALSE(releaseSignatureValid(standard, key));
+}
+
 }  // namespace
 }  // namespace nappaw

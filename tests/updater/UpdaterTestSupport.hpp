@@ -35,6 +35,8 @@ inline std::string hexDigest(std::string_view content) {
 class ReleaseSigner {
 public:
     ReleaseSigner() : key_(*Ed25519::PrivateKey::generate()) {}
+    // A fixed key: its seed is 32 times this byte.
+    explicit ReleaseSigner(std::uint8_t seedByte) : key_(*Ed25519::PrivateKey::fromRaw(Bytes(32, seedByte))) {}
     std::string publicKeyText() const { return Base64::encodeUrl(key_.rawPublicKey()); }
     std::string sign(const ReleaseAnswer& answer) const {
         const std::string text = releaseSignedText(answer);
