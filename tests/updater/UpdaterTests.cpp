@@ -250,7 +250,9 @@ INSTANTIATE_TEST_SUITE_P(
                   }),
                   kError("检查更新失败，请稍后再试。")},
         CheckCase{"user, made forced", Start::idle, true, 200,
-                  kJson([](UpdaterTest& t) { return t.changedOffer([](ReleaseAnswer& a) { a.forceUpdate = true; }); }),
+                  kJson([](UpdaterTest& t) {
+                      return t.changedOffer([](ReleaseAnswer& a) { a.forceUpdate = true; });
+                  }),
                   kError("检查更新失败，请稍后再试。")},
         // An answer that offers nothing needs the signature too.
         CheckCase{"user, unsigned nothing newer", Start::available, true, 200,
