@@ -1,6 +1,8 @@
 // A follow-clip frame file through the stretch picture's frame decoder: the empty image,
-// or a picture at most 4096 pixels a side, tightly packed, premultiplied, and pixel for
-// pixel what Qt's own reading and conversion of the same file gives.
+// or a picture at most 4096 pixels a side from a file the picture check accepts, tightly
+// packed, premultiplied, and pixel for pixel what Qt's own reading and conversion of the
+// same file gives. Run with -malloc_limit_mb, so a header that talks Qt into a huge buffer
+// is a finding.
 #include <cstdint>
 #include <cstring>
 
@@ -8,6 +10,7 @@
 #include <QImageReader>
 #include <QString>
 
+#include "base/PictureFileCheck.hpp"
 #include "fuzz/FuzzCheck.hpp"
 #include "platform/fake/ManualRunLoop.hpp"
 #include "stretch/view/QtFollowFrameDecoder.hpp"
@@ -22,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const LayerImage frame = decoder.decode(file);
     if (frame.empty()) return 0;
+    FUZZ_CHECK(checkedPictureFile(file, kMaxFollowFrameSide).has_value());
     const int width = frame.width();
     const int height = frame.height();
     FUZZ_CHECK(width >= 1 && width <= kMaxFollowFrameSide);

@@ -96,4 +96,13 @@ std::expected<Bytes, CryptoError> Base64::decodeUrl(std::string_view text) {
     return decode(standard);
 }
 
+std::expected<Bytes, CryptoError> Base64::decodeUrlUnpadded(std::string_view text) {
+    for (const char c : text) {
+        const bool url = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                         c == '_';
+        if (!url) return std::unexpected(CryptoError::invalidEncoding);
+    }
+    return decodeUrl(text);
+}
+
 }  // namespace nappaw

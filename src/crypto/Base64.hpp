@@ -25,6 +25,10 @@ public:
     // unpadded and padded base64url, and standard base64, all decode alike; a length of
     // 4n+1, stray or excess "=", whitespace or other characters give invalidEncoding.
     static std::expected<Bytes, CryptoError> decodeUrl(std::string_view text);
+    // Unpadded base64url only, for texts with one spelling (signatures, pinned keys): any
+    // character outside "A-Za-z0-9-_" (so "+", "/" and "=" too), a length of 4n+1 or
+    // unused bits set give invalidEncoding.
+    static std::expected<Bytes, CryptoError> decodeUrlUnpadded(std::string_view text);
 };
 
 }  // namespace nappaw

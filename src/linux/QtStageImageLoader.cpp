@@ -6,10 +6,19 @@
 
 #include <cstring>
 
+#include "base/PictureFileCheck.hpp"
+
 namespace nappaw {
 
 LayerImage decodeStageImage(const std::filesystem::path& file) {
-    QImageReader reader(QString::fromStdString(file.string()));
+    // Qt sees only a file whose structure holds, and only through the one reader its format
+    // names: its handlers size buffers by a header's promises before any check of ours.
+    const auto format = checkedPictureFile(file, kMaxStageImageSide);
+    if (!format) return {};
+    QImageReader reader(QString::fromStdString(file.string()),
+                        *format == PictureFileFormat::png ? QByteArrayLiteral("png") : QByteArrayLiteral("jpeg"));
+    reader.setAutoDetectImageFormat(false);
+    reader.setAllocationLimit(kMaxPictureDecodeMegabytes);
     const QSize size = reader.size();
     // Refuse absurd headers before anything is allocated.
     if (size.isValid() && (size.width() > kMaxStageImageSide || size.height() > kMaxStageImageSide))

@@ -58,8 +58,8 @@ MacDirectUpdater::MacDirectUpdater(Services services) : services_(std::move(serv
         if (auto stored = services_.standard->string(kDismissedVersionKey); stored && !stored->empty())
             dismissedVersion_.set(std::move(*stored));
     }
-    if (!services_.releasePublicKey.empty() && services_.releasePublicKey.find('=') == std::string::npos) {
-        if (const auto raw = Base64::decodeUrl(services_.releasePublicKey); raw && raw->size() == 32) {
+    if (!services_.releasePublicKey.empty()) {
+        if (const auto raw = Base64::decodeUrlUnpadded(services_.releasePublicKey); raw && raw->size() == 32) {
             std::array<std::uint8_t, 32> key{};
             std::copy(raw->begin(), raw->end(), key.begin());
             publicKey_ = key;
@@ -164,20 +164,14 @@ void MacDirectUpdater::finishCheck(bool userInitiated, const MacUpdatePhase& sta
         failure = checkFailedText();
     } else if (answer->status < 200 || answer->status > 299) {
         failure = unreachableText();
-    } else if (const auto record = decodeReleaseAnswer(answer->body); !record) {
+    } else if (const auto record = decodeReleaseAnswer(answer->body); !record || !trusted(*record)) {
         failure = checkFailedText();
     } else {
+        lastSignedAtMillis_ = *record->signedAtMillis;
         const std::string version = trimWhitespace(record->latestVersion.value_or(""));
         const bool offers = record->configured && record->updateAvailable && !version.empty() &&
                             compareVersions(currentAppVersion(), version) == -1;
-        if (offers) {
-            // Only what the release service signed is offered: an answer changed on the way
-            // could otherwise send the user to any package.
-            if (publicKey_ && releaseSignatureValid(*record, *publicKey_))
-                newer = releaseInfoFrom(*record);
-            else
-                failure = checkFailedText();
-        }
+        if (offers) newer = releaseInfoFrom(*record);
     }
 
     MacUpdatePhase next = start;
@@ -201,6 +195,18 @@ void MacDirectUpdater::finishCheck(bool userInitiated, const MacUpdatePhase& sta
     // knows nothing of it.
     if (!phase_.value().as<MacUpdatePhase::Downloading>()) setPhase(std::move(next));
     if (!userInitiated) schedulePeriodicCheck(kCheckIntervalSeconds);
+}
+
+// Only what the release service signed for this check counts, offer or not: an answer
+// changed on the way could otherwise send the user to any page or package, and an unsigned,
+// stale or replayed one could take an offer back.
+bool MacDirectUpdater::trusted(const ReleaseAnswer& answer) const {
+    if (!publicKey_ || !services_.loop) return false;
+    const ReleaseQuestion question{.platform = std::string(kPlatform), .currentVersion = currentAppVersion()};
+    if (!releaseSignatureValid(answer, question, *publicKey_)) return false;
+    if (!releaseAnswerFresh(answer, services_.loop->epochMillis())) return false;
+    // One signed before the last answer taken is older news.
+    return !lastSignedAtMillis_ || *answer.signedAtMillis >= *lastSignedAtMillis_;
 }
 
 void MacDirectUpdater::performPrimaryAction() {

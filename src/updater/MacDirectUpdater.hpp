@@ -3,7 +3,8 @@
 // after start() and then 12 hours after each check ends, publishes what it finds as a
 // phase, remembers a postponed version, and on the user's word fetches the offered
 // package, checks its digest, puts it in the download folder and shows it there. An
-// answer counts only when the release service signed it with the key this build pins;
+// answer counts only when the release service signed it, lately and for this platform and
+// version, with the key this build pins;
 // a build without a release service address or key checks nothing (a check the user asks
 // for says so). Main actor only. The app makes one and passes it by reference.
 #include <array>
@@ -122,6 +123,7 @@ private:
     enum class CheckOutcome { newer, nothingNewer, failed };
     void finishCheck(bool userInitiated, const MacUpdatePhase& start,
                      const std::expected<HttpResponse, HttpFailure>& answer);
+    bool trusted(const ReleaseAnswer& answer) const;
     void schedulePeriodicCheck(double delaySeconds);
     void handleProgress(const MacReleaseInfo& release, int percent);
     void handleFinished(const MacReleaseInfo& release,
@@ -134,6 +136,8 @@ private:
 
     Services services_;
     std::optional<std::array<std::uint8_t, 32>> publicKey_;
+    // When the last answer taken was signed; an earlier one is a replay.
+    std::optional<std::int64_t> lastSignedAtMillis_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool started_ = false;
     bool checking_ = false;

@@ -19,7 +19,7 @@
 namespace nappaw {
 namespace {
 
-constexpr std::string_view kSignedTextTag = "lumaro-release-v1";
+constexpr std::string_view kSignedTextTag = "lumaro-release-v2";
 constexpr std::string_view kFallbackAppVersion = "1.0.0";
 // The digest reads this much at a time, so a large package never sits in memory whole.
 constexpr std::size_t kDigestChunkBytes = 1 << 20;
@@ -82,35 +82,69 @@ std::optional<ReleaseAnswer> decodeReleaseAnswer(std::string_view body) {
     a.summary = f.optString("summary");
     a.updateAvailable = f.boolean("updateAvailable");
     a.forceUpdate = f.boolean("forceUpdate");
+    a.signedAtMillis = f.optInteger("signedAt");
     a.signature = f.optString("signature");
     if (!f.ok()) return std::nullopt;
     return a;
 }
 
-std::string releaseSignedText(const ReleaseAnswer& a) {
-    const auto line = [](std::string& text, const std::optional<std::string>& value) {
-        text.push_back('\n');
-        if (value) text.append(*value);
-    };
+std::string releaseSignedText(const ReleaseAnswer& a, const ReleaseQuestion& question) {
     std::string text(kSignedTextTag);
-    line(text, a.platform);
-    line(text, a.latestVersion);
-    line(text, a.downloadUrl);
-    line(text, a.sha256);
-    line(text, a.sizeBytes ? std::optional<std::string>(std::to_string(*a.sizeBytes)) : std::nullopt);
+    text.push_back('\n');
+    const auto item = [&text](std::string_view name, const std::optional<std::string_view>& value) {
+        text.append(name);
+        text.push_back('=');
+        if (value) {
+            text.append(std::to_string(value->size()));
+            text.push_back(':');
+            text.append(*value);
+        } else {
+            text.push_back('-');
+        }
+        text.push_back('\n');
+    };
+    const auto textOf = [](const std::optional<std::string>& value) {
+        return value ? std::optional<std::string_view>(*value) : std::nullopt;
+    };
+    const auto flag = [](bool value) { return std::optional<std::string_view>(value ? "true" : "false"); };
+    const auto number = [](const std::optional<std::int64_t>& value) {
+        return value ? std::optional<std::string>(std::to_string(*value)) : std::nullopt;
+    };
+    item("platform", question.platform);
+    item("current", question.currentVersion);
+    item("signedAt", textOf(number(a.signedAtMillis)));
+    item("configured", flag(a.configured));
+    item("updateAvailable", flag(a.updateAvailable));
+    item("forceUpdate", flag(a.forceUpdate));
+    item("latestVersion", textOf(a.latestVersion));
+    item("build", textOf(number(a.build)));
+    item("downloadUrl", textOf(a.downloadUrl));
+    item("sha256", textOf(a.sha256));
+    item("sizeBytes", textOf(number(a.sizeBytes)));
+    item("releaseNotesUrl", textOf(a.releaseNotesUrl));
+    item("summary", textOf(a.summary));
     return text;
 }
 
-bool releaseSignatureValid(const ReleaseAnswer& answer, const std::array<std::uint8_t, 32>& publicKey) {
+bool releaseSignatureValid(const ReleaseAnswer& answer, const ReleaseQuestion& question,
+                           const std::array<std::uint8_t, 32>& publicKey) {
+    if (answer.platform != question.platform) return false;
     if (!answer.signature || answer.signature->empty()) return false;
     // Unpadded base64url only: the signature is one canonical text.
-    if (answer.signature->find('=') != std::string::npos) return false;
-    const auto signature = Base64::decodeUrl(*answer.signature);
+    const auto signature = Base64::decodeUrlUnpadded(*answer.signature);
     if (!signature || signature->size() != Ed25519::signatureLength) return false;
     const auto key = Ed25519::PublicKey::fromRaw(ByteView(publicKey.data(), publicKey.size()));
     if (!key) return false;
-    const std::string text = releaseSignedText(answer);
+    const std::string text = releaseSignedText(answer, question);
     return key->verify(*signature, bytesOf(text));
+}
+
+bool releaseAnswerFresh(const ReleaseAnswer& answer, std::int64_t nowMillis) {
+    if (!answer.signedAtMillis) return false;
+    // The bounds come from this computer's clock, far from either end of the range; the
+    // answer's time is only compared with them.
+    return *answer.signedAtMillis >= nowMillis - kMaxReleaseAnswerAgeMillis &&
+           *answer.signedAtMillis <= nowMillis + kMaxReleaseAnswerLeadMillis;
 }
 
 MacReleaseInfo releaseInfoFrom(const ReleaseAnswer& a) {

@@ -1,6 +1,7 @@
 #pragma once
 // The release service's answer and the rules that turn it into an offered release: strict
-// decoding, the signature over the fields that say what to fetch, the per-field checks,
+// decoding, the signature over every field and the question asked, its freshness, the
+// per-field checks,
 // the version compare, and the names and digests of the downloaded package.
 #include <array>
 #include <cstdint>
@@ -26,6 +27,8 @@ struct ReleaseAnswer {
     std::optional<std::string> summary;
     bool updateAvailable = false;
     bool forceUpdate = false;
+    // When the service signed the answer, epoch milliseconds ("signedAt").
+    std::optional<std::int64_t> signedAtMillis;
     // Unpadded base64url Ed25519 signature over releaseSignedText().
     std::optional<std::string> signature;
 };
@@ -37,11 +40,33 @@ inline constexpr std::size_t kMaxReleaseAnswerBytes = 64 * 1024;
 // or a body that is not one JSON object gives nothing.
 std::optional<ReleaseAnswer> decodeReleaseAnswer(std::string_view body);
 
-// The text the release service signs: "lumaro-release-v1", platform, latestVersion,
-// downloadUrl, sha256 and sizeBytes as received (empty when absent), joined by "\n".
-std::string releaseSignedText(const ReleaseAnswer& answer);
-// True when the answer carries a signature by this raw 32-byte Ed25519 key over its text.
-bool releaseSignatureValid(const ReleaseAnswer& answer, const std::array<std::uint8_t, 32>& publicKey);
+// What a check asked: an answer is signed for this platform and this running version, so a
+// genuine answer to another build's question does not count here.
+struct ReleaseQuestion {
+    std::string platform;
+    std::string currentVersion;
+};
+
+// The text the release service signs: the line "lumaro-release-v2", then one line per item,
+// in this order: platform and current (the question's), then the answer's signedAt,
+// configured, updateAvailable, forceUpdate, latestVersion, build, downloadUrl, sha256,
+// sizeBytes, releaseNotesUrl, summary. A line is the name, "=", and either "-" for an absent
+// value or the value's byte length in decimal, ":" and its bytes as received (booleans
+// "true"/"false", integers in decimal); every line ends in "\n". The counted lengths keep a
+// value that holds a line break from passing for the next item.
+std::string releaseSignedText(const ReleaseAnswer& answer, const ReleaseQuestion& question);
+// True when the answer names the question's platform and carries a signature by this raw
+// 32-byte Ed25519 key over its text, in unpadded base64url.
+bool releaseSignatureValid(const ReleaseAnswer& answer, const ReleaseQuestion& question,
+                           const std::array<std::uint8_t, 32>& publicKey);
+
+// The service signs each answer as it sends it; an answer signed longer ago than this is a
+// replay. Two days leave room for a cache on the way and a clock that is a day off.
+inline constexpr std::int64_t kMaxReleaseAnswerAgeMillis = std::int64_t{48} * 60 * 60 * 1000;
+// Nor does one count that was signed further ahead of this computer's clock than this.
+inline constexpr std::int64_t kMaxReleaseAnswerLeadMillis = std::int64_t{24} * 60 * 60 * 1000;
+// True when the answer says when it was signed and that lies within those limits of now.
+bool releaseAnswerFresh(const ReleaseAnswer& answer, std::int64_t nowMillis);
 
 // The release record of an answer whose version was accepted: https-only addresses, the
 // normalised digest, a positive size, a trimmed non-empty summary.

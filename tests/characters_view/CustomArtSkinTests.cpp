@@ -9,6 +9,7 @@
 #include "characters/packs/CustomAvatarStore.hpp"
 #include "clips_view/RenderProbe.hpp"
 #include "platform/fake/ManualRunLoop.hpp"
+#include "support/HostilePictures.hpp"
 
 namespace nappaw {
 namespace {
@@ -167,6 +168,20 @@ TEST(QtStillImageDecoder, RefusesOversizedAndBrokenFiles) {
     EXPECT_FALSE(decoder.decode(dir.dir() / "wide.png"));
     EXPECT_FALSE(decoder.decode(dir.dir() / "broken.png"));
     EXPECT_FALSE(decoder.decode(dir.dir() / "missing.png"));
+}
+
+// A pack picture whose chunk lengths promise gigabytes is refused before Qt reads it, also
+// inside an icon file, so Qt's PNG handler never sizes a buffer by it.
+TEST(QtStillImageDecoder, PicturesWhoseChunksOverrunTheFileNeverReachQt) {
+    testing::FixtureArt dir;
+    testing::writeBytes(dir.dir() / "sit.png", testing::oversizedChunkPng());
+    testing::writeBytes(dir.dir() / "master.ico", testing::iconAround(testing::oversizedChunkPng()));
+    testing::writeBytes(dir.dir() / "loaf.png", testing::iconAround(testing::oversizedChunkPng()));
+    QtStillImageDecoder decoder;
+    const testing::ImageReaderMessages qt;
+    for (const char* name : {"sit.png", "master.ico", "loaf.png"})
+        EXPECT_FALSE(decoder.decode(dir.dir() / name)) << name;
+    EXPECT_TRUE(qt.messages().isEmpty()) << qt.messages().join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

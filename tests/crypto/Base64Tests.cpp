@@ -97,6 +97,18 @@ TEST(CryptoBase64Test, UrlRoundTripsEveryLengthAndTheAlphabetEdges) {
     EXPECT_EQ(Base64::decodeUrl("+/+/"), edges);
 }
 
+// The reader for texts that must have one spelling (signatures, pinned keys).
+TEST(CryptoBase64Test, UnpaddedUrlReaderTakesOnlyItsOwnAlphabet) {
+    for (const auto& c : rfc4648Cases) EXPECT_EQ(Base64::decodeUrlUnpadded(c.url), toBytes(c.bytes)) << c.url;
+    EXPECT_EQ(Base64::decodeUrlUnpadded("-_-_"), (Bytes{0xfb, 0xff, 0xbf}));
+    const std::string_view refused[] = {"+/+/", "-_+/", "Zg==", "Zg=", "Zm8=", "Z", "Zh", "Zm9v\n", " Zm9v", "Zm9*"};
+    for (std::string_view text : refused) {
+        const auto decoded = Base64::decodeUrlUnpadded(text);
+        ASSERT_FALSE(decoded.has_value()) << '"' << text << '"';
+        EXPECT_EQ(decoded.error(), CryptoError::invalidEncoding);
+    }
+}
+
 TEST(CryptoBase64Test, ThirtyTwoByteKeyIsFortyThreeCharacters) {
     const Bytes key(32, 0xa5);
     const std::string text = Base64::encodeUrl(key);

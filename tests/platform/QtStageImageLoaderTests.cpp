@@ -7,6 +7,7 @@
 
 #include "linux/QtStageImageLoader.hpp"
 #include "platform/fake/ManualRunLoop.hpp"
+#include "support/HostilePictures.hpp"
 
 using namespace nappaw;
 namespace fs = std::filesystem;
@@ -53,5 +54,21 @@ TEST(QtStageImageLoader, MissingBrokenAndOversizedFilesGiveTheEmptyImage) {
     ASSERT_TRUE(huge.save(QString::fromStdString((folder / "huge.png").string())));
     for (const char* name : {"missing.png", "broken.png", "huge.png"})
         EXPECT_TRUE(decodeStageImage(folder / name).empty()) << name;
+    fs::remove_all(folder);
+}
+
+// A pack or a download may hold a PNG whose chunk lengths promise gigabytes: it is refused
+// before Qt reads it, also inside an icon file, so Qt's PNG handler never sizes a buffer by
+// it. Only PNG and JPEG files are read at all.
+TEST(QtStageImageLoader, PicturesWhoseChunksOverrunTheFileNeverReachQt) {
+    const fs::path folder = tempFolder();
+    nappaw::testing::writeBytes(folder / "chunk.png", nappaw::testing::oversizedChunkPng());
+    nappaw::testing::writeBytes(folder / "chunk", nappaw::testing::oversizedChunkPng());
+    nappaw::testing::writeBytes(folder / "chunk.ico",
+                                nappaw::testing::iconAround(nappaw::testing::oversizedChunkPng()));
+    const nappaw::testing::ImageReaderMessages qt;
+    for (const char* name : {"chunk.png", "chunk", "chunk.ico"})
+        EXPECT_TRUE(decodeStageImage(folder / name).empty()) << name;
+    EXPECT_TRUE(qt.messages().isEmpty()) << qt.messages().join(QLatin1Char('\n')).toStdString();
     fs::remove_all(folder);
 }

@@ -11,6 +11,7 @@
 #include "stretch/FollowClipMeta.hpp"
 #include "stretch/MacFollowFrames.hpp"
 #include "stretch/view/QtFollowFrameDecoder.hpp"
+#include "support/HostilePictures.hpp"
 
 namespace nappaw {
 namespace {
@@ -105,6 +106,19 @@ TEST_F(QtFollowFrameDecoderTest, OversizedHeaderIsRefusedBeforeDecoding) {
     std::ofstream(dir / "huge.png", std::ios::binary).write(reinterpret_cast<const char*>(header), sizeof header);
     QtFollowFrameDecoder decoder(loop);
     EXPECT_TRUE(decoder.decode(dir / "huge.png").empty());
+}
+
+// A frame whose chunk lengths promise gigabytes is refused before Qt reads it, also inside
+// an icon file, so Qt's PNG handler never sizes a buffer by it.
+TEST_F(QtFollowFrameDecoderTest, FramesWhoseChunksOverrunTheFileNeverReachQt) {
+    testing::writeBytes(dir / "chunk.png", testing::oversizedChunkPng());
+    testing::writeBytes(dir / "chunk.ico", testing::iconAround(testing::oversizedChunkPng()));
+    testing::writeBytes(dir / "icon.png", testing::iconAround(testing::oversizedChunkPng()));
+    QtFollowFrameDecoder decoder(loop, 1);
+    const testing::ImageReaderMessages qt;
+    for (const char* name : {"chunk.png", "chunk.ico", "icon.png"})
+        EXPECT_TRUE(decoder.decode(dir / name).empty()) << name;
+    EXPECT_TRUE(qt.messages().isEmpty()) << qt.messages().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(QtFollowFrameDecoderTest, QueuedLoadsReportOnTheMainLoopAndCancelledOnesNever) {

@@ -2,6 +2,8 @@
 // package's names and progress, and the signature over the answer.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "UpdaterTestSupport.hpp"
 
 namespace nappaw {
@@ -20,7 +22,7 @@ TEST(ReleaseRecord, RequiredKeysAloneDecodeWithEveryOptionalAbsent) {
     ASSERT_TRUE(a.has_value());
     EXPECT_TRUE(a->configured);
     EXPECT_FALSE(a->latestVersion || a->build || a->downloadUrl || a->sha256 || a->sizeBytes ||
-                 a->releaseNotesUrl || a->summary || a->signature);
+                 a->releaseNotesUrl || a->summary || a->signedAtMillis || a->signature);
 }
 
 struct DecodeCase {
@@ -46,6 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"size as a string", withRequired(R"("sizeBytes":"12")"), false},
         DecodeCase{"build as a string", withRequired(R"("build":"7")"), false},
         DecodeCase{"signature as a number", withRequired(R"("signature":7)"), false},
+        DecodeCase{"signing time as a string", withRequired(R"("signedAt":"1765000000000")"), false},
+        DecodeCase{"signing time as a fraction", withRequired(R"("signedAt":1.5)"), false},
         DecodeCase{"optional nulls", withRequired(R"("latestVersion":null,"sha256":null,"summary":null)"), true},
         DecodeCase{"unknown keys", withRequired(R"("channel":{"x":[1,2]},"extra":true)"), true},
         DecodeCase{"an array", "[1,2]", false}, DecodeCase{"not JSON", "<html>", false},
@@ -163,29 +167,51 @@ TEST(ReleaseRecord, AppVersionFallsBackWhenBlank) {
     EXPECT_EQ(appVersionOrFallback(""), "1.0.0");
 }
 
-// The signature covers what decides which package is fetched and how it is checked.
-TEST(ReleaseSignature, CoversTheFieldsThatSayWhatToFetch) {
+// The signature covers every field the updater acts on or shows, and what the check asked:
+// the platform and the running version.
+TEST(ReleaseSignature, CoversEveryFieldAndWhatWasAsked) {
     const ReleaseSigner signer;
     const ReleaseSigner other;
-    const auto keyOf = [](const ReleaseSigner& s) {
-        const auto raw = *Base64::decodeUrl(s.publicKeyText());
-        std::array<std::uint8_t, 32> key{};
-        std::copy(raw.begin(), raw.end(), key.begin());
-        return key;
-    };
-    const ReleaseAnswer good = testing::signedBy(signer, testing::offeredAnswer());
-    EXPECT_EQ(releaseSignedText(good), "lumaro-release-v1\nlinux-deb\n2.0.0\nhttps://dl.test/lumaro_2.0.0_amd64.deb\n" +
-                                           std::string(64, 'a') + "\n");
-    EXPECT_TRUE(releaseSignatureValid(good, keyOf(signer)));
-    EXPECT_FALSE(releaseSignatureValid(good, keyOf(other)));
+    ReleaseAnswer full = testing::offeredAnswer();
+    full.build = 42;
+    full.sizeBytes = 1234;
+    const ReleaseAnswer good = testing::signedBy(signer, full);
+    EXPECT_EQ(releaseSignedText(good, testing::kAsked),
+              "lumaro-release-v2\n"
+              "platform=9:linux-deb\n"
+              "current=5:1.0.0\n"
+              "signedAt=13:1765000000000\n"
+              "configured=4:true\n"
+              "updateAvailable=4:true\n"
+              "forceUpdate=5:false\n"
+              "latestVersion=5:2.0.0\n"
+              "build=2:42\n"
+              "downloadUrl=38:https://dl.test/lumaro_2.0.0_amd64.deb\n"
+              "sha256=64:" + std::string(64, 'a') + "\n"
+              "sizeBytes=4:1234\n"
+              "releaseNotesUrl=31:https://lumaro.test/notes/2.0.0\n"
+              "summary=12:更好的 77\n");
+    EXPECT_TRUE(releaseSignatureValid(good, testing::kAsked, signer.publicKey()));
+    EXPECT_FALSE(releaseSignatureValid(good, testing::kAsked, other.publicKey()));
 
     const std::vector<std::pair<const char*, void (*)(ReleaseAnswer&)>> changes = {
         {"platform", [](ReleaseAnswer& a) { a.platform = "mac-direct"; }},
+        {"configured", [](ReleaseAnswer& a) { a.configured = false; }},
+        {"update available", [](ReleaseAnswer& a) { a.updateAvailable = false; }},
+        {"forced", [](ReleaseAnswer& a) { a.forceUpdate = true; }},
         {"version", [](ReleaseAnswer& a) { a.latestVersion = "2.0.1"; }},
+        {"build", [](ReleaseAnswer& a) { a.build = 43; }},
+        {"build dropped", [](ReleaseAnswer& a) { a.build.reset(); }},
         {"address", [](ReleaseAnswer& a) { a.downloadUrl = "https://evil.test/lumaro_2.0.0_amd64.deb"; }},
         {"digest", [](ReleaseAnswer& a) { a.sha256 = std::string(64, 'b'); }},
         {"digest dropped", [](ReleaseAnswer& a) { a.sha256.reset(); }},
-        {"size added", [](ReleaseAnswer& a) { a.sizeBytes = 10; }},
+        {"size", [](ReleaseAnswer& a) { a.sizeBytes = 10; }},
+        {"notes", [](ReleaseAnswer& a) { a.releaseNotesUrl = "https://evil.test/notes"; }},
+        {"notes dropped", [](ReleaseAnswer& a) { a.releaseNotesUrl.reset(); }},
+        {"summary", [](ReleaseAnswer& a) { a.summary = "别的说明"; }},
+        {"summary emptied", [](ReleaseAnswer& a) { a.summary = ""; }},
+        {"signing time", [](ReleaseAnswer& a) { *a.signedAtMillis += 1; }},
+        {"signing time dropped", [](ReleaseAnswer& a) { a.signedAtMillis.reset(); }},
         {"signature missing", [](ReleaseAnswer& a) { a.signature.reset(); }},
         {"signature padded", [](ReleaseAnswer& a) { *a.signature += "=="; }},
         {"signature not base64", [](ReleaseAnswer& a) { a.signature = "!!!"; }},
@@ -193,11 +219,86 @@ TEST(ReleaseSignature, CoversTheFieldsThatSayWhatToFetch) {
     for (const auto& [name, change] : changes) {
         ReleaseAnswer a = good;
         change(a);
-        EXPECT_FALSE(releaseSignatureValid(a, keyOf(signer))) << name;
+        EXPECT_FALSE(releaseSignatureValid(a, testing::kAsked, signer.publicKey())) << name;
     }
-    ReleaseAnswer summaryChanged = good;
-    summaryChanged.summary = "别的说明";
-    EXPECT_TRUE(releaseSignatureValid(summaryChanged, keyOf(signer)));
+    // A genuine answer to another question: another platform, another running version.
+    EXPECT_FALSE(releaseSignatureValid(good, {.platform = "mac-direct", .currentVersion = "1.0.0"},
+                                       signer.publicKey()));
+    EXPECT_FALSE(releaseSignatureValid(good, {.platform = "linux-deb", .currentVersion = "0.9.0"},
+                                       signer.publicKey()));
+    ReleaseAnswer forOtherPlatform = full;
+    forOtherPlatform.platform = "mac-direct";
+    forOtherPlatform =
+        testing::signedBy(signer, forOtherPlatform, {.platform = "mac-direct", .currentVersion = "1.0.0"});
+    EXPECT_FALSE(releaseSignatureValid(forOtherPlatform, testing::kAsked, signer.publicKey()));
+}
+
+// An answer signed elsewhere from the text as documented, with the key whose seed is 32
+// bytes of 0x4c: the service and the app agree on every byte.
+TEST(ReleaseSignature, AnAnswerSignedByTheServiceFromTheDocumentedTextVerifies) {
+    const auto answer = decodeReleaseAnswer(
+        R"({"platform":"linux-deb","configured":true,"latestVersion":" v2.0.1 ","build":7,"downloadUrl":"https://dl.test/lumaro.deb","sha256":"E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855","sizeBytes":12,"releaseNotesUrl":"https://lumaro.test/notes","summary":" x\n第二行 ","updateAvailable":true,"forceUpdate":false,"signedAt":1765000000000,"signature":"NlGxyomxt3tzODgd0hQWInOu59X7sGimwwmxDqkhQkvRx798bItVehWrXcpkIy4TUi9W3keOHXaBH4LIW6REBg"})");
+    ASSERT_TRUE(answer.has_value());
+    const ReleaseSigner signer(0x4c);
+    EXPECT_TRUE(releaseSignatureValid(*answer, testing::kAsked, signer.publicKey()));
+    EXPECT_EQ(answer->signature, signer.sign(*answer));
+}
+
+// A value that holds a line break cannot pass for the next line: each value is counted.
+TEST(ReleaseSignature, ValuesCannotSpillIntoTheNextField) {
+    ReleaseAnswer a = testing::offeredAnswer();
+    a.releaseNotesUrl = "https://lumaro.test/n";
+    a.summary = "x\nsummary=1:y";
+    ReleaseAnswer b = testing::offeredAnswer();
+    b.releaseNotesUrl = "https://lumaro.test/n\nsummary=1:x";
+    b.summary = "y";
+    EXPECT_NE(releaseSignedText(a, testing::kAsked), releaseSignedText(b, testing::kAsked));
+    ReleaseAnswer empty = testing::offeredAnswer();
+    empty.summary = "";
+    ReleaseAnswer absent = testing::offeredAnswer();
+    absent.summary.reset();
+    EXPECT_NE(releaseSignedText(empty, testing::kAsked), releaseSignedText(absent, testing::kAsked));
+}
+
+// An answer counts only when it was signed lately: a replayed old one reads as stale.
+TEST(ReleaseSignature, FreshnessAllowsTwoDaysBackAndOneAhead) {
+    struct Case {
+        std::optional<std::int64_t> signedAt;
+        bool fresh;
+    };
+    const std::int64_t now = testing::kSignedAtMillis;
+    const std::int64_t hour = 3'600'000;
+    for (const Case& c : {Case{now, true}, Case{now - 48 * hour, true}, Case{now - 48 * hour - 1, false},
+                          Case{now + 24 * hour, true}, Case{now + 24 * hour + 1, false}, Case{std::nullopt, false},
+                          Case{std::numeric_limits<std::int64_t>::min(), false},
+                          Case{std::numeric_limits<std::int64_t>::max(), false}}) {
+        ReleaseAnswer a = testing::offeredAnswer();
+        a.signedAtMillis = c.signedAt;
+        EXPECT_EQ(releaseAnswerFresh(a, now), c.fresh) << c.signedAt.value_or(-1);
+    }
+}
+
+// The signature has one text: a genuine one rewritten in the standard alphabet ("+" for
+// "-", "/" for "_") decodes to the same bytes but is refused.
+TEST(ReleaseSignature, OnlyTheUnpaddedUrlAlphabetIsRead) {
+    // The first of a few fixed keys whose signature uses a character the alphabets differ in.
+    std::optional<ReleaseSigner> signer;
+    ReleaseAnswer good;
+    for (std::uint8_t seed = 1; seed <= 32 && !signer; ++seed) {
+        ReleaseSigner candidate(seed);
+        ReleaseAnswer a = testing::signedBy(candidate, testing::offeredAnswer());
+        if (a.signature->find_first_of("-_") == std::string::npos) continue;
+        signer.emplace(seed);
+        good = a;
+    }
+    ASSERT_TRUE(signer.has_value());
+    const auto key = signer->publicKey();
+    ASSERT_TRUE(releaseSignatureValid(good, testing::kAsked, key));
+
+    ReleaseAnswer standard = good;
+    for (char& c : *standard.signature) c = c == '-' ? '+' : c == '_' ? '/' : c;
+    ASSERT_EQ(Base64::decode(*standard.signature + "=="), Base64::decodeUrl(*good.signature));
+    EXPECT_FALSE(releaseSignatureValid(standard, testing::kAsked, key));
 }
 
 }  // namespace

@@ -94,6 +94,7 @@ protected:
     void serveRelease(std::optional<std::string> sha256, bool sign = true) {
         ReleaseAnswer a = testing::offeredAnswer("2.0.0", server.baseURL() + "/pkg/lumaro_2.0.0_amd64.deb",
                                                  std::move(sha256));
+        a.signedAtMillis = loop.epochMillis();
         if (sign) a = testing::signedBy(signer, a);
         server.on("GET", "/v1/releases/latest", LoopbackServer::Reply::json(200, testing::answerJson(a)));
         server.on("GET", "/pkg/lumaro_2.0.0_amd64.deb",

@@ -1,6 +1,8 @@
 #pragma once
 // Shared by the updater's tests: signed release answers made with a key of the test's own,
 // a recording package transfer the test answers by hand, and private folders.
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -31,13 +33,26 @@ inline std::string hexDigest(std::string_view content) {
     return out;
 }
 
+// What the tests' checks ask: this platform, running 1.0.0.
+inline const ReleaseQuestion kAsked{.platform = "linux-deb", .currentVersion = "1.0.0"};
+// When the tests' answers are signed: the manual run loop's starting wall clock.
+inline constexpr std::int64_t kSignedAtMillis = 1'765'000'000'000;
+
 // An Ed25519 key pair made for the test; publicKeyText() is what a build would pin.
 class ReleaseSigner {
 public:
     ReleaseSigner() : key_(*Ed25519::PrivateKey::generate()) {}
+    // A fixed key: its seed is 32 times this byte.
+    explicit ReleaseSigner(std::uint8_t seedByte) : key_(*Ed25519::PrivateKey::fromRaw(Bytes(32, seedByte))) {}
     std::string publicKeyText() const { return Base64::encodeUrl(key_.rawPublicKey()); }
-    std::string sign(const ReleaseAnswer& answer) const {
-        const std::string text = releaseSignedText(answer);
+    std::array<std::uint8_t, 32> publicKey() const {
+        std::array<std::uint8_t, 32> key{};
+        const Bytes raw = key_.rawPublicKey();
+        std::copy(raw.begin(), raw.end(), key.begin());
+        return key;
+    }
+    std::string sign(const ReleaseAnswer& answer, const ReleaseQuestion& question = kAsked) const {
+        const std::string text = releaseSignedText(answer, question);
         return Base64::encodeUrl(*key_.sign(bytesOf(text)));
     }
 
@@ -45,7 +60,7 @@ private:
     Ed25519::PrivateKey key_;
 };
 
-// A release answer offering version 2.0.0, and its JSON text.
+// A release answer offering version 2.0.0, signed at kSignedAtMillis once signed.
 inline ReleaseAnswer offeredAnswer(std::string version = "2.0.0",
                                    std::optional<std::string> downloadUrl = "https://dl.test/lumaro_2.0.0_amd64.deb",
                                    std::optional<std::string> sha256 = std::string(64, 'a')) {
@@ -58,6 +73,16 @@ inline ReleaseAnswer offeredAnswer(std::string version = "2.0.0",
     a.sha256 = std::move(sha256);
     a.releaseNotesUrl = "https://lumaro.test/notes/2.0.0";
     a.summary = "更好的 77";
+    a.signedAtMillis = kSignedAtMillis;
+    return a;
+}
+
+// The service's answer when nothing newer is out.
+inline ReleaseAnswer nothingNewerAnswer() {
+    ReleaseAnswer a;
+    a.platform = "linux-deb";
+    a.configured = true;
+    a.signedAtMillis = kSignedAtMillis;
     return a;
 }
 
@@ -73,12 +98,13 @@ inline std::string answerJson(const ReleaseAnswer& a) {
     if (a.sizeBytes) j["sizeBytes"] = *a.sizeBytes;
     if (a.releaseNotesUrl) j["releaseNotesUrl"] = *a.releaseNotesUrl;
     if (a.summary) j["summary"] = *a.summary;
+    if (a.signedAtMillis) j["signedAt"] = *a.signedAtMillis;
     if (a.signature) j["signature"] = *a.signature;
     return j.dump();
 }
 
-inline ReleaseAnswer signedBy(const ReleaseSigner& signer, ReleaseAnswer a) {
-    a.signature = signer.sign(a);
+inline ReleaseAnswer signedBy(const ReleaseSigner& signer, ReleaseAnswer a, const ReleaseQuestion& question = kAsked) {
+    a.signature = signer.sign(a, question);
     return a;
 }
 

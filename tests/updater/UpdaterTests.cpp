@@ -62,11 +62,18 @@ public:
         u.checkForUpdates(true);
         answer(a);
     }
-    ReleaseAnswer nothingNewer() {
-        ReleaseAnswer a;
-        a.platform = "linux-deb";
-        a.configured = true;
+    ReleaseAnswer nothingNewer() { return testing::signedBy(signer, testing::nothingNewerAnswer()); }
+    // The offer, changed after signing.
+    ReleaseAnswer changedOffer(void (*change)(ReleaseAnswer&)) {
+        ReleaseAnswer a = offer();
+        change(a);
         return a;
+    }
+    // The offer signed at another time.
+    ReleaseAnswer offerSignedAt(std::int64_t signedAtMillis) {
+        ReleaseAnswer a = offer();
+        a.signedAtMillis = signedAtMillis;
+        return testing::signedBy(signer, a);
     }
 };
 
@@ -207,9 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
                   kError("检查更新失败，请稍后再试。")},
         CheckCase{"user, not configured", Start::available, true, 200,
                   kJson([](UpdaterTest& t) {
-                      ReleaseAnswer a = t.offer();
+                      ReleaseAnswer a = testing::offeredAnswer();
                       a.configured = false;
-                      return a;
+                      return testing::signedBy(t.signer, a);
                   }),
                   kUpToDate},
         CheckCase{"user, the running version written another way", Start::idle, true, 200,
@@ -233,6 +240,64 @@ INSTANTIATE_TEST_SUITE_P(
                   kError("检查更新失败，请稍后再试。")},
         CheckCase{"periodic, unsigned", Start::available, false, 200,
                   kJson([](UpdaterTest&) { return testing::offeredAnswer(); }), {}},
+        // Every field shown or acted on is signed.
+        CheckCase{"user, summary changed", Start::idle, true, 200,
+                  kJson([](UpdaterTest& t) { return t.changedOffer([](ReleaseAnswer& a) { a.summary = "立即安装"; }); }),
+                  kError("检查更新失败，请稍后再试。")},
+        CheckCase{"user, notes address changed", Start::idle, true, 200,
+                  kJson([](UpdaterTest& t) {
+                      return t.changedOffer([](ReleaseAnswer& a) { a.releaseNotesUrl = "https://evil.test/"; });
+                  }),
+                  kError("检查更新失败，请稍后再试。")},
+        CheckCase{"user, made forced", Start::idle, true, 200,
+                  kJson([](UpdaterTest& t) {
+                      return t.changedOffer([](ReleaseAnswer& a) { a.forceUpdate = true; });
+                  }),
+                  kError("检查更新失败，请稍后再试。")},
+        // An answer that offers nothing needs the signature too.
+        CheckCase{"user, unsigned nothing newer", Start::available, true, 200,
+                  kJson([](UpdaterTest&) { return testing::nothingNewerAnswer(); }),
+                  kError("检查更新失败，请稍后再试。")},
+        CheckCase{"periodic, unsigned nothing newer while available", Start::available, false, 200,
+                  kJson([](UpdaterTest&) { return testing::nothingNewerAnswer(); }), {}},
+        CheckCase{"periodic, nothing newer made unconfigured while available", Start::available, false, 200,
+                  kJson([](UpdaterTest& t) {
+                      ReleaseAnswer a = t.nothingNewer();
+                      a.configured = false;
+                      return a;
+                  }),
+                  {}},
+        // Signed for another question.
+        CheckCase{"user, signed for another platform", Start::idle, true, 200,
+                  kJson([](UpdaterTest& t) {
+                      ReleaseAnswer a = testing::offeredAnswer();
+                      a.platform = "mac-direct";
+                      return testing::signedBy(t.signer, a, {.platform = "mac-direct", .currentVersion = "1.0.0"});
+                  }),
+                  kError("检查更新失败，请稍后再试。")},
+        CheckCase{"user, signed for another running version", Start::idle, true, 200,
+                  kJson([](UpdaterTest& t) {
+                      return testing::signedBy(t.signer, testing::offeredAnswer(),
+                                               {.platform = "linux-deb", .currentVersion = "0.9.0"});
+                  }),
+                  kError("检查更新失败，请稍后再试。")},
+        // Signed too long ago, or too far ahead of this clock.
+        CheckCase{"user, signed three days ago", Start::idle, true, 200,
+                  kJson([](UpdaterTest& t) { return t.offerSignedAt(testing::kSignedAtMillis - 72 * 3'600'000LL); }),
+                  kError("检查更新失败，请稍后再试。")},
+        CheckCase{"periodic, nothing newer signed three days ago while available", Start::available, false, 200,
+                  kJson([](UpdaterTest& t) {
+                      ReleaseAnswer a = testing::nothingNewerAnswer();
+                      a.signedAtMillis = testing::kSignedAtMillis - 72 * 3'600'000LL;
+                      return testing::signedBy(t.signer, a);
+                  }),
+                  {}},
+        CheckCase{"user, signed two days ahead", Start::idle, true, 200,
+                  kJson([](UpdaterTest& t) { return t.offerSignedAt(testing::kSignedAtMillis + 48 * 3'600'000LL); }),
+                  kError("检查更新失败，请稍后再试。")},
+        CheckCase{"user, signed a day ago", Start::idle, true, 200,
+                  kJson([](UpdaterTest& t) { return t.offerSignedAt(testing::kSignedAtMillis - 24 * 3'600'000LL); }),
+                  kOffered},
         CheckCase{"periodic, nothing newer while available", Start::available, false, 200,
                   kJson([](UpdaterTest& t) { return t.nothingNewer(); }), [](UpdaterTest&) { return P{P::Idle{}}; }},
         CheckCase{"periodic, nothing newer while up to date", Start::upToDate, false, 200,
@@ -434,6 +499,26 @@ TEST_F(UpdaterTest, AnnouncedSizeCapsTheTransferAndLateReportsAreDropped) {
     transfer.progress(0, 90);
     loop.runPending();
     EXPECT_NE(u->phase().value().as<P::ReadyToInstall>(), nullptr);
+}
+
+// A genuine answer signed before the last one taken is a replay: it cannot take back the offer.
+TEST_F(UpdaterTest, AnAnswerSignedBeforeTheLastOneTakenIsRefused) {
+    auto u = make();
+    userCheck(*u, offer());
+    const P offered = u->phase().value();
+    ASSERT_NE(offered.as<P::Available>(), nullptr);
+    ReleaseAnswer earlier = testing::nothingNewerAnswer();
+    earlier.signedAtMillis = testing::kSignedAtMillis - 3'600'000;
+    earlier = testing::signedBy(signer, earlier);
+    u->checkForUpdates(false);
+    answer(earlier);
+    EXPECT_EQ(u->phase().value(), offered);
+    userCheck(*u, earlier);
+    EXPECT_EQ(u->phase().value(), (P{P::Error{"检查更新失败，请稍后再试。"}}));
+    // One signed at the same time or later counts.
+    loop.advance(60);
+    userCheck(*u, nothingNewer());
+    EXPECT_NE(u->phase().value().as<P::UpToDate>(), nullptr);
 }
 
 TEST_F(UpdaterTest, ReleaseNotesFallBackToTheChangelog) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "base/PictureFileCheck.hpp"
 #include "characters/packs/AvatarPackManifest.hpp"
 #include "characters/packs/CustomAvatarStore.hpp"
 #include "characters/view/SymbolGlyphs.hpp"
@@ -28,7 +29,14 @@ const QColor kPawBrown(92, 74, 58);
 }  // namespace
 
 std::shared_ptr<const StillImage> QtStillImageDecoder::decode(const std::filesystem::path& file) const {
-    QImageReader reader(QString::fromStdString(file.string()));
+    // Qt sees only a file whose structure holds, and only through the one reader its format
+    // names: its handlers size buffers by a header's promises before any check of ours.
+    const auto format = checkedPictureFile(file, kMaxSidePx);
+    if (!format) return nullptr;
+    QImageReader reader(QString::fromStdString(file.string()),
+                        *format == PictureFileFormat::png ? QByteArrayLiteral("png") : QByteArrayLiteral("jpeg"));
+    reader.setAutoDetectImageFormat(false);
+    reader.setAllocationLimit(kMaxPictureDecodeMegabytes);
     const QSize size = reader.size();
     if (!size.isValid() || size.width() > kMaxSidePx || size.height() > kMaxSidePx) return nullptr;
     QImage image = reader.read();

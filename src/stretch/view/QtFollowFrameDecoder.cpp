@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "base/PictureFileCheck.hpp"
+
 namespace nappaw {
 
 namespace {
@@ -41,7 +43,14 @@ QtFollowFrameDecoder::~QtFollowFrameDecoder() {
 }
 
 LayerImage QtFollowFrameDecoder::decode(const std::filesystem::path& file) {
-    QImageReader reader(QString::fromStdString(file.string()));
+    // Qt sees only a file whose structure holds, and only through the one reader its format
+    // names: its handlers size buffers by a header's promises before any check of ours.
+    const auto format = checkedPictureFile(file, kMaxFollowFrameSide);
+    if (!format) return {};
+    QImageReader reader(QString::fromStdString(file.string()),
+                        *format == PictureFileFormat::png ? QByteArrayLiteral("png") : QByteArrayLiteral("jpeg"));
+    reader.setAutoDetectImageFormat(false);
+    reader.setAllocationLimit(kMaxPictureDecodeMegabytes);
     const QSize size = reader.size();
     // Refuse absurd headers before anything is allocated.
     if (!size.isValid() || size.width() > kMaxFollowFrameSide || size.height() > kMaxFollowFrameSide) return {};
