@@ -44,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         .localeIdentifier = {},
         .confirmPairingLink = [&](std::function<void(bool)> answer) { questions.push_back(std::move(answer)); },
         .joinWithPairingLink =
-            [&](std::string link, std::function<void(std::optional<std::string>)> done) {
+            [&](std::string link, std::function<void(std::expected<void, ServerCallError>)> done) {
                 joined.push_back(std::move(link));
-                done(std::nullopt);
+                done({});
             },
         .showPetSpeech = {}});
     delegate.openURLs(urls);

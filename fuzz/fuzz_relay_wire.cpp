@@ -34,9 +34,11 @@ const T* roundTrip(std::string_view text, std::optional<T>& holder) {
 void checkShared(const SyncedReminderPreferences& received) {
     ReminderSettings local;
     local.modifiedAt = 0;
-    const auto applied = applyingRemote(local, received);
+    constexpr std::int64_t kNowMillis = 1'765'000'000'000;
+    const auto applied = applyingRemote(local, received, kNowMillis);
     FUZZ_CHECK(applied.has_value() == (received.modifiedAt > 0));
     if (!applied) return;
+    FUZZ_CHECK(applied->modifiedAt <= kNowMillis + ReminderSettings::kFutureStampCapMillis);
     FUZZ_CHECK(applied->sedentaryMinutes >= 15 && applied->sedentaryMinutes <= 240);
     FUZZ_CHECK(applied->sleepHours.startMinute >= 0 && applied->sleepHours.startMinute <= 1439);
     FUZZ_CHECK(applied->sleepHours.endMinute >= 0 && applied->sleepHours.endMinute <= 1439);

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "base/Text.hpp"
+#include "den/settings/devices/MacClipboardPairing.hpp"
 #include "platform/SystemIdle.hpp"
 #include "presence/transport/PresenceDevicePairing.hpp"
 #include "server/MetricsClient.hpp"
@@ -134,10 +135,12 @@ void MacAppDelegate::openPairingLink(std::string link) {
         if (alive.expired()) return;
         askingAboutPairingLink_ = false;
         if (!join) return;
-        services_.joinWithPairingLink(std::move(link), [this, alive](std::optional<std::string> error) {
+        services_.joinWithPairingLink(std::move(link), [this, alive](std::expected<void, ServerCallError> joined) {
             if (alive.expired()) return;
-            if (error) {
-                if (services_.showPetSpeech) services_.showPetSpeech(std::move(*error));
+            if (!joined) {
+                // The den's own line: the reason stays in the store, and a relay's text
+                // never reaches the pet's bubble.
+                if (services_.showPetSpeech) services_.showPetSpeech(MacClipboardPairing::failureLine());
                 return;
             }
             if (services_.metrics)

@@ -5,6 +5,7 @@
 // work that may wait (the metrics flush, the refreshes) is started through the run loop and
 // never awaited here; a refresh's steps each wait for the one before. A duty whose
 // subsystem is not part of the application is left out.
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "base/RunLoop.hpp"
+#include "server/FriendsError.hpp"
 
 namespace nappaw {
 
@@ -64,9 +66,9 @@ public:
         // Asks the user whether a pairing link may join this computer to another account;
         // calls back once with the answer (true: join). None: links are ignored.
         std::function<void(std::function<void(bool join)> answer)> confirmPairingLink;
-        // Joins the account of a version-1 pairing link; calls back once with none on
-        // success, else the error's text for the user. None: links are ignored.
-        std::function<void(std::string link, std::function<void(std::optional<std::string> error)> done)>
+        // Joins the account of a version-1 pairing link; calls back once with how it went.
+        // None: links are ignored.
+        std::function<void(std::string link, std::function<void(std::expected<void, ServerCallError>)> done)>
             joinWithPairingLink;
         // A line the pet says.
         std::function<void(std::string line)> showPetSpeech;

@@ -619,11 +619,8 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
         .localeIdentifier = QLocale::system().name().toStdString(),
         .confirmPairingLink = [](std::function<void(bool)> answer) { askAboutPairingLink(std::move(answer)); },
         .joinWithPairingLink =
-            [this](std::string link, std::function<void(std::optional<std::string>)> done) {
-                parts_->presenceStore.joinWithPairingLink(
-                    link, [done = std::move(done)](std::expected<void, ServerCallError> result) {
-                        done(result ? std::nullopt : std::optional<std::string>(describe(result.error())));
-                    });
+            [this](std::string link, std::function<void(std::expected<void, ServerCallError>)> done) {
+                parts_->presenceStore.joinWithPairingLink(link, std::move(done));
             },
         .showPetSpeech = [this](std::string line) { parts_->world->showPetSpeech(std::move(line)); }});
 

@@ -20,6 +20,9 @@ namespace FishRules {
 
 // The client never counts more fish than this for one day.
 inline constexpr int kDailyPointsCap = 8;
+// The largest day's cap shown from the server's day record: no way of earning comes near
+// it, so a larger one is a broken or hostile answer, and it would stretch the day's capsule.
+inline constexpr std::int64_t kLargestShownDailyCap = 999;
 
 struct EarningWay {
     FishFactKind kind = FishFactKind::stand;

@@ -85,7 +85,9 @@ void MacFishStore::applySnapshot() {
     const std::string today = FishRules::dayKey(now, FishFact::normalizedOffset(offsetAt(now))).dayKey;
     const bool snapshotIsToday = snapshot_.today.day == today;
 
-    const std::int64_t serverCount = snapshotIsToday ? snapshot_.today.awarded : 0;
+    // The day record is the server's (or a stored file's) word: a negative count is none,
+    // or the extra below would hand out the difference as fish.
+    const std::int64_t serverCount = snapshotIsToday ? std::max<std::int64_t>(snapshot_.today.awarded, 0) : 0;
     const std::int64_t estimate = FishRules::dayPoints(FishRules::dayTally(facts, today));
     const std::int64_t awarded = std::min<std::int64_t>(std::max(serverCount, estimate), FishRules::kDailyPointsCap);
     std::int64_t extra = 0;  // saturates: the server's count may be any number
@@ -102,7 +104,8 @@ void MacFishStore::applySnapshot() {
     const std::int64_t base = add(add(wallet.earned, wallet.bought), wallet.pending);
     std::int64_t balance = 0;
     if (!wallet.paused && base >= 0) balance = std::max<std::int64_t>(add(wallet.spendable.value_or(base), extra), 0);
-    const std::int64_t cap = std::max<std::int64_t>(FishRules::kDailyPointsCap, snapshotIsToday ? snapshot_.today.cap : 0);
+    const std::int64_t serverCap = snapshotIsToday ? std::min(snapshot_.today.cap, FishRules::kLargestShownDailyCap) : 0;
+    const std::int64_t cap = std::max<std::int64_t>(FishRules::kDailyPointsCap, serverCap);
 
     assign(displayBalance_, balance);
     assign(todayAwarded_, awarded);
@@ -138,6 +141,9 @@ void MacFishStore::resetForAccountDeletion() {
     outbox_.clear();
     FishLocalSnapshot::clear(services_.suites, services_.appGroupNameConfigured);
     snapshot_ = FishLocalSnapshot::empty();
+    // Answers for the deleted account that are still on their way are not applied.
+    ++applied_.wallet;
+    ++applied_.today;
     localSessionFactIDs_.clear();
     clearEarnedHint();
     replaceOwned({});
@@ -148,6 +154,7 @@ void MacFishStore::resetForAccountDeletion() {
 }
 
 bool MacFishStore::replaceOwned(FishOwnedItems::IDs ids) {
+    ++applied_.owned;
     if (ids == owned_.items().value()) return false;
     willChange_.set(willChange_.value() + 1);
     return owned_.replace(std::move(ids));

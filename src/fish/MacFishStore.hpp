@@ -203,9 +203,18 @@ private:
     void setOffline(bool offline) { assign(isOffline_, offline); }
     // Replaces the owned set (observers are told through willChange first); true when it changed.
     bool replaceOwned(FishOwnedItems::IDs ids);
+    // How often each kind of server state has been applied. An answer is applied kind by
+    // kind, and only where nothing newer of that kind was applied since its request was
+    // sent: a fetch or a report answered after a spend carries the wallet of before it.
+    struct AppliedGenerations {
+        std::uint64_t wallet = 0;
+        std::uint64_t today = 0;  // the day record and the rules
+        std::uint64_t owned = 0;
+    };
+
     void finishSync(std::function<void()> done);
     void applyReport(const std::vector<FishFact>& batch, const FishReportResponse& answer, bool hadSynced,
-                     const FishToday& before);
+                     const FishToday& before, const AppliedGenerations& sentAt);
     void applyOwned(const std::optional<std::vector<std::string>>& owned);
     void applySpendOutcome(const FishCatalogItem& item, const FishSpendOutcome& outcome,
                            std::function<void()> done);
@@ -229,6 +238,7 @@ private:
 
     FishOutbox outbox_;
     FishLocalSnapshot snapshot_;
+    AppliedGenerations applied_;
     FishOwnedItems owned_;
     FishSpendRequestTracker spendRequestTracker_;
     std::set<std::string, std::less<>> localSessionFactIDs_;

@@ -61,7 +61,11 @@ void MacFishStore::makeClient(bool createIfNeeded, std::function<void(std::share
 
     PelkoDeviceKeyStore deviceKeys;
     deviceKeys.environment = config.environment;
-    if (auto key = deviceKeys.load(secrets); key && key->ownerID && !key->ownerID->empty()) {
+    auto deviceKey = deviceKeys.loadChecked(secrets);
+    // A keyring that did not answer says nothing about the pairing: a paired computer must
+    // not fall through to making and registering an account of its own.
+    if (!deviceKey) return none();
+    if (auto& key = *deviceKey; key && key->ownerID && !key->ownerID->empty()) {
         return done(clientWith(config, PelkoAuthSigner::device(std::move(*key))));
     }
 
@@ -140,23 +144,24 @@ void MacFishStore::flushOutbox(std::function<void()> done) {
         if (!client) return call(done);
         const bool hadSynced = snapshot_.syncedAt > FishLocalSnapshot::kDistantPastMillis;
         const FishToday before = snapshot_.today;
+        const AppliedGenerations sentAt = applied_;
         std::vector<FishFact> sent = batch;
         client->reportFish(
             std::move(sent),
-            guarded([this, client, batch = std::move(batch), hadSynced, before,
+            guarded([this, client, batch = std::move(batch), hadSynced, before, sentAt,
                      done = std::move(done)](ServerResult<FishReportResponse> result) mutable {
                 if (!result) {
                     if (isTransport(result.error())) setOffline(true);
                     return call(done);
                 }
-                applyReport(batch, *result, hadSynced, before);
+                applyReport(batch, *result, hadSynced, before, sentAt);
                 call(done);
             }));
     }));
 }
 
 void MacFishStore::applyReport(const std::vector<FishFact>& batch, const FishReportResponse& answer, bool hadSynced,
-                               const FishToday& before) {
+                               const FishToday& before, const AppliedGenerations& sentAt) {
     setOffline(false);
     std::set<std::string, std::less<>> acked(answer.ack.begin(), answer.ack.end());
     std::vector<FishFact> ackedLocal;
@@ -169,9 +174,15 @@ void MacFishStore::applyReport(const std::vector<FishFact>& batch, const FishRep
     outbox_.remove(settled, now);
     for (const auto& id : settled) localSessionFactIDs_.erase(id);
 
-    snapshot_.wallet = answer.wallet;
-    snapshot_.today = answer.today;
-    if (answer.rules) snapshot_.rules = *answer.rules;
+    if (applied_.wallet == sentAt.wallet) {
+        snapshot_.wallet = answer.wallet;
+        ++applied_.wallet;
+    }
+    if (applied_.today == sentAt.today) {
+        snapshot_.today = answer.today;
+        if (answer.rules) snapshot_.rules = *answer.rules;
+        ++applied_.today;
+    }
     snapshot_.lastReportAt = static_cast<double>(now);
     snapshot_.syncedAt = static_cast<double>(now);
     saveSnapshot();
@@ -193,8 +204,10 @@ void MacFishStore::fetchState(bool settle, std::function<void()> done) {
             applySnapshot();
             return call(done);
         }
+        const AppliedGenerations sentAt = applied_;
         client->fetchFishState(
-            settle, guarded([this, client, done = std::move(done)](ServerResult<FishStateResponse> result) mutable {
+            settle, guarded([this, client, sentAt,
+                             done = std::move(done)](ServerResult<FishStateResponse> result) mutable {
                 if (!result) {
                     if (isTransport(result.error())) {
                         setOffline(true);
@@ -206,9 +219,15 @@ void MacFishStore::fetchState(bool settle, std::function<void()> done) {
                 setOffline(false);
                 FishStateResponse& state = *result;
                 const std::int64_t now = nowMillis();
-                snapshot_.wallet = state.wallet;
-                snapshot_.today = state.today;
-                snapshot_.rules = state.rules;
+                if (applied_.wallet == sentAt.wallet) {
+                    snapshot_.wallet = state.wallet;
+                    ++applied_.wallet;
+                }
+                if (applied_.today == sentAt.today) {
+                    snapshot_.today = state.today;
+                    snapshot_.rules = state.rules;
+                    ++applied_.today;
+                }
                 if (!state.catalog.empty()) {
                     snapshot_.catalog = std::move(state.catalog);
                     snapshot_.catalogCachedAt = static_cast<double>(now);
@@ -217,6 +236,10 @@ void MacFishStore::fetchState(bool settle, std::function<void()> done) {
                 snapshot_.packsEnabled = false;
                 snapshot_.syncedAt = static_cast<double>(now);
                 saveSnapshot();
+                if (applied_.owned != sentAt.owned) {
+                    applySnapshot();
+                    return call(done);
+                }
                 applyOwned(std::move(state.owned));
                 call(done);
             }));
@@ -270,6 +293,8 @@ void MacFishStore::applySpendOutcome(const FishCatalogItem& item, const FishSpen
     using Case = FishSpendOutcome::Case;
     switch (outcome.kind) {
     case Case::succeeded: {
+        // The purchase is newer than any answer still on its way.
+        ++applied_.wallet;
         snapshot_.wallet = outcome.response.wallet;
         snapshot_.syncedAt = static_cast<double>(nowMillis());
         saveSnapshot();
@@ -298,6 +323,7 @@ void MacFishStore::applySpendOutcome(const FishCatalogItem& item, const FishSpen
             call(done);
         }));
     case Case::paused:
+        ++applied_.wallet;
         snapshot_.wallet.paused = true;
         saveSnapshot();
         applySnapshot();

@@ -156,9 +156,19 @@ void FriendsIdentity::remove(SecretStore& store, const IdentityLocation& locatio
 SecretItemKey PelkoDeviceKeyStore::baseQuery() const { return {service, environment + ".deviceKey", std::nullopt}; }
 
 std::optional<PelkoDeviceKey> PelkoDeviceKeyStore::load(SecretStore& store) const {
+    auto loaded = loadChecked(store);
+    if (!loaded) return std::nullopt;
+    return std::move(*loaded);
+}
+
+std::expected<std::optional<PelkoDeviceKey>, FriendsError> PelkoDeviceKeyStore::loadChecked(SecretStore& store) const {
     auto data = store.read(baseQuery());
-    if (!data || !*data) return std::nullopt;
-    const auto& bytes = **data;
+    if (!data) return std::unexpected(FriendsError::keychain(data.error().status));
+    if (!*data) return std::nullopt;
+    return decode((*data)->view());
+}
+
+std::optional<PelkoDeviceKey> PelkoDeviceKeyStore::decode(ByteView bytes) {
     auto parsed = wirejson::parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!parsed || !parsed->is_object()) return std::nullopt;
     std::optional<PelkoDeviceKey> result;

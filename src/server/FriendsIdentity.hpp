@@ -76,6 +76,10 @@ struct PelkoDeviceKeyStore {
     SecretItemKey baseQuery() const;
     // Absent when missing, unreadable or damaged.
     std::optional<PelkoDeviceKey> load(SecretStore& store) const;
+    // Like load, but a keyring that cannot be read is an error rather than "absent".
+    std::expected<std::optional<PelkoDeviceKey>, FriendsError> loadChecked(SecretStore& store) const;
+    // The key a stored record holds; absent when the record is damaged.
+    static std::optional<PelkoDeviceKey> decode(ByteView record);
     // Replaces the item in one step: a failed save keeps the old key.
     std::expected<void, FriendsError> save(SecretStore& store, const PelkoDeviceKey& key) const;
 };

@@ -5,7 +5,8 @@
 // starts a second lumaro that hands the link to the running one and leaves with 0; the
 // running one asks first (the question found through the accessibility bus): "取消" sends
 // nothing to the relay, "加入" redeems the code, the keyring holds the account's identity and
-// the pet says so. With no lumaro running, xdg-open starts one that asks the same way. A
+// the pet says so; the spent link opened again makes the pet say the den's pairing line, not
+// the relay's answer. With no lumaro running, xdg-open starts one that asks the same way. A
 // version-2 link and a link of another scheme ask nothing. Every wait is on a condition; no
 // key is printed (the secret watch checks the logs).
 #include <gtest/gtest.h>
@@ -51,6 +52,7 @@ constexpr const char* kQuestion = "用配对链接加入账号？";
 constexpr const char* kJoin = "加入";
 constexpr const char* kCancel = "取消";
 constexpr const char* kPairedLine = "连上手机了。";
+constexpr const char* kFailedLine = "配对没成功，可在手机上重新生成一次再试。";
 constexpr const char* kSays = "说：";
 constexpr const char* kService = "org.lumaro.Lumaro";
 constexpr const char* kScheme = "x-scheme-handler/pelko-pair";
@@ -264,7 +266,7 @@ protected:
     pid_t followed_ = -1;
 };
 
-TEST_F(PairingLink, OnlyAVersion1LinkAsksCancelSendsNothingAndJoinPairs) {
+TEST_F(PairingLink, OnlyAVersion1LinkAsksCancelSendsNothingJoinPairsAndASpentLinkSaysTheDensLine) {
     LINK_PREPARED();
     // The running app owns the name before the links come.
     ASSERT_TRUE(appUp()) << "the app never came up" << context();
@@ -305,6 +307,16 @@ TEST_F(PairingLink, OnlyAVersion1LinkAsksCancelSendsNothingAndJoinPairs) {
         << "the keyring does not hold the account's identity" << context();
     EXPECT_TRUE(until([&] { return spokenLine() == std::optional<std::string>(kPairedLine); }, kStartMs))
         << "the pet never said " << kPairedLine << context();
+
+    // The same link again: its code is spent and the relay says so in its own words; the pet
+    // says the den's pairing line instead.
+    EXPECT_EQ(xdgOpen(link, &output), 0) << output << context();
+    join = waitForQuestion(kJoin);
+    ASSERT_TRUE(join) << "no question for the spent link" << context();
+    ASSERT_TRUE(press(*join));
+    EXPECT_TRUE(until([&] { return spokenLine() == std::optional<std::string>(kFailedLine); }, kStartMs))
+        << "the pet never said " << kFailedLine << "; it says " << spokenLine().value_or("nothing") << relayLog()
+        << context();
     EXPECT_EQ(lumaro->stop(SIGTERM, kStartSeconds), 0);
 }
 

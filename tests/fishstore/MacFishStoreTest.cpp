@@ -65,7 +65,14 @@ TEST_F(MacFishStoreTest, DerivesTheWalletFromSnapshotAndQueuedFacts) {
         {"no spendable: the sum", {"2025-12-06", 0, 8}, {3, 2, std::nullopt, 1, false}, 2, 2, 8, 8, false},
         {"negative sum", {"2025-12-06", 0, 8}, {-9, 2, std::nullopt, 1, false}, 2, 2, 8, 0, true},
         {"absurd numbers saturate", {"2025-12-06", INT64_MIN, INT64_MAX}, {INT64_MAX, INT64_MAX, std::nullopt, 0, false},
-         2, 2, INT64_MAX, INT64_MAX, false},
+         2, 2, FishRules::kLargestShownDailyCap, INT64_MAX, false},
+        // A hostile day record: a negative count is none, and its cap is bounded.
+        {"a negative server count adds nothing", {"2025-12-06", -1'000'000, 8}, {5, 0, 5, 0, false}, 0, 0, 8, 5, false},
+        {"a negative count with local facts", {"2025-12-06", -1'000'000, 8}, {5, 0, 5, 0, false}, 3, 3, 8, 8, false},
+        {"the cap is bounded", {"2025-12-06", 2, INT64_MAX}, {5, 0, 5, 0, false}, 0, 2, FishRules::kLargestShownDailyCap,
+         5, false},
+        {"a cap at the bound is shown", {"2025-12-06", 2, FishRules::kLargestShownDailyCap}, {5, 0, 5, 0, false}, 0, 2,
+         FishRules::kLargestShownDailyCap, 5, false},
     };
     for (const auto& c : cases) {
         FishLocalSnapshot snapshot;
@@ -248,6 +255,41 @@ TEST_F(MacFishStoreTest, ClientChoice) {
     ASSERT_TRUE(keys.save(secrets, PelkoDeviceKey{*Ed25519::PrivateKey::generate(), "dev", std::string("acct")}));
     fish.sync(false, true);
     settle();
+    EXPECT_EQ(http.lastRequest().header("Authorization")->rfind("Pelko-Dev", 0), 0u);
+    EXPECT_TRUE(sent("POST /v1/identities").empty());
+}
+
+// A paired computer whose keyring fails one read must not make and register an account
+// of its own: nothing is created until a read says the device key is absent.
+TEST_F(MacFishStoreTest, AKeyringThatCannotBeReadCreatesNoAccount) {
+    PelkoDeviceKeyStore keys;
+    ASSERT_TRUE(keys.save(secrets, PelkoDeviceKey{*Ed25519::PrivateKey::generate(), "dev", std::string("acct")}));
+    bool failing = true;
+    secrets.setReadFailure([&](const SecretItemKey& key) -> std::optional<SecretStoreError> {
+        if (failing && key == keys.baseQuery()) return SecretStoreError{secret_status::ioError, "locked"};
+        return std::nullopt;
+    });
+    routes["POST /v1/identities"] = reply(200, R"({"id":"acct-new"})");
+    routes["POST /v1/fish/report"] = reply(200, R"({"ack":[]})");
+    routes["GET /v1/fish"] = reply(200, stateBody());
+    auto& fish = make();
+    fish.recordIdleBreak(kNoonSeconds - 60);
+    fish.sync(true, true);
+    std::optional<FishSpendOutcome> outcome;
+    fish.spend(FishCatalogItem{"furn.mac.box", "furniture", 3, true, std::nullopt, std::nullopt},
+               [&](FishSpendOutcome o) { outcome = o; });
+    settle();
+    EXPECT_EQ(http.requestCount(), 0u);
+    EXPECT_FALSE(FriendsIdentity::load(secrets, IdentityLocation::account(std::nullopt)));
+    EXPECT_FALSE(standard.contains(MacFishStore::kStandaloneIdentityKey));
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, FishSpendOutcome::Case::offline);
+
+    // Once the keyring answers, the paired key signs.
+    failing = false;
+    fish.sync(false, true);
+    settle();
+    ASSERT_GE(http.requestCount(), 1u);
     EXPECT_EQ(http.lastRequest().header("Authorization")->rfind("Pelko-Dev", 0), 0u);
     EXPECT_TRUE(sent("POST /v1/identities").empty());
 }
@@ -459,6 +501,91 @@ TEST_F(MacFishStoreTest, SpendOutcomes) {
         EXPECT_EQ(fish.displayBalance().value(), c.balanceAfter) << c.name;
         EXPECT_EQ(fish.spendRequestTracker().pendingByItem().contains("furn.mac.box"), c.trackerKept) << c.name;
     }
+}
+
+// Answers that come back after a purchase carry the wallet (and, for a fetch, the owned
+// items) of before it; they must not put those back.
+TEST_F(MacFishStoreTest, AFetchAnsweredAfterASpendKeepsThePurchase) {
+    addIdentity();
+    FishLocalSnapshot snapshot;
+    snapshot.wallet = FishWallet{10, 0, 10, 0, false};
+    snapshot.save(suites, true);
+    routes["GET /v1/fish"] = pending();
+    routes["POST /v1/fish/spend"] = reply(200, R"({"ok":true,"wallet":{"earned":10,"bought":0,"spendable":0}})");
+    auto& fish = make();
+    fish.sync(false, false);
+    ASSERT_EQ(http.requestCount(), 1u);  // the fetch, unanswered
+
+    const FishCatalogItem item{"furn.mac.box", "furniture", 10, true, std::nullopt, std::nullopt};
+    std::optional<FishSpendOutcome> outcome;
+    fish.spend(item, [&](FishSpendOutcome o) { outcome = o; });
+    settle();
+    ASSERT_TRUE(outcome);
+    ASSERT_EQ(outcome->kind, FishSpendOutcome::Case::succeeded);
+    ASSERT_EQ(fish.displayBalance().value(), 0);
+
+    // The fetch sent before the spend answers with the state of before it.
+    http.respond(0, 200, R"({"wallet":{"earned":10,"spendable":10},"today":{"day":"2025-12-06","awarded":2,"cap":8},)"
+                         R"("owned":[],"events":[{"id":"e1"}]})");
+    settle();
+    EXPECT_EQ(fish.displayBalance().value(), 0);
+    EXPECT_TRUE(fish.owns("furn.mac.box"));
+    EXPECT_EQ(fish.todayAwarded().value(), 2) << "no newer day record was applied since the fetch was sent";
+    ASSERT_EQ(fish.events().value().size(), 1u);
+    EXPECT_FALSE(fish.isSyncing().value());
+    // What is kept on disk says the same.
+    auto& reopened = make();
+    EXPECT_EQ(reopened.displayBalance().value(), 0);
+    EXPECT_TRUE(reopened.owns("furn.mac.box"));
+
+    // A fetch sent after the spend applies as always.
+    routes["GET /v1/fish"] = reply(200, R"({"wallet":{"earned":10,"spendable":3},"owned":["furn.mac.box","char.a"]})");
+    reopened.sync(false, false);
+    settle();
+    EXPECT_EQ(reopened.displayBalance().value(), 3);
+    EXPECT_TRUE(reopened.owns("char.a"));
+}
+
+TEST_F(MacFishStoreTest, AReportAnsweredAfterASpendKeepsThePurchasesBalance) {
+    addIdentity();
+    FishLocalSnapshot snapshot;
+    snapshot.wallet = FishWallet{10, 0, 10, 0, false};
+    snapshot.save(suites, true);
+    // Every fact acked, with the wallet of before the spend; the first report is held.
+    const auto reportAnswer = [](const HttpRequest& request) {
+        json ack = json::array();
+        for (const auto& f : json::parse(*request.body)["facts"]) ack.push_back(f["id"]);
+        return json{{"ack", ack},
+                    {"wallet", {{"earned", 11}, {"spendable", 11}}},
+                    {"today", {{"day", "2025-12-06"}, {"awarded", 1}, {"cap", 8}}}}
+            .dump();
+    };
+    int reports = 0;
+    routes["POST /v1/fish/report"] = [&](const HttpRequest& request) -> std::optional<Answer> {
+        if (++reports == 1) return std::nullopt;
+        return Answer(HttpResponse{200, {}, reportAnswer(request)});
+    };
+    routes["POST /v1/fish/spend"] = reply(200, R"({"ok":true,"wallet":{"earned":11,"bought":0,"spendable":1}})");
+    auto& fish = make();
+    fish.recordIdleBreak(kNoonSeconds - 60);
+    settle();
+    ASSERT_EQ(sent("POST /v1/fish/report").size(), 1u);  // held
+
+    const FishCatalogItem item{"furn.mac.box", "furniture", 10, true, std::nullopt, std::nullopt};
+    std::optional<FishSpendOutcome> outcome;
+    fish.spend(item, [&](FishSpendOutcome o) { outcome = o; });
+    settle();
+    ASSERT_TRUE(outcome);
+    ASSERT_EQ(outcome->kind, FishSpendOutcome::Case::succeeded);
+    ASSERT_EQ(fish.displayBalance().value(), 1);
+
+    // The report sent before the spend answers now.
+    http.respond(0, 200, reportAnswer(http.request(0)));
+    settle();
+    EXPECT_EQ(fish.displayBalance().value(), 1);
+    EXPECT_EQ(FishLocalSnapshot::load(standard).wallet.spendable, 1);
+    EXPECT_TRUE(fish.owns("furn.mac.box"));
+    EXPECT_TRUE(fish.outbox().load(kNoon).empty()) << "its acks still settle the facts";
 }
 
 TEST_F(MacFishStoreTest, LocalSpendAnswersSendNothing) {

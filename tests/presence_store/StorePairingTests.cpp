@@ -129,9 +129,20 @@ protected:
 TEST_F(StorePairingTest, TextThatIsNoVersion1LinkIsRefusedBeforeAnyRequest) {
     make();
     serve(std::nullopt);
-    for (const char* text : {"pelko-pair://v2/join?c=abc&k=def", "hello there", "", "pelko-pair://v1/join/abc#key",
-                             "PELKO-PAIR://v1/abc#key"}) {
-        SCOPED_TRACE(text);
+    const std::string prefix = std::string(PresenceDevicePairing::legacyLinkPrefix) + kCode + "#";
+    // A version-1 link whose key could never open a bundle spends no code either.
+    const std::string badKeys[] = {
+        prefix + "key",
+        prefix + Base64::encodeUrl(Bytes(31, 0x42)),
+        prefix + Base64::encodeUrl(Bytes(33, 0x42)),
+        prefix + Base64::encodeUrl(kPairingKey).substr(1) + "*",
+        prefix + std::string(10'000, 'A'),
+    };
+    std::vector<std::string> texts{"pelko-pair://v2/join?c=abc&k=def", "hello there", "", "pelko-pair://v1/join/abc#key",
+                                   "PELKO-PAIR://v1/abc#key"};
+    texts.insert(texts.end(), std::begin(badKeys), std::end(badKeys));
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 80));
         EXPECT_TRUE(isBadPayload(join(text)));
     }
     EXPECT_EQ(transport.requestCount(), 0u);

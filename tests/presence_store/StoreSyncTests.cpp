@@ -396,6 +396,33 @@ TEST_F(StoreSyncTest, RemoteRemindersMergeOnlyWhenNewerAndQuietTimeAlwaysReaches
     EXPECT_EQ(told.size(), 2u);
 }
 
+TEST_F(StoreSyncTest, ARemoteReminderCopyStampedAheadIsSavedWithinReachOfTheStoresClock) {
+    make();
+    ReminderSettings local;
+    local.sedentaryMinutes = 40;
+    local.modifiedAt = kT0 - 60'000;
+    local.save(group(), *suites);
+
+    // A device whose clock runs years ahead.
+    SyncedReminderPreferences fast;
+    fast.sedentaryMinutes = 90;
+    fast.modifiedAt = kT0 + 5 * 365 * 86'400'000LL;
+    store->applyRemoteReminders(std::nullopt, fast);
+    for (Defaults* suite : {&group(), static_cast<Defaults*>(&standard)}) {
+        const ReminderSettings saved = ReminderSettings::load(*suite, *suites, kT0);
+        EXPECT_EQ(saved.sedentaryMinutes, 90);
+        EXPECT_EQ(saved.modifiedAt, kT0 + ReminderSettings::kFutureStampCapMillis);
+    }
+
+    // Ten minutes on, a copy edited on a device with a right clock takes over.
+    runLoop.setEpochMillis(kT0 + 600'000);
+    SyncedReminderPreferences edited = fast;
+    edited.sedentaryMinutes = 30;
+    edited.modifiedAt = kT0 + 600'000;
+    store->applyRemoteReminders(std::nullopt, edited);
+    EXPECT_EQ(ReminderSettings::load(group(), *suites, kT0 + 600'000).sedentaryMinutes, 30);
+}
+
 TEST_F(StoreSyncTest, QuietTimeIsSentOnlyWithARelay) {
     make();
     answerAll(200, R"({"quietUntil":0})");

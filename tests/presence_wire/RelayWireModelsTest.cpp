@@ -199,6 +199,9 @@ const SettingsCase kSettingsCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, SharedReminders, ::testing::ValuesIn(kSettingsCases));
 
+constexpr std::int64_t kNow = 1'765'000'000'000;
+constexpr std::int64_t kYears = 5 * 365 * 86'400'000LL;
+
 TEST(SharedReminders, OnlyANewerCopyReplacesTheSharedFields) {
     ReminderSettings local;
     local.modifiedAt = 1000;
@@ -207,10 +210,10 @@ TEST(SharedReminders, OnlyANewerCopyReplacesTheSharedFields) {
     local.activeHours = {500, 1200};
 
     SyncedReminderPreferences received{false, 5, 2000, -30, true, 1000};
-    EXPECT_EQ(applyingRemote(local, received), std::nullopt);
+    EXPECT_EQ(applyingRemote(local, received, kNow), std::nullopt);
 
     received.modifiedAt = 1001;
-    const auto applied = applyingRemote(local, received);
+    const auto applied = applyingRemote(local, received, kNow);
     ASSERT_TRUE(applied.has_value());
     ReminderSettings expected = local;
     expected.sedentaryEnabled = false;
@@ -225,9 +228,58 @@ TEST(SharedReminders, OnlyANewerCopyReplacesTheSharedFields) {
     // Settings never saved (stamped before 1970) take any copy stamped after it.
     local.modifiedAt = ReminderSettings{}.modifiedAt;
     received.modifiedAt = 0;
-    EXPECT_EQ(applyingRemote(local, received), std::nullopt);
+    EXPECT_EQ(applyingRemote(local, received, kNow), std::nullopt);
     received.modifiedAt = 1;
-    EXPECT_TRUE(applyingRemote(local, received).has_value());
+    EXPECT_TRUE(applyingRemote(local, received, kNow).has_value());
+}
+
+// A copy stamped ahead of this computer's clock (a device whose clock runs fast, or a
+// relay) counts as stamped at most 300 s from now, on either side of the comparison.
+struct FutureStampCase {
+    const char* name;
+    std::int64_t localStamp;
+    std::int64_t receivedStamp;
+    std::optional<std::int64_t> appliedStamp;  // none: the local copy stays
+};
+
+class SharedReminderStamps : public ::testing::TestWithParam<FutureStampCase> {};
+
+TEST_P(SharedReminderStamps, AreCappedAtNowPlus300Seconds) {
+    const FutureStampCase& c = GetParam();
+    SCOPED_TRACE(c.name);
+    ReminderSettings local;
+    local.modifiedAt = c.localStamp;
+    const SyncedReminderPreferences received{false, 45, 1380, 420, true, c.receivedStamp};
+    const auto applied = applyingRemote(local, received, kNow);
+    ASSERT_EQ(applied.has_value(), c.appliedStamp.has_value());
+    if (applied) EXPECT_EQ(applied->modifiedAt, *c.appliedStamp);
+}
+
+const FutureStampCase kFutureStampCases[] = {
+    {"years ahead lands at the cap", kNow - 60'000, kNow + kYears, kNow + 300'000},
+    {"just inside the cap is kept", kNow - 60'000, kNow + 299'999, kNow + 299'999},
+    {"the limit itself lands at the cap", kNow - 60'000, kPresenceMillisLimit, kNow + 300'000},
+    {"a capped copy does not beat a local one at the cap", kNow + 300'000, kNow + kYears, std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, SharedReminderStamps, ::testing::ValuesIn(kFutureStampCases));
+
+TEST(SharedReminders, ALaterEditBeatsACopyOnceStampedYearsAhead) {
+    // A fast clock's copy arrives and is taken; its stamp stays within reach of now.
+    ReminderSettings local;
+    local.modifiedAt = kNow - 60'000;
+    SyncedReminderPreferences fast{false, 45, 1380, 420, true, kNow + kYears};
+    const auto taken = applyingRemote(local, fast, kNow);
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ(taken->modifiedAt, kNow + 300'000);
+
+    // Ten minutes on, the user's edit on another device (a right clock) comes in and wins.
+    const std::int64_t later = kNow + 600'000;
+    const SyncedReminderPreferences edit{true, 90, 1320, 480, false, later};
+    const auto edited = applyingRemote(*taken, edit, later);
+    ASSERT_TRUE(edited.has_value());
+    EXPECT_EQ(edited->sedentaryMinutes, 90);
+    EXPECT_EQ(edited->modifiedAt, later);
 }
 
 // ---------------------------------------------------------------- answers

@@ -290,6 +290,26 @@ TEST(DeviceKey, SignTextInEitherBase64FormLoadsAndDamagedRecordsReadAsAbsent) {
     }
 }
 
+TEST(DeviceKey, AReadFailureIsAnErrorAndOnlyAMissingItemIsAbsent) {
+    MemorySecretStore store;
+    const PelkoDeviceKeyStore keys;
+    const auto missing = keys.loadChecked(store);
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_FALSE(missing->has_value());
+
+    ASSERT_TRUE(keys.save(store, PelkoDeviceKey{testing::rfcSigningKey(), "dev", std::string("acct")}));
+    store.setReadFailure([](const SecretItemKey&) { return SecretStoreError{secret_status::ioError, "locked"}; });
+    const auto failed = keys.loadChecked(store);
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error(), FriendsError::keychain(secret_status::ioError));
+    EXPECT_FALSE(keys.load(store).has_value()) << "load keeps reading a failure as absent";
+
+    store.setReadFailure({});
+    const auto loaded = keys.loadChecked(store);
+    ASSERT_TRUE(loaded.has_value() && loaded->has_value());
+    EXPECT_EQ((*loaded)->ownerID, "acct");
+}
+
 TEST(DeviceKey, FailedSaveKeepsTheOldKey) {
     MemorySecretStore store;
     const PelkoDeviceKeyStore keys;

@@ -239,9 +239,10 @@ protected:
             .localeIdentifier = {},
             .confirmPairingLink = [this](std::function<void(bool)> answer) { questions.push_back(std::move(answer)); },
             .joinWithPairingLink =
-                [this](std::string link, std::function<void(std::optional<std::string>)> done) {
+                [this](std::string link, std::function<void(std::expected<void, ServerCallError>)> done) {
                     joined.push_back(link);
-                    done(joinError);
+                    if (joinError) return done(std::unexpected(*joinError));
+                    done({});
                 },
             .showPetSpeech = [this](std::string line) { speech.push_back(std::move(line)); }});
     }
@@ -257,7 +258,7 @@ protected:
     std::vector<std::function<void(bool)>> questions;
     std::vector<std::string> joined;
     std::vector<std::string> speech;
-    std::optional<std::string> joinError;
+    std::optional<ServerCallError> joinError;
 };
 
 TEST_F(PairingLinkTest, OnlyAVersion1PairingLinkAsks) {
@@ -297,18 +298,26 @@ TEST_F(PairingLinkTest, LinksArrivingWhileTheQuestionIsOpenAreDropped) {
     EXPECT_FALSE(delegate->isAskingAboutPairingLink());
 }
 
-TEST_F(PairingLinkTest, AJoinRecordsTheMetricAndThePetSaysSoAFailureSaysTheError) {
+TEST_F(PairingLinkTest, AJoinRecordsTheMetricAndThePetSaysSoAFailureSaysTheDensLine) {
     auto delegate = makeLinkDelegate();
     delegate->openURLs({"pelko-pair://v1/code#key"});
     questions.back()(true);
     EXPECT_EQ(pairedEvents(), std::vector<std::string>{"mac/url_scheme"});
     EXPECT_EQ(speech, std::vector<std::string>{"连上手机了。"});
 
-    joinError = "配对码已失效";
-    delegate->openURLs({"pelko-pair://v1/other#key"});
-    questions.back()(true);
+    // Whatever went wrong, and whatever the relay wrote, the pet says the den's own line.
+    const std::string relayText(5000, 'x');
+    const ServerCallError failures[] = {FriendsError::server(404, "code_not_found"),
+                                        FriendsError::server(500, relayText), FriendsError::badPayload(),
+                                        FriendsError::transport(), JsonDecodeError{relayText}};
+    for (const ServerCallError& failure : failures) {
+        joinError = failure;
+        delegate->openURLs({"pelko-pair://v1/other#key"});
+        questions.back()(true);
+        EXPECT_EQ(speech.back(), "配对没成功，可在手机上重新生成一次再试。") << describe(failure).substr(0, 40);
+    }
+    EXPECT_EQ(speech.size(), 1u + std::size(failures));
     EXPECT_EQ(pairedEvents().size(), 1u);
-    EXPECT_EQ(speech.back(), "配对码已失效");
 }
 
 TEST_F(PairingLinkTest, AnAnswerAfterTheDelegateIsGoneDoesNothing) {

@@ -314,9 +314,9 @@ void MacPresenceStore::applyRemoteReminders(std::optional<std::int64_t> quietUnt
                                             std::optional<SyncedReminderPreferences> reminders) {
     if (reminders) {
         const AppGroupSuite& suites = services_.widgets.suites;
-        ReminderSettings settings =
-            ReminderSettings::load(appGroupDefaults(), suites, epochMilliseconds(now()));
-        if (auto merged = applyingRemote(settings, *reminders)) {
+        const std::int64_t nowMillis = epochMilliseconds(now());
+        ReminderSettings settings = ReminderSettings::load(appGroupDefaults(), suites, nowMillis);
+        if (auto merged = applyingRemote(settings, *reminders, nowMillis)) {
             merged->save(appGroupDefaults(), suites);
             merged->save(standardDefaults(), suites);
         }

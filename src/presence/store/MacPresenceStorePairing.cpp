@@ -54,7 +54,8 @@ void MacPresenceStore::joinWithPairingLink(std::string_view linkText,
     };
 
     const auto link = PresenceDevicePairing::parseLegacyLink(trimmedLink(linkText));
-    if (!link) return failLater(FriendsError::badPayload());
+    // The code is good once: a key that could never open its bundle must not spend it.
+    if (!link || !PresenceDevicePairing::isPairingKey(link->key)) return failLater(FriendsError::badPayload());
     if (!services_.http) return failLater(FriendsError::notConfigured());
     if (!services_.secrets) return failLater(FriendsError::keychain(secret_status::notAvailable));
 

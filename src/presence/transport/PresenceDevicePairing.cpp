@@ -93,6 +93,15 @@ std::optional<LegacyPairingLink> PresenceDevicePairing::parseLegacyLink(std::str
     return LegacyPairingLink{std::string(code), std::string(key)};
 }
 
+bool PresenceDevicePairing::isPairingKey(std::string_view key) {
+    if (key.size() > maxKeyCharacters) return false;
+    auto bytes = Base64::decodeUrl(key);
+    if (!bytes) return false;
+    const bool fits = bytes->size() == ChaChaPoly::keyLength;
+    wipe(*bytes);
+    return fits;
+}
+
 std::expected<OpenedPairingBundle, ServerCallError> PresenceDevicePairing::openBundle(std::string_view sealed,
                                                                                        std::string_view key) {
     if (sealed.size() > maxSealedBundleCharacters || key.size() > maxKeyCharacters) {

@@ -74,6 +74,9 @@ public:
     // "#" stays in the key); none for anything else: the old "v1/join/" path, version 2, a
     // scheme in capitals, a missing "#", code or key.
     static std::optional<LegacyPairingLink> parseLegacyLink(std::string_view text);
+    // Whether a link's key could open a bundle: base64url of exactly 32 bytes, at most
+    // maxKeyCharacters long. Checked before the code is redeemed, so a bad link spends nothing.
+    static bool isPairingKey(std::string_view key);
 
     // Opens a sealed bundle (base64url) with the pairing key (base64url of 32 bytes).
     // badPayload: either text is not base64url, is oversized, or the key is not 32 bytes;

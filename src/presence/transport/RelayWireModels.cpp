@@ -10,6 +10,7 @@
 #include "base/JsonRead.hpp"
 #include "presence/PresenceJson.hpp"
 #include "presence/PresenceJsonReading.hpp"
+#include "wellness/Saturating.hpp"
 
 namespace nappaw {
 
@@ -84,9 +85,15 @@ SyncedReminderPreferences SyncedReminderPreferences::fromSettings(const Reminder
 }
 
 std::optional<ReminderSettings> applyingRemote(const ReminderSettings& local,
-                                               const SyncedReminderPreferences& received) {
-    const std::int64_t localStamp = std::clamp<std::int64_t>(local.modifiedAt, 0, kPresenceMillisLimit);
-    if (received.modifiedAt <= localStamp) return std::nullopt;
+                                               const SyncedReminderPreferences& received, std::int64_t nowMillis) {
+    // A clock set ahead on another device (or a relay's) must not let its copy win for
+    // good, nor leave this computer's stamp where no later edit can pass it.
+    const std::int64_t cap =
+        std::clamp<std::int64_t>(saturatingAdd(nowMillis, ReminderSettings::kFutureStampCapMillis), 0,
+                                 kPresenceMillisLimit);
+    const std::int64_t localStamp = std::clamp<std::int64_t>(local.modifiedAt, 0, cap);
+    const std::int64_t receivedStamp = std::min(received.modifiedAt, cap);
+    if (receivedStamp <= localStamp) return std::nullopt;
     ReminderSettings out = local;
     out.sedentaryEnabled = received.sedentaryEnabled;
     out.sedentaryMinutes = std::clamp(received.sedentaryMinutes, kMinSedentaryMinutes, kMaxSedentaryMinutes);
@@ -96,7 +103,7 @@ std::optional<ReminderSettings> applyingRemote(const ReminderSettings& local,
     out.sleepHours.startMinute = std::clamp<std::int64_t>(received.sleepStartMinute, 0, kLastMinuteOfDay);
     out.sleepHours.endMinute = std::clamp<std::int64_t>(received.sleepEndMinute, 0, kLastMinuteOfDay);
     out.strictMode = received.strictMode;
-    out.modifiedAt = std::min(received.modifiedAt, kPresenceMillisLimit);
+    out.modifiedAt = receivedStamp;
     return out;
 }
 

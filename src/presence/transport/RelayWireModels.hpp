@@ -61,9 +61,10 @@ struct SyncedReminderPreferences {
 
 // The local settings with a received copy applied, when that copy is newer than
 // them (nullopt: nothing to save). Only the shared fields change; the sedentary
-// minutes are clamped to 15...240 and the sleep minutes to 0...1439.
+// minutes are clamped to 15...240 and the sleep minutes to 0...1439. Both stamps
+// count as at most nowMillis + 300 s, and the applied copy keeps that capped stamp.
 std::optional<ReminderSettings> applyingRemote(const ReminderSettings& local,
-                                               const SyncedReminderPreferences& received);
+                                               const SyncedReminderPreferences& received, std::int64_t nowMillis);
 
 // ---------------------------------------------------------------- answers
 
