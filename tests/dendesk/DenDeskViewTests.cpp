@@ -223,8 +223,10 @@ TEST(DenDeskView, TheSwitchesFollowTheirOwnersAndTheHideSwitchItsRule) {
 
     rig.owners.where.set(MacPetLocation::iphone);
     EXPECT_FALSE(s.hideSwitch()->isEnabled());
+    EXPECT_LT(strongestAlpha(s.hideSwitch()->control()), 128);  // greyed out while away
     rig.owners.where.set(MacPetLocation::mac);
     EXPECT_TRUE(s.hideSwitch()->isEnabled());
+    EXPECT_GT(strongestAlpha(s.hideSwitch()->control()), 240);
     clickMiddle(s.hideSwitch()->control());
     EXPECT_TRUE(s.hideSwitch()->isOn());
     EXPECT_EQ(rig.owners.calls.back(), "interrupt");
