@@ -111,7 +111,7 @@ TEST(ActFooterView, ARefusedLoginChangeSwitchesBackAndSaysWhereToSetIt) {
     clickMiddle(*toggle);
     EXPECT_EQ(rig.login.registerCalls, 1);
     EXPECT_FALSE(toggle->isChecked());
-    EXPECT_EQ(rig.state().lineText, "没改成功，可在系统设置「登录项」里手动开启。");
+    EXPECT_EQ(rig.state().lineText, "没改成功，可在桌面环境的「自动启动」设置里手动开启。");
 
     clickMiddle(*toggle);
     EXPECT_EQ(rig.login.registerCalls, 2);
