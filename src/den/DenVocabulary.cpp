@@ -55,7 +55,7 @@ std::string subtitle(MacDenCategory category) {
         }
         case MacDenCategory::festival: return localized("节日活动领取与限定装饰上新口", "主窗口分类副标题：节日与限定");
         case MacDenCategory::wands: return localized("按住修饰键动鼠标就会出来", "主窗口分类副标题：逗猫棒");
-        case MacDenCategory::today: return localized("与 iPhone、手表实时同步", "主窗口分类副标题：今日记录");
+        case MacDenCategory::today: return localized("与手机、手表实时同步", "主窗口分类副标题：今日记录");
         case MacDenCategory::settings: return localized("桌面偏好、配对与玩法说明", "主窗口分类副标题：桌面设置");
     }
     return {};

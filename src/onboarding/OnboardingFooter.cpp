@@ -148,7 +148,7 @@ void OnboardingFooterModel::storeSedentaryMinutes(int minutes) {
 // MARK: Launch at login
 
 std::string OnboardingFooterModel::launchAtLoginFailedLine() {
-    return localized("没改成功，可在系统设置「登录项」里手动开启。", "开箱引导幕4：登录项设置失败");
+    return localized("没改成功，可在桌面环境的「自动启动」设置里手动开启。", "开箱引导幕4：登录项设置失败");
 }
 
 void OnboardingFooterModel::setLaunchAtLogin(bool on) {

@@ -26,6 +26,12 @@ constexpr PaperScale targetScale(bool pressed, bool reduceMotion) {
 }
 }  // namespace PaperPress
 
+namespace PaperDisabled {
+// A control that cannot be used now is drawn whole at this opacity (the den's other
+// disabled buttons use the same), takes no press and shows no pointing hand.
+inline constexpr double kOpacity = 0.45;
+}  // namespace PaperDisabled
+
 namespace PaperSwitchMetrics {
 inline constexpr double kTrackWidth = 42;
 inline constexpr double kTrackHeight = 24;

@@ -68,7 +68,12 @@ constexpr std::array kPaperSymbolEntries{
     paperSymbolsIcon("wand.and.rays", "stars"),
     paperSymbolsIcon("hand.pinch", "hand-index"),
     paperSymbolsIcon("arrow.left.and.right", "arrow-left-right"),
+    paperSymbolsIcon("keyboard", "keyboard"),
+    paperSymbolsIcon("bell", "bell"),
     PaperSymbolEntry{"pawprint.fill", {}, PaperOwnGlyph::pawPrint},
+    // The set has no paw and no fish: our own marks (the outlined paw is drawn filled).
+    PaperSymbolEntry{"pawprint", {}, PaperOwnGlyph::pawPrint},
+    PaperSymbolEntry{"fish", {}, PaperOwnGlyph::fish},
 };
 
 }  // namespace

@@ -9,7 +9,7 @@
 namespace nappaw {
 
 // Marks we draw ourselves as paths.
-enum class PaperOwnGlyph { pawPrint };
+enum class PaperOwnGlyph { pawPrint, fish };
 
 struct PaperSymbolEntry {
     std::string_view name;                 // the symbol name callers pass

@@ -22,6 +22,8 @@ MacHapticPlayer::MacHapticPlayer(RunLoop& runLoop, const Defaults* defaults, con
 
 MacHapticPlayer::~MacHapticPlayer() = default;
 
+bool MacHapticPlayer::isOutputAvailable() const { return output_.available(); }
+
 void MacHapticPlayer::play(MacHapticCue cue, bool force) {
     // The strength is read anew for every cue, so a change made anywhere counts at once.
     const MacHapticStrength strength = MacHapticPreferences::loadStrength(defaults_);

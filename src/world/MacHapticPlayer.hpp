@@ -33,6 +33,8 @@ public:
     // Drops the unplayed taps of the current cue.
     void cancelCurrent();
 
+    // False when this machine gives no trackpad feedback: every cue is felt as nothing.
+    bool isOutputAvailable() const;
     std::optional<double> lastAcceptedAt() const { return lastAcceptedAt_; }  // uptime
     bool hasPendingTaps() const { return pending_.active(); }
 

@@ -40,4 +40,6 @@ void MacHapticPreferences::strengthDidChange(MacHapticStrength old) {
     if (strength_.value() != old) saveStrength(strength_.value());
 }
 
+bool MacHapticPreferences::isAvailable() const { return player_.isOutputAvailable(); }
+
 }  // namespace nappaw

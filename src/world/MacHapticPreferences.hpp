@@ -28,6 +28,8 @@ public:
     void saveStrength(MacHapticStrength strength);
 
     const Published<MacHapticStrength>& strength() const { return strength_; }
+    // Whether a strength can be felt here at all (a desktop without trackpad feedback: no).
+    bool isAvailable() const;
     // What the strength chips call on a selection: assign, store (even an unchanged value)
     // and, unless off, preview the strength with a forced ballFlick.
     void setStrength(MacHapticStrength strength);

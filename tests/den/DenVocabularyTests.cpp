@@ -24,7 +24,7 @@ const DenCategoryRow kDenCategoryRows[] = {
     {MacDenCategory::accessories, "accessories", "桌面摆件", "最多同时放 2 个，可沿屏幕底边拖换位置"},
     {MacDenCategory::festival, "festival", "节日与限定", "节日活动领取与限定装饰上新口"},
     {MacDenCategory::wands, "wands", "逗猫棒", "按住修饰键动鼠标就会出来"},
-    {MacDenCategory::today, "today", "今日记录", "与 iPhone、手表实时同步"},
+    {MacDenCategory::today, "today", "今日记录", "与手机、手表实时同步"},
     {MacDenCategory::settings, "settings", "桌面设置", "桌面偏好、配对与玩法说明"},
 };
 

@@ -74,6 +74,7 @@ TEST(DenCareView, DefaultsShowEveryRowInOrderWithItsFigures) {
     EXPECT_EQ(s.waterGoalRow()->titleLabel()->text(), "每日喝水目标");
     EXPECT_EQ(s.drinkRow()->titleLabel()->text(), "喝水提醒");
     EXPECT_EQ(s.sleepRow()->titleLabel()->text(), "睡眠免打扰");
+    EXPECT_EQ(s.sleepRow()->subtitleLabel()->text(), "该时段内不催久坐也不弹喝水提醒，与手机和其他电脑双向同步。");
     EXPECT_EQ(s.notificationRow()->titleLabel()->text(), "系统通知");
 
     EXPECT_TRUE(s.sedentarySwitch()->isOn());

@@ -18,8 +18,8 @@ using Status = LoginItem::Status;
 
 const std::string kNameHint = "显示在菜单栏、桌面与系统通知标题里，留空默认 77。";
 const std::string kLaunchHint = "登录电脑后自动出现在菜单栏和桌面。";
-const std::string kLaunchFailure = "没改成功，可在系统设置「登录项」里手动开启。";
-const std::string kLaunchApproval = "需要在「系统设置 › 通用 › 登录项」里批准 Lumaro。";
+const std::string kLaunchFailure = "没改成功，可在桌面环境的「自动启动」设置里手动开启。";
+const std::string kLaunchApproval = "需要在桌面环境的「自动启动」设置里允许 Lumaro。";
 
 // MARK: texts
 
@@ -28,8 +28,10 @@ TEST(DenDeskTexts, TheFixedRowsReadAsWritten) {
     const std::vector<std::pair<T, T>> rows{
         {MacDenDeskTexts::dockIconRow(), T{"dock.rectangle", "任务栏图标", "窗口打开出现在任务栏时显示哪一张。"}},
         {MacDenDeskTexts::wandKeyRow(), T{"command", "逗猫棒按键", "按住这个键动鼠标，才出逗猫棒。"}},
-        {MacDenDeskTexts::hapticsRow(),
+        {MacDenDeskTexts::hapticsRow(true),
          T{"hand.tap", "触控板触感", "轻摸、划吊球和拎起时的触控板震动，默认轻柔。"}},
+        // A machine whose desktop gives no trackpad feedback says so instead of offering it.
+        {MacDenDeskTexts::hapticsRow(false), T{"hand.tap", "触控板触感", "这台电脑的桌面不提供触控板震动，暂不支持。"}},
         {MacDenDeskTexts::hideRow(),
          T{"rectangle.slash", "在桌面隐藏",
            "录屏或共享窗口时可临时收起桌面显示；不影响久坐提醒，也不会把 ta 送去其他设备。"}},

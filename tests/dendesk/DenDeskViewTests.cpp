@@ -195,7 +195,7 @@ TEST(DenDeskView, AFailedLaunchAtLoginLeavesTheSwitchAtTheRealStateWithTheFailur
     clickMiddle(launch.control());
     EXPECT_FALSE(launch.isOn());
     EXPECT_FALSE(launch.control().isChecked());
-    EXPECT_EQ(deskText(view.section.launchAtLoginRow()->subtitleLabel()), "没改成功，可在系统设置「登录项」里手动开启。");
+    EXPECT_EQ(deskText(view.section.launchAtLoginRow()->subtitleLabel()), "没改成功，可在桌面环境的「自动启动」设置里手动开启。");
     // The switch going back to off asks nothing more of the session.
     EXPECT_EQ(rig.loginItem.registerCalls, 1);
     EXPECT_EQ(rig.loginItem.unregisterCalls, 0);
@@ -223,8 +223,10 @@ TEST(DenDeskView, TheSwitchesFollowTheirOwnersAndTheHideSwitchItsRule) {
 
     rig.owners.where.set(MacPetLocation::iphone);
     EXPECT_FALSE(s.hideSwitch()->isEnabled());
+    EXPECT_LT(strongestAlpha(s.hideSwitch()->control()), 128);  // greyed out while away
     rig.owners.where.set(MacPetLocation::mac);
     EXPECT_TRUE(s.hideSwitch()->isEnabled());
+    EXPECT_GT(strongestAlpha(s.hideSwitch()->control()), 240);
     clickMiddle(s.hideSwitch()->control());
     EXPECT_TRUE(s.hideSwitch()->isOn());
     EXPECT_EQ(rig.owners.calls.back(), "interrupt");
@@ -244,6 +246,20 @@ TEST(DenDeskView, TheHapticChipsShowAndSetTheStrength) {
     EXPECT_EQ(rig.haptics.strength().value(), MacHapticStrength::off);
     EXPECT_EQ(chips.selection(), MacHapticStrength::off);
     EXPECT_TRUE(rig.trackpad.taps.empty());
+}
+
+TEST(DenDeskView, WithoutTrackpadFeedbackTheHapticRowSaysSoAndItsChipsAreOff) {
+    DeskRig rig;
+    rig.trackpad.isAvailable = false;
+    DeskView view(rig);
+    MacHapticStrengthChips& chips = *view.section.hapticChips();
+    EXPECT_EQ(deskText(view.section.hapticsRow()->subtitleLabel()), "这台电脑的桌面不提供触控板震动，暂不支持。");
+    // The stored strength still shows, greyed, and a click changes nothing.
+    EXPECT_EQ(chips.selection(), MacHapticStrength::gentle);
+    EXPECT_FALSE(chips.isEnabled());
+    EXPECT_LT(strongestAlpha(*chips.chip(MacHapticStrength::gentle)), 128);
+    clickMiddle(*chips.chip(MacHapticStrength::off));
+    EXPECT_EQ(rig.haptics.strength().value(), MacHapticStrength::gentle);
 }
 
 }  // namespace

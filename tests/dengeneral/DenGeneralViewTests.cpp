@@ -151,6 +151,7 @@ TEST(ShareRowView, CopyConfirmsForThreeSecondsAfterTheLatestCopy) {
     auto share = r.make<MacDenShareRow>(r.makers.makeShareRow);
     EXPECT_EQ(textOf(share->row()->subtitleLabel()), "复制下载链接 lumaro.example/go/mac 发给朋友。");
     ASSERT_TRUE(share->copyButton()->isEnabled());
+    EXPECT_GT(strongestAlpha(*share->copyButton()), 240);
     clickMiddle(*share->copyButton());
     EXPECT_EQ(r.rig.clipboard, "https://lumaro.example/go/mac");
     EXPECT_EQ(share->copyButton()->title(), "链接已复制");
@@ -166,6 +167,7 @@ TEST(GeneralRowsView, AMissingWebAddressDisablesItsButton) {
     RowsRig r(DenWebAddresses::fromSettings("", "https://legal.example/terms"));
     auto share = r.make<MacDenShareRow>(r.makers.makeShareRow);
     EXPECT_FALSE(share->copyButton()->isEnabled());
+    EXPECT_LT(strongestAlpha(*share->copyButton()), 128);  // no address: it looks off
     auto about = r.make<MacDenAboutRow>(r.makers.makeAboutRow);
     EXPECT_TRUE(about->termsLink()->isEnabled());
     EXPECT_FALSE(about->privacyLink()->isEnabled());

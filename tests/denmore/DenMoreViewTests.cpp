@@ -77,7 +77,7 @@ TEST(DenMoreSection, RowsInOrderWithTheirPaddingThenTheFooter) {
     const QRect footer(more.footer().mapTo(&more, QPoint(0, 0)), more.footer().size());
     EXPECT_EQ(footer.top(), erase.bottom() + 1 + 14);
     EXPECT_EQ(more.footer().text(), QStringLiteral("只看键鼠空了几秒，不记按键，不要辅助功能权限。关闭"
-                                                   "本窗口后会退出任务栏，只留菜单栏。"));
+                                                   "本窗口后会退出任务栏，只留托盘图标。"));
 }
 
 TEST(DenMoreSection, LanguageRowExplainsTheChoiceAndMissingRowsAreLeftOut) {

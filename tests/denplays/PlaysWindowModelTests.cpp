@@ -41,6 +41,18 @@ TEST_F(PlaysWindowTest, PassThroughSubtitleNamesTheOtherKeyAndFollowsTheWandKeyA
     EXPECT_EQ(model.rowText(Row::passThrough).title, "专注防挡穿透（Ctrl+Alt+X）");
 }
 
+TEST_F(PlaysWindowTest, TheHapticRowOffersStrengthsOnlyWhereTheTrackpadTakesTaps) {
+    {
+        MacSettingsWindowModel model(services());
+        EXPECT_TRUE(model.isHapticChoiceAvailable());
+        EXPECT_EQ(model.rowText(Row::haptics).subtitle, "轻摸、划吊球和拎起时的触控板震动，默认轻柔。");
+    }
+    pads.isAvailable = false;
+    MacSettingsWindowModel model(services());
+    EXPECT_FALSE(model.isHapticChoiceAvailable());
+    EXPECT_EQ(model.rowText(Row::haptics).subtitle, "这台电脑的桌面不提供触控板震动，暂不支持。");
+}
+
 TEST_F(PlaysWindowTest, RowsFollowTheDevicesRegistered) {
     MacSettingsWindowModel model(services());
     EXPECT_EQ(model.visibleRows(), (std::vector<Row>{Row::wandKey, Row::haptics, Row::language, Row::autoHide,

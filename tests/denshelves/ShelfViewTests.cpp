@@ -14,6 +14,7 @@
 #include "den/shelves/view/MacFurnitureShelfView.hpp"
 #include "den/shelves/view/MacShelfItemCard.hpp"
 #include "den/shelves/view/MacLilyShelfTile.hpp"
+#include "fish/view/FishPriceView.hpp"
 #include "paper/view/MacKitButtons.hpp"
 #include "paper/view/PaperStyle.hpp"
 
@@ -85,8 +86,66 @@ INSTANTIATE_TEST_SUITE_P(
         CardCornerCase{"SelectedBadgeOnInk", true, true, 0, "使用中", paperColor(PaperInk::ink)},
         CardCornerCase{"SelectedPricedStillTheInkBadge", true, true, 30, "使用中", paperColor(PaperInk::ink)},
         CardCornerCase{"BadgeOnBrown", true, false, 0, "即将到来", paperColor(PaperInk::brown)},
-        CardCornerCase{"PricePill", false, false, 30, std::nullopt, paperColor(PaperInk::brown)},
+        // A price is the shared amber fish pill, not a capsule of the card's own.
+        CardCornerCase{"PricePill", false, false, 30, std::nullopt, paperColor(PaperInk::orange)},
         CardCornerCase{"NothingWithoutBadgeOrPrice", true, false, 0, std::nullopt, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CardPillCase {
+    const char* name;
+    bool unlocked;
+    bool selected;
+    std::int64_t price;
+    std::optional<std::string> suffix;
+    bool pill;
+    bool lock;
+};
+
+class ShelfCardPricePill : public ShelfView, public ::testing::WithParamInterface<CardPillCase> {};
+
+TEST_P(ShelfCardPricePill, APriceIsTheCompactFishPillInTheCorner) {
+    const auto& p = GetParam();
+    MacShelfItemCardValues v;
+    v.isUnlocked = p.unlocked;
+    v.isSelected = p.selected;
+    v.price = p.price;
+    v.priceSuffix = p.suffix;
+    v.badge = "使用中";
+    v.title = "猫爬架";
+    auto c = card(v);
+    c->show();
+    QApplication::processEvents();
+    FishPriceView* pill = c->pricePill();
+    ASSERT_EQ(pill != nullptr && !pill->isHidden(), p.pill);
+    if (!p.pill) return;
+    const FishPrice& price = pill->value();
+    EXPECT_EQ(price.amount, p.price);
+    EXPECT_EQ(price.suffix, p.suffix);
+    EXPECT_EQ(price.size, FishPrice::Size::compact);
+    EXPECT_EQ(price.showLock, p.lock);
+    EXPECT_TRUE(price.hoverTipEnabled);
+    EXPECT_FALSE(price.interactiveTip);
+    EXPECT_FALSE(pill->isButton());
+    // In the corner, 10 points in from the ring's top-trailing corner.
+    const QRectF corner = c->cornerRect();
+    EXPECT_EQ(QRectF(pill->geometry()), corner);
+    EXPECT_NEAR(c->ringRect().right() - corner.right(), 10, 0.5);
+    EXPECT_NEAR(corner.top() - c->ringRect().top(), 10, 0.5);
+    EXPECT_EQ(corner.size(), QSizeF(pill->sizeHint()));
+    // A click on the pill still chooses the item.
+    int clicks = 0;
+    QObject::connect(c.get(), &QAbstractButton::clicked, [&] { ++clicks; });
+    paperClick(*pill, QPointF(pill->width() / 2.0, pill->height() / 2.0));
+    EXPECT_EQ(clicks, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShelfCardPricePill,
+    ::testing::Values(CardPillCase{"LockedWithoutSuffixCarriesTheLock", false, false, 30, std::nullopt, true, true},
+                      CardPillCase{"LockedWithSuffixHasNoLock", false, false, 30, "兑换", true, false},
+                      CardPillCase{"Unlocked", true, false, 12, std::nullopt, true, false},
+                      CardPillCase{"SelectedShowsTheBadgeInstead", true, true, 30, std::nullopt, false, false},
+                      CardPillCase{"NoPriceNoPill", true, false, 0, std::nullopt, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShelfView, ALockedBadgeIsWiderByTheLock) {

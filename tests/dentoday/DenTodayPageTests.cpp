@@ -116,6 +116,7 @@ TEST_F(DenTodayTest, EmptyDayWithDefaultsShowsZerosAgainstTheGoals) {
     const TodayCardTexts stand = todayCardTexts(TodayFocus::stand, f);
     EXPECT_EQ(stretch.value, "0");
     EXPECT_EQ(stretch.unit, "组");
+    EXPECT_EQ(stretch.subtitle, "看着 ta 做");  // no headphone motion on this desktop
     EXPECT_EQ(stretch.chipValue, "0 组");
     EXPECT_EQ(water.value, "0");
     EXPECT_EQ(water.unit, "/2000 ml");

@@ -53,7 +53,7 @@ constexpr const char* kPassThroughKey = "mac.playground.passThroughMode.v1";
 constexpr const char* kTrayPassThroughOn = "防挡穿透 · 开";
 constexpr const char* kTrayPassThroughOff = "防挡穿透";
 constexpr const char* kLoginSwitch = "开机自启";
-constexpr const char* kLoginFailed = "没改成功，可在系统设置「登录项」里手动开启。";
+constexpr const char* kLoginFailed = "没改成功，可在桌面环境的「自动启动」设置里手动开启。";
 // The more tab.
 constexpr const char* kLanguagePicker = "显示语言";
 constexpr const char* kEnglish = "English";

@@ -56,7 +56,7 @@ constexpr const char* kToDesktop = "放 ta 去桌面";
 constexpr const char* kSimulatePassThrough = "点此模拟 Super 穿透";
 constexpr const char* kPassThroughOn = "已透明穿透";
 constexpr const char* kLoginSwitch = "开机自动叫醒 77";
-constexpr const char* kLoginFailed = "没改成功，可在系统设置「登录项」里手动开启。";
+constexpr const char* kLoginFailed = "没改成功，可在桌面环境的「自动启动」设置里手动开启。";
 // The den.
 constexpr const char* kSettingsRow = "桌面设置";
 constexpr const char* kMoreTab = "关于与更多";

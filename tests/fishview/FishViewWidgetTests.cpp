@@ -239,6 +239,64 @@ TEST(FishPriceViewTest, TapRunsTheActionThenTogglesTheTipAndThePlainPillIgnoresC
     EXPECT_FALSE(still.tip().showTip().value());
 }
 
+TEST(FishPriceViewTest, TheTipHangsBelowThePillOnAnArrowAtItsBottomEdge) {
+    PillRig rig;
+    FishPrice value;
+    value.amount = 3;
+    value.interactiveTip = true;
+    FishPriceView pill(value, rig.environment);
+    pill.resize(pill.sizeHint());
+    pill.move(300, 200);
+    pill.show();
+    clickMiddle(pill);
+    FishPriceTipWindow* tip = pill.tipWindow();
+    ASSERT_NE(tip, nullptr);
+    // The arrow's point touches the middle of the pill's bottom edge; the card hangs below it.
+    const QPointF point = tip->arrowPoint();
+    EXPECT_EQ(tip->mapToGlobal(point.toPoint()), pill.mapToGlobal(QPoint(pill.width() / 2, pill.height())));
+    const QRect card = tip->card().geometry();
+    EXPECT_GE(card.top(), point.y() + FishPriceTipWindow::kArrowHeightPt - 1);
+    QImage image(tip->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    tip->render(&image);
+    // Drawn in the card's paper just above the card, and nothing beside it.
+    const int y = static_cast<int>(card.top() - FishPriceTipWindow::kArrowHeightPt / 3);
+    EXPECT_GT(image.pixelColor(static_cast<int>(point.x()), y).alpha(), 200);
+    EXPECT_EQ(image.pixelColor(static_cast<int>(point.x()) + 20, y).alpha(), 0);
+    EXPECT_EQ(image.pixelColor(static_cast<int>(point.x()) - 6, 0).alpha(), 0);  // a point, not a bar
+}
+
+TEST(FishPriceViewTest, ACustomTextShrinksToEightyFivePercentToFitButANumberDoesNot) {
+    PillRig rig;
+    FishPrice custom;
+    custom.amount = 40;
+    custom.customText = "还差 12 颗才够";
+    FishPriceView pill(custom, rig.environment);
+    const QSize natural = pill.sizeHint();
+    pill.resize(natural);
+    EXPECT_EQ(pill.numberTextScale(), 1.0);
+    // Offered a little less, the custom text shrinks to fit, never below 85 %.
+    EXPECT_LT(pill.minimumSizeHint().width(), natural.width());
+    EXPECT_EQ(pill.sizePolicy().horizontalPolicy(), QSizePolicy::Maximum);
+    pill.resize(natural.width() - 6, natural.height());
+    EXPECT_LT(pill.numberTextScale(), 1.0);
+    EXPECT_GT(pill.numberTextScale(), 0.85);
+    EXPECT_LE(pill.capsuleRect().width(), pill.width() + 1e-6);
+    pill.resize(pill.minimumSizeHint());
+    EXPECT_NEAR(pill.numberTextScale(), 0.85, 0.02);  // the hint is rounded up to whole points
+    EXPECT_LE(pill.capsuleRect().width(), pill.width() + 1e-6);
+    pill.resize(pill.minimumSizeHint().width() - 10, natural.height());
+    EXPECT_NEAR(pill.numberTextScale(), 0.85, 1e-6);  // then it is cut, not shrunk further
+    EXPECT_EQ(pill.shownTexts(), QStringList{"还差 12 颗才够"});
+
+    FishPrice number;
+    number.amount = 40;
+    FishPriceView plain(number, rig.environment);
+    EXPECT_EQ(plain.minimumSizeHint(), plain.sizeHint());
+    plain.resize(plain.sizeHint().width() - 6, plain.sizeHint().height());
+    EXPECT_EQ(plain.numberTextScale(), 1.0);
+}
+
 // MARK: how-to-earn card
 
 TEST(FishHowToEarnCardTest, RowsPerDeviceInAFixedWidth) {

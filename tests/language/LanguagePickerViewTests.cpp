@@ -109,10 +109,12 @@ TEST(LanguagePicker, RestartButtonStartsOneRelaunchAndIsDisabledWhileItRuns) {
     clickMiddle(picker.relaunchButton());
     EXPECT_EQ(rig.relauncher.starts(), 1);
     EXPECT_FALSE(picker.relaunchButton().isEnabled());
+    EXPECT_LT(strongestAlpha(picker.relaunchButton()), 128);  // greyed while it runs
 
     rig.relauncher.finish(false);
     rig.loop.runPending();
     EXPECT_TRUE(picker.relaunchButton().isEnabled());
+    EXPECT_GT(strongestAlpha(picker.relaunchButton()), 240);
     EXPECT_TRUE(picker.relaunchButton().isVisible());
 }
 

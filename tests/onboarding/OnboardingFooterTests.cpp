@@ -204,7 +204,7 @@ TEST_F(OnboardingFooterTest, ARefusedChangeShowsTheRealStatusAndTellsTheUser) {
         EXPECT_EQ(footer->state()->launchAtLogin, c.shownAfter);
         // The switch moved with the click and came back, so a bound switch ends right too.
         EXPECT_EQ(shown, (std::vector<bool>{c.asked, c.shownAfter}));
-        EXPECT_EQ(model->state()->lineText, "没改成功，可在系统设置「登录项」里手动开启。");
+        EXPECT_EQ(model->state()->lineText, "没改成功，可在桌面环境的「自动启动」设置里手动开启。");
     }
 }
 

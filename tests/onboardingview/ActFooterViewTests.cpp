@@ -58,9 +58,11 @@ TEST(ActFooterView, TheCardRebuildsForANewActAndFollowsThePetTest) {
     ASSERT_NE(main, nullptr);
     EXPECT_FALSE(main->isEnabled());
     EXPECT_EQ(main->title(), "还没摸呢");
+    EXPECT_LT(strongestAlpha(*main), 128);  // looks as unusable as it is
     rig.model->petTap();
     EXPECT_TRUE(rig.state().petPassed);
     EXPECT_TRUE(main->isEnabled());
+    EXPECT_GT(strongestAlpha(*main), 240);
     EXPECT_EQ(main->title(), "看看你的新地盘");
     rig.cues.clear();
     clickMiddle(*main);
@@ -109,7 +111,7 @@ TEST(ActFooterView, ARefusedLoginChangeSwitchesBackAndSaysWhereToSetIt) {
     clickMiddle(*toggle);
     EXPECT_EQ(rig.login.registerCalls, 1);
     EXPECT_FALSE(toggle->isChecked());
-    EXPECT_EQ(rig.state().lineText, "没改成功，可在系统设置「登录项」里手动开启。");
+    EXPECT_EQ(rig.state().lineText, "没改成功，可在桌面环境的「自动启动」设置里手动开启。");
 
     clickMiddle(*toggle);
     EXPECT_EQ(rig.login.registerCalls, 2);
@@ -126,6 +128,10 @@ TEST(ActFooterView, TheCustomPageButtonOpensTheLanguagesPageOrStaysOff) {
         auto* page = footer.findChild<QAbstractButton*>(QStringLiteral("footerTextButton"));
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->isEnabled(), !site.empty());
+        // A source build has no page to open: the button looks off, not merely does nothing.
+        const int strongest = strongestAlpha(*page);
+        EXPECT_EQ(strongest > 240, !site.empty()) << strongest;
+        EXPECT_EQ(strongest < 128, site.empty()) << strongest;
         clickMiddle(*page);
         EXPECT_EQ(rig.opened,
                   site.empty() ? std::vector<std::string>{} : std::vector<std::string>{"https://lumaro.example/zh/custom/"});

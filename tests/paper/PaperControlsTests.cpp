@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 
 #include <QLabel>
 
@@ -235,6 +237,89 @@ TEST_F(PaperButtonsTest, RoundButtonIsABrownDiscSpokenByItsLabel) {
     paperClick(button, {22, 22});
     EXPECT_EQ(clicks, 1);
 }
+
+// A disabled kit control reads as one: drawn faded on the paper, no press, no feedback, no
+// pointing hand; enabled again it looks and works as before.
+struct DisabledCase {
+    const char* name;
+    std::function<std::unique_ptr<QAbstractButton>(PaperEnvironment)> make;
+    QSize size;
+    PaperColor colour;  // the colour of the control's fill or ink when enabled
+};
+
+// The most opaque pixel of the image near `colour`.
+QPoint paperOpaquestPixel(const QImage& image, QColor colour) {
+    QPoint best(-1, -1);
+    int bestAlpha = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            const QColor opaque(p.red(), p.green(), p.blue());
+            if (p.alpha() > bestAlpha && testing::paperColourDistance(opaque, colour) <= 30) {
+                best = {x, y};
+                bestAlpha = p.alpha();
+            }
+        }
+    }
+    return best;
+}
+
+class PaperDisabledCases : public PaperViewTest, public ::testing::WithParamInterface<DisabledCase> {};
+
+TEST_P(PaperDisabledCases, DisabledControlIsFadedAndInert) {
+    const DisabledCase& c = GetParam();
+    std::unique_ptr<QAbstractButton> control = c.make(environment());
+    control->resize(c.size);
+    const QPointF centre(c.size.width() / 2.0, c.size.height() / 2.0);
+    int clicks = 0;
+    QObject::connect(control.get(), &QAbstractButton::clicked, [&] { ++clicks; });
+    const QImage liveImage = renderPaperWidget(*control);
+    const QPoint probe = paperOpaquestPixel(liveImage, paperColor(c.colour));
+    ASSERT_GE(probe.x(), 0) << c.name;
+    const QColor live = liveImage.pixelColor(probe);
+    EXPECT_GT(live.alpha(), 240) << c.name;
+    EXPECT_EQ(control->cursor().shape(), Qt::PointingHandCursor);
+
+    control->setEnabled(false);
+    const QColor faded = renderPaperWidget(*control).pixelColor(probe);
+    // The same colour at the kit's disabled opacity.
+    EXPECT_NEAR(faded.alphaF(), live.alphaF() * PaperDisabled::kOpacity, 0.03) << c.name;
+    EXPECT_LE(std::abs(faded.red() - live.red()) + std::abs(faded.green() - live.green()), 12) << c.name;
+    EXPECT_NE(control->cursor().shape(), Qt::PointingHandCursor) << c.name;
+    const bool wasChecked = control->isChecked();
+    paperClick(*control, centre);
+    loop.advance(1);
+    EXPECT_EQ(clicks, 0) << c.name;
+    EXPECT_EQ(control->isChecked(), wasChecked) << c.name;
+    EXPECT_EQ(feedback.alignments + feedback.switchTaps, 0) << c.name;
+
+    control->setEnabled(true);
+    EXPECT_EQ(renderPaperWidget(*control).pixelColor(probe), live) << c.name;
+    EXPECT_EQ(control->cursor().shape(), Qt::PointingHandCursor) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PaperDisabledCases,
+    ::testing::Values(
+        DisabledCase{"ink",
+                     [](PaperEnvironment e) {
+                         return std::make_unique<MacInkButton>("还没摸呢", std::nullopt, [] {}, e);
+                     },
+                     {200, 48}, PaperInk::brown},
+        DisabledCase{"text",
+                     [](PaperEnvironment e) { return std::make_unique<MacTextButton>("复制链接", false, [] {}, e); },
+                     {120, 44}, PaperInk::ink},
+        DisabledCase{"round",
+                     [](PaperEnvironment e) { return std::make_unique<MacRoundButton>("plus", "多喝一点", [] {}, e); },
+                     {44, 44}, PaperInk::brown},
+        DisabledCase{"switch",
+                     [](PaperEnvironment e) {
+                         auto s = std::make_unique<MacSquishSwitch>(e);
+                         s->setChecked(true);
+                         return s;
+                     },
+                     {44, 34}, PaperInk::brown}),
+    [](const ::testing::TestParamInfo<DisabledCase>& info) { return std::string(info.param.name); });
 
 using PaperCalmRowTest = PaperViewTest;
 

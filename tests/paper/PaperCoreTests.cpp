@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "base/Text.hpp"
@@ -146,6 +153,102 @@ TEST(PaperSymbolsTest, EveryNameOnceEachWithOneSource) {
     EXPECT_EQ(paperSymbol("xmark")->iconFile, "x-lg");
     EXPECT_EQ(paperSymbol("pawprint.fill")->ownGlyph, PaperOwnGlyph::pawPrint);
     EXPECT_EQ(paperSymbol("no.such.symbol"), std::nullopt);
+}
+
+// Every symbol name the windows' code hands the kit, read from the sources where they are
+// written: the kit's drawing and row calls, fields and setters named for a symbol or icon,
+// the rows of tables whose rows carry a symbol, and what a function named for a symbol
+// returns. Name -> first place it is written.
+std::map<std::string, std::string> paperSymbolNamesInSources(const std::filesystem::path& src) {
+    static const std::regex direct[] = {
+        std::regex(R"re(drawPaperSymbol\([^,]+,\s*"([^"]+)")re"),
+        std::regex(R"re(MacCalmRow\(\s*"([^"]+)")re"),
+        std::regex(R"re(MacRoundButton\(\s*"([^"]+)")re"),
+        std::regex(R"re(MacInkButton\(.*std::string\("([^"]+)"\))re"),
+        std::regex(R"re((?:[Ss]ymbol|[Ii]con|picture\.name)\w*\s*=\s*"([^"]+)")re"),
+        std::regex(R"re((?:[Ss]ymbol|[Ii]con|RoundStyle)\w*\s*\(\s*"([^"]+)")re"),
+    };
+    static const std::regex tableRows[] = {
+        std::regex(R"re(\{\s*"([a-z][a-z0-9]*(?:\.[a-z0-9]+)*)",)re"),
+        std::regex(R"re(^\s*"([a-z][a-z0-9]*(?:\.[a-z0-9]+)*)",\s*localized\()re"),
+    };
+    static const std::regex symbolFunction(R"re(^\S.*\b\w*Symbol\w*\s*\(.*\)\s*(const\s*)?\{\s*$)re");
+    static const std::regex returned(R"re(return\s+(?:std::string\()?"([^"]+)")re");
+    // Cheap tests first: the regular expressions run only on lines that can match them.
+    static constexpr std::string_view directHints[] = {"drawPaperSymbol", "MacCalmRow", "MacRoundButton", "MacInkButton",
+                                                       "ymbol", "con", "picture.name", "RoundStyle"};
+    const auto read = [](const std::filesystem::path& file) {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    // A row type with a symbol or icon name member.
+    const auto declaresSymbolMember = [](const std::string& text) {
+        for (const std::string_view member : {"std::string symbol", "std::string icon"}) {
+            for (std::size_t at = text.find(member); at != std::string::npos; at = text.find(member, at + 1)) {
+                const char next = at + member.size() < text.size() ? text[at + member.size()] : ';';
+                if (!std::isalnum(static_cast<unsigned char>(next)) && next != '_') return true;
+            }
+        }
+        return false;
+    };
+    std::map<std::string, std::string> names;
+    // The folders of the windows (the den, tray, onboarding, fish pages, stretch, festivals,
+    // updater) and the app that wires them.
+    for (const char* folder : {"den", "menubar", "fish/view", "onboarding", "presence/view", "stretch", "festivals",
+                               "updater", "app"}) {
+        if (!std::filesystem::exists(src / folder)) continue;
+        for (const auto& item : std::filesystem::recursive_directory_iterator(src / folder)) {
+            const std::filesystem::path& file = item.path();
+            if (file.extension() != ".cpp" && file.extension() != ".hpp") continue;
+            const std::string text = read(file);
+            bool rowsCarrySymbols = declaresSymbolMember(text);
+            std::filesystem::path twin = file;
+            twin.replace_extension(file.extension() == ".cpp" ? ".hpp" : ".cpp");
+            if (!rowsCarrySymbols && std::filesystem::exists(twin)) rowsCarrySymbols = declaresSymbolMember(read(twin));
+            std::istringstream lines(text);
+            std::string line;
+            bool inSymbolFunction = false;
+            for (int number = 1; std::getline(lines, line); ++number) {
+                if (line.starts_with("}")) {
+                    inSymbolFunction = false;
+                } else if (line.find("Symbol") != std::string::npos && line.find('{') != std::string::npos &&
+                           std::regex_search(line, symbolFunction)) {
+                    inSymbolFunction = true;
+                }
+                if (line.find('"') == std::string::npos) continue;
+                std::vector<const std::regex*> patterns;
+                if (std::ranges::any_of(directHints, [&](std::string_view h) { return line.find(h) != std::string::npos; })) {
+                    for (const std::regex& r : direct) patterns.push_back(&r);
+                }
+                if (rowsCarrySymbols && line.find("\",") != std::string::npos) {
+                    for (const std::regex& r : tableRows) patterns.push_back(&r);
+                }
+                if (inSymbolFunction && line.find("return") != std::string::npos) patterns.push_back(&returned);
+                for (const std::regex* pattern : patterns) {
+                    for (std::sregex_iterator m(line.begin(), line.end(), *pattern), end; m != end; ++m) {
+                        names.try_emplace((*m)[1].str(), file.lexically_relative(src).string() + ":" +
+                                                             std::to_string(number));
+                    }
+                }
+            }
+        }
+    }
+    return names;
+}
+
+TEST(PaperSymbolsTest, EverySymbolNameTheWindowsPassIsInTheTable) {
+    const std::map<std::string, std::string> names = paperSymbolNamesInSources(LUMARO_SOURCE_DIR);
+    // The reading finds names of every kind of place (so a reading that finds nothing fails).
+    for (const char* known : {"keyboard", "chevron.left", "figure.stand", "sofa.fill", "minus.circle", "qrcode",
+                              "macwindow.on.rectangle", "wand.and.rays", "dock.rectangle", "trash", "plus"}) {
+        EXPECT_TRUE(names.contains(known)) << known;
+    }
+    EXPECT_GT(names.size(), 40u);
+    for (const auto& [name, where] : names) {
+        EXPECT_TRUE(paperSymbol(name).has_value()) << '"' << name << "\" at " << where << " draws no icon";
+    }
 }
 
 TEST(PaperFeedbackCallbacksTest, EachKindReachesItsOwnFunctionAndEmptyOnesAreSkipped) {

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 namespace nappaw::test {
@@ -38,6 +40,21 @@ inline void clickMiddle(QWidget& widget) {
     QMouseEvent release(QEvent::MouseButtonRelease, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QApplication::sendEvent(&widget, &release);
+}
+
+// The most opaque pixel the widget draws on a transparent image (at its size, or its size
+// hint when it was never laid out): a usable kit control draws its fill or ink fully
+// opaque, a disabled one only faded.
+inline int strongestAlpha(QWidget& widget) {
+    if (widget.size().isEmpty() || widget.width() < 2) widget.resize(widget.sizeHint());
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    int strongest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) strongest = std::max(strongest, image.pixelColor(x, y).alpha());
+    }
+    return strongest;
 }
 
 }  // namespace nappaw::test

@@ -219,6 +219,8 @@ TEST(TrayCards, WaterCardHeadingAndPicker) {
 
 TEST(TrayCards, StretchCardWhileThePetIsOnItsWay) {
     auto card = trayStretchCard(baseSnapshot(), false);
+    // No headphone motion reaches this desktop: the set is done watching the pet.
+    EXPECT_EQ(card.subtitle, "8 个颈肩动作 · 看着 ta 做");
     EXPECT_EQ(card.count, "3");
     EXPECT_EQ(card.countUnit, "组今天一起拉伸");
     EXPECT_EQ(card.buttonTitle, "一起拉伸");

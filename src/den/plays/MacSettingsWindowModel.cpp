@@ -130,7 +130,9 @@ SettingsWindowRowText MacSettingsWindowModel::rowText(SettingsWindowRow row) con
                     localized("按住这个键动鼠标，才出逗猫棒。", "桌面设置行说明：逗猫棒修饰键作用")};
         case SettingsWindowRow::haptics:
             return {"hand.tap", localized("触控板触感", "桌面设置行标题：触控板触感强度"),
-                    localized("轻摸、划吊球和拎起时的触控板震动，默认轻柔。", "桌面设置行说明：触控板触感强度")};
+                    isHapticChoiceAvailable()
+                        ? localized("轻摸、划吊球和拎起时的触控板震动，默认轻柔。", "桌面设置行说明：触控板触感强度")
+                        : localized(kHapticsUnavailableSubtitle, "桌面设置行说明：触控板触感不可用")};
         case SettingsWindowRow::language:
             return {"globe", localized("显示语言", "桌面设置行标题：切换 14 门显示语言"), languageSubtitle()};
         case SettingsWindowRow::followYou:
@@ -255,5 +257,7 @@ void MacSettingsWindowModel::setMetricsEnabled(bool on) {
 // MARK: tree
 
 void MacSettingsWindowModel::resetTree() { services_.world.setFurnitureNormalizedX(kDefaultTreeNormalizedX); }
+
+bool MacSettingsWindowModel::isHapticChoiceAvailable() const { return services_.haptics.isAvailable(); }
 
 }  // namespace nappaw

@@ -144,6 +144,8 @@ public:
     // not hidden (a hidden pet can always be shown again).
     bool isHidden() const;
     bool isHideSwitchEnabled() const;
+    // The haptic strengths can be felt on this machine; otherwise their chips are greyed.
+    bool isHapticChoiceAvailable() const;
     void setHidden(bool on);
 
     // ---- clipboard pairing ----

@@ -54,4 +54,8 @@ constexpr std::string_view hapticStrengthLabel(MacHapticStrength strength) {
     return "轻柔";
 }
 
+// The haptics row's subtitle where the desktop gives no trackpad feedback: the strengths
+// are shown greyed, not offered.
+inline constexpr std::string_view kHapticsUnavailableSubtitle = "这台电脑的桌面不提供触控板震动，暂不支持。";
+
 }  // namespace nappaw

@@ -99,7 +99,8 @@ TodayCardTexts todayCardTexts(TodayFocus kind, const DenTodayFigures& f) {
             t.title = localized("拉伸", "今日记录三等分卡：拉伸");
             t.value = todayFiguresNumber(f.tally.stretch);
             t.unit = localized("组", "今日记录拉伸单位");
-            t.subtitle = localized("戴耳机跟头动", "今日记录拉伸副标");
+            // No headphone motion reaches this desktop: the set is done watching the pet.
+            t.subtitle = localized("看着 ta 做", "今日记录拉伸副标");
             t.chipLabel = localized("拉伸", "今日记录顶条：拉伸");
             t.chipValue = todayFiguresFormat("%lld 组", "今日记录顶条拉伸数值", {todayFiguresNumber(f.tally.stretch)});
             t.colour = PaperInk::pink;

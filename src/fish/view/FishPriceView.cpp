@@ -26,7 +26,8 @@ constexpr double kInfoMarkOpacity = 0.68;
 // Room around a pressable pill so its hover growth is not cut at the widget's edge.
 constexpr double kButtonMarginPt = 2;
 constexpr double kFrameSeconds = 1.0 / 60;
-constexpr double kTipGapPt = 4;
+// A custom text shrinks to this share of its size to fit before it is cut.
+constexpr double kCustomTextMinScale = 0.85;
 
 QFont badgeFont() {
     PaperFontSpec spec = paperFont(PaperTextStyle::caption2, PaperFontWeight::heavy);
@@ -47,7 +48,7 @@ FishPriceTipWindow::FishPriceTipWindow(FishPriceTip& tip, PaperEnvironment envir
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(0, static_cast<int>(kArrowHeightPt), 0, 0);
     layout->addWidget(card_);
     setAccessibleName(card_->accessibleName());
 }
@@ -60,6 +61,20 @@ void FishPriceTipWindow::enterEvent(QEnterEvent* event) {
 void FishPriceTipWindow::leaveEvent(QEvent* event) {
     tip_.tipHover(false);
     QWidget::leaveEvent(event);
+}
+
+void FishPriceTipWindow::paintEvent(QPaintEvent*) {
+    // The arrow in the card's paper, overlapping the card's top by a point so no seam shows.
+    const double half = kArrowWidthPt / 2;
+    const double x = std::clamp(arrowX_, half, std::max(half, width() - half));
+    QPainterPath arrow;
+    arrow.moveTo(x, 0);
+    arrow.lineTo(x + half, kArrowHeightPt + 1);
+    arrow.lineTo(x - half, kArrowHeightPt + 1);
+    arrow.closeSubpath();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(arrow, paperColor(PaperInk::cream));
 }
 
 void FishPriceTipWindow::hideEvent(QHideEvent* event) {
@@ -77,7 +92,7 @@ FishPriceView::FishPriceView(FishPrice value, PaperEnvironment environment, QWid
       press_(PaperInk::squishSpring, 0) {
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::NoFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    applySizePolicy();
     setAccessibleName(paperText(value_.accessibilityLabel()));
     tipShown_ = tip_.showTip().subscribe([this](bool show) { showTipChanged(show); });
 }
@@ -95,8 +110,14 @@ void FishPriceView::setValue(FishPrice value) {
         press_.snap(0);
     }
     setAccessibleName(paperText(value_.accessibilityLabel()));
+    applySizePolicy();
     updateGeometry();
     update();
+}
+
+void FishPriceView::applySizePolicy() {
+    // Only a custom text gives way; a plain pill keeps its natural width.
+    setSizePolicy(value_.customText ? QSizePolicy::Maximum : QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 QFont FishPriceView::textFont() const {
@@ -105,7 +126,7 @@ QFont FishPriceView::textFont() const {
     return paperQFont(spec);
 }
 
-std::vector<FishPriceView::Item> FishPriceView::items() const {
+std::vector<FishPriceView::Item> FishPriceView::items(double numberScale) const {
     const FishPriceMetrics m = metrics();
     std::vector<Item> out;
     const QFont text = textFont();
@@ -120,7 +141,11 @@ std::vector<FishPriceView::Item> FishPriceView::items() const {
     }
     if (FishPrice::shows(value_.prefix)) addText(*value_.prefix);
     out.push_back({ItemKind::glyph, {}, m.glyphWidth, m.glyphHeight});
-    if (const auto number = value_.numberText()) addText(*number);
+    if (const auto number = value_.numberText()) {
+        addText(*number);
+        out.back().width *= numberScale;
+        out.back().height *= numberScale;
+    }
     if (FishPrice::shows(value_.suffix)) addText(*value_.suffix);
     if (FishPrice::shows(value_.trailingBadge)) {
         const QString q = paperText(*value_.trailingBadge);
@@ -136,10 +161,17 @@ std::vector<FishPriceView::Item> FishPriceView::items() const {
 }
 
 QSizeF FishPriceView::contentSize() const {
+    const QSizeF natural = contentSize(numberTextScale());
+    // Past the smallest scale the custom text is cut to what the pill is given.
+    if (!value_.customText) return natural;
+    return {std::min(natural.width(), std::max(0.0, width() - 2 * margin())), natural.height()};
+}
+
+QSizeF FishPriceView::contentSize(double numberScale) const {
     const FishPriceMetrics m = metrics();
     double w = 0;
     double h = 0;
-    const auto all = items();
+    const auto all = items(numberScale);
     for (std::size_t i = 0; i < all.size(); ++i) {
         w += all[i].width + (i > 0 ? m.spacing : 0);
         h = std::max(h, all[i].height);
@@ -149,10 +181,30 @@ QSizeF FishPriceView::contentSize() const {
 
 double FishPriceView::margin() const { return value_.isButton() ? kButtonMarginPt : 0; }
 
-QSize FishPriceView::sizeHint() const {
-    const QSizeF c = contentSize();
+QSize FishPriceView::sizeFor(double numberScale) const {
+    const QSizeF c = contentSize(numberScale);
     return QSize(static_cast<int>(std::ceil(c.width() + 2 * margin())),
                  static_cast<int>(std::ceil(c.height() + 2 * margin())));
+}
+
+QSize FishPriceView::sizeHint() const {
+    // The height is the natural one at any scale, so the pill keeps its line when it shrinks.
+    return sizeFor(1);
+}
+
+QSize FishPriceView::minimumSizeHint() const {
+    if (!value_.customText) return sizeHint();
+    return {sizeFor(kCustomTextMinScale).width(), sizeHint().height()};
+}
+
+double FishPriceView::numberTextScale() const {
+    if (!value_.customText) return 1;
+    const double natural = contentSize(1).width() + 2 * margin();
+    const double over = natural - width();
+    if (over <= 0) return 1;
+    const double text = QFontMetricsF(textFont()).horizontalAdvance(paperText(*value_.customText));
+    if (text <= 0) return 1;
+    return std::clamp((text - over) / text, kCustomTextMinScale, 1.0);
 }
 
 QRectF FishPriceView::capsuleRect() const {
@@ -220,11 +272,28 @@ void FishPriceView::paintEvent(QPaintEvent*) {
         const QRectF box(x, cy - item.height / 2, item.width, item.height);
         switch (item.kind) {
             case ItemKind::lock: drawPaperSymbol(p, "lock.fill", box, ink, environment_.bundle); break;
-            case ItemKind::text:
+            case ItemKind::text: {
                 p.setFont(textFont());
                 p.setPen(ink);
-                p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, item.text);
+                const bool custom = value_.customText && item.text == paperText(*value_.customText);
+                if (!custom) {
+                    p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, item.text);
+                    break;
+                }
+                // The custom text at its fitted scale, cut with an ellipsis where even 85 %
+                // does not fit inside the capsule.
+                const double scale = numberTextScale();
+                const double room = std::min(box.width(), capsule.right() - m.horizontalPadding - box.left());
+                p.save();
+                p.translate(box.left(), box.center().y());
+                p.scale(scale, scale);
+                const double unscaled = std::max(0.0, room / scale);
+                const QString shown = QFontMetricsF(p.font()).elidedText(item.text, Qt::ElideRight, unscaled);
+                p.drawText(QRectF(0, -box.height() / scale / 2, unscaled, box.height() / scale),
+                           Qt::AlignCenter | Qt::TextSingleLine, shown);
+                p.restore();
                 break;
+            }
             case ItemKind::glyph:
                 FishGlyph{m.glyphWidth, m.glyphHeight, ink}.paint(p, box.center(), value_.iconRotationDegrees,
                                                                    value_.iconScale);
@@ -343,15 +412,18 @@ void FishPriceView::showTipChanged(bool show) {
     }
     if (!tipWindow_) tipWindow_ = std::make_unique<FishPriceTipWindow>(tip_, environment_);
     tipWindow_->adjustSize();
-    // Below the pill, centred on it, kept on the pill's screen.
+    // Below the pill, centred on it, kept on the pill's screen; the arrow's point on the
+    // middle of the pill's bottom edge.
     const QPoint bottom = mapToGlobal(QPoint(width() / 2, height()));
-    QPoint at(bottom.x() - tipWindow_->width() / 2, bottom.y() + static_cast<int>(kTipGapPt));
+    QPoint at(bottom.x() - tipWindow_->width() / 2, bottom.y());
     if (const QScreen* s = screen()) {
         const QRect area = s->availableGeometry();
         at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - tipWindow_->width())));
     }
+    tipWindow_->arrowX_ = bottom.x() - at.x();
     tipWindow_->move(at);
     tipWindow_->show();
+    tipWindow_->update();
 }
 
 }  // namespace nappaw

@@ -24,18 +24,26 @@ class FishHowToEarnCard;
 // The tip's window: the card below the pill, without taking focus or the pointer.
 class FishPriceTipWindow final : public QWidget {
 public:
+    // The arrow above the card, its point on the pill's bottom edge.
+    static constexpr double kArrowHeightPt = 7;
+    static constexpr double kArrowWidthPt = 16;
     FishPriceTipWindow(FishPriceTip& tip, PaperEnvironment environment);
     FishHowToEarnCard& card() const { return *card_; }
+    // The arrow's point in the window's coordinates: over the pill's middle, even where the
+    // window is pushed sideways to stay on the screen.
+    QPointF arrowPoint() const { return {arrowX_, 0}; }
 
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     FishPriceTip& tip_;
     FishHowToEarnCard* card_;
     bool placing_ = false;
+    double arrowX_ = 0;
     friend class FishPriceView;
 };
 
@@ -55,6 +63,9 @@ public:
     QRectF glyphRect() const;
     // The texts drawn beside the glyph, in order (lock and marks left out).
     QStringList shownTexts() const;
+    // The scale the custom text is drawn at to fit the pill's width: down to 85 % before it
+    // is cut; a number is never shrunk.
+    double numberTextScale() const;
 
     // The label's scale now: the hover growth times the press squash.
     double hoverScale() const;
@@ -66,7 +77,8 @@ public:
     FishPriceTipWindow* tipWindow() const { return tipWindow_.get(); }
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // A custom text may shrink to 85 %: the pill can be that much narrower.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -84,8 +96,12 @@ private:
         double width = 0;
         double height = 0;
     };
-    std::vector<Item> items() const;
+    std::vector<Item> items() const { return items(numberTextScale()); }
+    std::vector<Item> items(double numberScale) const;
     QSizeF contentSize() const;
+    QSizeF contentSize(double numberScale) const;
+    QSize sizeFor(double numberScale) const;
+    void applySizePolicy();
     double margin() const;
     void setHoverTarget(bool hovering);
     void setPressed(bool pressed);

@@ -308,8 +308,8 @@ TrayWaterCard trayWaterCard(const TrayPopoverSnapshot& snapshot, DrinkSource sel
 
 TrayStretchCard trayStretchCard(const TrayPopoverSnapshot& snapshot, bool awaitingStretch) {
     TrayStretchCard card;
-    // Head tracking follows headphones where the desktop offers a motion source.
-    card.subtitle = localized("8 个颈肩动作 · 支持耳机跟头", "Mac 拉伸展开卡副标题");
+    // No headphone motion reaches this desktop, so the set is always done watching the pet.
+    card.subtitle = localized("8 个颈肩动作 · 看着 ta 做", "Mac 拉伸展开卡副标题");
     card.count = trayTextsNumber(snapshot.todayTally.stretch);
     card.countUnit = localized("组今天一起拉伸", "Mac 拉伸展开卡单位");
     card.buttonTitle = awaitingStretch ? localized("正在赶过来…", "Mac 拉伸展开卡主按钮：正在赶来")

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -41,7 +42,7 @@ MacInkButton::MacInkButton(std::string title, std::optional<std::string> systemI
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    setCursor(Qt::PointingHandCursor);
+    paperFollowEnabledCursor(*this);
 }
 
 void MacInkButton::setTitle(const std::string& title) {
@@ -101,8 +102,14 @@ QSize MacInkButton::minimumSizeHint() const {
             kitButtonsCeil(PaperInkButtonMetrics::kMinHeight)};
 }
 
+void MacInkButton::changeEvent(QEvent* event) {
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) paperFollowEnabledCursor(*this);
+}
+
 void MacInkButton::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+    PaperControlPainter layer(*this);
+    QPainter& painter = layer.painter();
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = rect();
     painter.setTransform(press_->transform(frame));
@@ -128,7 +135,7 @@ MacTextButton::MacTextButton(std::string title, bool isDestructive, std::functio
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    setCursor(Qt::PointingHandCursor);
+    paperFollowEnabledCursor(*this);
 }
 
 void MacTextButton::setTitle(const std::string& title) {
@@ -165,8 +172,14 @@ QSize MacTextButton::sizeHint() const {
 
 QSize MacTextButton::minimumSizeHint() const { return {24, kitButtonsCeil(PaperTextButtonMetrics::kMinHeight)}; }
 
+void MacTextButton::changeEvent(QEvent* event) {
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) paperFollowEnabledCursor(*this);
+}
+
 void MacTextButton::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+    PaperControlPainter layer(*this);
+    QPainter& painter = layer.painter();
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = rect();
     painter.setTransform(press_->transform(frame));
@@ -187,7 +200,7 @@ MacRoundButton::MacRoundButton(std::string systemImage, std::string label, std::
     // The symbol alone carries no spoken name.
     setAccessibleName(paperText(label_));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setCursor(Qt::PointingHandCursor);
+    paperFollowEnabledCursor(*this);
 }
 
 QSize MacRoundButton::sizeHint() const {
@@ -195,8 +208,14 @@ QSize MacRoundButton::sizeHint() const {
     return {side, side};
 }
 
+void MacRoundButton::changeEvent(QEvent* event) {
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) paperFollowEnabledCursor(*this);
+}
+
 void MacRoundButton::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+    PaperControlPainter layer(*this);
+    QPainter& painter = layer.painter();
     painter.setRenderHint(QPainter::Antialiasing);
     const double side = PaperRoundButtonMetrics::kSide;
     const QRectF disc((width() - side) / 2, (height() - side) / 2, side, side);

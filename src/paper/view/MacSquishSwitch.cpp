@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QEvent>
 #include <QPainter>
 
 #include "paper/PaperFeedback.hpp"
@@ -19,7 +20,7 @@ MacSquishSwitch::MacSquishSwitch(PaperEnvironment environment, QWidget* parent)
     : QAbstractButton(parent), environment_(environment), knob_(PaperInk::squishSpring, 0) {
     setCheckable(true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setCursor(Qt::PointingHandCursor);
+    paperFollowEnabledCursor(*this);
     connect(this, &QAbstractButton::toggled, this, [this](bool on) {
         showValue(on, flipping_ && !environment_.reducesMotion());
         // Only the click's own flip reaches the owner: a row that puts the switch back
@@ -86,8 +87,14 @@ QSize MacSquishSwitch::sizeHint() const {
     return {static_cast<int>(PaperSwitchMetrics::kMinFrameWidth), static_cast<int>(PaperSwitchMetrics::kMinFrameHeight)};
 }
 
+void MacSquishSwitch::changeEvent(QEvent* event) {
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) paperFollowEnabledCursor(*this);
+}
+
 void MacSquishSwitch::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+    PaperControlPainter layer(*this);
+    QPainter& painter = layer.painter();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     // The track's colour follows the knob, so it changes on the same spring.

@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
+#include <QWidget>
 
 #include "paper/PaperMetrics.hpp"
 #include "platform/ReduceMotionSetting.hpp"
@@ -128,6 +129,26 @@ void paperDrawFittedText(QPainter& painter, const PaperFittedText& text, const Q
         y += text.lineHeight;
     }
     painter.restore();
+}
+
+void paperFollowEnabledCursor(QWidget& control) {
+    control.setCursor(control.isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+PaperControlPainter::PaperControlPainter(QWidget& control) : widgetPainter_(&control) {
+    if (control.isEnabled()) return;
+    const double ratio = control.devicePixelRatioF();
+    layer_ = std::make_unique<QImage>(control.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    layer_->setDevicePixelRatio(ratio);
+    layer_->fill(Qt::transparent);
+    layerPainter_ = std::make_unique<QPainter>(layer_.get());
+}
+
+PaperControlPainter::~PaperControlPainter() {
+    if (!layer_) return;
+    layerPainter_->end();
+    widgetPainter_.setOpacity(PaperDisabled::kOpacity);
+    widgetPainter_.drawImage(QPointF(0, 0), *layer_);
 }
 
 }  // namespace nappaw

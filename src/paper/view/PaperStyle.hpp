@@ -3,11 +3,17 @@
 // a width the way the kit's controls fit their titles (wrap, shrink, then truncate).
 #include <string_view>
 
+#include <memory>
+
 #include <QColor>
+#include <QImage>
+#include <QPainter>
 #include <QFont>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+
+class QWidget;
 
 #include "paper/MacType.hpp"
 #include "paper/PaperInk.hpp"
@@ -17,6 +23,28 @@ class QPainter;
 namespace nappaw {
 
 QColor paperColor(const PaperColor& colour);
+
+// The pointing hand only while the control can be used. Call at construction and on every
+// EnabledChange.
+void paperFollowEnabledCursor(QWidget& control);
+
+// The painter of a kit control's paintEvent. While the control is disabled it paints into
+// a layer that is composited at the kit's disabled opacity when this goes, so a label over
+// its fill fades as one with it.
+class PaperControlPainter {
+public:
+    explicit PaperControlPainter(QWidget& control);
+    ~PaperControlPainter();
+    PaperControlPainter(const PaperControlPainter&) = delete;
+    PaperControlPainter& operator=(const PaperControlPainter&) = delete;
+
+    QPainter& painter() { return layer_ ? *layerPainter_ : widgetPainter_; }
+
+private:
+    QPainter widgetPainter_;
+    std::unique_ptr<QImage> layer_;
+    std::unique_ptr<QPainter> layerPainter_;
+};
 QString paperText(std::string_view utf8);
 
 // The font of a spec, at its pixel size times `scale`. Rounded faces ask for the rounded Latin

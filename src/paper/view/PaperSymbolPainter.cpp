@@ -69,6 +69,30 @@ QPainterPath paperSymbolStandInPath(std::string_view name) {
     return path;
 }
 
+// A dried fish from the side in a 16 x 16 grid: body, forked tail to the left, an eye
+// near the nose cut out.
+void paperDrawFishMark(QPainter& painter, const QRectF& square, const QColor& colour) {
+    QPainterPath fish;
+    fish.moveTo(15, 8);
+    fish.cubicTo(13, 4.2, 9, 3.6, 6, 6.2);
+    fish.lineTo(1.5, 3.5);
+    fish.lineTo(3, 8);
+    fish.lineTo(1.5, 12.5);
+    fish.lineTo(6, 9.8);
+    fish.cubicTo(9, 12.4, 13, 11.8, 15, 8);
+    fish.closeSubpath();
+    QPainterPath eye;
+    eye.addEllipse(QPointF(11.6, 7.2), 0.95, 0.95);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(square.topLeft());
+    painter.scale(square.width() / 16, square.height() / 16);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawPath(fish.subtracted(eye));
+    painter.restore();
+}
+
 }  // namespace
 
 PaperSymbolResolution resolvePaperSymbol(std::string_view name, const ResourceFolder* bundle) {
@@ -88,6 +112,7 @@ bool drawPaperSymbol(QPainter& painter, std::string_view name, const QRectF& box
             case PaperOwnGlyph::pawPrint:
                 glyphs::drawPawPrint(painter, square.center(), square.height(), colour);
                 return true;
+            case PaperOwnGlyph::fish: paperDrawFishMark(painter, square, colour); return true;
         }
         return false;
     }

@@ -53,6 +53,8 @@ MacHapticStrengthChips::MacHapticStrengthChips(MacHapticPreferences& preferences
           preferences.strength().value(),
           [&preferences](MacHapticStrength strength) { preferences.setStrength(strength); }, environment, parent) {
     binding_ = preferences.strength().subscribe([this](MacHapticStrength strength) { setSelection(strength); });
+    // Nothing to feel on this machine: the stored choice shows, greyed, and takes no pick.
+    setEnabled(preferences.isAvailable());
 }
 
 void MacHapticStrengthChips::setSelection(MacHapticStrength strength) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -29,7 +30,7 @@ PlaysChip::PlaysChip(Shape shape, std::string label, std::string spokenName, boo
     setText(paperText(label));
     setAccessibleName(paperText(spokenName));
     setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
+    paperFollowEnabledCursor(*this);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (shape_ == Shape::round) {
@@ -78,8 +79,14 @@ bool PlaysChip::hitButton(const QPoint& pos) const {
     return capsule.contains(QPointF(pos) + QPointF(0.5, 0.5));
 }
 
+void PlaysChip::changeEvent(QEvent* event) {
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) paperFollowEnabledCursor(*this);
+}
+
 void PlaysChip::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+    PaperControlPainter layer(*this);
+    QPainter& painter = layer.painter();
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = shapeRect();
     painter.setTransform(press_->transform(box));

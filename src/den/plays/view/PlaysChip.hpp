@@ -36,6 +36,7 @@ public:
 protected:
     void nextCheckState() override {}
     bool hitButton(const QPoint& pos) const override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

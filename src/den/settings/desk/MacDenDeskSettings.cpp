@@ -147,4 +147,8 @@ MacDeskRowText MacDenDeskSettings::launchAtLoginRow() const {
     return MacDenDeskTexts::launchAtLoginRow(state_.launchAtLoginMessage.value());
 }
 
+MacDeskRowText MacDenDeskSettings::hapticsRow() const {
+    return MacDenDeskTexts::hapticsRow(services_.haptics.isAvailable());
+}
+
 }  // namespace nappaw

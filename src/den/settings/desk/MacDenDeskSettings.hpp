@@ -99,7 +99,7 @@ public:
     MacDeskRowText dockIconRow() const { return MacDenDeskTexts::dockIconRow(); }
     MacDeskRowText petNameRow() const;
     MacDeskRowText wandKeyRow() const { return MacDenDeskTexts::wandKeyRow(); }
-    MacDeskRowText hapticsRow() const { return MacDenDeskTexts::hapticsRow(); }
+    MacDeskRowText hapticsRow() const;
     MacDeskRowText passThroughRow() const;
     MacDeskRowText hideRow() const { return MacDenDeskTexts::hideRow(); }
     MacDeskRowText fullscreenRow() const { return MacDenDeskTexts::fullscreenRow(); }

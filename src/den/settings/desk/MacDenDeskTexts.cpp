@@ -29,9 +29,11 @@ MacDeskRowText wandKeyRow() {
             localized("按住这个键动鼠标，才出逗猫棒。", "主窗口设置行说明：逗猫棒修饰键")};
 }
 
-MacDeskRowText hapticsRow() {
+MacDeskRowText hapticsRow(bool trackpadAvailable) {
     return {"hand.tap", localized("触控板触感", "主窗口设置行：触控板触感强度"),
-            localized("轻摸、划吊球和拎起时的触控板震动，默认轻柔。", "主窗口设置行说明：触控板触感强度")};
+            trackpadAvailable
+                ? localized("轻摸、划吊球和拎起时的触控板震动，默认轻柔。", "主窗口设置行说明：触控板触感强度")
+                : localized(kHapticsUnavailableSubtitle, "主窗口设置行说明：触控板触感不可用")};
 }
 
 MacDeskRowText passThroughRow(WandModifierKey wandKey) {
@@ -61,11 +63,11 @@ MacDeskRowText launchAtLoginRow(const std::optional<std::string>& message) {
 }
 
 std::string launchAtLoginApprovalMessage() {
-    return localized("需要在「系统设置 › 通用 › 登录项」里批准 Lumaro。", "开机自启需要系统批准提示");
+    return localized("需要在桌面环境的「自动启动」设置里允许 Lumaro。", "开机自启需要系统批准提示");
 }
 
 std::string launchAtLoginFailureMessage() {
-    return localized("没改成功，可在系统设置「登录项」里手动开启。", "开机自启切换失败提示");
+    return localized("没改成功，可在桌面环境的「自动启动」设置里手动开启。", "开机自启切换失败提示");
 }
 
 }  // namespace nappaw::MacDenDeskTexts

@@ -25,7 +25,8 @@ std::string petNameSaveTitle();
 // The pet's line after a save.
 std::string petNameSavedLine(const std::string& name);
 MacDeskRowText wandKeyRow();
-MacDeskRowText hapticsRow();
+// Without trackpad feedback on this machine the subtitle says the strengths are not offered.
+MacDeskRowText hapticsRow(bool trackpadAvailable);
 // The subtitle names the key that lets the pointer through for a moment: Ctrl while the
 // wand key is Super, Super otherwise.
 MacDeskRowText passThroughRow(WandModifierKey wandKey);

@@ -30,7 +30,7 @@ inline constexpr std::array<RowPlacement, 7> kRows{{
 // Between the group and its footer (the tab's stack spacing).
 inline constexpr double kFooterSpacingPt = 14;
 
-// "只看键鼠空了几秒，…只留菜单栏。", in the caption face and soft ink.
+// "只看键鼠空了几秒，…只留托盘图标。", in the caption face and soft ink.
 std::string footerText();
 
 }  // namespace MacDenMoreGroup

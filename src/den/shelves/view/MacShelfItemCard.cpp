@@ -9,6 +9,7 @@
 #include <map>
 
 #include "characters/view/AnimatedCharacterView.hpp"
+#include "fish/view/FishPriceView.hpp"
 #include "paper/view/MacSquishPress.hpp"
 #include "paper/view/PaperStyle.hpp"
 #include "paper/view/PaperSurfaces.hpp"
@@ -99,6 +100,7 @@ void MacShelfItemCard::setValues(MacShelfItemCardValues values) {
     setAccessibleDescription(paperText(values_.subtitle));
     if (artChanged) loadArt();
     placeLiveArt();
+    updatePricePill();
     updateGeometry();
     update();
 }
@@ -175,10 +177,13 @@ QRectF MacShelfItemCard::cornerRect() const {
             text = paperText(c.badgeText);
             lock = c.badgeLock;
             break;
-        case MacShelfCardCorner::Kind::price:
-            text = QString::number(c.priceAmount) + paperText(c.priceSuffix.value_or(""));
-            lock = c.priceLock;
-            break;
+        case MacShelfCardCorner::Kind::price: {
+            // The fish pill at its own size.
+            const QSizeF pill = pricePill_ ? QSizeF(pricePill_->sizeHint()) : QSizeF();
+            const QRectF ring = ringRect();
+            return QRectF(ring.right() - kShelfCardCornerInsetPt - pill.width(), ring.top() + kShelfCardCornerInsetPt,
+                          pill.width(), pill.height());
+        }
     }
     const QFontMetricsF metrics(paperQFont(shelfCardBadgeFont()));
     const double lineHeight = metrics.height();
@@ -240,9 +245,32 @@ void MacShelfItemCard::placeLiveArt() {
     liveArt_->setGeometry(r.toAlignedRect());
 }
 
+void MacShelfItemCard::updatePricePill() {
+    const MacShelfCardCorner c = corner();
+    if (c.kind != MacShelfCardCorner::Kind::price) {
+        if (pricePill_) pricePill_->hide();
+        return;
+    }
+    // The shared compact fish pill: its hover tip on, nothing else (a press on it is the card's).
+    FishPrice price;
+    price.amount = c.priceAmount;
+    price.suffix = c.priceSuffix;
+    price.size = FishPrice::Size::compact;
+    price.showLock = c.priceLock;
+    price.hoverTipEnabled = true;
+    if (!pricePill_) {
+        pricePill_ = new FishPriceView(price, environment_, this);
+    } else {
+        pricePill_->setValue(price);
+    }
+    pricePill_->setGeometry(cornerRect().toAlignedRect());
+    pricePill_->show();
+}
+
 void MacShelfItemCard::resizeEvent(QResizeEvent* event) {
     QAbstractButton::resizeEvent(event);
     placeLiveArt();
+    if (pricePill_ && !pricePill_->isHidden()) pricePill_->setGeometry(cornerRect().toAlignedRect());
 }
 
 QSize MacShelfItemCard::sizeHint() const {
@@ -295,9 +323,9 @@ void MacShelfItemCard::paintEvent(QPaintEvent*) {
     }
     painter.restore();
 
-    // The corner element.
+    // The corner's badge (a price is the fish pill laid over the card).
     const MacShelfCardCorner c = corner();
-    if (c.kind != MacShelfCardCorner::Kind::none) {
+    if (c.kind == MacShelfCardCorner::Kind::badge) {
         const QRectF box = cornerRect();
         const bool onInk = c.kind == MacShelfCardCorner::Kind::badge && c.badgeOnInk;
         painter.setPen(Qt::NoPen);
@@ -307,16 +335,14 @@ void MacShelfItemCard::paintEvent(QPaintEvent*) {
         const double lineHeight = QFontMetricsF(font).height();
         QRectF content = box.adjusted(kShelfCardBadgePadXPt, kShelfCardBadgePadYPt, -kShelfCardBadgePadXPt,
                                       -kShelfCardBadgePadYPt);
-        const bool lock = c.kind == MacShelfCardCorner::Kind::badge ? c.badgeLock : c.priceLock;
+        const bool lock = c.badgeLock;
         const QColor cream = paperColor(PaperInk::cream);
         if (lock) {
             shelfCardDrawSymbol(painter, "lock.fill", QRectF(content.left(), content.top(), lineHeight, lineHeight),
                                 cream, environment_.bundle, true);
             content.setLeft(content.left() + lineHeight + kShelfCardBadgeGapPt);
         }
-        const QString text = c.kind == MacShelfCardCorner::Kind::badge
-                                 ? paperText(c.badgeText)
-                                 : QString::number(c.priceAmount) + paperText(c.priceSuffix.value_or(""));
+        const QString text = paperText(c.badgeText);
         painter.setFont(font);
         painter.setPen(cream);
         painter.drawText(content, Qt::AlignLeft | Qt::AlignVCenter, text);

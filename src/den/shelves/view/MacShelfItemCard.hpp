@@ -19,6 +19,7 @@
 namespace nappaw {
 
 class AnimatedCharacterView;
+class FishPriceView;
 class MacSquishPress;
 class NotificationCenter;
 class SkinCatalog;
@@ -77,6 +78,8 @@ public:
     // The symbol drawn in place of the art, if any.
     std::optional<std::string> drawnSymbol() const;
     AnimatedCharacterView* liveArt() const { return liveArt_; }
+    // The fish price pill in the corner; null or hidden when the corner holds no price.
+    FishPriceView* pricePill() const { return pricePill_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -93,6 +96,7 @@ protected:
 private:
     void loadArt();
     void placeLiveArt();
+    void updatePricePill();
     QRectF pictureRect() const;
 
     MacShelfItemCardValues values_;
@@ -102,6 +106,7 @@ private:
     QPixmap paperTexture_;
     QPixmap assetPicture_;
     AnimatedCharacterView* liveArt_ = nullptr;
+    FishPriceView* pricePill_ = nullptr;
     bool artLoaded_ = false;
 };
 

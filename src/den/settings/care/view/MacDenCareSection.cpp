@@ -142,7 +142,7 @@ void MacDenCareSection::build() {
                                            PaperInk::paper, sleepTitle);
     sleepRow_ = new MacCalmRow(
         "moon.fill", sleepTitle,
-        localized("该时段内不催久坐也不弹喝水提醒，与手机和 Windows 双向同步。", "主窗口设置行说明：睡眠免打扰时段"),
+        localized("该时段内不催久坐也不弹喝水提醒，与手机和其他电脑双向同步。", "主窗口设置行说明：睡眠免打扰时段"),
         false, careSectionTrailing({sleepStartStepper_, to, sleepEndStepper_}, 6, this), environment);
     column->addWidget(sleepRow_);
     column->addWidget(new MacCalmDivider(this));
