@@ -159,9 +159,11 @@ private:
     void send(const DesktopNotification& notification, PostDone done) {
         Slot& slot = slots_[notification.identifier];
         slot.inFlight = true;
-        if (showsActions_) return notify(notification, std::move(done));
         // Buttons only for a server that shows them; one that cannot says so in its
-        // capabilities, and gets the body alone.
+        // capabilities, and gets the body alone. A notification without buttons goes at once.
+        if (showsActions_ || !hasButtons(notification.category)) {
+            return notify(notification, std::move(done), showsActions_.value_or(true));
+        }
         const QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kService),
                                                                  QString::fromLatin1(kPath),
                                                                  QString::fromLatin1(kInterface),
@@ -178,8 +180,9 @@ private:
                 });
     }
 
-    void notify(const DesktopNotification& notification, PostDone done) {
-        notify(notification, std::move(done), *showsActions_);
+    bool hasButtons(const std::string& category) const {
+        const auto it = std::ranges::find(categories_, category, &NotificationCategory::identifier);
+        return it != categories_.end() && !it->actions.empty();
     }
 
     void notify(const DesktopNotification& notification, PostDone done, bool withActions) {
