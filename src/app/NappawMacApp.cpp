@@ -548,8 +548,7 @@ struct NappawMacApp::Parts {
     std::shared_ptr<PlaygroundWorld> world;
     std::unique_ptr<WorldStretchAdapter> stretchWorld;
     std::unique_ptr<MacStretchWindows> stretchWindows;
-    std::unique_ptr<WorldReminderNotifier> reminderNotifier;
-    std::unique_ptr<WorldNotificationActions> notificationActions;
+    std::unique_ptr<WorldReminderWiring> reminders;
     std::unique_ptr<PlaygroundViewNeighbours> neighbours;  // outlives the panel's views
     std::unique_ptr<PlaygroundWorldShellBridge> shellWorld;
     std::unique_ptr<PlaygroundPanelQtHost> panelHost;
@@ -698,18 +697,9 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
     // The reminders: the world reads the suites, posts through the notifications, and the
     // notifications' buttons act on the world.
     p.world->attachWellnessSuites(p.appGroup);
-    p.reminderNotifier = std::make_unique<WorldReminderNotifier>(*p.world, p.reminderNotifications);
-    p.world->attachReminderNotifier(*p.reminderNotifier);
-    p.notificationActions = std::make_unique<WorldNotificationActions>(*p.world);
-    p.reminderNotifications.actionsProvider = [this]() -> MacNotificationManager::Actions* {
-        return parts_->notificationActions.get();
-    };
-    p.idleMonitor.withdrawSedentaryNotification = [&manager = p.reminderNotifications] {
-        manager.withdraw(MacNotificationManager::kSedentaryIdentifier);
-    };
-    p.world->withdrawDrinkNotification = [&manager = p.reminderNotifications] {
-        manager.withdraw(MacNotificationManager::kDrinkIdentifier);
-    };
+    p.reminders = std::make_unique<WorldReminderWiring>(*p.world, p.reminderNotifications, [this] {
+        if (parts_->den) parts_->den->show(MacDenCategory::today);
+    });
     // The notifications start with the launch duties; the delegate reads their permission
     // and refreshes the stores whenever the application becomes active. The application's
     // icon is drawn again then too.
@@ -1114,9 +1104,7 @@ NappawMacApp::~NappawMacApp() {
     p.world->isAwaitingArrivalForStretch = nullptr;
     p.world->isStretchWindowOpen = nullptr;
     QObject::disconnect(p.activeStateConnection);
-    p.reminderNotifications.actionsProvider = nullptr;
-    p.idleMonitor.withdrawSedentaryNotification = nullptr;
-    p.world->withdrawDrinkNotification = nullptr;
+    if (p.reminders) p.reminders->detach();
     p.coordinator->onPanelVisibilitySync = nullptr;
     p.dockBounce.reset();
     p.coordinator.reset();

@@ -12,13 +12,12 @@ namespace {
 
 using DeliveryError = MacNotificationManager::DeliveryError;
 
-// The manager's answer as the world reads it, after the monitor heard of a failure.
-MacNotificationManager::Completion handBack(MacIdleMonitor& monitor, MacIdleMonitor::Reminder kind,
-                                            ReminderNotifier::Completion done) {
-    return [&monitor, kind, done = std::move(done)](std::expected<void, DeliveryError> posted) {
+// The manager's answer as the world reads it. The world decides whether a reminder that was
+// not shown reached the user anyway (said on the desktop) or goes back to the idle monitor.
+MacNotificationManager::Completion handBack(ReminderNotifier::Completion done) {
+    return [done = std::move(done)](std::expected<void, DeliveryError> posted) {
         std::expected<void, ReminderPostError> answer;
         if (!posted) {
-            if (posted.error() != DeliveryError::notNeeded) monitor.reminderDeliveryFailed(kind);
             answer = std::unexpected(posted.error() == DeliveryError::unavailable ? ReminderPostError::noServer
                                                                                   : ReminderPostError::refused);
         }
@@ -43,14 +42,11 @@ bool WorldReminderNotifier::shouldNotify(const PlaygroundWorld& world) const {
 }
 
 void WorldReminderNotifier::postSedentaryReminder(int minutes, Completion done) {
-    manager_.postSedentaryReminder(
-        minutes, reminderWorldState(world_),
-        handBack(world_.idleMonitor(), MacIdleMonitor::Reminder::sedentary, std::move(done)));
+    manager_.postSedentaryReminder(minutes, reminderWorldState(world_), handBack(std::move(done)));
 }
 
 void WorldReminderNotifier::postDrinkReminder(int progressML, int goalML, Completion done) {
-    manager_.postDrinkReminder(progressML, goalML, reminderWorldState(world_),
-                               handBack(world_.idleMonitor(), MacIdleMonitor::Reminder::drink, std::move(done)));
+    manager_.postDrinkReminder(progressML, goalML, reminderWorldState(world_), handBack(std::move(done)));
 }
 
 void WorldNotificationActions::resetSedentaryStreak() { world_.idleMonitor().resetSedentaryStreak(); }
@@ -72,7 +68,27 @@ void WorldNotificationActions::drinkLogged(DrinkSource source, std::int64_t amou
 }
 
 void WorldNotificationActions::showToday() {
-    if (onShowToday) onShowToday();
+    if (showToday_) showToday_();
+}
+
+WorldReminderWiring::WorldReminderWiring(PlaygroundWorld& world, MacNotificationManager& manager,
+                                         std::function<void()> showToday, Calendar calendar)
+    : world_(world),
+      manager_(manager),
+      notifier_(world, manager),
+      actions_(world, std::move(showToday), std::move(calendar)) {
+    world.attachReminderNotifier(notifier_);
+    manager.actionsProvider = [this]() -> MacNotificationManager::Actions* { return &actions_; };
+    world.idleMonitor().withdrawSedentaryNotification = [&manager] {
+        manager.withdraw(MacNotificationManager::kSedentaryIdentifier);
+    };
+    world.withdrawDrinkNotification = [&manager] { manager.withdraw(MacNotificationManager::kDrinkIdentifier); };
+}
+
+void WorldReminderWiring::detach() {
+    manager_.actionsProvider = nullptr;
+    world_.idleMonitor().withdrawSedentaryNotification = nullptr;
+    world_.withdrawDrinkNotification = nullptr;
 }
 
 }  // namespace nappaw

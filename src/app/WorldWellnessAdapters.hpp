@@ -23,9 +23,9 @@ public:
         : world_(world), manager_(manager) {}
 
     bool shouldNotify(const PlaygroundWorld& world) const override;
-    // A reminder that was not shown (no server, refused) is handed back to the idle
-    // monitor so a later tick asks again; one the pet can deliver itself comes back as
-    // refused, so the world says it on the desktop.
+    // A reminder that was not shown (no server, refused) comes back as an error, and so
+    // does one the pet can deliver itself; the world says it on the desktop or hands it
+    // back to the idle monitor.
     void postSedentaryReminder(int minutes, Completion done) override;
     void postDrinkReminder(int progressML, int goalML, Completion done) override;
 
@@ -36,9 +36,11 @@ private:
 
 class WorldNotificationActions final : public MacNotificationManager::Actions {
 public:
-    // world outlives this; calendar dates the stands.
-    explicit WorldNotificationActions(PlaygroundWorld& world, Calendar calendar = Calendar::system())
-        : world_(world), calendar_(std::move(calendar)) {}
+    // world outlives this; showToday opens the main window on today (a click on the
+    // notification itself); calendar dates the stands.
+    WorldNotificationActions(PlaygroundWorld& world, std::function<void()> showToday,
+                             Calendar calendar = Calendar::system())
+        : world_(world), showToday_(std::move(showToday)), calendar_(std::move(calendar)) {}
 
     void resetSedentaryStreak() override;
     void recordStand(std::int64_t atMillis) override;
@@ -47,12 +49,35 @@ public:
     void drinkLogged(DrinkSource source, std::int64_t amountML) override;
     void showToday() override;
 
-    // Opens the main window on today; none: the button does nothing.
-    std::function<void()> onShowToday;
+private:
+    PlaygroundWorld& world_;
+    std::function<void()> showToday_;
+    Calendar calendar_;
+};
+
+// The reminders wired between the world (with its idle monitor) and the notifications: the
+// world posts through the notifier, the notifications' buttons and clicks act through the
+// actions, and the monitor and the world withdraw the notification of their kind. The app
+// wires its reminders through this one place.
+class WorldReminderWiring {
+public:
+    // world and manager outlive this; showToday as for WorldNotificationActions.
+    WorldReminderWiring(PlaygroundWorld& world, MacNotificationManager& manager, std::function<void()> showToday,
+                        Calendar calendar = Calendar::system());
+    WorldReminderWiring(const WorldReminderWiring&) = delete;
+    WorldReminderWiring& operator=(const WorldReminderWiring&) = delete;
+
+    // Before the world or the manager goes: the buttons reach nothing, nothing is withdrawn.
+    void detach();
+
+    WorldReminderNotifier& notifier() { return notifier_; }
+    WorldNotificationActions& actions() { return actions_; }
 
 private:
     PlaygroundWorld& world_;
-    Calendar calendar_;
+    MacNotificationManager& manager_;
+    WorldReminderNotifier notifier_;
+    WorldNotificationActions actions_;
 };
 
 }  // namespace nappaw

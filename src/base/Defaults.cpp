@@ -190,28 +190,55 @@ FileDefaults::FileDefaults(std::filesystem::path file) : file_(std::move(file)) 
 FileDefaults::~FileDefaults() = default;
 
 void FileDefaults::load() {
-    std::error_code ec;
-    if (!std::filesystem::exists(file_, ec)) return;
-
-    std::string problem;
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) {
-        problem = "cannot be read";
-    } else {
-        std::stringstream buffer;
-        buffer << in.rdbuf();
-        // A value nested past the bound would load, then take the process down at the
-        // next write: such a file is as broken as one that does not parse.
-        auto parsed = parseJsonChecked(buffer.str());
-        if (!parsed) problem = parsed.error() == JsonParseError::tooDeep ? "nests too deeply" : "is not valid JSON";
-        else if (!parsed->is_object()) problem = "does not hold a JSON object";
-        else {
-            for (auto& [k, v] : parsed->items()) values_[k] = std::make_shared<const json>(std::move(v));
+    // Only a file that was read and does not parse is broken. One that could not be read (no
+    // descriptors left, no permission, an I/O error) stays where it is, and the suite writes
+    // nothing over it until a later read works.
+    const auto unreadable = [this](int error) {
+        unreadable_ = true;
+        if (firstReportFor(file_.string() + "#read")) {
+            logLine("defaults: " + file_.string() + " cannot be read (" + std::strerror(error) +
+                    "); left in place, nothing is stored until it can be read");
+        }
+    };
+    const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) {
+            unreadable_ = false;  // no file yet: an empty suite
             return;
         }
+        return unreadable(error);
+    }
+    std::string bytes;
+    char chunk[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(fd);
+            return unreadable(error);
+        }
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    unreadable_ = false;
+
+    // A value nested past the bound would load, then take the process down at the next
+    // write: such a file is as broken as one that does not parse.
+    std::string problem;
+    auto parsed = parseJsonChecked(bytes);
+    if (!parsed) problem = parsed.error() == JsonParseError::tooDeep ? "nests too deeply" : "is not valid JSON";
+    else if (!parsed->is_object()) problem = "does not hold a JSON object";
+    else {
+        values_.clear();
+        for (auto& [k, v] : parsed->items()) values_[k] = std::make_shared<const json>(std::move(v));
+        return;
     }
 
     // Keep the broken file for the user, never overwrite it.
+    std::error_code ec;
     const std::filesystem::path aside = file_.string() + ".corrupt-" + std::to_string(nowMillisForName());
     std::filesystem::rename(file_, aside, ec);
     if (firstReportFor(file_.string())) {
@@ -219,6 +246,12 @@ void FileDefaults::load() {
                 aside.filename().string() + (ec ? " (could not move it: " + ec.message() + ")" : "") +
                 ", starting empty");
     }
+}
+
+bool FileDefaults::writable() {
+    if (unreadable_) load();
+    if (unreadable_) lastWriteOk_ = false;
+    return !unreadable_;
 }
 
 void FileDefaults::beginBatch() { ++openBatches_; }
@@ -247,7 +280,7 @@ std::shared_ptr<const json> FileDefaults::value(std::string_view key) const {
 }
 
 void FileDefaults::set(std::string_view key, const json& value) {
-    if (!storable(key, value)) return;
+    if (!storable(key, value) || !writable()) return;
     auto it = values_.find(key);
     if (it != values_.end() && *it->second == value) return;
     values_[std::string(key)] = std::make_shared<const json>(value);
@@ -256,6 +289,7 @@ void FileDefaults::set(std::string_view key, const json& value) {
 }
 
 void FileDefaults::remove(std::string_view key) {
+    if (!writable()) return;
     auto it = values_.find(key);
     if (it == values_.end()) return;
     values_.erase(it);

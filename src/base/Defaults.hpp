@@ -112,9 +112,12 @@ private:
 };
 
 // One JSON object file per suite. Every change is written atomically (temporary file,
-// fsync, rename), so a crash leaves either the old or the new file. A file that cannot be
-// read or parsed (also one nesting deeper than the bounded parse allows) is kept aside as
-// "<file>.corrupt-<epoch ms>", reported once on stderr, and the suite starts empty.
+// fsync, rename), so a crash leaves either the old or the new file. A file that was read and
+// does not parse (also one nesting deeper than the bounded parse allows) is kept aside as
+// "<file>.corrupt-<epoch ms>", reported once on stderr, and the suite starts empty. A file
+// that cannot be read at all (no descriptors left, no permission) stays in place and the
+// suite reads empty and stores nothing; each change first tries the read again, and once it
+// works the suite holds the file's values and stores as usual.
 class FileDefaults final : public Defaults {
 public:
     explicit FileDefaults(std::filesystem::path file);
@@ -136,10 +139,13 @@ protected:
 private:
     void load();
     void save();
+    // False while the file cannot be read; tries the read again first.
+    bool writable();
 
     std::filesystem::path file_;
     std::map<std::string, std::shared_ptr<const nlohmann::json>, std::less<>> values_;
     bool lastWriteOk_ = true;
+    bool unreadable_ = false;
     int openBatches_ = 0;
     bool changedInBatch_ = false;
 };

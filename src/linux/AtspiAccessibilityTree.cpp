@@ -616,7 +616,7 @@ void AtspiAccessibilityTree::submit(std::function<void()> work) {
 
 double AtspiAccessibilityTree::uptimeSeconds() const {
     timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);  // the main run loop's clock
+    ::clock_gettime(CLOCK_BOOTTIME, &ts);  // the main run loop's clock
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 

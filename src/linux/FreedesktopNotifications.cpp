@@ -27,6 +27,10 @@ constexpr int kCallTimeoutMs = 5000;
 constexpr int kServerDefaultTimeout = -1;
 // The sound-naming name of the desktop's usual message sound.
 constexpr const char* kMessageSound = "message-new-instant";
+// The app's icon (icon theme name) and desktop entry (lumaro.desktop), so the desktop shows
+// whose notification it is.
+constexpr const char* kAppIcon = "lumaro";
+constexpr const char* kDesktopEntry = "lumaro";
 
 QDBusConnection connectionFor(const std::string& address) {
     if (address.empty()) return QDBusConnection::sessionBus();
@@ -53,8 +57,10 @@ public:
         auto* watcher = new QDBusServiceWatcher(QString::fromLatin1(kService), connection_,
                                                 QDBusServiceWatcher::WatchForOwnerChange, this);
         connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] {
-            // Another server knows none of the previous one's ids.
+            // Another server knows none of the previous one's ids, and may show other things.
             for (auto& [identifier, slot] : slots_) slot.serverId = 0;
+            showsActions_.reset();
+            ++serverGeneration_;
         });
     }
 
@@ -153,12 +159,42 @@ private:
     void send(const DesktopNotification& notification, PostDone done) {
         Slot& slot = slots_[notification.identifier];
         slot.inFlight = true;
+        // Buttons only for a server that shows them; one that cannot says so in its
+        // capabilities, and gets the body alone. A notification without buttons goes at once.
+        if (showsActions_ || !hasButtons(notification.category)) {
+            return notify(notification, std::move(done), showsActions_.value_or(true));
+        }
+        const QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kService),
+                                                                 QString::fromLatin1(kPath),
+                                                                 QString::fromLatin1(kInterface),
+                                                                 QStringLiteral("GetCapabilities"));
+        auto* pending = new QDBusPendingCallWatcher(connection_.asyncCall(call, kCallTimeoutMs), this);
+        const std::uint64_t generation = serverGeneration_;
+        connect(pending, &QDBusPendingCallWatcher::finished, this,
+                [this, notification, generation, done = std::move(done)](QDBusPendingCallWatcher* w) mutable {
+                    w->deleteLater();
+                    const QDBusPendingReply<QStringList> reply = *w;
+                    const bool actions = !reply.isError() && reply.value().contains(QStringLiteral("actions"));
+                    if (!reply.isError() && generation == serverGeneration_) showsActions_ = actions;
+                    notify(notification, std::move(done), actions);
+                });
+    }
+
+    bool hasButtons(const std::string& category) const {
+        const auto it = std::ranges::find(categories_, category, &NotificationCategory::identifier);
+        return it != categories_.end() && !it->actions.empty();
+    }
+
+    void notify(const DesktopNotification& notification, PostDone done, bool withActions) {
+        Slot& slot = slots_[notification.identifier];
         QVariantMap hints;
+        hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(kDesktopEntry));
         if (notification.playsSound) hints.insert(QStringLiteral("sound-name"), QString::fromLatin1(kMessageSound));
         QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
                                                            QString::fromLatin1(kInterface), QStringLiteral("Notify"));
-        call << qs(notification.title) << static_cast<uint>(slot.serverId) << QString() << qs(notification.title)
-             << qs(notification.body) << actionsOf(notification.category) << hints << kServerDefaultTimeout;
+        call << qs(notification.title) << static_cast<uint>(slot.serverId) << QString::fromLatin1(kAppIcon)
+             << qs(notification.title) << qs(notification.body)
+             << (withActions ? actionsOf(notification.category) : QStringList()) << hints << kServerDefaultTimeout;
         auto* pending = new QDBusPendingCallWatcher(connection_.asyncCall(call, kCallTimeoutMs), this);
         connect(pending, &QDBusPendingCallWatcher::finished, this,
                 [this, identifier = notification.identifier, done = std::move(done)](QDBusPendingCallWatcher* w) {
@@ -212,6 +248,9 @@ private:
     bool ownsConnection_;
     std::vector<NotificationCategory> categories_;
     std::map<std::string, Slot, std::less<>> slots_;
+    // Whether the server shows buttons, once it said so; asked again of a new server.
+    std::optional<bool> showsActions_;
+    std::uint64_t serverGeneration_ = 0;
 };
 
 FreedesktopNotifications::FreedesktopNotifications(const std::string& busAddress)

@@ -9,6 +9,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 #include <QObject>
 #include <QStringList>
@@ -32,6 +33,10 @@ constexpr const char* kSessionInterface = "org.freedesktop.login1.Session";
 constexpr const char* kSessionPathPrefix = "/org/freedesktop/login1/session/";
 constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
 constexpr int kCallTimeoutMs = 2000;  // a wedged service must not hold a reading forever
+// What logind shows of the delay lock that lets the sleep be handed on before the machine
+// sleeps.
+constexpr const char* kSleepLockWho = "Lumaro";
+constexpr const char* kSleepLockWhy = "休眠前记下提醒的计时";
 
 QString latin(const char* text) { return QString::fromLatin1(text); }
 
@@ -79,6 +84,13 @@ private slots:
     void prepareForSleep(bool starting) {
         state_.preparingForSleep = starting;
         publish();
+        // The machine sleeps once the lock goes: after what the publish posted has run. Awake
+        // again, a new lock, queued behind that release.
+        if (starting) {
+            QMetaObject::invokeMethod(this, [this] { sleepLock_ = QDBusUnixFileDescriptor(); }, Qt::QueuedConnection);
+        } else {
+            QMetaObject::invokeMethod(this, [this] { takeSleepLock(); }, Qt::QueuedConnection);
+        }
     }
     // The latest of Lock, Unlock and LockedHint holds: a locker that the user dismissed
     // clears its hint without any Unlock signal.
@@ -139,6 +151,8 @@ private:
         connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
                 [this](const QString&, const QString&, const QString& newOwner) {
                     ++logindGeneration_;
+                    sleepLock_ = QDBusUnixFileDescriptor();
+                    sleepLockAsked_ = false;
                     forgetSession();
                     state_.preparingForSleep = false;
                     state_.sessionLocked = false;
@@ -149,7 +163,33 @@ private:
         readLogind();
     }
 
+    // A delay lock: logind waits (up to its InhibitDelayMaxSec) before sleeping until the lock
+    // is closed, so PrepareForSleep(true) is handed on while the machine is still awake.
+    void takeSleepLock() {
+        if (sleepLock_.isValid() || sleepLockAsked_) return;
+        sleepLockAsked_ = true;
+        QDBusMessage call = QDBusMessage::createMethodCall(latin(kLogindService), latin(kLogindPath),
+                                                           latin(kManagerInterface), QStringLiteral("Inhibit"));
+        call << QStringLiteral("sleep") << QString::fromUtf8(kSleepLockWho) << QString::fromUtf8(kSleepLockWhy)
+             << QStringLiteral("delay");
+        const std::uint64_t generation = logindGeneration_;
+        whenAnswered(
+            system_, call,
+            [this, generation](const QDBusMessage& reply) {
+                if (generation != logindGeneration_) return;
+                sleepLockAsked_ = false;
+                if (reply.arguments().size() != 1 || state_.preparingForSleep) return;
+                const QVariant value = reply.arguments().front();
+                if (value.typeId() != qMetaTypeId<QDBusUnixFileDescriptor>()) return;
+                sleepLock_ = value.value<QDBusUnixFileDescriptor>();
+            },
+            [this, generation] {
+                if (generation == logindGeneration_) sleepLockAsked_ = false;
+            });
+    }
+
     void readLogind() {
+        takeSleepLock();
         findSession(QStringLiteral("GetSessionByPID"), QVariant::fromValue(static_cast<std::uint32_t>(::getpid())),
                     true);
         QDBusMessage sleep = QDBusMessage::createMethodCall(latin(kLogindService), latin(kLogindPath),
@@ -265,6 +305,8 @@ private:
     bool ownsSession_;
     bool ownsSystem_;
     QString sessionPath_;
+    QDBusUnixFileDescriptor sleepLock_;  // held while awake; invalid: none
+    bool sleepLockAsked_ = false;
     std::uint64_t screenSaverGeneration_ = 0;
     std::uint64_t logindGeneration_ = 0;
 };

@@ -2,7 +2,9 @@
 // The session's lock, activity and sleep signals over D-Bus: the screen locker's
 // org.freedesktop.ScreenSaver on the session bus, and logind (org.freedesktop.login1) on
 // the system bus for the machine going to sleep and this session being locked or left
-// (another user switched in). A service that is missing, or leaves the bus, reads as
+// (another user switched in). While awake it holds a logind delay lock on sleep, closed once
+// PrepareForSleep(true) has been handed on, so the machine sleeps only after the monitor
+// heard of it. A service that is missing, or leaves the bus, reads as
 // "never": not locked, active, awake. Every reading is a value another process sent, so
 // each is type-checked and anything else is ignored.
 #include <memory>

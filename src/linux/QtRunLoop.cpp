@@ -166,8 +166,10 @@ bool QtRunLoop::coalesces(double seconds, double toleranceSeconds) {
 }
 
 double QtRunLoop::uptimeSeconds() const {
+    // The boot clock: steady like the monotonic one, and it goes on while the machine sleeps,
+    // so a closed lid counts as time away.
     timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    ::clock_gettime(CLOCK_BOOTTIME, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 

@@ -155,9 +155,9 @@ public:
     // The menu bar's line about the next sedentary reminder.
     std::string reminderStatusLine() const;
 
-    // The notification side could not deliver a reminder the monitor counted as delivered:
-    // the reminder's bookkeeping is undone so a later tick asks again. Logged once per run
-    // of failures of that kind.
+    // A reminder the monitor counted as delivered reached nobody (its notification failed
+    // and the pet could not say it either): the reminder's bookkeeping is undone so a later
+    // tick asks again. Logged once per run of failures of that kind.
     void reminderDeliveryFailed(Reminder kind);
 
     // --- The desktop probes ---

@@ -108,8 +108,8 @@ WaterUnit PlaygroundWorld::preferredDrinkUnit() const {
 
 bool PlaygroundWorld::handleDrinkReminderDue(int progressML, int goalML) {
     if (!isBenchMode() && reminderNotifier_ && reminderNotifier_->shouldNotify(*this)) {
-        // A refused post is said on the desktop instead: the monitor has already restarted
-        // its interval, so this is the reminder's only chance.
+        // A refused post is said on the desktop instead, which delivers it; one nobody can be
+        // shown goes back to the monitor, which asks again at a later tick.
         std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
         reminderNotifier_->postDrinkReminder(
             progressML, goalML, [weak, progressML, goalML](std::expected<void, ReminderPostError> posted) {
@@ -119,6 +119,7 @@ bool PlaygroundWorld::handleDrinkReminderDue(int progressML, int goalML) {
                 self->eventLog_->append("喝水通知没发出去");
                 if (self->presence_->location().value() != MacPetLocation::mac || self->isPlaygroundHidden() ||
                     self->isPayloadOrStretchPrep()) {
+                    self->idleMonitor_->reminderDeliveryFailed(MacIdleMonitor::Reminder::drink);
                     return;
                 }
                 self->eventLog_->append("改在桌面提醒喝水");

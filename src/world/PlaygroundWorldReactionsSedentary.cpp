@@ -55,8 +55,8 @@ bool PlaygroundWorld::handleSedentaryReached(int minutes) {
         sedentaryPreparation();
         return remindSedentaryHere(minutes);
     }
-    // 5. Notify. A post that failed is not counted (the monitor asks again); meanwhile a pet
-    // the user can see reminds on the desktop.
+    // 5. Notify. A post that failed is said on the desktop by a pet the user can see, which
+    // delivers it; otherwise it goes back to the monitor, which asks again at a later tick.
     if (reminderNotifier_ && reminderNotifier_->shouldNotify(*this)) {
         std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
         reminderNotifier_->postSedentaryReminder(minutes, [weak, minutes](std::expected<void, ReminderPostError> posted) {
@@ -66,6 +66,7 @@ bool PlaygroundWorld::handleSedentaryReached(int minutes) {
             self->eventLog_->append("久坐通知没发出去");
             if (self->presence_->location().value() != MacPetLocation::mac || self->isPlaygroundHidden() ||
                 self->isPayloadOrStretchPrep()) {
+                self->idleMonitor_->reminderDeliveryFailed(MacIdleMonitor::Reminder::sedentary);
                 return;
             }
             self->eventLog_->append("改在桌面提醒久坐");

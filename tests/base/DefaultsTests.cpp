@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -222,6 +227,48 @@ TEST(Defaults, CorruptFileIsKeptAsideReportedOnceAndSuiteStartsEmpty) {
     FileDefaults d(again);
     setLogSink({});
     EXPECT_EQ(lines.size(), 3u);
+}
+
+// A file that could not be read is not a broken file: it stays where it is, and the suite
+// writes nothing over it until a read works again.
+TEST(Defaults, AFileThatCannotBeReadStaysInPlaceAndKeepsItsValues) {
+    TempFolder tmp;
+    std::vector<std::string> lines;
+    setLogSink([&](std::string_view, std::string_view line) { lines.emplace_back(line); });
+
+    // Out of file descriptors while the suite opens.
+    const fs::path file = tmp.path() / "standard.json";
+    const std::string stored = R"({"kept": true, "n": 3})";
+    writeFile(file, stored);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(next, 0);
+    ::close(next);
+    rlimit low = saved;
+    low.rlim_cur = static_cast<rlim_t>(next);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    auto d = std::make_unique<FileDefaults>(file);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(asideCopies(tmp.path(), file), 0);
+    EXPECT_EQ(readFile(file), stored);
+    // Descriptors again: the next write reads the file first and keeps what it held.
+    d->setBool("fresh", true);
+    const FileDefaults reopened(file);
+    EXPECT_EQ(reopened.boolValue("kept"), true);
+    EXPECT_EQ(reopened.integer("n"), 3);
+    EXPECT_EQ(reopened.boolValue("fresh"), true);
+
+    // A read that fails (the name is a folder): nothing moved, nothing written over it.
+    const fs::path folder = tmp.path() / "group.json";
+    fs::create_directory(folder);
+    FileDefaults unreadable(folder);
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(asideCopies(tmp.path(), folder), 0);
+    unreadable.setBool("fresh", true);
+    EXPECT_FALSE(unreadable.lastWriteSucceeded());
+    EXPECT_TRUE(fs::is_directory(folder));
+    setLogSink({});
 }
 
 TEST(Defaults, DeeplyNestedFileIsKeptAsideAndTheSuiteStaysWritable) {

@@ -387,12 +387,19 @@ TEST_F(DeskTabs, TheAboutWindowOpensOnceAndTheLocalEraseAsksFirst) {
     ASSERT_TRUE(until([&] { return !windowTitled(appPid(), kAboutTitle); })) << "the About window stayed";
 
     // Something of today's to erase: a drink from the tray.
-    ASSERT_TRUE(openTray(*registered));
-    const auto drink = control(startingWith(kQuickDrink));
-    ASSERT_TRUE(drink) << "no drink button" << context();
-    ASSERT_TRUE(press(*drink));
-    ASSERT_TRUE(until([&] { return storedWater(lumaro->home()).value_or(0) > 0; })) << "the drink was not stored";
+    const std::int64_t waterBefore = storedWater(lumaro->home()).value_or(0);
+    const auto quickDrink = [&] {
+        ASSERT_TRUE(openTray(*registered));
+        const auto drink = control(startingWith(kQuickDrink));
+        ASSERT_TRUE(drink) << "no drink button" << context();
+        ASSERT_TRUE(press(*drink));
+    };
+    quickDrink();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(until([&] { return storedWater(lumaro->home()).value_or(0) > waterBefore; }))
+        << "the drink was not stored";
     const std::int64_t drunk = *storedWater(lumaro->home());
+    const std::int64_t cup = drunk - waterBefore;
     if (popover()) ASSERT_TRUE(closeTray());
 
     // The erase: Escape cancels, and the day keeps its water.
@@ -414,6 +421,14 @@ TEST_F(DeskTabs, TheAboutWindowOpensOnceAndTheLocalEraseAsksFirst) {
     EXPECT_TRUE(until([&] { return denShows(kErased); })) << "no " << kErased << context();
     EXPECT_TRUE(until([&] { return !storedKey(lumaro->home(), kLocalDrinksKey); }))
         << "the local drink record stayed after the erase";
+    // Today starts again from zero: the next drink is the day's only one.
+    EXPECT_TRUE(until([&] { return storedWater(lumaro->home()).value_or(0) == 0; }))
+        << "today kept " << storedWater(lumaro->home()).value_or(-1) << " ml after the reset";
+    quickDrink();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(until([&] { return storedWater(lumaro->home()) == std::optional<std::int64_t>(cup); }))
+        << "the first drink after the reset reads " << storedWater(lumaro->home()).value_or(-1) << " ml, not " << cup;
+    if (popover()) ASSERT_TRUE(closeTray());
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ class TestNotificationServer : public QDBusVirtualObject {
 public:
     struct Shown {
         QString appName;
+        QString appIcon;
         QString summary;
         QString body;
         QStringList actions;
@@ -71,7 +72,8 @@ public:
             return true;
         }
         if (member == QLatin1String("GetCapabilities")) {
-            connection.send(message.createReply(QStringList{QStringLiteral("actions"), QStringLiteral("body")}));
+            ++capabilityReads;
+            connection.send(message.createReply(capabilities));
             return true;
         }
         if (member == QLatin1String("Notify")) {
@@ -85,8 +87,8 @@ public:
             }
             std::uint32_t id = args[1].toUInt();
             if (id == 0 || !shown.contains(id)) id = nextId_++;
-            shown[id] = Shown{args[0].toString(), args[3].toString(), args[4].toString(), args[5].toStringList(),
-                              qdbus_cast<QVariantMap>(args[6])};
+            shown[id] = Shown{args[0].toString(), args[2].toString(), args[3].toString(), args[4].toString(),
+                              args[5].toStringList(), qdbus_cast<QVariantMap>(args[6])};
             if (holdReplies) {
                 held_.push_back(message.createReply(QVariant::fromValue(static_cast<uint>(id))));
             } else {
@@ -133,6 +135,8 @@ public:
     }
 
     std::map<std::uint32_t, Shown> shown;
+    QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body")};
+    int capabilityReads = 0;
     std::vector<std::uint32_t> replacesSeen;
     std::vector<std::uint32_t> closeRequests;
     bool rejectNotify = false;
@@ -247,6 +251,36 @@ TEST_F(NotificationBus, PostsWithButtonsReplacesAndWithdrawsByIdentifier) {
     backend.withdraw("lumaro.mac.sedentary");
     QCoreApplication::processEvents();
     EXPECT_EQ(server->closeRequests.size(), 1u);
+}
+
+// The desktop names the notification after the app's entry and icon; a server that cannot
+// show buttons gets none, the body alone.
+TEST_F(NotificationBus, NamesTheAppAndOffersButtonsOnlyToAServerThatShowsThem) {
+    struct Case {
+        const char* name;
+        QStringList capabilities;
+        bool buttons;
+    };
+    for (const Case& c : {Case{"actions", {QStringLiteral("actions"), QStringLiteral("body")}, true},
+                          Case{"bodyOnly", {QStringLiteral("body")}, false}, Case{"nothing", {}, false}}) {
+        startServer();
+        server->capabilities = c.capabilities;
+        FreedesktopNotifications backend(address);
+        backend.setCategories({{"MAC_SEDENTARY", {{"MAC_SEDENTARY_STOOD", "站起来了"}}}});
+        Outcome first;
+        backend.post(sedentary("坐了 50 分钟。起来晃一晃。"), first.callback());
+        ASSERT_TRUE(spinUntil([&] { return first.done(); })) << c.name;
+        ASSERT_TRUE(*first.result) << c.name;
+        ASSERT_EQ(server->shown.size(), 1u) << c.name;
+        const auto& shown = server->shown.begin()->second;
+        EXPECT_EQ(shown.appName, QStringLiteral("Lumaro")) << c.name;
+        EXPECT_EQ(shown.appIcon, QStringLiteral("lumaro")) << c.name;
+        EXPECT_EQ(shown.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("lumaro")) << c.name;
+        EXPECT_EQ(shown.body, QStringLiteral("坐了 50 分钟。起来晃一晃。")) << c.name;
+        EXPECT_EQ(shown.actions.contains(QStringLiteral("MAC_SEDENTARY_STOOD")), c.buttons) << c.name;
+        if (!c.buttons) EXPECT_TRUE(shown.actions.isEmpty()) << c.name;
+        stopServer();
+    }
 }
 
 TEST_F(NotificationBus, ANotificationTheServerClosedIsForgotten) {

@@ -3,7 +3,14 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +55,41 @@ TEST(QtRunLoop, ZeroDelayTimerFiresOnceAndCancelledTimerNever) {
     EXPECT_FALSE(keep.active());
     EXPECT_GT(loop.uptimeSeconds(), 0);
     EXPECT_GT(loop.epochMillis(), 1'600'000'000'000);
+}
+
+// Uptime goes on while the machine sleeps: read in a time namespace whose boot clock runs an
+// hour ahead of its monotonic clock (as after an hour's suspend), it follows the boot clock.
+TEST(QtRunLoop, UptimeCountsTheTimeTheMachineSlept) {
+    app();
+    const QtRunLoop loop;
+    if (::unshare(CLONE_NEWTIME) != 0) GTEST_SKIP() << "no time namespace here (needs CAP_SYS_ADMIN)";
+    {
+        const int offsets = ::open("/proc/self/timens_offsets", O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(offsets, 0);
+        const char line[] = "boottime 3600 0";
+        ASSERT_EQ(::write(offsets, line, sizeof line - 1), static_cast<ssize_t>(sizeof line - 1));
+        ::close(offsets);
+    }
+    int answer[2];
+    ASSERT_EQ(::pipe(answer), 0);
+    // Only the children enter the namespace; the child does nothing but read clocks.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        timespec monotonic{};
+        ::clock_gettime(CLOCK_MONOTONIC, &monotonic);
+        const double ahead = loop.uptimeSeconds() - (static_cast<double>(monotonic.tv_sec) + monotonic.tv_nsec / 1e9);
+        (void)::write(answer[1], &ahead, sizeof ahead);
+        ::_exit(0);
+    }
+    ::close(answer[1]);
+    double ahead = 0;
+    const ssize_t got = ::read(answer[0], &ahead, sizeof ahead);
+    ::close(answer[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof ahead));
+    EXPECT_NEAR(ahead, 3600.0, 1.0);
 }
 
 struct CoalescingCase {

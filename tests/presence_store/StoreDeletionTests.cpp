@@ -344,5 +344,29 @@ TEST_F(StoreDeletionTest, TheWipeLeavesTheStoreUnlinkedWithThePetHome) {
     EXPECT_EQ(group().string(MacPresenceStore::kPetNameKey).value_or(""), "Mochi");
 }
 
+// "重置本机记录" with no identity: today's stands, stretches and water are gone, also from
+// the day record the tally reads beside the event log, and the next drink counts from zero.
+TEST_F(StoreDeletionTest, TheLocalResetStartsTodaysCountsFromZero) {
+    make();
+    const Calendar utc = Calendar::fixed("UTC");
+    store->recordDrink(DrinkSource::water, 570, at(kT0), utc);
+    store->recordStandUp(at(kT0), utc);
+    store->recordStretch(2, at(kT0));
+    const MacTodayTally before = store->todayTally(at(kT0), utc);
+    ASSERT_EQ(before.waterML, 570);
+    ASSERT_EQ(before.stand, 1);
+    ASSERT_GT(before.stretch, 0);
+
+    const auto result = erase();
+    ASSERT_TRUE(result.has_value() && result->has_value());
+    EXPECT_FALSE(**result);
+    const MacTodayTally after = store->todayTally(at(kT0 + 60'000), utc);
+    EXPECT_EQ(after.waterML, 0);
+    EXPECT_EQ(after.drink, 0);
+    EXPECT_EQ(after.stand, 0);
+    EXPECT_EQ(after.stretch, 0);
+    EXPECT_EQ(store->recordDrink(DrinkSource::water, 250, at(kT0 + 120'000), utc).waterML, 250);
+}
+
 }  // namespace
 }  // namespace nappaw::store_testing

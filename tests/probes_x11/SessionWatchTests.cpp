@@ -6,9 +6,13 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QVariantMap>
+#include <poll.h>
+#include <unistd.h>
+
 #include <memory>
 #include <vector>
 
@@ -82,11 +86,37 @@ public:
     QVariant lockedHint = false;
     QString sessionPath = latin(kSessionPath);
     int getAllAnswered = 0;
+    // Each Inhibit call: what it asked for, and logind's end of the lock it was handed.
+    struct Lock {
+        QStringList arguments;
+        int readEnd = -1;
+    };
+    std::vector<Lock> locks;
+
+    ~FakeLogind() override {
+        for (const Lock& lock : locks) ::close(lock.readEnd);
+    }
+    // A lock is released once every copy of the holder's end is closed.
+    bool released(std::size_t index) const {
+        pollfd p{locks.at(index).readEnd, POLLIN, 0};
+        if (::poll(&p, 1, 0) != 1) return false;
+        char byte = 0;
+        return ::read(p.fd, &byte, 1) == 0;
+    }
 
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         const QString member = message.member();
-        if (member == QLatin1String("GetSessionByPID")) {
+        if (member == QLatin1String("Inhibit")) {
+            int ends[2];
+            if (::pipe(ends) != 0) return false;
+            QStringList arguments;
+            for (const QVariant& a : message.arguments()) arguments << a.toString();
+            locks.push_back({arguments, ends[0]});
+            // The reply carries its own copy of the holder's end.
+            connection.send(message.createReply(QVariant::fromValue(QDBusUnixFileDescriptor(ends[1]))));
+            ::close(ends[1]);
+        } else if (member == QLatin1String("GetSessionByPID")) {
             connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(sessionPath))));
         } else if (member == QLatin1String("Get") && message.path() == latin(kLogindPath)) {
             connection.send(message.createReply(QVariant::fromValue(QDBusVariant(preparingForSleep))));
@@ -212,6 +242,25 @@ TEST_F(SessionSignals, SleepFromLogindDarkensTheScreenUntilTheWake) {
     EXPECT_FALSE(locked());
     logindService->signal(kLogindPath, "org.freedesktop.login1.Manager", "PrepareForSleep", {false});
     EXPECT_TRUE(spinUntil([&] { return !asleep(); }));
+}
+
+// The machine waits for the watch before it sleeps: a delay lock, released once the sleep
+// was handed on, and taken again on waking.
+TEST_F(SessionSignals, SleepWaitsUntilTheWatchHandedItOn) {
+    startLogind();
+    startMonitor();
+    ASSERT_TRUE(sessionWatched());
+    ASSERT_TRUE(spinUntil([&] { return logind.locks.size() == 1; }));
+    EXPECT_EQ(logind.locks[0].arguments.value(0), QStringLiteral("sleep"));
+    EXPECT_EQ(logind.locks[0].arguments.value(3), QStringLiteral("delay"));
+    EXPECT_FALSE(logind.released(0));
+
+    logindService->signal(kLogindPath, "org.freedesktop.login1.Manager", "PrepareForSleep", {true});
+    ASSERT_TRUE(spinUntil([&] { return logind.released(0); }));
+    EXPECT_TRUE(asleep()) << "released before the monitor heard of the sleep";
+    logindService->signal(kLogindPath, "org.freedesktop.login1.Manager", "PrepareForSleep", {false});
+    ASSERT_TRUE(spinUntil([&] { return logind.locks.size() == 2 && !asleep(); }));
+    EXPECT_FALSE(logind.released(1));
 }
 
 TEST_F(SessionSignals, LogindLockUnlockHintAndActivityOfThisSession) {

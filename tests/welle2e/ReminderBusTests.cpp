@@ -68,14 +68,9 @@ protected:
         customPresence = presenceStore.presence.get();
         build();
         w().attachWellnessSuites(suites);
-        notifier = std::make_unique<WorldReminderNotifier>(w(), manager);
-        w().attachReminderNotifier(*notifier);
-        actions = std::make_unique<WorldNotificationActions>(w(), utc);
-        manager.actionsProvider = [this]() -> MacNotificationManager::Actions* { return actions.get(); };
-        idleMonitor->withdrawSedentaryNotification = [this] {
-            manager.withdraw(MacNotificationManager::kSedentaryIdentifier);
-        };
-        w().withdrawDrinkNotification = [this] { manager.withdraw(MacNotificationManager::kDrinkIdentifier); };
+        wiring = std::make_unique<WorldReminderWiring>(w(), manager, [this] { ++todayShown; }, utc);
+        notifier = &wiring->notifier();
+        actions = &wiring->actions();
         manager.start();
         ASSERT_TRUE(settle([&] { return manager.started(); }));
         w().setManuallyHidden(true);
@@ -83,8 +78,7 @@ protected:
     }
 
     void TearDown() override {
-        manager.actionsProvider = nullptr;
-        if (idleMonitor) idleMonitor->withdrawSedentaryNotification = nullptr;
+        if (wiring) wiring->detach();
         WorldTest::TearDown();
         if (idleMonitor) idleMonitor->stop();
     }
@@ -159,8 +153,10 @@ protected:
     FreedesktopNotifications backend{bus.address().empty() ? std::string("unix:path=/nonexistent/welle2e-no-bus")
                                                            : bus.address()};
     MacNotificationManager manager{loop, backend, &defaults, &suites.appGroupDefaults(), "Lumaro"};
-    std::unique_ptr<WorldReminderNotifier> notifier;
-    std::unique_ptr<WorldNotificationActions> actions;
+    std::unique_ptr<WorldReminderWiring> wiring;
+    WorldReminderNotifier* notifier = nullptr;
+    WorldNotificationActions* actions = nullptr;
+    int todayShown = 0;  // the main window opened on today
 };
 
 TEST_F(ReminderBus, FiftySeatedMinutesPostTheSedentaryReminderWithItsButtons) {

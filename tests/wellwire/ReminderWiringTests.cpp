@@ -73,6 +73,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailedSedentaryPost,
                                                       NotificationError::unavailable}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The pet in sight while another program is full screen: the reminders go out as
+// notifications, and one that fails is said on the desktop instead, once.
+class FailedPostBesideThePet : public WellwireTest, public ::testing::WithParamInterface<FailedPost> {};
+
+TEST_P(FailedPostBesideThePet, IsSaidOnTheDesktopOnce) {
+    service.status = GetParam().status;
+    service.postError = GetParam().error;
+    suites.appGroupDefaults().set("remind.settings.v1",
+                                  nlohmann::json{{"sedentaryMinutes", 30}, {"macDrinkReminderIntervalMinutes", 30}});
+    const Rect screen(0, 0, 1920, 1080);
+    DesktopScreen display;
+    display.displayID = 1;
+    display.frame = display.visibleFrame = screen;
+    probes.screenList = {display};
+    probes.displays = {{1, screen}};
+    ProbeWindow player;
+    player.ownerPID = 200;
+    player.layer = 0;
+    player.bounds = screen;
+    probes.windows = std::vector<ProbeWindow>{player};
+    probes.frontmost = 200;
+    buildWired();
+    w().setManualOverrideFullscreen(true);  // shown anyway
+    idleMonitor->start();
+    loop.advance(30 * 60 + 4);
+    ASSERT_TRUE(idleMonitor->isFullscreenOrSharing().value());
+    ASSERT_FALSE(w().isPlaygroundHidden());
+    EXPECT_EQ(logCount("改在桌面提醒久坐"), 1);
+    EXPECT_EQ(logCount("改在桌面提醒喝水"), 1);
+    // Said is delivered: the next 20 s bring neither another line nor another try.
+    const int reads = service.authorizationReads();
+    loop.advance(20);
+    EXPECT_EQ(logCount("改在桌面提醒久坐"), 1);
+    EXPECT_EQ(logCount("改在桌面提醒喝水"), 1);
+    EXPECT_EQ(service.authorizationReads(), reads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailedPostBesideThePet,
+                         ::testing::Values(FailedPost{"noServer", NotificationAuthorization::denied, std::nullopt},
+                                           FailedPost{"errorReply", NotificationAuthorization::authorized,
+                                                      NotificationError::rejected}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(WellwireTest, StoodResetsTheStreakWithdrawsAndWritesTheStand) {
     buildWired();
     w().setManuallyHidden(true);
@@ -93,6 +136,18 @@ TEST_F(WellwireTest, StoodResetsTheStreakWithdrawsAndWritesTheStand) {
     // A second stand in the same clock hour adds nothing.
     actions->recordStand(loop.epochMillis() + 60'000);
     EXPECT_EQ(today().standDone, 1);
+}
+
+TEST_F(WellwireTest, AClickOnTheNotificationItselfOpensToday) {
+    buildWired();
+    w().setManuallyHidden(true);
+    idleMonitor->start();
+    loop.advance(kFiftyMinutes + 4);
+    ASSERT_NE(service.shownAt(MacNotificationManager::kSedentaryIdentifier), nullptr);
+    ASSERT_TRUE(service.press(MacNotificationManager::kSedentaryIdentifier, kNotificationDefaultAction));
+    loop.runPending();
+    EXPECT_EQ(todayShown, 1);
+    EXPECT_GT(idleMonitor->sedentarySeconds().value(), 0) << "a click is not a stand";
 }
 
 TEST_F(WellwireTest, DrinkLogButtonAddsTwoHundredFiftyAndWithdraws) {

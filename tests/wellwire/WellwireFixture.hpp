@@ -8,6 +8,7 @@
 #include "TestPresenceStore.hpp"
 #include "app/WorldWellnessAdapters.hpp"
 #include "platform/fake/FakeDesktopNotifications.hpp"
+#include "platform/fake/FakeScreenProbes.hpp"
 #include "wellness/AppGroupSuite.hpp"
 #include "wellness/MacNotificationManager.hpp"
 #include "wellness/TodayState.hpp"
@@ -26,23 +27,18 @@ protected:
 
     void buildWired() {
         idleMonitor = std::make_unique<MacIdleMonitor>(MacIdleMonitor::Services{
-            .loop = loop, .idle = systemIdle, .probes = nullptr, .suites = &suites, .calendar = utc});
+            .loop = loop, .idle = systemIdle, .probes = &probes, .suites = &suites, .calendar = utc});
         customPresence = presenceStore.presence.get();
         build();
         w().attachWellnessSuites(suites);
-        notifier = std::make_unique<WorldReminderNotifier>(w(), manager);
-        w().attachReminderNotifier(*notifier);
-        actions = std::make_unique<WorldNotificationActions>(w(), utc);
-        manager.actionsProvider = [this]() -> MacNotificationManager::Actions* { return actions.get(); };
-        idleMonitor->withdrawSedentaryNotification = [this] {
-            manager.withdraw(MacNotificationManager::kSedentaryIdentifier);
-        };
-        w().withdrawDrinkNotification = [this] { manager.withdraw(MacNotificationManager::kDrinkIdentifier); };
+        wiring = std::make_unique<WorldReminderWiring>(w(), manager, [this] { ++todayShown; }, utc);
+        notifier = &wiring->notifier();
+        actions = &wiring->actions();
         manager.start();
         loop.runPending();
     }
     void TearDown() override {
-        manager.actionsProvider = nullptr;
+        if (wiring) wiring->detach();
         WorldTest::TearDown();
         if (idleMonitor) idleMonitor->stop();
     }
@@ -62,9 +58,12 @@ protected:
     WidgetContext widgets{suites, utc, reloads};
     TestPresenceStore presenceStore{loop, widgets, notifications};
     FakeDesktopNotifications service;
+    FakeScreenProbes probes;  // no screens: nothing is full screen
     MacNotificationManager manager{loop, service, &defaults, &suites.appGroupDefaults(), "Lumaro"};
-    std::unique_ptr<WorldReminderNotifier> notifier;
-    std::unique_ptr<WorldNotificationActions> actions;
+    std::unique_ptr<WorldReminderWiring> wiring;
+    WorldReminderNotifier* notifier = nullptr;
+    WorldNotificationActions* actions = nullptr;
+    int todayShown = 0;  // the main window opened on today
 };
 
 }  // namespace nappaw::test

@@ -113,7 +113,14 @@ void MacPresenceStore::wipeLocalAccountData() {
     Defaults& group = appGroupDefaults();
     group.remove(kStandHoursKey);
     group.remove(kLocalDrinkMLKey);
-    WidgetSnapshot::update(services_.widgets, group, epochMilliseconds(now()), false, [](WidgetDraft&) {});
+    // Today's counts start again from zero: the tally takes the larger of the event log and
+    // this record, so a record keeping the old totals would bring them back.
+    WidgetSnapshot::update(services_.widgets, group, epochMilliseconds(now()), false, [](WidgetDraft& draft) {
+        draft.standDone = 0;
+        draft.stretchSets = 0;
+        draft.drinkCups = 0;
+        draft.waterML = 0;
+    });
 
     coordinator_->clearCachedPresence(std::nullopt);
     coordinator_->resetLocalPresence(true, std::nullopt);
