@@ -46,7 +46,7 @@ public:
     };
 
     // Starts the thread, which connects to the bus; returns at once. Work submitted before
-    // the connection was tried waits on the thread; available() waits for the attempt.
+    // the connection was tried waits on the thread; available() is false until it was.
     explicit AtspiAccessibilityTree(Options options);
     ~AtspiAccessibilityTree() override;
     AtspiAccessibilityTree(const AtspiAccessibilityTree&) = delete;
@@ -58,14 +58,22 @@ public:
     static constexpr int kMaxApplications = 256;
     // Elements looked at when an application's focus is searched before any focus event.
     static constexpr int kFocusSearchLimit = 300;
+    // How long the look for a password text focused before the tree started may take (on
+    // the tree's thread, before submitted work).
+    static constexpr double kFocusSeedSeconds = 0.5;
 
-    // Waits (any thread) until the connection was tried; then final.
+    // Never waits (a silent bus must not hold the main actor): false until the connection
+    // was tried, then final.
     bool available() const override;
-    // The connection was tried (available() answers without waiting).
+    // The connection was tried.
     bool connectionTried() const;
+    // Waits up to `limitSeconds` for the connection attempt and answers available(); for
+    // threads that may wait (never the main actor).
+    bool waitForConnection(double limitSeconds) const;
     void submit(std::function<void()> work) override;
     double uptimeSeconds() const override;
     void setMessageTimeout(double seconds) override;
+    void setWorkDeadline(double uptimeSeconds) override;
     AccessibleElement application(std::int32_t pid) override;
     AccessibleElement focusedElement(AccessibleElement application) override;
     std::vector<AccessibleWindow> windows(AccessibleElement application) override;
@@ -95,6 +103,15 @@ public:
     static AccessibleRole roleFor(int atspiRole, const AccessibleStates& states);
     // The finer table of the desktop scans.
     static AccessibleUiRole uiRoleFor(int atspiRole, const AccessibleStates& states);
+    // Extents in pixels as another application reports them, in points; nothing for an
+    // empty box and for coordinates off any screen (GTK's INT_MIN for unmapped widgets).
+    static std::optional<Rect> pointsFromExtents(int x, int y, int width, int height, double pixelRatio);
+    // A selection's offsets as reported, as a range of at least one character; nothing
+    // when they are out of bounds.
+    static std::optional<AccessibleTextRange> selectionFromOffsets(int start, int end);
+    // Whether the focused object counts as a password text: its role (nothing when the
+    // role could not be read, which counts as one).
+    static bool focusIsSecure(std::optional<int> atspiRole);
 
     struct Bus;  // the thread's side: connection, handle table, focus tracker
 

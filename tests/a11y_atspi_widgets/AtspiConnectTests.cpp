@@ -72,14 +72,28 @@ TEST(AtspiConnect, TheConstructorDoesNotWaitForTheBus) {
     const bool returned = constructed.waitFor(kBound);
     EXPECT_TRUE(returned) << "the constructor waited for the bus";
     Flag ran;
+    Flag answered;
+    std::atomic<bool> available{true};
+    std::thread asker;
     if (returned) {
         EXPECT_FALSE(tree->connectionTried()) << "the silent bus has not answered";
+        // Asked on a thread of its own, so an answer that waited for the bus fails the
+        // bound rather than hanging the test; the scans ask this on the main actor.
+        asker = std::thread([&] {
+            available = tree->available();
+            answered.raise();
+        });
+        EXPECT_TRUE(answered.waitFor(std::chrono::seconds(2))) << "available() waited for the silent bus";
+        EXPECT_FALSE(answered.isSet() && available) << "no bus yet: not available";
+        EXPECT_FALSE(tree->connectionTried());
+
         tree->submit([&] { ran.raise(); });
         EXPECT_FALSE(ran.isSet()) << "work waits until the connection was tried";
     }
 
     ::close(listener);  // the bus goes away: the connection fails
     maker.join();
+    if (asker.joinable()) asker.join();
     ASSERT_TRUE(tree);
     EXPECT_TRUE(ran.waitFor(kBound)) << "work submitted while connecting runs afterwards";
     EXPECT_FALSE(tree->available());

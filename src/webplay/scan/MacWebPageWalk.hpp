@@ -92,7 +92,8 @@ std::optional<Rect> elementQuartzFrame(AccessibilityTree& tree, AccessibleElemen
 AccessibleRole roleOf(AccessibilityTree& tree, AccessibleElement element);
 // A password text field.
 bool isSecureTextField(AccessibleRole role);
-// The element's first text selection, bounded by the clip: nothing when there is no
+// The element's first text selection, followed down to the leaf that holds the selected
+// characters (the tree's selectionBounds()), bounded by the clip: nothing when there is no
 // selection of at least one character, its bounds cannot be read, or the clipped bounds
 // are not at least 16 × 8.
 std::optional<Rect> selectionQuartzRect(AccessibilityTree& tree, AccessibleElement element, const Rect& clip);
@@ -113,8 +114,9 @@ std::optional<WebElementKind> webElementKind(AccessibilityTree& tree, Accessible
 std::vector<Rect> textLineQuartzRects(AccessibilityTree& tree, AccessibleElement element, const ScanBudget& budget,
                                       const Rect& clip);
 
-// A group with no text, text field or link among at most 12 children.
-bool isBareMediaGroup(AccessibilityTree& tree, AccessibleElement group);
+// A group with no text, text field or link among at most 12 children; not when the
+// budget's deadline passes before all of them were read.
+bool isBareMediaGroup(AccessibilityTree& tree, AccessibleElement group, const ScanBudget& budget);
 
 // The whole walk of the window `windowQuartzRect` (already clipped to the screen) of the
 // application `ownerPID`. `petSize` is the caller's, unclamped. Only inside work submitted
