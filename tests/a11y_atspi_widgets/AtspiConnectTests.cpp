@@ -1,7 +1,8 @@
 // The AT-SPI tree connects on its own thread: the constructor returns while the bus has
 // not answered yet, work submitted meanwhile waits on the thread and runs once the
 // connection was tried. The "bus" here is a socket that listens and never answers, so the
-// connection hangs until the test closes it. Its own program: libatspi keeps one
+// connection hangs until the test closes it; and one that takes the connection and never
+// answers, while the scans run on the main actor. Its own program: libatspi keeps one
 // connection per process.
 #include <gtest/gtest.h>
 
@@ -18,8 +19,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "base/Published.hpp"
+#include "desktopplay/scan/MacAXDesktopScanner.hpp"
 #include "linux/AtspiAccessibilityTree.hpp"
+#include "linux/QtRunLoop.hpp"
+#include "support/LoopbackServer.hpp"
 
 namespace nappaw {
 namespace {
@@ -101,6 +107,118 @@ TEST(AtspiConnect, TheConstructorDoesNotWaitForTheBus) {
     tree.reset();
     ::unlink(path.c_str());
     ::rmdir(dir);
+}
+
+// A bus that takes every connection and never says a word: libatspi's connecting waits on
+// it until it closes.
+class AcceptingSilentBus {
+public:
+    AcceptingSilentBus() {
+        char dir[] = "/tmp/lumaro-silent-bus-XXXXXX";
+        if (!::mkdtemp(dir)) return;
+        dir_ = dir;
+        path_ = dir_ + "/bus";
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path_.c_str(), sizeof(address.sun_path) - 1);
+        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            ::listen(listener_, 8) != 0)
+            return;
+        acceptor_ = std::thread([this] {
+            for (;;) {
+                const int fd = ::accept(listener_, nullptr, nullptr);
+                if (fd < 0) return;  // closed
+                std::lock_guard lock(mutex_);
+                accepted_.push_back(fd);
+                changed_.notify_all();
+            }
+        });
+    }
+    ~AcceptingSilentBus() {
+        close();
+        ::unlink(path_.c_str());
+        ::rmdir(dir_.c_str());
+    }
+    std::string address() const { return "unix:path=" + path_; }
+    bool waitForConnection(std::chrono::steady_clock::duration limit) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [&] { return !accepted_.empty(); });
+    }
+    // Hangs up: whoever waits on the bus gets an error.
+    void close() {
+        if (listener_ >= 0) {
+            ::shutdown(listener_, SHUT_RDWR);
+            ::close(listener_);
+            listener_ = -1;
+        }
+        if (acceptor_.joinable()) acceptor_.join();
+        std::lock_guard lock(mutex_);
+        for (const int fd : accepted_) ::close(fd);
+        accepted_.clear();
+    }
+
+private:
+    std::string dir_;
+    std::string path_;
+    int listener_ = -1;
+    std::thread acceptor_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<int> accepted_;
+};
+
+// The scans asked on the main actor while the bus is silent answer at once, empty, and the
+// main actor's frames (a 60 Hz timer on the app's run loop, as the motion loop's) keep
+// their pace.
+TEST(AtspiConnect, ScansOnABusThatNeverAnswersLeaveTheFramesInPace) {
+    AcceptingSilentBus bus;
+    ::setenv("AT_SPI_BUS_ADDRESS", bus.address().c_str(), 1);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/lumaro-no-session-bus", 1);
+    ::unsetenv("DISPLAY");
+    testing::ensureQtApplication();
+    QtRunLoop loop;
+    auto tree = std::make_unique<AtspiAccessibilityTree>(AtspiAccessibilityTree::Options{});
+    ASSERT_TRUE(bus.waitForConnection(kBound)) << "libatspi never came to the bus";
+    // A main actor stuck on the bus would never get here to hang up: a bound of its own.
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(m);
+        if (!cv.wait_for(lock, kBound, [&] { return done; })) bus.close();
+    });
+    {
+        Published<bool> granted{true};
+        MacAXDesktopScanner scanner(loop, *tree, granted);
+        const MacDirectRowLiveProbe probe(*tree, std::make_shared<std::atomic<bool>>(true), AccessibleElement{1},
+                                          std::nullopt, 100);
+        std::optional<double> last;
+        double longestGap = 0;
+        int frames = 0;
+        const TimerHandle timer = loop.scheduleRepeating(1.0 / 60, [&] {
+            const double now = loop.uptimeSeconds();
+            if (last) longestGap = std::max(longestGap, now - *last);
+            last = now;
+            ++frames;
+            // What the world asks of the scanners on its frames.
+            EXPECT_FALSE(scanner.trusted());
+            EXPECT_EQ(probe.currentTopQuartz(), MacDirectRowTopReading::gone());
+            scanner.scanWindowUiSurfaces(4242, Rect{0, 0, 800, 600}, PlaygroundQuartzSpace{},
+                                         [](MacDirectWindowUiScan) {});
+        });
+        EXPECT_TRUE(testing::runEventLoopUntil([&] { return frames >= 30; }, 20000));
+        EXPECT_LE(longestGap, 0.25) << "a frame waited for the bus";
+        EXPECT_FALSE(tree->connectionTried()) << "the bus stayed silent throughout";
+    }
+    {
+        std::lock_guard lock(m);
+        done = true;
+        cv.notify_all();
+    }
+    watchdog.join();
+    bus.close();
+    tree.reset();
 }
 
 TEST(AtspiConnect, DestroyedWhileConnectingEndsCleanly) {
