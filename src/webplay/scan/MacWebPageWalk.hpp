@@ -24,7 +24,11 @@ namespace web_page_walk {
 inline constexpr int kMaxElements = 260;
 // Each read is a round trip over the accessibility bus to the other application (a
 // browser answers in about 4 ms per element, so 260 elements take about a second); the
-// walk still ends after this long whatever the page.
+// walk still ends after this long whatever the page, the clock looked at before every
+// element, child and line. Measured on Chromium's page of the scan tests (40 elements): a
+// scan takes 0.18 s and about 0.19 s of the browser's processor time; with 0.055 s it
+// ends before its first page element (finding the application, its windows and its
+// focus use that time up), so the walk keeps the longer bound.
 inline constexpr double kDeadlineSeconds = 1.5;
 inline constexpr double kLeastDeadlineSeconds = 0.01;
 // Every message to the other application waits at most this long.
