@@ -25,6 +25,9 @@
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
 #include "linux/AtspiAccessibilityTree.hpp"
 #include "linux/QtRunLoop.hpp"
+#include "platform/fake/FakeAccessibilityPermission.hpp"
+#include "platform/fake/FakeWindowList.hpp"
+#include "webplay/scan/MacWebElementScanner.hpp"
 #include "support/LoopbackServer.hpp"
 
 namespace nappaw {
@@ -191,6 +194,9 @@ TEST(AtspiConnect, ScansOnABusThatNeverAnswersLeaveTheFramesInPace) {
     {
         Published<bool> granted{true};
         MacAXDesktopScanner scanner(loop, *tree, granted);
+        FakeWindowList windowList;
+        FakeAccessibilityPermission permission(true, true);
+        MacWebElementScanner webScanner(loop, *tree, windowList, permission, static_cast<std::int32_t>(::getpid()));
         const MacDirectRowLiveProbe probe(*tree, std::make_shared<std::atomic<bool>>(true), AccessibleElement{1},
                                           std::nullopt, 100);
         std::optional<double> last;
@@ -203,6 +209,7 @@ TEST(AtspiConnect, ScansOnABusThatNeverAnswersLeaveTheFramesInPace) {
             ++frames;
             // What the world asks of the scanners on its frames.
             EXPECT_FALSE(scanner.trusted());
+            webScanner.probeSelectionGeometryOnly(PlaygroundQuartzSpace{}, [](MacWebSelectionProbeResult) {});
             EXPECT_EQ(probe.currentTopQuartz(), MacDirectRowTopReading::gone());
             scanner.scanWindowUiSurfaces(4242, Rect{0, 0, 800, 600}, PlaygroundQuartzSpace{},
                                          [](MacDirectWindowUiScan) {});
