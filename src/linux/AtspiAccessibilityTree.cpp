@@ -2,16 +2,24 @@
 
 #include <atspi/atspi.h>
 #include <glib.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cerrno>
 #include <cmath>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <ctime>
 #include <map>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -79,6 +87,37 @@ double monotonicSeconds() {
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// One entry of a D-Bus address list ("unix:path=/run/x,guid=..;unix:abstract=y"): the
+// socket it names, when it is a local one.
+std::optional<sockaddr_un> localSocketOf(std::string_view entry) {
+    const std::size_t colon = entry.find(':');
+    if (colon == std::string_view::npos || entry.substr(0, colon) != "unix") return std::nullopt;
+    std::string_view rest = entry.substr(colon + 1);
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view pair = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+        const std::size_t eq = pair.find('=');
+        if (eq == std::string_view::npos) continue;
+        const std::string_view key = pair.substr(0, eq);
+        const std::string_view value = pair.substr(eq + 1);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        // Escaped bytes (%xx) are not expected in these paths: such an address is not probed.
+        if (value.empty() || value.find('%') != std::string_view::npos || value.size() >= sizeof(address.sun_path) - 1)
+            return std::nullopt;
+        if (key == "path") {
+            std::memcpy(address.sun_path, value.data(), value.size());
+            return address;
+        }
+        if (key == "abstract") {
+            std::memcpy(address.sun_path + 1, value.data(), value.size());
+            return address;
+        }
+    }
+    return std::nullopt;
 }
 
 // Compared, never negated: std::abs(INT_MIN) overflows.
@@ -189,6 +228,54 @@ std::optional<AccessibleTextRange> AtspiAccessibilityTree::selectionFromOffsets(
     // be anything.
     if (start < 0 || end > kMaxCharacterCount || end <= start) return std::nullopt;
     return AccessibleTextRange{start, end - start};
+}
+
+bool AtspiAccessibilityTree::busAnswers(std::string_view address, double limitSeconds) {
+    const std::string_view entry = address.substr(0, address.find(';'));
+    const std::optional<sockaddr_un> socketAddress = localSocketOf(entry);
+    if (!socketAddress) return true;  // not a local socket: left to libatspi
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return false;
+    const double deadline = monotonicSeconds() + std::max(limitSeconds, 0.0);
+    auto waitFor = [&](short events) {
+        for (;;) {
+            const double left = deadline - monotonicSeconds();
+            if (left <= 0) return false;
+            pollfd p{fd, events, 0};
+            const int n = ::poll(&p, 1, static_cast<int>(std::ceil(left * 1000)));
+            if (n > 0) return true;
+            if (n == 0 || errno != EINTR) return false;
+        }
+    };
+    bool answered = false;
+    const socklen_t length = socketAddress->sun_path[0] == '\0'
+                                 ? static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 +
+                                                          std::strlen(socketAddress->sun_path + 1))
+                                 : static_cast<socklen_t>(sizeof(sockaddr_un));
+    int connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&*socketAddress), length);
+    if (connected != 0 && errno == EINPROGRESS && waitFor(POLLOUT)) {
+        int error = 0;
+        socklen_t size = sizeof(error);
+        connected = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0 ? 0 : -1;
+    }
+    if (connected == 0) {
+        // The first words of the D-Bus handshake: a bus answers them at once (OK, REJECTED or
+        // an error), whatever it thinks of the credentials.
+        std::string hello = std::string(1, '\0') + "AUTH EXTERNAL ";
+        for (const char c : std::to_string(::getuid())) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            hello += kHex[(static_cast<unsigned char>(c) >> 4) & 0xf];
+            hello += kHex[static_cast<unsigned char>(c) & 0xf];
+        }
+        hello += "\r\n";
+        const ssize_t sent = ::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL);
+        if (sent == static_cast<ssize_t>(hello.size()) && waitFor(POLLIN)) {
+            char reply[64];
+            answered = ::recv(fd, reply, sizeof(reply), 0) > 0;
+        }
+    }
+    ::close(fd);
+    return answered;
 }
 
 bool AtspiAccessibilityTree::focusIsSecure(std::optional<int> atspiRole) {
@@ -648,7 +735,13 @@ void AtspiAccessibilityTree::run(const std::shared_ptr<Bus>& shared) {
     std::lock_guard user(libatspiUser());
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
-    const int init = atspi_init();  // 0: connected now; 1: already connected
+    // libdbus holds one lock of the whole process while it registers with a bus: a bus that
+    // takes the connection and never answers would hold every D-Bus connection the app
+    // makes meanwhile (Qt's, on the main actor) for libdbus's 25 s. The bus the environment
+    // names is asked first, briefly and without libdbus.
+    const char* named = std::getenv("AT_SPI_BUS_ADDRESS");
+    const bool answers = !named || !*named || busAnswers(named, kBusProbeSeconds);
+    const int init = answers ? atspi_init() : -1;  // 0: connected now; 1: already connected
     const bool connected = (init == 0 || init == 1) && atspi_get_a11y_bus() != nullptr;
     if (connected) {
         atspi_set_main_context(context);

@@ -18,7 +18,8 @@
 //
 // The bus is found the way libatspi finds it: $AT_SPI_BUS_ADDRESS, else the session bus's
 // org.a11y.Bus, else the X root window's AT_SPI_BUS property. Nothing found: available()
-// is false and every read answers nothing.
+// is false and every read answers nothing. A bus named by $AT_SPI_BUS_ADDRESS that does
+// not answer the handshake's first words within kBusProbeSeconds counts as none.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -26,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "platform/AccessibilityTree.hpp"
@@ -109,6 +111,13 @@ public:
     // A selection's offsets as reported, as a range of at least one character; nothing
     // when they are out of bounds.
     static std::optional<AccessibleTextRange> selectionFromOffsets(int start, int end);
+    // Whether the bus at a D-Bus address answers the first words of the handshake within
+    // the limit (blocks that long at most). Addresses other than a local socket count as
+    // answering: libatspi is left to find out.
+    static bool busAnswers(std::string_view address, double limitSeconds);
+    // How long the bus named by $AT_SPI_BUS_ADDRESS is given to answer before the tree
+    // connects to it; one that does not leaves the tree unavailable.
+    static constexpr double kBusProbeSeconds = 2;
     // Whether the focused object counts as a password text: its role (nothing when the
     // role could not be read, which counts as one).
     static bool focusIsSecure(std::optional<int> atspiRole);

@@ -6,10 +6,12 @@
 // connection per process.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -21,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include <dbus/dbus.h>
+
 #include "base/Published.hpp"
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
 #include "linux/AtspiAccessibilityTree.hpp"
@@ -29,6 +33,7 @@
 #include "platform/fake/FakeWindowList.hpp"
 #include "webplay/scan/MacWebElementScanner.hpp"
 #include "support/LoopbackServer.hpp"
+#include "support/PrivateSessionBus.hpp"
 
 namespace nappaw {
 namespace {
@@ -148,6 +153,26 @@ public:
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, limit, [&] { return !accepted_.empty(); });
     }
+    // Someone wrote to the bus (the handshake's first words), within the limit.
+    bool waitForWords(std::chrono::steady_clock::duration limit) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            std::vector<pollfd> fds;
+            {
+                std::lock_guard lock(mutex_);
+                for (const int fd : accepted_) fds.push_back({fd, POLLIN, 0});
+            }
+            if (fds.empty()) {
+                if (!waitForConnection(until - std::chrono::steady_clock::now())) return false;
+                continue;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            // Bounded: a connection accepted meanwhile is looked at on the next turn.
+            const int n = ::poll(fds.data(), fds.size(), static_cast<int>(std::clamp<std::int64_t>(left.count(), 1, 100)));
+            if (n > 0) return true;
+        }
+        return false;
+    }
     // Hangs up: whoever waits on the bus gets an error.
     void close() {
         if (listener_ >= 0) {
@@ -170,6 +195,61 @@ private:
     std::condition_variable changed_;
     std::vector<int> accepted_;
 };
+
+// A bus that takes the connection and never answers is found out within the probe's time,
+// before libatspi registers with it (which holds a lock of libdbus that every other D-Bus
+// connection of the process waits for).
+TEST(AtspiConnect, ABusThatNeverAnswersIsFoundOutWithinTheProbesTime) {
+    AcceptingSilentBus bus;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(AtspiAccessibilityTree::busAnswers(bus.address(), 0.3));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(AtspiAccessibilityTree::busAnswers("unix:path=/nonexistent/lumaro-no-bus", 0.3));
+    EXPECT_TRUE(AtspiAccessibilityTree::busAnswers("tcp:host=localhost,port=1", 0.3)) << "left to libatspi";
+}
+
+// While the tree meets a silent bus, the process's other D-Bus connections (Qt's, made on
+// the main actor) register with their buses at once: libdbus registers under one lock of
+// the whole process, which the tree never holds waiting on a bus that does not answer.
+TEST(AtspiConnect, OtherConnectionsRegisterWhileTheTreeMeetsASilentBus) {
+    test::PrivateSessionBus session;
+    ASSERT_FALSE(session.address().empty()) << "no dbus-daemon";
+    AcceptingSilentBus bus;
+    ::setenv("AT_SPI_BUS_ADDRESS", bus.address().c_str(), 1);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/lumaro-no-session-bus", 1);
+    ::unsetenv("DISPLAY");
+    auto tree = std::make_unique<AtspiAccessibilityTree>(AtspiAccessibilityTree::Options{});
+    ASSERT_TRUE(bus.waitForWords(kBound)) << "the tree never spoke to the bus";
+    // A registration stuck behind the tree would wait for libdbus's own time-out: a bound.
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(m);
+        if (!cv.wait_for(lock, kBound, [&] { return done; })) bus.close();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* other = dbus_connection_open_private(session.address().c_str(), &error);
+    const bool registered = other && dbus_bus_register(other, &error);
+    const auto took = std::chrono::steady_clock::now() - start;
+    if (dbus_error_is_set(&error)) dbus_error_free(&error);
+    if (other) {
+        dbus_connection_close(other);
+        dbus_connection_unref(other);
+    }
+    {
+        std::lock_guard lock(m);
+        done = true;
+        cv.notify_all();
+    }
+    watchdog.join();
+    EXPECT_TRUE(registered);
+    EXPECT_LT(took, std::chrono::seconds(1)) << "the registration waited for the tree's silent bus";
+    bus.close();
+    tree.reset();
+}
 
 // The scans asked on the main actor while the bus is silent answer at once, empty, and the
 // main actor's frames (a 60 Hz timer on the app's run loop, as the motion loop's) keep
@@ -216,7 +296,6 @@ TEST(AtspiConnect, ScansOnABusThatNeverAnswersLeaveTheFramesInPace) {
         });
         EXPECT_TRUE(testing::runEventLoopUntil([&] { return frames >= 30; }, 20000));
         EXPECT_LE(longestGap, 0.25) << "a frame waited for the bus";
-        EXPECT_FALSE(tree->connectionTried()) << "the bus stayed silent throughout";
     }
     {
         std::lock_guard lock(m);
