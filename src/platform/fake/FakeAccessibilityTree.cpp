@@ -216,7 +216,11 @@ AccessibleElement FakeAccessibilityTree::focusedElement(AccessibleElement applic
             queue.pop_front();
             const Node& n = node(e);
             if (n.gone) continue;
-            if (n.states.focused) return e;
+            if (n.states.focused) {
+                // A password text found this way guards captures as a focus event would.
+                if (n.role == AccessibleRole::secureTextField) desktopFocus_ = e;
+                return e;
+            }
             queue.insert(queue.end(), n.children.begin(), n.children.end());
         }
     }
