@@ -2,15 +2,24 @@
 
 #include <atspi/atspi.h>
 #include <glib.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cerrno>
 #include <cmath>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <ctime>
 #include <map>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -73,12 +82,50 @@ struct Ref {
     explicit operator bool() const { return p != nullptr; }
 };
 
+// The main run loop's clock.
+double monotonicSeconds() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// One entry of a D-Bus address list ("unix:path=/run/x,guid=..;unix:abstract=y"): the
+// socket it names, when it is a local one.
+std::optional<sockaddr_un> localSocketOf(std::string_view entry) {
+    const std::size_t colon = entry.find(':');
+    if (colon == std::string_view::npos || entry.substr(0, colon) != "unix") return std::nullopt;
+    std::string_view rest = entry.substr(colon + 1);
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view pair = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+        const std::size_t eq = pair.find('=');
+        if (eq == std::string_view::npos) continue;
+        const std::string_view key = pair.substr(0, eq);
+        const std::string_view value = pair.substr(eq + 1);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        // Escaped bytes (%xx) are not expected in these paths: such an address is not probed.
+        if (value.empty() || value.find('%') != std::string_view::npos || value.size() >= sizeof(address.sun_path) - 1)
+            return std::nullopt;
+        if (key == "path") {
+            std::memcpy(address.sun_path, value.data(), value.size());
+            return address;
+        }
+        if (key == "abstract") {
+            std::memcpy(address.sun_path + 1, value.data(), value.size());
+            return address;
+        }
+    }
+    return std::nullopt;
+}
+
+// Compared, never negated: std::abs(INT_MIN) overflows.
+bool withinCoordinates(int v) { return v >= -kMaxCoordinate && v <= kMaxCoordinate; }
+
 std::optional<Rect> pointsFrom(const AtspiRect* r, double pixelRatio) {
     if (!r) return std::nullopt;
-    if (r->width <= 0 || r->height <= 0 || r->width > kMaxCoordinate || r->height > kMaxCoordinate) return std::nullopt;
-    if (std::abs(r->x) > kMaxCoordinate || std::abs(r->y) > kMaxCoordinate) return std::nullopt;
-    const double ratio = pixelRatio > 0 && std::isfinite(pixelRatio) ? pixelRatio : 1.0;
-    return Rect{r->x / ratio, r->y / ratio, r->width / ratio, r->height / ratio};
+    return AtspiAccessibilityTree::pointsFromExtents(r->x, r->y, r->width, r->height, pixelRatio);
 }
 
 AccessibleStates statesFrom(AtspiStateSet* set) {
@@ -168,6 +215,74 @@ AccessibleUiRole AtspiAccessibilityTree::uiRoleFor(int atspiRole, const Accessib
     }
 }
 
+std::optional<Rect> AtspiAccessibilityTree::pointsFromExtents(int x, int y, int width, int height,
+                                                             double pixelRatio) {
+    if (width <= 0 || height <= 0 || width > kMaxCoordinate || height > kMaxCoordinate) return std::nullopt;
+    if (!withinCoordinates(x) || !withinCoordinates(y)) return std::nullopt;
+    const double ratio = pixelRatio > 0 && std::isfinite(pixelRatio) ? pixelRatio : 1.0;
+    return Rect{x / ratio, y / ratio, width / ratio, height / ratio};
+}
+
+std::optional<AccessibleTextRange> AtspiAccessibilityTree::selectionFromOffsets(int start, int end) {
+    // Both ends bounded before their difference is taken: another program's offsets may
+    // be anything.
+    if (start < 0 || end > kMaxCharacterCount || end <= start) return std::nullopt;
+    return AccessibleTextRange{start, end - start};
+}
+
+bool AtspiAccessibilityTree::busAnswers(std::string_view address, double limitSeconds) {
+    const std::string_view entry = address.substr(0, address.find(';'));
+    const std::optional<sockaddr_un> socketAddress = localSocketOf(entry);
+    if (!socketAddress) return true;  // not a local socket: left to libatspi
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return false;
+    const double deadline = monotonicSeconds() + std::max(limitSeconds, 0.0);
+    auto waitFor = [&](short events) {
+        for (;;) {
+            const double left = deadline - monotonicSeconds();
+            if (left <= 0) return false;
+            pollfd p{fd, events, 0};
+            const int n = ::poll(&p, 1, static_cast<int>(std::ceil(left * 1000)));
+            if (n > 0) return true;
+            if (n == 0 || errno != EINTR) return false;
+        }
+    };
+    bool answered = false;
+    const socklen_t length = socketAddress->sun_path[0] == '\0'
+                                 ? static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 +
+                                                          std::strlen(socketAddress->sun_path + 1))
+                                 : static_cast<socklen_t>(sizeof(sockaddr_un));
+    int connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&*socketAddress), length);
+    if (connected != 0 && errno == EINPROGRESS && waitFor(POLLOUT)) {
+        int error = 0;
+        socklen_t size = sizeof(error);
+        connected = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0 ? 0 : -1;
+    }
+    if (connected == 0) {
+        // The first words of the D-Bus handshake: a bus answers them at once (OK, REJECTED or
+        // an error), whatever it thinks of the credentials.
+        std::string hello = std::string(1, '\0') + "AUTH EXTERNAL ";
+        for (const char c : std::to_string(::getuid())) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            hello += kHex[(static_cast<unsigned char>(c) >> 4) & 0xf];
+            hello += kHex[static_cast<unsigned char>(c) & 0xf];
+        }
+        hello += "\r\n";
+        const ssize_t sent = ::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL);
+        if (sent == static_cast<ssize_t>(hello.size()) && waitFor(POLLIN)) {
+            char reply[64];
+            answered = ::recv(fd, reply, sizeof(reply), 0) > 0;
+        }
+    }
+    ::close(fd);
+    return answered;
+}
+
+bool AtspiAccessibilityTree::focusIsSecure(std::optional<int> atspiRole) {
+    // A role that could not be read may be a password text's.
+    return !atspiRole || *atspiRole == ATSPI_ROLE_PASSWORD_TEXT;
+}
+
 // --- The thread's side ---
 
 struct AtspiAccessibilityTree::Bus {
@@ -208,7 +323,11 @@ struct AtspiAccessibilityTree::Bus {
     std::map<AtspiAccessible*, std::int32_t> pidByApplication;             // keys in applicationRefs
     AtspiEventListener* listener = nullptr;
     double timeoutSeconds = kDefaultMessageTimeoutSeconds;
+    double workDeadline = std::numeric_limits<double>::infinity();  // of the running work item
     GSource* secureWatch = nullptr;  // refreshes secureRect while a password text has the focus
+    bool secureRoleUnread = false;   // the focus counts as a password text for want of its role
+
+    bool pastWorkDeadline() const { return !(monotonicSeconds() < workDeadline); }
 
     // --- Handles ---
     AccessibleElement handleFor(AtspiAccessible* object) {  // borrows object
@@ -322,8 +441,8 @@ struct AtspiAccessibilityTree::Bus {
         const int start = r->start_offset;
         const int end = r->end_offset;
         g_free(r);
-        if (error.failed() || start < 0 || end - start < 1 || end > kMaxCharacterCount) return std::nullopt;
-        return AccessibleTextRange{start, end - start};
+        if (error.failed()) return std::nullopt;
+        return selectionFromOffsets(start, end);
     }
     std::optional<std::int32_t> pidOf(AtspiAccessible* application) {
         if (const auto it = pidByApplication.find(application); it != pidByApplication.end()) return it->second;
@@ -369,7 +488,8 @@ struct AtspiAccessibilityTree::Bus {
         desktopFocus = Ref<AtspiAccessible>(static_cast<AtspiAccessible*>(g_object_ref(source)));
         desktopFocusApplication = application.get();
         const auto raw = rawRole(source);
-        const bool secure = raw && *raw == ATSPI_ROLE_PASSWORD_TEXT;
+        const bool secure = focusIsSecure(raw ? std::optional<int>(*raw) : std::nullopt);
+        secureRoleUnread = !raw;
         const auto box = secure ? extentsOf(source) : std::nullopt;
         {
             std::lock_guard lock(focusMutex);
@@ -377,6 +497,75 @@ struct AtspiAccessibilityTree::Bus {
             secureRect = box;
         }
         if (secure) watchSecureField();
+    }
+    // A focused element found by looking (no focus event named it): a password text, or
+    // one whose role cannot be read, becomes the desktop's focus as an event would.
+    void focusFound(AtspiAccessible* application, AtspiAccessible* focused) {
+        const auto raw = rawRole(focused);
+        if (!focusIsSecure(raw ? std::optional<int>(*raw) : std::nullopt)) return;
+        keepApplication(application);
+        desktopFocus = Ref<AtspiAccessible>(static_cast<AtspiAccessible*>(g_object_ref(focused)));
+        desktopFocusApplication = application;
+        secureRoleUnread = !raw;
+        const auto box = extentsOf(focused);
+        {
+            std::lock_guard lock(focusMutex);
+            secureFocused = true;
+            secureRect = box;
+        }
+        watchSecureField();
+    }
+    // The element in the focused state inside `start`, breadth first, at most
+    // kFocusSearchLimit elements, the clock looked at before every child.
+    Ref<AtspiAccessible> searchFocused(AtspiAccessible* start, double deadline) {
+        std::deque<Ref<AtspiAccessible>> queue;
+        queue.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(start)));
+        int visited = 0;
+        while (!queue.empty() && visited < kFocusSearchLimit && monotonicSeconds() < deadline) {
+            Ref<AtspiAccessible> current = std::move(queue.front());
+            queue.pop_front();
+            ++visited;
+            const auto s = statesOf(current.get());
+            if (!s) continue;
+            if (s->focused) return current;
+            const int n = childCountOf(current.get()).value_or(0);
+            const int room = kFocusSearchLimit - visited - static_cast<int>(queue.size());
+            for (int i = 0; i < std::min(n, std::max(room, 0)); ++i) {
+                if (!(monotonicSeconds() < deadline)) break;
+                Ref<AtspiAccessible> child(childOf(current.get(), i));
+                if (child) queue.push_back(std::move(child));
+            }
+        }
+        return {};
+    }
+    // At start: a password text that had the focus before this tree was made sent no
+    // event. Its application's active window holds it; bounded by kFocusSeedSeconds.
+    void seedFocusFromTree() {
+        const double deadline = monotonicSeconds() + kFocusSeedSeconds;
+        Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
+        if (!desktop) return;
+        const int count = std::min(childCountOf(desktop.get()).value_or(0), kMaxApplications);
+        for (int i = 0; i < count && monotonicSeconds() < deadline; ++i) {
+            Ref<AtspiAccessible> app(childOf(desktop.get(), i));
+            if (!app) continue;
+            const int windows = std::min(childCountOf(app.get()).value_or(0), kMaxWindowCount);
+            for (int w = 0; w < windows && monotonicSeconds() < deadline; ++w) {
+                Ref<AtspiAccessible> window(childOf(app.get(), w));
+                if (!window) continue;
+                const auto raw = rawRole(window.get());
+                if (!raw || (*raw != ATSPI_ROLE_FRAME && *raw != ATSPI_ROLE_DIALOG)) continue;
+                if (!statesOf(window.get()).value_or(AccessibleStates{}).active) continue;
+                if (Ref<AtspiAccessible> focused = searchFocused(window.get(), deadline)) {
+                    focusFound(app.get(), focused.get());
+                    bool secure = false;
+                    {
+                        std::lock_guard lock(focusMutex);
+                        secure = secureFocused;
+                    }
+                    if (secure) return;
+                }
+            }
+        }
     }
     // While a password text has the focus its rectangle is read again now and then: the
     // first read may have come too early or timed out, and its window may move.
@@ -400,6 +589,24 @@ struct AtspiAccessibilityTree::Bus {
         }
         const double workTimeout = bus->timeoutSeconds;
         bus->setTimeout(kDefaultMessageTimeoutSeconds);
+        if (bus->secureRoleUnread) {
+            // Taken for a password text because its role could not be read: once it can,
+            // it decides.
+            if (const auto raw = bus->rawRole(bus->desktopFocus.get())) {
+                bus->secureRoleUnread = false;
+                if (!focusIsSecure(*raw)) {
+                    bus->setTimeout(workTimeout);
+                    {
+                        std::lock_guard lock(bus->focusMutex);
+                        bus->secureFocused = false;
+                        bus->secureRect.reset();
+                    }
+                    g_source_unref(bus->secureWatch);
+                    bus->secureWatch = nullptr;
+                    return G_SOURCE_REMOVE;
+                }
+            }
+        }
         const auto box = bus->extentsOf(bus->desktopFocus.get());
         bus->setTimeout(workTimeout);
         std::lock_guard lock(bus->focusMutex);
@@ -461,6 +668,7 @@ struct AtspiAccessibilityTree::Bus {
             bus->working = true;
         }
         bus->setTimeout(kDefaultMessageTimeoutSeconds);
+        bus->workDeadline = std::numeric_limits<double>::infinity();
         work();
         work = nullptr;  // what it holds goes while the destructor still waits for it
         std::lock_guard lock(bus->mutex);
@@ -527,7 +735,13 @@ void AtspiAccessibilityTree::run(const std::shared_ptr<Bus>& shared) {
     std::lock_guard user(libatspiUser());
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
-    const int init = atspi_init();  // 0: connected now; 1: already connected
+    // libdbus holds one lock of the whole process while it registers with a bus: a bus that
+    // takes the connection and never answers would hold every D-Bus connection the app
+    // makes meanwhile (Qt's, on the main actor) for libdbus's 25 s. The bus the environment
+    // names is asked first, briefly and without libdbus.
+    const char* named = std::getenv("AT_SPI_BUS_ADDRESS");
+    const bool answers = !named || !*named || busAnswers(named, kBusProbeSeconds);
+    const int init = answers ? atspi_init() : -1;  // 0: connected now; 1: already connected
     const bool connected = (init == 0 || init == 1) && atspi_get_a11y_bus() != nullptr;
     if (connected) {
         atspi_set_main_context(context);
@@ -548,6 +762,8 @@ void AtspiAccessibilityTree::run(const std::shared_ptr<Bus>& shared) {
         bus.started = true;
         bus.startedFlag = true;
         stopping = bus.stopping;
+        // Before any submitted work: the focus as it was before this tree started.
+        if (connected && !stopping) bus.queue.emplace_front([&bus] { bus.seedFocusFromTree(); });
         // Work submitted while the connection was being made runs now, in order.
         if (!stopping && !bus.queue.empty() && !bus.drainScheduled) {
             bus.drainScheduled = true;
@@ -589,12 +805,12 @@ void AtspiAccessibilityTree::run(const std::shared_ptr<Bus>& shared) {
     bus.finishedSignal.notify_all();
 }
 
-bool AtspiAccessibilityTree::available() const {
-    if (!bus_->startedFlag) {
-        // Asked before the connection was tried: the answer waits for it.
-        std::unique_lock lock(bus_->mutex);
-        bus_->startedSignal.wait(lock, [&] { return bus_->started; });
-    }
+bool AtspiAccessibilityTree::available() const { return bus_->available; }
+
+bool AtspiAccessibilityTree::waitForConnection(double limitSeconds) const {
+    std::unique_lock lock(bus_->mutex);
+    const auto limit = std::chrono::duration<double>(std::isfinite(limitSeconds) ? std::max(limitSeconds, 0.0) : 0.0);
+    bus_->startedSignal.wait_for(lock, limit, [&] { return bus_->started; });
     return bus_->available;
 }
 
@@ -622,6 +838,10 @@ double AtspiAccessibilityTree::uptimeSeconds() const {
 
 void AtspiAccessibilityTree::setMessageTimeout(double seconds) { bus_->setTimeout(seconds); }
 
+void AtspiAccessibilityTree::setWorkDeadline(double uptimeSeconds) {
+    bus_->workDeadline = std::isnan(uptimeSeconds) ? -std::numeric_limits<double>::infinity() : uptimeSeconds;
+}
+
 AccessibleElement AtspiAccessibilityTree::application(std::int32_t pid) {
     Bus& bus = *bus_;
     if (!bus.available || pid <= 0) return {};
@@ -631,14 +851,20 @@ AccessibleElement AtspiAccessibilityTree::application(std::int32_t pid) {
     std::vector<AtspiAccessible*> live;
     AccessibleElement found;
     std::vector<Ref<AtspiAccessible>> children;
+    bool complete = true;
     for (int i = 0; i < count; ++i) {
+        if (bus.pastWorkDeadline()) {
+            complete = false;
+            break;
+        }
         Ref<AtspiAccessible> app(bus.childOf(desktop.get(), i));
         if (!app) continue;
         live.push_back(app.get());
         if (!found && bus.pidOf(app.get()) == pid) found = bus.handleFor(app.get());
         children.push_back(std::move(app));
     }
-    bus.forgetApplicationsBut(live);
+    // Applications not looked at are not known to have left.
+    if (complete) bus.forgetApplicationsBut(live);
     return found;
 }
 
@@ -653,26 +879,13 @@ AccessibleElement AtspiAccessibilityTree::focusedElement(AccessibleElement appli
     // No focus event from it yet: look through its active window, breadth first, bounded.
     for (const auto& window : windows(application)) {
         if (!window.active) continue;
-        std::deque<Ref<AtspiAccessible>> queue;
         AtspiAccessible* start = bus.object(window.element);
         if (!start) break;
-        queue.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(start)));
-        int visited = 0;
-        while (!queue.empty() && visited < kFocusSearchLimit) {
-            Ref<AtspiAccessible> current = std::move(queue.front());
-            queue.pop_front();
-            ++visited;
-            const auto s = bus.statesOf(current.get());
-            if (!s) continue;
-            if (s->focused) return bus.handleFor(current.get());
-            const int n = bus.childCountOf(current.get()).value_or(0);
-            const int room = kFocusSearchLimit - visited - static_cast<int>(queue.size());
-            for (int i = 0; i < std::min(n, std::max(room, 0)); ++i) {
-                Ref<AtspiAccessible> child(bus.childOf(current.get(), i));
-                if (child) queue.push_back(std::move(child));
-            }
-        }
-        break;
+        Ref<AtspiAccessible> focused = bus.searchFocused(start, bus.workDeadline);
+        if (!focused) break;
+        // A password text found this way guards the captures as a focus event would.
+        bus.focusFound(app, focused.get());
+        return bus.handleFor(focused.get());
     }
     return {};
 }
@@ -684,6 +897,7 @@ std::vector<AccessibleWindow> AtspiAccessibilityTree::windows(AccessibleElement 
     if (!app) return out;
     const int count = bus.childCountOf(app).value_or(0);
     for (int i = 0; i < count && out.size() < static_cast<std::size_t>(kMaxWindowCount); ++i) {
+        if (bus.pastWorkDeadline()) break;
         Ref<AtspiAccessible> child(bus.childOf(app, i));
         if (!child) continue;
         const auto raw = bus.rawRole(child.get());
@@ -796,13 +1010,15 @@ std::optional<Rect> AtspiAccessibilityTree::selectionBounds(AccessibleElement el
     if (!a) return std::nullopt;
     Ref<AtspiAccessible> current(static_cast<AtspiAccessible*>(g_object_ref(a)));
     for (int depth = 0; depth <= kMaxSelectionDepth; ++depth) {
+        if (bus_->pastWorkDeadline()) return std::nullopt;
         const auto text = bus_->textOf(current.get());
         if (!text) return std::nullopt;
         const auto range = bus_->selectionOf(text.get());
         if (!range) return std::nullopt;
-        // Does the selection start on an embedded object? Then that object holds it.
+        // Does the selection start on an embedded object? Then that object holds it (past
+        // the last level there is no leaf: nothing, not this level's whole block).
         Ref<AtspiAccessible> inner;
-        if (depth < kMaxSelectionDepth) {
+        {
             Ref<AtspiHypertext> hypertext(atspi_accessible_get_hypertext_iface(current.get()));
             if (hypertext) {
                 ErrorSlot error;
@@ -931,7 +1147,7 @@ std::optional<Rect> AtspiAccessibilityTree::caretBounds(AccessibleElement elemen
         AtspiRect* r = atspi_text_get_character_extents(text.get(), at, ATSPI_COORD_TYPE_SCREEN, &error);
         std::optional<Rect> out;
         if (!error.failed() && r && r->width >= 0 && r->height > 0 && r->width <= kMaxCoordinate &&
-            r->height <= kMaxCoordinate && std::abs(r->x) <= kMaxCoordinate && std::abs(r->y) <= kMaxCoordinate) {
+            r->height <= kMaxCoordinate && withinCoordinates(r->x) && withinCoordinates(r->y)) {
             out = Rect{r->x / ratio, r->y / ratio, r->width / ratio, r->height / ratio};
         }
         g_free(r);

@@ -18,7 +18,8 @@
 //
 // The bus is found the way libatspi finds it: $AT_SPI_BUS_ADDRESS, else the session bus's
 // org.a11y.Bus, else the X root window's AT_SPI_BUS property. Nothing found: available()
-// is false and every read answers nothing.
+// is false and every read answers nothing. A bus named by $AT_SPI_BUS_ADDRESS that does
+// not answer the handshake's first words within kBusProbeSeconds counts as none.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -26,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "platform/AccessibilityTree.hpp"
@@ -46,7 +48,7 @@ public:
     };
 
     // Starts the thread, which connects to the bus; returns at once. Work submitted before
-    // the connection was tried waits on the thread; available() waits for the attempt.
+    // the connection was tried waits on the thread; available() is false until it was.
     explicit AtspiAccessibilityTree(Options options);
     ~AtspiAccessibilityTree() override;
     AtspiAccessibilityTree(const AtspiAccessibilityTree&) = delete;
@@ -58,14 +60,22 @@ public:
     static constexpr int kMaxApplications = 256;
     // Elements looked at when an application's focus is searched before any focus event.
     static constexpr int kFocusSearchLimit = 300;
+    // How long the look for a password text focused before the tree started may take (on
+    // the tree's thread, before submitted work).
+    static constexpr double kFocusSeedSeconds = 0.5;
 
-    // Waits (any thread) until the connection was tried; then final.
+    // Never waits (a silent bus must not hold the main actor): false until the connection
+    // was tried, then final.
     bool available() const override;
-    // The connection was tried (available() answers without waiting).
+    // The connection was tried.
     bool connectionTried() const;
+    // Waits up to `limitSeconds` for the connection attempt and answers available(); for
+    // threads that may wait (never the main actor).
+    bool waitForConnection(double limitSeconds) const;
     void submit(std::function<void()> work) override;
     double uptimeSeconds() const override;
     void setMessageTimeout(double seconds) override;
+    void setWorkDeadline(double uptimeSeconds) override;
     AccessibleElement application(std::int32_t pid) override;
     AccessibleElement focusedElement(AccessibleElement application) override;
     std::vector<AccessibleWindow> windows(AccessibleElement application) override;
@@ -95,6 +105,22 @@ public:
     static AccessibleRole roleFor(int atspiRole, const AccessibleStates& states);
     // The finer table of the desktop scans.
     static AccessibleUiRole uiRoleFor(int atspiRole, const AccessibleStates& states);
+    // Extents in pixels as another application reports them, in points; nothing for an
+    // empty box and for coordinates off any screen (GTK's INT_MIN for unmapped widgets).
+    static std::optional<Rect> pointsFromExtents(int x, int y, int width, int height, double pixelRatio);
+    // A selection's offsets as reported, as a range of at least one character; nothing
+    // when they are out of bounds.
+    static std::optional<AccessibleTextRange> selectionFromOffsets(int start, int end);
+    // Whether the bus at a D-Bus address answers the first words of the handshake within
+    // the limit (blocks that long at most). Addresses other than a local socket count as
+    // answering: libatspi is left to find out.
+    static bool busAnswers(std::string_view address, double limitSeconds);
+    // How long the bus named by $AT_SPI_BUS_ADDRESS is given to answer before the tree
+    // connects to it; one that does not leaves the tree unavailable.
+    static constexpr double kBusProbeSeconds = 2;
+    // Whether the focused object counts as a password text: its role (nothing when the
+    // role could not be read, which counts as one).
+    static bool focusIsSecure(std::optional<int> atspiRole);
 
     struct Bus;  // the thread's side: connection, handle table, focus tracker
 

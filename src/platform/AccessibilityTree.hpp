@@ -167,8 +167,8 @@ public:
     static constexpr double kDefaultMessageTimeoutSeconds = 0.25;
 
     // False without a bus (not running, not reachable): every read answers nothing, and
-    // submitted work still runs. Any thread; asked while the backend still connects, the
-    // answer waits for the attempt.
+    // submitted work still runs. Any thread, and never waits: while the backend still
+    // connects the answer is false.
     virtual bool available() const = 0;
 
     // --- The queue ---
@@ -183,12 +183,17 @@ public:
     // Each message to another application waits at most this long (seconds) for the rest
     // of the current work item; a message that times out reads as nothing.
     virtual void setMessageTimeout(double seconds) = 0;
+    // The reads that go through many children on their own (application(), windows(),
+    // focusedElement()'s search) look at the clock before each child and stop at this
+    // uptime, for the rest of the current work item; unset at the start of each item.
+    virtual void setWorkDeadline(double uptimeSeconds) = 0;
 
     // The application element of a process; none when it publishes nothing on the bus.
     virtual AccessibleElement application(std::int32_t pid) = 0;
     // The application's focused element (see above); none when nothing has the focus.
     virtual AccessibleElement focusedElement(AccessibleElement application) = 0;
-    // The application's frames and dialogs, at most kMaxWindowCount, in the bus's order.
+    // The application's frames and dialogs, at most kMaxWindowCount, in the bus's order;
+    // those read before the work's deadline.
     virtual std::vector<AccessibleWindow> windows(AccessibleElement application) = 0;
 
     virtual std::optional<AccessibleRole> role(AccessibleElement element) = 0;
@@ -209,10 +214,12 @@ public:
     virtual std::optional<AccessibleTextRange> firstSelection(AccessibleElement element) = 0;
     // The on-screen box of the first text selection (points, screen coordinates). Where
     // the selection starts on an embedded child (a web document holds each paragraph as
-    // one embedded character), the selection inside that child, followed down at most
-    // kMaxSelectionDepth levels; nothing without a selection or a box.
+    // one embedded character), the selection inside that child, followed down to the leaf
+    // that holds the selected characters; nothing without a selection or a box, and
+    // nothing when the leaf lies deeper than kMaxSelectionDepth levels or past the work's
+    // deadline (an enclosing block's box is not the selection's).
     virtual std::optional<Rect> selectionBounds(AccessibleElement element) = 0;
-    static constexpr int kMaxSelectionDepth = 8;
+    static constexpr int kMaxSelectionDepth = 32;
 
     // --- Reads for the desktop scans: only inside submitted work ---
     // The finer role (see AccessibleUiRole).
@@ -240,7 +247,9 @@ public:
     virtual std::optional<AccessibleDesktop> desktopWindow() = 0;
 
     // --- Focus, any thread (kept up to date by the focus events) ---
-    // The element with the keyboard focus on the desktop is a password text.
+    // The element with the keyboard focus on the desktop is a password text, or one whose
+    // role could not be read. Also found without a focus event: a password text focused
+    // before the backend started, or met by focusedElement()'s search.
     virtual bool secureInputFocused() const = 0;
     // That password text's extents (points, screen coordinates), for refusing captures of
     // it; nothing when no password text has the focus or its extents are unknown.

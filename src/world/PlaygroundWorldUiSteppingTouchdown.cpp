@@ -139,8 +139,17 @@ bool PlaygroundWorld::stepSliceStillFits(std::uint32_t windowID, const Rect& cap
         if (touchdownDiffersBy(now.rect, capturedHostRect, kTouchdownStaleTolerancePt)) return false;  // moved
     }
     if (probe) {
-        const std::optional<double> top = probe->currentTopQuartz();
-        if (!top || !(std::abs(*top - probe->capturedTopQuartz()) <= kTouchdownStaleTolerancePt)) return false;
+        // A re-read that did not come back in time (the accessibility queue is busy) leaves
+        // the row as the host window's check found it.
+        using Reading = MacDirectRowTopReading::Kind;
+        const MacDirectRowTopReading row = probe->currentTopQuartz();
+        switch (row.kind) {
+        case Reading::top:
+            if (!(std::abs(row.topQuartz - probe->capturedTopQuartz()) <= kTouchdownStaleTolerancePt)) return false;
+            break;
+        case Reading::gone: return false;
+        case Reading::unknown: break;
+        }
     }
     return true;
 }

@@ -6,9 +6,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -69,6 +72,67 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AtspiRoleTable, NumbersOutsideTheEnumerationAreNothing) {
     EXPECT_EQ(AtspiAccessibilityTree::roleFor(-1, kPlain), AccessibleRole::other);
     EXPECT_EQ(AtspiAccessibilityTree::roleFor(100000, kPlain), AccessibleRole::other);
+}
+
+// ---- Numbers other applications report ----
+
+struct ExtentsCase {
+    const char* name;
+    int x, y, width, height;
+    std::optional<Rect> expected;  // at a pixel ratio of 2
+};
+
+class AtspiExtents : public ::testing::TestWithParam<ExtentsCase> {};
+
+TEST_P(AtspiExtents, AreBelievedOnlyOnAScreen) {
+    const ExtentsCase& c = GetParam();
+    EXPECT_EQ(AtspiAccessibilityTree::pointsFromExtents(c.x, c.y, c.width, c.height, 2), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reported, AtspiExtents,
+    ::testing::Values(ExtentsCase{"onScreen", 200, 100, 60, 40, Rect{100, 50, 30, 20}},
+                      ExtentsCase{"edgeOfTheRange", -(1 << 20), 1 << 20, 2, 2, Rect{-(1 << 19), 1 << 19, 1, 1}},
+                      ExtentsCase{"pastTheRange", -(1 << 20) - 1, 0, 2, 2, std::nullopt},
+                      // GTK 3 reports unmapped widgets at INT_MIN.
+                      ExtentsCase{"unmappedX", INT_MIN, 10, 300, 32, std::nullopt},
+                      ExtentsCase{"unmappedY", 10, INT_MIN, 300, 32, std::nullopt},
+                      ExtentsCase{"unmappedBoth", INT_MIN, INT_MIN, INT_MIN, INT_MIN, std::nullopt},
+                      ExtentsCase{"farRight", INT_MAX, 10, 300, 32, std::nullopt},
+                      ExtentsCase{"empty", 10, 10, 0, 32, std::nullopt},
+                      ExtentsCase{"negativeSize", 10, 10, 300, -32, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SelectionCase {
+    const char* name;
+    int start, end;
+    std::optional<AccessibleTextRange> expected;
+};
+
+class AtspiSelectionOffsets : public ::testing::TestWithParam<SelectionCase> {};
+
+TEST_P(AtspiSelectionOffsets, AreBoundedBeforeTheirLengthIsTaken) {
+    const SelectionCase& c = GetParam();
+    EXPECT_EQ(AtspiAccessibilityTree::selectionFromOffsets(c.start, c.end), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reported, AtspiSelectionOffsets,
+    ::testing::Values(SelectionCase{"word", 4, 9, AccessibleTextRange{4, 5}},
+                      SelectionCase{"empty", 4, 4, std::nullopt},
+                      SelectionCase{"backwards", 9, 4, std::nullopt},
+                      SelectionCase{"negativeStart", -1, 4, std::nullopt},
+                      // end - start would overflow here.
+                      SelectionCase{"endNearIntMin", 5, INT_MIN + 1, std::nullopt},
+                      SelectionCase{"endPastTheText", 0, (1 << 24) + 1, std::nullopt},
+                      SelectionCase{"wholeText", 0, 1 << 24, AccessibleTextRange{0, 1 << 24}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AtspiFocus, ARoleThatCannotBeReadCountsAsAPasswordText) {
+    EXPECT_TRUE(AtspiAccessibilityTree::focusIsSecure(ATSPI_ROLE_PASSWORD_TEXT));
+    EXPECT_TRUE(AtspiAccessibilityTree::focusIsSecure(std::nullopt)) << "a GetRole that timed out";
+    EXPECT_FALSE(AtspiAccessibilityTree::focusIsSecure(ATSPI_ROLE_ENTRY));
+    EXPECT_FALSE(AtspiAccessibilityTree::focusIsSecure(ATSPI_ROLE_TEXT));
 }
 
 // Runs with every way to the bus closed; libatspi keeps one connection per process, so

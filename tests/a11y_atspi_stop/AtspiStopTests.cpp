@@ -129,7 +129,7 @@ TEST(AtspiStop, DestroyingDoesNotWaitForABusThatDoesNotAnswer) {
     Flag answered;
     bool available = true;
     std::thread asker([&] {
-        available = again->available();
+        available = again->waitForConnection(60);
         answered.raise();
     });
     EXPECT_TRUE(answered.waitFor(kBound)) << "a new tree waited on the old one for good";

@@ -1,14 +1,17 @@
 // The AT-SPI tree connects on its own thread: the constructor returns while the bus has
 // not answered yet, work submitted meanwhile waits on the thread and runs once the
 // connection was tried. The "bus" here is a socket that listens and never answers, so the
-// connection hangs until the test closes it. Its own program: libatspi keeps one
+// connection hangs until the test closes it; and one that takes the connection and never
+// answers, while the scans run on the main actor. Its own program: libatspi keeps one
 // connection per process.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -18,8 +21,19 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include <dbus/dbus.h>
+
+#include "base/Published.hpp"
+#include "desktopplay/scan/MacAXDesktopScanner.hpp"
 #include "linux/AtspiAccessibilityTree.hpp"
+#include "linux/QtRunLoop.hpp"
+#include "platform/fake/FakeAccessibilityPermission.hpp"
+#include "platform/fake/FakeWindowList.hpp"
+#include "webplay/scan/MacWebElementScanner.hpp"
+#include "support/LoopbackServer.hpp"
+#include "support/PrivateSessionBus.hpp"
 
 namespace nappaw {
 namespace {
@@ -72,14 +86,28 @@ TEST(AtspiConnect, TheConstructorDoesNotWaitForTheBus) {
     const bool returned = constructed.waitFor(kBound);
     EXPECT_TRUE(returned) << "the constructor waited for the bus";
     Flag ran;
+    Flag answered;
+    std::atomic<bool> available{true};
+    std::thread asker;
     if (returned) {
         EXPECT_FALSE(tree->connectionTried()) << "the silent bus has not answered";
+        // Asked on a thread of its own, so an answer that waited for the bus fails the
+        // bound rather than hanging the test; the scans ask this on the main actor.
+        asker = std::thread([&] {
+            available = tree->available();
+            answered.raise();
+        });
+        EXPECT_TRUE(answered.waitFor(std::chrono::seconds(2))) << "available() waited for the silent bus";
+        EXPECT_FALSE(answered.isSet() && available) << "no bus yet: not available";
+        EXPECT_FALSE(tree->connectionTried());
+
         tree->submit([&] { ran.raise(); });
         EXPECT_FALSE(ran.isSet()) << "work waits until the connection was tried";
     }
 
     ::close(listener);  // the bus goes away: the connection fails
     maker.join();
+    if (asker.joinable()) asker.join();
     ASSERT_TRUE(tree);
     EXPECT_TRUE(ran.waitFor(kBound)) << "work submitted while connecting runs afterwards";
     EXPECT_FALSE(tree->available());
@@ -87,6 +115,196 @@ TEST(AtspiConnect, TheConstructorDoesNotWaitForTheBus) {
     tree.reset();
     ::unlink(path.c_str());
     ::rmdir(dir);
+}
+
+// A bus that takes every connection and never says a word: libatspi's connecting waits on
+// it until it closes.
+class AcceptingSilentBus {
+public:
+    AcceptingSilentBus() {
+        char dir[] = "/tmp/lumaro-silent-bus-XXXXXX";
+        if (!::mkdtemp(dir)) return;
+        dir_ = dir;
+        path_ = dir_ + "/bus";
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path_.c_str(), sizeof(address.sun_path) - 1);
+        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            ::listen(listener_, 8) != 0)
+            return;
+        acceptor_ = std::thread([this] {
+            for (;;) {
+                const int fd = ::accept(listener_, nullptr, nullptr);
+                if (fd < 0) return;  // closed
+                std::lock_guard lock(mutex_);
+                accepted_.push_back(fd);
+                changed_.notify_all();
+            }
+        });
+    }
+    ~AcceptingSilentBus() {
+        close();
+        ::unlink(path_.c_str());
+        ::rmdir(dir_.c_str());
+    }
+    std::string address() const { return "unix:path=" + path_; }
+    bool waitForConnection(std::chrono::steady_clock::duration limit) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [&] { return !accepted_.empty(); });
+    }
+    // Someone wrote to the bus (the handshake's first words), within the limit.
+    bool waitForWords(std::chrono::steady_clock::duration limit) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            std::vector<pollfd> fds;
+            {
+                std::lock_guard lock(mutex_);
+                for (const int fd : accepted_) fds.push_back({fd, POLLIN, 0});
+            }
+            if (fds.empty()) {
+                if (!waitForConnection(until - std::chrono::steady_clock::now())) return false;
+                continue;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            // Bounded: a connection accepted meanwhile is looked at on the next turn.
+            const int n = ::poll(fds.data(), fds.size(), static_cast<int>(std::clamp<std::int64_t>(left.count(), 1, 100)));
+            if (n > 0) return true;
+        }
+        return false;
+    }
+    // Hangs up: whoever waits on the bus gets an error.
+    void close() {
+        if (listener_ >= 0) {
+            ::shutdown(listener_, SHUT_RDWR);
+            ::close(listener_);
+            listener_ = -1;
+        }
+        if (acceptor_.joinable()) acceptor_.join();
+        std::lock_guard lock(mutex_);
+        for (const int fd : accepted_) ::close(fd);
+        accepted_.clear();
+    }
+
+private:
+    std::string dir_;
+    std::string path_;
+    int listener_ = -1;
+    std::thread acceptor_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<int> accepted_;
+};
+
+// A bus that takes the connection and never answers is found out within the probe's time,
+// before libatspi registers with it (which holds a lock of libdbus that every other D-Bus
+// connection of the process waits for).
+TEST(AtspiConnect, ABusThatNeverAnswersIsFoundOutWithinTheProbesTime) {
+    AcceptingSilentBus bus;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(AtspiAccessibilityTree::busAnswers(bus.address(), 0.3));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(AtspiAccessibilityTree::busAnswers("unix:path=/nonexistent/lumaro-no-bus", 0.3));
+    EXPECT_TRUE(AtspiAccessibilityTree::busAnswers("tcp:host=localhost,port=1", 0.3)) << "left to libatspi";
+}
+
+// While the tree meets a silent bus, the process's other D-Bus connections (Qt's, made on
+// the main actor) register with their buses at once: libdbus registers under one lock of
+// the whole process, which the tree never holds waiting on a bus that does not answer.
+TEST(AtspiConnect, OtherConnectionsRegisterWhileTheTreeMeetsASilentBus) {
+    test::PrivateSessionBus session;
+    ASSERT_FALSE(session.address().empty()) << "no dbus-daemon";
+    AcceptingSilentBus bus;
+    ::setenv("AT_SPI_BUS_ADDRESS", bus.address().c_str(), 1);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/lumaro-no-session-bus", 1);
+    ::unsetenv("DISPLAY");
+    auto tree = std::make_unique<AtspiAccessibilityTree>(AtspiAccessibilityTree::Options{});
+    ASSERT_TRUE(bus.waitForWords(kBound)) << "the tree never spoke to the bus";
+    // A registration stuck behind the tree would wait for libdbus's own time-out: a bound.
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(m);
+        if (!cv.wait_for(lock, kBound, [&] { return done; })) bus.close();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* other = dbus_connection_open_private(session.address().c_str(), &error);
+    const bool registered = other && dbus_bus_register(other, &error);
+    const auto took = std::chrono::steady_clock::now() - start;
+    if (dbus_error_is_set(&error)) dbus_error_free(&error);
+    if (other) {
+        dbus_connection_close(other);
+        dbus_connection_unref(other);
+    }
+    {
+        std::lock_guard lock(m);
+        done = true;
+        cv.notify_all();
+    }
+    watchdog.join();
+    EXPECT_TRUE(registered);
+    EXPECT_LT(took, std::chrono::seconds(1)) << "the registration waited for the tree's silent bus";
+    bus.close();
+    tree.reset();
+}
+
+// The scans asked on the main actor while the bus is silent answer at once, empty, and the
+// main actor's frames (a 60 Hz timer on the app's run loop, as the motion loop's) keep
+// their pace.
+TEST(AtspiConnect, ScansOnABusThatNeverAnswersLeaveTheFramesInPace) {
+    AcceptingSilentBus bus;
+    ::setenv("AT_SPI_BUS_ADDRESS", bus.address().c_str(), 1);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/lumaro-no-session-bus", 1);
+    ::unsetenv("DISPLAY");
+    testing::ensureQtApplication();
+    QtRunLoop loop;
+    auto tree = std::make_unique<AtspiAccessibilityTree>(AtspiAccessibilityTree::Options{});
+    ASSERT_TRUE(bus.waitForConnection(kBound)) << "libatspi never came to the bus";
+    // A main actor stuck on the bus would never get here to hang up: a bound of its own.
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(m);
+        if (!cv.wait_for(lock, kBound, [&] { return done; })) bus.close();
+    });
+    {
+        Published<bool> granted{true};
+        MacAXDesktopScanner scanner(loop, *tree, granted);
+        FakeWindowList windowList;
+        FakeAccessibilityPermission permission(true, true);
+        MacWebElementScanner webScanner(loop, *tree, windowList, permission, static_cast<std::int32_t>(::getpid()));
+        const MacDirectRowLiveProbe probe(*tree, std::make_shared<std::atomic<bool>>(true), AccessibleElement{1},
+                                          std::nullopt, 100);
+        std::optional<double> last;
+        double longestGap = 0;
+        int frames = 0;
+        const TimerHandle timer = loop.scheduleRepeating(1.0 / 60, [&] {
+            const double now = loop.uptimeSeconds();
+            if (last) longestGap = std::max(longestGap, now - *last);
+            last = now;
+            ++frames;
+            // What the world asks of the scanners on its frames.
+            EXPECT_FALSE(scanner.trusted());
+            webScanner.probeSelectionGeometryOnly(PlaygroundQuartzSpace{}, [](MacWebSelectionProbeResult) {});
+            EXPECT_EQ(probe.currentTopQuartz(), MacDirectRowTopReading::gone());
+            scanner.scanWindowUiSurfaces(4242, Rect{0, 0, 800, 600}, PlaygroundQuartzSpace{},
+                                         [](MacDirectWindowUiScan) {});
+        });
+        EXPECT_TRUE(testing::runEventLoopUntil([&] { return frames >= 30; }, 20000));
+        EXPECT_LE(longestGap, 0.25) << "a frame waited for the bus";
+    }
+    {
+        std::lock_guard lock(m);
+        done = true;
+        cv.notify_all();
+    }
+    watchdog.join();
+    bus.close();
+    tree.reset();
 }
 
 TEST(AtspiConnect, DestroyedWhileConnectingEndsCleanly) {

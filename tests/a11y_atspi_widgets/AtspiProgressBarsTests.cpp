@@ -56,7 +56,7 @@ protected:
         desktop.useFromThisProcess();
         loop = std::make_unique<QtRunLoop>();
         tree = std::make_unique<AtspiAccessibilityTree>(AtspiAccessibilityTree::Options{});
-        ASSERT_TRUE(tree->available()) << "no accessibility bus";
+        ASSERT_TRUE(tree->waitForConnection(20)) << "no accessibility bus";
         // A wide time budget: the walk's own limits are tested over fake trees, and a
         // sanitizer build on a busy machine reads this window slowly.
         scanner = std::make_unique<MacAXDesktopScanner>(*loop, *tree, granted,

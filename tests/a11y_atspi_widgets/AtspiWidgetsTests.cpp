@@ -98,7 +98,7 @@ struct Rig {
         desktop.useFromThisProcess();
         loop = std::make_unique<QtRunLoop>();
         tree = std::make_unique<AtspiAccessibilityTree>(AtspiAccessibilityTree::Options{});
-        if (!tree->available()) problem = "no accessibility bus";
+        if (!tree->waitForConnection(kWaitMs / 1000.0)) problem = "no accessibility bus";
         // Wider time budgets: the walks' own limits are tested over fake trees, and a
         // sanitizer build on a busy machine reads this window too slowly for them.
         scanner = std::make_unique<MacAXDesktopScanner>(
@@ -285,7 +285,8 @@ TEST_F(AtspiWidgets, AProbeFollowsAScroll) {
     tick.start(20);
     runEventLoopUntil(
         [&] {
-            top = probe->currentTopQuartz();
+            const MacDirectRowTopReading now = probe->currentTopQuartz();
+            if (now.kind == MacDirectRowTopReading::Kind::top) top = now.topQuartz;
             return top && std::abs(*top - (probe->capturedTopQuartz() - movedBy)) <= 2;
         },
         kWaitMs);

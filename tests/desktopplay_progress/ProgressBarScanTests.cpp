@@ -201,6 +201,17 @@ TEST_F(ProgressScan, TheFirstWindowUsingUpTheBudgetLeavesTheOthersUnscanned) {
     EXPECT_TRUE(scan({{kPid, kWindowID, kWindow}, {6000, 10, Rect{100, 100, 800, 600}}}).empty());
 }
 
+TEST_F(ProgressScan, AWideContainerOfASlowApplicationEndsWithTheScansTime) {
+    // 700 children read 4 ms each: the clock is looked at before every one.
+    constexpr double kSlowRead = 0.004;
+    const AccessibleElement list = tree.add(window, R::panel, Rect{120, 120, 600, 600});
+    for (int i = 0; i < 700; ++i) tree.add(list, R::label, Rect{130, 130, 100, 10});
+    tree.secondsPerRead = kSlowRead;
+    const double start = tree.clockSeconds;
+    scanOne();
+    EXPECT_LE(tree.clockSeconds - start, MacAXDesktopScanner::kProgressBarsSeconds + 6 * kSlowRead);
+}
+
 TEST_F(ProgressScan, TheWindowFrameIsRemovedBeforeMatchingTheClientArea) {
     // Two windows of one application; the window list's rectangle holds a frame around
     // the second one's client area.

@@ -492,11 +492,11 @@ TEST_F(DesktopScan, AProbeOverATextFollowsItsLine) {
     EXPECT_DOUBLE_EQ(tree.lastMessageTimeout(), 0.02);
 
     tree.node(area).lines[1].second = Rect(130, 190, 280, 16);  // scrolled up by 40
-    EXPECT_EQ(p->currentTopQuartz(), 190);
+    EXPECT_EQ(p->currentTopQuartz(), MacDirectRowTopReading::at(190));
     EXPECT_DOUBLE_EQ(tree.lastMessageTimeout(), 0.008);
 
     tree.node(area).lines[1].second = std::nullopt;  // scrolled out: the element's frame does not count
-    EXPECT_EQ(p->currentTopQuartz(), std::nullopt);
+    EXPECT_EQ(p->currentTopQuartz(), MacDirectRowTopReading::gone());
 }
 
 TEST_F(DesktopScan, AProbeFindsTheTextBehindItsViewport) {
@@ -517,9 +517,9 @@ TEST_F(DesktopScan, AProbeOverAButtonFollowsItsFrame) {
     EXPECT_EQ(p->lineRange(), std::nullopt);
     EXPECT_DOUBLE_EQ(p->capturedTopQuartz(), 300);
     tree.node(button).extents = Rect(300, 280, 80, 30);
-    EXPECT_EQ(p->currentTopQuartz(), 280);
+    EXPECT_EQ(p->currentTopQuartz(), MacDirectRowTopReading::at(280));
     tree.node(button).gone = true;
-    EXPECT_EQ(p->currentTopQuartz(), std::nullopt);
+    EXPECT_EQ(p->currentTopQuartz(), MacDirectRowTopReading::gone());
 }
 
 TEST_F(DesktopScan, AProbeReadsNothingOnceTrustIsGone) {
@@ -527,19 +527,49 @@ TEST_F(DesktopScan, AProbeReadsNothingOnceTrustIsGone) {
     const auto p = probe(Rect(300, 300, 80, 30));
     ASSERT_TRUE(p);
     granted.set(false);
-    EXPECT_EQ(p->currentTopQuartz(), std::nullopt);
+    EXPECT_EQ(p->currentTopQuartz(), MacDirectRowTopReading::gone());
 }
 
-TEST_F(DesktopScan, AProbeGivesUpWhenTheQueueDoesNotAnswerInTime) {
-    tree.add(window, R::pushButton, Rect(300, 300, 80, 30));
+TEST_F(DesktopScan, AProbeThatTheQueueDoesNotAnswerInTimeKnowsNothingOfTheRow) {
+    const AccessibleElement button = tree.add(window, R::pushButton, Rect(300, 300, 80, 30));
     const auto p = probe(Rect(300, 300, 80, 30));
     ASSERT_TRUE(p);
     tree.dispatch = FakeAccessibilityTree::Dispatch::manual;  // a long scan holds the queue
-    EXPECT_EQ(p->currentTopQuartz(), std::nullopt);
-    tree.runPending();  // the late read finds nobody waiting
+    EXPECT_EQ(p->currentTopQuartz(), MacDirectRowTopReading::unknown()) << "busy, not gone";
+    tree.node(button).gone = true;
+    EXPECT_EQ(p->currentTopQuartz(), MacDirectRowTopReading::unknown()) << "nor gone when it is";
+    tree.runPending();  // the late reads find nobody waiting
 }
 
 TEST_F(DesktopScan, NoProbeWhereNothingLies) { EXPECT_FALSE(probe(Rect(1500, 950, 20, 10))); }
+
+// ---- wide containers on a slow application ----
+
+// 700 children in one container, each read 4 ms: the walks look at the clock before every
+// child, so each ends within a few reads of its budget.
+constexpr int kWideChildren = 700;
+constexpr double kSlowRead = 0.004;
+constexpr double kReadsPastTheDeadline = 6;
+
+TEST_F(DesktopScan, AWindowScanOfAWideContainerKeepsItsTime) {
+    const AccessibleElement list = tree.add(window, R::panel, Rect(120, 120, 900, 700));
+    for (int i = 0; i < kWideChildren; ++i) tree.add(list, R::listItem, Rect(130, 130 + i, 200, 1));
+    tree.secondsPerRead = kSlowRead;
+    const double start = tree.clockSeconds;
+    scanWindow();
+    EXPECT_LE(tree.clockSeconds - start, MacAXDesktopScanner::kWindowSurfacesSeconds + kReadsPastTheDeadline * kSlowRead);
+}
+
+TEST_F(DesktopScan, AnApplicationWithManyTopLevelChildrenKeepsTheWindowScanInTime) {
+    // The window match reads the application's children one by one.
+    const AccessibleElement busy = tree.addApplication(kPid + 1);
+    for (int i = 0; i < kWideChildren; ++i) tree.add(busy, R::other, Rect(0, 0, 10, 10));
+    tree.add(busy, R::window, kWindow, active());
+    tree.secondsPerRead = kSlowRead;
+    const double start = tree.clockSeconds;
+    scanWindow(kWindow, {}, kPid + 1);
+    EXPECT_LE(tree.clockSeconds - start, MacAXDesktopScanner::kWindowSurfacesSeconds + kReadsPastTheDeadline * kSlowRead);
+}
 
 // ---- desktop icons ----
 
@@ -593,6 +623,16 @@ TEST_F(DesktopIcons, APartialListWhenTheBudgetRunsOut) {
     const auto found = icons();
     EXPECT_GT(found.size(), 200u);
     EXPECT_LT(found.size(), 240u);
+}
+
+TEST_F(DesktopIcons, AWideDesktopKeepsTheScansTime) {
+    // A container of 700 entries too thin to be icons: only the clock ends the reading.
+    const AccessibleElement wide = tree.add(view, R::panel, Rect(0, 0, 1920, 1080));
+    for (int i = 0; i < kWideChildren; ++i) tree.add(wide, R::other, Rect(0, i, 4, 1));
+    tree.secondsPerRead = kSlowRead;
+    const double start = tree.clockSeconds;
+    icons();
+    EXPECT_LE(tree.clockSeconds - start, MacAXDesktopScanner::kDesktopIconsSeconds + kReadsPastTheDeadline * kSlowRead);
 }
 
 TEST_F(DesktopIcons, EmptyWithoutADesktopWindowOrItsFrame) {

@@ -257,7 +257,9 @@ protected:
 
     // `compositor`: an xcompmgr on the desktop, as on most desktops (the app's panel is then
     // blended, not shaped to what it paints).
-    void start(const nlohmann::json& tuning, bool compositor = false) {
+    // `passwordFocusedFirst`: the password field takes the keyboard before the app starts (a
+    // keyring or sudo prompt at login), so no focus event of it reaches the app.
+    void start(const nlohmann::json& tuning, bool compositor = false, bool passwordFocusedFirst = false) {
         const auto original = std::filesystem::path(LUMARO_BINARY).parent_path() / "resources";
         ASSERT_TRUE(std::filesystem::is_regular_file(original / "params.json")) << original;
         resources = uiSteppingResources(original, tuning);
@@ -272,6 +274,12 @@ protected:
         }
         client = toQRect(desktop.clientRect());
         if (const auto c = desktop.cursor()) caretInClient = toQRect(*c).translated(-client.topLeft());
+        if (passwordFocusedFirst) {
+            // A click gives the window the keyboard (its own request may not get it), then the field.
+            const auto field = desktop.widget("password");
+            ASSERT_TRUE(field && desktop.click(field->midX(), field->midY()));
+            ASSERT_TRUE(desktop.command("focus password", "focused password"));
+        }
         // The private desktop's display and buses, for the app only: this process's own
         // environment stays as it was (the next test's desktop starts from it).
         std::string display, sessionBus, a11yBus;
@@ -833,6 +841,24 @@ TEST_F(LumaroUiStepping, AStepBesideTheFocusedPasswordFieldTakesNoSlice) {
     const QPoint field = widgetOnScreen("password").center();
     ASSERT_TRUE(desktop.click(field.x(), field.y())) << describe();
     ASSERT_TRUE(desktop.command("focus password")) << describe();
+    const std::size_t mark = lumaro->log().size();
+    liftAndLetGo(*cat);
+    if (HasFatalFailure()) return;
+
+    const auto on = hopOntoWidgets(0);
+    ASSERT_TRUE(on) << "the pet never stood on a widget; " << describe();
+    EXPECT_GE(leapClipsAfter(mark), 1) << describe();
+    EXPECT_TRUE(logHasAfter(mark, kNoSliceLine)) << "no step was refused its picture; " << describe();
+}
+
+// The same with the field focused before the app started: the app finds it in the tree.
+TEST_F(LumaroUiStepping, AStepBesideAPasswordFieldFocusedBeforeTheAppStartedTakesNoSlice) {
+    start(uiSteppingTuning(), false, true);
+    if (IsSkipped() || HasFatalFailure()) return;
+    const auto cat = stillPet(kStartSeconds);
+    ASSERT_TRUE(cat) << describe();
+    placeWindowBesidePet(*cat);
+    if (HasFatalFailure()) return;
     const std::size_t mark = lumaro->log().size();
     liftAndLetGo(*cat);
     if (HasFatalFailure()) return;

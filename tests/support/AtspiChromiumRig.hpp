@@ -44,7 +44,7 @@ public:
     std::string problem() const {
         if (!failure.empty()) return failure;
         if (!geometryReport) return "the page reported no geometry";
-        if (!tree->available()) return "no accessibility bus at " + page.accessibilityBusAddress();
+        if (!tree->waitForConnection(20)) return "no accessibility bus at " + page.accessibilityBusAddress();
         return {};
     }
     std::int32_t browserPid() const { return static_cast<std::int32_t>(page.browserPid()); }

@@ -29,6 +29,7 @@
 //   scrolltext N    scrolls the multi-line text down by N rows
 //   croptext N      keeps only the first N rows of the multi-line text (the rest deleted)
 //   focus NAME      gives the keyboard focus to a widget of `widgets` (lineedit, password)
+//   wide N          one accessible container of N labels (at most 5000) over the client area (once)
 //   progress [SECONDS]  accessible progress bars (once): two still bars at 30 % and 80 % and,
 //                   with SECONDS, a third that fills from 0 to 100 % in steady 1 % steps over
 //                   SECONDS; reported as `widget static30|static80|filling X Y W H`, `widgets done`
@@ -44,6 +45,8 @@
 //   widget NAME X Y W H       after `widgets`, one per widget: button, tab0, tab1, checkbox,
 //                             lineedit, password, text, image (root rectangles)
 //   cursor X Y W H            after `widgets` and `focus lineedit`: the line edit's cursor rectangle
+//   focused NAME              after `focus NAME` of any other widget
+//   wide N                    after `wide N`: the container is shown
 //   widgets done              after the widgets' lines
 //   scrolled PIXELS           after `scrolltext`: how far the multi-line text moved
 //   cropped N                 after `croptext`: the rows left
@@ -153,6 +156,7 @@ public:
                 activateWindow();
                 field->setFocus();
                 if (name == "lineedit") reportCursor(field);
+                else report("focused " + name);
             } else {
                 report("error " + line);
             }
@@ -161,6 +165,8 @@ public:
             if (!showProgress(true, timed ? a : 0)) report("error " + line);
         } else if (verb == "progressonly" && (in >> a) && a > 0) {
             if (!showProgress(false, a)) report("error " + line);
+        } else if (verb == "wide" && (in >> a) && a > 0 && a <= kMaxWideChildren) {
+            showWide(a);
         } else if (!verb.empty()) {
             report("error " + line);
         }
@@ -220,6 +226,23 @@ private:
         activateWindow();
         raise();
         field->setFocus();
+    }
+
+    // One container of N labels over the client area, each a row a point high (a list far
+    // wider than a window shows); once.
+    static constexpr int kMaxWideChildren = 5000;
+    void showWide(int count) {
+        if (!findChild<QWidget*>(QStringLiteral("wide"))) {
+            auto* wide = new QWidget(this);
+            wide->setObjectName(QStringLiteral("wide"));
+            wide->setGeometry(rect());
+            for (int i = 0; i < count; ++i) {
+                auto* label = new QLabel(QStringLiteral("entry %1").arg(i), wide);
+                label->setGeometry(0, i % std::max(height(), 1), width(), 1);
+            }
+            wide->show();
+        }
+        report("wide " + std::to_string(count));
     }
 
     // Widgets that publish roles on the accessibility bus; their texts are made up.

@@ -113,6 +113,27 @@ TEST_F(Touchdown, ARowScrolledSinceTheCaptureIsNotUsed) {
     EXPECT_FALSE(wave()->image);
 }
 
+TEST_F(Touchdown, ALandingWhileTheAccessibilityQueueIsBusyKeepsItsPicture) {
+    commitAndPrefetch(sessionOf({rowStep(700, 500)}));
+    ASSERT_TRUE(session()->prefetchedImages.contains(0));
+    // A rescan holds the queue: the row's re-read does not come back in time.
+    tree.dispatch = FakeAccessibilityTree::Dispatch::manual;
+    land();
+    ASSERT_TRUE(wave());
+    EXPECT_TRUE(wave()->image) << "an unanswered re-read is no row that went away";
+    tree.dispatch = FakeAccessibilityTree::Dispatch::immediate;
+    tree.runPending();
+}
+
+TEST_F(Touchdown, ARowGoneSinceTheCaptureIsNotUsed) {
+    commitAndPrefetch(sessionOf({rowStep(700, 500)}));
+    ASSERT_TRUE(session()->prefetchedImages.contains(0));
+    tree.node(row).gone = true;
+    land();
+    ASSERT_TRUE(wave());
+    EXPECT_FALSE(wave()->image);
+}
+
 TEST_F(Touchdown, ACaptureArrivingDuringTheWaveFillsItsPicture) {
     slices.holdReplies = true;
     commitAndPrefetch(sessionOf({rowStep(700, 500)}));

@@ -226,6 +226,32 @@ TEST(WebPageWalk, StopsAtTheDeadlineAndStillReturnsWhatItFound) {
     EXPECT_LT(slow.elements.size(), 60u);
 }
 
+TEST(WebPageWalk, AWideContainerOfASlowPageEndsAtTheDeadline) {
+    // 700 children read 4 ms each (a browser's usual pace): the clock is looked at before
+    // every child, not once per container.
+    constexpr double kSlowRead = 0.004;
+    PageTree page;
+    const AccessibleElement list = page.tree.add(page.page, AccessibleRole::group, Rect{110, 160, 900, 700});
+    for (int i = 0; i < 700; ++i)
+        page.tree.add(list, AccessibleRole::button, Rect{110.0 + (i % 40) * 24, 160.0 + (i / 40) * 24, 20, 20});
+    page.tree.secondsPerRead = kSlowRead;
+    const double start = page.tree.clockSeconds;
+    page.walk();
+    EXPECT_LE(page.tree.clockSeconds - start, web_page_walk::kDeadlineSeconds + 6 * kSlowRead);
+}
+
+TEST(WebPageWalk, AnApplicationWithManyTopLevelChildrenKeepsTheDeadline) {
+    constexpr double kSlowRead = 0.004;
+    FakeAccessibilityTree tree;
+    const AccessibleElement app = tree.addApplication(kBrowserPID);
+    for (int i = 0; i < 700; ++i) tree.add(app, AccessibleRole::other, Rect{0, 0, 10, 10});
+    tree.add(app, AccessibleRole::window, kWindowRect, activeState());
+    tree.secondsPerRead = kSlowRead;
+    const double start = tree.clockSeconds;
+    tree.submit([&] { walkWebWindow(tree, kBrowserPID, testSpace(), kWindowRect, kPetSize); });
+    EXPECT_LE(tree.clockSeconds - start, web_page_walk::kDeadlineSeconds + 6 * kSlowRead);
+}
+
 TEST(WebPageWalk, TextReadingStopsAtTheDeadlineToo) {
     PageTree page;
     const AccessibleElement text = page.tree.add(page.page, AccessibleRole::staticText, Rect{200, 200, 600, 700});
@@ -321,6 +347,7 @@ TEST(WebPageWalk, ContainerSelectionIsFollowedToTheChildThatHoldsTheSelectedChar
     doc.selectionBounds = Rect{200, 300, 400, 30};
     page.tree.add(page.page, AccessibleRole::staticText, Rect{200, 200, 400, 30});
     const AccessibleElement paragraph = page.tree.add(page.page, AccessibleRole::staticText, Rect{200, 300, 400, 30});
+    page.tree.node(page.page).selectionHolder = paragraph;
     FakeAccessibilityTree::Node& p = page.tree.node(paragraph);
     p.characterCount = 30;
     p.selection = AccessibleTextRange{0, 8};
@@ -329,6 +356,30 @@ TEST(WebPageWalk, ContainerSelectionIsFollowedToTheChildThatHoldsTheSelectedChar
     const AXScanOutput out = page.walk();
     ASSERT_TRUE(out.selection);
     EXPECT_EQ(out.selection->quartz, (Rect{200, 303, 90, 24}));
+}
+
+TEST(WebPageWalk, ASelectionNineLevelsDownIsTheWordNotItsBlock) {
+    // A word inside nine nested groups, as a browser publishes it: each level's text holds
+    // the next as one object character, and the block's box is far wider than the word's.
+    PageTree page;
+    AccessibleElement level = page.page;
+    for (int depth = 0; depth <= 9; ++depth) {
+        const AccessibleElement inner = page.tree.add(level, AccessibleRole::group, Rect{200, 300, 740, 54});
+        FakeAccessibilityTree::Node& n = page.tree.node(level);  // after add(): the nodes may move
+        n.characterCount = 1;
+        n.selection = AccessibleTextRange{0, 1};
+        n.selectionBounds = Rect{200, 300, 740, 54};
+        n.selectionHolder = inner;
+        level = inner;
+    }
+    FakeAccessibilityTree::Node& word = page.tree.node(level);
+    word.characterCount = 12;
+    word.selection = AccessibleTextRange{3, 4};
+    word.selectionBounds = Rect{420, 315, 76, 24};
+    page.tree.focus(page.page);
+    const AXScanOutput out = page.walk();
+    ASSERT_TRUE(out.selection);
+    EXPECT_EQ(out.selection->quartz, (Rect{420, 315, 76, 24}));
 }
 
 TEST(WebPageWalk, GroupsThatOnlyWrapThePageAreNoVideoCandidates) {

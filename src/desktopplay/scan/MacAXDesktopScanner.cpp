@@ -137,6 +137,7 @@ void MacAXDesktopScanner::scanDesktopIcons(PlaygroundQuartzSpace space, std::vec
         if (!granted->load() || !tree.available()) return finish();
         AXScanBudget budget = AXScanBudget::make(kMaxElements, seconds, tree.uptimeSeconds());
         tree.setMessageTimeout(kApplicationTimeoutSeconds);
+        tree.setWorkDeadline(budget.deadlineSeconds);
         const AccessibleElement app = tree.application(desktop.pid);
         if (!app) return finish();
 
@@ -197,6 +198,7 @@ void MacAXDesktopScanner::scanDesktopIcons(PlaygroundQuartzSpace space, std::vec
             if (room <= 0) continue;
             const int n = std::min(tree.childCount(element).value_or(0), room);
             for (int i = 0; i < n; ++i) {
+                if (budget.expired(tree.uptimeSeconds())) break;  // one message per child
                 if (const AccessibleElement child = tree.childAt(element, i)) queue.push_back(child);
             }
         }

@@ -136,6 +136,20 @@ struct AXScanBudget {
     bool expired(double nowSeconds) const { return !(nowSeconds < deadlineSeconds); }
 };
 
+// One re-read of a probed row's top: where it is now, gone (no box, or no trust), or
+// unknown (the queue did not answer in time: busy with a scan, which says nothing of the
+// row).
+struct MacDirectRowTopReading {
+    enum class Kind : std::uint8_t { top, gone, unknown };
+    Kind kind = Kind::unknown;
+    double topQuartz = 0;  // with `top`
+
+    static MacDirectRowTopReading at(double topQuartz) { return {Kind::top, topQuartz}; }
+    static MacDirectRowTopReading gone() { return {Kind::gone, 0}; }
+    static MacDirectRowTopReading unknown() { return {Kind::unknown, 0}; }
+    friend bool operator==(const MacDirectRowTopReading&, const MacDirectRowTopReading&) = default;
+};
+
 // The text row under a perch: the element at the row's centre, the line's character range
 // when the element has text lines, and the row's top at capture time. Its fields never
 // change; currentTopQuartz() reads the row's top now. A small value (copies read the same
@@ -155,10 +169,11 @@ public:
     double capturedTopQuartz() const { return capturedTopQuartz_; }
 
     // The row's top now (quartz y): with a line range the top of that range's box, without
-    // one the top of the element's extents. Nothing when trust is gone, the element or its
-    // line has no box, or the queue did not answer within kReadWaitSeconds. Blocks the
-    // calling thread (the main actor) at most that long; never call it from queue work.
-    std::optional<double> currentTopQuartz() const;
+    // one the top of the element's extents. Gone when trust is gone or the element or its
+    // line has no box; unknown when the queue did not answer within kReadWaitSeconds.
+    // Blocks the calling thread (the main actor) at most that long; never call it from
+    // queue work.
+    MacDirectRowTopReading currentTopQuartz() const;
 
     friend bool operator==(const MacDirectRowLiveProbe& a, const MacDirectRowLiveProbe& b) {
         return a.tree_ == b.tree_ && a.element_ == b.element_ && a.lineRange_ == b.lineRange_ &&

@@ -63,6 +63,7 @@ void MacAXDesktopScanner::scanTopWindowsProgressBars(std::vector<MacDirectProgre
         };
         if (!granted->load() || !tree.available()) return finish();
         AXScanBudget budget = AXScanBudget::make(kMaxElements, seconds, tree.uptimeSeconds());
+        tree.setWorkDeadline(budget.deadlineSeconds);
         for (const MacDirectProgressCandidate& candidate : candidates) {
             if (budget.visited >= budget.maxElements || budget.expired(tree.uptimeSeconds())) break;
             // Kept as the scan has always done: a pid the window list never lists ends it.
@@ -108,6 +109,8 @@ void MacAXDesktopScanner::scanTopWindowsProgressBars(std::vector<MacDirectProgre
                 if (room <= 0) continue;
                 const int n = std::min(tree.childCount(element).value_or(0), room);
                 for (int c = 0; c < n; ++c) {
+                    // One slow application must not hold the queue past the scan's time.
+                    if (budget.expired(tree.uptimeSeconds())) break;
                     if (const AccessibleElement child = tree.childAt(element, c)) queue.push_back(child);
                 }
             }

@@ -57,8 +57,8 @@ MacDirectRowLiveProbe::MacDirectRowLiveProbe(AccessibilityTree& tree, std::share
       lineRange_(lineRange),
       capturedTopQuartz_(capturedTopQuartz) {}
 
-std::optional<double> MacDirectRowLiveProbe::currentTopQuartz() const {
-    if (!tree_ || !trusted_ || !trusted_->load() || !tree_->available()) return std::nullopt;
+MacDirectRowTopReading MacDirectRowLiveProbe::currentTopQuartz() const {
+    if (!tree_ || !trusted_ || !trusted_->load() || !tree_->available()) return MacDirectRowTopReading::gone();
     auto slot = std::make_shared<ProbeReadSlot>();
     tree_->submit([slot, &tree = *tree_, trusted = trusted_, element = element_, lineRange = lineRange_] {
         std::optional<double> top;
@@ -79,8 +79,9 @@ std::optional<double> MacDirectRowLiveProbe::currentTopQuartz() const {
     });
     std::unique_lock lock(slot->mutex);
     const auto wait = std::chrono::duration<double>(kReadWaitSeconds);
-    if (!slot->done.wait_for(lock, wait, [&] { return slot->finished; })) return std::nullopt;
-    return slot->top;
+    // Not answered in time: the queue is busy, which says nothing about the row.
+    if (!slot->done.wait_for(lock, wait, [&] { return slot->finished; })) return MacDirectRowTopReading::unknown();
+    return slot->top ? MacDirectRowTopReading::at(*slot->top) : MacDirectRowTopReading::gone();
 }
 
 void MacAXDesktopScanner::scanFocusedCaretRect(std::int32_t ownerPID, PlaygroundQuartzSpace space,

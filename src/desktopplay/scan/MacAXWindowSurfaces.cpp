@@ -173,6 +173,7 @@ void MacAXDesktopScanner::scanWindowUiSurfaces(std::int32_t ownerPID, Rect windo
         if (!granted->load() || !tree.available()) return finish();
         AXScanBudget budget = AXScanBudget::make(kMaxElements, seconds, tree.uptimeSeconds());
         tree.setMessageTimeout(kApplicationTimeoutSeconds);
+        tree.setWorkDeadline(budget.deadlineSeconds);
         const AccessibleElement app = tree.application(ownerPID);
         if (!app) return finish();
         // The tree reports the client area; the window list's rectangle holds the frame.
@@ -227,6 +228,7 @@ void MacAXDesktopScanner::scanWindowUiSurfaces(std::int32_t ownerPID, Rect windo
             if (room <= 0) continue;
             const int n = std::min(tree.childCount(element).value_or(0), room);
             for (int c = 0; c < n; ++c) {
+                if (budget.expired(tree.uptimeSeconds())) break;  // one message per child
                 if (const AccessibleElement child = tree.childAt(element, c)) queue.push_back(child);
             }
         }

@@ -173,6 +173,7 @@ bool FakeAccessibilityTree::runPending() {
 void FakeAccessibilityTree::runOne(std::function<void()>& work) {
     insideWork_ = true;
     timeout_ = kDefaultMessageTimeoutSeconds;
+    workDeadline_ = std::numeric_limits<double>::infinity();
     work();
     insideWork_ = false;
 }
@@ -210,12 +211,16 @@ AccessibleElement FakeAccessibilityTree::focusedElement(AccessibleElement applic
         if (!w.active) continue;
         std::deque<AccessibleElement> queue{w.element};
         int visited = 0;
-        while (!queue.empty() && visited++ < 512) {
+        while (!queue.empty() && visited++ < 512 && clockSeconds < workDeadline_) {
             const AccessibleElement e = queue.front();
             queue.pop_front();
             const Node& n = node(e);
             if (n.gone) continue;
-            if (n.states.focused) return e;
+            if (n.states.focused) {
+                // A password text found this way guards captures as a focus event would.
+                if (n.role == AccessibleRole::secureTextField) desktopFocus_ = e;
+                return e;
+            }
             queue.insert(queue.end(), n.children.begin(), n.children.end());
         }
     }
@@ -226,9 +231,13 @@ std::vector<AccessibleWindow> FakeAccessibilityTree::windows(AccessibleElement a
     Node* app = read(application);
     std::vector<AccessibleWindow> out;
     if (!app) return out;
-    for (const AccessibleElement child : app->children) {
+    // One message per child, as on the bus.
+    const std::vector<AccessibleElement> children = app->children;
+    for (const AccessibleElement child : children) {
+        if (!(clockSeconds < workDeadline_)) break;
+        if (!read(child)) continue;
         const Node& n = node(child);
-        if (n.gone || (n.role != AccessibleRole::window && n.role != AccessibleRole::dialog)) continue;
+        if (n.role != AccessibleRole::window && n.role != AccessibleRole::dialog) continue;
         if (out.size() >= static_cast<std::size_t>(kMaxWindowCount)) break;
         std::optional<Rect> box = n.extents;
         if (box && (box->size.width <= 0 || box->size.height <= 0)) box.reset();
@@ -305,14 +314,15 @@ std::optional<AccessibleTextRange> FakeAccessibilityTree::firstSelection(Accessi
 std::optional<Rect> FakeAccessibilityTree::selectionBounds(AccessibleElement element) {
     AccessibleElement current = element;
     for (int depth = 0; depth <= kMaxSelectionDepth; ++depth) {
+        if (!(clockSeconds < workDeadline_)) return std::nullopt;
         Node* n = read(current);
         if (!n || !isText(*n) || !n->selection || n->selection->length < 1) return std::nullopt;
         const AccessibleElement holder = n->selectionHolder;
-        if (depth < kMaxSelectionDepth && holder && holder != current) {
+        if (holder && holder != current) {
             const Node& inner = node(holder);
             if (!inner.gone && isText(inner) && inner.selection && inner.selection->length >= 1) {
                 current = holder;
-                continue;
+                continue;  // past the last level: no leaf, nothing
             }
         }
         return n->selectionBounds;

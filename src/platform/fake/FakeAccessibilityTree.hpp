@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <utility>
@@ -100,6 +101,7 @@ public:
     void submit(std::function<void()> work) override;
     double uptimeSeconds() const override { return clockSeconds; }
     void setMessageTimeout(double seconds) override;
+    void setWorkDeadline(double uptimeSeconds) override { workDeadline_ = uptimeSeconds; }
     AccessibleElement application(std::int32_t pid) override;
     AccessibleElement focusedElement(AccessibleElement application) override;
     std::vector<AccessibleWindow> windows(AccessibleElement application) override;
@@ -141,6 +143,7 @@ private:
     int readsOutsideWork_ = 0;
     int submitted_ = 0;
     double timeout_ = kDefaultMessageTimeoutSeconds;
+    double workDeadline_ = std::numeric_limits<double>::infinity();
 };
 
 }  // namespace nappaw

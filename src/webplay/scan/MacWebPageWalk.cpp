@@ -14,9 +14,6 @@ constexpr std::size_t kMaxQueueLength = 2 * static_cast<std::size_t>(web_page_wa
 // Selections smaller than this are not worth a pounce.
 constexpr double kSelectionMinWidth = 16;
 constexpr double kSelectionMinHeight = 8;
-// How far a container's selection is followed down to the child that holds it.
-constexpr int kSelectionMaxDepth = 8;
-constexpr int kSelectionMaxChildren = 64;
 // A line read from a text element.
 constexpr double kLineMinWidth = 16;
 constexpr double kLineMinHeight = 10;
@@ -104,28 +101,10 @@ AccessibleRole roleOf(AccessibilityTree& tree, AccessibleElement element) {
 bool isSecureTextField(AccessibleRole role) { return role == AccessibleRole::secureTextField; }
 
 std::optional<Rect> selectionQuartzRect(AccessibilityTree& tree, AccessibleElement element, const Rect& clip) {
-    std::optional<AccessibleTextRange> range = tree.firstSelection(element);
-    if (!range || range->length < 1) return std::nullopt;
     // A container's text stands for each child by one object character, so its selection
     // covers whole children; the selected characters themselves are the selection of the
-    // innermost child that has one.
-    AccessibleElement holder = element;
-    for (int depth = 0; depth < kSelectionMaxDepth; ++depth) {
-        const int count = std::min(tree.childCount(holder).value_or(0), kSelectionMaxChildren);
-        bool deeper = false;
-        for (int i = 0; i < count && !deeper; ++i) {
-            const AccessibleElement child = tree.childAt(holder, i);
-            if (!child) continue;
-            if (const std::optional<AccessibleTextRange> inner = tree.firstSelection(child);
-                inner && inner->length >= 1) {
-                holder = child;
-                range = inner;
-                deeper = true;
-            }
-        }
-        if (!deeper) break;
-    }
-    const std::optional<Rect> bounds = tree.rangeBounds(holder, *range);
+    // innermost child, which the tree follows down the embedded objects to the leaf.
+    const std::optional<Rect> bounds = tree.selectionBounds(element);
     if (!bounds) return std::nullopt;
     const std::optional<Rect> clipped = meetingRect(*bounds, clip);
     if (!clipped || clipped->width() < kSelectionMinWidth || clipped->height() < kSelectionMinHeight)
@@ -209,11 +188,13 @@ std::vector<Rect> textLineQuartzRects(AccessibilityTree& tree, AccessibleElement
     return lines;
 }
 
-bool isBareMediaGroup(AccessibilityTree& tree, AccessibleElement group) {
+bool isBareMediaGroup(AccessibilityTree& tree, AccessibleElement group, const ScanBudget& budget) {
     const std::optional<int> count = tree.childCount(group);
     if (!count) return true;
     if (*count > static_cast<int>(web_page_walk::kBareGroupMaxChildren)) return false;
     for (int i = 0; i < *count; ++i) {
+        // Out of time: the children not read cannot clear the group.
+        if (budget.pastDeadline(tree.uptimeSeconds())) return false;
         const AccessibleElement child = tree.childAt(group, i);
         if (!child) continue;
         switch (roleOf(tree, child)) {
@@ -234,6 +215,7 @@ AXScanOutput walkWebWindow(AccessibilityTree& tree, std::int32_t ownerPID, const
     ScanBudget budget =
         makeScanBudget(web_page_walk::kMaxElements, web_page_walk::kDeadlineSeconds, tree.uptimeSeconds());
     tree.setMessageTimeout(web_page_walk::kMessageTimeoutSeconds);
+    tree.setWorkDeadline(budget.deadlineUptimeSeconds);
 
     AXScanOutput out;
     const AccessibleElement application = tree.application(ownerPID);
@@ -311,7 +293,7 @@ AXScanOutput walkWebWindow(AccessibilityTree& tree, std::int32_t ownerPID, const
             } else if (role == AccessibleRole::group && clipped->width() >= kVideoMinWidthBodies * petSize &&
                        clipped->height() >= kVideoMinHeightBodies * petSize &&
                        clipped->width() <= kVideoMaxWidth && clipped->height() <= kVideoMaxHeight &&
-                       keptCandidates() < web_page_walk::kMaxVideoCandidates && isBareMediaGroup(tree, element)) {
+                       keptCandidates() < web_page_walk::kMaxVideoCandidates && isBareMediaGroup(tree, element, budget)) {
                 candidates.push_back({playgroundElement(space, *clipped, WebElementKind::video), *clipped, element});
             }
         }
@@ -324,6 +306,8 @@ AXScanOutput walkWebWindow(AccessibilityTree& tree, std::int32_t ownerPID, const
         const int room = static_cast<int>(kMaxQueueLength - queue.size());
         const int wanted = std::min(*count, room);
         for (int i = 0; i < wanted; ++i) {
+            // One message per child: a wide container must not outlast the deadline.
+            if (budget.pastDeadline(tree.uptimeSeconds())) break;
             if (const AccessibleElement child = tree.childAt(element, i)) queue.push_back(child);
         }
     }

@@ -24,7 +24,11 @@ namespace web_page_walk {
 inline constexpr int kMaxElements = 260;
 // Each read is a round trip over the accessibility bus to the other application (a
 // browser answers in about 4 ms per element, so 260 elements take about a second); the
-// walk still ends after this long whatever the page.
+// walk still ends after this long whatever the page, the clock looked at before every
+// element, child and line. Measured on Chromium's page of the scan tests (40 elements): a
+// scan takes 0.18 s and about 0.19 s of the browser's processor time; with 0.055 s it
+// ends before its first page element (finding the application, its windows and its
+// focus use that time up), so the walk keeps the longer bound.
 inline constexpr double kDeadlineSeconds = 1.5;
 inline constexpr double kLeastDeadlineSeconds = 0.01;
 // Every message to the other application waits at most this long.
@@ -92,7 +96,8 @@ std::optional<Rect> elementQuartzFrame(AccessibilityTree& tree, AccessibleElemen
 AccessibleRole roleOf(AccessibilityTree& tree, AccessibleElement element);
 // A password text field.
 bool isSecureTextField(AccessibleRole role);
-// The element's first text selection, bounded by the clip: nothing when there is no
+// The element's first text selection, followed down to the leaf that holds the selected
+// characters (the tree's selectionBounds()), bounded by the clip: nothing when there is no
 // selection of at least one character, its bounds cannot be read, or the clipped bounds
 // are not at least 16 × 8.
 std::optional<Rect> selectionQuartzRect(AccessibilityTree& tree, AccessibleElement element, const Rect& clip);
@@ -113,8 +118,9 @@ std::optional<WebElementKind> webElementKind(AccessibilityTree& tree, Accessible
 std::vector<Rect> textLineQuartzRects(AccessibilityTree& tree, AccessibleElement element, const ScanBudget& budget,
                                       const Rect& clip);
 
-// A group with no text, text field or link among at most 12 children.
-bool isBareMediaGroup(AccessibilityTree& tree, AccessibleElement group);
+// A group with no text, text field or link among at most 12 children; not when the
+// budget's deadline passes before all of them were read.
+bool isBareMediaGroup(AccessibilityTree& tree, AccessibleElement group, const ScanBudget& budget);
 
 // The whole walk of the window `windowQuartzRect` (already clipped to the screen) of the
 // application `ownerPID`. `petSize` is the caller's, unclamped. Only inside work submitted
