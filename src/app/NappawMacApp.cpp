@@ -954,7 +954,12 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
                                                .nowMillis = q.runLoop.epochMillis(),
                                                .launchAtLogin = q.loginItem.isEnabled()};
             },
-        .onAppear = [this] { parts_->fish.start(); },
+        // Each appearance: the wallet's unsent facts, then a fetch that settles.
+        .onAppear =
+            [this] {
+                parts_->fish.start();
+                parts_->fish.sync(true, true, {});
+            },
         .makeInlineRedeemStrip = [this](const MacDenSectionContext& den, const std::string& itemID,
                                         QWidget* parent) -> QWidget* {
             Parts& q = *parts_;
