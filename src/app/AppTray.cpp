@@ -19,6 +19,7 @@
 
 #include "base/Calendar.hpp"
 #include "base/Log.hpp"
+#include "base/Text.hpp"
 #include "base/Published.hpp"
 #include "characters/SkinCatalog.hpp"
 #include "linux/QtStatusItem.hpp"
@@ -196,6 +197,7 @@ struct AppTray::Parts {
     std::unique_ptr<MacMenuBarExtra> extra;
     Subscription snapshotSubscription;
     Subscription awaitingSubscription;
+    bool standInWaiting = false;
 };
 
 AppTray::AppTray(Services services) : parts_(std::make_unique<Parts>(std::move(services))) {
@@ -244,10 +246,18 @@ AppTray::AppTray(Services services) : parts_(std::make_unique<Parts>(std::move(s
         p.snapshotSubscription = p.model->snapshot().subscribe(
             [this](const MacMenuModel::Snapshot& snapshot) { parts_->extra->show(menuBarLabel(snapshot)); });
         p.extra->show(menuBarLabel(p.model->snapshot().value()));
+        // The windows a desktop app lists under its icon's right click.
+        std::vector<StatusItemMenuEntry> menu;
+        if (p.s.openHowToPlay)
+            menu.push_back({localized("怎么玩", "托盘图标右键菜单：打开怎么玩窗口"), p.s.openHowToPlay});
+        if (p.s.openDesktopSettings)
+            menu.push_back({localized("桌面设置", "托盘图标右键菜单：打开桌面设置窗口"), p.s.openDesktopSettings});
+        p.item.setMenu(std::move(menu));
     } else {
         logLine("tray: unavailable: " + p.item.unavailableReason() + "; showing the tray window");
         p.standIn = std::make_unique<TrayStandInWindow>(*p.popover, p.s.skins, paper, paperImage);
-        p.standIn->present();
+        if (p.s.standInWaitsForWelcome) p.standInWaiting = true;
+        else p.standIn->present();
     }
 
 }
@@ -270,7 +280,13 @@ AppTray::~AppTray() {
 bool AppTray::inTray() const { return parts_->popup != nullptr; }
 
 void AppTray::reopen() {
+    parts_->standInWaiting = false;
     if (parts_->standIn) parts_->standIn->present();
+}
+
+void AppTray::welcomeClosed() {
+    if (!parts_->standInWaiting) return;
+    reopen();
 }
 
 }  // namespace nappaw

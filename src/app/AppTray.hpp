@@ -51,6 +51,12 @@ public:
         const Published<bool>* awaitingArrivalForStretch = nullptr;
         // The den at a category (empty: the den is not there yet).
         std::function<void(MacDenCategory)> openDen;
+        // The icon's menu: the how-to-play and the desktop settings windows (empty: no entry).
+        std::function<void()> openHowToPlay;
+        std::function<void()> openDesktopSettings;
+        // The first-run welcome is about to show: it stays above every window, so the tray
+        // window (without a tray) waits until it closes.
+        bool standInWaitsForWelcome = false;
     };
 
     // Main thread, with a QApplication. Decides at once whether the desktop has a tray.
@@ -63,6 +69,8 @@ public:
     bool inTray() const;
     // The user started the app again: without a tray the tray window comes back.
     void reopen();
+    // The welcome closed: a tray window that waited for it shows now.
+    void welcomeClosed();
 
 private:
     struct Parts;

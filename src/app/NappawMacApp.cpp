@@ -905,7 +905,11 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
                                        .showWandTutorialAgain = [&q] { q.world->replayWandTutorial(); },
                                        .metrics = &q.metrics,
                                        .notifications = &q.notifications,
-                                       .showAbout = [&q] { q.about->show(); }},
+                                       .showAbout = [&q] { q.about->show(); },
+                                       .openHowToPlayWindow =
+                                           [&q] { q.scenes->open(MacSceneRegistry::kHowToPlaySceneID); },
+                                       .openDesktopSettingsWindow =
+                                           [&q] { q.scenes->open(MacSceneRegistry::kSettingsSceneID); }},
                     q.updater, q.paperEnvironment);
                 return new MacDenMoreSection(MacDenMoreSection::Services{.language = q.language,
                                                                          .environment = q.paperEnvironment,
@@ -941,7 +945,12 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
                                                .nowMillis = q.runLoop.epochMillis(),
                                                .launchAtLogin = q.loginItem.isEnabled()};
             },
-        .onAppear = [this] { parts_->fish.start(); },
+        // Each appearance: the wallet's unsent facts, then a fetch that settles.
+        .onAppear =
+            [this] {
+                parts_->fish.start();
+                parts_->fish.sync(true, true, {});
+            },
         .makeInlineRedeemStrip = [this](const MacDenSectionContext& den, const std::string& itemID,
                                         QWidget* parent) -> QWidget* {
             Parts& q = *parts_;
@@ -988,7 +997,11 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
         .makers = OnboardingPieceMakers::acts(),
         .screens = {},
         .windowDidOpen = [this](std::string_view id) { parts_->dock.windowDidOpen(id); },
-        .windowDidClose = [this](std::string_view id) { parts_->dock.windowDidClose(id); },
+        .windowDidClose =
+            [this](std::string_view id) {
+                parts_->dock.windowDidClose(id);
+                if (parts_->tray) parts_->tray->welcomeClosed();
+            },
         .trackAdoptCompleted = [this](bool skipped, double seconds) {
             parts_->metrics.trackAdoptCompleted(skipped, std::nullopt, seconds);
         },
@@ -1022,7 +1035,10 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
         .paper = p.paperEnvironment,
         .openStretch = [this] { parts_->stretchWindows->openStretch(); },
         .awaitingArrivalForStretch = &p.stretchWindows->isAwaitingArrivalForStretch(),
-        .openDen = [this](MacDenCategory category) { parts_->den->show(category); }});
+        .openDen = [this](MacDenCategory category) { parts_->den->show(category); },
+        .openHowToPlay = [this] { parts_->scenes->open(MacSceneRegistry::kHowToPlaySceneID); },
+        .openDesktopSettings = [this] { parts_->scenes->open(MacSceneRegistry::kSettingsSceneID); },
+        .standInWaitsForWelcome = !p.standardDefaults->boolOr(MacOnboardingWindowController::kCompletedKey, false)});
     // The application's icon now, again whenever the app comes to the front, and after our
     // settings change (once per turn).
     p.dockIcons.applyDockIcon();

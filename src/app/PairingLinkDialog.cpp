@@ -1,7 +1,9 @@
 #include "app/PairingLinkDialog.hpp"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 
 #include "base/Text.hpp"
 
@@ -11,6 +13,18 @@ namespace {
 QString text(std::string_view value, std::string_view comment) {
     return QString::fromStdString(localized(value, comment));
 }
+// The app's own managed window that stays above the others (the first-run welcome), when
+// one shows: the question is modal to the whole app, so under that window it could be
+// neither seen nor answered. The desktop panel is not one: it takes no focus and no clicks.
+QWidget* aboveAppWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && !w->isMinimized() && w->windowType() == Qt::Tool &&
+            (w->windowFlags() & Qt::WindowStaysOnTopHint))
+            return w;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 PairingLinkDialogTexts pairingLinkDialogTexts() {
@@ -43,6 +57,12 @@ void askAboutPairingLink(std::function<void(bool join)> answer) {
     QObject::connect(box, &QDialog::finished, box, [box, join, answer = std::move(answer)](int) {
         if (answer) answer(box->clickedButton() == join);
     });
+    // Above the welcome, and kept there by the window manager as its transient.
+    QWidget* above = aboveAppWindow();
+    if (above) box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box->winId();
+    if (above && above->windowHandle() && box->windowHandle())
+        box->windowHandle()->setTransientParent(above->windowHandle());
     box->show();
     box->raise();
     box->activateWindow();

@@ -48,6 +48,7 @@ public:
             window_.clearBoundingRegion(id(window));
     }
     const Published<bool>& compositorRunning() const override { return compositor_.running(); }
+    void setKeptBelow(std::uintptr_t window, bool below) override { window_.setKeptBelow(id(window), below); }
 
 private:
     static std::uint32_t id(std::uintptr_t window) { return static_cast<std::uint32_t>(window); }

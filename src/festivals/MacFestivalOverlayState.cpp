@@ -186,7 +186,8 @@ void MacFestivalOverlayState::scanActiveWindowTop(double width, double height) {
         if (r.minY() < 0) continue;  // its top edge is off the canvas
         if (r.maxX() <= kEdgeMargin) continue;
         if (r.minX() >= width - kEdgeMargin) continue;
-        if (activeWindowTopRect_.set(r)) changed();
+        const bool titleChanged = activeWindowTitleHeight_.set(std::max(window.frameExtents.top, 0.0));
+        if (activeWindowTopRect_.set(r) || titleChanged) changed();
         return;
     }
 }

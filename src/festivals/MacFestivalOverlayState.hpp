@@ -55,6 +55,8 @@ public:
     const Published<FestivalWarmupState>& state() const { return state_; }
     // The front-most qualifying window in canvas points (origin at the canvas's top left).
     const Published<std::optional<Rect>>& activeWindowTopRect() const { return activeWindowTopRect_; }
+    // That window's title bar (the top of the frame the manager drew), in points; 0 for none.
+    const Published<double>& activeWindowTitleHeight() const { return activeWindowTitleHeight_; }
     // Desktop folders for the layers; nothing fills it yet.
     const Published<std::vector<Rect>>& desktopFolderRects() const { return desktopFolderRects_; }
     // Counts every change of a published field, and each local midnight (the phase follows
@@ -104,6 +106,7 @@ private:
     Published<std::optional<FestivalWarmupPhase>> previewPhase_;
     Published<FestivalWarmupState> state_;
     Published<std::optional<Rect>> activeWindowTopRect_;
+    Published<double> activeWindowTitleHeight_{0};
     Published<std::vector<Rect>> desktopFolderRects_;
     Published<std::uint64_t> willChange_{0};
     FestivalPhysicsSimulator simulator_{kFlakeCount, 1440, 900};

@@ -22,6 +22,11 @@ public:
     void setVisible(bool visible) override;
     [[nodiscard]] Subscription onActivated(ActivationHandler handler) override;
     std::optional<Rect> iconGeometry() const override;
+    void setMenu(std::vector<StatusItemMenuEntry> entries) override;
+    // The XEmbed tray's foreground colour (_NET_SYSTEM_TRAY_COLORS on the tray manager's
+    // window): light text means a dark panel. None for a status-notifier host, which
+    // tells no colour, or a tray that sets none.
+    std::optional<bool> panelIsDark() const override;
 
     class Tray;
 

@@ -14,6 +14,7 @@ namespace nappaw {
 
 namespace {
 constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
+constexpr std::uint32_t kStateRemove = 0;
 constexpr std::uint32_t kStateAdd = 1;
 constexpr std::uint32_t kSourceApplication = 1;
 // ICCCM WM_HINTS: nine 32-bit fields; flag bit 0 says the input field is meaningful.
@@ -310,6 +311,42 @@ bool X11PanelWindow::applyPanelHints(std::uint32_t window) {
     accepted &= send(stateAtom, kStateAdd, states[0], states[1], kSourceApplication);
     accepted &= send(stateAtom, kStateAdd, states[2], states[3], kSourceApplication);
     accepted &= send(desktopAtom, kAllDesktops, kSourceApplication, 0, 0);
+    return accepted;
+}
+
+bool X11PanelWindow::setKeptBelow(std::uint32_t window, bool below) {
+    // On Xwayland the panel is override-redirect: no window manager stacks it.
+    if (!connection_.ok() || onXwayland_) return false;
+    x11::Connection& x = connection_;
+    xcb_connection_t* c = x.get();
+    const std::uint32_t stateAtom = x.atom("_NET_WM_STATE");
+    const std::uint32_t above = x.atom("_NET_WM_STATE_ABOVE");
+    const std::uint32_t belowAtom = x.atom("_NET_WM_STATE_BELOW");
+    auto send = [&](std::uint32_t action, std::uint32_t state) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = stateAtom;
+        message.data.data32[0] = action;
+        message.data.data32[1] = state;
+        message.data.data32[2] = 0;
+        message.data.data32[3] = kSourceApplication;
+        char bytes[32];
+        std::memcpy(bytes, &message, sizeof bytes);
+        return ok(c, xcb_send_event_checked(c, 0, x.root(),
+                                            XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                                            bytes));
+    };
+    // One state off before the other goes on: never above and below at once.
+    bool accepted = true;
+    if (below) {
+        accepted &= send(kStateRemove, above);
+        accepted &= send(kStateAdd, belowAtom);
+    } else {
+        accepted &= send(kStateRemove, belowAtom);
+        accepted &= send(kStateAdd, above);
+    }
     return accepted;
 }
 

@@ -82,6 +82,10 @@ public:
     // Above other windows, on every desktop, out of the task bar and pager, never
     // focused, of the dock type (see the .cpp for why). Works before and after mapping.
     bool applyPanelHints(std::uint32_t window);
+    // While one of the app's own windows is active the panel goes below the other windows
+    // (out of the above layer), so it never covers that window's controls; back above when
+    // no window of the app is. Asked of the window manager: the panel must be mapped.
+    bool setKeptBelow(std::uint32_t window, bool below);
 
     // The painted pixels as rectangles: runs of each row, rows with equal runs merged.
     static std::vector<Rect> opaqueRects(const AlphaPlane& plane);

@@ -37,6 +37,12 @@ struct StatusItemActivation {
     friend bool operator==(const StatusItemActivation&, const StatusItemActivation&) = default;
 };
 
+// One entry of the icon's own menu (the host shows it on a right click).
+struct StatusItemMenuEntry {
+    std::string title;
+    std::function<void()> action;
+};
+
 class StatusItem {
 public:
     using ActivationHandler = std::function<void(const StatusItemActivation&)>;
@@ -58,6 +64,15 @@ public:
     // Every activation (a click, a middle click, the keyboard, a host's Activate call).
     // Delivered on the main actor.
     [[nodiscard]] virtual Subscription onActivated(ActivationHandler handler) = 0;
+
+    // The panel's colour, as far as the tray tells it: true on a dark panel, false on a
+    // light one, none when the tray says nothing (the icon then follows the desktop's
+    // scheme, with a ring of the other colour for either background).
+    virtual std::optional<bool> panelIsDark() const = 0;
+
+    // The icon's menu, in order; an empty list takes the menu away. Picking an entry runs its
+    // action on the main actor. A right click then opens the menu, not the popover.
+    virtual void setMenu(std::vector<StatusItemMenuEntry> entries) = 0;
 
     // The icon's rectangle on screen when the tray tells it (the system-tray fallback
     // does; status-notifier hosts do not).

@@ -82,7 +82,9 @@ struct GeneralRig {
                         .openURL = [this](const std::string& url) { opened.push_back(url); },
                         .metrics = &metrics,
                         .notifications = nullptr,
-                        .showAbout = [this] { ++aboutShows; }});
+                        .showAbout = [this] { ++aboutShows; },
+                        .openHowToPlayWindow = [this] { windowsOpened.push_back("how-to-play"); },
+                        .openDesktopSettingsWindow = [this] { windowsOpened.push_back("settings"); }});
     }
 
     std::vector<std::string> queuedEventNames() {
@@ -107,6 +109,7 @@ struct GeneralRig {
     std::vector<MacHapticCue> haptics;
     std::vector<double> furnitureXs;
     int wandTutorials = 0;
+    std::vector<std::string> windowsOpened;
     std::optional<std::string> clipboard;
     std::vector<std::string> opened;
     int aboutShows = 0;

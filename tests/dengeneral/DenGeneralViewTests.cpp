@@ -146,6 +146,21 @@ TEST(HowToPlayView, TheParagraphNamesTheChosenKeysAndTheButtonsRepair) {
     EXPECT_EQ(r.rig.wandTutorials, 1);
 }
 
+// The how-to-play and desktop settings windows have no other way in on this desktop.
+TEST(HowToPlayView, TheWindowButtonsOpenTheHowToPlayAndDesktopSettingsWindows) {
+    RowsRig r;
+    auto block = r.make<MacDenHowToPlayBlock>(r.makers.makeHowToPlay);
+    ASSERT_NE(block->howToPlayWindowButton(), nullptr);
+    ASSERT_NE(block->desktopSettingsWindowButton(), nullptr);
+    EXPECT_EQ(block->howToPlayWindowButton()->title(), "打开怎么玩窗口");
+    EXPECT_EQ(block->desktopSettingsWindowButton()->title(), "打开桌面设置窗口");
+    EXPECT_TRUE(block->howToPlayWindowButton()->isVisible());
+    EXPECT_TRUE(block->desktopSettingsWindowButton()->isVisible());
+    clickMiddle(*block->howToPlayWindowButton());
+    clickMiddle(*block->desktopSettingsWindowButton());
+    EXPECT_EQ(r.rig.windowsOpened, (std::vector<std::string>{"how-to-play", "settings"}));
+}
+
 TEST(ShareRowView, CopyConfirmsForThreeSecondsAfterTheLatestCopy) {
     RowsRig r;
     auto share = r.make<MacDenShareRow>(r.makers.makeShareRow);

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QPushButton>
 #include <QScrollBar>
 
 #include <cmath>
@@ -32,6 +33,13 @@ namespace nappaw {
 namespace {
 
 using test::clickMiddle;
+
+// The pairing sheet's shape: its own size as its hint.
+class SheetProbe final : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return {400, 470}; }
+};
 
 class SettingsPageViewTest : public ::testing::Test {
 protected:
@@ -59,9 +67,13 @@ protected:
             };
             auto makeSheet = [this](std::function<void()> onDismiss, QWidget* parent) {
                 dismissSheet = std::move(onDismiss);
-                auto* sheet = new QWidget(parent);
+                // The pairing sheet's size, its last action at its foot.
+                auto* sheet = new SheetProbe(parent);
                 sheet->setObjectName(QStringLiteral("sheetProbe"));
-                sheet->setMinimumSize(300, 300);
+                sheet->setFixedSize(400, 470);
+                auto* foot = new QPushButton(QStringLiteral("foot"), sheet);
+                foot->setObjectName(QStringLiteral("sheetFootProbe"));
+                foot->setGeometry(22, 420, 356, 28);
                 return sheet;
             };
             MacSettingsPage::Services services{router,
@@ -346,7 +358,7 @@ TEST_F(SettingsPageViewTest, SheetShowsWhileAskedAndGoesWhenItDismissesItself) {
     EXPECT_EQ(p.sheet()->objectName(), QStringLiteral("sheetProbe"));
     EXPECT_TRUE(p.sheet()->isVisible());
     // Centred over the page, in front of the header.
-    const QRect sheet = p.sheet()->geometry();
+    const QRect sheet(p.sheet()->mapTo(&p, QPoint(0, 0)), p.sheet()->size());
     EXPECT_NEAR(sheet.center().x(), p.width() / 2, 1);
     ASSERT_TRUE(static_cast<bool>(dismissSheet));
     dismissSheet();
@@ -355,6 +367,30 @@ TEST_F(SettingsPageViewTest, SheetShowsWhileAskedAndGoesWhenItDismissesItself) {
     QApplication::processEvents();
     state.showQRPairingSheet.set(true);
     EXPECT_NE(p.sheet(), nullptr);
+}
+
+// At the den's smallest size (760 × 560: the page 386 high beside the sidebar) the sheet is
+// taller than the page: it scrolls, so its foot (the clipboard action) can be reached.
+TEST_F(SettingsPageViewTest, ASheetTallerThanThePageScrollsToItsFoot) {
+    MacSettingsPage& p = page(560, 386);
+    state.showQRPairingSheet.set(true);
+    ASSERT_NE(p.sheet(), nullptr);
+    QApplication::processEvents();
+    auto* foot = p.sheet()->findChild<QPushButton*>(QStringLiteral("sheetFootProbe"));
+    ASSERT_NE(foot, nullptr);
+    QScrollArea* scroller = nullptr;
+    for (QWidget* w = p.sheet()->parentWidget(); w && w != &p; w = w->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(w)) scroller = area;
+    ASSERT_NE(scroller, nullptr) << "the sheet does not scroll";
+    scroller->ensureWidgetVisible(foot);
+    QApplication::processEvents();
+    const QRect seen = scroller->viewport()->rect();
+    const QRect footInView(foot->mapTo(scroller->viewport(), QPoint(0, 0)), foot->size());
+    EXPECT_TRUE(seen.contains(footInView)) << footInView.y() << " in " << seen.height();
+    const QRect viewportInPage(scroller->viewport()->mapTo(&p, QPoint(0, 0)), scroller->viewport()->size());
+    EXPECT_TRUE(p.rect().contains(viewportInPage));
+    // Its whole width shows: nothing to scroll sideways.
+    EXPECT_GE(scroller->viewport()->width(), p.sheet()->width());
 }
 
 TEST_F(SettingsPageViewTest, HidingAfterTheDensStateIsGoneTouchesNothing) {

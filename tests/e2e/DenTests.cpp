@@ -7,6 +7,8 @@
 // on a condition.
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
 #include <QRect>
 
 #include <cmath>
@@ -104,6 +106,35 @@ std::string text(const QRect& r) {
            std::to_string(r.height());
 }
 
+// The root's child that holds `window` (the window manager's frame, or the window itself).
+xcb_window_t topLevelOf(xcb_connection_t* c, xcb_window_t root, xcb_window_t window) {
+    for (int depth = 0; depth < 8; ++depth) {
+        auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+        if (!tree) return window;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (parent == root || parent == XCB_WINDOW_NONE) return window;
+        window = parent;
+    }
+    return window;
+}
+
+// Whether `upper` is stacked above `lower` (the root's children run bottom to top).
+bool stackedAbove(xcb_connection_t* c, xcb_window_t root, xcb_window_t upper, xcb_window_t lower) {
+    const xcb_window_t a = topLevelOf(c, root, upper);
+    const xcb_window_t b = topLevelOf(c, root, lower);
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    if (!tree) return false;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    int at = -1, bt = -1;
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        if (children[i] == a) at = i;
+        if (children[i] == b) bt = i;
+    }
+    std::free(tree);
+    return at >= 0 && bt >= 0 && at > bt;
+}
+
 class DenWalk : public DenWithHost {
 protected:
     // The den's stored size, when both keys are there.
@@ -113,6 +144,26 @@ protected:
         if (!standard[kWidthKey].is_number() || !standard[kHeightKey].is_number()) return std::nullopt;
         return QSize(static_cast<int>(std::lround(standard[kWidthKey].get<double>())),
                      static_cast<int>(std::lround(standard[kHeightKey].get<double>())));
+    }
+
+    // For review: the screen once the den has laid itself out at its size (the fish capsule
+    // shows at the strip's top right corner), kept in $LUMARO_TEST_SHOTS when it is set.
+    void keepDenShot(const XWindowInfo& window, const char* name) {
+        const char* folder = std::getenv("LUMARO_TEST_SHOTS");
+        if (!folder) return;
+        std::optional<QImage> shot;
+        const QRect corner(window.frame.right() - 220, window.frame.top() + 8, 210, 60);
+        until([&] {
+            shot = camera_->shot();
+            if (!shot || !shot->rect().contains(corner)) return false;
+            for (int y = corner.top(); y <= corner.bottom(); y += 2)
+                for (int x = corner.left(); x <= corner.right(); x += 2) {
+                    const QColor c = shot->pixelColor(x, y);
+                    if (c.red() > 230 && c.green() > 150 && c.green() < 215 && c.blue() < 140) return true;
+                }
+            return false;
+        });
+        if (shot) shot->save(QString::fromUtf8(folder) + QStringLiteral("/") + QString::fromUtf8(name));
     }
 
     bool closeDen(const XWindowInfo& window) {
@@ -188,6 +239,16 @@ TEST_F(DenWalk, OpensFromTheTrayStoresChoicesAndItsSizeZoomsAndComesBackOnASecon
         << standardDefaults(lumaro->home()).dump();
     ASSERT_TRUE(window);
     EXPECT_TRUE(until([&] { return !maximised(x_, window->window); })) << "the den stayed maximised";
+
+    // At this size the den reaches the pet's tree: while the den is active the desktop
+    // panel goes below it, so the pet and its furniture never cover the den's controls.
+    std::optional<XWindowInfo> panel;
+    for (auto& w : viewableWindowsOf(x_, root_, static_cast<std::uint32_t>(lumaro->pid())))
+        if (!w.overrideRedirect && w.frame.width() >= area.width() && w.frame.height() >= area.height()) panel = w;
+    ASSERT_TRUE(panel) << "no desktop panel" << context();
+    EXPECT_TRUE(until([&] { return stackedAbove(x_, root_, window->window, panel->window); }))
+        << "the desktop panel covers the active den" << context();
+    keepDenShot(*window, "den-zoomed.png");
 
     // Closed, a second start opens the den again and leaves with 0.
     ASSERT_TRUE(closeDen(*window)) << "the den did not close";

@@ -142,6 +142,15 @@ TEST_F(FishRedeem, TheProfilePageRedeemsAfterTheServerWasDownAndItsAnswerLostWit
     ASSERT_TRUE(registered) << "no item registered" << context();
     auto window = openDenFromTray(*registered);
     ASSERT_TRUE(window);
+    // The den's appearance syncs the wallet once: the outbox first, then a fetch that settles.
+    const auto settlingFetches = [&] {
+        return std::ranges::count_if(relay_->requests(), [](const auto& r) {
+            return r.method == "GET" && r.target == "/v1/fish?settle=1";
+        });
+    };
+    EXPECT_TRUE(until([&] { return settlingFetches() > 0; }, kStartMs))
+        << "the den's appearance fetched no settled wallet" << relayLog() << context();
+    EXPECT_EQ(settlingFetches(), 1) << relayLog();
     ASSERT_TRUE(pressStartingWith(window->frame, kFestivalRow));
     ASSERT_TRUE(pressInDen(*window, kLanternName));
     // Shown, the page settles with the server; the balance lets the button show.

@@ -43,6 +43,7 @@ constexpr const char* kSkip = "跳过";
 // The acts' pictures (accessible names) and the lines and buttons that show the way on.
 constexpr const char* kBox = "有孔纸箱";
 constexpr const char* kBoxOpenedLine = "呼，终于出来了！你刚才把我晃晕了。";
+constexpr const char* kBoxOpenNext = "下一步";
 constexpr const char* kPet = "77";
 constexpr const char* kPetPassed = "看看你的新地盘";
 constexpr const char* kMiniWindow = "迷你窗口";
@@ -147,6 +148,12 @@ protected:
     }
 
     std::optional<QImage> shot() { return camera_->shot(); }
+    // For review: the screen now, kept in $LUMARO_TEST_SHOTS when it is set.
+    void keepShot(const char* name) {
+        const char* folder = std::getenv("LUMARO_TEST_SHOTS");
+        if (!folder) return;
+        if (const auto s = shot()) s->save(QString::fromUtf8(folder) + QStringLiteral("/") + QString::fromUtf8(name));
+    }
 
     bool shows(const char* name) { return showingControl(lumaro->pid(), named(name)).has_value(); }
     std::optional<Control> waitFor(const char* name, int timeoutMs = kActMs) {
@@ -204,6 +211,7 @@ protected:
         // One tap on the pet's head passes.
         const auto pet = waitFor(kPet);
         if (!pet) return false;
+        keepShot("welcome-2-pet-test.png");
         const QPoint head(pet->extents.center().x(), pet->extents.top() + (pet->extents.height() - 10) / 3);
         if (!pressAt(head)) return false;
         if (!pressNamed(kPetPassed)) return false;
@@ -211,6 +219,7 @@ protected:
         // and climb back.
         const auto scene = waitFor(kMiniWindow);
         if (!scene) return false;
+        keepShot("welcome-3-window-hang.png");
         const QPoint window(scene->extents.left() + (scene->extents.width() + 1) / 2,
                             scene->extents.top() + (scene->extents.height() + 1) / 2 + kMiniWindowBelowCentre);
         if (!pressAt(window)) return false;
@@ -225,8 +234,11 @@ protected:
         if (!pressNamed(kTypingField)) return false;
         if (!xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("hello")}))
             return false;
+        keepShot("welcome-4-typing.png");
         if (!pressNamed(kTypingNext)) return false;
-        return waitFor(kLoginSwitch).has_value();
+        const bool sedentary = waitFor(kLoginSwitch).has_value();
+        keepShot("welcome-5-sedentary.png");
+        return sedentary;
     }
 
     // Whether a showing switch named `name` is on; none when none shows.
@@ -348,13 +360,21 @@ TEST_F(Replay, AReplayFromTheDenTakenThroughEveryActEndsWithThePetOnItsTree) {
     // Four clicks on the box open it; the rest by each act's gesture.
     const auto box = waitFor(kBox);
     ASSERT_TRUE(box);
+    keepShot("welcome-1-unbox.png");
     const QPoint onBox(box->extents.center().x(), box->extents.top() + (box->extents.height() - 50) / 2);
     for (int click = 0; click < 4 && !shows(kBoxOpenedLine); ++click) ASSERT_TRUE(pressAt(onBox));
     ASSERT_TRUE(until([&] { return shows(kBoxOpenedLine); })) << "four clicks left the box shut" << context();
+    // Open, the card stops asking for a shake.
+    EXPECT_TRUE(until([&] { return shows(kBoxOpenNext); })) << "the card still asks to shake the box" << context();
+    keepShot("welcome-1-unbox-opened.png");
     ASSERT_TRUE(throughToSedentary());
     ASSERT_TRUE(pressNamed(kSedentaryNext));
+    ASSERT_TRUE(waitFor(kToDesktop));
+    keepShot("welcome-6-future.png");
     ASSERT_TRUE(pressNamed(kToDesktop));
     // The last act: the cat sits on the finish button until Super lets the pointer through.
+    ASSERT_TRUE(waitFor(kSimulatePassThrough));
+    keepShot("welcome-7-sit-on-button.png");
     ASSERT_TRUE(pressNamed(kSimulatePassThrough));
     ASSERT_TRUE(waitFor(kPassThroughOn));
     ASSERT_TRUE(pressNamed(kToDesktop));

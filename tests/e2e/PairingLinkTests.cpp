@@ -57,6 +57,7 @@ constexpr const char* kSays = "说：";
 constexpr const char* kService = "org.lumaro.Lumaro";
 constexpr const char* kScheme = "x-scheme-handler/pelko-pair";
 constexpr const char* kPairPath = "/v1/devices/pair/";
+constexpr const char* kWelcomeTitle = "Lumaro";
 
 std::string sealedBundle(const Bytes& pairingKey, const FriendsIdentity& identity) {
     const nlohmann::json plaintext{{"v", 1},
@@ -96,8 +97,11 @@ std::optional<int> run(const QString& program, const QStringList& arguments, con
     return process.exitCode();
 }
 
+bool packageMade = false;
+
 ExtractedPackage& package() {
     static ExtractedPackage made = [] {
+        packageMade = true;
         ExtractedPackage p;
         p.folder = std::filesystem::temp_directory_path() / ("lumaro-e2e-deb-" + std::to_string(::getpid()));
         std::filesystem::create_directories(p.folder);
@@ -131,13 +135,18 @@ ExtractedPackage& package() {
     return made;
 }
 
-class PairingLink : public PresenceDen {
+// The package goes when the program ends: every suite of it runs the same one.
+class PackageCleanup final : public ::testing::Environment {
 public:
-    static void TearDownTestSuite() {
+    void TearDown() override {
+        if (!packageMade) return;
         std::error_code ec;
         std::filesystem::remove_all(package().folder, ec);
     }
+};
+[[maybe_unused]] const auto* const kPackageCleanup = ::testing::AddGlobalTestEnvironment(new PackageCleanup);
 
+class PairingLink : public PresenceDen {
 protected:
     Start start() const override { return {.joined = false}; }
 
@@ -351,6 +360,57 @@ TEST_F(PairingLink, WithNoLumaroRunningXdgOpenStartsOneThatAsks) {
     }
     EXPECT_TRUE(opener.waitForFinished(kStartMs)) << "xdg-open did not end with its lumaro";
     EXPECT_EQ(opener.exitCode(), 0) << opener.readAll().toStdString();
+}
+
+// A first start (the welcome not done yet) from a pairing link: the question shows over the
+// welcome, which stays above every other window, and a click on "加入" reaches it and joins.
+class PairingLinkFirstStart : public PairingLink {
+protected:
+    bool beforeAppStarts() override {
+        lumaro->setWelcome(LumaroProcess::Welcome::pending);
+        return PairingLink::beforeAppStarts();
+    }
+
+    // The welcome: the app's managed window titled "Lumaro", smaller than the screen (the
+    // desktop panel covers it).
+    std::optional<XWindowInfo> welcomeWindow() {
+        auto* root = xcb_get_geometry_reply(x_, xcb_get_geometry(x_, root_), nullptr);
+        const int screenWidth = root ? root->width : 0;
+        std::free(root);
+        for (auto& w : viewableWindowsOf(x_, root_, static_cast<std::uint32_t>(appPid())))
+            if (!w.overrideRedirect && w.title == kWelcomeTitle && w.frame.width() < screenWidth &&
+                w.frame.width() > 200)
+                return w;
+        return std::nullopt;
+    }
+};
+
+TEST_F(PairingLinkFirstStart, TheQuestionShowsAboveTheWelcomeAndAClickOnJoinJoins) {
+    LINK_PREPARED();
+    ASSERT_TRUE(appUp()) << "the app never came up" << context();
+    std::optional<XWindowInfo> welcome;
+    ASSERT_TRUE(until([&] { return (welcome = welcomeWindow()).has_value(); }, kStartMs))
+        << "the welcome never showed" << context();
+    const auto account = FriendsIdentity::generate();
+    ASSERT_TRUE(account);
+    const std::string link = offerAccount(*account, Bytes(32, 0x41), "code-link-3");
+
+    std::string output;
+    EXPECT_EQ(xdgOpen(link, &output), 0) << output << context();
+    auto join = waitForQuestion(kJoin);
+    ASSERT_TRUE(join) << "no question" << context();
+    const auto question = questionWindow();
+    ASSERT_TRUE(question);
+    // The question sits where the welcome is (centred on the screen like it): only a
+    // question above it can be clicked.
+    EXPECT_TRUE(welcome->frame.intersects(question->frame)) << "the question is beside the welcome" << context();
+    ASSERT_TRUE(press(*join));
+    EXPECT_TRUE(until([&] { return redeemed("code-link-3"); }, kStartMs))
+        << "the click on 加入 never reached the question" << relayLog() << context();
+    const std::string accountKey = Base64::encodeUrl(account->signing.rawPublicKey());
+    EXPECT_TRUE(until([&] { return storedIdentityKey() == accountKey; }, kStartMs))
+        << "the keyring does not hold the account's identity" << context();
+    EXPECT_EQ(lumaro->stop(SIGTERM, kStartSeconds), 0);
 }
 
 }  // namespace

@@ -200,6 +200,28 @@ TEST_F(TrayWithHost, TheIconRegistersAndItsPopoverPausesLogsADrinkClosesOutsideA
     })) << "the item stayed with the watcher";
 }
 
+// The icon's right-click menu opens the windows that have no other door on this desktop.
+TEST_F(TrayWithHost, TheIconsMenuOpensTheHowToPlayWindow) {
+    const auto registered = registeredItem();
+    ASSERT_TRUE(registered) << "no item registered" << context();
+    std::vector<support::StatusNotifierMenuEntry> entries;
+    EXPECT_TRUE(until([&] { return !(entries = registered->menuEntries()).empty(); })) << "no menu" << context();
+    std::vector<std::string> labels;
+    for (const auto& e : entries) labels.push_back(e.label.toStdString());
+    EXPECT_EQ(labels, (std::vector<std::string>{"怎么玩", "桌面设置"}));
+    const auto howToPlay = std::ranges::find(labels, std::string("怎么玩"));
+    ASSERT_NE(howToPlay, labels.end());
+    ASSERT_TRUE(registered->clickMenuEntry(entries[static_cast<std::size_t>(howToPlay - labels.begin())].id));
+    const auto window = [&] {
+        for (const auto& w : viewableWindowsOf(x_, root_, static_cast<std::uint32_t>(lumaro->pid())))
+            if (!w.overrideRedirect && w.title == "怎么玩") return true;
+        return false;
+    };
+    EXPECT_TRUE(until(window)) << "the how-to-play window did not open" << context();
+    // Nothing of the popover: the menu is the icon's right click, the popover its left.
+    EXPECT_FALSE(popover()) << "the menu entry opened the popover" << context();
+}
+
 // MARK: - Every desktop session
 
 // What every end-to-end scenario meets unless it asks otherwise: the app on a bus of its own
@@ -258,6 +280,57 @@ protected:
     std::unique_ptr<support::PrivateDesktop> desktop;
     std::unique_ptr<LumaroProcess> lumaro;
 };
+
+// A first start without a tray: the welcome stays above every window, so the tray window
+// never shows under it; it shows once the welcome closes.
+class TrayWithoutHostFirstStart : public TrayWithoutHost {
+protected:
+    void SetUp() override {
+        DesktopSessionPlan plan;
+        plan.tray = DesktopSessionPlan::Tray::none;
+        plan.compositor = DesktopSessionPlan::Compositor::none;
+        plan.prepare = [](LumaroProcess& app) { app.setWelcome(LumaroProcess::Welcome::pending); };
+        startDesktopSession(plan, desktop, lumaro);
+    }
+
+    // The welcome: the app's managed window titled "Lumaro" that is neither the desktop
+    // panel (the screen's size) nor the tray window (the popover's width).
+    std::optional<XWindowInfo> welcome() {
+        xcb_connection_t* c = desktop->connection();
+        auto* root = xcb_get_geometry_reply(c, xcb_get_geometry(c, desktop->root()), nullptr);
+        const int screenWidth = root ? root->width : 0;
+        std::free(root);
+        for (const auto& w : viewableWindowsOf(c, desktop->root(), static_cast<std::uint32_t>(lumaro->pid())))
+            if (!w.overrideRedirect && w.title == kTrayWindowTitle && w.frame.width() < screenWidth &&
+                std::abs(w.frame.width() - kPopoverWidth) > kPlaceSlack)
+                return w;
+        return std::nullopt;
+    }
+};
+
+TEST_F(TrayWithoutHostFirstStart, TheTrayWindowShowsOnlyWhereTheWelcomeDoesNotHideIt) {
+    if (IsSkipped() || HasFatalFailure()) return;
+    std::optional<XWindowInfo> shown;
+    ASSERT_TRUE(waitUntil(*desktop, [&] { return (shown = welcome()).has_value(); }, kStartSeconds))
+        << "no welcome\n" << lumaro->log();
+    // The app has made its tray window by now (before the welcome): none under the welcome.
+    const auto under = trayWindow();
+    EXPECT_FALSE(under && under->frame.intersects(shown->frame))
+        << "the tray window opened under the welcome\n" << lumaro->log();
+    closeWindow(desktop->connection(), desktop->root(), shown->window);
+    const auto windows = [&] {
+        std::string all;
+        for (const auto& w : viewableWindowsOf(desktop->connection(), desktop->root(),
+                                               static_cast<std::uint32_t>(lumaro->pid())))
+            all += " [" + w.title + " " + std::to_string(w.frame.width()) + "x" + std::to_string(w.frame.height()) +
+                   (w.overrideRedirect ? " override" : "") + "]";
+        return all;
+    };
+    ASSERT_TRUE(waitUntil(*desktop, [&] { return !welcome(); }, kActSeconds))
+        << "the welcome did not close:" << windows() << "\n" << lumaro->log();
+    EXPECT_TRUE(waitUntil(*desktop, [&] { return trayWindow().has_value(); }, kActSeconds))
+        << "no tray window after the welcome\n" << lumaro->log();
+}
 
 TEST_F(TrayWithoutHost, TheTrayWindowShowsAtStartAndASecondStartShowsItAgain) {
     if (IsSkipped() || HasFatalFailure()) return;

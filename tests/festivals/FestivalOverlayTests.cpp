@@ -270,6 +270,14 @@ TEST_F(FestivalOverlay, TheFrontMostOrdinaryWindowGetsTheDecor) {
     overlay->scanActiveWindowTop(kCanvasW, kCanvasH);
     EXPECT_EQ(overlay->activeWindowTopRect().value(), chosen);
 
+    // The chosen window's title bar comes with it: the top of the frame the manager drew.
+    EXPECT_DOUBLE_EQ(overlay->activeWindowTitleHeight().value(), 0);
+    ASSERT_EQ(windows.stack[1].bounds, chosen);
+    windows.stack[1].frameExtents = EdgeInsets{.top = 29, .left = 1, .bottom = 1, .right = 1};
+    overlay->scanActiveWindowTop(kCanvasW, kCanvasH);
+    EXPECT_EQ(overlay->activeWindowTopRect().value(), chosen);
+    EXPECT_DOUBLE_EQ(overlay->activeWindowTitleHeight().value(), 29);
+
     // A half-transparent window still counts; a smaller own window (the den) counts too.
     DesktopWindow den = windowAt({900, 300, 400, 300}, kOwnPID);
     den.hasAlpha = true;

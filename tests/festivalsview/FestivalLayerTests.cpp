@@ -112,6 +112,38 @@ TEST(FestivalDecorPlaces, LedgeOrnamentAndFolderSizes) {
     EXPECT_EQ(festivalFolderCardCentre(Rect(10, 50, 100, 40)), QPointF(60, 62));
 }
 
+// On a window with a title bar the decor keeps off the bar's two ends, where the window's
+// buttons are (on the right on most desktops, on the left on some): the ornament hangs
+// where the middle ends, the snow stays within the middle.
+TEST(FestivalDecorPlaces, OnATitledWindowTheDecorKeepsOffTheTitleBarsButtons) {
+    struct Case {
+        double windowWidth, titleHeight;
+    } const cases[] = {{500, 24}, {900, 30}, {320, 28}, {1400, 37}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.windowWidth);
+        const Rect window(100, 200, c.windowWidth, 300);
+        const double controls = kFestivalTitleControlsPerTitleHeight * c.titleHeight;
+        const QRectF rightButtons(window.maxX() - controls, window.minY(), controls, c.titleHeight);
+        const QRectF leftButtons(window.minX(), window.minY(), controls, c.titleHeight);
+        for (const FestivalSeason season : {FestivalSeason::christmas, FestivalSeason::chineseNewYear}) {
+            const auto ornament =
+                festivalOrnament(season, FestivalWarmupPhase::liveFestival, window, 0, c.titleHeight);
+            ASSERT_TRUE(ornament);
+            EXPECT_FALSE(ornament->frame.intersects(rightButtons)) << ornament->frame.right();
+            EXPECT_FALSE(ornament->frame.intersects(leftButtons)) << ornament->frame.left();
+        }
+        const auto ledge = festivalSnowLedge(FestivalSeason::christmas, window, c.titleHeight);
+        ASSERT_TRUE(ledge);
+        EXPECT_FALSE(ledge->frame.intersects(rightButtons));
+        EXPECT_FALSE(ledge->frame.intersects(leftButtons));
+        EXPECT_DOUBLE_EQ(ledge->frame.center().x(), window.midX());
+    }
+    // Without a title bar (none drawn by the manager) the places are the plain ones.
+    const Rect bare(100, 200, 500, 300);
+    EXPECT_EQ(festivalOrnament(FestivalSeason::christmas, FestivalWarmupPhase::liveFestival, bare, 0, 0)->frame,
+              QRectF(556, 196, 40, 94));
+}
+
 TEST(FestivalDecorPlaces, TheOrnamentSwingsAboutItsTopCentre) {
     QImage stocking(40, 94, QImage::Format_ARGB32);
     stocking.fill(Qt::red);

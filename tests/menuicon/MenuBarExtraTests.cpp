@@ -2,6 +2,7 @@
 // activations open and close the popover.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "menubar/icon/MacMenuBarExtra.hpp"
@@ -86,6 +87,33 @@ TEST_F(MenuBarExtraTest, DarkSchemeTurnsTheHeadWhite) {
     scheme.set(ColorSchemePreference::preferLight);
     EXPECT_EQ(renderer.drawn.back().ink, MenuBarHeadInk::black);
     EXPECT_EQ(item.iconSetCount(), 3);
+}
+
+// Where the tray tells the panel's colour, the head takes the colour that stands out on
+// it, whatever the desktop's scheme says (a dark top bar in a light theme); where it does
+// not, the scheme decides.
+TEST_F(MenuBarExtraTest, ThePanelsOwnColourWinsOverTheScheme) {
+    const struct {
+        std::optional<bool> panelIsDark;
+        ColorSchemePreference scheme;
+        MenuBarHeadInk ink;
+    } cases[] = {
+        {true, ColorSchemePreference::preferLight, MenuBarHeadInk::white},
+        {false, ColorSchemePreference::preferDark, MenuBarHeadInk::black},
+        {std::nullopt, ColorSchemePreference::preferDark, MenuBarHeadInk::white},
+        {std::nullopt, ColorSchemePreference::preferLight, MenuBarHeadInk::black},
+    };
+    for (const auto& c : cases) {
+        FakeStatusItem tray;
+        tray.setPanelIsDark(c.panelIsDark);
+        FakeColorScheme desktop;
+        desktop.set(c.scheme);
+        RecordingRenderer drawn;
+        MacMenuBarExtra shown{tray, drawn, desktop, popover, clock};
+        shown.show({"● 团子", true, false});
+        ASSERT_FALSE(drawn.drawn.empty());
+        EXPECT_EQ(drawn.drawn.back().ink, c.ink) << (c.panelIsDark ? (*c.panelIsDark ? "dark" : "light") : "unknown");
+    }
 }
 
 TEST_F(MenuBarExtraTest, EveryActivationToggles) {

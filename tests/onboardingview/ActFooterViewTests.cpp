@@ -70,6 +70,33 @@ TEST(ActFooterView, TheCardRebuildsForANewActAndFollowsThePetTest) {
     EXPECT_EQ(rig.cues.front(), "petCalled");
 }
 
+// Once the box is open the card stops asking for a shake: it says the cat is coming out, and
+// its button goes on to the next act.
+TEST(ActFooterView, TheUnboxCardStopsAskingForAShakeOnceTheBoxIsOpen) {
+    ActsBRig rig;
+    rig.model->enterUnbox();
+    auto& footer = rig.show<OnboardingActFooterView>(&makeActFooter, QRect(20, 420, 740, 240));
+    const auto texts = [&] {
+        std::string all;
+        for (const QLabel* label : footer.findChildren<QLabel*>())
+            if (label->isVisibleTo(&footer)) all += label->text().toStdString() + "\n";
+        return all;
+    };
+    auto* release = footer.findChild<MacTextButton*>(QStringLiteral("footerTextButton"));
+    ASSERT_NE(release, nullptr);
+    EXPECT_NE(texts().find("摇晃"), std::string::npos);
+    EXPECT_EQ(release->title(), "直接放出来");
+    rig.model->openBox();
+    QApplication::processEvents();
+    release = footer.findChild<MacTextButton*>(QStringLiteral("footerTextButton"));
+    ASSERT_NE(release, nullptr);
+    EXPECT_EQ(texts().find("摇晃"), std::string::npos) << texts();
+    EXPECT_NE(texts().find("封条开了"), std::string::npos) << texts();
+    EXPECT_EQ(release->title(), "下一步");
+    clickMiddle(*release);
+    EXPECT_EQ(rig.state().act, OnboardingAct::petTest);
+}
+
 TEST(ActFooterView, ASedentaryChoiceReachesEachServiceOnceAndIsShown) {
     ActsBRig rig;
     rig.model->enterSedentaryQA();

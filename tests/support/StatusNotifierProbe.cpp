@@ -2,6 +2,7 @@
 
 #include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusVariant>
 
 #include <utility>
@@ -88,6 +89,52 @@ bool StatusNotifierProbe::activate(int x, int y) const {
     QDBusMessage call = QDBusMessage::createMethodCall(service_, path_, QStringLiteral("org.kde.StatusNotifierItem"),
                                                        QStringLiteral("Activate"));
     call << x << y;
+    return bus_.call(call, QDBus::BlockWithGui, kReplyTimeoutMs).type() == QDBusMessage::ReplyMessage;
+}
+
+namespace {
+constexpr const char* kDBusMenu = "com.canonical.dbusmenu";
+
+// One layout node: (id, properties, children as variants of nodes).
+StatusNotifierMenuEntry readMenuNode(const QDBusArgument& node, std::vector<StatusNotifierMenuEntry>* children) {
+    StatusNotifierMenuEntry entry;
+    QVariantMap properties;
+    node.beginStructure();
+    node >> entry.id >> properties;
+    node.beginArray();
+    while (!node.atEnd()) {
+        QDBusVariant child;
+        node >> child;
+        if (children && child.variant().canConvert<QDBusArgument>())
+            children->push_back(readMenuNode(qvariant_cast<QDBusArgument>(child.variant()), nullptr));
+    }
+    node.endArray();
+    node.endStructure();
+    entry.label = properties.value(QStringLiteral("label")).toString();
+    return entry;
+}
+}  // namespace
+
+std::vector<StatusNotifierMenuEntry> StatusNotifierProbe::menuEntries() const {
+    const QVariant menu = property(QStringLiteral("Menu"));
+    const QString menuPath = qvariant_cast<QDBusObjectPath>(menu).path();
+    if (menuPath.isEmpty() || menuPath == QStringLiteral("/NO_DBUSMENU")) return {};
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(service_, menuPath, QString::fromLatin1(kDBusMenu), QStringLiteral("GetLayout"));
+    call << 0 << -1 << QStringList{};
+    const QDBusMessage reply = bus_.call(call, QDBus::BlockWithGui, kReplyTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2) return {};
+    std::vector<StatusNotifierMenuEntry> entries;
+    readMenuNode(qvariant_cast<QDBusArgument>(reply.arguments().at(1)), &entries);
+    return entries;
+}
+
+bool StatusNotifierProbe::clickMenuEntry(int id) const {
+    const QString menuPath = qvariant_cast<QDBusObjectPath>(property(QStringLiteral("Menu"))).path();
+    if (menuPath.isEmpty()) return false;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(service_, menuPath, QString::fromLatin1(kDBusMenu), QStringLiteral("Event"));
+    call << id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(QVariant(0))) << 0u;
     return bus_.call(call, QDBus::BlockWithGui, kReplyTimeoutMs).type() == QDBusMessage::ReplyMessage;
 }
 

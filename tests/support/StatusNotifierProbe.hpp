@@ -29,6 +29,12 @@ struct StatusNotifierToolTip {
     QString text;
 };
 
+// One entry of an item's menu (com.canonical.dbusmenu), as a host shows it.
+struct StatusNotifierMenuEntry {
+    int id = 0;
+    QString label;
+};
+
 // RegisteredStatusNotifierItems as the watcher on `bus` lists them; empty when there is none.
 QStringList registeredStatusNotifierItems(const QDBusConnection& bus);
 
@@ -46,6 +52,11 @@ public:
     std::vector<StatusNotifierPixmap> iconPixmaps() const;
     // The host's click on the icon at screen (x, y); true when the item answered.
     bool activate(int x, int y) const;
+    // The entries of the item's menu (its "Menu" object), top level only, in order; empty
+    // when the item has no menu or did not answer.
+    std::vector<StatusNotifierMenuEntry> menuEntries() const;
+    // The host's click on a menu entry; true when the item answered.
+    bool clickMenuEntry(int id) const;
 
 private:
     QDBusConnection bus_;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <xcb/xcb.h>
@@ -77,6 +78,15 @@ public:
     }
 
     bool ok() const { return ok_; }
+
+    // The panel's colours, as a tray tells its icons: foreground (the text colour) first,
+    // then error, warning and success, 16 bits a channel.
+    void setColors(std::uint16_t r, std::uint16_t g, std::uint16_t b) {
+        const std::uint32_t values[12] = {r, g, b, 0xffff, 0, 0, 0xffff, 0xffff, 0, 0, 0xffff, 0};
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, atom("_NET_SYSTEM_TRAY_COLORS"), XCB_ATOM_CARDINAL,
+                            32, 12, values);
+        xcb_flush(c_);
+    }
 
     // Docks every icon that asks (Qt asks again with a new window when it sees the tray
     // manager arrive); true once one is docked.
@@ -165,6 +175,21 @@ TEST(TrayXembed, DockedIconOpensThePopoverUnderItself) {
     ASSERT_TRUE(popover.last.iconGeometry.has_value());
     EXPECT_EQ(popover.last.iconGeometry->minX(), kTrayX + kSlotX);
     EXPECT_EQ(popover.last.iconGeometry->minY(), kSlotY);
+}
+
+// The panel's text colour tells its background: light text on a dark panel gives a white
+// head though the desktop's scheme is light, dark text a black one; no colours, no answer.
+TEST(TrayXembed, ThePanelsTextColourChoosesTheHeadsInk) {
+    if (tray_testing::displayName().empty()) GTEST_SKIP() << "no X server";
+    TestTrayManager tray(tray_testing::displayName());
+    ASSERT_TRUE(tray.ok());
+    QtStatusItem item;
+    ASSERT_TRUE(item.available());
+    EXPECT_EQ(item.panelIsDark(), std::nullopt);
+    tray.setColors(0xeeee, 0xeeee, 0xeeee);
+    EXPECT_EQ(item.panelIsDark(), std::optional<bool>(true));
+    tray.setColors(0x1111, 0x1111, 0x2222);
+    EXPECT_EQ(item.panelIsDark(), std::optional<bool>(false));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QBackingStore>
 #include <QCursor>
 #include <QEasingCurve>
+#include <QGuiApplication>
 #include <QGraphicsEffect>
 #include <QPaintEngine>
 #include <QPaintEvent>
@@ -106,6 +107,28 @@ PlaygroundPanel::PlaygroundPanel(PlaygroundPanelWindowSystem& system, Playground
     if (QWindow* window = windowHandle()) window->installEventFilter(this);
     compositorSubscription_ =
         system_.compositorRunning().observe([this](const bool& running) { setShapedToPaint(!running); });
+    // The pet and its furniture never cover the controls of the app's own windows (the den at
+    // its largest reaches the tree): while one of them is active the panel goes below it.
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow*) { followAppFocus(); });
+}
+
+void PlaygroundPanel::followAppFocus() {
+    const QWindow* focus = QGuiApplication::focusWindow();
+    bool below = false;
+    if (focus && focus != windowHandle() && focus->isVisible()) {
+        switch (focus->type()) {
+            case Qt::Window:
+            case Qt::Dialog:
+            case Qt::Sheet:
+            case Qt::Tool: below = true; break;
+            // Popups (the tray's popover, menus) stand above everything anyway.
+            default: below = false; break;
+        }
+    }
+    if (below == keptBelow_ || !QWidget::isVisible()) return;
+    keptBelow_ = below;
+    system_.setKeptBelow(winId(), below);
+    if (!below) raise();
 }
 
 PlaygroundPanel::~PlaygroundPanel() {
@@ -132,7 +155,8 @@ Size PlaygroundPanel::hostingSize() const {
 
 void PlaygroundPanel::orderFront() {
     if (!QWidget::isVisible()) show();
-    raise();
+    // Not over the app's own active window.
+    if (!keptBelow_) raise();
 }
 
 void PlaygroundPanel::orderOut() { hide(); }
@@ -196,6 +220,8 @@ void PlaygroundPanel::windowMappedOrMoved() {
     if (!hintsAppliedAfterMap_) {
         system_.applyPanelHints(winId());
         hintsAppliedAfterMap_ = true;
+        // The hints put it above again.
+        if (keptBelow_) system_.setKeptBelow(winId(), true);
     }
     applyInputRegion(appliedInput_, true);
     if (shapedToPaint_ && appliedBounding_) system_.setBoundingRegion(winId(), *appliedBounding_);

@@ -63,6 +63,8 @@ private:
     std::vector<Rect> captureRegion() const;
     void applyInputRegion(std::vector<Rect> rects, bool force);
     void windowMappedOrMoved();
+    // Below the other windows while one of the app's own windows has the focus.
+    void followAppFocus();
     void setShapedToPaint(bool on);
     // A repaint of `area` into `device` (its pixels), drawn as `picture` (the area's bounding
     // rectangle), before the toolkit sends it: the window's own repaints cut the window.
@@ -74,6 +76,7 @@ private:
     bool ignoresMouseEvents_ = true;
     std::vector<Rect> appliedInput_;
     bool hintsAppliedAfterMap_ = false;
+    bool keptBelow_ = false;
     QVariantAnimation* alphaAnimation_ = nullptr;
 
     // Cut to the painted pixels while no compositing manager runs.

@@ -27,6 +27,12 @@ public:
     virtual void clearBoundingRegion(std::uintptr_t window) = 0;
     // Changes arrive on the main thread.
     virtual const Published<bool>& compositorRunning() const = 0;
+    // Below the other windows while one of the app's own windows is active, above again
+    // after (the window is mapped). A window system that cannot stack it leaves it as it is.
+    virtual void setKeptBelow(std::uintptr_t window, bool below) {
+        (void)window;
+        (void)below;
+    }
 };
 
 }  // namespace nappaw

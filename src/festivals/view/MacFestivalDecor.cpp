@@ -80,15 +80,18 @@ std::vector<FestivalDecorPicture> festivalFloorProps(FestivalSeason season, Fest
             {"MacPropCnyTangerine", centred(168, floor - 24, 58, 58)}};
 }
 
-std::optional<FestivalDecorPicture> festivalSnowLedge(FestivalSeason season, const Rect& window) {
+std::optional<FestivalDecorPicture> festivalSnowLedge(FestivalSeason season, const Rect& window,
+                                                      double titleHeightPt) {
     if (!festivalDrawsChristmas(season)) return std::nullopt;
-    const double width = std::clamp(window.size.width - 16, 0.0, kFestivalLedgeMaxWidth);
+    const double controls = kFestivalTitleControlsPerTitleHeight * std::max(titleHeightPt, 0.0);
+    const double width = std::clamp(std::min(window.size.width - 16, window.size.width - 2 * controls), 0.0,
+                                    kFestivalLedgeMaxWidth);
     const double midX = window.origin.x + window.size.width / 2;
     return FestivalDecorPicture{"MacPropXmasSnowLedge", centred(midX, window.origin.y - 6, width, 26), false};
 }
 
 std::optional<FestivalDecorPicture> festivalOrnament(FestivalSeason season, FestivalWarmupPhase phase,
-                                                     const Rect& window, double angleDeg) {
+                                                     const Rect& window, double angleDeg, double titleHeightPt) {
     if (phase != FestivalWarmupPhase::interactiveProps && phase != FestivalWarmupPhase::liveFestival) {
         return std::nullopt;
     }
@@ -96,8 +99,16 @@ std::optional<FestivalDecorPicture> festivalOrnament(FestivalSeason season, Fest
     const double w = christmas ? 40 : 38;
     const double h = christmas ? 94 : 122;
     const double maxX = window.origin.x + window.size.width;
+    double centreX = maxX - 24;
+    const double controls = kFestivalTitleControlsPerTitleHeight * std::max(titleHeightPt, 0.0);
+    if (controls > 0) {
+        // Where the title's middle ends; a window too narrow for that gets its middle.
+        const double middleRight = maxX - controls - w / 2;
+        const double middleLeft = window.origin.x + controls + w / 2;
+        centreX = std::min(centreX, middleRight >= middleLeft ? middleRight : window.midX());
+    }
     return FestivalDecorPicture{christmas ? "MacPropXmasStocking" : "MacPropCnyLantern",
-                                centred(maxX - 24, window.origin.y + h / 2 - 4, w, h), true, angleDeg};
+                                centred(centreX, window.origin.y + h / 2 - 4, w, h), true, angleDeg};
 }
 
 FestivalDecorPicture festivalFolderDrift(const Rect& folder) {
@@ -153,10 +164,12 @@ void paintFestivalBackground(QPainter& painter, const MacFestivalOverlayState& o
     }
 
     if (const std::optional<Rect>& window = overlay.activeWindowTopRect().value()) {
-        if (auto ledge = festivalSnowLedge(season, *window)) {
+        const double titleHeight = overlay.activeWindowTitleHeight().value();
+        if (auto ledge = festivalSnowLedge(season, *window, titleHeight)) {
             paintFestivalPicture(painter, *ledge, lookUp(pictures, ledge->picture));
         }
-        if (auto ornament = festivalOrnament(season, phase, *window, overlay.simulator().ornamentAngleDeg)) {
+        if (auto ornament =
+                festivalOrnament(season, phase, *window, overlay.simulator().ornamentAngleDeg, titleHeight)) {
             paintFestivalPicture(painter, *ornament, lookUp(pictures, ornament->picture));
         }
     }

@@ -35,6 +35,9 @@ struct FestivalDecorPicture {
 inline constexpr int kMaxFestivalFolderDecorations = 12;
 inline constexpr double kFestivalLedgeMaxWidth = 420;
 inline constexpr double kFestivalFrontFlakeFlurry = 0.45;  // front flakes only above this
+// A title bar's buttons take up to this many times the bar's height at either end (three
+// square buttons and their gaps): the decor keeps to the title's middle.
+inline constexpr double kFestivalTitleControlsPerTitleHeight = 4;
 
 // Every season other than Christmas is drawn as New Year.
 bool festivalDrawsChristmas(FestivalSeason season);
@@ -42,12 +45,15 @@ bool festivalDrawsChristmas(FestivalSeason season);
 // The two props at the bottom left, rear first; none in the bare teaser.
 std::vector<FestivalDecorPicture> festivalFloorProps(FestivalSeason season, FestivalWarmupPhase phase,
                                                      QSizeF canvas);
-// The snow straddling the active window's top edge (Christmas only).
-std::optional<FestivalDecorPicture> festivalSnowLedge(FestivalSeason season, const Rect& window);
+// The snow straddling the active window's top edge (Christmas only). titleHeightPt: the
+// window's title bar (0: none), whose ends it leaves clear.
+std::optional<FestivalDecorPicture> festivalSnowLedge(FestivalSeason season, const Rect& window,
+                                                      double titleHeightPt = 0);
 // The stocking or lantern hanging inside the window's top right corner (from the interactive
-// props phase on), turned by the ornament's angle.
+// props phase on), turned by the ornament's angle; on a titled window at the right end of
+// the title's middle, clear of the bar's buttons.
 std::optional<FestivalDecorPicture> festivalOrnament(FestivalSeason season, FestivalWarmupPhase phase,
-                                                     const Rect& window, double angleDeg);
+                                                     const Rect& window, double angleDeg, double titleHeightPt = 0);
 // A drift of snow on a desktop folder's top (Christmas).
 FestivalDecorPicture festivalFolderDrift(const Rect& folder);
 // The centre of the 福 card on a desktop folder (New Year).

@@ -23,7 +23,9 @@ void MacMenuBarExtra::show(const MenuBarLabel& label) {
 
 void MacMenuBarExtra::applyIcon() {
     if (!label_) return;
-    const auto variant = MacMenuBarIcon::variant(label_->isOnMac, label_->hasUpdateBadge, scheme_.prefersDark());
+    // The panel's own colour where the tray tells it: a dark panel in a light theme is common.
+    const bool darkPanel = item_.panelIsDark().value_or(scheme_.prefersDark());
+    const auto variant = MacMenuBarIcon::variant(label_->isOnMac, label_->hasUpdateBadge, darkPanel);
     // The dotted head is drawn afresh each time; the plain heads only when they change.
     if (shownVariant_ == variant && !variant.badged) return;
     shownVariant_ = variant;

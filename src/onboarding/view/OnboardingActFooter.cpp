@@ -354,16 +354,25 @@ void OnboardingActFooterView::build(OnboardingAct act) {
     switch (act) {
         case OnboardingAct::unbox: {
             auto* row = footerRow();
-            row->addWidget(footerHint("Lumaro.deb" + localized(" 已送达", "开箱引导幕1吊牌标题"),
-                                      localized("按住上面的有孔纸箱左右拖动摇晃，把封条震开。", "开箱引导幕1吊牌说明"),
-                                      content_)
-                               .widget);
+            const FooterHint hint =
+                footerHint("Lumaro.deb" + localized(" 已送达", "开箱引导幕1吊牌标题"),
+                           localized("按住上面的有孔纸箱左右拖动摇晃，把封条震开。", "开箱引导幕1吊牌说明"), content_);
+            row->addWidget(hint.widget);
             auto* release = new MacTextButton(localized("直接放出来", "开箱引导幕1辅助按钮"), false,
                                               [this] { footer_->releaseNow(); }, environment, content_);
             release->setObjectName(QStringLiteral("footerTextButton"));
             mainButton_ = nullptr;
             row->addWidget(release, 0, Qt::AlignVCenter);
             column->addLayout(row);
+            // Once the seal is open there is nothing left to shake: the card says so, and its
+            // button goes on to the next act.
+            updaters_.push_back([hint, release](const MacOnboardingRootModel::State& s) {
+                hint.body->setText(paperText(
+                    s.unboxOpened ? localized("封条开了，77 正在钻出来。", "开箱引导幕1吊牌说明：封条已开")
+                                  : localized("按住上面的有孔纸箱左右拖动摇晃，把封条震开。", "开箱引导幕1吊牌说明")));
+                release->setTitle(s.unboxOpened ? localized("下一步", "开箱引导幕1辅助按钮：封条已开")
+                                                : localized("直接放出来", "开箱引导幕1辅助按钮"));
+            });
             break;
         }
         case OnboardingAct::petTest: {

@@ -2,6 +2,7 @@
 // A tray icon held in memory: the test reads what was set and plays the user's clicks.
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/StatusItem.hpp"
 
@@ -18,15 +19,19 @@ public:
     void setVisible(bool visible) override;
     [[nodiscard]] Subscription onActivated(ActivationHandler handler) override;
     std::optional<Rect> iconGeometry() const override { return geometry_; }
+    void setMenu(std::vector<StatusItemMenuEntry> entries) override { menu_ = std::move(entries); }
+    std::optional<bool> panelIsDark() const override { return panelIsDark_; }
 
     // Test side.
     void activate(std::optional<Rect> geometry = std::nullopt);
     void setIconGeometry(std::optional<Rect> geometry) { geometry_ = geometry; }
+    void setPanelIsDark(std::optional<bool> dark) { panelIsDark_ = dark; }
     const StatusItemIcon& icon() const { return icon_; }
     int iconSetCount() const { return iconSetCount_; }
     const std::string& toolTip() const { return toolTip_; }
     bool visible() const { return visible_; }
     std::size_t handlerCount() const { return handlers_->size(); }
+    const std::vector<StatusItemMenuEntry>& menu() const { return menu_; }
 
 private:
     using Handlers = std::map<int, std::shared_ptr<ActivationHandler>>;
@@ -36,6 +41,8 @@ private:
     std::string toolTip_;
     bool visible_ = false;
     std::optional<Rect> geometry_;
+    std::vector<StatusItemMenuEntry> menu_;
+    std::optional<bool> panelIsDark_;
     std::shared_ptr<Handlers> handlers_ = std::make_shared<Handlers>();
     int nextHandler_ = 0;
 };

@@ -36,6 +36,14 @@ std::string DenGeneralRows::wandTutorialTitle() {
     return localized("重看桌面逗猫棒提示", "主窗口设置按钮：重播逗猫棒教程");
 }
 
+std::string DenGeneralRows::howToPlayWindowTitle() {
+    return localized("打开怎么玩窗口", "主窗口设置按钮：打开怎么玩窗口");
+}
+
+std::string DenGeneralRows::desktopSettingsWindowTitle() {
+    return localized("打开桌面设置窗口", "主窗口设置按钮：打开桌面设置窗口");
+}
+
 void DenGeneralRows::replayOnboarding() {
     if (services_.playHaptic) services_.playHaptic(MacHapticCue::bodyTap);
     if (services_.replayOnboarding) services_.replayOnboarding();

@@ -49,6 +49,9 @@ struct DenGeneralServices {
     NotificationCenter* notifications = nullptr;
     // Shows the About window.
     std::function<void()> showAbout = {};
+    // Opens the how-to-play and the desktop settings windows (empty: no button for it).
+    std::function<void()> openHowToPlayWindow = {};
+    std::function<void()> openDesktopSettingsWindow = {};
 };
 
 class DenGeneralRows {
@@ -77,6 +80,8 @@ public:
     // The tree back to the bottom right, and the pet says so (also when it was there).
     void resetCatTree();
     void showWandTutorialAgain();
+    static std::string howToPlayWindowTitle();
+    static std::string desktopSettingsWindowTitle();
 
     // --- Share ---
     static std::string shareTitle();

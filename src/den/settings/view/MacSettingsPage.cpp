@@ -61,24 +61,40 @@ protected:
 };
 
 // Covers the page while the sheet shows: the page dimmed behind, the sheet in the middle.
+// A sheet taller than the page (the den at its smallest) scrolls inside its place, so its
+// last actions can still be reached.
 class PageSheetHost final : public QWidget {
 public:
-    explicit PageSheetHost(QWidget* parent) : QWidget(parent) {
+    explicit PageSheetHost(QWidget* parent) : QWidget(parent), scroller_(new QScrollArea(this)) {
         setObjectName(QStringLiteral("settingsSheetHost"));
         // Clicks on the dimmed page do nothing (the sheet has no dismiss of its own there).
         setAttribute(Qt::WA_NoMousePropagation);
+        scroller_->setObjectName(QStringLiteral("settingsSheetScroll"));
+        scroller_->setFrameShape(QFrame::NoFrame);
+        scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        scroller_->setWidgetResizable(false);
+        scroller_->setAutoFillBackground(false);
+        scroller_->viewport()->setAutoFillBackground(false);
     }
     void setSheet(QWidget* sheet) {
         sheet_ = sheet;
+        scroller_->setWidget(sheet);
         placeSheet();
     }
     void placeSheet() {
         if (!sheet_) return;
         const QSize hint = sheet_->sizeHint().isValid() ? sheet_->sizeHint() : QSize(360, 420);
-        const int w = std::min(hint.width(), std::max(0, width() - 2 * kPageSheetMarginPt));
-        const int h = std::min(sheet_->hasHeightForWidth() ? sheet_->heightForWidth(w) : hint.height(),
-                               std::max(0, height() - 2 * kPageSheetMarginPt));
-        sheet_->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
+        const int roomWidth = std::max(0, width() - 2 * kPageSheetMarginPt);
+        const int roomHeight = std::max(0, height() - 2 * kPageSheetMarginPt);
+        const int sheetWidth = std::min(hint.width(), roomWidth);
+        const int sheetHeight = sheet_->hasHeightForWidth() ? sheet_->heightForWidth(sheetWidth) : hint.height();
+        const bool scrolls = sheetHeight > roomHeight;
+        const int bar = scrolls ? scroller_->verticalScrollBar()->sizeHint().width() : 0;
+        sheet_->resize(sheetWidth, sheetHeight);
+        const int w = std::min(sheet_->width() + bar, std::max(roomWidth, 0));
+        const int h = std::min(sheet_->height(), roomHeight);
+        scroller_->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
     }
 
 protected:
@@ -93,6 +109,7 @@ protected:
     void mousePressEvent(QMouseEvent*) override {}
 
 private:
+    QScrollArea* scroller_;
     QWidget* sheet_ = nullptr;
 };
 

@@ -88,6 +88,25 @@ MacDenHowToPlayBlock::MacDenHowToPlayBlock(std::shared_ptr<DenGeneralRows> rows,
     buttons->addWidget(wandTutorial_);
     buttons->addStretch(1);
     column->addLayout(buttons);
+    // The two windows of their own, on a row below: on this desktop they open from here and
+    // from the tray icon's menu.
+    const DenGeneralServices& services = rows_->services();
+    if (services.openHowToPlayWindow || services.openDesktopSettingsWindow) {
+        auto* windows = new QHBoxLayout();
+        windows->setSpacing(8);
+        if (const auto open = services.openHowToPlayWindow) {
+            howToPlayWindow_ = new MacGeneralCapsuleButton(DenGeneralRows::howToPlayWindowTitle(), style, open,
+                                                           environment, this);
+            windows->addWidget(howToPlayWindow_);
+        }
+        if (const auto open = services.openDesktopSettingsWindow) {
+            desktopSettingsWindow_ = new MacGeneralCapsuleButton(DenGeneralRows::desktopSettingsWindowTitle(), style,
+                                                                 open, environment, this);
+            windows->addWidget(desktopSettingsWindow_);
+        }
+        windows->addStretch(1);
+        column->addLayout(windows);
+    }
     row->addLayout(column, 1);
 
     keySub_ = rows_->services().wandKey.subscribe(

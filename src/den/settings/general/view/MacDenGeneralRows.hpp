@@ -31,6 +31,9 @@ public:
     MacGeneralCapsuleButton* replayButton() const { return replay_; }
     MacGeneralCapsuleButton* resetTreeButton() const { return resetTree_; }
     MacGeneralCapsuleButton* wandTutorialButton() const { return wandTutorial_; }
+    // Null when the den cannot open that window.
+    MacGeneralCapsuleButton* howToPlayWindowButton() const { return howToPlayWindow_; }
+    MacGeneralCapsuleButton* desktopSettingsWindowButton() const { return desktopSettingsWindow_; }
 
 private:
     std::shared_ptr<DenGeneralRows> rows_;
@@ -39,6 +42,8 @@ private:
     MacGeneralCapsuleButton* replay_;
     MacGeneralCapsuleButton* resetTree_;
     MacGeneralCapsuleButton* wandTutorial_;
+    MacGeneralCapsuleButton* howToPlayWindow_ = nullptr;
+    MacGeneralCapsuleButton* desktopSettingsWindow_ = nullptr;
     Subscription keySub_;
 };
 
