@@ -277,7 +277,9 @@ public:
     // The relay's reminder news, its revocation of this computer, this computer's pause.
     void applyRemoteReminders(std::optional<std::int64_t> quietUntilMillis,
                               std::optional<SyncedReminderPreferences> reminders);
-    void relayAuthorizationRevoked(const std::string& code);
+    // The relay revoked the signer with this key id; nothing happens when another signer
+    // is current by the time the revocation is handled.
+    void relayAuthorizationRevoked(const std::string& code, const std::string& signerID);
     void setQuietUntil(std::optional<PresenceDate> quietUntil, Done done = {});
     // A same-network peer's message: merged on a later turn, without a device list.
     void handleLANMessage(const PresenceLANMessage& message);
@@ -397,7 +399,7 @@ private:
     // The coordinator's handlers (installed at construction, each guarded).
     void handleRemoteRemindersSynced(std::optional<std::int64_t> quietUntilMillis,
                                      std::optional<SyncedReminderPreferences> reminders);
-    void handleRelayAuthRevoked(const std::string& code);
+    void handleRelayAuthRevoked(const std::string& code, const std::string& signerID);
     // The presence's registry lists a device other than this one.
     bool hasOtherRegisteredDevice() const;
 
