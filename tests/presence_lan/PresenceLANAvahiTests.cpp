@@ -157,12 +157,14 @@ TEST_F(PresenceLANAvahiTest, TwoDevicesOfOneAccountExchangeMessagesAndDropStrang
     ASSERT_TRUE(testing::runEventLoopUntil([&] { return sees(a, idB) && sees(b, idA); }));
     EXPECT_FALSE(sees(a, idA));
 
-    const auto fromA = messageFrom(idA);
+    // Sent now: a receiver takes only frames from within its freshness window.
+    const double now = static_cast<double>(loop_->epochMillis()) / 1000.0;
+    const auto fromA = messageFrom(idA, now);
     a.peer->broadcast(fromA);
     ASSERT_TRUE(testing::runEventLoopUntil([&] { return !b.received->empty(); }));
     EXPECT_EQ(b.received->front(), fromA);
 
-    const auto fromB = messageFrom(idB, 1'765'000'100.25);
+    const auto fromB = messageFrom(idB, now + 0.25);
     b.peer->broadcast(fromB);
     ASSERT_TRUE(testing::runEventLoopUntil([&] { return !a.received->empty(); }));
     EXPECT_EQ(a.received->front(), fromB);
@@ -192,7 +194,7 @@ TEST_F(PresenceLANAvahiTest, TwoDevicesOfOneAccountExchangeMessagesAndDropStrang
 
     held.clear();
     ASSERT_TRUE(testing::runEventLoopUntil([&] { return b.peer->activeIncomingCount() == 0; }));
-    a.peer->broadcast(messageFrom(idA, 1'765'000'200.0));
+    a.peer->broadcast(messageFrom(idA, now + 1));
     ASSERT_TRUE(testing::runEventLoopUntil([&] { return b.received->size() == 2; }));
 
     a.peer->stop();

@@ -370,6 +370,52 @@ TEST_F(PresenceLANPeerTest, DeliversOnlyFramesOfItsAccountFromOtherDevices) {
     EXPECT_EQ(b.received->front(), messageFrom(kDeviceA));
 }
 
+// Anyone on the network may capture a frame and send it back: each frame is taken once,
+// and only when it was sent within five minutes of this computer's clock.
+TEST_F(PresenceLANPeerTest, TakesEachFrameOnceAndOnlyFromWithinTheFreshnessWindow) {
+    auto b = startedPeer(kDeviceB);
+    const double now = static_cast<double>(loop.epochMillis()) / 1000.0;
+    const auto fresh = *sealLANFrame(identityFrom(1), messageFrom(kDeviceA, now));
+    struct Case {
+        const char* what;
+        Bytes frame;
+        bool delivered;
+    };
+    const std::vector<Case> cases = {
+        {"a fresh frame", fresh, true},
+        {"the same frame again", fresh, false},
+        {"the same message sealed anew", *sealLANFrame(identityFrom(1), messageFrom(kDeviceA, now)), true},
+        {"sent 299 s ago", *sealLANFrame(identityFrom(1), messageFrom(kDeviceA, now - 299)), true},
+        {"sent 301 s ago", *sealLANFrame(identityFrom(1), messageFrom(kDeviceA, now - 301)), false},
+        {"sent 301 s ahead", *sealLANFrame(identityFrom(1), messageFrom(kDeviceA, now + 301)), false},
+        {"another sender's fresh frame", *sealLANFrame(identityFrom(1), messageFrom(kTwinOfA, now)), true},
+    };
+    for (const auto& c : cases) {
+        b.received->clear();
+        auto conn = dialAndWrite(b, c.frame);
+        EXPECT_EQ(b.received->size(), c.delivered ? 1u : 0u) << c.what;
+        EXPECT_TRUE(conn->ended()) << c.what;
+    }
+}
+
+// The memory of one sender is bounded; a frame it forgot is refused by its time, so
+// pushing frames out of the memory does not make them new again.
+TEST_F(PresenceLANPeerTest, AFrameForgottenFromTheBoundedMemoryIsStillRefused) {
+    auto b = startedPeer(kDeviceB);
+    const double now = static_cast<double>(loop.epochMillis()) / 1000.0;
+    std::vector<Bytes> frames;
+    for (std::size_t i = 0; i <= PresenceLANPeer::kMaxRememberedFrames; ++i)
+        frames.push_back(*sealLANFrame(identityFrom(1), messageFrom(kDeviceA, now - 100 + static_cast<double>(i))));
+    for (const auto& frame : frames) dialAndWrite(b, frame);
+    EXPECT_EQ(b.received->size(), frames.size());
+    b.received->clear();
+    dialAndWrite(b, frames.front());
+    dialAndWrite(b, frames.back());
+    EXPECT_TRUE(b.received->empty());
+    dialAndWrite(b, *sealLANFrame(identityFrom(1), messageFrom(kDeviceA, now)));
+    EXPECT_EQ(b.received->size(), 1u) << "newer frames still come through";
+}
+
 TEST_F(PresenceLANPeerTest, ASeventeenthConnectionIsClosedAtOnce) {
     auto b = startedPeer(kDeviceB);
     std::vector<std::shared_ptr<FakeStreamConnection>> open;

@@ -277,7 +277,43 @@ void PresenceLANPeer::handleFrame(std::uint64_t id, const std::string& header, s
     frame.insert(frame.end(), body->begin(), body->end());
     auto message = openLANFrame(identity_, frame);
     if (!message || message->senderDeviceId == localDeviceId_) return;
+    if (!takeFresh(*message, frame)) return;
     if (onReceive_) onReceive_(*message);
+}
+
+bool PresenceLANPeer::takeFresh(const PresenceLANMessage& message, const Bytes& frame) {
+    const std::int64_t nowMillis = runLoop_.epochMillis();
+    const auto windowMillis = static_cast<std::int64_t>(kFreshnessWindowSeconds * 1000);
+    const std::int64_t sentAtMillis = epochMilliseconds(message.sentAt);
+    if (sentAtMillis < nowMillis - windowMillis || sentAtMillis > nowMillis + windowMillis) return false;
+
+    auto it = received_.find(message.senderDeviceId);
+    if (it == received_.end()) {
+        if (received_.size() >= kMaxRememberedSenders) {
+            received_.erase(std::ranges::min_element(received_, {}, [](const auto& entry) {
+                return entry.second.lastHeard;
+            }));
+        }
+        it = received_.emplace(message.senderDeviceId, SenderMemory{}).first;
+    }
+    SenderMemory& memory = it->second;
+    if (memory.floorMillis && sentAtMillis <= *memory.floorMillis) return false;
+    const Sha256::Digest digest = Sha256::hash(frame);
+    if (std::ranges::any_of(memory.frames, [&](const ReceivedFrame& seen) { return seen.digest == digest; }))
+        return false;
+
+    // Frames outside the window are refused by their time alone.
+    std::erase_if(memory.frames,
+                  [&](const ReceivedFrame& seen) { return seen.sentAtMillis < nowMillis - windowMillis; });
+    if (memory.frames.size() >= kMaxRememberedFrames) {
+        const auto oldest = std::ranges::min_element(memory.frames, {}, &ReceivedFrame::sentAtMillis);
+        memory.floorMillis = std::max(memory.floorMillis.value_or(oldest->sentAtMillis), oldest->sentAtMillis);
+        memory.frames.erase(oldest);
+        if (sentAtMillis <= *memory.floorMillis) return false;
+    }
+    memory.frames.push_back({sentAtMillis, digest});
+    memory.lastHeard = ++heardCount_;
+    return true;
 }
 
 void PresenceLANPeer::closeIncoming(std::uint64_t id) {

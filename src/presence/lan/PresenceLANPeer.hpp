@@ -4,8 +4,11 @@
 // service, browses for the others, and sends every message its owner hands it, coalesced
 // over 0.08 s, to each of them as one sealed frame on a short-lived TCP connection.
 // Frames arriving on its own listener are opened and handed to the owner, unless they
-// came from this device. No handshake, acknowledgement or retry: a frame that cannot be
-// sent or read is dropped, and what arrives is merged by the owner.
+// came from this device, were sent outside the freshness window, or were received before:
+// anyone on the network can capture a frame and send it back, so a bounded memory per
+// sender (send times and digests) drops the copies. No handshake, acknowledgement or
+// retry: a frame that cannot be sent or read is dropped, and what arrives is merged by
+// the owner.
 //
 // Everything runs on the main run loop. start(), stop() and broadcast() only schedule
 // their work, so no callback runs inside them; scheduled work and network callbacks hold
@@ -23,6 +26,7 @@
 
 #include "base/RunLoop.hpp"
 #include "crypto/Bytes.hpp"
+#include "crypto/Sha256.hpp"
 #include "platform/ServiceDiscovery.hpp"
 #include "platform/StreamSockets.hpp"
 #include "presence/lan/PresenceLANMessage.hpp"
@@ -55,6 +59,16 @@ public:
     // Incoming connections at once; each may hold a frame's buffer for 5 s, so more are
     // closed as they arrive.
     static constexpr std::size_t kMaxIncoming = 16;
+    // How far a frame's send time may lie from this computer's clock, either way. Older
+    // frames are replays (or too stale to matter); the account's devices keep network
+    // time, and one whose clock is further off still syncs through the relay.
+    static constexpr double kFreshnessWindowSeconds = 300.0;
+    // Senders whose frames are remembered: the account's devices on this network, with
+    // room to spare; beyond it the one heard from longest ago is forgotten.
+    static constexpr std::size_t kMaxRememberedSenders = 64;
+    // Frames remembered per sender. When one is forgotten, no frame sent at or before its
+    // time is taken again, so a forgotten frame cannot come back as new.
+    static constexpr std::size_t kMaxRememberedFrames = 64;
 
     // The services must outlive the peer.
     static std::shared_ptr<PresenceLANPeer> make(Services services, FriendsIdentity identity,
@@ -92,6 +106,16 @@ private:
         std::shared_ptr<StreamConnection> connection;
         TimerHandle timeout;
     };
+    struct ReceivedFrame {
+        std::int64_t sentAtMillis = 0;
+        Sha256::Digest digest{};
+    };
+    struct SenderMemory {
+        std::vector<ReceivedFrame> frames;
+        // Frames sent at or before this time are refused: their digests may be forgotten.
+        std::optional<std::int64_t> floorMillis;
+        std::uint64_t lastHeard = 0;
+    };
 
     PresenceLANPeer(Services services, FriendsIdentity identity, std::string localDeviceId, OnReceive onReceive,
                     OnCoalescedSend onCoalescedSend);
@@ -113,6 +137,8 @@ private:
     void handleFrame(std::uint64_t id, const std::string& header, std::uint32_t length,
                      std::expected<std::string, StreamFailure> body);
     void closeIncoming(std::uint64_t id);
+    // Whether an opened frame is fresh and not seen before; remembers it when it is.
+    bool takeFresh(const PresenceLANMessage& message, const Bytes& frame);
 
     RunLoop& runLoop_;
     ServiceDiscovery& discovery_;
@@ -130,6 +156,8 @@ private:
     std::uint64_t nextConnectionId_ = 1;
     std::map<std::uint64_t, Outgoing> activeOutgoing_;
     std::map<std::uint64_t, Incoming> activeIncoming_;
+    std::map<std::string, SenderMemory, std::less<>> received_;
+    std::uint64_t heardCount_ = 0;
     std::optional<PresenceLANMessage> pendingBroadcast_;
     std::map<std::string, PetEvent> pendingBroadcastEvents_;
     TimerHandle broadcastTimer_;
