@@ -2,7 +2,11 @@
 // Carries the shared pet's presence straight between the account's devices on one local
 // network, beside the relay. A started peer advertises itself as a "_pelkopet._tcp"
 // service, browses for the others, and sends every message its owner hands it, coalesced
-// over 0.08 s, to each of them as one sealed frame on a short-lived TCP connection.
+// over 0.08 s, to each of them as one sealed frame on a short-lived TCP connection. Anyone
+// on the network may advertise that service: a flush goes first to the services of
+// devices whose frames proved the account key, and the other slots turn through the rest
+// from flush to flush; it connects only to addresses of other hosts on this computer's
+// local networks.
 // Frames arriving on its own listener are opened and handed to the owner, unless they
 // came from this device, were sent outside the freshness window, or were received before:
 // anyone on the network can capture a frame and send it back, so a bounded memory per
@@ -27,6 +31,7 @@
 #include "base/RunLoop.hpp"
 #include "crypto/Bytes.hpp"
 #include "crypto/Sha256.hpp"
+#include "platform/LocalNetworks.hpp"
 #include "platform/ServiceDiscovery.hpp"
 #include "platform/StreamSockets.hpp"
 #include "presence/lan/PresenceLANMessage.hpp"
@@ -43,6 +48,8 @@ public:
         RunLoop& runLoop;
         ServiceDiscovery& discovery;
         StreamSockets& sockets;
+        // Where a resolved service may be connected to.
+        const LocalNetworks& networks;
     };
 
     static constexpr std::string_view kServiceType = "_pelkopet._tcp";
@@ -56,6 +63,10 @@ public:
     // Peers a flush sends to: more devices of one account on one network means a hostile
     // or broken network, and each costs a connection per change.
     static constexpr std::size_t kMaxEndpoints = 32;
+    // Outgoing connections at once to services that have not proved the account key:
+    // advertisers that accept and never read would otherwise pile up a flush's worth every
+    // 0.08 s for 5 s each. Devices that proved the key are always sent to.
+    static constexpr std::size_t kMaxUnprovenOutgoing = 32;
     // Incoming connections at once; each may hold a frame's buffer for 5 s, so more are
     // closed as they arrive.
     static constexpr std::size_t kMaxIncoming = 16;
@@ -89,14 +100,24 @@ public:
                                                               std::string_view localDeviceId);
 
     const std::string& localDeviceId() const { return localDeviceId_; }
+    // The browse results other than this device's own, at most kMaxBrowseResults.
     const std::vector<DiscoveredService>& discoveredEndpoints() const { return discoveredEndpoints_; }
+    // Where the next flush would send: the services of devices heard from (the most
+    // recent first), then the next of the others in turn, kMaxEndpoints at most.
+    std::vector<DiscoveredService> nextFlushEndpoints() const;
     // The port the listener took, while there is one.
     std::optional<std::uint16_t> listeningPort() const;
     std::size_t activeOutgoingCount() const { return activeOutgoing_.size(); }
     std::size_t activeIncomingCount() const { return activeIncoming_.size(); }
 
 private:
+    enum class Trust { proven, unproven };
+    struct Chosen {
+        DiscoveredService endpoint;
+        Trust trust;
+    };
     struct Outgoing {
+        Trust trust = Trust::unproven;
         std::shared_ptr<const Bytes> frame;
         DiscoveryHandle resolve;
         std::shared_ptr<StreamConnection> connection;
@@ -128,7 +149,9 @@ private:
     void updateEndpoints(const std::vector<DiscoveredService>& results);
     void coalesce(const PresenceLANMessage& message);
     void flushBroadcast();
-    void connect(const std::shared_ptr<const Bytes>& frame, const DiscoveredService& endpoint);
+    std::vector<Chosen> chooseEndpoints() const;
+    // False when the connection was not started (too many unproven ones are open).
+    bool connect(const std::shared_ptr<const Bytes>& frame, const Chosen& chosen);
     void resolved(std::uint64_t id, std::expected<ResolvedService, ServiceDiscoveryError> result);
     void send(std::uint64_t id, StreamConnection::State state);
     void closeOutgoing(std::uint64_t id);
@@ -143,6 +166,7 @@ private:
     RunLoop& runLoop_;
     ServiceDiscovery& discovery_;
     StreamSockets& sockets_;
+    const LocalNetworks& networks_;
     const FriendsIdentity identity_;
     const std::string localDeviceId_;
     const OnReceive onReceive_;
@@ -153,6 +177,9 @@ private:
     DiscoveryHandle advertisement_;
     DiscoveryHandle browser_;
     std::vector<DiscoveredService> discoveredEndpoints_;
+    // Where the turn through the unproven services goes on at the next flush: it moves on
+    // by the ones actually connected to, so a service skipped for lack of room keeps its turn.
+    std::size_t rotation_ = 0;
     std::uint64_t nextConnectionId_ = 1;
     std::map<std::uint64_t, Outgoing> activeOutgoing_;
     std::map<std::uint64_t, Incoming> activeIncoming_;

@@ -56,6 +56,7 @@ class PresenceLANPeer;
 class SecretStore;
 class ServiceDiscovery;
 class StreamSockets;
+class LocalNetworks;
 struct PresenceLANMessage;
 class WatchRouter;
 class WebSocketClient;
@@ -136,9 +137,10 @@ public:
         std::optional<std::string> keychainAccessGroup{};
         // The server's requests; none: the server counts as not configured.
         HttpTransport* http = nullptr;
-        // The same-network peer's services; either missing: no LAN peer is started.
+        // The same-network peer's services; any missing: no LAN peer is started.
         ServiceDiscovery* discovery = nullptr;
         StreamSockets* sockets = nullptr;
+        const LocalNetworks* localNetworks = nullptr;
         // The production configuration; FriendsConfig::production() when empty.
         std::function<FriendsConfig()> productionConfig{};
         // The shared fish wallet and the custom avatar sync (each may be empty: skipped).

@@ -164,9 +164,11 @@ void MacPresenceStore::activateAccountIdentity(const FriendsIdentity& identity, 
     coordinator_->restartLive();
 
     std::shared_ptr<PresenceLANPeer> peer;
-    if (services_.discovery && services_.sockets) {
+    if (services_.discovery && services_.sockets && services_.localNetworks) {
         peer = PresenceLANPeer::make(
-            PresenceLANPeer::Services{services_.runLoop, *services_.discovery, *services_.sockets}, identity,
+            PresenceLANPeer::Services{services_.runLoop, *services_.discovery, *services_.sockets,
+                                      *services_.localNetworks},
+            identity,
             coordinator_->presence().value().localDevice.deviceId,
             guarded([this](const PresenceLANMessage& message) { handleLANMessage(message); }));
         peer->start();
