@@ -66,6 +66,7 @@
 #include "linux/HostnamedHostName.hpp"
 #include "linux/AvahiServiceDiscovery.hpp"
 #include "linux/QtStreamSockets.hpp"
+#include "linux/QtLocalNetworks.hpp"
 #include "den/settings/devices/view/MacDevicesQRPairingSheet.hpp"
 #include "presence/coordinator/PetPresenceCoordinator.hpp"
 #include "presence/coordinator/WatchRouter.hpp"
@@ -303,6 +304,7 @@ struct NappawMacApp::Parts {
     QtWebSocketClient presenceSockets{runLoop};
     AvahiServiceDiscovery serviceDiscovery{runLoop};
     QtStreamSockets streamSockets{runLoop};
+    QtLocalNetworks localNetworks;
     WatchRouter watchRouter;
     MacPresenceStore presenceStore{MacPresenceStore::Services{
         .runLoop = runLoop,
@@ -323,6 +325,7 @@ struct NappawMacApp::Parts {
         .http = &http,
         .discovery = &serviceDiscovery,
         .sockets = &streamSockets,
+        .localNetworks = &localNetworks,
         .productionConfig = [this] { return serverConfig; },
         .fishIsOffline = [this] { return fish.isOffline().value(); },
         .fishStart = [this] { fish.start(); },

@@ -79,8 +79,9 @@ public:
     using Resolved = std::function<void(std::expected<ResolvedService, ServiceDiscoveryError>)>;
 
     // The most services one browse reports: a network that announces more is hostile or
-    // broken, and the rest are not kept.
-    static constexpr std::size_t kMaxBrowseResults = 64;
+    // broken, and the rest are not kept. Roomy, so that a flood must be large to hide a
+    // real service that appeared after it; a caller that sends to them turns through them.
+    static constexpr std::size_t kMaxBrowseResults = 512;
 
     virtual ~ServiceDiscovery() = default;
 

@@ -375,6 +375,32 @@ TEST_F(CoordinatorActionsTest, ADevicesOwnMessageIsIgnoredEntirely) {
     EXPECT_TRUE(lanSends.empty());
 }
 
+// A message from the network that changes nothing (a copy, or a peer in step) costs no
+// save: the cache and the widget already hold this presence.
+TEST_F(CoordinatorActionsTest, ALANMessageThatChangesNothingIsNotSaved) {
+    makeWith(settled(PetLocation::mac, kLocalId));
+    wireLAN();
+    const PetState newer = settled(PetLocation::iphone, kPhoneId, 9);
+    const auto event = eventOf("e-1", PetEventType::moved, kPhoneId, kT0);
+    coordinator->applyPeerMessage(true, std::string(kPhoneId), newer, std::nullopt, {event}, std::nullopt);
+    ASSERT_TRUE(std::filesystem::exists(cacheFile()));
+
+    struct Case {
+        const char* name;
+        std::vector<PetEvent> events;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"the same message again", {event}, false},
+        {"the same state with a new event", {eventOf("e-2", PetEventType::moved, kPhoneId, kT0 + 1)}, true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(cacheFile());
+        coordinator->applyPeerMessage(true, std::string(kPhoneId), newer, std::nullopt, c.events, std::nullopt);
+        EXPECT_EQ(std::filesystem::exists(cacheFile()), c.saved) << c.name;
+    }
+}
+
 struct PeerCase {
     const char* name;
     bool fromLAN;

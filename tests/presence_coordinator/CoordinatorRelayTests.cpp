@@ -130,7 +130,7 @@ protected:
         auto& c = make();
         wireLAN();
         c.relay = signer == PelkoAuthSigner::Kind::account ? makeAccountRelay() : makeDeviceRelay();
-        c.onRelayAuthRevoked = [this](const std::string& code) { revokedCodes.push_back(code); };
+        c.onRelayAuthRevoked = [this](const std::string& code, const std::string&) { revokedCodes.push_back(code); };
         return c;
     }
     std::optional<PetPresence> cachedPresence() const {

@@ -27,6 +27,7 @@
 #include "linux/AvahiServiceDiscovery.hpp"
 #include "linux/QtRunLoop.hpp"
 #include "linux/QtStreamSockets.hpp"
+#include "platform/fake/FakeLocalNetworks.hpp"
 #include "platform/fake/FakeWebSocketClient.hpp"
 #include "presence/coordinator/PetPresenceCoordinator.hpp"
 #include "presence/lan/PresenceLANFrame.hpp"
@@ -39,6 +40,13 @@ namespace nappaw {
 namespace {
 
 using namespace lan_testing;
+
+// The sandbox's daemon runs on loopback alone, so its services resolve to 127.0.0.1: here
+// that address stands for another host on the local network.
+const LocalNetworks& sandboxNetwork() {
+    static const FakeLocalNetworks network{{"127.0.0.1"}};
+    return network;
+}
 
 // Unique per run, so services of an earlier run still in the daemon's cache are other
 // devices, never these.
@@ -78,7 +86,7 @@ protected:
     Peer startedPeer(const std::string& deviceId, const FriendsIdentity& identity) {
         Peer p;
         p.discovery = makeDiscovery();
-        p.peer = PresenceLANPeer::make({*loop_, *p.discovery, *sockets_}, identity, deviceId,
+        p.peer = PresenceLANPeer::make({*loop_, *p.discovery, *sockets_, sandboxNetwork()}, identity, deviceId,
                                        [received = p.received](const PresenceLANMessage& m) { received->push_back(m); });
         p.peer->start();
         EXPECT_TRUE(testing::runEventLoopUntil([&] { return p.peer->listeningPort().has_value(); }));
@@ -157,12 +165,14 @@ TEST_F(PresenceLANAvahiTest, TwoDevicesOfOneAccountExchangeMessagesAndDropStrang
     ASSERT_TRUE(testing::runEventLoopUntil([&] { return sees(a, idB) && sees(b, idA); }));
     EXPECT_FALSE(sees(a, idA));
 
-    const auto fromA = messageFrom(idA);
+    // Sent now: a receiver takes only frames from within its freshness window.
+    const double now = static_cast<double>(loop_->epochMillis()) / 1000.0;
+    const auto fromA = messageFrom(idA, now);
     a.peer->broadcast(fromA);
     ASSERT_TRUE(testing::runEventLoopUntil([&] { return !b.received->empty(); }));
     EXPECT_EQ(b.received->front(), fromA);
 
-    const auto fromB = messageFrom(idB, 1'765'000'100.25);
+    const auto fromB = messageFrom(idB, now + 0.25);
     b.peer->broadcast(fromB);
     ASSERT_TRUE(testing::runEventLoopUntil([&] { return !a.received->empty(); }));
     EXPECT_EQ(a.received->front(), fromB);
@@ -192,7 +202,7 @@ TEST_F(PresenceLANAvahiTest, TwoDevicesOfOneAccountExchangeMessagesAndDropStrang
 
     held.clear();
     ASSERT_TRUE(testing::runEventLoopUntil([&] { return b.peer->activeIncomingCount() == 0; }));
-    a.peer->broadcast(messageFrom(idA, 1'765'000'200.0));
+    a.peer->broadcast(messageFrom(idA, now + 1));
     ASSERT_TRUE(testing::runEventLoopUntil([&] { return b.received->size() == 2; }));
 
     a.peer->stop();
@@ -215,7 +225,7 @@ struct Device {
             PetPresenceCoordinator::Services{loop, notifications, webSockets, {}, Calendar::fixed("UTC")}, self,
             nullptr, folder, userDefaults, widgetDefaults, nullptr, 0.6, PetPresenceCoordinator::WatchSender{},
             std::nullopt);
-        peer = PresenceLANPeer::make({loop, discovery, sockets}, identityFrom(1), id,
+        peer = PresenceLANPeer::make({loop, discovery, sockets, sandboxNetwork()}, identityFrom(1), id,
                                      [this, &loop](const PresenceLANMessage& m) {
                                          loop.post([this, m] {
                                              coordinator->applyPeerMessage(true, m.senderDeviceId, m.state,

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/fake/FakeLocalNetworks.hpp"
 #include "platform/fake/FakeServiceDiscovery.hpp"
 #include "platform/fake/FakeStreamSockets.hpp"
 #include "platform/fake/ManualRunLoop.hpp"
@@ -36,6 +38,8 @@ protected:
     ManualRunLoop loop;
     FakeServiceDiscovery discovery{loop};
     FakeStreamSockets sockets{loop};
+    // The announced peers listen at 127.0.0.1; here it stands for another host.
+    FakeLocalNetworks networks{{"127.0.0.1"}};
 
     struct Peer {
         std::shared_ptr<PresenceLANPeer> peer;
@@ -46,7 +50,7 @@ protected:
     Peer makePeer(const std::string& deviceId, const FriendsIdentity& identity = identityFrom(1)) {
         Peer p;
         p.peer = PresenceLANPeer::make(
-            {loop, discovery, sockets}, identity, deviceId,
+            {loop, discovery, sockets, networks}, identity, deviceId,
             [received = p.received](const PresenceLANMessage& m) { received->push_back(m); },
             [sent = p.sent](const PresenceLANMessage& m, const Bytes& frame) { sent->push_back({m, frame}); });
         return p;
@@ -226,7 +230,9 @@ TEST_F(PresenceLANPeerTest, FlushesWithoutPeersDropsOversizedAndStopDiscardsAPen
     EXPECT_TRUE(a.peer->discoveredEndpoints().empty());
 }
 
-TEST_F(PresenceLANPeerTest, KeepsAtMost32Endpoints) {
+// A flush sends to at most 32 services; with more on the network the slots turn through
+// them, so a flood of advertisements delays a real peer's frame but never drops it for good.
+TEST_F(PresenceLANPeerTest, AFlushSendsToAtMost32AndTheSlotsTurnThroughTheRest) {
     auto a = startedPeer(kDeviceA);
     for (int i = 0; i < 40; ++i) {
         discovery.announce({"pelko-peer" + std::to_string(i), "_pelkopet._tcp", static_cast<std::uint16_t>(50000 + i),
@@ -235,17 +241,117 @@ TEST_F(PresenceLANPeerTest, KeepsAtMost32Endpoints) {
     }
     loop.runPending();
     const auto& endpoints = a.peer->discoveredEndpoints();
-    ASSERT_EQ(endpoints.size(), PresenceLANPeer::kMaxEndpoints);
-    EXPECT_EQ(endpoints.front().name, "pelko-peer0");
-    EXPECT_EQ(endpoints.back().name, "pelko-peer31");
+    ASSERT_EQ(endpoints.size(), 40u);
     EXPECT_TRUE(std::ranges::none_of(endpoints, [](const DiscoveredService& s) {
         return s.name == PresenceLANPeer::serviceName(kDeviceA);
     }));
+
+    std::set<std::uint16_t> reached;
+    for (int flush = 0; flush < 2; ++flush) {
+        const auto before = sockets.outgoing().size();
+        a.peer->broadcast(messageFrom(kDeviceA));
+        loop.advance(0.1);
+        EXPECT_EQ(sockets.outgoing().size() - before, PresenceLANPeer::kMaxEndpoints) << "flush " << flush;
+        for (std::size_t i = before; i < sockets.outgoing().size(); ++i) reached.insert(sockets.outgoing()[i]->port());
+        loop.advance(5.1);
+    }
+    EXPECT_EQ(reached.size(), 40u) << "every service had its turn within two flushes";
 
     // A peer that goes is forgotten at once.
     discovery.withdraw("pelko-peer0", "_pelkopet._tcp");
     loop.runPending();
     EXPECT_EQ(a.peer->discoveredEndpoints().front().name, "pelko-peer1");
+}
+
+// A device whose frame opened under the account key is sent to first, by its service
+// name, even when a flood of advertisements keeps it out of the browse results.
+TEST_F(PresenceLANPeerTest, ADeviceThatProvedTheKeyIsSentToFirstWhateverTheFlood) {
+    constexpr const char* kOther = "ffeeddccbbaa-other";
+    auto a = startedPeer(kDeviceA);
+    for (std::size_t i = 0; i < ServiceDiscovery::kMaxBrowseResults; ++i)
+        discovery.announce({"pelko-flood" + std::to_string(i), "_pelkopet._tcp",
+                            static_cast<std::uint16_t>(40000 + i), "127.0.0.1"});
+    announce(PresenceLANPeer::serviceName(kOther), 50001);
+    ASSERT_TRUE(std::ranges::none_of(a.peer->discoveredEndpoints(), [](const DiscoveredService& s) {
+        return s.name == PresenceLANPeer::serviceName(kOther);
+    }));
+    EXPECT_NE(a.peer->nextFlushEndpoints().front().name, PresenceLANPeer::serviceName(kOther));
+
+    dialAndWrite(a, *sealLANFrame(identityFrom(1), messageFrom(kOther)));
+    ASSERT_EQ(a.received->size(), 1u);
+    const auto next = a.peer->nextFlushEndpoints();
+    ASSERT_EQ(next.size(), PresenceLANPeer::kMaxEndpoints);
+    EXPECT_EQ(next.front().name, PresenceLANPeer::serviceName(kOther));
+
+    a.peer->broadcast(messageFrom(kDeviceA));
+    loop.advance(0.1);
+    EXPECT_TRUE(std::ranges::any_of(sockets.outgoing(), [](const auto& c) { return c->port() == 50001; }));
+}
+
+// Advertisers whose connects hang hold at most 32 connections at once, whatever the flush
+// rate; a device that proved the key is still sent to, and the skipped services keep
+// their turn.
+TEST_F(PresenceLANPeerTest, HangingConnectsToUnprovenServicesAreBoundedButAProvenDeviceIsStillSentTo) {
+    constexpr const char* kOther = "ffeeddccbbaa-other";
+    auto a = startedPeer(kDeviceA);
+    for (int i = 0; i < 40; ++i)
+        discovery.announce({"pelko-hang" + std::to_string(i), "_pelkopet._tcp", static_cast<std::uint16_t>(40000 + i),
+                            "127.0.0.1"});
+    announce(PresenceLANPeer::serviceName(kOther), 50001);
+    dialAndWrite(a, *sealLANFrame(identityFrom(1), messageFrom(kOther)));
+    ASSERT_EQ(a.received->size(), 1u);
+
+    sockets.setHoldConnects(true);
+    std::set<std::uint16_t> reached;
+    for (int flush = 0; flush < 10; ++flush) {
+        a.peer->broadcast(messageFrom(kDeviceA));
+        loop.advance(0.1);
+        // The unproven ones, and one to the proven device per flush.
+        EXPECT_LE(a.peer->activeOutgoingCount() - (flush + 1), PresenceLANPeer::kMaxUnprovenOutgoing) << "flush " << flush;
+    }
+    std::size_t toOther = 0;
+    for (const auto& c : sockets.outgoing()) {
+        if (c->port() == 50001) ++toOther;
+        else reached.insert(c->port());
+    }
+    EXPECT_EQ(toOther, 10u) << "the proven device gets every flush";
+    EXPECT_EQ(reached.size(), PresenceLANPeer::kMaxUnprovenOutgoing);
+
+    // Once the hanging ones time out, the turn goes on where it stopped.
+    loop.advance(5.1);
+    EXPECT_EQ(a.peer->activeOutgoingCount(), 0u);
+    a.peer->broadcast(messageFrom(kDeviceA));
+    loop.advance(0.1);
+    for (const auto& c : sockets.outgoing()) reached.insert(c->port());
+    EXPECT_EQ(reached.size(), 41u) << "every service had its turn";
+}
+
+// An advertisement may point anywhere; only addresses of other hosts on this computer's
+// networks are connected to.
+TEST_F(PresenceLANPeerTest, ConnectsOnlyToAddressesOnTheLocalNetworks) {
+    auto a = startedPeer(kDeviceA);
+    struct Case {
+        const char* what;
+        std::string address;
+        bool connected;
+    };
+    const Case cases[] = {
+        {"another host of the network", "127.0.0.1", true},
+        {"loopback elsewhere", "127.0.0.2", false},
+        {"an address off the local networks", "203.0.113.9", false},
+        {"no address at all", "not-an-address", false},
+    };
+    for (const Case& c : cases) {
+        discovery.announce({"pelko-target", "_pelkopet._tcp", 50007, c.address});
+        loop.runPending();
+        const auto before = sockets.outgoing().size();
+        a.peer->broadcast(messageFrom(kDeviceA));
+        loop.advance(0.1);
+        ASSERT_EQ(sockets.outgoing().size() - before, c.connected ? 1u : 0u) << c.what;
+        if (c.connected) EXPECT_EQ(sockets.outgoing().back()->host(), c.address);
+        loop.advance(5.1);
+        discovery.withdraw("pelko-target", "_pelkopet._tcp");
+    }
 }
 
 TEST_F(PresenceLANPeerTest, OutgoingConnectionsLiveAtMostFiveSecondsAndAreNotRetried) {
@@ -370,6 +476,52 @@ TEST_F(PresenceLANPeerTest, DeliversOnlyFramesOfItsAccountFromOtherDevices) {
     EXPECT_EQ(b.received->front(), messageFrom(kDeviceA));
 }
 
+// Anyone on the network may capture a frame and send it back: each frame is taken once,
+// and only when it was sent within five minutes of this computer's clock.
+TEST_F(PresenceLANPeerTest, TakesEachFrameOnceAndOnlyFromWithinTheFreshnessWindow) {
+    auto b = startedPeer(kDeviceB);
+    const double now = static_cast<double>(loop.epochMillis()) / 1000.0;
+    const auto fresh = *sealLANFrame(identityFrom(1), messageFrom(kDeviceA, now));
+    struct Case {
+        const char* what;
+        Bytes frame;
+        bool delivered;
+    };
+    const std::vector<Case> cases = {
+        {"a fresh frame", fresh, true},
+        {"the same frame again", fresh, false},
+        {"the same message sealed anew", *sealLANFrame(identityFrom(1), messageFrom(kDeviceA, now)), true},
+        {"sent 299 s ago", *sealLANFrame(identityFrom(1), messageFrom(kDeviceA, now - 299)), true},
+        {"sent 301 s ago", *sealLANFrame(identityFrom(1), messageFrom(kDeviceA, now - 301)), false},
+        {"sent 301 s ahead", *sealLANFrame(identityFrom(1), messageFrom(kDeviceA, now + 301)), false},
+        {"another sender's fresh frame", *sealLANFrame(identityFrom(1), messageFrom(kTwinOfA, now)), true},
+    };
+    for (const auto& c : cases) {
+        b.received->clear();
+        auto conn = dialAndWrite(b, c.frame);
+        EXPECT_EQ(b.received->size(), c.delivered ? 1u : 0u) << c.what;
+        EXPECT_TRUE(conn->ended()) << c.what;
+    }
+}
+
+// The memory of one sender is bounded; a frame it forgot is refused by its time, so
+// pushing frames out of the memory does not make them new again.
+TEST_F(PresenceLANPeerTest, AFrameForgottenFromTheBoundedMemoryIsStillRefused) {
+    auto b = startedPeer(kDeviceB);
+    const double now = static_cast<double>(loop.epochMillis()) / 1000.0;
+    std::vector<Bytes> frames;
+    for (std::size_t i = 0; i <= PresenceLANPeer::kMaxRememberedFrames; ++i)
+        frames.push_back(*sealLANFrame(identityFrom(1), messageFrom(kDeviceA, now - 100 + static_cast<double>(i))));
+    for (const auto& frame : frames) dialAndWrite(b, frame);
+    EXPECT_EQ(b.received->size(), frames.size());
+    b.received->clear();
+    dialAndWrite(b, frames.front());
+    dialAndWrite(b, frames.back());
+    EXPECT_TRUE(b.received->empty());
+    dialAndWrite(b, *sealLANFrame(identityFrom(1), messageFrom(kDeviceA, now)));
+    EXPECT_EQ(b.received->size(), 1u) << "newer frames still come through";
+}
+
 TEST_F(PresenceLANPeerTest, ASeventeenthConnectionIsClosedAtOnce) {
     auto b = startedPeer(kDeviceB);
     std::vector<std::shared_ptr<FakeStreamConnection>> open;
@@ -403,7 +555,7 @@ TEST_F(PresenceLANPeerTest, RunsWithoutAListenerAndWithoutADaemon) {
     // No daemon: no peers are found and nothing is sent, but broadcasting still flushes.
     FakeServiceDiscovery none{loop};
     none.setAvailable(false);
-    auto c = PresenceLANPeer::make({loop, none, sockets}, identityFrom(1), kDeviceB, [](const auto&) {});
+    auto c = PresenceLANPeer::make({loop, none, sockets, networks}, identityFrom(1), kDeviceB, [](const auto&) {});
     c->start();
     c->broadcast(messageFrom(kDeviceB));
     loop.advance(0.1);

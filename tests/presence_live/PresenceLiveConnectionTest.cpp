@@ -57,8 +57,10 @@ protected:
         };
         callbacks.onDeviceRemoved = [this](const std::string& id) { removed.push_back(id); };
         callbacks.onConnected = [this] { ++connects; };
+        callbacks_ = callbacks;
         live = PresenceLiveConnection::make(loop, client, std::move(callbacks));
     }
+    PresenceLiveConnection::Callbacks callbacks_;
 
     // Starts and confirms the first socket.
     FakeWebSocketTask& connected() {
@@ -77,14 +79,18 @@ protected:
     }
 
     // The seconds until the next socket is made (at most 60).
-    double secondsToNextSocket() {
+    double secondsToNextSocket(double stepSeconds = 0.25) {
         const auto before = client.taskCount();
         double waited = 0;
         while (client.taskCount() == before && waited < 60) {
-            loop.advance(0.25);
-            waited += 0.25;
+            loop.advance(stepSeconds);
+            waited += stepSeconds;
         }
         return waited;
+    }
+
+    void remake(PresenceLiveConnection::Timing timing) {
+        live = PresenceLiveConnection::make(loop, client, callbacks_, timing);
     }
 };
 
@@ -181,7 +187,9 @@ TEST_F(LiveConnectionTest, RemovalCloseStopsForGood) {
     EXPECT_EQ(loop.pendingTimers(), 0u);
 }
 
-TEST_F(LiveConnectionTest, BacksOffFromOneSecondDoublingToThirty) {
+// Each wait is drawn between half the step and the whole step (1, 2, 4, ... capped at 30),
+// so clients that lost one relay together come back spread out.
+TEST_F(LiveConnectionTest, BacksOffWithJitterFromOneSecondDoublingToThirty) {
     live->start();
     loop.runPending();
     std::vector<double> delays;
@@ -189,17 +197,60 @@ TEST_F(LiveConnectionTest, BacksOffFromOneSecondDoublingToThirty) {
         breakSocket();
         EXPECT_FALSE(live->isConnected());
         EXPECT_EQ(live->phase(), Phase::waiting);
-        delays.push_back(secondsToNextSocket());
+        delays.push_back(secondsToNextSocket(0.01));
     }
-    EXPECT_EQ(delays, (std::vector<double>{1, 2, 4, 8, 16, 30, 30, 30}));
+    const std::vector<double> steps{1, 2, 4, 8, 16, 30, 30, 30};
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_GE(delays[i], steps[i] / 2) << "failure " << i;
+        EXPECT_LE(delays[i], steps[i] + 0.01) << "failure " << i;
+    }
     EXPECT_EQ(client.task(0).cancelCode(), kWebSocketCloseAbnormal);
+}
 
-    // A confirmed socket brings the delay back to one second.
+TEST_F(LiveConnectionTest, DifferentSeedsSpreadTheReconnects) {
+    std::vector<std::vector<double>> runs;
+    for (const std::uint64_t seed : {1u, 2u}) {
+        PresenceLiveConnection::Timing timing;
+        timing.jitterSeed = seed;
+        remake(timing);
+        live->start();
+        loop.runPending();
+        std::vector<double> delays;
+        for (int failure = 0; failure < 4; ++failure) {
+            breakSocket();
+            delays.push_back(secondsToNextSocket(0.01));
+        }
+        runs.push_back(delays);
+        live->stop();
+        loop.runPending();
+    }
+    EXPECT_NE(runs[0], runs[1]);
+}
+
+// The first pong alone says little (a proxy may answer it and close); the delay starts
+// again at the first step only for a socket that stayed up for a ping interval.
+TEST_F(LiveConnectionTest, OnlyASocketThatStayedUpAPingIntervalResetsTheDelay) {
+    live->start();
+    loop.runPending();
+    for (int failure = 0; failure < 4; ++failure) {
+        breakSocket();
+        secondsToNextSocket(0.01);
+    }
+    EXPECT_EQ(live->backoffSeconds(), 16);
     client.lastTask().answerPing();
     loop.runPending();
     EXPECT_TRUE(live->isConnected());
+    loop.advance(24.9);
     breakSocket();
-    EXPECT_EQ(secondsToNextSocket(), 1);
+    EXPECT_EQ(live->backoffSeconds(), 30) << "a socket that lived under a ping interval";
+    EXPECT_GE(secondsToNextSocket(0.01), 8);
+
+    client.lastTask().answerPing();
+    loop.runPending();
+    loop.advance(25);
+    EXPECT_EQ(live->backoffSeconds(), 1);
+    breakSocket();
+    EXPECT_LE(secondsToNextSocket(0.01), 1.01);
 }
 
 TEST_F(LiveConnectionTest, OpeningsThatNeverConfirmKeepTheGrowingDelay) {
@@ -211,7 +262,13 @@ TEST_F(LiveConnectionTest, OpeningsThatNeverConfirmKeepTheGrowingDelay) {
         loop.runPending();
         delays.push_back(secondsToNextSocket());
     }
-    EXPECT_EQ(delays, (std::vector<double>{1, 2, 4}));
+    ASSERT_EQ(delays.size(), 3u);
+    EXPECT_GE(delays[0], 0.5);
+    EXPECT_LE(delays[0], 1);
+    EXPECT_GE(delays[1], 1);
+    EXPECT_LE(delays[1], 2);
+    EXPECT_GE(delays[2], 2);
+    EXPECT_LE(delays[2], 4);
     EXPECT_EQ(connects, 0);
 }
 
@@ -254,7 +311,7 @@ TEST_F(LiveConnectionTest, MissedPongFailsTheSocketAndReconnects) {
     EXPECT_FALSE(live->isConnected());
     EXPECT_EQ(task.cancelCode(), kWebSocketCloseAbnormal);
     EXPECT_EQ(live->phase(), Phase::waiting);
-    EXPECT_EQ(secondsToNextSocket(), 1);
+    EXPECT_LE(secondsToNextSocket(), 1);
     EXPECT_TRUE(client.lastTask().resumed());
 }
 
@@ -264,7 +321,7 @@ TEST_F(LiveConnectionTest, UnansweredFirstPingFailsTheOpening) {
     loop.advance(10);
     EXPECT_EQ(client.task(0).cancelCode(), kWebSocketCloseAbnormal);
     EXPECT_EQ(connects, 0);
-    EXPECT_EQ(secondsToNextSocket(), 1);
+    EXPECT_LE(secondsToNextSocket(), 1);
 }
 
 TEST_F(LiveConnectionTest, KeepAlivePingFailureFailsTheSocket) {
@@ -274,7 +331,7 @@ TEST_F(LiveConnectionTest, KeepAlivePingFailureFailsTheSocket) {
     loop.runPending();
     EXPECT_FALSE(live->isConnected());
     EXPECT_EQ(task.cancelCode(), kWebSocketCloseAbnormal);
-    EXPECT_EQ(secondsToNextSocket(), 1);
+    EXPECT_LE(secondsToNextSocket(), 1);
     EXPECT_FALSE(live->isConnected()) << "not connected before the new socket's first pong";
     client.lastTask().answerPing();
     loop.runPending();

@@ -241,5 +241,30 @@ TEST_F(QtWebSocketClientTest, PeerThatStopsAnsweringPingsIsNoticedAndReconnected
     live->stop();
 }
 
+// A relay (or a proxy before it) that answers the first ping and then closes: each
+// confirmed socket lived far less than a ping interval, so the delay keeps doubling
+// instead of starting again at the first step after every pong.
+TEST_F(QtWebSocketClientTest, RelayThatClosesAfterEachPongIsRetriedWithAGrowingDelay) {
+    PresenceLiveConnection::Callbacks callbacks;
+    callbacks.makeRequest = [&]() -> std::expected<WebSocketRequest, ServerCallError> { return request(); };
+    PresenceLiveConnection::Timing timing;
+    timing.pingIntervalSeconds = 30;
+    timing.initialBackoffSeconds = 0.02;
+    timing.maxBackoffSeconds = 0.16;
+    timing.jitterSeed = 7;
+    auto live = PresenceLiveConnection::make(loop, client, std::move(callbacks), timing);
+    live->start();
+    std::vector<double> delays;
+    for (std::size_t socket = 1; socket <= 5; ++socket) {
+        ASSERT_TRUE(testing::runEventLoopUntil([&] { return live->isConnected() && server.sockets.size() == socket; }));
+        server.sockets.back()->close();
+        ASSERT_TRUE(testing::runEventLoopUntil(
+            [&] { return live->phase() == PresenceLiveConnection::Phase::waiting; }));
+        delays.push_back(live->backoffSeconds());
+    }
+    EXPECT_EQ(delays, (std::vector<double>{0.04, 0.08, 0.16, 0.16, 0.16}));
+    live->stop();
+}
+
 }  // namespace
 }  // namespace nappaw

@@ -159,7 +159,7 @@ TEST_F(CoordinatorLoopbackTest, LivePushReachesThePresenceAndTheRemovalCloseRevo
     make(0);
     ASSERT_FALSE(HasFatalFailure());
     std::vector<std::string> revoked;
-    coordinator->onRelayAuthRevoked = [&](const std::string& code) { revoked.push_back(code); };
+    coordinator->onRelayAuthRevoked = [&](const std::string& code, const std::string&) { revoked.push_back(code); };
     sync();
     ASSERT_FALSE(HasFatalFailure());
     coordinator->restartLive();

@@ -1,6 +1,7 @@
 // Pairing over the real Qt transports against the loopback relay: a version-1 code traded
-// for its sealed bundle and opened, and the QR sheet's flow polling until the phone claims
-// its link. No log line or error text may hold a key the test handled.
+// for its sealed bundle and opened, the QR sheet's flow polling until the phone claims
+// its link, and the presence store joining by link while already linked to that account.
+// No log line or error text may hold a key the test handled.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -10,8 +11,24 @@
 
 #include "crypto/Base64.hpp"
 #include "crypto/ChaChaPoly.hpp"
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+
+#include "base/Calendar.hpp"
+#include "base/Defaults.hpp"
+#include "base/NotificationCenter.hpp"
 #include "linux/QtHttpTransport.hpp"
 #include "linux/QtRunLoop.hpp"
+#include "linux/QtWebSocketClient.hpp"
+#include "platform/fake/MemorySecretStore.hpp"
+#include "presence/store/MacPresenceStore.hpp"
+#include "server/FriendsIdentity.hpp"
+#include "wellness/AppGroupSuite.hpp"
+#include "wellness/WidgetReloadCoordinator.hpp"
+#include "wellness/WidgetSnapshot.hpp"
+#include "wellness/WidgetTimelineCenter.hpp"
 #include "platform/fake/FakeHostName.hpp"
 #include "presence/transport/PresenceDevicePairing.hpp"
 #include "presence/transport/PresenceHTTPTransport.hpp"
@@ -109,6 +126,72 @@ TEST_F(PairingLoopbackTest, TheSheetsFlowPollsUntilThePhoneClaimsItsLink) {
     EXPECT_NE(link.find("&k=" + stored->first + "&"), std::string::npos);
     EXPECT_EQ(flow.statusText().value(), "已连上手机小窝！");
     ASSERT_TRUE(runEventLoopUntil([&] { return dismissals == 1; }));
+}
+
+
+// Nothing on this desktop shows the widgets.
+class NoWidgets final : public WidgetTimelineCenter {
+public:
+    bool available() const override { return false; }
+    void reloadTimelines(std::string_view) override {}
+};
+
+// Joining stops the live socket with the local presence; a link of the account this
+// computer is already linked to leaves the signer as it was, and the socket must still
+// open again, without a restart.
+TEST_F(PairingLoopbackTest, JoiningTheAccountItIsLinkedToOpensTheLiveSocketAgain) {
+    auto identity = FriendsIdentity::generate();
+    ASSERT_TRUE(identity.has_value());
+    relay.trustAccountKey(identity->signing.rawPublicKey());
+    MemorySecretStore secrets;
+    ASSERT_TRUE(identity->save(secrets, IdentityLocation::account(std::nullopt)).has_value());
+
+    static std::atomic<int> counter{0};
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("lumaro-join-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::create_directories(folder);
+    NotificationCenter notifications;
+    QtWebSocketClient webSockets{loop};
+    MemoryDefaults standard;
+    AppGroupSuite suites(standard, std::make_unique<MemoryDefaults>());
+    NoWidgets timelines;
+    WidgetReloadCoordinator reloads(suites, loop, timelines);
+    const WidgetContext widgets{suites, Calendar::fixed("UTC"), reloads};
+    {
+        MacPresenceStore::Services services{loop, notifications, webSockets, widgets};
+        services.storageDirectory = folder;
+        services.calendar = Calendar::fixed("UTC");
+        services.maintenanceIntervalSeconds = std::nullopt;
+        services.secrets = &secrets;
+        services.http = &http;
+        services.productionConfig = [this] { return config(); };
+        MacPresenceStore store(std::move(services));
+
+        bool linked = false;
+        store.refreshIdentityLink(true, [&] { linked = true; });
+        ASSERT_TRUE(runEventLoopUntil([&] { return linked && relay.openLiveSocketCount() == 1; }));
+        const auto opened = relay.liveConnectionCount();
+
+        const Bytes pairingKey(32, 0x42);
+        const nlohmann::json bundle{{"v", 1},
+                                    {"environment", "production"},
+                                    {"sign", Base64::encodeUrl(identity->signing.raw().view())},
+                                    {"box", Base64::encodeUrl(identity->box.raw().view())}};
+        const auto sealed =
+            ChaChaPoly::seal(pairingKey, bytesOf(bundle.dump()), PresenceDevicePairing::pairingBundleLabel());
+        ASSERT_TRUE(sealed.has_value());
+        relay.offerPairCode("again-1", Base64::encodeUrl(*sealed));
+        std::optional<std::expected<void, ServerCallError>> joined;
+        store.joinWithPairingLink("pelko-pair://v1/again-1#" + Base64::encodeUrl(pairingKey),
+                                  [&](std::expected<void, ServerCallError> r) { joined = std::move(r); });
+        ASSERT_TRUE(runEventLoopUntil([&] { return joined.has_value(); }));
+        ASSERT_TRUE(joined->has_value()) << describe(joined->error());
+        EXPECT_TRUE(runEventLoopUntil(
+            [&] { return relay.liveConnectionCount() > opened && relay.openLiveSocketCount() == 1; }))
+            << "no live socket after the join";
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
 }
 
 }  // namespace

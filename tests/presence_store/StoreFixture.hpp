@@ -25,6 +25,7 @@
 #include "base/Defaults.hpp"
 #include "base/NotificationCenter.hpp"
 #include "platform/fake/FakeHostName.hpp"
+#include "platform/fake/FakeLocalNetworks.hpp"
 #include "platform/fake/FakeServiceDiscovery.hpp"
 #include "platform/fake/FakeStreamSockets.hpp"
 #include "platform/fake/MemorySecretStore.hpp"
@@ -137,6 +138,7 @@ protected:
         services.http = &transport;
         services.discovery = &discovery;
         services.sockets = &sockets;
+        services.localNetworks = &localNetworks;
         services.productionConfig = [] {
             FriendsConfig config;
             config.baseURL = ServerURL::parse("http://127.0.0.1:9/");
@@ -179,6 +181,7 @@ protected:
     MemorySecretStore secrets;
     FakeServiceDiscovery discovery{runLoop};
     FakeStreamSockets sockets{runLoop};
+    FakeLocalNetworks localNetworks{{"127.0.0.1"}};
     FakeHostName hostName{std::string("Lena's desk")};
     WatchRouter router;
     CountingDefaults standard;

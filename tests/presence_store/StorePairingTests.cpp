@@ -5,6 +5,7 @@
 
 #include "crypto/Base64.hpp"
 #include "crypto/ChaChaPoly.hpp"
+#include "crypto/Ed25519.hpp"
 #include "presence/transport/PresenceDevicePairing.hpp"
 #include "presence/transport/RelayWireModels.hpp"
 #include "server/FriendsIdentity.hpp"
@@ -125,6 +126,45 @@ protected:
 };
 
 // ---- joining by link
+
+// Joining stops the live socket with the local presence; a join that leaves the signer as
+// it was (the same account again, or a link on a computer that a QR key already pairs
+// with that account) must still open it again.
+TEST_F(StorePairingTest, AJoinThatKeepsTheSignerStillOpensTheLiveSocketAgain) {
+    struct Case {
+        const char* name;
+        bool pairedByQR;
+    };
+    const Case cases[] = {{"same account again", false}, {"link on a computer paired by QR", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FriendsIdentity::remove(secrets, kAccount);
+        secrets.remove(PelkoDeviceKeyStore{}.baseQuery());
+        auto received = FriendsIdentity::generate();
+        ASSERT_TRUE(received.has_value());
+        ASSERT_TRUE(received->save(secrets, kAccount).has_value());
+        if (c.pairedByQR) {
+            auto signing = Ed25519::PrivateKey::generate();
+            ASSERT_TRUE(signing.has_value());
+            ASSERT_TRUE(PelkoDeviceKeyStore{}.save(secrets, PelkoDeviceKey{*signing, "dev-qr", keyID(*received)}));
+        }
+        make();
+        serve(sealedBundle(*received));
+        store->refreshIdentityLink(true, {});
+        settle();
+        ASSERT_GT(webSockets.taskCount(), 0u);
+        const auto identityBefore = store->activeIdentityID();
+        const auto socketsBefore = webSockets.taskCount();
+
+        ASSERT_TRUE(join(link()).has_value());
+        settle();
+        EXPECT_EQ(store->activeIdentityID(), identityBefore);
+        EXPECT_GT(webSockets.taskCount(), socketsBefore) << "no live socket after the join";
+        EXPECT_FALSE(webSockets.lastTask().cancelCode().has_value());
+        store.reset();
+        settle();
+    }
+}
 
 TEST_F(StorePairingTest, TextThatIsNoVersion1LinkIsRefusedBeforeAnyRequest) {
     make();

@@ -304,7 +304,8 @@ TEST_F(StoreSyncTest, RevokedAuthorisationRemovesTheKeysOfHowThisComputerJoined)
         make();
         answerAll(500);
         refresh();
-        store->relayAuthorizationRevoked("device_revoked");
+        ASSERT_TRUE(coordinator().relay);
+        store->relayAuthorizationRevoked("device_revoked", PetPresenceCoordinator::signerIdentity(coordinator().relay->signer()));
         settle();
         EXPECT_EQ(accountKeyStored(), c.accountKeyLeft);
         EXPECT_EQ(deviceKeyStored(), c.deviceKeyLeft);
@@ -313,6 +314,46 @@ TEST_F(StoreSyncTest, RevokedAuthorisationRemovesTheKeysOfHowThisComputerJoined)
         store.reset();
         settle();
     }
+}
+
+// A revocation belongs to the signer of the request it answers: a 401 that answers an
+// account-signed request only after a QR key was adopted says nothing about the new key.
+TEST_F(StoreSyncTest, ARevocationAppliesOnlyToTheSignerThatSentTheRequest) {
+    const FriendsIdentity identity = storeIdentity(kAccount);
+    make();
+    store->refreshIdentityLink(true, {});
+    settle();
+    ASSERT_GT(transport.pendingCount(), 0u);
+    const std::size_t accountSigned = transport.requestCount();
+
+    auto signing = Ed25519::PrivateKey::generate();
+    ASSERT_TRUE(signing.has_value());
+    ASSERT_TRUE(store->adoptDeviceKey(PelkoDeviceKey{*signing, "dev-qr", std::nullopt}, keyID(identity)));
+    store->refreshIdentityLink(true, {});
+    settle();
+    ASSERT_TRUE(coordinator().relay);
+    ASSERT_EQ(coordinator().relay->signer().kind(), PelkoAuthSigner::Kind::device);
+    const auto deviceIdentity = store->activeIdentityID();
+    ASSERT_GT(transport.requestCount(), accountSigned);
+
+    std::size_t lateAnswers = 0;
+    for (std::size_t i = 0; i < accountSigned; ++i) {
+        if (transport.exchange(i).completed) continue;
+        transport.respond(i, 401, R"({"error":"device_revoked"})");
+        ++lateAnswers;
+    }
+    ASSERT_GT(lateAnswers, 0u);
+    settle();
+    EXPECT_TRUE(deviceKeyStored()) << "the old signer's answer removed the new key";
+    EXPECT_EQ(store->activeIdentityID(), deviceIdentity);
+    EXPECT_TRUE(coordinator().relay);
+
+    // The same answer to a request the device key signed still ends its pairing.
+    ASSERT_FALSE(transport.exchange(accountSigned).completed);
+    transport.respond(accountSigned, 401, R"({"error":"device_revoked"})");
+    settle();
+    EXPECT_FALSE(deviceKeyStored());
+    EXPECT_FALSE(store->activeIdentityID().has_value());
 }
 
 // ---- pending merge

@@ -125,6 +125,11 @@ std::optional<std::string> PetPresenceCoordinator::relayErrorCode(const ServerCa
     return std::nullopt;
 }
 
+std::string PetPresenceCoordinator::signerIdentity(const PelkoAuthSigner& signer) {
+    if (const auto* device = signer.deviceKey()) return "device:" + signingKeyID(device->signing.publicKey());
+    return "account:" + signingKeyID(signer.accountIdentity()->signing.publicKey());
+}
+
 std::vector<PetEvent> PetPresenceCoordinator::mergeLocalEvents(const std::vector<PetEvent>& events) {
     return updatePresence(
         [&](PetPresence& p) { return p.eventLog.merging(events, PetEventLog::PendingMarking::markPending); });
@@ -168,9 +173,9 @@ void PetPresenceCoordinator::restartLive() {
             handleLiveReminders(quietUntil, reminders);
         }));
     };
-    callbacks.onDeviceRemoved = [this, weak = guard()](const std::string& removed) {
+    callbacks.onDeviceRemoved = [this, weak = guard(), client = relay](const std::string& removed) {
         if (weak.expired()) return;
-        runLoop_.post(guarded([this, removed] { handleLiveDeviceRemoved(removed); }));
+        runLoop_.post(guarded([this, removed, client] { handleLiveDeviceRemoved(removed, *client); }));
     };
     callbacks.onConnected = [this, weak = guard()] {
         if (weak.expired()) return;
@@ -192,8 +197,8 @@ void PetPresenceCoordinator::handleLiveReminders(std::optional<std::int64_t> qui
     if (onRemoteRemindersSynced) onRemoteRemindersSynced(quietUntilMillis, std::move(reminders));
 }
 
-void PetPresenceCoordinator::handleLiveDeviceRemoved(const std::string& deviceId) {
-    if (deviceId == "*" || deviceId == presence_->localDevice.deviceId) handleRelayAuthRevoked("device_removed");
+void PetPresenceCoordinator::handleLiveDeviceRemoved(const std::string& deviceId, const PresenceRelayClient& sender) {
+    if (deviceId == "*" || deviceId == presence_->localDevice.deviceId) handleRelayAuthRevoked("device_removed", sender);
 }
 
 void PetPresenceCoordinator::handleLiveConnected() { refreshFromRelay(); }

@@ -142,6 +142,8 @@ public:
     static std::string makeDeviceId(PetDeviceKind kind, Defaults& defaults);
     // The revocation code of a relay failure, if it is one.
     static std::optional<std::string> relayErrorCode(const ServerCallError& error);
+    // Tells signers apart by kind and signing key (a device key's keyID is its owner's).
+    static std::string signerIdentity(const PelkoAuthSigner& signer);
     // The watch message of a sender, state, devices and events (one function with the
     // watch payload).
     static WatchMessage makeWatchMessage(std::string_view senderDeviceId, const std::optional<PetState>& state,
@@ -170,7 +172,9 @@ public:
     std::function<void(std::optional<std::int64_t> quietUntilMillis, std::optional<SyncedReminderPreferences>)>
         onRemoteRemindersSynced;
     std::function<void(const std::vector<PetEvent>&)> onRemoteEventsMerged;
-    std::function<void(const std::string& code)> onRelayAuthRevoked;
+    // The relay revoked the signer given by its signerIdentity: the one that signed the
+    // request the revocation answered, which need not be current by the time it is handled.
+    std::function<void(const std::string& code, const std::string& signerID)> onRelayAuthRevoked;
     // None: no relay traffic at all. Call restartLive after every change.
     std::shared_ptr<const PresenceRelayClient> relay;
     LANBroadcaster lanBroadcaster;
@@ -218,7 +222,7 @@ public:
     void handleLiveState(const PetState& state);
     void handleLiveReminders(std::optional<std::int64_t> quietUntilMillis,
                              std::optional<SyncedReminderPreferences> reminders);
-    void handleLiveDeviceRemoved(const std::string& deviceId);
+    void handleLiveDeviceRemoved(const std::string& deviceId, const PresenceRelayClient& sender);
     void handleLiveConnected();
 
     // ---- relay writes, refresh, expiry, event sync, sync pass ----
@@ -229,7 +233,8 @@ public:
     bool isDepartureGated(const std::optional<PetTravel>& travel) const;
     void pushCurrentState(PresenceDate now, Done done = {});
     void refreshFromRelay(Done done = {});
-    void handleRelayAuthRevoked(const std::string& code);
+    // `sender` signed the request that the revocation answered.
+    void handleRelayAuthRevoked(const std::string& code, const PresenceRelayClient& sender);
     // Settles an overdue travel here, publishes, saves and pushes it; while the live socket is
     // connected only refreshes from the relay, which settles it instead.
     void checkTravelTimeout(std::optional<PresenceDate> at, std::optional<bool> mode,
@@ -412,8 +417,9 @@ private:
     // only when the relay applied it or the merge left this device with the relay's state.
     void acceptRelayState(const PetState& returned, bool applied, PresenceDate now);
     // A failed send: revocation, or the state stays to be pushed again.
-    void noteSendFailure(const ServerCallError& error);
-    void sendFailureEnding(const ServerCallError& error, PresenceDate now, bool departureHeld);
+    void noteSendFailure(const ServerCallError& error, const PresenceRelayClient& sender);
+    void sendFailureEnding(const ServerCallError& error, const PresenceRelayClient& sender, PresenceDate now,
+                           bool departureHeld);
     // Publishes a travel or visit settled here, pushes it and schedules the event flush.
     void publishSettled(PresenceDate now, std::optional<PresenceNotice> notice,
                         Completion<std::optional<PresenceNotice>> done);

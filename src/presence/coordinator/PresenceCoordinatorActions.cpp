@@ -341,7 +341,11 @@ void PetPresenceCoordinator::applyPeerMessage(bool fromLAN, std::optional<std::s
     }
 
     const std::vector<PetEvent> forwarded = newEvents.empty() ? std::vector<PetEvent>{} : events;
-    if (fromLAN) {
+    if (fromLAN && !changed && !swept) {
+        // Nothing to save: the cache and the widget already hold this presence.
+        publishLocalView(now);
+        if (senderBehind) broadcastToLANPeers(now, forwarded);
+    } else if (fromLAN) {
         applyPresence(now, changed, swept, senderBehind, forwarded);
     } else {
         applyPresence(now, senderBehind, swept, changed, forwarded);

@@ -65,17 +65,18 @@ void PetPresenceCoordinator::acceptRelayState(const PetState& returned, bool app
     if (!applied && presence_->state == returned.clampingFutureStamps(now)) dirtyStateNeedsPush_ = false;
 }
 
-void PetPresenceCoordinator::noteSendFailure(const ServerCallError& error) {
+void PetPresenceCoordinator::noteSendFailure(const ServerCallError& error, const PresenceRelayClient& sender) {
     if (auto code = relayErrorCode(error)) {
-        handleRelayAuthRevoked(*code);
+        handleRelayAuthRevoked(*code, sender);
         return;
     }
     dirtyStateNeedsPush_ = true;
 }
 
-void PetPresenceCoordinator::sendFailureEnding(const ServerCallError& error, PresenceDate now, bool departureHeld) {
+void PetPresenceCoordinator::sendFailureEnding(const ServerCallError& error, const PresenceRelayClient& sender,
+                                               PresenceDate now, bool departureHeld) {
     if (auto code = relayErrorCode(error)) {
-        handleRelayAuthRevoked(*code);
+        handleRelayAuthRevoked(*code, sender);
         return;
     }
     dirtyStateNeedsPush_ = true;
@@ -104,9 +105,9 @@ void PetPresenceCoordinator::syncChangeToRelay(bool notifyTarget, PresenceDate n
     const std::string deviceId = presence_->localDevice.deviceId;
     if (client->signer().kind() == PelkoAuthSigner::Kind::device && intent) {
         client->sendIntent(*intent, deviceId,
-                           guarded([this, now, departureHeld, done](RelayResult<PetIntentResponse> answer) {
+                           guarded([this, client, now, departureHeld, done](RelayResult<PetIntentResponse> answer) {
                                if (!answer) {
-                                   sendFailureEnding(answer.error(), now, departureHeld);
+                                   sendFailureEnding(answer.error(), *client, now, departureHeld);
                                } else {
                                    acceptRelayState(answer->state, answer->applied, now);
                                    applyPresence(now, false, false, departureHeld, {});
@@ -116,9 +117,9 @@ void PetPresenceCoordinator::syncChangeToRelay(bool notifyTarget, PresenceDate n
         return;
     }
     client->pushState(presence_->state, deviceId, notifyTarget, std::nullopt,
-                      guarded([this, now, departureHeld, done](RelayResult<PetPushResponse> answer) {
+                      guarded([this, client, now, departureHeld, done](RelayResult<PetPushResponse> answer) {
                           if (!answer) {
-                              sendFailureEnding(answer.error(), now, departureHeld);
+                              sendFailureEnding(answer.error(), *client, now, departureHeld);
                           } else {
                               acceptRelayState(answer->state, answer->applied, now);
                               applyPresence(now, answer->conflict, answer->conflict, departureHeld, {});
@@ -135,9 +136,9 @@ void PetPresenceCoordinator::pushCurrentState(PresenceDate now, Done done) {
         return;
     }
     client->pushState(presence_->state, presence_->localDevice.deviceId, false, std::nullopt,
-                      guarded([this, now, done](RelayResult<PetPushResponse> answer) {
+                      guarded([this, client, now, done](RelayResult<PetPushResponse> answer) {
                           if (!answer) {
-                              noteSendFailure(answer.error());
+                              noteSendFailure(answer.error(), *client);
                           } else {
                               acceptRelayState(answer->state, answer->applied, now);
                               applyPresence(now, answer->conflict, answer->conflict, false, {});
@@ -157,7 +158,7 @@ void PetPresenceCoordinator::refreshFromRelay(Done done) {
     client->fetchPet(guarded([this, client, now, done](RelayResult<PetSyncSnapshot> snapshot) {
         if (!snapshot) {
             if (auto code = relayErrorCode(snapshot.error())) {
-                handleRelayAuthRevoked(*code);
+                handleRelayAuthRevoked(*code, *client);
             } else {
                 scheduleTravelTimeout(now);
             }
@@ -177,11 +178,15 @@ void PetPresenceCoordinator::refreshFromRelay(Done done) {
     }));
 }
 
-void PetPresenceCoordinator::handleRelayAuthRevoked(const std::string& code) {
+void PetPresenceCoordinator::handleRelayAuthRevoked(const std::string& code, const PresenceRelayClient& sender) {
+    // An answer to a signer that has since been replaced (a QR adoption, a join) or dropped
+    // says nothing about the current one.
+    const std::string signerID = signerIdentity(sender.signer());
+    if (!relay || signerIdentity(relay->signer()) != signerID) return;
     if (auto connection = std::move(live_)) connection->stop();
     live_.reset();
     dirtyStateNeedsPush_ = false;
-    if (onRelayAuthRevoked) onRelayAuthRevoked(code);
+    if (onRelayAuthRevoked) onRelayAuthRevoked(code, signerID);
 }
 
 // ---------------------------------------------------------------- expiry checks
@@ -241,9 +246,9 @@ void PetPresenceCoordinator::publishSettled(PresenceDate now, std::optional<Pres
         return;
     }
     client->pushState(presence_->state, presence_->localDevice.deviceId, false, std::nullopt,
-                      guarded([this, now, finish](RelayResult<PetPushResponse> answer) {
+                      guarded([this, client, now, finish](RelayResult<PetPushResponse> answer) {
                           if (!answer) {
-                              noteSendFailure(answer.error());
+                              noteSendFailure(answer.error(), *client);
                           } else {
                               acceptRelayState(answer->state, answer->applied, now);
                               applyPresence(now, answer->conflict, answer->conflict, false, {});
@@ -505,7 +510,7 @@ void PetPresenceCoordinator::syncEvents(const SyncPassRef& pass) {
 
 void PetPresenceCoordinator::syncFailure(const SyncPassRef& pass, const ServerCallError& error) {
     if (auto code = relayErrorCode(error)) {
-        handleRelayAuthRevoked(*code);
+        handleRelayAuthRevoked(*code, *pass->client);
         pass->finish();
         return;
     }

@@ -52,6 +52,7 @@ PresenceLANPeer::PresenceLANPeer(Services services, FriendsIdentity identity, st
     : runLoop_(services.runLoop),
       discovery_(services.discovery),
       sockets_(services.sockets),
+      networks_(services.networks),
       identity_(std::move(identity)),
       localDeviceId_(std::move(localDeviceId)),
       onReceive_(std::move(onReceive)),
@@ -134,7 +135,48 @@ void PresenceLANPeer::stopSteps() {
 
 void PresenceLANPeer::updateEndpoints(const std::vector<DiscoveredService>& results) {
     discoveredEndpoints_ = excludingOwnService(results, localDeviceId_);
-    if (discoveredEndpoints_.size() > kMaxEndpoints) discoveredEndpoints_.resize(kMaxEndpoints);
+    if (discoveredEndpoints_.size() > ServiceDiscovery::kMaxBrowseResults)
+        discoveredEndpoints_.resize(ServiceDiscovery::kMaxBrowseResults);
+}
+
+std::vector<DiscoveredService> PresenceLANPeer::nextFlushEndpoints() const {
+    std::vector<DiscoveredService> endpoints;
+    for (auto& chosen : chooseEndpoints()) endpoints.push_back(std::move(chosen.endpoint));
+    return endpoints;
+}
+
+std::vector<PresenceLANPeer::Chosen> PresenceLANPeer::chooseEndpoints() const {
+    std::vector<Chosen> chosen;
+    const std::string own = serviceName(localDeviceId_);
+    const auto isChosen = [&](const std::string& name) {
+        return std::ranges::any_of(chosen, [&](const Chosen& c) { return c.endpoint.name == name; });
+    };
+    if (!started_) return chosen;
+
+    // Devices whose frames opened under the account key: resolved by their service name
+    // even when a flood keeps them out of the browse results.
+    std::vector<std::pair<std::uint64_t, std::string>> heard;
+    heard.reserve(received_.size());
+    for (const auto& [sender, memory] : received_) heard.emplace_back(memory.lastHeard, serviceName(sender));
+    std::ranges::sort(heard, std::ranges::greater{}, &std::pair<std::uint64_t, std::string>::first);
+    for (const auto& [when, name] : heard) {
+        if (chosen.size() == kMaxEndpoints) break;
+        if (name == own || isChosen(name)) continue;
+        const auto browsed = std::ranges::find(discoveredEndpoints_, name, &DiscoveredService::name);
+        chosen.push_back({browsed != discoveredEndpoints_.end()
+                              ? *browsed
+                              : DiscoveredService{name, std::string(kServiceType), "local"},
+                          Trust::proven});
+    }
+
+    std::vector<const DiscoveredService*> others;
+    for (const auto& endpoint : discoveredEndpoints_)
+        if (!isChosen(endpoint.name)) others.push_back(&endpoint);
+    if (others.empty()) return chosen;
+    const std::size_t take = std::min(kMaxEndpoints - chosen.size(), others.size());
+    const std::size_t start = rotation_ % others.size();
+    for (std::size_t i = 0; i < take; ++i) chosen.push_back({*others[(start + i) % others.size()], Trust::unproven});
+    return chosen;
 }
 
 // ------------------------------------------------------------------ sending
@@ -173,14 +215,23 @@ void PresenceLANPeer::flushBroadcast() {
     if (!frame) return;
     auto shared = std::make_shared<const Bytes>(std::move(*frame));
     if (onCoalescedSend_) onCoalescedSend_(message, *shared);
-    // The callback may have stopped the peer; the list is then empty.
-    const auto endpoints = discoveredEndpoints_;
-    for (const auto& endpoint : endpoints) connect(shared, endpoint);
+    // The callback may have stopped the peer; nothing is then chosen.
+    const auto endpoints = chooseEndpoints();
+    for (const auto& chosen : endpoints) {
+        if (connect(shared, chosen) && chosen.trust == Trust::unproven) ++rotation_;
+    }
 }
 
-void PresenceLANPeer::connect(const std::shared_ptr<const Bytes>& frame, const DiscoveredService& endpoint) {
+bool PresenceLANPeer::connect(const std::shared_ptr<const Bytes>& frame, const Chosen& chosen) {
+    if (chosen.trust == Trust::unproven) {
+        const auto unproven = std::ranges::count_if(
+            activeOutgoing_, [](const auto& entry) { return entry.second.trust == Trust::unproven; });
+        if (static_cast<std::size_t>(unproven) >= kMaxUnprovenOutgoing) return false;
+    }
+    const DiscoveredService& endpoint = chosen.endpoint;
     const std::uint64_t id = nextConnectionId_++;
     Outgoing& outgoing = activeOutgoing_[id];
+    outgoing.trust = chosen.trust;
     outgoing.frame = frame;
     outgoing.timeout =
         runLoop_.schedule(kResolveTimeoutSeconds, weakly([id](PresenceLANPeer& self) { self.closeOutgoing(id); }));
@@ -188,6 +239,7 @@ void PresenceLANPeer::connect(const std::shared_ptr<const Bytes>& frame, const D
         endpoint, weakly([id](PresenceLANPeer& self, std::expected<ResolvedService, ServiceDiscoveryError> result) {
             self.resolved(id, std::move(result));
         }));
+    return true;
 }
 
 void PresenceLANPeer::resolved(std::uint64_t id, std::expected<ResolvedService, ServiceDiscoveryError> result) {
@@ -195,12 +247,17 @@ void PresenceLANPeer::resolved(std::uint64_t id, std::expected<ResolvedService, 
     if (it == activeOutgoing_.end()) return;
     Outgoing& outgoing = it->second;
     outgoing.resolve = {};
-    if (!result || result->addresses.empty() || result->port == 0) return closeOutgoing(id);
+    if (!result || result->port == 0) return closeOutgoing(id);
+    // An advertisement may name any address: only another host on a local network of this
+    // computer is sent to, never loopback or this computer's own services.
+    const auto address = std::ranges::find_if(
+        result->addresses, [&](const std::string& candidate) { return networks_.containsPeer(candidate); });
+    if (address == result->addresses.end()) return closeOutgoing(id);
     // The connection's own deadline starts now.
     outgoing.timeout =
         runLoop_.schedule(kSendTimeoutSeconds, weakly([id](PresenceLANPeer& self) { self.closeOutgoing(id); }));
     outgoing.connection =
-        sockets_.connect(result->addresses.front(), result->port,
+        sockets_.connect(*address, result->port,
                          weakly([id](PresenceLANPeer& self, StreamConnection::State state) { self.send(id, state); }));
 }
 
@@ -277,7 +334,43 @@ void PresenceLANPeer::handleFrame(std::uint64_t id, const std::string& header, s
     frame.insert(frame.end(), body->begin(), body->end());
     auto message = openLANFrame(identity_, frame);
     if (!message || message->senderDeviceId == localDeviceId_) return;
+    if (!takeFresh(*message, frame)) return;
     if (onReceive_) onReceive_(*message);
+}
+
+bool PresenceLANPeer::takeFresh(const PresenceLANMessage& message, const Bytes& frame) {
+    const std::int64_t nowMillis = runLoop_.epochMillis();
+    const auto windowMillis = static_cast<std::int64_t>(kFreshnessWindowSeconds * 1000);
+    const std::int64_t sentAtMillis = epochMilliseconds(message.sentAt);
+    if (sentAtMillis < nowMillis - windowMillis || sentAtMillis > nowMillis + windowMillis) return false;
+
+    auto it = received_.find(message.senderDeviceId);
+    if (it == received_.end()) {
+        if (received_.size() >= kMaxRememberedSenders) {
+            received_.erase(std::ranges::min_element(received_, {}, [](const auto& entry) {
+                return entry.second.lastHeard;
+            }));
+        }
+        it = received_.emplace(message.senderDeviceId, SenderMemory{}).first;
+    }
+    SenderMemory& memory = it->second;
+    if (memory.floorMillis && sentAtMillis <= *memory.floorMillis) return false;
+    const Sha256::Digest digest = Sha256::hash(frame);
+    if (std::ranges::any_of(memory.frames, [&](const ReceivedFrame& seen) { return seen.digest == digest; }))
+        return false;
+
+    // Frames outside the window are refused by their time alone.
+    std::erase_if(memory.frames,
+                  [&](const ReceivedFrame& seen) { return seen.sentAtMillis < nowMillis - windowMillis; });
+    if (memory.frames.size() >= kMaxRememberedFrames) {
+        const auto oldest = std::ranges::min_element(memory.frames, {}, &ReceivedFrame::sentAtMillis);
+        memory.floorMillis = std::max(memory.floorMillis.value_or(oldest->sentAtMillis), oldest->sentAtMillis);
+        memory.frames.erase(oldest);
+        if (sentAtMillis <= *memory.floorMillis) return false;
+    }
+    memory.frames.push_back({sentAtMillis, digest});
+    memory.lastHeard = ++heardCount_;
+    return true;
 }
 
 void PresenceLANPeer::closeIncoming(std::uint64_t id) {

@@ -181,7 +181,8 @@ MacPresenceStore::MacPresenceStore(Services services) : services_(std::move(serv
         [this](std::optional<std::int64_t> quietUntil, std::optional<SyncedReminderPreferences> reminders) {
             handleRemoteRemindersSynced(quietUntil, std::move(reminders));
         });
-    coordinator_->onRelayAuthRevoked = guarded([this](const std::string& code) { handleRelayAuthRevoked(code); });
+    coordinator_->onRelayAuthRevoked = guarded(
+        [this](const std::string& code, const std::string& signerID) { handleRelayAuthRevoked(code, signerID); });
 
     constructIdentityParts();
     constructRecordsParts();

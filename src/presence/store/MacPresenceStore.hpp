@@ -56,6 +56,7 @@ class PresenceLANPeer;
 class SecretStore;
 class ServiceDiscovery;
 class StreamSockets;
+class LocalNetworks;
 struct PresenceLANMessage;
 class WatchRouter;
 class WebSocketClient;
@@ -136,9 +137,10 @@ public:
         std::optional<std::string> keychainAccessGroup{};
         // The server's requests; none: the server counts as not configured.
         HttpTransport* http = nullptr;
-        // The same-network peer's services; either missing: no LAN peer is started.
+        // The same-network peer's services; any missing: no LAN peer is started.
         ServiceDiscovery* discovery = nullptr;
         StreamSockets* sockets = nullptr;
+        const LocalNetworks* localNetworks = nullptr;
         // The production configuration; FriendsConfig::production() when empty.
         std::function<FriendsConfig()> productionConfig{};
         // The shared fish wallet and the custom avatar sync (each may be empty: skipped).
@@ -277,7 +279,9 @@ public:
     // The relay's reminder news, its revocation of this computer, this computer's pause.
     void applyRemoteReminders(std::optional<std::int64_t> quietUntilMillis,
                               std::optional<SyncedReminderPreferences> reminders);
-    void relayAuthorizationRevoked(const std::string& code);
+    // The relay revoked the signer with this key id; nothing happens when another signer
+    // is current by the time the revocation is handled.
+    void relayAuthorizationRevoked(const std::string& code, const std::string& signerID);
     void setQuietUntil(std::optional<PresenceDate> quietUntil, Done done = {});
     // A same-network peer's message: merged on a later turn, without a device list.
     void handleLANMessage(const PresenceLANMessage& message);
@@ -397,7 +401,7 @@ private:
     // The coordinator's handlers (installed at construction, each guarded).
     void handleRemoteRemindersSynced(std::optional<std::int64_t> quietUntilMillis,
                                      std::optional<SyncedReminderPreferences> reminders);
-    void handleRelayAuthRevoked(const std::string& code);
+    void handleRelayAuthRevoked(const std::string& code, const std::string& signerID);
     // The presence's registry lists a device other than this one.
     bool hasOtherRegisteredDevice() const;
 

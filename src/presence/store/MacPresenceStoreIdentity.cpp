@@ -164,9 +164,11 @@ void MacPresenceStore::activateAccountIdentity(const FriendsIdentity& identity, 
     coordinator_->restartLive();
 
     std::shared_ptr<PresenceLANPeer> peer;
-    if (services_.discovery && services_.sockets) {
+    if (services_.discovery && services_.sockets && services_.localNetworks) {
         peer = PresenceLANPeer::make(
-            PresenceLANPeer::Services{services_.runLoop, *services_.discovery, *services_.sockets}, identity,
+            PresenceLANPeer::Services{services_.runLoop, *services_.discovery, *services_.sockets,
+                                      *services_.localNetworks},
+            identity,
             coordinator_->presence().value().localDevice.deviceId,
             guarded([this](const PresenceLANMessage& message) { handleLANMessage(message); }));
         peer->start();
@@ -328,14 +330,19 @@ void MacPresenceStore::applyRemoteReminders(std::optional<std::int64_t> quietUnt
     }
 }
 
-void MacPresenceStore::handleRelayAuthRevoked(const std::string& code) { relayAuthorizationRevoked(code); }
+void MacPresenceStore::handleRelayAuthRevoked(const std::string& code, const std::string& signerID) {
+    relayAuthorizationRevoked(code, signerID);
+}
 
-void MacPresenceStore::relayAuthorizationRevoked(const std::string& /*code*/) {
+void MacPresenceStore::relayAuthorizationRevoked(const std::string& /*code*/, const std::string& signerID) {
     // The coordinator reports only the relay's own revocation codes, so a proxy's 401 or a
     // clock skew never gets here.
-    services_.runLoop.post(guarded([this] {
+    services_.runLoop.post(guarded([this, signerID] {
         const auto& relay = coordinator_->relay;
-        if (relay && relay->signer().kind() == PelkoAuthSigner::Kind::device) {
+        // Another signer took over before this ran (a QR adoption, a join), or none is left:
+        // the revocation was of one that is gone.
+        if (!relay || PetPresenceCoordinator::signerIdentity(relay->signer()) != signerID) return;
+        if (relay->signer().kind() == PelkoAuthSigner::Kind::device) {
             disconnectCloud(false, true);
         } else {
             disconnectCloud(standardDefaults().boolOr(kPairedViaCodeKey, false), false);

@@ -88,6 +88,10 @@ void MacPresenceStore::joinWithPairingLink(std::string_view linkText,
                          standard.setBool(kCloudSyncPausedKey, false);
                          standard.setBool(kPairedViaCodeKey, true);
                          coordinator_->resetLocalPresence(false, now());
+                         // The reset stopped the live socket; a join that keeps the signer
+                         // (the same account again, or a link where a QR key already pairs
+                         // with it) must still link afresh rather than find it unchanged.
+                         activeIdentityID_.reset();
                          refreshIdentityLink(true, guarded([this, finish] {
                              mergePendingStandaloneIdentity(guarded([this, finish] {
                                  pairingChanged_.set(pairingChanged_.value() + 1);

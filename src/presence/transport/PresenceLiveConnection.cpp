@@ -6,9 +6,26 @@
 #include <nlohmann/json.hpp>
 
 #include "base/JsonRead.hpp"
+#include "crypto/SecureRandom.hpp"
 #include "presence/PresenceJson.hpp"
 
 namespace nappaw {
+
+namespace {
+
+std::uint64_t jitterSeedOf(const PresenceLiveConnection::Timing& timing) {
+    if (timing.jitterSeed) return *timing.jitterSeed;
+    std::uint64_t seed = 0;
+    std::uint8_t bytes[sizeof seed] = {};
+    // Without the generator every client takes the same sequence: still spread out in
+    // time, only no longer from each other.
+    if (SecureRandom::fill(bytes)) {
+        for (const std::uint8_t byte : bytes) seed = (seed << 8) | byte;
+    }
+    return seed;
+}
+
+}  // namespace
 
 std::optional<LiveEnvelope> decodeLiveEnvelope(std::string_view text) noexcept {
     try {
@@ -70,7 +87,8 @@ PresenceLiveConnection::PresenceLiveConnection(Private, RunLoop& runLoop, WebSoc
       client_(client),
       callbacks_(std::move(callbacks)),
       timing_(timing),
-      backoff_(timing.initialBackoffSeconds) {}
+      backoff_(timing.initialBackoffSeconds),
+      jitter_(jitterSeedOf(timing)) {}
 
 PresenceLiveConnection::~PresenceLiveConnection() {
     reconnectTimer_.cancel();
@@ -168,7 +186,6 @@ void PresenceLiveConnection::handlePong(const std::shared_ptr<WebSocketTask>& ta
     }
     if (!first) return;
     connected_ = true;
-    backoff_ = timing_.initialBackoffSeconds;
     startPingTimer();
     if (callbacks_.onConnected) callbacks_.onConnected();
 }
@@ -181,6 +198,9 @@ void PresenceLiveConnection::startPingTimer() {
         auto self = weak.lock();
         auto task = weakTask.lock();
         if (!self || !task || task != self->task_) return;
+        // The socket has stayed up for a ping interval: a later failure starts the steps
+        // again.
+        self->backoff_ = self->timing_.initialBackoffSeconds;
         self->sendPing(task, false);
     });
 }
@@ -197,8 +217,10 @@ void PresenceLiveConnection::fail(const std::shared_ptr<WebSocketTask>& task) {
 void PresenceLiveConnection::scheduleReconnect() {
     if (stopped_) return;
     reconnectTimer_.cancel();
-    const double delay = backoff_;
-    backoff_ = std::min(delay * 2, timing_.maxBackoffSeconds);
+    const double step = backoff_;
+    backoff_ = std::min(step * 2, timing_.maxBackoffSeconds);
+    // Equal jitter: never sooner than half the step, so the back-off still bounds the rate.
+    const double delay = step / 2 + jitter_.nextUnit() * step / 2;
     reconnectTimer_ = runLoop_.schedule(delay, [weak = weak_from_this()] {
         if (auto self = weak.lock()) {
             self->connect();

@@ -6,8 +6,11 @@
 // pingIntervalSeconds, and gives every ping pongDeadlineSeconds to be answered:
 // a socket whose peer went away without a close (a half-open connection) fails
 // then, instead of staying "connected" for ever. After a failure it reconnects
-// with a back-off of 1, 2, 4, ... seconds, capped at 30; a close with code 4001
-// (this device was removed) stops it for good.
+// with a back-off of 1, 2, 4, ... seconds, capped at 30, each wait drawn between
+// half the step and the whole step; the steps start again only after a socket
+// stayed up for a ping interval, so a relay that answers the first ping and then
+// closes is not hammered. A close with code 4001 (this device was removed) stops
+// it for good.
 //
 // Everything runs on the run loop. start() and stop() only post their work;
 // callbacks run from run-loop work, never inside start() or stop(). A stopped
@@ -22,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/Lcg64.hpp"
 #include "base/RunLoop.hpp"
 #include "platform/WebSocketClient.hpp"
 #include "presence/PetState.hpp"
@@ -72,6 +76,9 @@ public:
         double pongDeadlineSeconds = 10.0;
         double initialBackoffSeconds = 1.0;
         double maxBackoffSeconds = 30.0;
+        // Seeds the reconnect jitter; none takes a seed from the system's secure generator,
+        // so clients that lost one relay together do not come back in step.
+        std::optional<std::uint64_t> jitterSeed;
     };
 
     enum class Phase { created, opening, connected, waiting, idle, stopped };
@@ -92,7 +99,7 @@ public:
     // stops.
     bool isConnected() const { return connected_; }
     Phase phase() const;
-    // The delay the next reconnect will wait.
+    // The back-off step of the next reconnect; its wait is drawn from the upper half of it.
     double backoffSeconds() const { return backoff_; }
 
 private:
@@ -130,6 +137,7 @@ private:
     bool idle_ = false;
     bool started_ = false;
     double backoff_;
+    Lcg64 jitter_;
     bool connected_ = false;
 };
 
