@@ -175,6 +175,7 @@ void X11GlobalPointerMonitor::onEvent(xcb_generic_event_t& event) {
                 out.kind = ge.event_type == XCB_INPUT_RAW_BUTTON_PRESS ? GlobalPointerEvent::Kind::press
                                                                        : GlobalPointerEvent::Kind::release;
                 out.button = *button;
+                out.serverTime = raw.time;
                 deliver(out);
                 return;
             }

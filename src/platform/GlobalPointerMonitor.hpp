@@ -4,7 +4,8 @@
 // windows are left to the toolkit's own event handling (the local monitor); moves are
 // reported wherever the pointer is. Key identities are never reported. A backend may
 // tell where a press went by where the pointer is a moment later, so a press followed
-// at once by a move off the window may be attributed to the window moved to.
+// at once by a move off the window (or a window that stops taking presses at once) may be
+// attributed to the window below; its server time then tells it from the toolkit's own.
 #include <cstdint>
 #include <functional>
 
@@ -20,6 +21,9 @@ struct GlobalPointerEvent {
     Kind kind = Kind::moved;
     PointerButton button = PointerButton::left;  // press and release only
     std::uint32_t modifiers = 0;                 // modifiersChanged only: pointer::kShift .. kCommand
+    // Press and release: the display server's time of the event in milliseconds, the same
+    // time the toolkit's own event of that press carries; 0 when the backend has none.
+    std::uint32_t serverTime = 0;
     friend bool operator==(const GlobalPointerEvent&, const GlobalPointerEvent&) = default;
 };
 

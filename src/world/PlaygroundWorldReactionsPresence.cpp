@@ -183,8 +183,10 @@ void PlaygroundWorld::applyLocalView(const LocalPetView& view) {
         family.followCooldownRemaining(PresenceDate::fromMillis(services_.runLoop.epochMillis())));
 
     const Activity a = activity_.value();
+    const bool wasHere = std::exchange(appliedViewWasHere_, view.is<LocalPetView::Here>());
     if (view.is<LocalPetView::Here>()) {
-        closeTreeCard();
+        // The card the user opened here stays when only the arrival's first moments end.
+        if (!wasHere) closeTreeCard();
         refreshExecutionPowerState();
         markHitGeometryDirty();
     } else if (const auto* leaving = view.as<LocalPetView::Leaving>()) {

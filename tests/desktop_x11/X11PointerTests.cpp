@@ -166,6 +166,11 @@ TEST(X11GlobalPointerMonitor, RawPressesMovesAndModifierChangesArriveOnTheMainAc
     std::vector<GlobalPointerEvent> buttons;
     std::ranges::copy_if(events, std::back_inserter(buttons),
                          [](const auto& e) { return e.kind == Kind::press || e.kind == Kind::release; });
+    // Each carries the server's time of its event, as the toolkit's own event would.
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_NE(buttons[0].serverTime, 0u);
+    EXPECT_GE(buttons[1].serverTime, buttons[0].serverTime);
+    for (auto& e : buttons) e.serverTime = 0;
     EXPECT_EQ(buttons, (std::vector<GlobalPointerEvent>{{Kind::press, PointerButton::right, 0},
                                                         {Kind::release, PointerButton::right, 0}}));
     EXPECT_GE(count(Kind::moved), 1);

@@ -205,6 +205,27 @@ TEST_F(ReactionsTest, IncomingWhileHeldOrFallingOnlyCallsThePetHere) {
     }
 }
 
+// The card the user opened on the tree stays when only the first moments after the pet's
+// arrival end; the pet's coming back here from elsewhere closes it.
+TEST_F(ReactionsTest, TheTreeCardClosesWhenThePetArrivesNotWhenItsArrivalGetsOld) {
+    buildReactions();
+    store.publishedLocalView.set(LocalPetView{LocalPetView::Here{true}});
+    loop.runPending();
+    w().openTreeCard();
+    ASSERT_TRUE(w().isShowingTreeCard().value());
+    store.publishedLocalView.set(LocalPetView{LocalPetView::Here{false}});
+    loop.runPending();
+    EXPECT_TRUE(w().isShowingTreeCard().value());
+
+    store.publishedLocalView.set(LocalPetView{LocalPetView::Window{PetDeviceKind::iphone, "p", std::nullopt}});
+    loop.runPending();
+    w().openTreeCard();
+    ASSERT_TRUE(w().isShowingTreeCard().value());
+    store.publishedLocalView.set(LocalPetView{LocalPetView::Here{true}});
+    loop.runPending();
+    EXPECT_FALSE(w().isShowingTreeCard().value());
+}
+
 TEST_F(ReactionsTest, EmptyNoticesStartNothing) {
     buildReactions();
     w().setActivity(K::perchedMid);

@@ -43,6 +43,25 @@ TEST_F(CoordinatorTest, APressInAnotherWindowClosesTheTreeCard) {
     EXPECT_EQ(world.count("closeTreeCard"), 2);
 }
 
+// The desktop monitor may report a press the panel took as another application's when it
+// looks at the pointer late; a report with the server time of the panel's own press is not.
+TEST_F(CoordinatorTest, TheDesktopsReportOfThePanelsOwnPressLeavesTheTreeCardOpen) {
+    show();
+    pointAt({1550, 650});
+    tick();
+    LocalPointerEvent down = mouse(Kind::leftDown, true, {1550, 650});
+    down.serverTime = 5000;
+    coordinator->handleLocalPointerEvent(down);
+    world.treeCard = true;
+    const auto before = world.count("closeTreeCard");
+    GlobalPointerEvent report{GlobalPointerEvent::Kind::press, PointerButton::left, 0, 5000};
+    global.send(report);
+    EXPECT_EQ(world.count("closeTreeCard"), before);
+    report.serverTime = 5120;  // a later press elsewhere
+    global.send(report);
+    EXPECT_EQ(world.count("closeTreeCard"), before + 1);
+}
+
 TEST_F(CoordinatorTest, ALeftReleaseAnywhereEndsThePanelsHoldOnTheButton) {
     show();
     pointAt({1550, 650});

@@ -48,6 +48,7 @@ struct LocalPointerEvent {
     Point locationInWindow;       // the window's own top-left coordinates
     std::uint32_t modifiers = 0;  // pointer::kShift .. kCommand
     bool isEscapeKey = false;     // keyDown only
+    std::uint32_t serverTime = 0; // presses and releases: the display server's time (ms), 0 unknown
 };
 
 class PlaygroundCoordinator : public std::enable_shared_from_this<PlaygroundCoordinator> {
@@ -150,6 +151,9 @@ private:
     std::optional<std::uint32_t> anchorDisplayID_;
     std::optional<std::uint32_t> worldDisplayID_;
     bool isLeftMouseCapturedByPanel_ = false;
+    // The server time of the last press one of this application's windows took: the desktop
+    // monitor's report of that same press is not another application's.
+    std::uint32_t lastOwnPressServerTime_ = 0;
     bool isDesktopGhostPassThrough_ = false;
     MacExternalDragPassThroughTracker externalDragTracker_;
     std::optional<double> ghostLeaveStartedAt_;

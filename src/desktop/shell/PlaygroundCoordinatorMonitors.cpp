@@ -27,8 +27,11 @@ void PlaygroundCoordinator::handleGlobalPointerEvent(const GlobalPointerEvent& e
     const bool press =
         event.kind == G::press && (event.button == PointerButton::left || event.button == PointerButton::right);
     const bool release = event.kind == G::release && event.button == PointerButton::left;
-    // A press in another application closes the card on the cat tree.
-    if (press) world_.closeTreeCard();
+    // A press in another application closes the card on the cat tree. The monitor may look
+    // where the pointer is only after the panel took the press and stopped taking presses
+    // there (the tree's card opened, the tree recoiled); the server time tells it apart.
+    const bool ownPress = event.serverTime != 0 && event.serverTime == lastOwnPressServerTime_;
+    if (press && !ownPress) world_.closeTreeCard();
     if (release) {
         isLeftMouseCapturedByPanel_ = false;
         world_.cancelHeadPurr();
@@ -54,6 +57,10 @@ bool PlaygroundCoordinator::handleLocalPointerEvent(const LocalPointerEvent& eve
         return false;
     }
 
+    if ((event.kind == Kind::leftDown || event.kind == Kind::rightDown || event.kind == Kind::otherDown) &&
+        event.serverTime != 0) {
+        lastOwnPressServerTime_ = event.serverTime;
+    }
     const bool panelTakes = panel_ && !panel_->ignoresMouseEvents() && event.onPanel;
     const Rect frame = panel_ ? panel_->frame() : Rect{};
     const Point p = event.locationInWindow;

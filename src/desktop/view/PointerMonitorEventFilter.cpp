@@ -53,6 +53,8 @@ bool PointerMonitorEventFilter::eventFilter(QObject* watched, QEvent* event) {
                                                               : Kind::otherDown;
             local.locationInWindow = {mouse->position().x(), mouse->position().y()};
             local.modifiers = modifierFlags(mouse->modifiers());
+            // On X11 an input event's timestamp is the server's time of the event.
+            local.serverTime = static_cast<std::uint32_t>(mouse->timestamp());
             break;
         }
         case QEvent::MouseButtonRelease: {
