@@ -61,18 +61,18 @@ bool ChromiumPage::start(const Options& options) {
     const QString url = QString::fromStdString(server_->baseURL()) + QStringLiteral("/page.html");
     const QStringList browserEnv = environmentWith(
         desktop_.environment(), {QStringLiteral("AT_SPI_BUS_ADDRESS=") + QString::fromStdString(accessibilityBusAddress())});
-    QStringList arguments{QStringLiteral("--force-renderer-accessibility"), QStringLiteral("--no-first-run"),
-                          QStringLiteral("--no-sandbox"), QStringLiteral("--no-default-browser-check"),
-                          QStringLiteral("--password-store=basic"), QStringLiteral("--disable-background-networking"),
-                          QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
-                          QStringLiteral("--disable-features=Translate,MediaRouter"),
-                          QStringLiteral("--window-position=0,0"),
-                          QStringLiteral("--window-size=%1,%2").arg(options.windowWidth).arg(options.windowHeight),
-                          QStringLiteral("--user-data-dir=") + profile};
-    // The page drawn at the desktop's scale, as the browser does under a scaled desktop.
-    if (options.dpi > 0) arguments << QStringLiteral("--force-device-scale-factor=%1").arg(options.dpi / 96.0);
-    arguments << url;
-    if (!desktop_.startProcess(browser_, QStringLiteral("/usr/bin/chromium"), arguments, browserEnv)) return false;
+    if (!desktop_.startProcess(browser_, QStringLiteral("/usr/bin/chromium"),
+                               {QStringLiteral("--force-renderer-accessibility"), QStringLiteral("--no-first-run"),
+                                QStringLiteral("--no-sandbox"), QStringLiteral("--no-default-browser-check"),
+                                QStringLiteral("--password-store=basic"), QStringLiteral("--disable-background-networking"),
+                                QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+                                QStringLiteral("--disable-features=Translate,MediaRouter"),
+                                QStringLiteral("--window-position=0,0"),
+                                QStringLiteral("--window-size=%1,%2").arg(options.windowWidth).arg(options.windowHeight),
+                                QStringLiteral("--user-data-dir=") + profile, url},
+                               browserEnv)) {
+        return false;
+    }
     if (!waitOnEventLoop([&] { return pageServed_ || browser_.state() == QProcess::NotRunning; }, options.startTimeoutMs) ||
         !pageServed_) {
         return desktop_.fail("Chromium did not load the page");
