@@ -173,15 +173,15 @@ std::string firstPreferredLanguageTag(const Defaults& standard) {
 }
 
 // The screens as the screen-slice capture sees them: desktop points, and the device pixel
-// of each one's top-left corner at its pixel ratio.
+// of each one's top-left corner (Qt keeps a screen's corner where its pixels put it and
+// scales around it) with its pixel ratio.
 std::vector<SliceDisplay> qtSliceDisplays() {
     std::vector<SliceDisplay> displays;
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect frame = screen->geometry();
-        const double ratio = screen->devicePixelRatio();
         displays.push_back(SliceDisplay{.frame = Rect(frame.x(), frame.y(), frame.width(), frame.height()),
-                                        .pixelOrigin = Point{frame.x() * ratio, frame.y() * ratio},
-                                        .pixelsPerPoint = ratio});
+                                        .pixelOrigin = Point{static_cast<double>(frame.x()), static_cast<double>(frame.y())},
+                                        .pixelsPerPoint = screen->devicePixelRatio()});
     }
     return displays;
 }
@@ -364,11 +364,13 @@ struct NappawMacApp::Parts {
     PowerProfilesPowerMode powerMode;  // the system bus's power-profiles-daemon
     X11GlobalHotKeys hotKeyBackend{runLoop};
     MacGlobalHotKeyRegistry hotKeys{hotKeyBackend, runLoop};
+    // The world's space is the screens' points; each X backend converts the root pixels it
+    // reads with the screens' pixel ratios.
     X11ScreenList screens;
-    X11PointerState pointer;
+    X11PointerState pointer{{}, screens.pixelSpace()};
     // How much the user types and uses the mouse (counts and times only), for the typing companion.
     X11InputActivitySource inputActivity{runLoop};
-    X11WindowList windows{runLoop};  // also follows the current desktop ("Space changed")
+    X11WindowList windows{runLoop, {}, screens.pixelSpace()};  // also follows the current desktop ("Space changed")
     // The festival decor's shared state: the season, a card's preview, the front window's top.
     MacFestivalOverlayState festivalOverlay{MacFestivalOverlayServices{
         .loop = &runLoop, .calendar = Calendar::system(), .windows = &windows, .ownPID = static_cast<std::int32_t>(::getpid()),
@@ -380,7 +382,7 @@ struct NappawMacApp::Parts {
     // Other applications' pages as their accessibility trees show them (AT-SPI, on its own
     // thread); declared before the scanner and the world that read it.
     AtspiAccessibilityTree accessibilityTree{AtspiAccessibilityTree::Options{
-        .pixelRatio = 1,
+        .pixelSpace = screens.pixelSpace(),
         .frontmostPID = [this] { return screenProbes.frontmostPID(); },
         // The desktop's icons live in the program that owns the desktop-type window.
         .desktopWindow = [this]() -> std::optional<AccessibleDesktop> {
@@ -587,6 +589,8 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
     : parts_(std::make_unique<Parts>(mainLoop, relauncher)) {
     Parts& p = *parts_;
     p.skins.setCustomSkinSource(&p.customSkins);
+    // Full-screen checks compare the outputs with the windows, both in points.
+    p.screenProbes.setPixelSpace(p.screens.pixelSpace());
     // The timers that look at a resting pointer share one answer until input arrives.
     p.pointer.followInput(p.globalPointer, [&loop = p.runLoop] { return loop.uptimeSeconds(); });
 
@@ -721,7 +725,8 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
     // The perch tracker polls the perched window on its own thread, over its own connection;
     // the world also hears the desktop switches of the list.
     p.world->attachWindowList(
-        p.windows, [] { return std::make_unique<X11WindowList>(); }, static_cast<std::int32_t>(::getpid()));
+        p.windows, [space = p.screens.pixelSpace()] { return std::make_unique<X11WindowList>(std::string{}, space); },
+        static_cast<std::int32_t>(::getpid()));
     // The typing companion's input, and the desktop plays' view of the windows and the input.
     p.world->attachTypingInput(p.inputActivity);
     p.world->attachDirectPlayDesktop(p.windows, p.screenProbes, &p.inputActivity);

@@ -123,9 +123,12 @@ std::optional<sockaddr_un> localSocketOf(std::string_view entry) {
 // Compared, never negated: std::abs(INT_MIN) overflows.
 bool withinCoordinates(int v) { return v >= -kMaxCoordinate && v <= kMaxCoordinate; }
 
-std::optional<Rect> pointsFrom(const AtspiRect* r, double pixelRatio) {
+std::optional<Rect> pointsFrom(const AtspiRect* r, const DesktopPixelSpaceRef& space) {
     if (!r) return std::nullopt;
-    return AtspiAccessibilityTree::pointsFromExtents(r->x, r->y, r->width, r->height, pixelRatio);
+    // Checked in the bus's own pixels, without overflow, then converted.
+    if (!AtspiAccessibilityTree::pointsFromExtents(r->x, r->y, r->width, r->height, 1)) return std::nullopt;
+    return currentPixelSpace(space).toPoints(Rect{static_cast<double>(r->x), static_cast<double>(r->y),
+                                                  static_cast<double>(r->width), static_cast<double>(r->height)});
 }
 
 AccessibleStates statesFrom(AtspiStateSet* set) {
@@ -286,7 +289,7 @@ bool AtspiAccessibilityTree::focusIsSecure(std::optional<int> atspiRole) {
 // --- The thread's side ---
 
 struct AtspiAccessibilityTree::Bus {
-    explicit Bus(double ratio) : pixelRatio(ratio) {}
+    explicit Bus(DesktopPixelSpaceRef space) : pixelSpace(std::move(space)) {}
 
     // Shared with other threads.
     std::mutex mutex;
@@ -308,7 +311,7 @@ struct AtspiAccessibilityTree::Bus {
     std::optional<Rect> secureRect;
 
     // The thread's own.
-    double pixelRatio;
+    DesktopPixelSpaceRef pixelSpace;
     std::unordered_map<std::uint64_t, AtspiAccessible*> byId;
     std::unordered_map<AtspiAccessible*, std::uint64_t> byObject;
     std::deque<std::uint64_t> order;
@@ -407,7 +410,7 @@ struct AtspiAccessibilityTree::Bus {
         if (!component) return std::nullopt;
         ErrorSlot error;
         AtspiRect* r = atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, &error);
-        const auto out = error.failed() ? std::nullopt : pointsFrom(r, pixelRatio);
+        const auto out = error.failed() ? std::nullopt : pointsFrom(r, pixelSpace);
         g_free(r);
         return out;
     }
@@ -688,7 +691,7 @@ struct AtspiAccessibilityTree::Bus {
 };
 
 AtspiAccessibilityTree::AtspiAccessibilityTree(Options options)
-    : options_(std::move(options)), bus_(std::make_shared<Bus>(options_.pixelRatio)) {
+    : options_(std::move(options)), bus_(std::make_shared<Bus>(options_.pixelSpace)) {
     // The connection is made on the thread: nothing here waits for the bus.
     thread_ = std::thread([bus = bus_] { run(bus); });
 }
@@ -992,7 +995,7 @@ std::optional<Rect> AtspiAccessibilityTree::rangeBounds(AccessibleElement elemen
     ErrorSlot error;
     AtspiRect* r = atspi_text_get_range_extents(text.get(), range.start, range.start + range.length,
                                                 ATSPI_COORD_TYPE_SCREEN, &error);
-    const auto out = error.failed() ? std::nullopt : pointsFrom(r, bus_->pixelRatio);
+    const auto out = error.failed() ? std::nullopt : pointsFrom(r, bus_->pixelSpace);
     g_free(r);
     return out;
 }
@@ -1040,7 +1043,7 @@ std::optional<Rect> AtspiAccessibilityTree::selectionBounds(AccessibleElement el
         ErrorSlot error;
         AtspiRect* r = atspi_text_get_range_extents(text.get(), range->start, range->start + range->length,
                                                     ATSPI_COORD_TYPE_SCREEN, &error);
-        const auto out = error.failed() ? std::nullopt : pointsFrom(r, bus_->pixelRatio);
+        const auto out = error.failed() ? std::nullopt : pointsFrom(r, bus_->pixelSpace);
         g_free(r);
         return out;
     }
@@ -1088,9 +1091,9 @@ AccessibleElement AtspiAccessibilityTree::elementAtPoint(AccessibleElement withi
     if (!a || !std::isfinite(point.x) || !std::isfinite(point.y)) return {};
     const auto box = bus_->extentsOf(a);
     if (!box || !box->contains(point)) return {};
-    const double ratio = bus_->pixelRatio > 0 && std::isfinite(bus_->pixelRatio) ? bus_->pixelRatio : 1.0;
-    const double px = point.x * ratio;
-    const double py = point.y * ratio;
+    const Point pixel = currentPixelSpace(bus_->pixelSpace).toPixels(point);
+    const double px = pixel.x;
+    const double py = pixel.y;
     if (std::abs(px) > kMaxCoordinate || std::abs(py) > kMaxCoordinate) return {};
     Ref<AtspiAccessible> current(static_cast<AtspiAccessible*>(g_object_ref(a)));
     // The bus answers the child at a point, one level at a time.
@@ -1110,9 +1113,9 @@ AccessibleElement AtspiAccessibilityTree::elementAtPoint(AccessibleElement withi
 std::optional<int> AtspiAccessibilityTree::offsetAtPoint(AccessibleElement element, Point point) {
     AtspiAccessible* a = bus_->object(element);
     if (!a || !std::isfinite(point.x) || !std::isfinite(point.y)) return std::nullopt;
-    const double ratio = bus_->pixelRatio > 0 && std::isfinite(bus_->pixelRatio) ? bus_->pixelRatio : 1.0;
-    const double px = point.x * ratio;
-    const double py = point.y * ratio;
+    const Point pixel = currentPixelSpace(bus_->pixelSpace).toPixels(point);
+    const double px = pixel.x;
+    const double py = pixel.y;
     if (std::abs(px) > kMaxCoordinate || std::abs(py) > kMaxCoordinate) return std::nullopt;
     const auto text = bus_->textOf(a);
     if (!text) return std::nullopt;
@@ -1140,7 +1143,7 @@ std::optional<Rect> AtspiAccessibilityTree::caretBounds(AccessibleElement elemen
     if (!a || offset < 0 || offset > kMaxCharacterCount) return std::nullopt;
     const auto text = bus_->textOf(a);
     if (!text) return std::nullopt;
-    const double ratio = bus_->pixelRatio > 0 && std::isfinite(bus_->pixelRatio) ? bus_->pixelRatio : 1.0;
+    const DesktopPixelSpace space = currentPixelSpace(bus_->pixelSpace);
     // The character's box; zero-wide boxes count (some toolkits give one at the end).
     auto characterBox = [&](int at) -> std::optional<Rect> {
         ErrorSlot error;
@@ -1148,7 +1151,8 @@ std::optional<Rect> AtspiAccessibilityTree::caretBounds(AccessibleElement elemen
         std::optional<Rect> out;
         if (!error.failed() && r && r->width >= 0 && r->height > 0 && r->width <= kMaxCoordinate &&
             r->height <= kMaxCoordinate && withinCoordinates(r->x) && withinCoordinates(r->y)) {
-            out = Rect{r->x / ratio, r->y / ratio, r->width / ratio, r->height / ratio};
+            out = space.toPoints(Rect{static_cast<double>(r->x), static_cast<double>(r->y),
+                                      static_cast<double>(r->width), static_cast<double>(r->height)});
         }
         g_free(r);
         return out;

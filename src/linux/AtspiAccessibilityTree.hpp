@@ -31,14 +31,16 @@
 #include <thread>
 
 #include "platform/AccessibilityTree.hpp"
+#include "platform/DesktopPixelSpace.hpp"
 
 namespace nappaw {
 
 class AtspiAccessibilityTree final : public AccessibilityTree {
 public:
     struct Options {
-        // Screen pixels per point; extents are divided by it.
-        double pixelRatio = 1;
+        // The desktop's root pixels and points: extents read in pixels are handed out in
+        // points, points asked about are looked up in pixels. Unset: pixels are points.
+        DesktopPixelSpaceRef pixelSpace;
         // The frontmost application's process (the window list's _NET_ACTIVE_WINDOW owner);
         // called on the main actor. Unset: none.
         std::function<std::optional<std::int32_t>()> frontmostPID;

@@ -10,7 +10,8 @@
 
 namespace nappaw {
 
-X11PointerState::X11PointerState(const std::string& displayName) : connection_(displayName) {}
+X11PointerState::X11PointerState(const std::string& displayName, DesktopPixelSpaceRef pixelSpace)
+    : connection_(displayName), pixelSpace_(std::move(pixelSpace)) {}
 
 void X11PointerState::followInput(const X11GlobalPointerMonitor& monitor, std::function<double()> uptime) {
     monitor_ = &monitor;
@@ -41,7 +42,8 @@ std::optional<PointerSnapshot> X11PointerState::query() {
         return std::nullopt;
     }
     PointerSnapshot snapshot;
-    snapshot.location = {static_cast<double>(reply->root_x), static_cast<double>(reply->root_y)};
+    snapshot.location = currentPixelSpace(pixelSpace_).toPoints(
+        Point{static_cast<double>(reply->root_x), static_cast<double>(reply->root_y)});
     if (reply->mask & XCB_KEY_BUT_MASK_BUTTON_1) snapshot.buttons |= pointer::kLeftButton;
     if (reply->mask & XCB_KEY_BUT_MASK_BUTTON_2) snapshot.buttons |= pointer::kMiddleButton;
     if (reply->mask & XCB_KEY_BUT_MASK_BUTTON_3) snapshot.buttons |= pointer::kRightButton;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "linux/X11Connection.hpp"
+#include "platform/DesktopPixelSpace.hpp"
 #include "platform/PointerState.hpp"
 
 namespace nappaw {
@@ -16,10 +17,14 @@ namespace nappaw {
 class X11PointerState final : public PointerState {
 public:
     // displayName empty: $DISPLAY.
-    explicit X11PointerState(const std::string& displayName = {});
+    explicit X11PointerState(const std::string& displayName = {}, DesktopPixelSpaceRef pixelSpace = {});
 
     // The longest an answer is reused: under the hit check's 1/30 s (its fast rate).
     static constexpr double kMaxReuseSeconds = 0.03;
+
+    // The location is read in root pixels and handed out in the space's points. Unset:
+    // pixels are points.
+    void setPixelSpace(DesktopPixelSpaceRef space) { pixelSpace_ = std::move(space); }
 
     bool available() const override { return connection_.ok(); }
     std::optional<PointerSnapshot> query() override;
@@ -32,6 +37,7 @@ public:
 
 private:
     x11::Connection connection_;
+    DesktopPixelSpaceRef pixelSpace_;
     const class X11GlobalPointerMonitor* monitor_ = nullptr;
     std::function<double()> uptime_;
     std::optional<PointerSnapshot> lastAnswer_;

@@ -1,5 +1,6 @@
 #include "linux/X11ScreenList.hpp"
 
+#include <cmath>
 #include <cstdlib>
 
 #include <QGuiApplication>
@@ -87,6 +88,7 @@ void X11ScreenList::refresh() {
     // Each screen's own signals are connected afresh, so a removed screen leaves nothing.
     screenContext_ = std::make_unique<QObject>();
     std::vector<DesktopScreen> list;
+    std::vector<PixelScreen> pixels;
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (app) {
         const auto named = outputs();
@@ -99,12 +101,20 @@ void X11ScreenList::refresh() {
             s.frame = toRect(screen->geometry());
             s.visibleFrame = toRect(screen->availableGeometry());
             s.isPrimary = screen == primary;
+            // Qt keeps each screen's corner in root pixels and scales its size by the ratio.
+            const QRect g = screen->geometry();
+            const double ratio = screen->devicePixelRatio();
+            pixels.push_back(PixelScreen{Rect(g.x(), g.y(), std::round(g.width() * ratio), std::round(g.height() * ratio)),
+                                         ratio});
             list.push_back(std::move(s));
             auto again = [this] { scheduleRefresh(); };
             QObject::connect(screen, &QScreen::geometryChanged, screenContext_.get(), again);
             QObject::connect(screen, &QScreen::availableGeometryChanged, screenContext_.get(), again);
         }
     }
+    // The conversion changes before the points are told, so a reader of the new screens
+    // converts with their ratios.
+    pixelSpace_->set(DesktopPixelSpace(std::move(pixels)));
     screens_.set(std::move(list));
 }
 

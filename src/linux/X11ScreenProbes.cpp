@@ -205,7 +205,9 @@ std::optional<Rect> X11ScreenProbes::boundsOf(std::uint32_t output, const std::v
 std::optional<Rect> X11ScreenProbes::displayBounds(std::uint32_t displayID) {
     const auto outputs = readOutputs();
     if (!outputs) return std::nullopt;
-    return boundsOf(displayID, *outputs);
+    const auto bounds = boundsOf(displayID, *outputs);
+    if (!bounds) return std::nullopt;
+    return currentPixelSpace(pixelSpace_).toPoints(*bounds);
 }
 
 bool X11ScreenProbes::isDisplayMirrored(std::uint32_t displayID) {

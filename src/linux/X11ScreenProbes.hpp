@@ -13,6 +13,7 @@
 #include "base/RunLoop.hpp"
 #include "linux/LinuxSessionWatch.hpp"
 #include "linux/X11Connection.hpp"
+#include "platform/DesktopPixelSpace.hpp"
 #include "platform/ScreenProbes.hpp"
 #include "platform/WindowList.hpp"
 
@@ -28,8 +29,12 @@ public:
     X11ScreenProbes(const X11ScreenProbes&) = delete;
     X11ScreenProbes& operator=(const X11ScreenProbes&) = delete;
 
+    // Output rectangles are read in root pixels and handed out in the space's points.
+    // Unset: pixels are points.
+    void setPixelSpace(DesktopPixelSpaceRef space) { pixelSpace_ = std::move(space); }
+
     std::vector<DesktopScreen> screens() override;
-    // The RandR output's CRTC rectangle; nullopt for an unknown or switched-off output.
+    // The RandR output's CRTC rectangle (points); nullopt for an unknown or switched-off output.
     std::optional<Rect> displayBounds(std::uint32_t displayID) override;
     double topInset(const DesktopScreen&) override { return 0; }
     std::int32_t ownPID() const override;
@@ -88,6 +93,7 @@ private:
     struct Observers;
     RunLoop& loop_;
     const ScreenList& screenList_;
+    DesktopPixelSpaceRef pixelSpace_;
     WindowList& windows_;
     const LinuxSessionWatch* session_;
     x11::Connection connection_;

@@ -143,7 +143,7 @@ std::string X11WindowList::textFrom(const x11::Connection::Property& property, s
 
 struct X11WindowList::Atoms {
     std::uint32_t pid = 0, opacity = 0, state = 0, hidden = 0, above = 0, below = 0, netName = 0, utf8 = 0, type = 0,
-                  extents = 0, desktop = 0, currentDesktop = 0, clientStacking = 0;
+                  extents = 0, clientExtents = 0, desktop = 0, currentDesktop = 0, clientStacking = 0;
     std::vector<std::pair<std::uint32_t, DesktopWindowKind>> types;
 };
 
@@ -153,7 +153,7 @@ struct X11WindowList::Pending {
     xcb_get_window_attributes_cookie_t attributes;
     xcb_get_geometry_cookie_t geometry;
     xcb_translate_coordinates_cookie_t origin;
-    x11::Connection::PendingProperty pid, opacity, state, wmClass, netName, name, type, extents, desktop;
+    x11::Connection::PendingProperty pid, opacity, state, wmClass, netName, name, type, extents, desktop, clientExtents;
 };
 
 // Follows _NET_CURRENT_DESKTOP on the root window on a connection of its own (its reader
@@ -174,9 +174,11 @@ struct X11WindowList::SpaceWatch {
     }
 };
 
-X11WindowList::X11WindowList(const std::string& displayName) : connection_(displayName) {}
+X11WindowList::X11WindowList(const std::string& displayName, DesktopPixelSpaceRef pixelSpace)
+    : connection_(displayName), pixelSpace_(std::move(pixelSpace)) {}
 
-X11WindowList::X11WindowList(RunLoop& mainLoop, const std::string& displayName) : X11WindowList(displayName) {
+X11WindowList::X11WindowList(RunLoop& mainLoop, const std::string& displayName, DesktopPixelSpaceRef pixelSpace)
+    : X11WindowList(displayName, std::move(pixelSpace)) {
     if (!available()) return;
     auto watch = std::make_shared<SpaceWatch>(mainLoop, displayName);
     x11::Connection& wc = watch->connection;
@@ -221,6 +223,7 @@ const X11WindowList::Atoms& X11WindowList::atoms() {
     a->utf8 = x.atom("UTF8_STRING");
     a->type = x.atom("_NET_WM_WINDOW_TYPE");
     a->extents = x.atom("_NET_FRAME_EXTENTS");
+    a->clientExtents = x.atom("_GTK_FRAME_EXTENTS");
     a->desktop = x.atom("_NET_WM_DESKTOP");
     a->currentDesktop = x.atom("_NET_CURRENT_DESKTOP");
     a->clientStacking = x.atom("_NET_CLIENT_LIST_STACKING");
@@ -244,7 +247,8 @@ X11WindowList::Pending X11WindowList::request(std::uint32_t id, WindowText text)
               {},
               x.requestProperty(id, a.type, kMaxAtomListBytes),
               x.requestProperty(id, a.extents, 16),
-              x.requestProperty(id, a.desktop, 4)};
+              x.requestProperty(id, a.desktop, 4),
+              x.requestProperty(id, a.clientExtents, 16)};
     switch (text) {
         case WindowText::read:
             p.wmClass = x.requestProperty(id, XCB_ATOM_WM_CLASS, kMaxTextBytes);
@@ -287,6 +291,7 @@ std::optional<DesktopWindow> X11WindowList::take(std::uint32_t id, Pending& p,
     const auto type = x.takeProperty(p.type);
     const auto extents = x.takeProperty(p.extents);
     const auto desktop = x.takeProperty(p.desktop);
+    const auto clientExtents = x.takeProperty(p.clientExtents);
     std::optional<DesktopWindow> out;
     // A window that went away while being read (BadWindow) is simply not listed.
     if (attributes && geometry && origin) {
@@ -370,11 +375,27 @@ std::optional<DesktopWindow> X11WindowList::take(std::uint32_t id, Pending& p,
                 left = v[0], right = v[1], top = v[2], bottom = v[3];
             }
         }
-        // The client's geometry in root coordinates, grown by the frame the manager drew.
+        // A client that draws its own decorations draws its shadow inside its window too
+        // (_GTK_FRAME_EXTENTS: left, right, top, bottom): what shows is the window less that.
+        double shadowLeft = 0, shadowRight = 0, shadowTop = 0, shadowBottom = 0;
+        if (clientExtents && clientExtents->type == XCB_ATOM_CARDINAL) {
+            const auto v = x11::cardinals(*clientExtents);
+            if (v.size() == 4 && std::ranges::all_of(v, [](std::uint32_t e) { return e <= kMaxExtent; }) &&
+                v[0] + v[1] < geometry->width && v[2] + v[3] < geometry->height) {
+                shadowLeft = v[0], shadowRight = v[1], shadowTop = v[2], shadowBottom = v[3];
+            }
+        }
+        // The client's geometry in root coordinates, grown by the frame the manager drew,
+        // less the client's shadow; read in root pixels, handed out in points.
         const double border = geometry->border_width;
-        w.bounds = Rect(origin->dst_x - border - left, origin->dst_y - border - top,
-                        geometry->width + 2 * border + left + right, geometry->height + 2 * border + top + bottom);
-        w.frameExtents = EdgeInsets{top + border, left + border, bottom + border, right + border};
+        const Rect pixels(origin->dst_x - border - left + shadowLeft, origin->dst_y - border - top + shadowTop,
+                          geometry->width + 2 * border + left + right - shadowLeft - shadowRight,
+                          geometry->height + 2 * border + top + bottom - shadowTop - shadowBottom);
+        const DesktopPixelSpace space = currentPixelSpace(pixelSpace_);
+        w.bounds = space.toPoints(pixels);
+        const double ratio = pixels.width() > 0 && w.bounds.width() > 0 ? pixels.width() / w.bounds.width() : 1;
+        w.frameExtents = EdgeInsets{(top + border) / ratio, (left + border) / ratio, (bottom + border) / ratio,
+                                    (right + border) / ratio};
         // Unmapped while not minimised and on this desktop: the client withdrew it.
         if (withdrawn)
             *withdrawn = attributes->map_state == XCB_MAP_STATE_UNMAPPED && !hidden && onCurrentDesktop;

@@ -1,6 +1,6 @@
 #pragma once
 // The window manager's client list in stacking order (EWMH _NET_CLIENT_LIST_STACKING),
-// each window read with its frame, process, opacity, state, class, title and type; one
+// each window read with its frame (less the shadow a client draws around itself), process, opacity, state, class, title and type; one
 // window read by its XID; the current desktop's switches. Every value comes from another
 // client, so each read is bounded and checked.
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "base/RunLoop.hpp"
 #include "linux/X11Connection.hpp"
+#include "platform/DesktopPixelSpace.hpp"
 #include "platform/WindowList.hpp"
 
 namespace nappaw {
@@ -18,11 +19,15 @@ class X11WindowList final : public WindowList {
 public:
     // displayName empty: $DISPLAY. Its own connection, so a worker thread may make one of
     // its own; it watches no desktop switches.
-    explicit X11WindowList(const std::string& displayName = {});
+    explicit X11WindowList(const std::string& displayName = {}, DesktopPixelSpaceRef pixelSpace = {});
     // The main actor's list: also follows _NET_CURRENT_DESKTOP (on a connection of its own)
     // and tells the space observers on mainLoop.
-    explicit X11WindowList(RunLoop& mainLoop, const std::string& displayName = {});
+    explicit X11WindowList(RunLoop& mainLoop, const std::string& displayName = {}, DesktopPixelSpaceRef pixelSpace = {});
     ~X11WindowList() override;
+
+    // Bounds and frames are read in root pixels and handed out in the space's points.
+    // Unset: pixels are points. Set before the list is read.
+    void setPixelSpace(DesktopPixelSpaceRef space) { pixelSpace_ = std::move(space); }
 
     // True with a display; the lists answer nullopt while no EWMH window manager runs.
     bool available() const override { return connection_.ok(); }
@@ -53,6 +58,7 @@ private:
     static std::vector<DesktopWindow> filtered(std::vector<DesktopWindow> windows, const WindowListOptions& options);
 
     x11::Connection connection_;
+    DesktopPixelSpaceRef pixelSpace_;
     std::unique_ptr<Atoms> atoms_;
     std::shared_ptr<SpaceWatch> spaceWatch_;  // main actor's list only
 };

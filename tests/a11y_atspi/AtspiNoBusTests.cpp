@@ -154,7 +154,7 @@ bool waitFor(std::mutex& m, std::condition_variable& cv, Pred pred) {
 }
 
 TEST_F(AtspiWithoutBus, IsUnavailableYetRunsTheQueueInOrderOnItsOwnThread) {
-    AtspiAccessibilityTree tree({.pixelRatio = 1, .frontmostPID = [] { return std::optional<std::int32_t>(4242); }});
+    AtspiAccessibilityTree tree({.pixelSpace = {}, .frontmostPID = [] { return std::optional<std::int32_t>(4242); }});
     EXPECT_FALSE(tree.available());
 
     std::mutex m;

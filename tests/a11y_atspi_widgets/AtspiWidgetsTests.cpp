@@ -83,6 +83,8 @@ bool near(const Rect& a, const Rect& b, double slack = 2) {
 struct Rig {
     testing::WidgetsDesktop desktop;
     std::unique_ptr<QtRunLoop> loop;
+    // Pixels are points unless a test says otherwise (one tree per process: libatspi is).
+    std::shared_ptr<SharedDesktopPixelSpace> pixelSpace = std::make_shared<SharedDesktopPixelSpace>();
     std::unique_ptr<AtspiAccessibilityTree> tree;
     Published<bool> granted{true};
     std::unique_ptr<MacAXDesktopScanner> scanner;
@@ -97,7 +99,8 @@ struct Rig {
         }
         desktop.useFromThisProcess();
         loop = std::make_unique<QtRunLoop>();
-        tree = std::make_unique<AtspiAccessibilityTree>(AtspiAccessibilityTree::Options{});
+        tree = std::make_unique<AtspiAccessibilityTree>(AtspiAccessibilityTree::Options{
+            .pixelSpace = pixelSpace, .frontmostPID = {}, .desktopWindow = {}});
         if (!tree->waitForConnection(kWaitMs / 1000.0)) problem = "no accessibility bus";
         // Wider time budgets: the walks' own limits are tested over fake trees, and a
         // sanitizer build on a busy machine reads this window too slowly for them.
@@ -292,6 +295,43 @@ TEST_F(AtspiWidgets, AProbeFollowsAScroll) {
         kWaitMs);
     ASSERT_TRUE(top);
     EXPECT_NEAR(*top, probe->capturedTopQuartz() - movedBy, 2);
+}
+
+// The bus gives root pixels; a tree told the screens' ratio hands out points, and the
+// window scan (its window and screens in points too) finds the widgets at their points.
+TEST_F(AtspiWidgets, RectanglesComeBackInPointsOfTheScreensRatio) {
+    for (const double ratio : {1.25, 2.0}) {
+        SCOPED_TRACE(ratio);
+        rig->pixelSpace->set(DesktopPixelSpace({PixelScreen{Rect(0, 0, 1920, 1080), ratio}}));
+        struct Reset {
+            ~Reset() { rig->pixelSpace->set(DesktopPixelSpace{}); }
+        } reset;
+        const DesktopPixelSpace points = rig->pixelSpace->current();
+        const Rect screen = points.toPoints(Rect(0, 0, 1920, 1080));
+        const PlaygroundQuartzSpace scaled{screen, screen};
+        const auto button = rig->desktop.widget("button");
+        const auto password = rig->desktop.widget("password");
+        ASSERT_TRUE(button && password);
+        const Rect buttonPoints = points.toPoints(*button);
+        const Rect passwordPoints = points.toPoints(*password);
+        std::optional<MacDirectWindowUiScan> last;
+        QTimer tick;
+        tick.start(50);
+        runEventLoopUntil(
+            [&] {
+                last = rig->await<MacDirectWindowUiScan>([&](auto done) {
+                    rig->scanner->scanWindowUiSurfaces(rig->desktop.windowPid(),
+                                                       points.toPoints(rig->desktop.clientRect()),
+                                                       scaled, done);
+                });
+                return last && hasKindAt(*last, "button", buttonPoints) && !last->secureTexts.empty();
+            },
+            kWaitMs);
+        ASSERT_TRUE(last);
+        EXPECT_TRUE(hasKindAt(*last, "button", buttonPoints));
+        ASSERT_EQ(last->secureTexts.size(), 1u);
+        EXPECT_TRUE(near(last->secureTexts[0].quartzRect, passwordPoints, 2 / ratio + 0.5));
+    }
 }
 
 }  // namespace

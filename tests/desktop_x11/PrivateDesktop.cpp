@@ -50,6 +50,10 @@ bool onPath(const char* program) {
 }  // namespace
 
 std::unique_ptr<PrivateDesktop> PrivateDesktop::start(Manager manager, std::string* why) {
+    return start(manager, why, Screen{});
+}
+
+std::unique_ptr<PrivateDesktop> PrivateDesktop::start(Manager manager, std::string* why, Screen screen) {
     if (!onPath("Xvfb")) {
         *why = "Xvfb is not installed (scripts/setup installs it)";
         return nullptr;
@@ -62,7 +66,8 @@ std::unique_ptr<PrivateDesktop> PrivateDesktop::start(Manager manager, std::stri
     if (::pipe(fds) != 0) return nullptr;
     std::unique_ptr<PrivateDesktop> desktop(new PrivateDesktop);
     // -displayfd: the server takes a free display number and tells it through the pipe.
-    desktop->server_ = forkExec({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24",
+    desktop->server_ = forkExec({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                 std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x24",
                                  "-nolisten", "tcp"},
                                 "", fds[1]);
     ::close(fds[1]);
@@ -94,6 +99,13 @@ std::unique_ptr<PrivateDesktop> PrivateDesktop::start(Manager manager, std::stri
     xcb_change_window_attributes(desktop->c_, desktop->root_, XCB_CW_EVENT_MASK, &mask);
     desktop->xfixesEvent_ = xcb_get_extension_data(desktop->c_, &xcb_xfixes_id)->first_event;
     std::free(xcb_xfixes_query_version_reply(desktop->c_, xcb_xfixes_query_version(desktop->c_, 5, 0), nullptr));
+    if (screen.dpi > 0) {
+        // What xrdb would load: the resources every client reads from the root window.
+        const std::string resources = "Xft.dpi:\t" + std::to_string(screen.dpi) + "\n";
+        xcb_change_property(desktop->c_, XCB_PROP_MODE_REPLACE, desktop->root_, XCB_ATOM_RESOURCE_MANAGER,
+                            XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(resources.size()), resources.data());
+        desktop->sync();
+    }
     if (manager == Manager::openbox && !desktop->startOpenbox(why)) return nullptr;
     return desktop;
 }

@@ -21,8 +21,16 @@ class PrivateDesktop {
 public:
     enum class Manager { none, openbox };
 
+    // The screen's size in pixels, and the resolution the desktop's resources give the
+    // toolkits (Xft.dpi; 0: none, so 96). 192 makes Qt scale by 2, 120 by 1.25.
+    struct Screen {
+        int width = 1280;
+        int height = 800;
+        int dpi = 0;
+    };
     // nullptr (with the reason in *why) when Xvfb or openbox cannot be started here.
     static std::unique_ptr<PrivateDesktop> start(Manager manager, std::string* why);
+    static std::unique_ptr<PrivateDesktop> start(Manager manager, std::string* why, Screen screen);
     ~PrivateDesktop();
 
     const std::string& display() const { return display_; }

@@ -216,3 +216,24 @@ TEST(X11GlobalPointerMonitor, UnavailableWithoutADisplay) {
     EXPECT_FALSE(pointer.available());
     EXPECT_FALSE(pointer.query());
 }
+
+// The pointer is read in root pixels and told in the screens' points.
+TEST(X11PointerState, TellsTheLocationInPointsOfTheScreensRatio) {
+    auto desktop = startDesktop();
+    if (!desktop) GTEST_SKIP();
+    struct Case {
+        double ratio;
+        Point points;
+    };
+    const Case cases[] = {{1, {1000, 500}}, {1.25, {800, 400}}, {2, {500, 250}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ratio);
+        auto space = std::make_shared<SharedDesktopPixelSpace>();
+        space->set(DesktopPixelSpace({PixelScreen{Rect(0, 0, 1280, 800), c.ratio}}));
+        X11PointerState pointer(desktop->display(), space);
+        desktop->movePointer(1000, 500);
+        const auto snapshot = pointer.query();
+        ASSERT_TRUE(snapshot);
+        EXPECT_EQ(snapshot->location, c.points);
+    }
+}

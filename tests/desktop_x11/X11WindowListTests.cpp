@@ -485,3 +485,62 @@ TEST(X11WindowList, WithoutADisplayNothingIsListedOrWatched) {
     EXPECT_FALSE(list.window(1, WindowText::read));
     EXPECT_FALSE(list.observeSpaceChanges([] {}));
 }
+
+namespace {
+
+struct ShadowCase {
+    double ratio;
+    std::array<std::uint32_t, 4> shadow;  // _GTK_FRAME_EXTENTS: left, right, top, bottom
+    bool believed;
+    friend void PrintTo(const ShadowCase& c, std::ostream* os) {
+        *os << "ratio " << c.ratio << " shadow " << c.shadow[0] << "," << c.shadow[1] << "," << c.shadow[2] << ","
+            << c.shadow[3];
+    }
+};
+
+class X11ClientShadowTest : public X11WindowListTest, public ::testing::WithParamInterface<ShadowCase> {};
+
+}  // namespace
+
+// A client that draws its own title bar draws its shadow inside its window: the window is
+// where its visible part is, in points of the screen's ratio.
+TEST_P(X11ClientShadowTest, BoundsAreTheVisibleWindowInPoints) {
+    const ShadowCase& c = GetParam();
+    PrivateDesktop::WindowPlan plan;
+    plan.frame = {200, 100, 500, 300};
+    const auto w = desktop->createWindow(plan);
+    ASSERT_TRUE(w);
+    desktop->setProperty(w, "_GTK_FRAME_EXTENTS", "CARDINAL", 32, c.shadow.data(), 4);
+    ASSERT_TRUE(desktop->waitFor([&] { return desktop->propertyExists(w, "_NET_FRAME_EXTENTS"); }));
+    desktop->sync();
+    const auto [left, right, top, bottom] = frameExtents(*desktop, w);
+    xcb_connection_t* xc = desktop->connection();
+    auto* origin =
+        xcb_translate_coordinates_reply(xc, xcb_translate_coordinates(xc, w, desktop->root(), 0, 0), nullptr);
+    ASSERT_NE(origin, nullptr);
+    const double x = origin->dst_x, y = origin->dst_y;
+    std::free(origin);
+    const auto [sl, sr, st, sb] = c.believed ? c.shadow : std::array<std::uint32_t, 4>{};
+    const Rect pixels(x - left + sl, y - top + st, 500.0 + left + right - sl - sr, 300.0 + top + bottom - st - sb);
+
+    auto space = std::make_shared<SharedDesktopPixelSpace>();
+    space->set(DesktopPixelSpace({PixelScreen{Rect(0, 0, 1280, 800), c.ratio}}));
+    X11WindowList list(desktop->display(), space);
+    const auto read = list.window(w, WindowText::skip);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->bounds, Rect(pixels.minX() / c.ratio, pixels.minY() / c.ratio, pixels.width() / c.ratio,
+                                 pixels.height() / c.ratio));
+    EXPECT_EQ(read->frameExtents, (EdgeInsets{top / c.ratio, left / c.ratio, bottom / c.ratio, right / c.ratio}));
+    const auto all = list.windows({});
+    const DesktopWindow* listed = find(all, w);
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(listed->bounds, read->bounds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, X11ClientShadowTest,
+                         ::testing::Values(ShadowCase{1, {23, 23, 17, 29}, true},
+                                           ShadowCase{1.25, {23, 23, 17, 29}, true},
+                                           ShadowCase{2, {24, 26, 18, 30}, true},
+                                           // A shadow as wide as the window is not believed.
+                                           ShadowCase{1, {250, 250, 0, 0}, false},
+                                           ShadowCase{2, {0, 0, 4096, 1}, false}));

@@ -37,9 +37,9 @@ class LumaroDesktop : public ::testing::Test {
 protected:
     enum class Compositor { running, absent };
 
-    void startDesktop(Compositor compositor) {
+    void startDesktop(Compositor compositor, PrivateDesktop::Screen screen = {}) {
         std::string why;
-        desktop = PrivateDesktop::start(PrivateDesktop::Manager::openbox, &why);
+        desktop = PrivateDesktop::start(PrivateDesktop::Manager::openbox, &why, screen);
         if (!desktop) GTEST_SKIP() << why;
         camera = std::make_unique<RootCamera>(desktop->display());
         ASSERT_TRUE(camera->connected()) << "no connection to the display " << desktop->display();
@@ -50,7 +50,7 @@ protected:
         }
         // An ordinary window of another program under the whole playground.
         PrivateDesktop::WindowPlan plan;
-        plan.frame = {0, 0, 1280, 800};
+        plan.frame = {0, 0, static_cast<double>(screen.width), static_cast<double>(screen.height)};
         plan.title = "other program";
         window = desktop->createWindow(plan);
         ASSERT_NE(window, 0u);
@@ -227,5 +227,48 @@ TEST_F(LumaroDesktop, WithoutACompositorThePanelIsCutToTheCat) {
     EXPECT_TRUE(shows) << saved(*image);
     EXPECT_EQ(lumaro->stop(SIGTERM, kActSeconds), std::optional<int>(0)) << lumaro->log();
 }
+
+// A scaled screen (Xft.dpi 120: Qt's ratio 1.25; 192: 2) of 2560 × 1600 pixels.
+class LumaroScaledDesktop : public LumaroDesktop, public ::testing::WithParamInterface<int> {};
+
+// The panel's input region lies over the cat as drawn, in the screen's pixels: the cat takes
+// its click, and nothing takes clicks where the cat would be at its points unscaled.
+TEST_P(LumaroScaledDesktop, TheDrawnCatTakesItsClickAndTheRestPassesThrough) {
+    const int dpi = GetParam();
+    const double ratio = dpi / 96.0;
+    startDesktop(Compositor::running, PrivateDesktop::Screen{.width = 2560, .height = 1600, .dpi = dpi});
+    if (IsSkipped()) return;
+    startLumaro();
+    if (HasFatalFailure()) return;
+
+    auto image = shot();
+    ASSERT_TRUE(image);
+    const auto cat = findPet(*image);
+    ASSERT_TRUE(cat);
+    // The panel covers the screen's pixels.
+    EXPECT_EQ(rootGeometry(panelWindow()), QRect(0, 0, 2560, 1600));
+
+    const QPoint fur = furPoint(*image, *cat);
+    const QPoint beside = besidePoint(*cat);
+    desktop->movePointer(fur.x(), fur.y());
+    ASSERT_TRUE(until([&] { return panelTakesClickAt(fur); }, kActSeconds)) << "the panel never captured the cat";
+    // Where the cat's points would fall read as pixels: nothing of ours is drawn there.
+    const QPoint unscaled(static_cast<int>(fur.x() / ratio), static_cast<int>(fur.y() / ratio));
+    if (!cat->bounds.adjusted(-40, -40, 40, 40).contains(unscaled)) {
+        EXPECT_FALSE(panelTakesClickAt(unscaled)) << "the panel captures an undrawn place";
+    }
+    desktop->click(fur.x(), fur.y());
+    desktop->movePointer(beside.x(), beside.y());
+    // A click beside the cat reaches the other program, once the shape has let go there;
+    // none of the clicks that reach it is the one on the cat.
+    ASSERT_TRUE(until([&] {
+        if (panelTakesClickAt(beside) || panelTakesClickAt(fur)) return false;
+        desktop->click(beside.x(), beside.y());
+        return until([&] { return !desktop->pressedWindows.empty(); }, 2);
+    }, kActSeconds));
+    EXPECT_EQ(desktop->pressedWindows, std::vector<xcb_window_t>{window});
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, LumaroScaledDesktop, ::testing::Values(96, 120, 192));
 
 }  // namespace

@@ -162,6 +162,12 @@ QRectF rectOf(const nlohmann::json& box) {
 // Sets an environment variable for the scope (the app started inside inherits it).
 using nappaw::testing::ScopedEnvironment;
 
+// A test's name as a file name (a parameterised one holds a slash).
+std::string fileSafe(std::string name) {
+    std::ranges::replace(name, '/', '_');
+    return name;
+}
+
 bool isMarkGreen(QRgb p) { return qRed(p) <= 40 && qGreen(p) >= 215 && qBlue(p) <= 40; }
 
 class LumaroWebPlay : public ::testing::Test {
@@ -182,7 +188,16 @@ protected:
         const auto original = std::filesystem::path(LUMARO_BINARY).parent_path() / "resources";
         ASSERT_TRUE(std::filesystem::is_regular_file(original / "params.json")) << original;
         resources = tunedResources(original, tuning);
-        if (!page.start({.html = kPage})) {
+        // A scaled desktop is a 2560 × 1600 screen, the browser's window most of it.
+        const bool scaled = dpi_ > 0;
+        const int windowWidth = scaled ? static_cast<int>(2400 / scale()) : 1280;
+        const int windowHeight = scaled ? static_cast<int>(1400 / scale()) : 960;
+        if (!page.start({.html = kPage,
+                         .windowWidth = windowWidth,
+                         .windowHeight = windowHeight,
+                         .dpi = dpi_,
+                         .screenWidth = scaled ? 2560 : 1920,
+                         .screenHeight = scaled ? 1600 : 1080})) {
             if (page.missingProgram()) GTEST_SKIP() << page.failure();
             FAIL() << page.failure();
         }
@@ -266,14 +281,30 @@ protected:
         while (Clock::now() < by) {
             const double left = std::chrono::duration<double>(by - Clock::now()).count();
             const auto cat = stillPet(left);
-            if (cat && std::abs(cat->bounds.bottom() - line.bottom()) > kFeetPixels) return true;
+            if (cat && std::abs(cat->bounds.bottom() - line.bottom()) > feetPixels()) return true;
         }
         return false;
     }
 
+    // The page's CSS pixels are the desktop's points: dpi / 96 screen pixels each.
+    double scale() const { return dpi_ > 0 ? dpi_ / 96.0 : 1.0; }
+    int feetPixels() const { return static_cast<int>(std::lround(kFeetPixels * scale())); }
+    int pixels(double points) const { return static_cast<int>(std::lround(points * scale())); }
+
     QRect onScreen(const QRectF& inDocument) const {
-        return inDocument.translated(documentOrigin).toAlignedRect();
+        const double k = scale();
+        return QRectF(inDocument.x() * k, inDocument.y() * k, inDocument.width() * k, inDocument.height() * k)
+            .translated(documentOrigin)
+            .toAlignedRect();
     }
+
+    // With the push due and a selection too small to pounce on held still, the app reads the
+    // page and chooses the push on its one line of text: the cat goes to the line and stands on
+    // it with its feet on the line's bottom beside the word's end, pushes, and the word at the
+    // line's end is covered with the page's own colour while its picture falls below the line;
+    // the picture is the page's word, without the cat in it. Then the cat goes on with
+    // something else.
+    void pushDropsThePicturedWordWithoutTheCat();
 
     // A word double-clicked at a screen point: selected, and held still from then on. The
     // width the page gives the selection.
@@ -358,8 +389,8 @@ protected:
 
     std::string saved() {
         const auto path = std::filesystem::temp_directory_path() /
-                          ("lumaro-e2e-" +
-                           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png");
+                          ("lumaro-e2e-" + fileSafe(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                           ".png");
         lastShot.save(QString::fromStdString(path.string()));
         return "screenshot: " + path.string();
     }
@@ -370,6 +401,7 @@ protected:
     std::unique_ptr<LumaroProcess> lumaro;
     QRectF lineInDocument, moteInDocument, passwordInDocument;
     QPoint documentOrigin;
+    int dpi_ = 0;  // the desktop's Xft.dpi; 0: none
     QImage lastShot;
     // The test's connection to the desktop (its screenshots go through it too) and its root.
     std::unique_ptr<RootCamera> camera_;
@@ -387,13 +419,7 @@ int countIn(const QImage& shot, const QRect& area, const std::function<bool(int,
     return n;
 }
 
-// With the push due and a selection too small to pounce on held still, the app reads the
-// page and chooses the push on its one line of text: the cat goes to the line and stands on
-// it with its feet on the line's bottom beside the word's end, pushes, and the word at the
-// line's end is covered with the page's own colour while its picture falls below the line;
-// the picture is the page's word, without the cat in it. Then the cat goes on with
-// something else.
-TEST_F(LumaroWebPlay, APushIsChosenOnThePageAndDropsThePicturedWordWithoutTheCat) {
+void LumaroWebPlay::pushDropsThePicturedWordWithoutTheCat() {
     start(onlyKinds({"Push", "Pounce"}));
     if (IsSkipped() || HasFatalFailure()) return;
     const QRect line = onScreen(lineInDocument);
@@ -408,7 +434,7 @@ TEST_F(LumaroWebPlay, APushIsChosenOnThePageAndDropsThePicturedWordWithoutTheCat
     ASSERT_TRUE(until([&] {
         if (!webClipAfter(mark, &clipEnd)) return false;
         const auto cat = pet();
-        if (cat && std::abs(cat->bounds.bottom() - line.bottom()) <= kFeetPixels) perched = cat;
+        if (cat && std::abs(cat->bounds.bottom() - line.bottom()) <= feetPixels()) perched = cat;
         return perched.has_value();
     }, kPlaySeconds)) << "no push on the line (line " << line.x() << "," << line.y() << " " << line.width() << "x"
                       << line.height() << "); " << saved() << "\n" << log();
@@ -420,33 +446,58 @@ TEST_F(LumaroWebPlay, APushIsChosenOnThePageAndDropsThePicturedWordWithoutTheCat
     // The end of the line's text, and the band below the line where the word falls: it
     // starts below the feet of the cat standing on the line, which stays there for the whole
     // fall (the cat's outline is no word: only shots with the cat clear of the band count).
-    const QRect wordEnd(line.right() - 16, line.top() + 4, 12, line.height() - 8);
-    const QRect below(line.left() + line.width() / 3, line.bottom() + kFeetPixels + 10, line.width() * 2 / 3 + 200, 320);
+    const QRect wordEnd(line.right() - pixels(16), line.top() + pixels(4), pixels(12), line.height() - pixels(8));
+    QRect below(line.left() + line.width() / 3, line.bottom() + feetPixels() + pixels(10),
+                line.width() * 2 / 3 + pixels(200), pixels(320));
+    // Short of the cat's tree, whose parts the cat hid in the first shot.
+    if (const auto tree = findTree(before)) below.setRight(std::min(below.right(), tree->bounds.left() - 1));
     ASSERT_GT(countIn(before, wordEnd, [&](int x, int y) { return isTextDark(before.pixel(x, y)); }), 5)
         << "no text at the line's end";
     std::optional<QRect> picture;
+    int shots = 0, catInBand = 0, wordShown = 0, mostFallen = 0;  // what the shots showed, for a failure
     ASSERT_TRUE(until([&] {
         const auto cat = pet();
-        if (!cat || cat->bounds.adjusted(-8, -8, 8, 8).intersects(below)) return false;
+        ++shots;
+        if (!cat || cat->bounds.adjusted(-8, -8, 8, 8).intersects(below)) return ++catInBand, false;
         const QImage& shot = lastShot;
-        if (countIn(shot, wordEnd, [&](int x, int y) { return isTextDark(shot.pixel(x, y)); }) > 0) return false;
+        if (countIn(shot, wordEnd, [&](int x, int y) { return isTextDark(shot.pixel(x, y)); }) > 0)
+            return ++wordShown, false;
         QRect fallen;
         const int n = countIn(shot, below, [&](int x, int y) {
             const bool fresh = isTextDark(shot.pixel(x, y)) && !isTextDark(before.pixel(x, y));
             if (fresh) fallen |= QRect(x, y, 1, 1);
             return fresh;
         });
+        mostFallen = std::max(mostFallen, n);
         if (n < 25) return false;
         picture = fallen;
         return true;
-    }, kPlaySeconds)) << "no covered word with its picture falling; " << saved() << "\n" << log();
+    }, kPlaySeconds)) << "no covered word with its picture falling (" << shots << " shots: the cat in the band in "
+                      << catInBand << ", the word at the line's end in " << wordShown << ", at most " << mostFallen
+                      << " fallen pixels); " << saved() << "\n" << log();
     const QImage shot = lastShot;
     const int orange = countIn(shot, picture->adjusted(-2, -2, 2, 2), [&](int x, int y) { return isCatOrange(shot.pixel(x, y)); });
-    EXPECT_EQ(orange, 0) << "the cat shows in the word's picture; " << saved();
+    EXPECT_EQ(orange, 0) << "the cat shows in the word's picture at " << picture->x() << "," << picture->y() << " "
+                         << picture->width() << "x" << picture->height() << "; " << saved();
 
     // The play ends: the app goes on with other clips.
     EXPECT_TRUE(until([&] { return otherClipAfter(clipEnd); }, kPlaySeconds)) << "the play never ended\n" << log();
 }
+
+TEST_F(LumaroWebPlay, APushIsChosenOnThePageAndDropsThePicturedWordWithoutTheCat) {
+    pushDropsThePicturedWordWithoutTheCat();
+}
+
+// On a scaled desktop (Xft.dpi 120: 1.25 pixels a point) the line, the word's picture and
+// the cat's place on the line are where the page shows them.
+class LumaroScaledWebPlay : public LumaroWebPlay, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LumaroScaledWebPlay, APushLandsOnTheLineAndDropsThePicturedWord) {
+    dpi_ = GetParam();
+    pushDropsThePicturedWordWithoutTheCat();
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, LumaroScaledWebPlay, ::testing::Values(120));
 
 }  // namespace
 

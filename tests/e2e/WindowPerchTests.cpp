@@ -142,7 +142,15 @@ public:
         if (whole) std::memcpy(e, xcb_get_property_value(extents), sizeof e);
         std::free(extents);
         if (!whole) return std::nullopt;
-        return Rect(x - e[0], y - e[2], w + e[0] + e[1], h + e[2] + e[3]);
+        // A client that draws its own decorations keeps its shadow inside its window
+        // (_GTK_FRAME_EXTENTS, the same order): what shows is the window less that.
+        std::uint32_t s[4] = {0, 0, 0, 0};
+        auto* shadow = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, client, x_->atom("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4), nullptr);
+        if (shadow && shadow->format == 32 && xcb_get_property_value_length(shadow) == 16)
+            std::memcpy(s, xcb_get_property_value(shadow), sizeof s);
+        std::free(shadow);
+        return Rect(x - e[0] + s[0], y - e[2] + s[2], w + e[0] + e[1] - s[0] - s[1], h + e[2] + e[3] - s[2] - s[3]);
     }
 
     // Whether the window manager lists the window (its client list); whether its
@@ -396,6 +404,21 @@ TEST_F(WindowPerchPanel, ThePanelDrawsTheCatOnTheWindowWithItsFeetOnTheFrameTop)
             }
     ASSERT_GT(count, 100) << "no cat drawn above the window's top " << describe(*top);
     EXPECT_NEAR(lowest + 1, top->minY(), kPerchPixelSlack) << "the cat's lowest row " << lowest;
+}
+
+// A client-decorated window (a header bar drawn by the toolkit) with its transparent shadow
+// inside its window: the pet sits on the visible top, not on the shadow's.
+TEST_F(WindowPerchWorld, OnAClientDecoratedWindowThePetSitsOnTheVisibleTopNotTheShadow) {
+    // Raised by the shadow's top, so what shows of it stands where the others' frames do.
+    const std::uint32_t shadow[4] = {20, 20, 23, 30};  // left, right, top, bottom
+    const QRect usual = clientArea(kPerchWindowLeft, 480, static_cast<int>(shadow[2]));
+    LumaroTestWindow* window = desk.open(usual.adjusted(0, 0, 0, static_cast<int>(shadow[2] + shadow[3])));
+    ASSERT_TRUE(window);
+    desk.x().setProperty(window->window(), "_GTK_FRAME_EXTENTS", "CARDINAL", 32, shadow, 4);
+    desk.x().sync();
+    reachAndSettle(window->window());
+    if (HasFatalFailure()) return;
+    expectFeetOnTop(window->window());
 }
 
 TEST_F(WindowPerchWorld, AOnePointMoveOfTheWindowKeepsThePetOnIt) {

@@ -151,6 +151,18 @@ TEST_F(X11Probes, TheOutputRectangleComesFromRandRAndOneOutputIsNoMirror) {
     EXPECT_EQ(probes->topInset(*screen), 0.0);
 }
 
+// The output's rectangle is read in root pixels and told in the screens' points, like the
+// windows a full-screen check compares it with.
+TEST_F(X11Probes, TheOutputRectangleIsToldInPointsOfTheScreensRatio) {
+    for (const double ratio : {1.25, 2.0}) {
+        SCOPED_TRACE(ratio);
+        auto space = std::make_shared<SharedDesktopPixelSpace>();
+        space->set(DesktopPixelSpace({PixelScreen{Rect(0, 0, 1280, 800), ratio}}));
+        probes->setPixelSpace(space);
+        EXPECT_EQ(probes->displayBounds(output), (Rect{0, 0, 1280 / ratio, 800 / ratio}));
+    }
+}
+
 TEST_F(X11Probes, OneTicksRandRReadingServesBothQuestions) {
     const auto before = probes->outputReads();
     EXPECT_EQ(probes->displayBounds(output), (Rect{0, 0, 1280, 800}));

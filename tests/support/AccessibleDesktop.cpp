@@ -29,6 +29,25 @@ bool displayFree(int n) {
 }
 
 // The X server answers and (with wm) a window manager announced itself.
+// What xrdb would load: the resources every client reads from the root window.
+bool setResolution(const std::string& display, int dpi) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    if (!c || xcb_connection_has_error(c)) {
+        if (c) xcb_disconnect(c);
+        return false;
+    }
+    const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_generic_error_t* error = xcb_request_check(
+        c, xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, screen->root, XCB_ATOM_RESOURCE_MANAGER,
+                                       XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(resources.size()),
+                                       resources.data()));
+    const bool ok = error == nullptr;
+    std::free(error);
+    xcb_disconnect(c);
+    return ok;
+}
+
 bool xReady(const std::string& display, bool wm) {
     xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
     if (!c || xcb_connection_has_error(c)) {
@@ -148,6 +167,7 @@ bool AccessibleDesktop::start(const Options& options) {
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     if (!startXServer(options)) return false;
+    if (options.dpi > 0 && !setResolution(displayName(), options.dpi)) return fail("cannot set Xft.dpi");
     const QStringList base = environmentWith(
         QProcess::systemEnvironment(),
         {QStringLiteral("DISPLAY=") + QString::fromStdString(displayName()), QStringLiteral("HOME=") + home,
@@ -189,7 +209,8 @@ bool AccessibleDesktop::startXServer(const Options& options) {
         if (options.display > 0 && !displayFree(display_)) return fail("X display " + displayName() + " is in use");
         if (!startProcess(xvfb_, QStringLiteral("Xvfb"),
                           {QString::fromStdString(displayName()), QStringLiteral("-screen"), QStringLiteral("0"),
-                           QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                           QStringLiteral("%1x%2x24").arg(options.screenWidth).arg(options.screenHeight),
+                           QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                            // No reset when the last client leaves: the readiness checks are clients too.
                            QStringLiteral("-noreset")},
                           QProcess::systemEnvironment())) {

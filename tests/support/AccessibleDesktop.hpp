@@ -29,6 +29,12 @@ public:
         // The display asked for (no other is tried); 0: a free one.
         int display = 0;
         int startTimeoutMs = 30000;
+        // The resolution the desktop's resources give the toolkits (Xft.dpi; 0: none, so
+        // 96): 192 makes Qt scale by 2, 120 by 1.25.
+        int dpi = 0;
+        // The screen's pixels.
+        int screenWidth = 1920;
+        int screenHeight = 1080;
     };
 
     AccessibleDesktop() = default;

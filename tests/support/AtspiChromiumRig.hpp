@@ -34,7 +34,7 @@ public:
         windows = std::make_unique<X11WindowList>(page.displayName());
         probes = std::make_unique<X11ScreenProbes>(*loop, *screens, *windows, nullptr, page.displayName());
         tree = std::make_unique<AtspiAccessibilityTree>(
-            AtspiAccessibilityTree::Options{.pixelRatio = 1, .frontmostPID = [this] { return probes->frontmostPID(); }});
+            AtspiAccessibilityTree::Options{.pixelSpace = {}, .frontmostPID = [this] { return probes->frontmostPID(); }});
     }
     AtspiChromiumRig(const AtspiChromiumRig&) = delete;
     AtspiChromiumRig& operator=(const AtspiChromiumRig&) = delete;

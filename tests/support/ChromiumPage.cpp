@@ -48,7 +48,10 @@ bool ChromiumPage::start(const Options& options) {
                          .displayCount = kDisplayCount,
                          .xvfbAttempts = kXvfbAttempts,
                          .display = forced,
-                         .startTimeoutMs = options.startTimeoutMs})) {
+                         .startTimeoutMs = options.startTimeoutMs,
+                         .dpi = options.dpi,
+                         .screenWidth = options.screenWidth,
+                         .screenHeight = options.screenHeight})) {
         return false;
     }
     const QString profile = desktop_.path(QStringLiteral("profile"));

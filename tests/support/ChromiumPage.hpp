@@ -30,6 +30,10 @@ public:
         // The X display number; 0: $LUMARO_CHROMIUM_DISPLAY, else a free one from :142 up.
         int display = 0;
         int startTimeoutMs = 30000;
+        // The desktop's Xft.dpi (0: none); the browser follows it, drawing pages at dpi / 96.
+        int dpi = 0;
+        int screenWidth = 1920;  // the screen's pixels
+        int screenHeight = 1080;
     };
 
     ChromiumPage();

@@ -183,6 +183,35 @@ TEST_F(CaptureFixture, RectangleMeetingTheFocusedPasswordFieldIsNeverRead) {
     EXPECT_TRUE(source.requests.empty());
 }
 
+struct PasswordEdgeCase {
+    double ratio;
+    Rect field;  // ends a fraction of a point before the slice asked for
+    Rect slice;
+};
+
+// What is read is whole device pixels, rounded outward: a slice that starts a fraction of a
+// point past the field still reads the pixel the field's edge lies in, and is refused.
+TEST_F(CaptureFixture, SliceWhosePixelsShowPartOfThePasswordFieldIsNeverRead) {
+    const PasswordEdgeCase cases[] = {
+        {1, {50, 50, 50.3, 20}, {100.5, 55, 50, 10}},
+        {1.25, {50, 50, 50.3, 20}, {100.5, 55, 50, 10}},
+        {2, {50, 50, 50.1, 20}, {100.3, 55, 50, 10}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "ratio " << c.ratio);
+        displays = {{Rect{0, 0, 1000, 600}, Point{0, 0}, c.ratio}};
+        source.requests.clear();
+        passwordField = c.field;
+        ASSERT_FALSE(c.field.intersects(c.slice));
+        EXPECT_FALSE(capture(c.slice).has_value());
+        EXPECT_TRUE(source.requests.empty());
+        // One whole pixel further on, nothing of the field is read.
+        const double pixel = 1 / c.ratio;
+        passwordField = Rect{c.field.minX(), c.field.minY(), c.field.width() - pixel, c.field.height()};
+        EXPECT_TRUE(capture(c.slice).has_value());
+    }
+}
+
 TEST_F(CaptureFixture, PasswordFieldFocusedDuringTheReadDropsThePicture) {
     source.holdReplies = true;
     auto outcome = start({100, 60, 50, 20});

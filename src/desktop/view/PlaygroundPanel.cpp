@@ -202,6 +202,10 @@ void PlaygroundPanel::refreshCaptureRegion() {
 }
 
 void PlaygroundPanel::applyInputRegion(std::vector<Rect> rects, bool force) {
+    // The rectangles are the panel's points; the window's shape is in its device pixels.
+    inputPoints_ = rects;
+    const double ratio = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1;
+    for (Rect& r : rects) r = Rect(r.minX() * ratio, r.minY() * ratio, r.width() * ratio, r.height() * ratio);
     if (!force && rects == appliedInput_) return;
     appliedInput_ = std::move(rects);
     system_.setInputRegion(winId(), appliedInput_);
@@ -223,7 +227,7 @@ void PlaygroundPanel::windowMappedOrMoved() {
         // The hints put it above again.
         if (keptBelow_) system_.setKeptBelow(winId(), true);
     }
-    applyInputRegion(appliedInput_, true);
+    applyInputRegion(inputPoints_, true);
     if (shapedToPaint_ && appliedBounding_) system_.setBoundingRegion(winId(), *appliedBounding_);
 }
 

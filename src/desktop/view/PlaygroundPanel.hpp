@@ -75,6 +75,7 @@ private:
     PlaygroundContainerView* container_ = nullptr;
     bool ignoresMouseEvents_ = true;
     std::vector<Rect> appliedInput_;
+    std::vector<Rect> inputPoints_;  // the same, in the panel's points
     bool hintsAppliedAfterMap_ = false;
     bool keptBelow_ = false;
     QVariantAnimation* alphaAnimation_ = nullptr;

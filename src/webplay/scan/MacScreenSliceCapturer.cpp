@@ -12,13 +12,22 @@ bool finiteRect(const Rect& r) {
     return std::isfinite(r.minX()) && std::isfinite(r.minY()) && std::isfinite(r.width()) && std::isfinite(r.height());
 }
 
-// A password field whose place is unknown (not finite) is taken to be everywhere.
-bool meetsPasswordField(const MacScreenSliceCapturer::Providers& providers, const Rect& rect) {
+// Whether the pixels to be read show any of the focused password field. The field is put
+// in device pixels by the screen it lies on (rounded outward, as a read is), so a pixel it
+// only partly covers counts. A field whose place is unknown (not finite) is everywhere.
+bool meetsPasswordField(const MacScreenSliceCapturer::Providers& providers, const std::vector<SliceDisplay>& displays,
+                        std::size_t readDisplay, const PixelRect& read) {
     if (!providers.focusedPasswordRect) return false;
     const std::optional<Rect> field = providers.focusedPasswordRect();
     if (!field) return false;
     if (!finiteRect(*field)) return true;
-    return field->intersects(rect);
+    const std::optional<std::size_t> own = MacScreenSliceCapturer::bestDisplay(displays, *field);
+    const std::size_t index = own ? *own : readDisplay;
+    if (index >= displays.size()) return true;
+    const PixelRect pixels = MacScreenSliceCapturer::toPixels(displays[index], *field);
+    // A field too far off to place in pixels cannot be told apart from the read: refused.
+    if (pixels.isEmpty()) return !field->isEmpty();
+    return pixels.meets(read);
 }
 
 // Whole pixels, a half away from zero.
@@ -153,7 +162,7 @@ void MacScreenSliceCapturer::captureSlice(Rect quartzRect, std::vector<std::uint
         shared_->providers.displays ? shared_->providers.displays() : std::vector<SliceDisplay>{};
     const std::optional<Plan> p = plan(displays, quartzRect);
     if (!p) return refuse();
-    if (meetsPasswordField(shared_->providers, quartzRect)) return refuse();
+    if (meetsPasswordField(shared_->providers, displays, p->display, p->region)) return refuse();
 
     ScreenSliceRequest request;
     request.region = p->region;
@@ -166,12 +175,12 @@ void MacScreenSliceCapturer::captureSlice(Rect quartzRect, std::vector<std::uint
             if (!pixels.isEmpty()) request.ownPaintedRects.push_back(pixels);
         }
     }
-    source_.capture(std::move(request), [weak, plan = *p, quartzRect, completion = std::move(completion)](
+    source_.capture(std::move(request), [weak, plan = *p, displays, completion = std::move(completion)](
                                             std::expected<LayerImage, ScreenSliceError> result) {
         const auto shared = weak.lock();
         if (!shared) return;
         // The password field may have taken the focus while the read was under way.
-        if (!result || result->empty() || meetsPasswordField(shared->providers, quartzRect))
+        if (!result || result->empty() || meetsPasswordField(shared->providers, displays, plan.display, plan.region))
             return completion(std::nullopt);
         completion(scaledToFit(*result, plan.pictureWidth, plan.pictureHeight));
     });

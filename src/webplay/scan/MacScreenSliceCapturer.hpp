@@ -1,8 +1,8 @@
 #pragma once
 // One still picture of a small rectangle of the screen for the web and desktop plays: how
 // bright an image is, whether a video moves, the word the pet is about to push. The pet
-// is never in the picture (the source refuses rather than show it), a rectangle that
-// meets the focused password field is never read, and every refusal is simply no
+// is never in the picture (the source refuses rather than show it), pixels that show any
+// of the focused password field are never read, and every refusal is simply no
 // picture: nothing is asked of the user, nothing is logged, and the picture is only
 // ever held in memory by the caller.
 #include <cstddef>
