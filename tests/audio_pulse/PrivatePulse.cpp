@@ -166,6 +166,8 @@ bool PrivatePulse::addSink(const std::string& name) {
     return pactl({"load-module", "module-null-sink", "sink_name=" + name});
 }
 
+bool PrivatePulse::removeSinks() { return pactl({"unload-module", "module-null-sink"}); }
+
 bool PrivatePulse::setDefaultSink(const std::string& name) { return pactl({"set-default-sink", name}); }
 
 pid_t PrivatePulse::playSamples(const std::vector<double>& samples, int latencyMsec, const std::string& sink) {

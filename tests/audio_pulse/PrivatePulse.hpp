@@ -43,6 +43,8 @@ public:
     pid_t playBeat(double low, double high, double beatsPerSecond, double seconds, int latencyMsec = 0);
     // Another null sink, as a headset plugged in adds an output; true once the server has it.
     bool addSink(const std::string& name);
+    // Unplugs every null sink: the server is left without an output.
+    bool removeSinks();
     // Makes an output the server's default, as a desktop's sound settings do.
     bool setDefaultSink(const std::string& name);
     // Waits for a player to finish; its exit code, or -1 when it did not end in time.

@@ -239,6 +239,14 @@ TEST_F(PulseAudioMeter, TheMeterFollowsTheDefaultOutputWhenItChanges) {
     }
 }
 
+// The last output unplugged: nothing is left to listen to, and the capture says so rather
+// than staying "healthy" on a stream that hears nothing.
+TEST_F(PulseAudioMeter, WithTheLastOutputGoneTheCaptureIsUnavailable) {
+    ASSERT_TRUE(startMeter());
+    ASSERT_TRUE(pulse->removeSinks());
+    EXPECT_TRUE(capture->waitForAvailability(false, 10)) << "still available without any output";
+}
+
 TEST_F(PulseAudioMeter, WithoutAServerNothingIsSupportedAndAStartFails) {
     ASSERT_TRUE(pulse->kill());
     ASSERT_TRUE(capture->waitForAvailability(false, 10)) << "the backend never noticed the server go";
