@@ -1,6 +1,7 @@
 // The world's audio poll on the real backend: the backend's word that it found the server
 // starts the poll, and its word that the server went stops it; a start tried while there is
-// no server fails and blocks new attempts for 60 s of uptime. A server that never answers holds none of the pet's frames up.
+// no server fails and blocks new attempts for 60 s of uptime. A server that never answers
+// holds none of the pet's frames up.
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -38,13 +39,13 @@ protected:
 
     // Runs what the backend's thread posts until pred holds or the (real) time is up.
     bool settle(const std::function<bool()>& pred, double seconds = 10) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                                       std::chrono::duration<double>(seconds));
+        using Clock = std::chrono::steady_clock;
+        const auto deadline =
+            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
         for (;;) {
             loop.runPending();
             if (pred()) return true;
-            const double left =
-                std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+            const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
             if (left <= 0 || !loop.waitForPost(left)) return pred();
         }
     }
