@@ -717,6 +717,9 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
             });
     }
     p.world->attachAudioReactions(p.audioMeter, p.directCapabilities);
+    // The sound server is looked at in the background from the start, so that the den's
+    // audio switch finds an answer ready when the card first asks.
+    (void)p.audioMeter.isSupported();
     p.world->attachHaptics(p.haptics);
     p.world->attachPowerMode(p.powerMode);
     p.world->attachWandWindows(p.windows);

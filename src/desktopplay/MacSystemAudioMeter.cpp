@@ -43,6 +43,10 @@ void MacSystemAudioMeter::stop(const LifecycleLock& held) {
 
 bool MacSystemAudioMeter::isSupported() { return capture_.available(); }
 
+void MacSystemAudioMeter::setSupportObserver(std::function<void()> changed) {
+    capture_.setAvailabilityObserver(std::move(changed));
+}
+
 MacSystemAudioMeter::Sample MacSystemAudioMeter::sample() const {
     std::lock_guard lock(sampleLock_);
     return sample_;

@@ -39,8 +39,12 @@ public:
     // Stops listening (nothing when not running). `held` as for start.
     void stop(const LifecycleLock& held);
 
-    // Whether there is anything to listen to: a sound server with a default output.
+    // Whether there is anything to listen to: a sound server with a default output. Answers
+    // from the backend's last look, without waiting.
     bool isSupported();
+    // `changed` is called on the backend's thread when isSupported() may answer differently;
+    // it must only post to the main actor.
+    void setSupportObserver(std::function<void()> changed);
 
     Sample sample() const;
     void setSample(Sample sample);

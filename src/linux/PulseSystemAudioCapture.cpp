@@ -3,147 +3,118 @@
 #include <pulse/context.h>
 #include <pulse/def.h>
 #include <pulse/introspect.h>
+#include <pulse/mainloop-api.h>
 #include <pulse/stream.h>
+#include <pulse/subscribe.h>
 #include <pulse/thread-mainloop.h>
+#include <pulse/timeval.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <condition_variable>
+#include <cstdint>
 #include <mutex>
-#include <type_traits>
+#include <sys/time.h>
 
 namespace nappaw {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using Error = SystemAudioCaptureError;
-
-Clock::time_point deadlineIn(double seconds) {
-    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-}
 
 }  // namespace
 
-// One client connection on its own threaded main loop. The library calls back on that
-// thread with its lock held; the callbacks copy what they learn under `mutex_` and wake the
-// main thread, which waits with a deadline and takes the library's lock only to issue calls.
+// One client connection on its own threaded main loop. Everything below is touched only
+// under the library's lock: its thread holds it while it calls back (never while it waits
+// for the server), the main thread takes it for a moment to read or to issue a call. So the
+// main thread never waits on the server; what the server says arrives in callbacks.
 class PulseSystemAudioCapture::Connection {
 public:
-    static std::expected<std::unique_ptr<Connection>, Error> open(const std::string& server,
-                                                                  Clock::time_point deadline) {
-        std::unique_ptr<Connection> c(new Connection());
-        if (!c->loop_) return std::unexpected(Error::noServer);
-        c->context_ = pa_context_new(pa_threaded_mainloop_get_api(c->loop_), "Lumaro");
-        if (!c->context_) return std::unexpected(Error::noServer);
-        pa_context_set_state_callback(c->context_, &Connection::contextStateChanged, c.get());
-        if (pa_threaded_mainloop_start(c->loop_) < 0) return std::unexpected(Error::noServer);
-        c->loopStarted_ = true;
-        {
-            Locked pa(c->loop_);
-            if (pa_context_connect(c->context_, server.empty() ? nullptr : server.c_str(), PA_CONTEXT_NOAUTOSPAWN,
-                                   nullptr) < 0) {
-                return std::unexpected(Error::noServer);
-            }
-        }
-        const bool ready = c->waitFor(deadline, [&] {
-            return c->contextState_ == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(c->contextState_);
-        });
-        if (!ready || c->locked([&] { return c->contextState_; }) != PA_CONTEXT_READY) {
-            return std::unexpected(Error::noServer);
-        }
-        return c;
+    explicit Connection(std::string server) : server_(std::move(server)), loop_(pa_threaded_mainloop_new()) {
+        if (loop_) api_ = pa_threaded_mainloop_get_api(loop_);
     }
 
     ~Connection() {
-        if (loop_) {
-            if (loopStarted_) pa_threaded_mainloop_lock(loop_);
-            if (stream_) {
-                pa_stream_set_read_callback(stream_, nullptr, nullptr);
-                pa_stream_set_state_callback(stream_, nullptr, nullptr);
-                pa_stream_disconnect(stream_);
-                pa_stream_unref(stream_);
-            }
-            if (context_) {
-                pa_context_set_state_callback(context_, nullptr, nullptr);
-                pa_context_disconnect(context_);
-                pa_context_unref(context_);
-            }
-            if (loopStarted_) {
-                pa_threaded_mainloop_unlock(loop_);
-                // Joins the library's thread: no callback runs after this.
-                pa_threaded_mainloop_stop(loop_);
-            }
-            pa_threaded_mainloop_free(loop_);
+        if (!loop_) return;
+        if (loopStarted_) pa_threaded_mainloop_lock(loop_);
+        {
+            const std::lock_guard held(state_);
+            observer_ = nullptr;
+            dropStream();
+            dropTimer();
+            dropContext();
         }
+        if (loopStarted_) {
+            pa_threaded_mainloop_unlock(loop_);
+            // Joins the library's thread: no callback runs after this.
+            pa_threaded_mainloop_stop(loop_);
+        }
+        pa_threaded_mainloop_free(loop_);
     }
 
-    // The monitor source of the server's default output.
-    std::expected<std::string, Error> defaultMonitor(Clock::time_point deadline) {
-        {
-            Locked pa(loop_);
-            pa_operation* op = pa_context_get_server_info(context_, &Connection::serverInfo, this);
-            if (!op) return std::unexpected(Error::noServer);
-            pa_operation_unref(op);
-        }
-        if (!waitFor(deadline, [&] { return serverInfoDone_ || failed_; }) || failed_) {
-            return std::unexpected(Error::noServer);
-        }
-        const std::string sink = locked([&] { return defaultSink_; });
-        if (sink.empty()) return std::unexpected(Error::noDefaultOutput);
-        {
-            Locked pa(loop_);
-            pa_operation* op = pa_context_get_sink_info_by_name(context_, sink.c_str(), &Connection::sinkInfo, this);
-            if (!op) return std::unexpected(Error::noDefaultOutput);
-            pa_operation_unref(op);
-        }
-        if (!waitFor(deadline, [&] { return sinkInfoDone_ || failed_; }) || failed_) {
-            return std::unexpected(Error::noServer);
-        }
-        std::string monitor = locked([&] { return monitor_; });
-        if (monitor.empty()) return std::unexpected(Error::noDefaultOutput);
-        return monitor;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool available() {
+        if (!begin()) return false;
+        Locked pa(loop_);
+        const std::lock_guard held(state_);
+        lastAnswer_ = answer();
+        return lastAnswer_;
     }
 
-    // Records the source's peaks into the sink until the connection goes.
-    std::expected<void, Error> record(const std::string& source, PeakSink sink, Clock::time_point deadline) {
-        {
-            Locked pa(loop_);
-            sink_ = std::move(sink);
-            const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(kPeaksPerSecond), 1};
-            stream_ = pa_stream_new(context_, "Lumaro audio level", &spec, nullptr);
-            if (!stream_) return std::unexpected(Error::refused);
-            pa_stream_set_state_callback(stream_, &Connection::streamStateChanged, this);
-            pa_stream_set_read_callback(stream_, &Connection::readable, this);
-            // One peak per fragment, computed by the server; the meter must neither keep an
-            // idle output awake nor follow the stream elsewhere when the output goes.
-            pa_buffer_attr attr;
-            attr.maxlength = static_cast<std::uint32_t>(-1);
-            attr.tlength = static_cast<std::uint32_t>(-1);
-            attr.prebuf = static_cast<std::uint32_t>(-1);
-            attr.minreq = static_cast<std::uint32_t>(-1);
-            attr.fragsize = static_cast<std::uint32_t>(kPeaksPerFragment * sizeof(float));
-            const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY |
-                                                              PA_STREAM_DONT_MOVE |
-                                                              PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND);
-            if (pa_stream_connect_record(stream_, source.c_str(), &attr, flags) < 0) {
-                return std::unexpected(Error::refused);
-            }
+    std::expected<void, Error> record(PeakSink sink) {
+        if (!begin()) return std::unexpected(Error::noServer);
+        Locked pa(loop_);
+        const std::lock_guard held(state_);
+        switch (look_) {
+            case Look::waiting:
+            case Look::noServer: return std::unexpected(Error::noServer);
+            case Look::noDefaultOutput: return std::unexpected(Error::noDefaultOutput);
+            case Look::ready: break;
         }
-        const bool settled = waitFor(deadline, [&] {
-            return streamState_ == PA_STREAM_READY || !PA_STREAM_IS_GOOD(streamState_) || failed_;
-        });
-        if (!settled || locked([&] { return streamState_; }) != PA_STREAM_READY || failed_) {
+        if (monitor_ == refusedMonitor_) return std::unexpected(Error::refused);
+        recording_ = true;
+        sink_ = std::move(sink);
+        openStream();
+        if (!stream_) {
+            stopRecordingLocked();
             return std::unexpected(Error::refused);
         }
+        lastAnswer_ = answer();
         return {};
     }
 
-    bool healthy() const { return !failed_.load(); }
+    void stopRecording() {
+        if (!loopStarted_) return;
+        Locked pa(loop_);
+        const std::lock_guard held(state_);
+        stopRecordingLocked();
+        lastAnswer_ = answer();
+    }
+
+    void setObserver(std::function<void()> changed) {
+        if (!loopStarted_) {
+            observer_ = std::move(changed);
+            return;
+        }
+        Locked pa(loop_);
+        const std::lock_guard held(state_);
+        observer_ = std::move(changed);
+    }
 
 private:
-    // The library's lock, held while the main thread issues calls.
+    // What the last look at the server found.
+    enum class Look : std::uint8_t {
+        waiting,          // no answer yet
+        noServer,         // none answered in time, or it went
+        noDefaultOutput,  // it answered, with no default output
+        ready,            // the default output's monitor is monitor_
+    };
+    enum class Wait : std::uint8_t { answer, lookAgain };
+
+    // The library's lock, as the main thread takes it. The library's thread holds it while it
+    // calls back; the state below is also held under state_, which every entry takes after
+    // it (re-entered when a library call made inside calls back at once), so that the thread
+    // sanitizer, which cannot see the library's own lock, sees the hand-over.
     struct Locked {
         explicit Locked(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
         ~Locked() { pa_threaded_mainloop_unlock(loop_); }
@@ -152,73 +123,243 @@ private:
         pa_threaded_mainloop* loop_;
     };
 
-    Connection() : loop_(pa_threaded_mainloop_new()) {}
-
-    template <class Pred>
-    bool waitFor(Clock::time_point deadline, Pred pred) {
-        std::unique_lock lock(mutex_);
-        return wake_.wait_until(lock, deadline, pred);
-    }
-
-    template <class F>
-    std::invoke_result_t<F> locked(F read) {
-        std::lock_guard lock(mutex_);
-        return read();
-    }
-
-    template <class F>
-    void update(F change) {
-        {
-            std::lock_guard lock(mutex_);
-            change();
+    // Main thread: starts the library's thread and the first connection, once.
+    bool begin() {
+        if (loopStarted_) return true;
+        if (!loop_ || startFailed_) return false;
+        if (pa_threaded_mainloop_start(loop_) < 0) {
+            startFailed_ = true;
+            return false;
         }
-        wake_.notify_all();
+        loopStarted_ = true;
+        Locked pa(loop_);
+        const std::lock_guard held(state_);
+        connect();
+        return true;
+    }
+
+    bool answer() const {
+        switch (look_) {
+            case Look::waiting:
+            case Look::noServer:
+            case Look::noDefaultOutput: return false;
+            case Look::ready: return monitor_ != refusedMonitor_;
+        }
+        return false;
+    }
+
+    // Library thread, after what the server said changed the answer: tells the observer.
+    void answerMayHaveChanged() {
+        const bool now = answer();
+        if (now == lastAnswer_) return;
+        lastAnswer_ = now;
+        if (observer_) observer_();
+    }
+
+    // The connection is asked for at once and returns; the server's answers come back in
+    // contextStateChanged, and one that has said nothing in time is taken for none.
+    void connect() {
+        dropContext();
+        context_ = pa_context_new(api_, "Lumaro");
+        if (!context_) {
+            lost();
+            return;
+        }
+        pa_context_set_state_callback(context_, &Connection::contextStateChanged, this);
+        pa_context_set_subscribe_callback(context_, &Connection::serverChanged, this);
+        if (pa_context_connect(context_, server_.empty() ? nullptr : server_.c_str(), PA_CONTEXT_NOAUTOSPAWN,
+                               nullptr) < 0) {
+            lost();
+            return;
+        }
+        armTimer(kAnswerSeconds, Wait::answer);
+    }
+
+    // The server went, refused us or did not answer in time: nothing to listen to until a
+    // later look finds it again.
+    void lost() {
+        dropStream();
+        dropContext();
+        monitor_.clear();
+        refusedMonitor_.clear();
+        look_ = Look::noServer;
+        armTimer(kLookAgainSeconds, Wait::lookAgain);
+        answerMayHaveChanged();
+    }
+
+    // Asks which output is the default and then its monitor; again whenever the server says
+    // something of its own changed (an output plugged in or chosen in the sound settings).
+    void lookAtDefaultOutput() {
+        pa_operation* op = pa_context_get_server_info(context_, &Connection::serverInfo, this);
+        if (!op) {
+            lost();
+            return;
+        }
+        pa_operation_unref(op);
+    }
+
+    void found(const std::string& monitor) {
+        dropTimer();
+        if (monitor != monitor_) refusedMonitor_.clear();
+        monitor_ = monitor;
+        look_ = Look::ready;
+        // The stream moves with the default output; it is never left on the old one.
+        if (recording_ && (!stream_ || streamSource_ != monitor_) && monitor_ != refusedMonitor_) openStream();
+        answerMayHaveChanged();
+    }
+
+    void noDefaultOutput() {
+        dropTimer();
+        dropStream();
+        monitor_.clear();
+        refusedMonitor_.clear();
+        look_ = Look::noDefaultOutput;
+        answerMayHaveChanged();
+    }
+
+    void openStream() {
+        dropStream();
+        streamSource_ = monitor_;
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(kPeaksPerSecond), 1};
+        stream_ = pa_stream_new(context_, "Lumaro audio level", &spec, nullptr);
+        if (!stream_) return;
+        pa_stream_set_state_callback(stream_, &Connection::streamStateChanged, this);
+        pa_stream_set_read_callback(stream_, &Connection::readable, this);
+        // One peak per fragment, computed by the server; the meter must not keep an idle output
+        // awake. The server never moves the stream elsewhere (a microphone) when the output
+        // goes: we follow the default output's monitor ourselves.
+        pa_buffer_attr attr;
+        attr.maxlength = static_cast<std::uint32_t>(-1);
+        attr.tlength = static_cast<std::uint32_t>(-1);
+        attr.prebuf = static_cast<std::uint32_t>(-1);
+        attr.minreq = static_cast<std::uint32_t>(-1);
+        attr.fragsize = static_cast<std::uint32_t>(kPeaksPerFragment * sizeof(float));
+        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY |
+                                                          PA_STREAM_DONT_MOVE | PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND);
+        if (pa_stream_connect_record(stream_, streamSource_.c_str(), &attr, flags) < 0) dropStream();
+    }
+
+    void stopRecordingLocked() {
+        recording_ = false;
+        dropStream();
+        sink_ = nullptr;
+        streamSource_.clear();
+    }
+
+    void dropStream() {
+        if (!stream_) return;
+        pa_stream_set_read_callback(stream_, nullptr, nullptr);
+        pa_stream_set_state_callback(stream_, nullptr, nullptr);
+        pa_stream_disconnect(stream_);
+        pa_stream_unref(stream_);
+        stream_ = nullptr;
+    }
+
+    void dropContext() {
+        if (!context_) return;
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_set_subscribe_callback(context_, nullptr, nullptr);
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+        context_ = nullptr;
+    }
+
+    void armTimer(double seconds, Wait wait) {
+        dropTimer();
+        wait_ = wait;
+        timeval at{};
+        pa_gettimeofday(&at);
+        pa_timeval_add(&at, static_cast<pa_usec_t>(seconds * PA_USEC_PER_SEC));
+        timer_ = api_->time_new(api_, &at, &Connection::timerFired, this);
+    }
+
+    void dropTimer() {
+        if (!timer_) return;
+        api_->time_free(timer_);
+        timer_ = nullptr;
+    }
+
+    static void timerFired(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
+        auto* c = static_cast<Connection*>(self);
+        const std::lock_guard held(c->state_);
+        c->dropTimer();
+        switch (c->wait_) {
+            case Wait::answer: c->lost(); return;
+            case Wait::lookAgain: c->connect(); return;
+        }
     }
 
     static void contextStateChanged(pa_context* context, void* self) {
         auto* c = static_cast<Connection*>(self);
+        const std::lock_guard held(c->state_);
         const pa_context_state_t state = pa_context_get_state(context);
-        c->update([&] {
-            c->contextState_ = state;
-            if (!PA_CONTEXT_IS_GOOD(state)) c->failed_ = true;
-        });
+        if (state == PA_CONTEXT_READY) {
+            pa_operation* op = pa_context_subscribe(context, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr);
+            if (op) pa_operation_unref(op);
+            c->lookAtDefaultOutput();
+        } else if (!PA_CONTEXT_IS_GOOD(state)) {
+            c->lost();
+        }
     }
 
-    static void streamStateChanged(pa_stream* stream, void* self) {
+    static void serverChanged(pa_context*, pa_subscription_event_type_t, std::uint32_t, void* self) {
         auto* c = static_cast<Connection*>(self);
-        const pa_stream_state_t state = pa_stream_get_state(stream);
-        c->update([&] {
-            c->streamState_ = state;
-            if (!PA_STREAM_IS_GOOD(state)) c->failed_ = true;
-        });
+        const std::lock_guard held(c->state_);
+        c->lookAtDefaultOutput();
     }
 
-    static void serverInfo(pa_context*, const pa_server_info* info, void* self) {
+    static void serverInfo(pa_context* context, const pa_server_info* info, void* self) {
         auto* c = static_cast<Connection*>(self);
-        c->update([&] {
-            if (info && info->default_sink_name) c->defaultSink_ = info->default_sink_name;
-            c->serverInfoDone_ = true;
-        });
+        const std::lock_guard held(c->state_);
+        if (!info) {
+            c->lost();
+            return;
+        }
+        if (!info->default_sink_name || !*info->default_sink_name) {
+            c->noDefaultOutput();
+            return;
+        }
+        c->sinkMonitor_.clear();
+        pa_operation* op = pa_context_get_sink_info_by_name(context, info->default_sink_name, &Connection::sinkInfo, c);
+        if (!op) {
+            c->lost();
+            return;
+        }
+        pa_operation_unref(op);
     }
 
     static void sinkInfo(pa_context*, const pa_sink_info* info, int eol, void* self) {
         auto* c = static_cast<Connection*>(self);
-        c->update([&] {
-            if (eol == 0 && info && info->monitor_source_name) c->monitor_ = info->monitor_source_name;
-            if (eol != 0) c->sinkInfoDone_ = true;
-        });
+        const std::lock_guard held(c->state_);
+        if (eol == 0) {
+            if (info && info->monitor_source_name) c->sinkMonitor_ = info->monitor_source_name;
+            return;
+        }
+        // The end of the answer, or an error (the output went meanwhile: a newer look follows).
+        if (c->sinkMonitor_.empty()) {
+            c->noDefaultOutput();
+        } else {
+            c->found(c->sinkMonitor_);
+        }
+    }
+
+    static void streamStateChanged(pa_stream* stream, void* self) {
+        auto* c = static_cast<Connection*>(self);
+        const std::lock_guard held(c->state_);
+        if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) return;
+        // The server would not record this monitor, or killed the stream as its output went:
+        // not again on this monitor; a new default output is tried afresh.
+        c->refusedMonitor_ = c->streamSource_;
+        c->answerMayHaveChanged();
     }
 
     static void readable(pa_stream* stream, std::size_t, void* self) {
         auto* c = static_cast<Connection*>(self);
+        const std::lock_guard held(c->state_);
         while (pa_stream_readable_size(stream) > 0) {
             const void* data = nullptr;
             std::size_t bytes = 0;
-            if (pa_stream_peek(stream, &data, &bytes) < 0) {
-                c->update([&] { c->failed_ = true; });
-                return;
-            }
-            if (bytes == 0) return;
+            if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
             // A hole (no data) is a stretch of silence: it reads 0, as the sink plays nothing.
             const float peak = fragmentPeak(data, bytes);
             pa_stream_drop(stream);
@@ -226,21 +367,26 @@ private:
         }
     }
 
+    const std::string server_;
     pa_threaded_mainloop* loop_ = nullptr;
-    bool loopStarted_ = false;
+    pa_mainloop_api* api_ = nullptr;
+    bool loopStarted_ = false;  // main thread only
+    bool startFailed_ = false;  // main thread only
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
-    PeakSink sink_;  // set before the stream exists, read on the library's thread
+    pa_time_event* timer_ = nullptr;
+    Wait wait_ = Wait::answer;
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    pa_context_state_t contextState_ = PA_CONTEXT_UNCONNECTED;
-    pa_stream_state_t streamState_ = PA_STREAM_UNCONNECTED;
-    bool serverInfoDone_ = false;
-    bool sinkInfoDone_ = false;
-    std::string defaultSink_;
-    std::string monitor_;
-    std::atomic<bool> failed_{false};
+    Look look_ = Look::waiting;
+    std::string monitor_;         // the default output's monitor, when ready
+    std::string sinkMonitor_;     // gathered while the sink's answer arrives
+    std::string refusedMonitor_;  // a monitor the server would not record (or stopped recording)
+    std::string streamSource_;    // what the stream records
+    bool recording_ = false;
+    PeakSink sink_;
+    bool lastAnswer_ = false;
+    std::function<void()> observer_;
+    std::recursive_mutex state_;
 };
 
 float PulseSystemAudioCapture::fragmentPeak(const void* data, std::size_t bytes) {
@@ -254,41 +400,22 @@ float PulseSystemAudioCapture::fragmentPeak(const void* data, std::size_t bytes)
     return peak;
 }
 
-PulseSystemAudioCapture::PulseSystemAudioCapture(std::string server) : server_(std::move(server)) {}
+PulseSystemAudioCapture::PulseSystemAudioCapture(std::string server)
+    : connection_(std::make_unique<Connection>(std::move(server))) {}
 
-PulseSystemAudioCapture::~PulseSystemAudioCapture() { stop(); }
+PulseSystemAudioCapture::~PulseSystemAudioCapture() = default;
 
-bool PulseSystemAudioCapture::available() {
-    if (running_) return running_->healthy();
-    const auto now = Clock::now();
-    if (!lastLook_ || now - lastLookAt_ >= std::chrono::duration<double>(kLookAgainSeconds)) {
-        const auto deadline = deadlineIn(kAnswerSeconds);
-        auto connection = Connection::open(server_, deadline);
-        lastLook_ = connection && (*connection)->defaultMonitor(deadline).has_value();
-        lastLookAt_ = Clock::now();
-    }
-    return *lastLook_;
-}
+bool PulseSystemAudioCapture::available() { return connection_->available(); }
 
 std::expected<void, SystemAudioCaptureError> PulseSystemAudioCapture::start(PeakSink sink) {
     stop();
-    const auto deadline = deadlineIn(kAnswerSeconds);
-    auto connection = Connection::open(server_, deadline);
-    if (!connection) return std::unexpected(connection.error());
-    auto monitor = (*connection)->defaultMonitor(deadline);
-    if (!monitor) return std::unexpected(monitor.error());
-    if (auto recording = (*connection)->record(*monitor, std::move(sink), deadline); !recording) {
-        return std::unexpected(recording.error());
-    }
-    running_ = std::move(*connection);
-    return {};
+    return connection_->record(std::move(sink));
 }
 
-void PulseSystemAudioCapture::stop() {
-    if (!running_) return;
-    running_.reset();
-    // What the server offers may have changed while we listened: look again when asked.
-    lastLook_.reset();
+void PulseSystemAudioCapture::stop() { connection_->stopRecording(); }
+
+void PulseSystemAudioCapture::setAvailabilityObserver(std::function<void()> changed) {
+    connection_->setObserver(std::move(changed));
 }
 
 }  // namespace nappaw

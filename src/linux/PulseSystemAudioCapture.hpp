@@ -1,11 +1,11 @@
 #pragma once
 // The system-audio level through a PulseAudio client (PipeWire serves the same protocol):
 // a recording of the default output's monitor, reduced by the server to a few peaks a
-// second, read on the client library's own thread.
-#include <chrono>
+// second, read on the client library's own thread. One connection, made on the first ask and
+// kept, follows the server's default output; the main thread never waits for the server.
 #include <cstddef>
+#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "platform/SystemAudioCapture.hpp"
@@ -14,9 +14,10 @@ namespace nappaw {
 
 class PulseSystemAudioCapture final : public SystemAudioCapture {
 public:
-    // A local server answers in milliseconds; one that does not must not hold the pet up.
+    // A local server answers in milliseconds; one that has not told us its default output
+    // within this is taken for none.
     static constexpr double kAnswerSeconds = 1.0;
-    // How long a look at the server is trusted before available() looks again.
+    // How long after losing (or never reaching) the server it is looked for again.
     static constexpr double kLookAgainSeconds = 10.0;
     // Peaks per second, each the largest magnitude of 1/25 s of sound, computed by the server.
     static constexpr int kPeaksPerSecond = 25;
@@ -40,14 +41,12 @@ public:
     bool available() override;
     std::expected<void, SystemAudioCaptureError> start(PeakSink sink) override;
     void stop() override;
+    void setAvailabilityObserver(std::function<void()> changed) override;
 
 private:
     class Connection;
 
-    std::string server_;
-    std::unique_ptr<Connection> running_;
-    std::optional<bool> lastLook_;
-    std::chrono::steady_clock::time_point lastLookAt_;
+    std::unique_ptr<Connection> connection_;
 };
 
 }  // namespace nappaw

@@ -25,15 +25,22 @@ public:
 
     virtual ~SystemAudioCapture() = default;
 
-    // Main actor. Whether a sound server with a default output can be listened to; while a
-    // capture runs, whether it is still healthy. Cheap enough to ask several times a
-    // second: a backend answers from a recent look.
+    // Main actor, never waits for the server. Whether a sound server with a default output
+    // can be listened to, as the backend last saw it; while a capture runs, whether it still
+    // records. Cheap enough for every frame. The first ask sets the backend looking; until
+    // its answer the capture is unavailable, and the observer hears when that changes.
     virtual bool available() = 0;
-    // Main actor. Starts listening and returns once the server accepted or refused (within
-    // a bounded time); the sink is called until stop(). A second start stops the first.
+    // Main actor, never waits for the server. Starts listening to what the last look found,
+    // or fails at once when it found nothing; a refusal that comes later shows as
+    // available() turning false. The sink is called until stop(). A second start stops the
+    // first.
     virtual std::expected<void, SystemAudioCaptureError> start(PeakSink sink) = 0;
     // Main actor. Stops listening; once it returns the sink is not called again.
     virtual void stop() = 0;
+    // Main actor. `changed` is called on the backend's thread whenever available() may
+    // answer differently, never after it was replaced or the backend went; it must not call
+    // back into the backend (post to the main actor instead).
+    virtual void setAvailabilityObserver(std::function<void()> changed) = 0;
 };
 
 }  // namespace nappaw

@@ -42,6 +42,13 @@ void PlaygroundWorld::attachAudioReactions(MacSystemAudioMeter& meter, MacDirect
     audioSwitchSubscription_ = capabilities.audioReactEnabled().subscribe([weak](const bool&) {
         if (auto self = weak.lock()) self->refreshExecutionPowerState();
     });
+    // The backend looks at the sound server in the background: once it finds one (or loses
+    // it) the monitors are weighed again on the main actor.
+    meter.setSupportObserver([&loop = services_.runLoop, weak] {
+        loop.post([weak] {
+            if (auto self = weak.lock()) self->refreshExecutionPowerState();
+        });
+    });
 }
 
 bool PlaygroundWorld::audioReactEnabled() const {

@@ -143,6 +143,28 @@ TEST_F(AudioWorldTest, WithNothingToListenToTheRefreshNeverStartsAndADirectStart
     EXPECT_EQ(capture.starts, 0);
 }
 
+// The backend answers from its last look and says, on its own thread, when that changes:
+// the world weighs its monitors again on the main actor, starting the poll once there is
+// something to listen to and stopping it once there is not.
+TEST_F(AudioWorldTest, TheBackendsWordThatItsAnswerChangedStartsAndStopsThePoll) {
+    buildAudio();
+    capture.isAvailable = false;
+    startListening();
+    EXPECT_FALSE(w().isAudioPollRunning());
+
+    capture.isAvailable = true;
+    ASSERT_TRUE(capture.notifyAvailabilityChanged());
+    EXPECT_FALSE(w().isAudioPollRunning()) << "weighed on the backend's thread";
+    loop.runPending();
+    EXPECT_TRUE(listening());
+
+    capture.isAvailable = false;
+    ASSERT_TRUE(capture.notifyAvailabilityChanged());
+    loop.runPending();
+    EXPECT_TRUE(silent());
+    EXPECT_EQ(w().audioTapRetryBlockedUntil(), 0);
+}
+
 TEST_F(AudioWorldTest, TheMeterKeepsRunningBetweenTicksAndTheWorldsStopEndsIt) {
     buildAudio();
     startListening();

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <numbers>
 #include <random>
@@ -126,13 +129,13 @@ bool PrivatePulse::kill(double timeoutSeconds) {
     return gone;
 }
 
-pid_t PrivatePulse::playTone(double amplitude, double seconds, int latencyMsec) {
+pid_t PrivatePulse::playTone(double amplitude, double seconds, int latencyMsec, const std::string& sink) {
     constexpr int kRate = 44100;
     const auto frames = static_cast<std::size_t>(seconds * kRate);
     std::vector<double> samples(frames);
     for (std::size_t i = 0; i < frames; ++i)
         samples[i] = amplitude * std::sin(2 * std::numbers::pi * 1000.0 * static_cast<double>(i) / kRate);
-    return playSamples(samples, latencyMsec);
+    return playSamples(samples, latencyMsec, sink);
 }
 
 pid_t PrivatePulse::playBeat(double low, double high, double beatsPerSecond, double seconds, int latencyMsec) {
@@ -151,7 +154,23 @@ pid_t PrivatePulse::playBeat(double low, double high, double beatsPerSecond, dou
     return playSamples(samples, latencyMsec);
 }
 
-pid_t PrivatePulse::playSamples(const std::vector<double>& samples, int latencyMsec) {
+bool PrivatePulse::pactl(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"pactl", "--server=" + server_};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = spawnWith(argv, {pathVariable(), "HOME=" + (root_ / "home").string()},
+                                (root_ / "pactl.log").string());
+    return pid > 0 && waitChild(pid, 20) == 0;
+}
+
+bool PrivatePulse::addSink(const std::string& name) {
+    return pactl({"load-module", "module-null-sink", "sink_name=" + name});
+}
+
+bool PrivatePulse::removeSinks() { return pactl({"unload-module", "module-null-sink"}); }
+
+bool PrivatePulse::setDefaultSink(const std::string& name) { return pactl({"set-default-sink", name}); }
+
+pid_t PrivatePulse::playSamples(const std::vector<double>& samples, int latencyMsec, const std::string& sink) {
     std::vector<std::int16_t> pcm(samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i)
         pcm[i] = static_cast<std::int16_t>(std::lround(std::clamp(samples[i], -1.0, 1.0) * 32767));
@@ -159,7 +178,7 @@ pid_t PrivatePulse::playSamples(const std::vector<double>& samples, int latencyM
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(pcm.data()), static_cast<std::streamsize>(pcm.size() * 2));
     std::vector<std::string> argv = {"pacat", "--playback", "--raw", "--format=s16le", "--rate=44100", "--channels=1",
-                                     "--server=" + server_, std::string("--device=") + kSinkName, "--volume=65536"};
+                                     "--server=" + server_, "--device=" + sink, "--volume=65536"};
     if (latencyMsec > 0) argv.push_back("--latency-msec=" + std::to_string(latencyMsec));
     argv.push_back(file.string());
     return spawnWith(argv, {pathVariable(), "HOME=" + (root_ / "home").string()});
@@ -173,6 +192,31 @@ void PrivatePulse::stopPlayer(pid_t player) {
     if (player <= 0) return;
     ::kill(player, SIGKILL);
     ::waitpid(player, nullptr, 0);
+}
+
+SilentSoundServer::SilentSoundServer() {
+    std::random_device rd;
+    root_ = std::filesystem::temp_directory_path() / ("lumaro-silent-" + std::to_string(rd()));
+    std::filesystem::create_directories(root_);
+    const std::string path = (root_ / "native").string();
+    server_ = "unix:" + path;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path)) return;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) return;
+    // The kernel completes every connect while the queue has room; nobody ever reads.
+    if (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) < 0 || ::listen(fd_, 64) < 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+SilentSoundServer::~SilentSoundServer() {
+    if (fd_ >= 0) ::close(fd_);
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
 }
 
 }  // namespace nappaw::testing

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -25,7 +27,18 @@ double steadySeconds() { return std::chrono::duration<double>(Clock::now().time_
 // them instead of sleeping.
 class WatchedCapture final : public SystemAudioCapture {
 public:
-    explicit WatchedCapture(std::string server) : real_(std::move(server)) {}
+    explicit WatchedCapture(std::string server) : real_(std::move(server)) {
+        real_.setAvailabilityObserver([this] {
+            std::function<void()> outer;
+            {
+                std::lock_guard lock(mutex_);
+                ++availabilityChanges_;
+                outer = outer_;
+            }
+            arrived_.notify_all();
+            if (outer) outer();
+        });
+    }
 
     bool available() override { return real_.available(); }
     std::expected<void, SystemAudioCaptureError> start(PeakSink sink) override {
@@ -40,6 +53,27 @@ public:
         });
     }
     void stop() override { real_.stop(); }
+    void setAvailabilityObserver(std::function<void()> changed) override {
+        std::lock_guard lock(mutex_);
+        outer_ = std::move(changed);
+    }
+
+    // Waits until the backend's answer is `wanted`, woken by its word that it may have changed.
+    bool waitForAvailability(bool wanted, double seconds) {
+        const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                  std::chrono::duration<double>(seconds));
+        for (;;) {
+            std::uint64_t seen = 0;
+            {
+                std::lock_guard lock(mutex_);
+                seen = availabilityChanges_;
+            }
+            // Asked outside our lock: the backend calls the observer under its own.
+            if (real_.available() == wanted) return true;
+            std::unique_lock lock(mutex_);
+            if (!arrived_.wait_until(lock, deadline, [&] { return availabilityChanges_ != seen; })) return false;
+        }
+    }
 
     // Waits until `done` holds for the peaks heard so far, or the time is up.
     bool waitForPeaks(const std::function<bool(const std::vector<double>&)>& done, double seconds) {
@@ -60,6 +94,8 @@ private:
     std::condition_variable arrived_;
     std::vector<double> peaks_;
     std::vector<double> arrivals_;
+    std::uint64_t availabilityChanges_ = 0;
+    std::function<void()> outer_;
 };
 
 class PulseAudioMeter : public ::testing::Test {
@@ -71,6 +107,8 @@ protected:
         ASSERT_TRUE(pulse) << why;
         capture = std::make_unique<WatchedCapture>(pulse->server());
         meter = std::make_unique<MacSystemAudioMeter>(*capture, steadySeconds);
+        // The first ask sets the backend looking; it says when it found the server.
+        ASSERT_TRUE(capture->waitForAvailability(true, 10)) << "the backend never found the server";
     }
     void TearDown() override {
         PrivatePulse::stopPlayer(player);
@@ -182,8 +220,36 @@ TEST_F(PulseAudioMeter, AToneLiftsThePeakWithinAQuarterSecondAndSilenceBringsItT
     EXPECT_LT(*firstQuietAfter - *lastLoud, kFresh) << "the silence showed late";
 }
 
+// Headphones plugged in: the desktop's output becomes another sink. What plays there is what
+// the meter hears from then on, and back again when the first output is the default once more.
+TEST_F(PulseAudioMeter, TheMeterFollowsTheDefaultOutputWhenItChanges) {
+    constexpr const char* kHeadphones = "lumaro_headphones";
+    ASSERT_TRUE(pulse->addSink(kHeadphones));
+    ASSERT_TRUE(startMeter());
+    ASSERT_TRUE(capture->waitForPeaks([](const auto& peaks) { return peaks.size() >= 3; }, 10));
+
+    for (const std::string sink : {kHeadphones, PrivatePulse::kSinkName}) {
+        ASSERT_TRUE(pulse->setDefaultSink(sink));
+        PrivatePulse::stopPlayer(player);
+        player = pulse->playTone(1.0, 10.0, 20, sink);
+        ASSERT_GT(player, 0);
+        EXPECT_TRUE(capture->waitForPeaks([](const auto& peaks) { return !peaks.empty() && peaks.back() > 0.9; }, 10))
+            << "the meter did not hear the new default output " << sink;
+        EXPECT_TRUE(capture->available());
+    }
+}
+
+// The last output unplugged: nothing is left to listen to, and the capture says so rather
+// than staying "healthy" on a stream that hears nothing.
+TEST_F(PulseAudioMeter, WithTheLastOutputGoneTheCaptureIsUnavailable) {
+    ASSERT_TRUE(startMeter());
+    ASSERT_TRUE(pulse->removeSinks());
+    EXPECT_TRUE(capture->waitForAvailability(false, 10)) << "still available without any output";
+}
+
 TEST_F(PulseAudioMeter, WithoutAServerNothingIsSupportedAndAStartFails) {
     ASSERT_TRUE(pulse->kill());
+    ASSERT_TRUE(capture->waitForAvailability(false, 10)) << "the backend never noticed the server go";
     EXPECT_FALSE(meter->isSupported());
     EXPECT_FALSE(startMeter());
     EXPECT_FALSE(meter->isRunning());
@@ -194,14 +260,37 @@ TEST_F(PulseAudioMeter, AServerThatGoesWhileListeningIsNoLongerAvailable) {
     ASSERT_TRUE(startMeter());
     ASSERT_TRUE(capture->available());
     ASSERT_TRUE(pulse->kill());
-    // The broken connection is noticed on the backend's thread; it says so at once after.
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    bool unavailable = false;
-    while (!unavailable && Clock::now() < deadline) {
-        capture->waitForPeaks([](const auto&) { return false; }, 0.05);
-        unavailable = !capture->available();
-    }
-    EXPECT_TRUE(unavailable);
+    // The broken connection is noticed on the backend's thread, which says so.
+    EXPECT_TRUE(capture->waitForAvailability(false, 10));
+}
+
+// How long a call of the main thread may take: far less than a frame's hitch a person sees,
+// far more than a look at local state.
+constexpr double kMainThreadCallSeconds = 0.05;
+
+template <class F>
+double secondsTaken(F&& f) {
+    const auto begin = Clock::now();
+    f();
+    return std::chrono::duration<double>(Clock::now() - begin).count();
+}
+
+// A server that takes the connection and never answers holds none of the calls up: the main
+// thread asks from its per-frame step and must never wait for the server.
+TEST(PulseSilentServer, NoCallWaitsForAServerThatNeverAnswers) {
+    testing::SilentSoundServer silent;
+    ASSERT_TRUE(silent.listening());
+    PulseSystemAudioCapture capture(silent.server());
+
+    bool available = true;
+    EXPECT_LT(secondsTaken([&] { available = capture.available(); }), kMainThreadCallSeconds);
+    EXPECT_FALSE(available);
+    std::expected<void, SystemAudioCaptureError> started;
+    EXPECT_LT(secondsTaken([&] { started = capture.start([](double) {}); }), kMainThreadCallSeconds);
+    EXPECT_FALSE(started.has_value());
+    EXPECT_LT(secondsTaken([&] { available = capture.available(); }), kMainThreadCallSeconds);
+    EXPECT_FALSE(available);
+    EXPECT_LT(secondsTaken([&] { capture.stop(); }), kMainThreadCallSeconds);
 }
 
 }  // namespace

@@ -22,6 +22,16 @@ void FakeSystemAudioCapture::stop() {
     sink_ = nullptr;
 }
 
+void FakeSystemAudioCapture::setAvailabilityObserver(std::function<void()> changed) {
+    availabilityChanged_ = std::move(changed);
+}
+
+bool FakeSystemAudioCapture::notifyAvailabilityChanged() {
+    if (!availabilityChanged_) return false;
+    availabilityChanged_();
+    return true;
+}
+
 bool FakeSystemAudioCapture::deliver(double peak) {
     if (!sink_) return false;
     sink_(peak);
