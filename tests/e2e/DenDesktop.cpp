@@ -63,7 +63,13 @@ bool DenWithHost::pressInDen(const XWindowInfo& window, const char* name) {
     EXPECT_FALSE(found.empty()) << "no " << name << " in the den" << context();
     if (found.empty()) return false;
     const auto pressable = std::ranges::find_if(found, [](const Control& c) { return !c.label; });
-    return press(pressable != found.end() ? *pressable : found.front());
+    const Control& target = pressable != found.end() ? *pressable : found.front();
+    // The desktop panel goes below the den only once the den is active: until then the
+    // tree or the cat drawn there would take the click.
+    const QPoint at = target.extents.center();
+    EXPECT_TRUE(until([&] { return !coveredAt(x_, root_, lumaro->pid(), window.window, at); }))
+        << "something of the app stayed over " << name << context();
+    return press(target);
 }
 
 bool DenWithHost::setClipboard(const std::string& text) {
