@@ -258,7 +258,9 @@ protected:
 
 class ClipboardJoin : public PresenceTravel {
 protected:
-    Start start() const override { return {.joined = false}; }
+    // No phone on the relay: the loopback relay lists its devices for any identity, so the
+    // standalone identity the den's wallet sync makes would look paired with it.
+    Start start() const override { return {.joined = false, .petAtPhone = false, .phoneRegistered = false}; }
 
     // The relay offers the account's bundle under a code; the den pastes its version-1 link.
     void pasteAccountBundle(const XWindowInfo& window, const FriendsIdentity& account, const Bytes& key) {
