@@ -101,9 +101,11 @@ protected:
         return s ? findPet(*s) : std::nullopt;
     }
 
-    // Another program's window, an X11 one through Xwayland; weston places it.
+    // Another program's window, an X11 one through Xwayland; weston places it. It is taller
+    // than weston's work area, so wherever it goes it reaches below the floor and the tree's
+    // base is looked for over it.
     void showTestWindow() {
-        window = std::make_unique<LumaroTestWindow>(weston->xwaylandDisplay(), QRect(0, 0, 1100, 700));
+        window = std::make_unique<LumaroTestWindow>(weston->xwaylandDisplay(), QRect(0, 0, 1100, 760));
         ASSERT_TRUE(window->started());
         ASSERT_TRUE(until([&] {
             auto s = shot();
