@@ -242,8 +242,12 @@ protected:
 };
 
 TEST_F(WebPlayChromiumScan, FindsThePagesLinesAndElementsAtTheirRectangles) {
+    // A scan of the whole page: its last picture and its canvas group are in (a slow browser
+    // may answer a scan before the canvas is laid out).
     const auto r = scanUntil([&](const MacWebScanResult& s) {
-        return find(s, WebElementKind::activeTab, pageBox("tab1")) && find(s, WebElementKind::image, pageBox("bright"));
+        return find(s, WebElementKind::activeTab, pageBox("tab1")) && find(s, WebElementKind::image, pageBox("bright")) &&
+               std::any_of(s.videoCandidates.begin(), s.videoCandidates.end(),
+                           [&](const AxVideoCandidate& c) { return near(c.quartz, quartzBox("movie"), 2.5); });
     });
     ASSERT_TRUE(r);
     const std::string seen = show(r->snapshot.elements);
