@@ -123,10 +123,17 @@ std::optional<sockaddr_un> localSocketOf(std::string_view entry) {
 // Compared, never negated: std::abs(INT_MIN) overflows.
 bool withinCoordinates(int v) { return v >= -kMaxCoordinate && v <= kMaxCoordinate; }
 
+// A box another program reported that can be on a screen: positive, bounded sides and a
+// bounded corner (unmapped widgets report INT_MIN).
+bool plausibleExtents(int x, int y, int width, int height) {
+    return width > 0 && height > 0 && width <= kMaxCoordinate && height <= kMaxCoordinate && withinCoordinates(x) &&
+           withinCoordinates(y);
+}
+
 std::optional<Rect> pointsFrom(const AtspiRect* r, const DesktopPixelSpaceRef& space) {
     if (!r) return std::nullopt;
     // Checked in the bus's own pixels, without overflow, then converted.
-    if (!AtspiAccessibilityTree::pointsFromExtents(r->x, r->y, r->width, r->height, 1)) return std::nullopt;
+    if (!plausibleExtents(r->x, r->y, r->width, r->height)) return std::nullopt;
     return currentPixelSpace(space).toPoints(Rect{static_cast<double>(r->x), static_cast<double>(r->y),
                                                   static_cast<double>(r->width), static_cast<double>(r->height)});
 }
@@ -220,8 +227,7 @@ AccessibleUiRole AtspiAccessibilityTree::uiRoleFor(int atspiRole, const Accessib
 
 std::optional<Rect> AtspiAccessibilityTree::pointsFromExtents(int x, int y, int width, int height,
                                                              double pixelRatio) {
-    if (width <= 0 || height <= 0 || width > kMaxCoordinate || height > kMaxCoordinate) return std::nullopt;
-    if (!withinCoordinates(x) || !withinCoordinates(y)) return std::nullopt;
+    if (!plausibleExtents(x, y, width, height)) return std::nullopt;
     const double ratio = pixelRatio > 0 && std::isfinite(pixelRatio) ? pixelRatio : 1.0;
     return Rect{x / ratio, y / ratio, width / ratio, height / ratio};
 }
