@@ -36,6 +36,7 @@ AppTestSwitches readAppTestSwitches() {
     switches.festivalCalendarOff = says("LUMARO_FESTIVAL_CALENDAR", "off");
     switches.typingClimbAlways = says("LUMARO_TYPING_CLIMB", "always");
     switches.desktopPlaysAlways = says("LUMARO_DESKTOP_PLAYS", "always");
+    switches.scanTimeWide = says("LUMARO_SCAN_TIME", "wide");
     return switches;
 }
 #else

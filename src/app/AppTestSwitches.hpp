@@ -21,6 +21,10 @@ struct AppTestSwitches {
     bool typingClimbAlways = false;
     // LUMARO_DESKTOP_PLAYS=always: the idle shift's desktop plays and window leaving certain.
     bool desktopPlaysAlways = false;
+    // LUMARO_SCAN_TIME=wide: the desktop scanner's walks get seconds, not the product's
+    // fractions of one, so a scenario on a loaded machine sees another program's whole
+    // window and not whatever part of it the walk read in time.
+    bool scanTimeWide = false;
 
     friend bool operator==(const AppTestSwitches&, const AppTestSwitches&) = default;
 };

@@ -186,6 +186,12 @@ std::vector<SliceDisplay> qtSliceDisplays() {
     return displays;
 }
 
+MacAXDesktopScanner::TimeBudgets desktopScanBudgets(const AppTestSwitches& switches) {
+    if (!switches.scanTimeWide) return {};
+    constexpr double kWideSeconds = 2;
+    return {.desktopIconsSeconds = kWideSeconds, .windowSurfacesSeconds = kWideSeconds, .progressBarsSeconds = kWideSeconds};
+}
+
 std::filesystem::path resourceRoot(const AppTestSwitches& switches) {
     if (auto found = locateResourceFolder(switches.resourceFolder)) {
         logLine("lumaro: resources in " + found->string());
@@ -426,7 +432,8 @@ struct NappawMacApp::Parts {
                                     static_cast<std::int32_t>(::getpid())};
     // The interface stepping's reading of other windows' controls and rows, the desktop's
     // icons and the text caret (on the same accessibility thread).
-    MacAXDesktopScanner desktopScanner{runLoop, accessibilityTree, directCapabilities.accessibilityGranted()};
+    MacAXDesktopScanner desktopScanner{runLoop, accessibilityTree, directCapabilities.accessibilityGranted(),
+                                       desktopScanBudgets(switches)};
     X11ScreenSliceSource sliceSource{runLoop, {}, static_cast<int>(::getpid())};
     MacScreenSliceCapturer sliceCapturer{
         runLoop, sliceSource,

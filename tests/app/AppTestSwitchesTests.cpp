@@ -26,6 +26,7 @@ constexpr Switch kSwitches[] = {
     {"LUMARO_FESTIVAL_CALENDAR", "off"},
     {"LUMARO_TYPING_CLIMB", "always"},
     {"LUMARO_DESKTOP_PLAYS", "always"},
+    {"LUMARO_SCAN_TIME", "wide"},
 };
 
 std::string readWhole(const std::filesystem::path& path) {
@@ -50,6 +51,7 @@ TEST(AppTestSwitches, TheAppUsersRunIgnoresEverySwitchInItsEnvironment) {
     ScopedEnvironment festival(kSwitches[2].name, kSwitches[2].value);
     ScopedEnvironment climb(kSwitches[3].name, kSwitches[3].value);
     ScopedEnvironment plays(kSwitches[4].name, kSwitches[4].value);
+    ScopedEnvironment scanTime(kSwitches[5].name, kSwitches[5].value);
 
     EXPECT_FALSE(appReadsTestSwitches());
     const AppTestSwitches read = readAppTestSwitches();

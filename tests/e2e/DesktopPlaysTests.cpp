@@ -159,6 +159,8 @@ protected:
             ScopedEnvironment resourcesEnv("LUMARO_RESOURCES", resources->dir().string());
             ScopedEnvironment sessionEnv("DBUS_SESSION_BUS_ADDRESS", desktop.sessionBus());
             ScopedEnvironment a11yEnv("AT_SPI_BUS_ADDRESS", desktop.accessibilityBus());
+            // The whole of each window the scenario lays out, however loaded the machine.
+            ScopedEnvironment scanTimeEnv("LUMARO_SCAN_TIME", "wide");
             ASSERT_TRUE(lumaro->start());
         }
         const auto cat = stillPet(kStartSeconds);

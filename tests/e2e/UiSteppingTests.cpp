@@ -317,6 +317,8 @@ protected:
             ScopedEnvironment resourcesEnv("LUMARO_RESOURCES", resources->dir().string());
             ScopedEnvironment sessionEnv("DBUS_SESSION_BUS_ADDRESS", sessionBus);
             ScopedEnvironment a11yEnv("AT_SPI_BUS_ADDRESS", a11yBus);
+            // The whole of each window the scenario lays out, however loaded the machine.
+            ScopedEnvironment scanTimeEnv("LUMARO_SCAN_TIME", "wide");
             ASSERT_TRUE(lumaro->start());
         }
         ASSERT_TRUE(until([&] { return windowOfPid(lumaro->pid()) != 0; }, kStartSeconds)) << "no panel window\n"
