@@ -837,7 +837,8 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
                                        .reduceMotion = &q.reduceMotion,
                                        .presenceWillChange = &q.playgroundPresence.willChange},
                 q.paperEnvironment, parent);
-        }});
+        },
+        .ownsItem = [this](std::string_view itemID) { return parts_->fish.owns(itemID); }});
     p.denSections = std::make_unique<MacDenKitSections>(MacDenKitSections::Services{
         .kit = *p.denKit,
         .profile =

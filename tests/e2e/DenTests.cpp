@@ -137,6 +137,9 @@ bool stackedAbove(xcb_connection_t* c, xcb_window_t root, xcb_window_t upper, xc
 
 class DenWalk : public DenWithHost {
 protected:
+    // The bed the walk sets out is one the account has redeemed (one not redeemed yet opens
+    // its redeem strip instead).
+    nlohmann::json initialDefaults() const override { return {{"mac.fish.owned.v1", nlohmann::json::array({"furn.mac.mat3"})}}; }
     // The den's stored size, when both keys are there.
     std::optional<QSize> storedSize() {
         const auto standard = standardDefaults(lumaro->home());
