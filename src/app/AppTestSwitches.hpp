@@ -21,6 +21,9 @@ struct AppTestSwitches {
     bool typingClimbAlways = false;
     // LUMARO_DESKTOP_PLAYS=always: the idle shift's desktop plays and window leaving certain.
     bool desktopPlaysAlways = false;
+    // LUMARO_REMINDER_MINUTE_SECONDS, a number of seconds above 0 and at most 60: how long a
+    // minute of the reminder settings lasts, so a scenario sees reminders within seconds.
+    std::optional<double> reminderMinuteSeconds;
 
     friend bool operator==(const AppTestSwitches&, const AppTestSwitches&) = default;
 };
