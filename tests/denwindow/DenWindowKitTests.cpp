@@ -227,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
         LockedShelfCase{MacDenCategory::wands, "wand1", [](const MacPropSelection& p) { return p.wandID == "wand1"; }},
         LockedShelfCase{MacDenCategory::accessories, "box", [](const MacPropSelection& p) {
                             return std::ranges::find(p.accessoryIDs, "box") != p.accessoryIDs.end();
-                        }}));
+                        }}),
+    [](const auto& info) { return std::string(info.param.styleID); });
 
 TEST_F(DenWindowKitTest, AnUnlockedTileOrAnotherShelfClosesTheStripAndStartersAreFree) {
     fishCatalog = {redeemItem("furn.mac.mat3", 45, true), redeemItem("furn.mac.mat2", 45, true)};
