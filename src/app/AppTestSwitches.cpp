@@ -1,6 +1,8 @@
 #include "app/AppTestSwitches.hpp"
 
+#include <cmath>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #ifndef LUMARO_TEST_SWITCHES
@@ -24,6 +26,16 @@ bool says(const char* name, std::string_view word) {
 
 bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
+// A number of seconds in (0, 60]; none for anything else.
+std::optional<double> minuteSeconds(const char* name) {
+    const char* value = variable(name);
+    if (value == nullptr) return std::nullopt;
+    char* end = nullptr;
+    const double seconds = std::strtod(value, &end);
+    if (end == value || *end != '\0' || !std::isfinite(seconds) || seconds <= 0 || seconds > 60) return std::nullopt;
+    return seconds;
+}
+
 }  // namespace
 
 bool appReadsTestSwitches() { return true; }
@@ -37,6 +49,7 @@ AppTestSwitches readAppTestSwitches() {
     switches.typingClimbAlways = says("LUMARO_TYPING_CLIMB", "always");
     switches.desktopPlaysAlways = says("LUMARO_DESKTOP_PLAYS", "always");
     switches.scanTimeWide = says("LUMARO_SCAN_TIME", "wide");
+    switches.reminderMinuteSeconds = minuteSeconds("LUMARO_REMINDER_MINUTE_SECONDS");
     return switches;
 }
 #else

@@ -25,6 +25,9 @@ struct AppTestSwitches {
     // fractions of one, so a scenario on a loaded machine sees another program's whole
     // window and not whatever part of it the walk read in time.
     bool scanTimeWide = false;
+    // LUMARO_REMINDER_MINUTE_SECONDS, a number of seconds above 0 and at most 60: how long a
+    // minute of the reminder settings lasts, so a scenario sees reminders within seconds.
+    std::optional<double> reminderMinuteSeconds;
 
     friend bool operator==(const AppTestSwitches&, const AppTestSwitches&) = default;
 };

@@ -401,8 +401,13 @@ struct NappawMacApp::Parts {
             return std::nullopt;
         }}};
     // How the user sits at the computer, and when the stand and drink reminders are due.
-    MacIdleMonitor idleMonitor{MacIdleMonitor::Services{
-        .loop = runLoop, .idle = systemIdle, .probes = &screenProbes, .suites = &appGroup}};
+    MacIdleMonitor idleMonitor{MacIdleMonitor::Services{.loop = runLoop,
+                                                        .idle = systemIdle,
+                                                        .probes = &screenProbes,
+                                                        .suites = &appGroup,
+                                                        .calendar = Calendar::system(),
+                                                        .reminderMinuteSeconds =
+                                                            switches.reminderMinuteSeconds.value_or(60)}};
     // The reminders as desktop notifications with buttons.
     FreedesktopNotifications desktopNotifications;
     MacNotificationManager reminderNotifications{runLoop, desktopNotifications, standardDefaults.get(),
@@ -844,7 +849,8 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
                                        .reduceMotion = &q.reduceMotion,
                                        .presenceWillChange = &q.playgroundPresence.willChange},
                 q.paperEnvironment, parent);
-        }});
+        },
+        .ownsItem = [this](std::string_view itemID) { return parts_->fish.owns(itemID); }});
     p.denSections = std::make_unique<MacDenKitSections>(MacDenKitSections::Services{
         .kit = *p.denKit,
         .profile =

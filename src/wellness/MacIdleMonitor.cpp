@@ -15,7 +15,7 @@ MacIdleMonitor::MacIdleMonitor(Services services)
 MacIdleMonitor::~MacIdleMonitor() = default;
 
 int MacIdleMonitor::sedentaryMinutes() const {
-    const double minutes = std::floor(sedentarySeconds_.value() / 60.0);
+    const double minutes = std::floor(sedentarySeconds_.value() / reminderMinuteSeconds());
     if (!(minutes >= 0)) return 0;
     return minutes >= 2147483647.0 ? 2147483647 : static_cast<int>(minutes);
 }

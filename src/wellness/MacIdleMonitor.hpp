@@ -71,6 +71,9 @@ public:
         // Null: default reminder settings, and the pause is not kept across launches.
         const AppGroupSuite* suites = nullptr;
         Calendar calendar = Calendar::system();
+        // How long one minute of the reminder settings (the sedentary threshold, the drink
+        // interval) lasts, in seconds; the app's test build shortens it.
+        double reminderMinuteSeconds = 60;
     };
 
     explicit MacIdleMonitor(Services services);
@@ -194,6 +197,10 @@ private:
     void onSessionEvent(ScreenSessionEvent event);
     static std::optional<double> validIdleSeconds(std::optional<double> seconds);
     ReminderSettings loadSettings() const;
+    // One minute of the reminder settings, in seconds (60 unless the owner shortened it).
+    double reminderMinuteSeconds() const;
+    // A duration of the reminder settings (whole minutes as seconds) on this monitor's clock.
+    double inReminderMinutes(std::int64_t settingSeconds) const;
     std::int64_t wallMillisAt(double uptime) const;
     void removeStoredPause();
     void storePause(std::int64_t untilMillis);

@@ -42,6 +42,15 @@ bool MacIdleMonitor::isPaused(std::int64_t nowMillis) const {
     return pausedUntil_.value() && *pausedUntil_.value() > nowMillis;
 }
 
+double MacIdleMonitor::reminderMinuteSeconds() const {
+    const double seconds = services_.reminderMinuteSeconds;
+    return seconds > 0 && seconds <= 60 ? seconds : 60;
+}
+
+double MacIdleMonitor::inReminderMinutes(std::int64_t settingSeconds) const {
+    return static_cast<double>(settingSeconds) * reminderMinuteSeconds() / 60.0;
+}
+
 // MARK: - Checks
 
 void MacIdleMonitor::checkSedentary(double now) {
@@ -51,7 +60,7 @@ void MacIdleMonitor::checkSedentary(double now) {
     const ReminderSettings settings = loadSettings();
     if (!settings.sedentaryEnabled) return;
     if (!settings.strictMode && isInSleepHours(settings, nowMillis)) return;
-    if (sedentarySeconds_.value() < static_cast<double>(settings.sedentaryThresholdSeconds())) return;
+    if (sedentarySeconds_.value() < inReminderMinutes(settings.sedentaryThresholdSeconds())) return;
     const int minutes = sedentaryMinutes();
     std::function<bool()> ask;
     if (onSedentaryReached) ask = [this, minutes] { return onSedentaryReached(minutes); };
@@ -107,7 +116,7 @@ void MacIdleMonitor::checkDrinkReminder(double now) {
     if (isPaused(nowMillis) || inSleepHours || !settings.drinkEnabled) return;
     if (progress.progressML >= std::max(progress.goalML, 500)) return;
     if (drinkSnoozedUntil && *drinkSnoozedUntil > now) return;
-    if (now - lastDrinkOrReminderAt < static_cast<double>(settings.drinkIntervalSeconds())) return;
+    if (now - lastDrinkOrReminderAt < inReminderMinutes(settings.drinkIntervalSeconds())) return;
     const double previous = lastDrinkOrReminderAt;
     std::function<bool()> ask;
     if (onDrinkReminderDue) ask = [this, progress] { return onDrinkReminderDue(progress.progressML, progress.goalML); };

@@ -8,6 +8,7 @@
 #include "base/Defaults.hpp"
 #include "base/Text.hpp"
 #include "characters/CharacterDirector.hpp"
+#include "base/Log.hpp"
 #include "characters/PetMarkLog.hpp"
 #include "wellness/AppGroupSuite.hpp"
 #include "wellness/DrinkSource.hpp"
@@ -108,8 +109,10 @@ WaterUnit PlaygroundWorld::preferredDrinkUnit() const {
 
 bool PlaygroundWorld::handleDrinkReminderDue(int progressML, int goalML) {
     if (!isBenchMode() && reminderNotifier_ && reminderNotifier_->shouldNotify(*this)) {
-        // A refused post is said on the desktop instead, which delivers it; one nobody can be
-        // shown goes back to the monitor, which asks again at a later tick.
+        // A refused post is said on the desktop instead, which delivers it. With the pet hidden
+        // or away nobody can be told: dropped, and the next interval's reminder tries again. A
+        // pet between devices or about to stretch is back in a moment: the monitor asks again
+        // at a later tick.
         std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
         reminderNotifier_->postDrinkReminder(
             progressML, goalML, [weak, progressML, goalML](std::expected<void, ReminderPostError> posted) {
@@ -117,12 +120,13 @@ bool PlaygroundWorld::handleDrinkReminderDue(int progressML, int goalML) {
                 auto self = weak.lock();
                 if (!self) return;
                 self->eventLog_->append("喝水通知没发出去");
-                if (self->presence_->location().value() != MacPetLocation::mac || self->isPlaygroundHidden() ||
-                    self->isPayloadOrStretchPrep()) {
+                if (self->presence_->location().value() != MacPetLocation::mac || self->isPlaygroundHidden()) return;
+                if (self->isPayloadOrStretchPrep()) {
                     self->idleMonitor_->reminderDeliveryFailed(MacIdleMonitor::Reminder::drink);
                     return;
                 }
                 self->eventLog_->append("改在桌面提醒喝水");
+                logLine("reminder: the drink reminder is said on the desktop");
                 self->sayDrinkLine(progressML, goalML);
             });
         return true;

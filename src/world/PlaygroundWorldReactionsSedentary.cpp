@@ -7,6 +7,7 @@
 
 #include "base/Text.hpp"
 #include "characters/CharacterDirector.hpp"
+#include "base/Log.hpp"
 #include "characters/PetMarkLog.hpp"
 #include "characters/SkinCatalog.hpp"
 #include "stage/Diz77ClipStage.hpp"
@@ -56,7 +57,9 @@ bool PlaygroundWorld::handleSedentaryReached(int minutes) {
         return remindSedentaryHere(minutes);
     }
     // 5. Notify. A post that failed is said on the desktop by a pet the user can see, which
-    // delivers it; otherwise it goes back to the monitor, which asks again at a later tick.
+    // delivers it. With the pet hidden or away nobody can be told: the reminder is dropped,
+    // as one the server refused, and the next one tries again. A pet between devices or
+    // about to stretch is back in a moment: the monitor asks again at a later tick.
     if (reminderNotifier_ && reminderNotifier_->shouldNotify(*this)) {
         std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
         reminderNotifier_->postSedentaryReminder(minutes, [weak, minutes](std::expected<void, ReminderPostError> posted) {
@@ -64,12 +67,13 @@ bool PlaygroundWorld::handleSedentaryReached(int minutes) {
             auto self = weak.lock();
             if (!self) return;
             self->eventLog_->append("久坐通知没发出去");
-            if (self->presence_->location().value() != MacPetLocation::mac || self->isPlaygroundHidden() ||
-                self->isPayloadOrStretchPrep()) {
+            if (self->presence_->location().value() != MacPetLocation::mac || self->isPlaygroundHidden()) return;
+            if (self->isPayloadOrStretchPrep()) {
                 self->idleMonitor_->reminderDeliveryFailed(MacIdleMonitor::Reminder::sedentary);
                 return;
             }
             self->eventLog_->append("改在桌面提醒久坐");
+            logLine("reminder: the sedentary reminder is said on the desktop");
             self->sedentaryPreparation();
             self->remindSedentaryHere(minutes);
         });

@@ -27,6 +27,7 @@ constexpr Switch kSwitches[] = {
     {"LUMARO_TYPING_CLIMB", "always"},
     {"LUMARO_DESKTOP_PLAYS", "always"},
     {"LUMARO_SCAN_TIME", "wide"},
+    {"LUMARO_REMINDER_MINUTE_SECONDS", "0.2"},
 };
 
 std::string readWhole(const std::filesystem::path& path) {
@@ -52,12 +53,14 @@ TEST(AppTestSwitches, TheAppUsersRunIgnoresEverySwitchInItsEnvironment) {
     ScopedEnvironment climb(kSwitches[3].name, kSwitches[3].value);
     ScopedEnvironment plays(kSwitches[4].name, kSwitches[4].value);
     ScopedEnvironment scanTime(kSwitches[5].name, kSwitches[5].value);
+    ScopedEnvironment minute(kSwitches[6].name, kSwitches[6].value);
 
     EXPECT_FALSE(appReadsTestSwitches());
     const AppTestSwitches read = readAppTestSwitches();
     EXPECT_EQ(read, AppTestSwitches{});
     EXPECT_FALSE(read.serverBaseURL.has_value());
     EXPECT_FALSE(read.resourceFolder.has_value());
+    EXPECT_FALSE(read.reminderMinuteSeconds.has_value());
 }
 
 // A name the binary does not hold is one it cannot look up, wherever its code is: the app

@@ -9,6 +9,7 @@
 
 #include "den/plays/WandKeyLabels.hpp"
 #include "DenDeskFixture.hpp"
+#include "support/PlatformWords.hpp"
 
 namespace nappaw {
 namespace {
@@ -16,12 +17,26 @@ namespace {
 using test::DeskRig;
 using Status = LoginItem::Status;
 
-const std::string kNameHint = "显示在菜单栏、桌面与系统通知标题里，留空默认 77。";
-const std::string kLaunchHint = "登录电脑后自动出现在菜单栏和桌面。";
+const std::string kNameHint = "显示在系统托盘、桌面与系统通知标题里，留空默认 77。";
+const std::string kLaunchHint = "登录电脑后自动出现在系统托盘和桌面。";
 const std::string kLaunchFailure = "没改成功，可在桌面环境的「自动启动」设置里手动开启。";
 const std::string kLaunchApproval = "需要在桌面环境的「自动启动」设置里允许 Lumaro。";
 
 // MARK: texts
+
+TEST(DenDeskTexts, NoRowNamesTheOtherDesktopsThings) {
+    namespace T = MacDenDeskTexts;
+    const std::vector<MacDeskRowText> rows{
+        T::dockIconRow(),          T::petNameRow(false),  T::petNameRow(true),
+        T::wandKeyRow(),           T::hapticsRow(false),  T::passThroughRow(WandModifierKey::option),
+        T::passThroughRow(WandModifierKey::command), T::hideRow(), T::fullscreenRow(),
+        T::launchAtLoginRow(std::nullopt), T::launchAtLoginRow(T::launchAtLoginFailureMessage()),
+        T::launchAtLoginRow(T::launchAtLoginApprovalMessage())};
+    for (const MacDeskRowText& row : rows) {
+        EXPECT_EQ(testing::otherPlatformWord(row.title), std::nullopt) << row.title;
+        EXPECT_EQ(testing::otherPlatformWord(row.subtitle), std::nullopt) << row.subtitle;
+    }
+}
 
 TEST(DenDeskTexts, TheFixedRowsReadAsWritten) {
     using T = MacDeskRowText;

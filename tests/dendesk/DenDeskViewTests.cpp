@@ -58,7 +58,7 @@ TEST(DenDeskView, TheEightRowsStandInOrderWithTheirTexts) {
     MacDenDeskSection& s = view.section;
     const std::vector<std::pair<MacCalmRow*, MacDeskRowText>> rows{
         {s.dockIconRow(), {"dock.rectangle", "任务栏图标", "窗口打开出现在任务栏时显示哪一张。"}},
-        {s.petNameRow(), {"tag", "宠物名字", "显示在菜单栏、桌面与系统通知标题里，留空默认 77。"}},
+        {s.petNameRow(), {"tag", "宠物名字", "显示在系统托盘、桌面与系统通知标题里，留空默认 77。"}},
         {s.wandKeyRow(), {"command", "逗猫棒按键", "按住这个键动鼠标，才出逗猫棒。"}},
         {s.hapticsRow(), {"hand.tap", "触控板触感", "轻摸、划吊球和拎起时的触控板震动，默认轻柔。"}},
         {s.passThroughRow(),
@@ -70,7 +70,7 @@ TEST(DenDeskView, TheEightRowsStandInOrderWithTheirTexts) {
         {s.fullscreenRow(),
          {"rectangle.inset.filled", "全屏时自动藏起桌面伙伴与家具",
           "看视频、演示时把 ta 连同猫爬架和摆件一起收起，提醒改走系统通知。"}},
-        {s.launchAtLoginRow(), {"power", "开机自启", "登录电脑后自动出现在菜单栏和桌面。"}},
+        {s.launchAtLoginRow(), {"power", "开机自启", "登录电脑后自动出现在系统托盘和桌面。"}},
     };
     int lastY = -1;
     for (const auto& [row, text] : rows) {
@@ -177,7 +177,7 @@ TEST(DenDeskView, TypingANameAndReturnSavesItAndTheConfirmationGoesAfterThreeSec
     EXPECT_EQ(rig.state->previewLine.value(), "好，以后我就叫 年糕。");
     rig.loop.advance(3.01);
     EXPECT_EQ(deskText(view.section.petNameRow()->subtitleLabel()),
-              "显示在菜单栏、桌面与系统通知标题里，留空默认 77。");
+              "显示在系统托盘、桌面与系统通知标题里，留空默认 77。");
 
     // The button saves the same way; an empty field keeps "77".
     field.clear();
@@ -203,7 +203,7 @@ TEST(DenDeskView, AFailedLaunchAtLoginLeavesTheSwitchAtTheRealStateWithTheFailur
     // The next change clears the line.
     clickMiddle(launch.control());
     EXPECT_TRUE(launch.isOn());
-    EXPECT_EQ(deskText(view.section.launchAtLoginRow()->subtitleLabel()), "登录电脑后自动出现在菜单栏和桌面。");
+    EXPECT_EQ(deskText(view.section.launchAtLoginRow()->subtitleLabel()), "登录电脑后自动出现在系统托盘和桌面。");
 }
 
 TEST(DenDeskView, TheSwitchesFollowTheirOwnersAndTheHideSwitchItsRule) {

@@ -7,6 +7,7 @@
 #include "desktopplay/MacDirectCapabilities.hpp"
 #include "platform/fake/FakeAccessibilityPermission.hpp"
 #include "platform/fake/ManualRunLoop.hpp"
+#include "support/PlatformWords.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -31,6 +32,21 @@ struct CardRig {
                                       return captureAnswer;
                                   }};
 };
+
+TEST(DenPlaysCard, NoTextNamesTheOtherDesktopsThings) {
+    for (const DirectPlay play : kAllDirectPlays) {
+        const DirectPlayRowText text = MacDirectPlaysCardModel::rowText(play);
+        for (const std::string& shown : {text.title, text.subtitle})
+            EXPECT_EQ(nappaw::testing::otherPlatformWord(shown), std::nullopt) << shown;
+    }
+    for (const DirectPermission permission : {DirectPermission::accessibility, DirectPermission::screenRecording}) {
+        const DirectPermissionRowText text = MacDirectPlaysCardModel::permissionText(permission);
+        for (const std::string& shown : {text.title, text.detail})
+            EXPECT_EQ(nappaw::testing::otherPlatformWord(shown), std::nullopt) << shown;
+    }
+    // The Dock patrol says what it does on this desktop: it has no badge to walk to.
+    EXPECT_EQ(MacDirectPlaysCardModel::rowText(DirectPlay::dockPatrol).title, "任务栏红点巡逻");
+}
 
 TEST(DenPlaysCard, FreshInstallShowsOnlyTypingOnAndBothPermissionsMissing) {
     CardRig rig;

@@ -179,7 +179,7 @@ TEST_F(PlaysCardTest, RowsShowTheStoredSwitchesAndTheAudioGate) {
         stored, [] { return false; }, environment());
     card.show();
     QApplication::processEvents();
-    const QStringList titles{"陪你打字", "万物皆可跳", "桌面图标互动", "进度条盯梢", "听系统声音反应", "Dock 红点巡逻"};
+    const QStringList titles{"陪你打字", "万物皆可跳", "桌面图标互动", "进度条盯梢", "听系统声音反应", "任务栏红点巡逻"};
     for (std::size_t i = 0; i < std::size(kAllDirectPlays); ++i) {
         const DirectPlay play = kAllDirectPlays[i];
         EXPECT_EQ(card.playRow(play)->titleLabel()->text(), titles[static_cast<int>(i)]);

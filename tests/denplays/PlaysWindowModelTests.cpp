@@ -5,6 +5,7 @@
 #include "PlaysWindowRig.hpp"
 #include "den/plays/WandKeyLabels.hpp"
 #include "server/Metrics.hpp"
+#include "support/PlatformWords.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -51,6 +52,20 @@ TEST_F(PlaysWindowTest, TheHapticRowOffersStrengthsOnlyWhereTheTrackpadTakesTaps
     MacSettingsWindowModel model(services());
     EXPECT_FALSE(model.isHapticChoiceAvailable());
     EXPECT_EQ(model.rowText(Row::haptics).subtitle, "这台电脑的桌面不提供触控板震动，暂不支持。");
+}
+
+TEST_F(PlaysWindowTest, NoTextNamesTheOtherDesktopsThingsAndTheStretchNeedsNoHeadphones) {
+    pads.isAvailable = false;
+    MacSettingsWindowModel model(services());
+    std::vector<std::string> shown{MacSettingsWindowModel::stretchTitle(), MacSettingsWindowModel::stretchSubtitle(),
+                                   model.stretchButtonTitle()};
+    for (const Row row : model.visibleRows()) {
+        const SettingsWindowRowText text = model.rowText(row);
+        shown.push_back(text.title);
+        shown.push_back(text.subtitle);
+    }
+    for (const std::string& text : shown) EXPECT_EQ(nappaw::testing::otherPlatformWord(text), std::nullopt) << text;
+    EXPECT_EQ(MacSettingsWindowModel::stretchSubtitle(), "这台电脑不支持耳机跟头，看着 ta 做就好。不在本机时点一下会先走过来。");
 }
 
 TEST_F(PlaysWindowTest, RowsFollowTheDevicesRegistered) {

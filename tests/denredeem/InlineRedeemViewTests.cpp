@@ -178,10 +178,14 @@ TEST_F(InlineRedeemHost, TheStripStandsUnderAShelfPageWhileTheRouterNamesAnItem)
     EXPECT_EQ(den->contentArea()->geometry().bottom() + 1, area->geometry().top());
     EXPECT_GT(area->height(), 2 * MacInlineRedeemStrip::kPaddingPt);
 
-    // Not on the day's record or the settings; back on a shelf it is there again.
+    // Another page of the den closes it: back on a shelf no strip stands until an item is
+    // picked there.
     router.category.set(MacDenCategory::today);
     EXPECT_EQ(den->inlineRedeemStripArea(), nullptr);
+    EXPECT_EQ(router.inlineLockedItemID.value(), std::nullopt);
     router.category.set(MacDenCategory::mats);
+    EXPECT_EQ(den->inlineRedeemStripArea(), nullptr);
+    router.inlineLockedItemID.set("furn.mac.tree2");
     EXPECT_NE(den->inlineRedeemStripArea(), nullptr);
 
     router.inlineLockedItemID.set(std::nullopt);

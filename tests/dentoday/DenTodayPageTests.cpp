@@ -6,6 +6,7 @@
 
 #include "DenTodayFixture.hpp"
 #include "den/today/DenTodayFigures.hpp"
+#include "support/PlatformWords.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -118,6 +119,10 @@ TEST_F(DenTodayTest, EmptyDayWithDefaultsShowsZerosAgainstTheGoals) {
     EXPECT_EQ(stretch.unit, "组");
     EXPECT_EQ(stretch.subtitle, "看着 ta 做");  // no headphone motion on this desktop
     EXPECT_EQ(stretch.chipValue, "0 组");
+    // The stretch card promises no head tracking either.
+    const std::string line = todayStretchCard(f).line;
+    EXPECT_EQ(nappaw::testing::otherPlatformWord(line), std::nullopt) << line;
+    EXPECT_EQ(line, "这台电脑不支持耳机跟头，看着 77 一起伸展就好。");
     EXPECT_EQ(water.value, "0");
     EXPECT_EQ(water.unit, "/2000 ml");
     EXPECT_EQ(water.chipValue, "0/2000 ml");

@@ -278,6 +278,29 @@ TEST(DenWindow, AMaximiseRequestTakesTheZoomFrameUnmaximised) {
     denReleaseClosed(rig.loop);
 }
 
+// Shrunk from the zoom straight to the least size, the den lays its regions out for that size.
+TEST(DenWindow, AShrinkFromTheZoomToTheLeastSizeLaysTheRegionsOutAgain) {
+    DenWindowRig rig;
+    rig.controller.show(MacDenCategory::mats);
+    MacDenWindow* window = rig.window();
+    ASSERT_NE(window, nullptr);
+    window->setWindowState(Qt::WindowMaximized);
+    ASSERT_TRUE(denWaitFor([&] { return window->geometry().size() == QSize(1360, 940); }));
+    MacDenWindowView* view = window->view();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(denWaitFor([&] { return view->size() == QSize(1360, 940); }));
+    window->resize(760, 560);
+    ASSERT_TRUE(denWaitFor([&] { return window->size() == QSize(760, 560); }));
+    EXPECT_TRUE(denWaitFor([&] { return view->size() == QSize(760, 560); })) << view->width() << "x" << view->height();
+    EXPECT_EQ(view->layoutMeasures(), MacDenLayout::measure({760, 560}));
+    ASSERT_NE(view->panoramaStrip(), nullptr);
+    EXPECT_EQ(view->panoramaStrip()->geometry(), QRect(0, 0, 760, 174));
+    ASSERT_NE(view->contentArea(), nullptr);
+    EXPECT_EQ(view->contentArea()->geometry(), QRect(177, 174, 583, 386));
+    window->close();
+    denReleaseClosed(rig.loop);
+}
+
 TEST(DenWindow, AFullScreenRequestIsRefusedWithoutZooming) {
     DenWindowRig rig;
     rig.controller.show();

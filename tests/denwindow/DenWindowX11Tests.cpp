@@ -1,6 +1,7 @@
 // The den window under a real window manager (openbox on a private X server, when
 // LUMARO_TEST_DISPLAY asks for X tests): the title bar's maximise request becomes the zoom,
-// and an interactive resize is saved once it has ended.
+// an interactive resize is saved once it has ended, and the den's regions follow every size
+// the window manager gives the window.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include "desktop_x11/PrivateDesktop.hpp"
 #include "den/view/MacDenSectionFactory.hpp"
 #include "den/view/MacDenWindow.hpp"
+#include "den/view/MacDenWindowView.hpp"
 #include "denwindow/DenWindowFakes.hpp"
 #include "wellness/AppGroupSuite.hpp"
 
@@ -179,6 +181,32 @@ TEST_F(DenWindowX11, AResizeThroughTheWindowManagerIsSavedWhenItEnds) {
     ASSERT_NE(window(), nullptr);
     ASSERT_TRUE(denX11Until([&] { return window()->isVisible(); }));
     EXPECT_EQ(window()->size(), QSize(1100, 700));
+}
+
+// The window manager shrinks the zoomed den straight to its least size: the regions are
+// measured from that size, none is left at the zoom's and cut off by the window's edge.
+TEST_F(DenWindowX11, TheRegionsFollowAShrinkFromTheZoomStraightToTheLeastSize) {
+    showDen();
+    MacDenWindow* den = window();
+    const auto id = static_cast<xcb_window_t>(den->winId());
+    testing::PrivateDesktop& desk = *DenX11Environment::desktop;
+    constexpr std::uint32_t kAdd = 1;
+    sendToRoot(id, "_NET_WM_STATE", kAdd, desk.atom("_NET_WM_STATE_MAXIMIZED_VERT"),
+               desk.atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 1, 0);
+    ASSERT_TRUE(denX11Until([&] { return den->size() == QSize(1232, 752); }));
+    MacDenWindowView* view = den->view();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(denX11Until([&] { return view->size() == QSize(1232, 752); }));
+
+    constexpr std::uint32_t kWidthHeightFromPager = (1U << 10) | (1U << 11) | (2U << 12);
+    sendToRoot(id, "_NET_MOVERESIZE_WINDOW", kWidthHeightFromPager, 0, 0, 760, 560);
+    ASSERT_TRUE(denX11Until([&] { return den->size() == QSize(760, 560); }));
+    EXPECT_TRUE(denX11Until([&] { return view->size() == QSize(760, 560); })) << view->width() << "x" << view->height();
+    EXPECT_EQ(view->layoutMeasures(), MacDenLayout::measure({760, 560}));
+    ASSERT_NE(view->panoramaStrip(), nullptr);
+    EXPECT_EQ(view->panoramaStrip()->geometry(), QRect(0, 0, 760, 174));
+    ASSERT_NE(view->contentArea(), nullptr);
+    EXPECT_EQ(view->contentArea()->geometry(), QRect(177, 174, 583, 386));
 }
 
 }  // namespace

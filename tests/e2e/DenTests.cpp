@@ -137,6 +137,9 @@ bool stackedAbove(xcb_connection_t* c, xcb_window_t root, xcb_window_t upper, xc
 
 class DenWalk : public DenWithHost {
 protected:
+    // The bed the walk sets out is one the account has redeemed (one not redeemed yet opens
+    // its redeem strip instead).
+    nlohmann::json initialDefaults() const override { return {{"mac.fish.owned.v1", nlohmann::json::array({"furn.mac.mat3"})}}; }
     // The den's stored size, when both keys are there.
     std::optional<QSize> storedSize() {
         const auto standard = standardDefaults(lumaro->home());
@@ -152,18 +155,21 @@ protected:
         const char* folder = std::getenv("LUMARO_TEST_SHOTS");
         if (!folder) return;
         std::optional<QImage> shot;
-        const QRect corner(window.frame.right() - 220, window.frame.top() + 8, 210, 60);
-        until([&] {
-            shot = camera_->shot();
-            if (!shot || !shot->rect().contains(corner)) return false;
-            for (int y = corner.top(); y <= corner.bottom(); y += 2)
-                for (int x = corner.left(); x <= corner.right(); x += 2) {
-                    const QColor c = shot->pixelColor(x, y);
-                    if (c.red() > 230 && c.green() > 150 && c.green() < 215 && c.blue() < 140) return true;
-                }
-            return false;
-        });
+        until([&] { return (shot = camera_->shot()) && capsuleInCorner(*shot, window); });
         if (shot) shot->save(QString::fromUtf8(folder) + QStringLiteral("/") + QString::fromUtf8(name));
+    }
+
+    // Whether the fish capsule shows at the strip's top right corner of the den's frame: the
+    // strip is laid out for the window's size.
+    static bool capsuleInCorner(const QImage& shot, const XWindowInfo& window) {
+        const QRect corner(window.frame.right() - 220, window.frame.top() + 8, 210, 60);
+        if (!shot.rect().contains(corner)) return false;
+        for (int y = corner.top(); y <= corner.bottom(); y += 2)
+            for (int x = corner.left(); x <= corner.right(); x += 2) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.red() > 230 && c.green() > 150 && c.green() < 215 && c.blue() < 140) return true;
+            }
+        return false;
     }
 
     bool closeDen(const XWindowInfo& window) {
@@ -249,6 +255,19 @@ TEST_F(DenWalk, OpensFromTheTrayStoresChoicesAndItsSizeZoomsAndComesBackOnASecon
     EXPECT_TRUE(until([&] { return stackedAbove(x_, root_, window->window, panel->window); }))
         << "the desktop panel covers the active den" << context();
     keepDenShot(*window, "den-zoomed.png");
+
+    // The window manager shrinks the zoomed den straight to its least size: the den lays
+    // itself out for that size (its strip's capsule at the new top right corner).
+    ASSERT_TRUE(desktop.xdotool({QStringLiteral("windowsize"), QString::number(window->window), QStringLiteral("760"),
+                                 QStringLiteral("560")}));
+    EXPECT_TRUE(until([&] { return (window = den()) && window->frame.size() == QSize(760, 560); }))
+        << (window ? text(window->frame) : "gone");
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(until([&] {
+        const auto shot = camera_->shot();
+        return shot && capsuleInCorner(*shot, *window);
+    })) << "the den kept the zoom's layout at " << text(window->frame);
+    keepDenShot(*window, "den-shrunk.png");
 
     // Closed, a second start opens the den again and leaves with 0.
     ASSERT_TRUE(closeDen(*window)) << "the den did not close";

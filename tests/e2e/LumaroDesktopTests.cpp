@@ -9,14 +9,18 @@
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <string>
 
+#include <nlohmann/json.hpp>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include "desktop_x11/PrivateDesktop.hpp"
 #include "e2e/DesktopChecks.hpp"
 #include "e2e/LumaroProcess.hpp"
+#include "e2e/LumaroTestWindow.hpp"
 #include "e2e/PetPixels.hpp"
 #include "e2e/RootShot.hpp"
 
@@ -32,6 +36,16 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint32_t kWindowBlue = 0x2040C0;
 
 bool isWindowBlue(QRgb p) { return qRed(p) == 0x20 && qGreen(p) == 0x40 && qBlue(p) == 0xC0; }
+
+// What the app logs each time the pet says a reminder on the desktop.
+constexpr std::string_view kSedentarySaid = "reminder: the sedentary reminder is said on the desktop";
+constexpr std::string_view kDrinkSaid = "reminder: the drink reminder is said on the desktop";
+
+int occurrences(const std::string& text, std::string_view line) {
+    int n = 0;
+    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++n;
+    return n;
+}
 
 class LumaroDesktop : public ::testing::Test {
 protected:
@@ -204,6 +218,44 @@ TEST_F(LumaroDesktop, TheCatSitsOnItsTreeBreathesAndLetsClicksBesideItThrough) {
 
     // SIGTERM stops the world and leaves with 0 (a sanitizer build fails it on a leak).
     EXPECT_EQ(lumaro->stop(SIGTERM, kActSeconds), std::optional<int>(0)) << lumaro->log();
+}
+
+// No notification server and another program full screen, the pet shown over it anyway: each
+// reminder is said on the desktop once, not again on every tick of the monitor. A minute of the
+// reminder settings lasts 0.2 s here: the sedentary reminder (15 minutes) comes at about 4 s,
+// the drink reminder (every 30 minutes) at about 6 s and 12 s.
+TEST_F(LumaroDesktop, WithNoNotificationServerAFullScreenWindowGetsOneDesktopLinePerReminder) {
+    std::string why;
+    desktop = PrivateDesktop::start(PrivateDesktop::Manager::openbox, &why);
+    if (!desktop) GTEST_SKIP() << why;
+    LumaroTestWindow player(desktop->display(), QRect(100, 100, 400, 300));
+    ASSERT_TRUE(player.started());
+    ASSERT_TRUE(until([&] { return player.window() != 0; }, kActSeconds)) << player.transcript();
+    player.fullscreen();
+    ASSERT_TRUE(until([&] { return player.state() == "fullscreen"; }, kActSeconds)) << player.transcript();
+
+    lumaro = std::make_unique<LumaroProcess>(desktop->display());
+    const auto folder = lumaro->home() / "config" / "lumaro";
+    std::filesystem::create_directories(folder);
+    // Reminders at any hour (the sleep window would hold them at night), and the pet not
+    // hidden by the full-screen window.
+    const nlohmann::json group = {
+        {"remind.settings.v1",
+         {{"sedentaryEnabled", true}, {"sedentaryMinutes", 15}, {"drinkEnabled", true},
+          {"macDrinkReminderIntervalMinutes", 30}, {"strictMode", true}}},
+        {"mac.presence.prefs.v1", {{"autoHideInFullscreen", false}}}};
+    std::ofstream(folder / "lumaro.group.json", std::ios::trunc) << group.dump(2);
+    lumaro->setEnvironment("LUMARO_REMINDER_MINUTE_SECONDS", "0.2");
+    // The user at the computer: a fresh input, so the idle time stays short.
+    desktop->movePointer(300, 300);
+    ASSERT_TRUE(lumaro->start()) << lumaro->startFailure();
+
+    // Two drink reminders, six seconds apart: between them a stream would have said both
+    // reminders on every tick.
+    ASSERT_TRUE(until([&] { return occurrences(lumaro->log(), kDrinkSaid) >= 2; }, kStartSeconds)) << lumaro->log();
+    const std::string log = lumaro->log();
+    EXPECT_EQ(occurrences(log, kSedentarySaid), 1) << log;
+    EXPECT_EQ(occurrences(log, kDrinkSaid), 2) << log;
 }
 
 TEST_F(LumaroDesktop, WithoutACompositorThePanelIsCutToTheCat) {

@@ -11,6 +11,7 @@
 #include "ActsBRig.hpp"
 #include "OnboardingViewRig.hpp"
 #include "onboarding/view/OnboardingFooterView.hpp"
+#include "support/PlatformWords.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -40,6 +41,26 @@ TEST(ActFooterView, EveryActsFooterRendersInItsColourWithItsMainButtonState) {
             EXPECT_EQ(main->isEnabled(), c.mainEnabled);
         }
         EXPECT_GT(paintedPixels(image, QRect(20, 20, footer.width() - 40, footer.height() - 40)), 200);
+    }
+}
+
+// No card promises what this desktop has not (a trackpad's purr, the other desktop's bars).
+TEST(ActFooterView, NoActsFooterNamesTheOtherDesktopsThings) {
+    for (const OnboardingAct act : {OnboardingAct::unbox, OnboardingAct::petTest, OnboardingAct::windowHang,
+                                    OnboardingAct::typing, OnboardingAct::sedentaryQA, OnboardingAct::futureAndCustom,
+                                    OnboardingAct::sitOnButton}) {
+        SCOPED_TRACE(static_cast<int>(act));
+        ActsBRig rig;
+        enterAct(*rig.model, act);
+        auto& footer = rig.show<OnboardingActFooterView>(&makeActFooter, QRect(20, 420, 740, 240));
+        QStringList shown;
+        for (const QLabel* label : footer.findChildren<QLabel*>()) shown << label->text();
+        for (const QAbstractButton* button : footer.findChildren<QAbstractButton*>())
+            shown << button->text() << button->accessibleName();
+        for (const QString& text : shown) {
+            const std::string s = text.toStdString();
+            EXPECT_EQ(nappaw::testing::otherPlatformWord(s), std::nullopt) << s;
+        }
     }
 }
 

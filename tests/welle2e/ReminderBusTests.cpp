@@ -235,28 +235,24 @@ INSTANTIATE_TEST_SUITE_P(Units, DrinkOverTheBus,
                                            DrinkUnitCase{"ounces", true, "记入 8 oz"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ReminderBus, WithNoServerNothingIsCountedAndTheReminderArrivesOnceOneRegisters) {
+// With the pet hidden and no server the reminder is tried once, not on every tick; the next
+// reminder goes out once a server registers.
+TEST_F(ReminderBus, WithNoServerTheReminderIsTriedOnceAndTheNextOneArrivesOnceOneRegisters) {
     buildWired();
     advanceSeated(kFiftyMinutes + 4);
     ASSERT_TRUE(settle([&] { return logCount(kFailedSedentaryLine) >= 1; }));
-    // Not counted: each later tick asks again while no server answers.
-    advanceSeated(MacIdleMonitor::kTickSeconds);
-    ASSERT_TRUE(settle([&] { return logCount(kFailedSedentaryLine) >= 2; }));
-    EXPECT_GT(idleMonitor->sedentarySeconds().value(), kFiftyMinutes);
+    advanceSeated(10 * MacIdleMonitor::kTickSeconds);
+    ASSERT_TRUE(flushBus());
+    EXPECT_EQ(logCount(kFailedSedentaryLine), 1);
     EXPECT_EQ(todayOnDisk().standDone, 0);
 
     ASSERT_TRUE(bus.startServer());
     ASSERT_TRUE(flushBus());
-    advanceSeated(MacIdleMonitor::kTickSeconds);
-    ASSERT_TRUE(settle([&] { return shownWith(kStood).has_value(); }));
-    EXPECT_TRUE(server().shown.at(*shownWith(kStood)).body.contains(QStringLiteral("分钟")));
-    // Delivered now: no further failures, and no second post in this streak.
-    const int failures = logCount(kFailedSedentaryLine);
-    const int posts = server().notifyCount;
-    advanceSeated(60);
-    ASSERT_TRUE(flushBus());
-    EXPECT_EQ(logCount(kFailedSedentaryLine), failures);
-    EXPECT_EQ(server().notifyCount, posts);
+    advanceSeated(kNinetyMinutes - kFiftyMinutes);
+    ASSERT_TRUE(settle([&] { return shownWith(kDrinkLog).has_value(); }));
+    // The sedentary reminder of this streak is not asked again.
+    EXPECT_FALSE(shownWith(kStood).has_value());
+    EXPECT_EQ(logCount(kFailedSedentaryLine), 1);
 }
 
 }  // namespace

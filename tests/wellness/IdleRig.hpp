@@ -42,10 +42,11 @@ inline DesktopScreen screenOf(std::uint32_t displayID, Rect frame) {
 }
 
 struct IdleRig {
-    explicit IdleRig(std::int64_t startMillis = at(14, 10))
+    // reminderMinuteSeconds: how long a minute of the reminder settings lasts.
+    explicit IdleRig(std::int64_t startMillis = at(14, 10), double reminderMinuteSeconds = 60)
         : loop(1000.0, startMillis),
           suites(standard, std::make_unique<MemoryDefaults>()),
-          monitor(MacIdleMonitor::Services{loop, idle, &probes, &suites, utc()}) {
+          monitor(MacIdleMonitor::Services{loop, idle, &probes, &suites, utc(), reminderMinuteSeconds}) {
         monitor.onSedentaryReached = [this](int minutes) {
             sedentaryCalls.push_back(minutes);
             if (failSedentaryInCallback) monitor.reminderDeliveryFailed(MacIdleMonitor::Reminder::sedentary);

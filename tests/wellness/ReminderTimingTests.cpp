@@ -35,6 +35,30 @@ TEST(ReminderTiming, FiftySeatedDaytimeMinutesRaiseTheSedentaryReminderOnce) {
     EXPECT_EQ(rig.sedentaryCalls.size(), 1u);
 }
 
+// A shortened minute (the app's test build) brings both reminders within seconds, at the
+// settings' thresholds on that clock, and each still once per streak or interval.
+TEST(ReminderTiming, AShortenedMinuteScalesTheThresholdAndTheInterval) {
+    IdleRig rig(at(14, 10), 0.2);
+    rig.settings([](ReminderSettings& s) {
+        s.sedentaryMinutes = 15;
+        s.macDrinkReminderIntervalMinutes = 30;
+    });
+    rig.idle.idle = 0.4;
+    rig.monitor.start();
+    rig.run(2);
+    EXPECT_TRUE(rig.sedentaryCalls.empty());
+    rig.run(2);  // 4 s seated: past 15 minutes of 0.2 s
+    EXPECT_EQ(rig.sedentaryCalls, std::vector<int>{20});
+    EXPECT_TRUE(rig.drinkCalls.empty());
+    rig.run(2);  // 6 s: the 30-minute drink interval
+    EXPECT_EQ(rig.drinkCalls.size(), 1u);
+    rig.run(4);
+    EXPECT_EQ(rig.drinkCalls.size(), 1u);
+    rig.run(2);
+    EXPECT_EQ(rig.drinkCalls.size(), 2u);
+    EXPECT_EQ(rig.sedentaryCalls.size(), 1u);
+}
+
 struct SedentaryThresholdCase {
     std::int64_t settingMinutes;
     double dueAtSeconds;

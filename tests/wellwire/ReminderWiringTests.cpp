@@ -1,6 +1,7 @@
 // The reminders from the idle monitor through the world to the notifications and back: a
-// reminder the playground cannot show goes out as a notification, a failed one is asked
-// again, and the buttons reach the monitor and the day record.
+// reminder the playground cannot show goes out as a notification, a failed one is said by a
+// pet in sight or else dropped until the next reminder, and the buttons reach the monitor and
+// the day record.
 #include <algorithm>
 #include <expected>
 #include <optional>
@@ -43,29 +44,40 @@ struct FailedPost {
     std::optional<NotificationError> error;
 };
 
-class FailedSedentaryPost : public WellwireTest, public ::testing::WithParamInterface<FailedPost> {};
+class FailedPostWhileHidden : public WellwireTest, public ::testing::WithParamInterface<FailedPost> {};
 
-TEST_P(FailedSedentaryPost, IsNotCountedAndArrivesOnceTheServerAnswers) {
+// Nobody can be told a reminder the server did not show while the pet is hidden: it is
+// dropped, asked once per reminder and not on every tick, and the next reminder tries again.
+TEST_P(FailedPostWhileHidden, IsAskedOncePerReminderAndTheNextOneTriesAgain) {
     service.status = GetParam().status;
     service.postError = GetParam().error;
+    suites.appGroupDefaults().set("remind.settings.v1",
+                                  nlohmann::json{{"sedentaryMinutes", 30}, {"macDrinkReminderIntervalMinutes", 30}});
     buildWired();
     w().setManuallyHidden(true);
     idleMonitor->start();
-    loop.advance(kFiftyMinutes + 4);
+    loop.advance(30 * 60 + 4);
     EXPECT_EQ(service.shownAt(MacNotificationManager::kSedentaryIdentifier), nullptr);
-    // Each later tick asks again while the posts fail.
-    const int readsAfterFirst = service.authorizationReads();
-    loop.advance(10);
-    EXPECT_GT(service.authorizationReads(), readsAfterFirst);
-    EXPECT_EQ(service.shownAt(MacNotificationManager::kSedentaryIdentifier), nullptr);
+    EXPECT_EQ(logCount("久坐通知没发出去"), 1);
+    EXPECT_EQ(logCount("喝水通知没发出去"), 1);
+    const int reads = service.authorizationReads();
+    loop.advance(20);
+    EXPECT_EQ(logCount("久坐通知没发出去"), 1);
+    EXPECT_EQ(logCount("喝水通知没发出去"), 1);
+    EXPECT_EQ(service.authorizationReads(), reads);
+    // Never said on the desktop by a pet nobody sees.
+    EXPECT_EQ(logCount("改在桌面提醒久坐"), 0);
+    EXPECT_EQ(logCount("改在桌面提醒喝水"), 0);
 
+    // The server answers again: the next drink reminder goes out.
     service.status = NotificationAuthorization::authorized;
     service.postError.reset();
-    loop.advance(4);
-    EXPECT_NE(service.shownAt(MacNotificationManager::kSedentaryIdentifier), nullptr);
+    loop.advance(30 * 60);
+    EXPECT_NE(service.shownAt(MacNotificationManager::kDrinkIdentifier), nullptr);
+    EXPECT_EQ(logCount("喝水通知没发出去"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FailedSedentaryPost,
+INSTANTIATE_TEST_SUITE_P(Cases, FailedPostWhileHidden,
                          ::testing::Values(FailedPost{"noServer", NotificationAuthorization::denied, std::nullopt},
                                            FailedPost{"errorReply", NotificationAuthorization::authorized,
                                                       NotificationError::rejected},

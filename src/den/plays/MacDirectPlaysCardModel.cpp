@@ -40,8 +40,8 @@ DirectPlayRowText MacDirectPlaysCardModel::rowText(DirectPlay play) {
                               "官网版桌面玩法说明：听系统声音反应")};
         case DirectPlay::dockPatrol:
             return {
-                "dock.rectangle", localized("Dock 红点巡逻", "官网版桌面玩法开关：Dock 红点巡逻"),
-                localized("有应用在 Dock 冒出红点提醒时，ta 会走过去闻一闻、拍两下。需辅助功能，录屏可增强微弹效果。",
+                "dock.rectangle", localized("任务栏红点巡逻", "官网版桌面玩法开关：Dock 红点巡逻"),
+                localized("有应用在任务栏图标上冒出红点提醒时，ta 会走过去闻一闻、拍两下。这台电脑的任务栏不报告红点，暂时不会出现。",
                           "官网版桌面玩法说明：Dock 红点巡逻")};
     }
     return {};
@@ -54,7 +54,7 @@ DirectPermissionRowText MacDirectPlaysCardModel::permissionText(DirectPermission
                           "官网版按需权限说明：辅助功能")};
     }
     return {"display", localized("屏幕录制（可选）", "官网版按需权限行：屏幕录制"),
-            localized("仅用于踩字波纹、推图标与 Dock 微弹的瞬时画面特效，用完立刻清空内存，不保存也不上传。",
+            localized("仅用于踩字波纹与推图标的瞬时画面特效，用完立刻清空内存，不保存也不上传。",
                       "官网版按需权限说明：屏幕录制")};
 }
 

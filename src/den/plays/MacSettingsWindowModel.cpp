@@ -90,7 +90,7 @@ void MacSettingsWindowModel::openShelves() {
 std::string MacSettingsWindowModel::stretchTitle() { return localized("一起拉伸", "桌面设置行标题：一起拉伸入口"); }
 
 std::string MacSettingsWindowModel::stretchSubtitle() {
-    return localized("戴耳机时 ta 跟着你的头动；没戴就看着 ta 做。不在本机时点一下会先走过来。",
+    return localized("这台电脑不支持耳机跟头，看着 ta 做就好。不在本机时点一下会先走过来。",
                      "桌面设置行说明：一起拉伸说明");
 }
 

@@ -44,6 +44,8 @@ struct MacShelfTile {
     std::optional<std::string> badge;
     bool selected = false;
     bool available = true;
+    // A locked item's price in fish; 0: no price shown.
+    std::int64_t price = 0;
 
     friend bool operator==(const MacShelfTile&, const MacShelfTile&) = default;
 };
@@ -54,6 +56,8 @@ struct MacShelfTapOutcome {
     std::optional<std::string> previewLine{};
     std::optional<bool> showLilyPanel{};
     std::optional<std::string> profileItemID{};
+    // The locked item whose redeem strip opens (the strip's feedback line is cleared).
+    std::optional<std::string> inlineLockedItemID{};
 
     friend bool operator==(const MacShelfTapOutcome&, const MacShelfTapOutcome&) = default;
 };

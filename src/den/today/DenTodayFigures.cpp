@@ -237,8 +237,8 @@ TodayStretchCard todayStretchCard(const DenTodayFigures& f) {
     card.title = localized("一起拉伸", "今日记录拉伸聚焦卡标题");
     card.number = todayFiguresNumber(f.tally.stretch);
     card.unit = localized("组", "今日记录拉伸单位");
-    // The earbuds' name is this desktop's plain word for them.
-    card.line = localized("戴耳机时 77 会跟着你的头动；不戴耳机就看着 ta 一起伸展。", "今日记录拉伸聚焦卡说明");
+    // No headphone head tracking on this desktop: the pet leads and the user follows.
+    card.line = localized("这台电脑不支持耳机跟头，看着 77 一起伸展就好。", "今日记录拉伸聚焦卡说明");
     if (f.isAwaitingArrivalForStretch) {
         card.buttonTitle = localized("正在赶过来…", "今日记录拉伸聚焦卡主按钮：跨端召回赶来中");
         card.buttonEnabled = false;

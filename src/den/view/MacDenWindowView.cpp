@@ -77,7 +77,11 @@ MacDenWindowView::MacDenWindowView(Services services, const MacDenViewState::Inp
     categoryScroll_ = denScrollArea("denCategoryScroll", this);
 
     layout_ = MacDenLayout::measure({static_cast<double>(width()), static_cast<double>(height())});
-    categorySub_ = services_.router.category.subscribe([this](const MacDenCategory&) { rebuildContent(); });
+    categorySub_ = services_.router.category.subscribe([this](const MacDenCategory&) {
+        // Another shelf: the strip of the item picked on the last one closes.
+        services_.router.inlineLockedItemID.set(std::nullopt);
+        rebuildContent();
+    });
     profileSub_ = services_.router.profileItemID.subscribe([this](const auto&) { rebuildProfile(); });
     inlineLockedSub_ =
         services_.router.inlineLockedItemID.subscribe([this](const auto& itemID) { inlineRedeemStrip(itemID); });

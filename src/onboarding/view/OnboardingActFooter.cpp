@@ -378,7 +378,7 @@ void OnboardingActFooterView::build(OnboardingAct act) {
         case OnboardingAct::petTest: {
             auto* row = footerRow();
             row->addWidget(footerHint(localized("来回揉揉 77 的头", "开箱引导幕2吊牌标题"),
-                                      localized("触控板划过或按住头顶感受呼噜震动；连戳 3 下看 ta 脾气。",
+                                      localized("鼠标来回划过或按住头顶，ta 会舒服得打呼噜；连戳 3 下看 ta 脾气。",
                                                 "开箱引导幕2吊牌说明"),
                                       content_)
                                .widget);

@@ -100,7 +100,17 @@ std::unique_ptr<DenSections> MacDenSectionsKit::makeSections() const {
     });
 }
 
+MacShelfLocks MacDenSectionsKit::shelfLocks() const {
+    if (!services_.ownsItem) return {};
+    return {.catalog = services_.fishCatalog ? services_.fishCatalog() : std::vector<FishCatalogItem>{},
+            .owns = services_.ownsItem};
+}
+
 void MacDenSectionsKit::apply(const MacShelfTapOutcome& outcome, MacDenRouter& router, MacDenViewState& state) {
+    if (outcome.inlineLockedItemID) {
+        state.inlineFeedback.set(std::nullopt);
+        router.inlineLockedItemID.set(*outcome.inlineLockedItemID);
+    }
     if (outcome.previewLine) state.previewLine.set(*outcome.previewLine);
     if (outcome.showLilyPanel) state.showLilyPanel.set(*outcome.showLilyPanel);
     if (outcome.profileItemID) router.profileItemID.set(*outcome.profileItemID);
@@ -187,18 +197,27 @@ QWidget* MacDenSectionsKit::makeBody(DenSections& sections, MacDenRouter& router
     const double artHeight = request.shelfArtHeight;
     if (const auto kind = denKitFurnitureKind(request.body)) {
         auto* shelf = new MacFurnitureShelfView(*kind, services_.environment, services_.shelfPictures, parent);
-        const auto refresh = [shelf, kind, &sections, artHeight] {
-            shelf->setTiles(furnitureShelfTiles(*kind, sections.catalog(), denKitInUseID(*kind, sections.furniture())),
-                            artHeight);
+        const auto refresh = [this, shelf, kind, &sections, artHeight] {
+            auto tiles = furnitureShelfTiles(*kind, sections.catalog(), denKitInUseID(*kind, sections.furniture()));
+            shelfLocks().lock(tiles);
+            shelf->setTiles(tiles, artHeight);
         };
         refresh();
-        shelf->onChoose = [kind, &world, &router, &state, refresh](const std::string& tileID) {
+        shelf->onChoose = [this, kind, &world, &router, &state, refresh](const std::string& tileID) {
+            // A style not redeemed yet is not put to use: its redeem strip opens under the shelf.
+            if (const auto locked = shelfLocks().tapLocked(tileID)) {
+                apply(*locked, router, state);
+                return;
+            }
+            router.inlineLockedItemID.set(std::nullopt);
             const WandModifierKey key = world.wandInput().modifierKey().value();
             apply(chooseFurnitureTile(*kind, world, world.propCatalog(), tileID, key), router, state);
             refresh();
         };
         auto* keeper = new DenKitKeeper(shelf);
         keeper->subscriptions.push_back(sections.revision().subscribe([refresh](std::uint64_t) { refresh(); }));
+        // A redeem in the strip unlocks the tile.
+        keeper->subscriptions.push_back(state.ownershipRevision.subscribe([refresh](std::int64_t) { refresh(); }));
         return shelf;
     }
     switch (request.body) {
@@ -234,16 +253,27 @@ QWidget* MacDenSectionsKit::makeBody(DenSections& sections, MacDenRouter& router
             auto* shelf = new MacAccessoryShelfView(services_.environment, services_.shelfPictures, parent);
             const std::vector<MacAccessoryStyle> listed = request.accessories;
             const auto refresh = [this, shelf, &world, &sections, &state, listed, artHeight] {
-                shelf->setModel(accessoryShelfModel(world, listed), artHeight,
+                MacAccessoryShelfModel model = accessoryShelfModel(world, listed);
+                shelfLocks().lock(model.tiles);
+                shelf->setModel(std::move(model), artHeight,
                                 loadLilyEasterEggStage(services_.appGroupDefaults), state.showLilyPanel.value(),
                                 sections.petName());
             };
             refresh();
-            shelf->onToggle = [&world, &router, &state, listed, refresh](const std::string& id) {
+            shelf->onToggle = [this, &world, &router, &state, listed, refresh](const std::string& id) {
                 const auto model = accessoryShelfModel(world, listed);
                 for (std::size_t i = 0; i < listed.size(); ++i) {
                     if (listed[i].style.id != id) continue;
                     const bool placed = i < model.tiles.size() && model.tiles[i].selected;
+                    // One not redeemed yet opens its redeem strip; one standing out is taken
+                    // away all the same.
+                    if (!placed) {
+                        if (const auto locked = shelfLocks().tapLocked(id)) {
+                            apply(*locked, router, state);
+                            return;
+                        }
+                    }
+                    router.inlineLockedItemID.set(std::nullopt);
                     apply(toggleAccessoryTile(world, listed[i].style, placed), router, state);
                     break;
                 }
@@ -253,6 +283,7 @@ QWidget* MacDenSectionsKit::makeBody(DenSections& sections, MacDenRouter& router
             auto* keeper = new DenKitKeeper(shelf);
             keeper->subscriptions.push_back(sections.revision().subscribe([refresh](std::uint64_t) { refresh(); }));
             keeper->subscriptions.push_back(state.showLilyPanel.subscribe([refresh](const bool&) { refresh(); }));
+            keeper->subscriptions.push_back(state.ownershipRevision.subscribe([refresh](std::int64_t) { refresh(); }));
             return shelf;
         }
         case DenCategoryBody::festivalShelf: {

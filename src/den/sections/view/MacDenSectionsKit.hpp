@@ -16,6 +16,7 @@
 #include "den/sections/DenSections.hpp"
 #include "den/sections/view/MacDenCategoryContent.hpp"
 #include "den/sections/view/MacDenPanoramaStrip.hpp"
+#include "den/shelves/MacShelfLocks.hpp"
 #include "den/shelves/MacShelfTile.hpp"
 #include "world/MacHapticCue.hpp"
 #include "den/shelves/view/MacShelfItemCard.hpp"
@@ -57,6 +58,9 @@ struct MacDenSectionsKitServices {
     std::function<void(MacHapticCue)> playCue = {};
     // The today page over a den's view state; none: the today category shows its header alone.
     std::function<QWidget*(MacDenViewState& state, QWidget* parent)> makeTodayPage;
+    // The fish account's items: furniture the catalog sells and the account does not own is
+    // locked on the shelves (a tap opens its redeem strip). None: nothing is locked.
+    std::function<bool(std::string_view itemID)> ownsItem = {};
 };
 
 class MacDenSectionsKit {
@@ -78,6 +82,7 @@ public:
 
 private:
     std::unique_ptr<DenSections> makeSections() const;
+    MacShelfLocks shelfLocks() const;
     QWidget* makeBody(DenSections& sections, MacDenRouter& router, MacDenViewState& state,
                       const MacDenCategoryContent::BodyRequest& request, QWidget* parent);
 

@@ -13,7 +13,7 @@ MacDeskRowText dockIconRow() {
 MacDeskRowText petNameRow(bool saved) {
     return {"tag", localized("宠物名字", "主窗口设置行：宠物名字"),
             saved ? localized("名字已保存。", "主窗口设置行说明：宠物名字保存成功")
-                  : localized("显示在菜单栏、桌面与系统通知标题里，留空默认 77。", "主窗口设置行说明：宠物名字")};
+                  : localized("显示在系统托盘、桌面与系统通知标题里，留空默认 77。", "主窗口设置行说明：宠物名字")};
 }
 
 std::string petNamePlaceholder() { return localized("77", "主窗口设置输入框占位：宠物名字"); }
@@ -59,7 +59,7 @@ MacDeskRowText fullscreenRow() {
 
 MacDeskRowText launchAtLoginRow(const std::optional<std::string>& message) {
     return {"power", localized("开机自启", "主窗口设置行：开机自动启动"),
-            message ? *message : localized("登录电脑后自动出现在菜单栏和桌面。", "主窗口设置行说明：开机自动启动")};
+            message ? *message : localized("登录电脑后自动出现在系统托盘和桌面。", "主窗口设置行说明：开机自动启动")};
 }
 
 std::string launchAtLoginApprovalMessage() {

@@ -70,7 +70,7 @@ MacShelfItemCardValues MacShelfItemCardValues::forShelfTile(const MacShelfTile& 
     v.isUnlocked = tile.available;
     v.artHeight = artHeight;
     v.isSelected = tile.selected;
-    v.price = 0;
+    v.price = tile.price;
     v.showsBadge = false;
     v.badge = tile.badge;
     v.title = tile.title;

@@ -48,8 +48,8 @@ struct MacShelfItemCardValues {
     std::string title;
     std::string subtitle;
 
-    // How a shelf fills the card from its tile: no price, no badge preference, and the
-    // tile's "available" as unlocked.
+    // How a shelf fills the card from its tile: a locked tile's price, no badge preference,
+    // and the tile's "available" as unlocked.
     static MacShelfItemCardValues forShelfTile(const MacShelfTile& tile, double artHeight);
     friend bool operator==(const MacShelfItemCardValues&, const MacShelfItemCardValues&) = default;
 };
