@@ -67,6 +67,8 @@ constexpr double kTouchHitCheckReachSeconds = 0.15;
 constexpr std::uint32_t kTouchClickAfterArrivalMs = 20;
 // The pet's menu as the log lists it.
 constexpr const char* kTouchPetMenu = "菜单：逗 ta 10 秒 喂点零食 一起拉伸 | 打扮和家具… | 在桌面隐藏";
+// Any of the playground's menus (the cat's, its tree's, a prop's): the panel took the click.
+constexpr const char* kTouchPlaygroundMenu = "菜单：";
 
 double tallness(const QRect& r) { return r.width() > 0 ? double(r.height()) / r.width() : 0; }
 
@@ -189,11 +191,11 @@ protected:
         std::free(reply);
         return there;
     }
-    // How often the pet's menu opened so far.
-    int menus() {
+    // How often that menu (the pet's unless told) opened so far.
+    int menus(const char* line = kTouchPetMenu) {
         const std::string log = lumaro->log();
         int n = 0;
-        for (auto at = log.find(kTouchPetMenu); at != std::string::npos; at = log.find(kTouchPetMenu, at + 1)) ++n;
+        for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
         return n;
     }
     // The menu open: Escape closes it once it holds the keyboard, a moment after it shows.
@@ -415,8 +417,9 @@ TEST_F(LumaroTouch, TheFirstClickAfterThePointerReachesTheCatIsTheCats) {
 
 // A mouse's move onto the cat (XTest motion: one device event, as a mouse makes) and a
 // right click 20 ms after the X server has the pointer there, held back by the server
-// itself: the click is the cat's (its menu) each time, never the window's below. The spots
-// lie across the cat's fur; from each the pointer first goes above the cat.
+// itself: the click is the playground's (the cat's menu, or its tree's should the cat have
+// curled up off the spot meanwhile) each time, never the window's below. The spots lie
+// across the cat's fur; from each the pointer first goes above the cat.
 TEST_F(LumaroTouch, AClickTwentyMillisecondsAfterAMouseBringsThePointerOntoTheCatIsTheCats) {
     const QRect under = home.adjusted(-kTouchUnderMarginPt, -kTouchUnderMarginPt, kTouchUnderMarginPt, 0);
     LumaroTestWindow window(desktop->display(), under);
@@ -440,16 +443,16 @@ TEST_F(LumaroTouch, AClickTwentyMillisecondsAfterAMouseBringsThePointerOntoTheCa
 
         desktop->movePointer(on->x(), on->y());
         ASSERT_TRUE(until([&] { return pointerAt(*on); }, kActSeconds));
-        const int before = menus();
+        const int before = menus(kTouchPlaygroundMenu);
         const std::size_t clicksBefore = window.clicks().size();
         xcb_connection_t* c = desktop->connection();
         xcb_test_fake_input(c, XCB_BUTTON_PRESS, 3, kTouchClickAfterArrivalMs, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 3, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         desktop->sync();
-        ASSERT_TRUE(until([&] { return menus() > before || window.clicks().size() > clicksBefore; }, kActSeconds))
+        ASSERT_TRUE(until([&] { return menus(kTouchPlaygroundMenu) > before || window.clicks().size() > clicksBefore; }, kActSeconds))
             << "the click went nowhere\n" << lumaro->log();
         EXPECT_EQ(window.clicks().size(), clicksBefore) << "the click on the cat reached the window below";
-        if (menus() == before) continue;
+        if (menus(kTouchPlaygroundMenu) == before) continue;
         closeMenu();
         if (HasFatalFailure()) return;
     }

@@ -37,6 +37,8 @@ constexpr int kWidth = WestonDesktop::kWidth;
 constexpr int kHeight = WestonDesktop::kHeight;
 // The pet's menu as the log lists it: a right click on the cat reached the cat.
 constexpr const char* kPetMenuLine = "菜单：逗 ta 10 秒 喂点零食 一起拉伸 | 打扮和家具… | 在桌面隐藏";
+// Any of the playground's menus (the cat's, its tree's, a prop's): the panel took the click.
+constexpr const char* kPlaygroundMenuLine = "菜单：";
 // A click this long after the pointer came onto the cat is the cat's: the outer X server
 // holds the press back this long (milliseconds) before weston hears of it.
 constexpr std::uint32_t kClickAfterArrivalMs = 20;
@@ -170,11 +172,12 @@ protected:
         std::free(reply);
         return there;
     }
-    // How often the pet's menu opened so far.
+    // How often one of the playground's menus opened so far.
     int menus() {
         const std::string log = lumaro->log();
         int n = 0;
-        for (auto at = log.find(kPetMenuLine); at != std::string::npos; at = log.find(kPetMenuLine, at + 1)) ++n;
+        for (auto at = log.find(kPlaygroundMenuLine); at != std::string::npos; at = log.find(kPlaygroundMenuLine, at + 1))
+            ++n;
         return n;
     }
 
@@ -192,7 +195,8 @@ protected:
 
     // The first click on the cat under Xwayland: the seat's pointer moves onto the cat's fur
     // from above it, and a right click follows 20 ms after Xwayland has the pointer there,
-    // held back by the outer X server itself. The cat takes it (its menu) at each spot, and
+    // held back by the outer X server itself. The playground takes it at each spot (the
+    // cat's menu, or its tree's should the cat have curled up off the spot meanwhile), and
     // the window below never does.
     void clickTheCatSoonAfterThePointerComes() {
         nappaw::testing::PrivateDesktop& input = *weston->outer();
