@@ -42,6 +42,8 @@ constexpr const char* kPlaygroundMenuLine = "菜单：";
 // A click this long after the pointer came onto the cat is the cat's: the outer X server
 // holds the press back this long (milliseconds) before weston hears of it.
 constexpr std::uint32_t kClickAfterArrivalMs = 20;
+// A height (from the top of the screen) above the tree and the cat on the floor.
+constexpr int kAboveThePlaygroundY = 100;
 // The start without a display names what it needs.
 constexpr const char* kNeedsX11Line = "lumaro: 桌面宠物需要 X11（Xwayland）才能显示。";
 
@@ -194,14 +196,15 @@ protected:
     }
 
     // The first click on the cat under Xwayland: the seat's pointer moves onto the cat's fur
-    // from above it, and a right click follows 20 ms after Xwayland has the pointer there,
+    // from high above it, and a right click follows 20 ms after Xwayland has the pointer there,
     // held back by the outer X server itself. The playground takes it at each spot (the
     // cat's menu, or its tree's should the cat have curled up off the spot meanwhile), and
-    // the window below never does.
+    // the window below never does; a spot the cat has walked off by then is not judged.
     void clickTheCatSoonAfterThePointerComes() {
         nappaw::testing::PrivateDesktop& input = *weston->outer();
         // From the cat's middle, in fifths of its size.
         const QPoint spots[] = {{0, 0}, {-1, 0}, {1, 0}};
+        int judged = 0;
         for (const QPoint spot : spots) {
             SCOPED_TRACE("spot " + std::to_string(spot.x()) + "," + std::to_string(spot.y()));
             // The cat sitting still: two shots in a row agree on where it is.
@@ -216,7 +219,8 @@ protected:
             const QPoint aim = cat->bounds.center() + QPoint(spot.x() * cat->bounds.width() / 5, 0);
             const auto fur = nearestOfColour(*image, aim, isCatOrange, cat->bounds.width());
             ASSERT_TRUE(fur) << savedShot(*image);
-            const QPoint above(fur->x(), cat->bounds.top() - 60);
+            // High above the cat, clear of its tree (whose rectangle takes clicks with it).
+            const QPoint above(fur->x(), kAboveThePlaygroundY);
             input.movePointer(above.x(), above.y());
             ASSERT_TRUE(until([&] { return pointerAt(above) && !panelTakesClickAt(*fur); }, kActSeconds))
                 << "the panel kept the clicks off the cat\n" << lumaro->log();
@@ -229,13 +233,26 @@ protected:
             xcb_test_fake_input(outer, XCB_BUTTON_PRESS, 3, kClickAfterArrivalMs, XCB_NONE, 0, 0, 0);
             xcb_test_fake_input(outer, XCB_BUTTON_RELEASE, 3, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
             input.sync();
-            ASSERT_TRUE(until([&] { return menus() > before || window->clicks().size() > clicksBefore; }, kActSeconds))
-                << "the click went nowhere\n" << lumaro->log();
-            EXPECT_EQ(window->clicks().size(), clicksBefore) << "the click on the cat reached the window below";
-            if (menus() == before) continue;
-            closeMenu();
-            if (HasFatalFailure()) return;
+            const bool taken =
+                until([&] { return menus() > before || window->clicks().size() > clicksBefore; }, kActSeconds) &&
+                menus() > before;
+            if (taken) {
+                closeMenu();
+                if (HasFatalFailure()) return;
+                ++judged;
+                continue;
+            }
+            // A cat that walked off the spot meanwhile (an idle walk may start at any moment)
+            // leaves nothing to judge there.
+            const auto after = shot();
+            ASSERT_TRUE(after);
+            if (!isCatOrange(after->pixel(*fur))) continue;
+            ++judged;
+            ADD_FAILURE() << "the click on the cat did not reach it"
+                          << (window->clicks().size() > clicksBefore ? " but the window below" : "") << "\n"
+                          << lumaro->log();
         }
+        EXPECT_GT(judged, 0) << "the cat walked off every spot";
     }
 
     // A point of the cat's fur near the middle of its body.
