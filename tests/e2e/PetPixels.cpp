@@ -197,4 +197,16 @@ int propsPixels(const QImage& shot, const QRect& area) {
     return blob ? blob->pixels : 0;
 }
 
+std::optional<QPoint> nearestOfColour(const QImage& shot, QPoint aim, bool (*test)(QRgb), int reach) {
+    // Square rings outward from the aim.
+    for (int radius = 0; radius <= reach; ++radius)
+        for (int dy = -radius; dy <= radius; ++dy)
+            for (int dx = -radius; dx <= radius; ++dx) {
+                if (std::max(std::abs(dx), std::abs(dy)) != radius) continue;
+                const QPoint p = aim + QPoint(dx, dy);
+                if (shot.rect().contains(p) && test(shot.pixel(p))) return p;
+            }
+    return std::nullopt;
+}
+
 }  // namespace nappaw::e2e

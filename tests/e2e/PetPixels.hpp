@@ -30,5 +30,8 @@ bool isPropsGrey(QRgb pixel);
 QRect besidePet(const QRect& pet);
 // How many pixels of that grey lie in the area.
 int propsPixels(const QImage& shot, const QRect& area);
+// The pixel of that colour nearest `aim` (within `reach` pixels either way), a point to
+// click the cat's fur at.
+std::optional<QPoint> nearestOfColour(const QImage& shot, QPoint aim, bool (*test)(QRgb), int reach);
 
 }  // namespace nappaw::e2e

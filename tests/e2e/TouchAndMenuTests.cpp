@@ -3,8 +3,8 @@
 // its scruff under the pointer, falls when let go over the floor, lands and goes home to its
 // tree; a click makes it speak; a right click opens its menu, whose "在桌面隐藏" hides it;
 // a click on the tree opens its card and a second one closes it; the first click after the
-// pointer comes onto the cat from beside it is the cat's, not the window's below. Every wait
-// is on a condition.
+// pointer comes onto the cat from beside it is the cat's, not the window's below, also when it
+// follows the pointer's arrival within 20 ms. Every wait is on a condition.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -21,6 +21,7 @@
 #include <X11/keysym.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include "desktop_x11/PrivateDesktop.hpp"
 #include "e2e/DesktopChecks.hpp"
@@ -61,8 +62,13 @@ constexpr int kTouchBesidePt = 60;
 // A pointer a program moves is seen by the panel's next hit checks (1/20 s apart at most)
 // and its window manager's copy of the input region: well within this (seconds).
 constexpr double kTouchHitCheckReachSeconds = 0.15;
+// A click this long after the pointer came onto the cat (as a mouse brings it, one motion
+// event) is the cat's: the X server holds the press back this long (milliseconds).
+constexpr std::uint32_t kTouchClickAfterArrivalMs = 20;
 // The pet's menu as the log lists it.
 constexpr const char* kTouchPetMenu = "菜单：逗 ta 10 秒 喂点零食 一起拉伸 | 打扮和家具… | 在桌面隐藏";
+// Any of the playground's menus (the cat's, its tree's, a prop's): the panel took the click.
+constexpr const char* kTouchPlaygroundMenu = "菜单：";
 
 double tallness(const QRect& r) { return r.width() > 0 ? double(r.height()) / r.width() : 0; }
 
@@ -176,6 +182,33 @@ protected:
     }
 
     bool logged(const std::string& text) { return lumaro->log().find(text) != std::string::npos; }
+
+    // The X server has the pointer there.
+    bool pointerAt(QPoint p) {
+        xcb_connection_t* c = desktop->connection();
+        auto* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, desktop->root()), nullptr);
+        const bool there = reply && reply->root_x == p.x() && reply->root_y == p.y();
+        std::free(reply);
+        return there;
+    }
+    // How often that menu (the pet's unless told) opened so far.
+    int menus(const char* line = kTouchPetMenu) {
+        const std::string log = lumaro->log();
+        int n = 0;
+        for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+        return n;
+    }
+    // The menu open: Escape closes it once it holds the keyboard, a moment after it shows.
+    void closeMenu() {
+        const std::uint8_t escape = desktop->keycodeFor(XK_Escape);
+        ASSERT_NE(escape, 0);
+        ASSERT_TRUE(until([&] { return popupShown() && keyboardGrabbedByAnother(desktop->connection(), desktop->root()); },
+                          kActSeconds))
+            << "no menu on screen holding the keyboard; " << saved();
+        desktop->key(escape, true);
+        desktop->key(escape, false);
+        ASSERT_TRUE(until([&] { return !popupShown(); }, kActSeconds)) << "the menu stayed; " << saved();
+    }
 
     std::unique_ptr<PrivateDesktop> desktop;
     // Screenshots of the desktop, through a connection of their own.
@@ -346,21 +379,6 @@ TEST_F(LumaroTouch, TheFirstClickAfterThePointerReachesTheCatIsTheCats) {
     ASSERT_TRUE(window.started());
     ASSERT_TRUE(until([&] { return window.window() != 0 && desktop->viewable(window.window()); }, kActSeconds))
         << window.transcript();
-    const std::uint8_t escape = desktop->keycodeFor(XK_Escape);
-    ASSERT_NE(escape, 0);
-    auto pointerAt = [&](QPoint p) {
-        xcb_connection_t* c = desktop->connection();
-        auto* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, desktop->root()), nullptr);
-        const bool there = reply && reply->root_x == p.x() && reply->root_y == p.y();
-        std::free(reply);
-        return there;
-    };
-    auto menus = [&] {
-        const std::string log = lumaro->log();
-        int n = 0;
-        for (auto at = log.find(kTouchPetMenu); at != std::string::npos; at = log.find(kTouchPetMenu, at + 1)) ++n;
-        return n;
-    };
 
     // Where the pointer waits first, from the cat's middle: above its head, clear of it and of
     // its tree; each approach twice.
@@ -392,13 +410,51 @@ TEST_F(LumaroTouch, TheFirstClickAfterThePointerReachesTheCatIsTheCats) {
             << "the click went nowhere\n" << lumaro->log();
         EXPECT_EQ(window.clicks().size(), clicksBefore) << "the click on the cat reached the window below";
         if (menus() == before) continue;
-        // Escape reaches the menu once it holds the keyboard, a moment after it shows.
-        ASSERT_TRUE(until([&] { return popupShown() && keyboardGrabbedByAnother(desktop->connection(), desktop->root()); },
-                          kActSeconds))
-            << "no menu on screen holding the keyboard; " << saved();
-        desktop->key(escape, true);
-        desktop->key(escape, false);
-        ASSERT_TRUE(until([&] { return !popupShown(); }, kActSeconds)) << "the menu stayed; " << saved();
+        closeMenu();
+        if (HasFatalFailure()) return;
+    }
+}
+
+// A mouse's move onto the cat (XTest motion: one device event, as a mouse makes) and a
+// right click 20 ms after the X server has the pointer there, held back by the server
+// itself: the click is the playground's (the cat's menu, or its tree's should the cat have
+// curled up off the spot meanwhile) each time, never the window's below. The spots lie
+// across the cat's fur; from each the pointer first goes above the cat.
+TEST_F(LumaroTouch, AClickTwentyMillisecondsAfterAMouseBringsThePointerOntoTheCatIsTheCats) {
+    const QRect under = home.adjusted(-kTouchUnderMarginPt, -kTouchUnderMarginPt, kTouchUnderMarginPt, 0);
+    LumaroTestWindow window(desktop->display(), under);
+    ASSERT_TRUE(window.started());
+    ASSERT_TRUE(until([&] { return window.window() != 0 && desktop->viewable(window.window()); }, kActSeconds))
+        << window.transcript();
+    // From the cat's middle, in fifths of its size.
+    const QPoint spots[] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, 1}};
+    for (const QPoint spot : spots) {
+        SCOPED_TRACE("spot " + std::to_string(spot.x()) + "," + std::to_string(spot.y()));
+        const auto cat = pet();
+        ASSERT_TRUE(cat) << saved();
+        const QPoint aim =
+            cat->bounds.center() + QPoint(spot.x() * cat->bounds.width() / 5, spot.y() * cat->bounds.height() / 5);
+        const auto on = nearestOfColour(lastShot, aim, isCatOrange, cat->bounds.width());
+        ASSERT_TRUE(on) << saved();
+        const QPoint beside(on->x(), cat->bounds.top() - kTouchBesidePt);
+        desktop->movePointer(beside.x(), beside.y());
+        ASSERT_TRUE(until([&] { return !takesClickAt(*on) && !takesClickAt(beside); }, kActSeconds))
+            << "the panel kept the clicks beside the cat\n" << lumaro->log();
+
+        desktop->movePointer(on->x(), on->y());
+        ASSERT_TRUE(until([&] { return pointerAt(*on); }, kActSeconds));
+        const int before = menus(kTouchPlaygroundMenu);
+        const std::size_t clicksBefore = window.clicks().size();
+        xcb_connection_t* c = desktop->connection();
+        xcb_test_fake_input(c, XCB_BUTTON_PRESS, 3, kTouchClickAfterArrivalMs, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 3, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        desktop->sync();
+        ASSERT_TRUE(until([&] { return menus(kTouchPlaygroundMenu) > before || window.clicks().size() > clicksBefore; }, kActSeconds))
+            << "the click went nowhere\n" << lumaro->log();
+        EXPECT_EQ(window.clicks().size(), clicksBefore) << "the click on the cat reached the window below";
+        if (menus(kTouchPlaygroundMenu) == before) continue;
+        closeMenu();
+        if (HasFatalFailure()) return;
     }
 }
 

@@ -1,9 +1,9 @@
 // The real lumaro in a Wayland session: weston with its Xwayland, and Qt's Wayland plugin
 // installed. The app shows on X11 through Xwayland: its panel at 0,0 with no frame, the cat
 // on its tree on the floor of the screen, a click beside the cat reaching another program's
-// window below it and one on the cat reaching the cat. Without an X server it says so and
-// leaves with 2. Input and screenshots go through the nested weston's Xvfb (WestonDesktop);
-// every wait is on a condition.
+// window below it and one on the cat reaching the cat, also 20 ms after the pointer came.
+// Without an X server it says so and leaves with 2. Input and screenshots go through the
+// nested weston's Xvfb (WestonDesktop); every wait is on a condition.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -17,7 +17,9 @@
 #include <optional>
 #include <string>
 
+#include <X11/keysym.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include "e2e/DesktopChecks.hpp"
 #include "e2e/LumaroProcess.hpp"
@@ -35,6 +37,13 @@ constexpr int kWidth = WestonDesktop::kWidth;
 constexpr int kHeight = WestonDesktop::kHeight;
 // The pet's menu as the log lists it: a right click on the cat reached the cat.
 constexpr const char* kPetMenuLine = "菜单：逗 ta 10 秒 喂点零食 一起拉伸 | 打扮和家具… | 在桌面隐藏";
+// Any of the playground's menus (the cat's, its tree's, a prop's): the panel took the click.
+constexpr const char* kPlaygroundMenuLine = "菜单：";
+// A click this long after the pointer came onto the cat is the cat's: the outer X server
+// holds the press back this long (milliseconds) before weston hears of it.
+constexpr std::uint32_t kClickAfterArrivalMs = 20;
+// A height (from the top of the screen) above the tree and the cat on the floor.
+constexpr int kAboveThePlaygroundY = 100;
 // The start without a display names what it needs.
 constexpr const char* kNeedsX11Line = "lumaro: 桌面宠物需要 X11（Xwayland）才能显示。";
 
@@ -158,16 +167,98 @@ protected:
 
     bool panelTakesClickAt(QPoint at) { return takesClickAt(x, root, panelWindow(), at); }
 
+    // Xwayland has the pointer there (weston told it of the seat's motion).
+    bool pointerAt(QPoint p) {
+        auto* reply = xcb_query_pointer_reply(x, xcb_query_pointer(x, root), nullptr);
+        const bool there = reply && reply->root_x == p.x() && reply->root_y == p.y();
+        std::free(reply);
+        return there;
+    }
+    // How often one of the playground's menus opened so far.
+    int menus() {
+        const std::string log = lumaro->log();
+        int n = 0;
+        for (auto at = log.find(kPlaygroundMenuLine); at != std::string::npos; at = log.find(kPlaygroundMenuLine, at + 1))
+            ++n;
+        return n;
+    }
+
+    // The pet's menu open: Escape closes it once it holds Xwayland's keyboard.
+    void closeMenu() {
+        nappaw::testing::PrivateDesktop& input = *weston->outer();
+        const std::uint8_t escape = input.keycodeFor(XK_Escape);
+        ASSERT_NE(escape, 0);
+        ASSERT_TRUE(until([&] { return keyboardGrabbedByAnother(x, root); }, kActSeconds))
+            << "the menu took no keyboard";
+        input.key(escape, true);
+        input.key(escape, false);
+        ASSERT_TRUE(until([&] { return !keyboardGrabbedByAnother(x, root); }, kActSeconds)) << "the menu stayed";
+    }
+
+    // The first click on the cat under Xwayland: the seat's pointer moves onto the cat's fur
+    // from high above it, and a right click follows 20 ms after Xwayland has the pointer there,
+    // held back by the outer X server itself. The playground takes it at each spot (the
+    // cat's menu, or its tree's should the cat have curled up off the spot meanwhile), and
+    // the window below never does; a spot the cat has walked off by then is not judged.
+    void clickTheCatSoonAfterThePointerComes() {
+        nappaw::testing::PrivateDesktop& input = *weston->outer();
+        // From the cat's middle, in fifths of its size.
+        const QPoint spots[] = {{0, 0}, {-1, 0}, {1, 0}};
+        int judged = 0;
+        for (const QPoint spot : spots) {
+            SCOPED_TRACE("spot " + std::to_string(spot.x()) + "," + std::to_string(spot.y()));
+            // The cat sitting still: two shots in a row agree on where it is.
+            std::optional<QImage> image;
+            std::optional<ColourBlob> cat;
+            ASSERT_TRUE(until([&] {
+                const auto last = cat;
+                image = shot();
+                cat = image ? findPet(*image) : std::nullopt;
+                return cat && last && last->bounds == cat->bounds;
+            }, kStartSeconds)) << "the cat never sat still\n" << lumaro->log();
+            const QPoint aim = cat->bounds.center() + QPoint(spot.x() * cat->bounds.width() / 5, 0);
+            const auto fur = nearestOfColour(*image, aim, isCatOrange, cat->bounds.width());
+            ASSERT_TRUE(fur) << savedShot(*image);
+            // High above the cat, clear of its tree (whose rectangle takes clicks with it).
+            const QPoint above(fur->x(), kAboveThePlaygroundY);
+            input.movePointer(above.x(), above.y());
+            ASSERT_TRUE(until([&] { return pointerAt(above) && !panelTakesClickAt(*fur); }, kActSeconds))
+                << "the panel kept the clicks off the cat\n" << lumaro->log();
+
+            input.movePointer(fur->x(), fur->y());
+            ASSERT_TRUE(until([&] { return pointerAt(*fur); }, kActSeconds)) << weston->log();
+            const int before = menus();
+            const std::size_t clicksBefore = window->clicks().size();
+            xcb_connection_t* outer = input.connection();
+            xcb_test_fake_input(outer, XCB_BUTTON_PRESS, 3, kClickAfterArrivalMs, XCB_NONE, 0, 0, 0);
+            xcb_test_fake_input(outer, XCB_BUTTON_RELEASE, 3, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            input.sync();
+            const bool taken =
+                until([&] { return menus() > before || window->clicks().size() > clicksBefore; }, kActSeconds) &&
+                menus() > before;
+            if (taken) {
+                closeMenu();
+                if (HasFatalFailure()) return;
+                ++judged;
+                continue;
+            }
+            // A cat that walked off the spot meanwhile (an idle walk may start at any moment)
+            // leaves nothing to judge there.
+            const auto after = shot();
+            ASSERT_TRUE(after);
+            if (!isCatOrange(after->pixel(*fur))) continue;
+            ++judged;
+            ADD_FAILURE() << "the click on the cat did not reach it"
+                          << (window->clicks().size() > clicksBefore ? " but the window below" : "") << "\n"
+                          << lumaro->log();
+        }
+        EXPECT_GT(judged, 0) << "the cat walked off every spot";
+    }
+
     // A point of the cat's fur near the middle of its body.
     static QPoint furPoint(const QImage& image, const ColourBlob& cat) {
         const QPoint centre = cat.bounds.center();
-        for (int radius = 0; radius < cat.bounds.width(); ++radius)
-            for (int dy = -radius; dy <= radius; ++dy)
-                for (int dx = -radius; dx <= radius; ++dx) {
-                    const QPoint p = centre + QPoint(dx, dy);
-                    if (image.rect().contains(p) && isCatOrange(image.pixel(p))) return p;
-                }
-        return centre;
+        return nearestOfColour(image, centre, isCatOrange, cat.bounds.width()).value_or(centre);
     }
 
     std::unique_ptr<WestonDesktop> weston;
@@ -253,6 +344,12 @@ TEST_F(LumaroOnWeston, ThePanelIsUnframedAtTheOriginTheCatOnTheFloorAndClicksGoW
     ASSERT_TRUE(until([&] { return lumaro->log().find(kPetMenuLine) != std::string::npos; }, kActSeconds))
         << "the click on the cat did not reach it\n" << lumaro->log();
     EXPECT_EQ(window->clicks().size(), clicksBefore) << window->transcript();
+    closeMenu();
+    if (HasFatalFailure()) return;
+
+    // Right after the pointer comes, too.
+    clickTheCatSoonAfterThePointerComes();
+    if (HasFatalFailure()) return;
 
     EXPECT_EQ(lumaro->stop(SIGTERM, kActSeconds), std::optional<int>(0)) << lumaro->log();
 }

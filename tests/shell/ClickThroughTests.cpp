@@ -69,6 +69,51 @@ TEST_F(CoordinatorTest, OnlyThePetsPixelsCaptureInsideItsRectangle) {
     EXPECT_EQ(coordinator->appliedCursor(), PlaygroundHoverCursor::arrow);
 }
 
+// A move onto what takes clicks changes the panel's region before anything slower: the
+// window-stack questions (round trips to a busy X server) and the world's hover work come
+// after it, so a click close behind the move is the playground's.
+struct RegionFirstCase {
+    const char* name;
+    Point at;
+    bool onNote;  // a note over another program's window: the pass-through hint is looked up too
+};
+
+class RegionFirstTest : public CoordinatorTest, public ::testing::WithParamInterface<RegionFirstCase> {};
+
+TEST_P(RegionFirstTest, TheRegionChangesBeforeTheWindowsAreAskedOrTheWorldHearsOfTheMove) {
+    const auto& c = GetParam();
+    if (c.onNote) {
+        world.interactive = {kPetRect, kNoteRect};
+        world.overlays = {kNoteRect};
+    }
+    show();
+    ASSERT_TRUE(panel().ignoresMouseEvents());
+    const int queries = windows.queries;
+    const int moves = world.count("handleMouseMoved");
+    std::optional<int> queriesAtCapture;
+    std::optional<int> movesAtCapture;
+    panel().onIgnoresChanged = [&](bool ignores) {
+        if (ignores || queriesAtCapture) return;
+        queriesAtCapture = windows.queries;
+        movesAtCapture = world.count("handleMouseMoved");
+    };
+    pointAt(c.at);
+    global.move();
+    ASSERT_TRUE(queriesAtCapture) << "the panel never took clicks";
+    EXPECT_EQ(*queriesAtCapture, queries);
+    EXPECT_EQ(*movesAtCapture, moves);
+    // The rest of the check still runs, and leaves the clicks with the panel.
+    EXPECT_FALSE(panel().ignoresMouseEvents());
+    EXPECT_GT(windows.queries, queries);
+    EXPECT_EQ(world.count("handleMouseMoved"), moves + 1);
+    if (c.onNote) EXPECT_EQ(world.count("showPassThroughHint"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(RegionFirst, RegionFirstTest,
+                         ::testing::Values(RegionFirstCase{"pet", {1550, 650}, false},
+                                           RegionFirstCase{"noteOverAWindow", {420, 320}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CoordinatorTest, APressOnThePetKeepsThePanelsClicksUntilRelease) {
     show();
     pointAt({1550, 650});

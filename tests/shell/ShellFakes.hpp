@@ -133,6 +133,8 @@ public:
     int captureRefreshes = 0;
     int orderFronts = 0;
     std::optional<DesktopWindowId> number = 42;
+    // Told of every change of whether clicks pass through, as it is made.
+    std::function<void(bool ignores)> onIgnoresChanged;
 
     Rect frame() const override { return frame_; }
     void setFrame(Rect f) override {
@@ -156,6 +158,7 @@ public:
     void setIgnoresMouseEvents(bool i) override {
         ++ignoreWrites;
         ignores = i;
+        if (onIgnoresChanged) onIgnoresChanged(i);
     }
     void refreshCaptureRegion() override { ++captureRefreshes; }
     std::optional<DesktopWindowId> windowNumber() const override { return number; }

@@ -132,6 +132,8 @@ private:
     Point stagePoint(Point mouse) const;
     bool isInGhostArea(Point stage) const;
     bool ghostMayStart() const;
+    // The playground takes a click at this stage point: an interactive rectangle's drawn pixels.
+    bool takesClicksAt(Point stage) const;
     void ghostOn();
     void idleExit();
     void capture();

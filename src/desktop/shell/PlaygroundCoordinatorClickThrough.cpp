@@ -46,6 +46,11 @@ bool PlaygroundCoordinator::ghostMayStart() const {
     return !world_.isWandActive() && !world_.isShowingTreeCard() && !world_.isShowingWandTutorial();
 }
 
+bool PlaygroundCoordinator::takesClicksAt(Point stage) const {
+    const auto rects = world_.interactiveRects();
+    return std::ranges::any_of(rects, [&](const Rect& r) { return r.contains(stage); }) && world_.hitTest(stage);
+}
+
 void PlaygroundCoordinator::capture() {
     if (!panel_) return;
     if (panel_->ignoresMouseEvents()) panel_->setIgnoresMouseEvents(false);
@@ -143,6 +148,13 @@ void PlaygroundCoordinator::hoverDecision(const PointerSnapshot& pointer, double
     const bool held = isPassThroughModifierHeld(pointer.modifiers);
     const bool mode = world_.isPassThroughModeEnabled();
     const bool near = world_.isPointerNearPerchedWindowTop(stage, now);
+
+    // Over what takes clicks the region changes first: a click may follow the move at
+    // once, and what comes below asks the window list (round trips to the X server) and
+    // runs the world's hover work. Not where a pass-through may begin; the full check
+    // below still has the last word.
+    const bool ghostMayBegin = (held || mode) && isInGhostArea(stage) && ghostMayStart();
+    if (!isDesktopGhostPassThrough_ && !ghostMayBegin && takesClicksAt(stage)) capture();
 
     if (isInGhostArea(stage) && ghostMayStart() && !queryWindowAbove(mouse)) {
         if (held) {
