@@ -34,13 +34,24 @@ void MovieFrameCache::drop(std::map<Key, Entry>::iterator it) {
 
 namespace {
 
+// Bytes of all the movie's frames at `size`.
+std::size_t movieBytes(const MovieInfo& info, MoviePixelSize size) {
+    return static_cast<std::size_t>(std::max(info.frameCount, 0)) * static_cast<std::size_t>(size.width) *
+           static_cast<std::size_t>(size.height) * 4;
+}
+
 // Answers from the cache where it can and asks the source's reader for the rest, keeping
 // what that decodes. Completions leave in the order they were asked for, as a reader's do.
 class CachedFrameReader final : public MovieFrameReader {
 public:
     CachedFrameReader(RunLoop& runLoop, std::shared_ptr<MovieAsset> source, MoviePixelSize size, std::string movie,
                       std::shared_ptr<MovieFrameCache> cache)
-        : runLoop_(runLoop), source_(std::move(source)), size_(size), movie_(std::move(movie)), cache_(std::move(cache)) {}
+        : runLoop_(runLoop),
+          source_(std::move(source)),
+          size_(size),
+          movie_(std::move(movie)),
+          cache_(std::move(cache)),
+          keeps_(movieBytes(source_->info(), size) <= cache_->capacityBytes() / CachedMovieService::kMaxMovieShareDivisor) {}
 
     void request(int frameIndex, Completion done) override {
         const MovieFrameCache::Key key{movie_, size_.width, size_.height, frameIndex};
@@ -67,7 +78,7 @@ public:
         pending_.push_back(std::move(pending));
         // The source's reader goes with this one and then calls nothing more.
         reader_->request(frameIndex, [this, id, key](std::expected<LayerImage, MovieError> result) {
-            if (result && !result->empty()) cache_->insert(key, *result);
+            if (keeps_ && result && !result->empty()) cache_->insert(key, *result);
             for (auto& p : pending_) {
                 if (p.id != id) continue;
                 p.result = std::move(result);
@@ -117,6 +128,7 @@ private:
     const MoviePixelSize size_;
     const std::string movie_;
     const std::shared_ptr<MovieFrameCache> cache_;
+    const bool keeps_;  // the movie is short enough to keep
     std::deque<Pending> pending_;
     std::uint64_t nextId_ = 0;
     bool flushPosted_ = false;

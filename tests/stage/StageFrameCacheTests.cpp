@@ -30,9 +30,10 @@ int mostDecodesOfOneFrame(const FakeMovieAsset& asset) {
 
 class StageFrameCacheTest : public StageTest {
 protected:
-    void makeCachedStage() {
+    void makeCachedStage() { makeCachedStage(cached_); }
+    void makeCachedStage(CachedMovieService& movies) {
         catalog_ = std::make_shared<Diz77ClipCatalog>("test.skin", Diz77ClipRoster{}, manifest_, std::nullopt);
-        stage_ = Diz77ClipStage::make({loop_, cached_, params_, &images_}, catalog_);
+        stage_ = Diz77ClipStage::make({loop_, movies, params_, &images_}, catalog_);
         stage_->attachHostLayer(host_, Rect(0, 0, 400, 300), 104);
         stage_->onPlanEnded = [this](const Diz77ClipPlan& p) { ended_.push_back(p); };
     }
@@ -92,26 +93,35 @@ TEST_F(StageFrameCacheTest, TheCacheStaysWithinItsBoundAndDropsTheLeastRecentlyU
     EXPECT_EQ(cache.frameCount(), 10u);
 }
 
-TEST_F(StageFrameCacheTest, PlayingPastTheBoundKeepsDecodingWithinIt) {
-    // Room for five of the clip's 100 × 100 frames only: the clip still plays every frame,
-    // and the cache never holds more than its bound.
-    CachedMovieService small{loop_, movies_, 5 * 100 * 100 * 4};
-    auto walk = addClip(makeClip("walk", 30));
-    catalog_ = std::make_shared<Diz77ClipCatalog>("test.skin", Diz77ClipRoster{}, manifest_, std::nullopt);
-    stage_ = Diz77ClipStage::make({loop_, small, params_, &images_}, catalog_);
-    stage_->attachHostLayer(host_, Rect(0, 0, 400, 300), 104);
-    stage_->onPlanEnded = [this](const Diz77ClipPlan& p) { ended_.push_back(p); };
-    for (int pass = 0; pass < 2; ++pass) {
-        ASSERT_TRUE(stage_->startPlan(plan({step("walk")})));
+// A resting loop far longer than the cache could keep would push out the short clips and
+// then its own frames before they came round again: it plays from the decoder, and the
+// short clip's frames stay.
+TEST_F(StageFrameCacheTest, AClipTooLongToKeepPushesOutNothing) {
+    // Room for a few short clips at the stage's frame size here (some 2.5 kB a frame).
+    CachedMovieService small{loop_, movies_, 256 * 1024};
+    auto sit = addClip(makeClip("sit", 12));
+    auto rest = addClip(makeClip("rest", 200));
+    makeCachedStage(small);
+    const auto play = [&](const std::string& clip, int frames) {
+        ASSERT_TRUE(stage_->startPlan(plan({step(clip)})));
         settle();
-        for (int frame = 0; frame < 32; ++frame) {
+        for (int frame = 0; frame < frames + 2; ++frame) {
             advanceFrames(1);
             settle();
             EXPECT_LE(small.frames().bytesHeld(), small.frames().capacityBytes());
         }
-    }
-    EXPECT_EQ(ended_.size(), 2u);
-    EXPECT_EQ(decodesPerFrame(*walk).size(), 30u);
+    };
+    play("sit", 12);
+    ASSERT_EQ(small.frames().frameCount(), 12u);
+    // Frames of the test clips at the pet's size: 200 of them take more than half the bound.
+    ASSERT_GT(200 * (small.frames().bytesHeld() / 12), small.frames().capacityBytes() / 2);
+    play("rest", 200);
+    play("rest", 200);
+    EXPECT_EQ(ended_.size(), 3u);
+    EXPECT_EQ(small.frames().frameCount(), 12u) << "the long clip kept nothing";
+    play("sit", 12);
+    EXPECT_EQ(mostDecodesOfOneFrame(*sit), 1) << "the short clip's frames stayed";
+    EXPECT_EQ(mostDecodesOfOneFrame(*rest), 2);
 }
 
 TEST(CachedMovieServiceFiles, AFileReplacedOnDiskIsOpenedAndDecodedAfresh) {
