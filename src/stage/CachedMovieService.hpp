@@ -5,8 +5,8 @@
 // first pass. Frames are held up to a byte bound, the least recently used going first.
 // Opened movies are kept by file as well, so playing a clip again opens nothing.
 //
-// A long movie (a resting loop of a hundred frames or more) is not kept: it would push
-// out everything else, itself included, before any of it were used again.
+// A movie too long for the bound is not kept: it would push out everything else, itself
+// included, before any of it were used again.
 //
 // A file's frames are told apart by its path and by what the file looked like when it was
 // opened (size, modification time, frame table), so a replaced file is decoded afresh.
@@ -67,9 +67,9 @@ private:
 
 class CachedMovieService final : public MovieService {
 public:
-    // Room for the short clips that come again and again (turns, sits, hops: a few dozen
-    // frames of some 100 × 100 pixels at the pet's size), while the process stays small.
-    static constexpr std::size_t kDefaultFrameBytes = 8u * 1024u * 1024u;
+    // Room for the sitting cat's loops at the pet's size (150 frames of some 110 × 110
+    // pixels take 7 MB) and the short clips between them.
+    static constexpr std::size_t kDefaultFrameBytes = 24u * 1024u * 1024u;
     // A movie whose frames at the size asked would take more than this share of the bound
     // is not kept: played in a loop, it would only push out frames of its own and of the
     // short clips before they come round again.
