@@ -67,9 +67,11 @@ private:
 
 class CachedMovieService final : public MovieService {
 public:
-    // Room for the sitting cat's loops at the pet's size (150 frames of some 110 × 110
-    // pixels take 7 MB) and the short clips between them.
-    static constexpr std::size_t kDefaultFrameBytes = 24u * 1024u * 1024u;
+    // Room for the short clips that come again and again (turns, sits, hops: a few dozen
+    // frames of some 110 × 110 pixels at the pet's size). The sitting cat's long loops (150
+    // frames, 7 MB each) would take three times this to keep, and the process would grow
+    // by as much; a loop within one play is kept by its player anyway.
+    static constexpr std::size_t kDefaultFrameBytes = 8u * 1024u * 1024u;
     // A movie whose frames at the size asked would take more than this share of the bound
     // is not kept: played in a loop, it would only push out frames of its own and of the
     // short clips before they come round again.
