@@ -358,7 +358,7 @@ struct NappawMacApp::Parts {
 
     // The desktop's services.
     FfmpegMovieService ffmpegMovies{runLoop};
-    // Every player and preload decodes a frame once; replayed and looping clips come from memory.
+    // Short clips that come again are decoded once and then shown from memory.
     CachedMovieService movies{runLoop, ffmpegMovies};
     QtStageImageLoader imageLoader{runLoop};
     std::unique_ptr<RandomSource> random = makeSystemRandom();

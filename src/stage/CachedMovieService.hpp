@@ -1,7 +1,7 @@
 #pragma once
 // A movie service in front of another one that keeps what it decoded: each frame of a clip,
 // at the size it is shown, is decoded once and then handed out again from memory (the
-// pixels are shared, not copied), so a looping or replayed clip costs no decoding after its
+// pixels are shared, not copied), so a short clip played again costs no decoding after its
 // first pass. Frames are held up to a byte bound, the least recently used going first.
 // Opened movies are kept by file as well, so playing a clip again opens nothing.
 //
