@@ -72,6 +72,7 @@
 #include "presence/coordinator/WatchRouter.hpp"
 #include "presence/store/MacPresenceStore.hpp"
 #include "linux/QtStageImageLoader.hpp"
+#include "stage/CachedMovieService.hpp"
 #include "linux/X11GlobalHotKeys.hpp"
 #include "linux/X11GlobalPointerMonitor.hpp"
 #include "linux/X11InputActivitySource.hpp"
@@ -362,7 +363,9 @@ struct NappawMacApp::Parts {
         .resolveSkinID = [this](std::string_view id) { return skins.resolvedSkinID(id); }}};
 
     // The desktop's services.
-    FfmpegMovieService movies{runLoop};
+    FfmpegMovieService ffmpegMovies{runLoop};
+    // Short clips that come again are decoded once and then shown from memory.
+    CachedMovieService movies{runLoop, ffmpegMovies};
     QtStageImageLoader imageLoader{runLoop};
     std::unique_ptr<RandomSource> random = makeSystemRandom();
     X11ReduceMotionSetting reduceMotion{runLoop};

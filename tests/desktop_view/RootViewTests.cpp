@@ -221,6 +221,38 @@ TEST_F(RootViewTest, TheBreathRepaintsOnlyThePetInAFewStepsASecond) {
     EXPECT_LE(inTwoSeconds, 2 * 15);
 }
 
+// The real loop may fire a breath step's timer a little early (it coalesces within the
+// tolerance): that tick still draws the step it was set for, once, and the next tick waits
+// for the next step instead of following a frame later.
+TEST_F(RootViewTest, ABreathTickThatComesEarlyDrawsItsStepOnce) {
+    loop.setOneShotsFireEarly(true);
+    build();
+    ASSERT_TRUE(view->isBreathTicking());
+    render();
+    BreathScale drawn = view->breathScale();
+    auto blink = world->idleLife().blinkImage().value();
+    int seen = view->repaintRequests();
+    int steps = 0;
+    int unchanged = 0;
+    for (int i = 0; i < 240; ++i) {
+        loop.advance(1.0 / 120);
+        if (view->repaintRequests() == seen) continue;
+        seen = view->repaintRequests();
+        const BreathScale now = view->breathScale();
+        const auto blinkNow = world->idleLife().blinkImage().value();
+        if (now == drawn && blinkNow == blink) {
+            ++unchanged;
+        } else {
+            ++steps;
+        }
+        drawn = now;
+        blink = blinkNow;
+        render();
+    }
+    EXPECT_GE(steps, 8);
+    EXPECT_EQ(unchanged, 0) << "repaints that drew the same breath again";
+}
+
 TEST_F(RootViewTest, APoseChangeRepaintsThePetAndTheTreeOnlyWhenTheTreeChanged) {
     build();
     render();

@@ -297,7 +297,7 @@ PetHitGeometry PlaygroundRootView::petHitGeometry() const {
 }
 
 BreathScale PlaygroundRootView::breathScale() const {
-    return breath_.steppedSample(services_.runLoop.uptimeSeconds(), breathStepShare());
+    return breath_.steppedSample(std::max(services_.runLoop.uptimeSeconds(), breathDueAt_), breathStepShare());
 }
 
 bool PlaygroundRootView::isTimelinePaused() const {
@@ -363,6 +363,7 @@ void PlaygroundRootView::updateTicks() {
         scheduleBreathStep();
     } else if (!breathing) {
         breathTick_.cancel();
+        repaintedBreath_.reset();
     }
     updateFestival();
 }
@@ -412,14 +413,23 @@ double PlaygroundRootView::breathStepShare() const {
 
 void PlaygroundRootView::scheduleBreathStep() {
     const double now = services_.runLoop.uptimeSeconds();
-    const auto next = breath_.nextStepChange(now, breathStepShare(), kFrameIntervalSeconds, kBreathLookAheadSeconds);
-    // Wakes only when the drawn size changes (a twentieth of the wait later at most, to share
-    // a wake-up); easing back ends by itself, and the tick with it.
-    const double wait = next ? *next - now : kBreathLookAheadSeconds;
+    // From the step drawn now: after a tick that came early, the step it was set for.
+    const double drawnAt = std::max(now, breathDueAt_);
+    const auto next =
+        breath_.nextStepChange(drawnAt, breathStepShare(), kFrameIntervalSeconds, kBreathLookAheadSeconds);
+    // Wakes only when the drawn size changes (a twentieth of the wait early or late at most,
+    // to share a wake-up); easing back ends by itself, and the tick with it.
+    const double due = next ? *next : drawnAt + kBreathLookAheadSeconds;
+    const double wait = due - now;
     breathTick_ = services_.runLoop.schedule(
         wait,
-        [this] {
-            repaintPetBody();
+        [this, due] {
+            breathDueAt_ = due;
+            // A tick at the look-ahead's end finds the same step: nothing to draw.
+            if (const BreathScale drawn = breathScale(); drawn != repaintedBreath_) {
+                repaintedBreath_ = drawn;
+                repaintPetBody();
+            }
             updateTicks();
         },
         wait / 20);

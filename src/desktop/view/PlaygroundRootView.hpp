@@ -307,6 +307,12 @@ private:
     LivingBreathModifier breath_;
     std::optional<bool> blinking_;
     TimerHandle breathTick_;
+    // The breath step the breath tick was set for: a tick that comes a little early (a
+    // coalescing timer may) draws that step, not the one before it.
+    double breathDueAt_ = 0;
+    // The breath as it was when the breath tick last asked for a repaint; none when the
+    // ticks stopped meanwhile (frames drew the pet, or nothing did).
+    std::optional<BreathScale> repaintedBreath_;
     TimerHandle frameTick_;
     std::optional<std::int64_t> frozenTimelineMillis_;
     QRectF lastPetRect_;

@@ -25,7 +25,8 @@ bool ManualRunLoop::waitForPost(double timeoutSeconds) {
                                  [this] { return !posted_.empty(); });
 }
 
-TimerHandle ManualRunLoop::schedule(double delaySeconds, std::function<void()> fn, double) {
+TimerHandle ManualRunLoop::schedule(double delaySeconds, std::function<void()> fn, double toleranceSeconds) {
+    if (oneShotsFireEarly_ && toleranceSeconds > 0) delaySeconds -= toleranceSeconds;
     return add(delaySeconds, 0, std::move(fn));
 }
 

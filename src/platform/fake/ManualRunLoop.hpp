@@ -39,6 +39,10 @@ public:
     // tests that wait on a backend's worker thread. True when work is pending.
     bool waitForPost(double timeoutSeconds);
 
+    // One-shot timers given a tolerance fire that much early from now on, as a coalescing
+    // timer of the real loop may.
+    void setOneShotsFireEarly(bool early) { oneShotsFireEarly_ = early; }
+
     std::size_t pendingTimers() const;
     std::size_t pendingPosts() const;
 
@@ -57,6 +61,7 @@ private:
     std::int64_t epochBase_;
     double epochBaseUptime_;
     std::uint64_t nextOrder_ = 0;
+    bool oneShotsFireEarly_ = false;
     std::vector<Timer> timers_;
     mutable std::mutex postMutex_;
     std::condition_variable postArrived_;

@@ -1,0 +1,213 @@
+#include "stage/CachedMovieService.hpp"
+
+#include <algorithm>
+#include <deque>
+#include <system_error>
+
+namespace nappaw {
+
+// ---- the frame cache ----
+
+std::optional<LayerImage> MovieFrameCache::find(const Key& key) {
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return std::nullopt;
+    order_.splice(order_.begin(), order_, it->second.place);
+    return it->second.image;
+}
+
+void MovieFrameCache::insert(const Key& key, LayerImage image) {
+    if (image.empty()) return;
+    if (auto it = entries_.find(key); it != entries_.end()) drop(it);
+    const std::size_t bytes = image.byteCount();
+    if (bytes > capacityBytes_) return;
+    while (!order_.empty() && bytesHeld_ + bytes > capacityBytes_) drop(entries_.find(order_.back()));
+    order_.push_front(key);
+    entries_.emplace(key, Entry{std::move(image), order_.begin()});
+    bytesHeld_ += bytes;
+}
+
+void MovieFrameCache::drop(std::map<Key, Entry>::iterator it) {
+    bytesHeld_ -= it->second.image.byteCount();
+    order_.erase(it->second.place);
+    entries_.erase(it);
+}
+
+namespace {
+
+// Bytes of all the movie's frames at `size`.
+std::size_t movieBytes(const MovieInfo& info, MoviePixelSize size) {
+    return static_cast<std::size_t>(std::max(info.frameCount, 0)) * static_cast<std::size_t>(size.width) *
+           static_cast<std::size_t>(size.height) * 4;
+}
+
+// Answers from the cache where it can and asks the source's reader for the rest, keeping
+// what that decodes. Completions leave in the order they were asked for, as a reader's do.
+class CachedFrameReader final : public MovieFrameReader {
+public:
+    CachedFrameReader(RunLoop& runLoop, std::shared_ptr<MovieAsset> source, MoviePixelSize size, std::string movie,
+                      std::shared_ptr<MovieFrameCache> cache)
+        : runLoop_(runLoop),
+          source_(std::move(source)),
+          size_(size),
+          movie_(std::move(movie)),
+          cache_(std::move(cache)),
+          keeps_(movieBytes(source_->info(), size) <= cache_->capacityBytes() / CachedMovieService::kMaxMovieShareDivisor) {}
+
+    void request(int frameIndex, Completion done) override {
+        const MovieFrameCache::Key key{movie_, size_.width, size_.height, frameIndex};
+        Pending pending{nextId_++, std::move(done), std::nullopt};
+        if (auto hit = cache_->find(key)) {
+            pending.result = std::move(*hit);
+            pending_.push_back(std::move(pending));
+            scheduleFlush();
+            return;
+        }
+        // The source's reader (a decoding thread of its own) is made only when a frame is
+        // missing, so a clip played from memory costs none.
+        if (!reader_) {
+            auto made = source_->makeReader(size_);
+            if (!made || !*made) {
+                pending.result = std::unexpected(made ? MovieError::badRequest : made.error());
+                pending_.push_back(std::move(pending));
+                scheduleFlush();
+                return;
+            }
+            reader_ = std::move(*made);
+        }
+        const std::uint64_t id = pending.id;
+        pending_.push_back(std::move(pending));
+        // The source's reader goes with this one and then calls nothing more.
+        reader_->request(frameIndex, [this, id, key](std::expected<LayerImage, MovieError> result) {
+            if (keeps_ && result && !result->empty()) cache_->insert(key, *result);
+            for (auto& p : pending_) {
+                if (p.id != id) continue;
+                p.result = std::move(result);
+                flush();
+                return;
+            }
+        });
+    }
+
+    void cancelPending() override {
+        pending_.clear();
+        if (reader_) reader_->cancelPending();
+    }
+
+private:
+    struct Pending {
+        std::uint64_t id;
+        Completion done;
+        std::optional<std::expected<LayerImage, MovieError>> result;
+    };
+
+    void scheduleFlush() {
+        if (flushPosted_) return;
+        flushPosted_ = true;
+        std::weak_ptr<int> life = life_;
+        runLoop_.post([this, life] {
+            if (life.expired()) return;
+            flushPosted_ = false;
+            flush();
+        });
+    }
+
+    // Hands out the answered requests at the front; a completion may ask for more, cancel,
+    // or drop this reader.
+    void flush() {
+        std::weak_ptr<int> life = life_;
+        while (!pending_.empty() && pending_.front().result) {
+            Pending p = std::move(pending_.front());
+            pending_.pop_front();
+            if (p.done) p.done(std::move(*p.result));
+            if (life.expired()) return;
+        }
+    }
+
+    RunLoop& runLoop_;
+    const std::shared_ptr<MovieAsset> source_;
+    const MoviePixelSize size_;
+    const std::string movie_;
+    const std::shared_ptr<MovieFrameCache> cache_;
+    const bool keeps_;  // the movie is short enough to keep
+    std::deque<Pending> pending_;
+    std::uint64_t nextId_ = 0;
+    bool flushPosted_ = false;
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
+    std::unique_ptr<MovieFrameReader> reader_;  // last: dropped first, so it calls back nothing
+};
+
+class CachedMovieAsset final : public MovieAsset {
+public:
+    CachedMovieAsset(RunLoop& runLoop, std::shared_ptr<MovieAsset> source, std::string movie,
+                     std::shared_ptr<MovieFrameCache> cache)
+        : runLoop_(runLoop), source_(std::move(source)), movie_(std::move(movie)), cache_(std::move(cache)) {}
+
+    const MovieInfo& info() const override { return source_->info(); }
+
+    std::expected<std::unique_ptr<MovieFrameReader>, MovieError> makeReader(MoviePixelSize outputSize) override {
+        const auto size = resolveOutputSize(source_->info(), outputSize);
+        if (!size) return std::unexpected(size.error());
+        return std::make_unique<CachedFrameReader>(runLoop_, source_, *size, movie_, cache_);
+    }
+
+private:
+    RunLoop& runLoop_;
+    std::shared_ptr<MovieAsset> source_;
+    std::string movie_;
+    std::shared_ptr<MovieFrameCache> cache_;
+};
+
+// What the file looks like on disk now; empty when it cannot be read (then nothing opened
+// earlier is handed out for it).
+std::string fileIdentity(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(file, error);
+    if (error) return {};
+    const auto written = std::filesystem::last_write_time(file, error);
+    if (error) return {};
+    return file.string() + '|' + std::to_string(bytes) + '|' +
+           std::to_string(written.time_since_epoch().count());
+}
+
+std::string movieKey(const std::string& identity, const std::filesystem::path& file, const MovieInfo& info) {
+    return (identity.empty() ? file.string() + "|?" : identity) + '|' + std::to_string(info.frameCount) + '|' +
+           std::to_string(info.frameRate.numerator) + '/' + std::to_string(info.frameRate.denominator) + '|' +
+           std::to_string(info.size.width) + 'x' + std::to_string(info.size.height);
+}
+
+}  // namespace
+
+// ---- the service ----
+
+CachedMovieService::CachedMovieService(RunLoop& runLoop, MovieService& source, std::size_t frameBytes)
+    : MovieService(runLoop), source_(source), cache_(std::make_shared<MovieFrameCache>(frameBytes)) {}
+
+CachedMovieService::~CachedMovieService() = default;
+
+void CachedMovieService::openAsset(const std::filesystem::path& file, std::function<void(AssetResult)> done) {
+    if (!done) return;
+    std::string identity = fileIdentity(file);
+    if (!identity.empty()) {
+        if (auto it = opened_.find(file); it != opened_.end() && it->second.identity == identity) {
+            runLoop().post([done = std::move(done), asset = it->second.asset] { done(asset); });
+            return;
+        }
+    }
+    std::weak_ptr<int> life = life_;
+    source_.openAsset(file, [this, life, file, identity = std::move(identity),
+                             done = std::move(done)](AssetResult result) {
+        if (!result || !*result || life.expired()) {
+            done(std::move(result));
+            return;
+        }
+        auto asset = std::make_shared<CachedMovieAsset>(runLoop(), *result, movieKey(identity, file, (*result)->info()),
+                                                        cache_);
+        if (!identity.empty()) {
+            if (opened_.size() >= kMaxOpenedMovies) opened_.clear();
+            opened_[file] = Opened{identity, asset};
+        }
+        done(std::move(asset));
+    });
+}
+
+}  // namespace nappaw
