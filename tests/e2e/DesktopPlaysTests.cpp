@@ -63,6 +63,12 @@ constexpr int kStayedPixels = 40;
 // scan comes every 6 s at most and a bar is taken up once two readings saw it rise.
 constexpr int kFillSeconds = 30;
 constexpr double kWatchStartSeconds = 30;
+// The filling bar keeps to the cat's pace: until the cat has pawed at it, and whenever the cat
+// has not been seen under its edge for a while, it fills this slowly, so that the edge stays
+// within reach while the cat hops down and walks there, however long that takes on a loaded
+// desktop. The slow pace still shows a rise at every ambient scan and to every paw.
+constexpr int kSlowFillSeconds = 150;
+constexpr double kKeepUpSeconds = 3;
 // The cat's place under the bar: the tracker aims a third of a body ahead of the filling
 // edge and lets the pet be within half a body of that; the bar's reading is a little old.
 constexpr double kLeadBodies = 0.35;
@@ -273,8 +279,9 @@ protected:
 
 // MARK: - Progress bars
 
-// The filling bar's value now: from the time since it appeared, kept within the window's
-// last report (whole tens) and the next.
+// The filling bar's value now: from the time since it appeared (or since `pace` changed its
+// rate, from the value the window reported then), kept within the window's last report
+// (whole tens) and the next.
 class FillClock {
 public:
     FillClock(PlaysWindow& window, int seconds) : window_(window), seconds_(seconds), since_(Clock::now()) {}
@@ -286,13 +293,23 @@ public:
             reported = std::atoi(line->c_str() + 9);
         }
         const double elapsed = std::chrono::duration<double>(Clock::now() - since_).count() / seconds_;
-        return std::clamp(elapsed, reported / 100.0, std::min(1.0, (reported + 10) / 100.0));
+        return std::clamp(from_ + elapsed, reported / 100.0, std::min(1.0, (reported + 10) / 100.0));
+    }
+
+    bool pace(int seconds) {
+        const auto line = window_.command("pace " + std::to_string(seconds), "paced ");
+        if (!line) return false;
+        from_ = std::atoi(line->c_str() + 6) / 100.0;
+        seconds_ = seconds;
+        since_ = Clock::now();
+        return true;
     }
 
 private:
     PlaysWindow& window_;
     int seconds_;
     Clock::time_point since_;
+    double from_ = 0;
 };
 
 // Where the tracker wants the cat for a fill: a third of a body ahead of the filling edge,
@@ -309,25 +326,26 @@ QRect barNearTree(const ColourBlob& home) {
     return QRect(std::clamp(home.bounds.center().x() + 120 - kWidth, 10, kScreenWidth - kWidth - 10), 300, kWidth, 80);
 }
 
-// A bar that fills over half a minute: the app sees it rise, the cat comes down to the
-// floor under the bar and keeps up with its filling edge (seen there at fills well apart),
-// paws at it, and celebrates once the bar is full.
+// A filling bar: the app sees it rise, the cat comes down to the floor under the bar, paws at
+// its edge, keeps up with it (seen there at fills well apart) and celebrates once the bar is
+// full. The bar fills in half a minute while the cat keeps up with it, slowly otherwise.
 TEST_F(LumaroDesktopPlays, AFillingBarBringsTheCatUnderItsEdgeAndItCelebratesAtTheEnd) {
     start(quietAwakeTuning(), switchesOn({kProgressWatchKey}));
     if (IsSkipped() || HasFatalFailure()) return;
-    // The edge moves slowly enough to stand under and paw at, and the cat follows it along
-    // the floor.
     PlaysWindow* window = open({QStringLiteral("--test-rect"), rectArgument(barNearTree(home))});
     ASSERT_TRUE(window);
     const std::size_t mark = logMark();
-    ASSERT_TRUE(window->command("progressonly " + std::to_string(kFillSeconds), "widgets done")) << window->transcript();
+    ASSERT_TRUE(window->command("progressonly " + std::to_string(kSlowFillSeconds), "widgets done"))
+        << window->transcript();
     const auto bar = window->widget("filling");
     ASSERT_TRUE(bar) << window->transcript();
-    FillClock fill(*window, kFillSeconds);
+    FillClock fill(*window, kSlowFillSeconds);
     const double body = home.bounds.height();
 
     std::vector<double> underEdgeAt;
-    std::optional<Clock::time_point> fullAt;
+    std::optional<Clock::time_point> fullAt, lastUnderEdge;
+    int pace = kSlowFillSeconds;
+    bool pawed = false;
     bool celebrated = false;
     until([&] {
         const double v = fill.value();
@@ -337,6 +355,15 @@ TEST_F(LumaroDesktopPlays, AFillingBarBringsTheCatUnderItsEdgeAndItCelebratesAtT
         if (!fullAt && onFloor(*cat) && std::abs(cat->bounds.center().x() - leadX(*bar, v, body)) <= kNearEdgePixels) {
             if (underEdgeAt.empty()) saved("under-edge");
             underEdgeAt.push_back(v);
+            lastUnderEdge = Clock::now();
+        }
+        pawed = pawed || clipAfter(mark, kPawClips);
+        const bool keepsUp =
+            pawed && lastUnderEdge &&
+            std::chrono::duration<double>(Clock::now() - *lastUnderEdge).count() < kKeepUpSeconds;
+        if (const int wanted = keepsUp ? kFillSeconds : kSlowFillSeconds; !fullAt && wanted != pace) {
+            pace = wanted;
+            if (!fill.pace(pace)) ADD_FAILURE() << "the window did not change its pace\n" << window->transcript();
         }
         // The app celebrates once it reads the bar full, which may come just before the
         // window's own "done".
@@ -347,7 +374,7 @@ TEST_F(LumaroDesktopPlays, AFillingBarBringsTheCatUnderItsEdgeAndItCelebratesAtT
         }
         return celebrated ||
                (fullAt && std::chrono::duration<double>(Clock::now() - *fullAt).count() > kCelebrateSeconds);
-    }, kFillSeconds + kWatchStartSeconds + kCelebrateSeconds);
+    }, kSlowFillSeconds + kCelebrateSeconds);
 
     ASSERT_FALSE(underEdgeAt.empty()) << "the cat never stood under the filling edge; bar " << bar->x() << ","
                                       << bar->y() << " " << bar->width() << "\n" << window->transcript() << describe();

@@ -34,6 +34,8 @@
 //                   with SECONDS, a third that fills from 0 to 100 % in steady 1 % steps over
 //                   SECONDS; reported as `widget static30|static80|filling X Y W H`, `widgets done`
 //   progressonly SECONDS  the filling bar alone (no still bars), reported the same way
+//   pace SECONDS    the filling bar goes on from its value in steady 1 % steps at the rate of
+//                   0 to 100 % in SECONDS; reported as `paced N`, N the value it goes on from
 //
 // Reports (stdout, flushed at once):
 //   ready WINDOW X Y W H      once the window is shown (WINDOW: its X id in decimal)
@@ -52,6 +54,7 @@
 //   cropped N                 after `croptext`: the rows left
 //   progress N                the filling bar reached N % (0 when it appears, then each whole ten)
 //   progress done             the filling bar is full (after `progress 100`)
+//   paced N                   after `pace`: the filling bar's value when its rate changed
 //   error TEXT                a command it did not understand
 //   closed                    the window closed; the program exits
 #include <QAccessibleWidget>
@@ -165,6 +168,9 @@ public:
             if (!showProgress(true, timed ? a : 0)) report("error " + line);
         } else if (verb == "progressonly" && (in >> a) && a > 0) {
             if (!showProgress(false, a)) report("error " + line);
+        } else if (verb == "pace" && (in >> a) && a > 0 && fillTimer_) {
+            fillTimer_->setInterval(a * 10);
+            report("paced " + std::to_string(filling_->value()));
         } else if (verb == "wide" && (in >> a) && a > 0 && a <= kMaxWideChildren) {
             showWide(a);
         } else if (!verb.empty()) {
@@ -325,6 +331,8 @@ private:
             reportWidget("filling", filling);
             report("progress 0");
             auto* timer = new QTimer(this);
+            filling_ = filling;
+            fillTimer_ = timer;
             timer->setInterval(seconds * 10);  // 1 % a step: 100 steps over the given seconds
             QObject::connect(timer, &QTimer::timeout, this, [filling, timer] {
                 const int value = filling->value() + 1;
@@ -388,6 +396,9 @@ private:
     QColor colour_;
     bool readyReported_ = false;
     bool progressShown_ = false;
+    // The filling bar and its step timer, once shown; `pace` changes the timer's interval.
+    QProgressBar* filling_ = nullptr;
+    QTimer* fillTimer_ = nullptr;
     std::vector<QPoint> iconSpots_;
 };
 
