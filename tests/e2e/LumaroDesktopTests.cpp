@@ -19,6 +19,7 @@
 #include "e2e/LumaroProcess.hpp"
 #include "e2e/PetPixels.hpp"
 #include "e2e/RootShot.hpp"
+#include "support/AcceptingSilentBus.hpp"
 
 using namespace nappaw;
 using namespace nappaw::e2e;
@@ -225,6 +226,29 @@ TEST_F(LumaroDesktop, WithoutACompositorThePanelIsCutToTheCat) {
                findPet(*image);
     }, kActSeconds);
     EXPECT_TRUE(shows) << saved(*image);
+    EXPECT_EQ(lumaro->stop(SIGTERM, kActSeconds), std::optional<int>(0)) << lumaro->log();
+}
+
+// An accessibility bus that takes the connection and never answers (a hung bus daemon's
+// socket): the start waits on it for nothing it needs. The cat shows within a bound well
+// short of libdbus's 25 s a call, the least a start that waited on the bus would take, and
+// far above a start of a sanitizer build on a loaded machine.
+constexpr double kStartBesideASilentBusSeconds = 20;
+
+TEST_F(LumaroDesktop, TheCatShowsWhileTheAccessibilityBusNeverAnswers) {
+    startDesktop(Compositor::absent);
+    if (IsSkipped()) return;
+    nappaw::testing::AcceptingSilentBus bus;
+    ASSERT_TRUE(bus.listening());
+    lumaro = std::make_unique<LumaroProcess>(desktop->display());
+    lumaro->setEnvironment("AT_SPI_BUS_ADDRESS", bus.address());
+    const auto started = Clock::now();
+    ASSERT_TRUE(lumaro->start());
+    const bool shown = until([&] { return pet().has_value(); }, kStartBesideASilentBusSeconds);
+    const double took = std::chrono::duration<double>(Clock::now() - started).count();
+    ASSERT_TRUE(shown) << "no cat on screen after " << took << " s\n" << lumaro->log();
+    EXPECT_GE(bus.connections(), 1u) << "the bus was never asked";
+    // It runs on, and leaves when asked.
     EXPECT_EQ(lumaro->stop(SIGTERM, kActSeconds), std::optional<int>(0)) << lumaro->log();
 }
 
