@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <dbus/dbus.h>
 #include <xcb/xcb.h>
@@ -101,11 +102,11 @@ std::vector<std::string> qtAccessibilityBusAddresses(const QtAccessibilityBusSou
     return addresses;
 }
 
-QtAccessibilityBridge chooseQtAccessibilityBridge(const QtAccessibilityBusSources& sources,
-                                                  const std::function<bool(const std::string& address)>& answers) {
+QtAccessibilityBridgeChoice chooseQtAccessibilityBridge(const QtAccessibilityBusSources& sources,
+                                                        const std::function<bool(const std::string& address)>& answers) {
     for (const std::string& address : qtAccessibilityBusAddresses(sources))
-        if (!answers || !answers(address)) return QtAccessibilityBridge::keptOff;
-    return QtAccessibilityBridge::asQtChooses;
+        if (!answers || !answers(address)) return {QtAccessibilityBridge::keptOff, address};
+    return {};
 }
 
 QtAccessibilityBusSources currentQtAccessibilityBusSources(const std::string& display, double limitSeconds) {
@@ -117,7 +118,7 @@ QtAccessibilityBusSources currentQtAccessibilityBusSources(const std::string& di
     return sources;
 }
 
-QtAccessibilityBridgeOff::QtAccessibilityBridgeOff() {
+QtAccessibilityBridgeOff::QtAccessibilityBridgeOff(std::string silentAddress) : silentAddress_(std::move(silentAddress)) {
     if (const char* value = std::getenv("AT_SPI_BUS_ADDRESS")) saved_ = value;
     ::setenv("AT_SPI_BUS_ADDRESS", kNoAccessibilityBusAddress, 1);
 }
@@ -125,6 +126,8 @@ QtAccessibilityBridgeOff::QtAccessibilityBridgeOff() {
 QtAccessibilityBridgeOff::~QtAccessibilityBridgeOff() {
     if (saved_)
         ::setenv("AT_SPI_BUS_ADDRESS", saved_->c_str(), 1);
+    else if (!silentAddress_.empty())
+        ::setenv("AT_SPI_BUS_ADDRESS", silentAddress_.c_str(), 1);
     else
         ::unsetenv("AT_SPI_BUS_ADDRESS");
 }

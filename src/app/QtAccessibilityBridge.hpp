@@ -7,8 +7,9 @@
 // call). Before the application is made, the buses the bridge would use are asked briefly,
 // without libdbus; when one does not answer, the bridge is made with an address nothing can
 // connect to (the variable overrides every other source, so it tries nothing else), and the
-// environment is put back right after. The app's own reader of other programs' trees has its
-// own bounded check of the bus.
+// environment is put back right after, naming the silent bus where it named none: the app's
+// own reader of other programs' trees checks the bus the variable names on its own thread,
+// and would otherwise find the same bus through the launcher and wait on it.
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,10 +34,17 @@ enum class QtAccessibilityBridge {
 // The addresses the bridge would connect to, in its order.
 std::vector<std::string> qtAccessibilityBusAddresses(const QtAccessibilityBusSources& sources);
 
+struct QtAccessibilityBridgeChoice {
+    QtAccessibilityBridge bridge = QtAccessibilityBridge::asQtChooses;
+    std::string silentAddress;  // the first bus that did not answer, when kept off
+
+    friend bool operator==(const QtAccessibilityBridgeChoice&, const QtAccessibilityBridgeChoice&) = default;
+};
+
 // `answers` tells whether the bus at an address answers; asked of each address the bridge
-// would use.
-QtAccessibilityBridge chooseQtAccessibilityBridge(const QtAccessibilityBusSources& sources,
-                                                  const std::function<bool(const std::string& address)>& answers);
+// would use until one does not.
+QtAccessibilityBridgeChoice chooseQtAccessibilityBridge(const QtAccessibilityBusSources& sources,
+                                                        const std::function<bool(const std::string& address)>& answers);
 
 // This session's sources: the environment, the root window of `display` (none when empty)
 // and the bus launcher, asked within `limitSeconds` each (the launcher only when nothing is
@@ -47,16 +55,17 @@ QtAccessibilityBusSources currentQtAccessibilityBusSources(const std::string& di
 inline constexpr const char* kNoAccessibilityBusAddress = "unix:path=/dev/null/lumaro-no-accessibility-bus";
 
 // While it lives, $AT_SPI_BUS_ADDRESS names kNoAccessibilityBusAddress; afterwards the
-// variable is as it was (set or not).
+// variable is as it was when it was set, else it names `silentAddress` (none when empty).
 class QtAccessibilityBridgeOff {
 public:
-    QtAccessibilityBridgeOff();
+    explicit QtAccessibilityBridgeOff(std::string silentAddress);
     ~QtAccessibilityBridgeOff();
     QtAccessibilityBridgeOff(const QtAccessibilityBridgeOff&) = delete;
     QtAccessibilityBridgeOff& operator=(const QtAccessibilityBridgeOff&) = delete;
 
 private:
     std::optional<std::string> saved_;
+    std::string silentAddress_;
 };
 
 }  // namespace nappaw

@@ -82,18 +82,18 @@ int main(int argc, char** argv) {
     // briefly; when one is silent the bridge is made with no bus for this run.
     const nappaw::AppPlatformEnvironment environment = nappaw::currentAppPlatformEnvironment();
     const bool onX11 = platform.start == nappaw::AppPlatform::Start::onX11 || environment.qtPlatform.starts_with("xcb");
+    const nappaw::QtAccessibilityBridgeChoice bridge = nappaw::chooseQtAccessibilityBridge(
+        nappaw::currentQtAccessibilityBusSources(onX11 ? environment.display : std::string(),
+                                                 nappaw::AtspiAccessibilityTree::kBusProbeSeconds),
+        [](const std::string& address) {
+            return nappaw::AtspiAccessibilityTree::busAnswers(address, nappaw::AtspiAccessibilityTree::kBusProbeSeconds);
+        });
     std::optional<nappaw::QtAccessibilityBridgeOff> bridgeOff;
-    if (nappaw::chooseQtAccessibilityBridge(
-            nappaw::currentQtAccessibilityBusSources(onX11 ? environment.display : std::string(),
-                                                     nappaw::AtspiAccessibilityTree::kBusProbeSeconds),
-            [](const std::string& address) {
-                return nappaw::AtspiAccessibilityTree::busAnswers(address, nappaw::AtspiAccessibilityTree::kBusProbeSeconds);
-            }) == nappaw::QtAccessibilityBridge::keptOff)
-        bridgeOff.emplace();
+    if (bridge.bridge == nappaw::QtAccessibilityBridge::keptOff) bridgeOff.emplace(bridge.silentAddress);
     QApplication app(argc, argv);
     if (bridgeOff) {
-        // The bridge is made now, while the environment names no bus; then the variable is as
-        // it was (the reader of other programs' trees checks that bus on its own thread).
+        // The bridge is made now, while the environment names no bus; then the variable names
+        // the silent bus (the reader of other programs' trees checks it on its own thread).
         QAccessible::isActive();
         bridgeOff.reset();
         nappaw::logLine("lumaro: the accessibility bus does not answer; the app's own windows are not offered to assistive technologies this time");

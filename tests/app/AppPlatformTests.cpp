@@ -80,11 +80,12 @@ class ChooseQtAccessibilityBridge : public ::testing::TestWithParam<BridgeCase> 
 TEST_P(ChooseQtAccessibilityBridge, AsksEachBusTheBridgeWouldUse) {
     const BridgeCase& c = GetParam();
     std::vector<std::string> asked;
-    const QtAccessibilityBridge chosen = chooseQtAccessibilityBridge(c.sources, [&](const std::string& address) {
+    const QtAccessibilityBridgeChoice chosen = chooseQtAccessibilityBridge(c.sources, [&](const std::string& address) {
         asked.push_back(address);
         return std::ranges::find(c.silent, address) == c.silent.end();
     });
-    EXPECT_EQ(chosen, c.bridge);
+    EXPECT_EQ(chosen.bridge, c.bridge);
+    EXPECT_EQ(chosen.silentAddress, c.bridge == QtAccessibilityBridge::keptOff ? asked.back() : "");
     EXPECT_EQ(asked, c.asked);
 }
 
@@ -105,16 +106,23 @@ INSTANTIATE_TEST_SUITE_P(
         BridgeCase{"OneBusBothWays", {"", "unix:path=/l", "unix:path=/l"}, {}, {"unix:path=/l"}, Bridge::asQtChooses}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The variable names the refused bus while the bridge is made, then is as it was.
-TEST(QtAccessibilityBridgeOff, NamesABusNothingConnectsToAndPutsTheVariableBack) {
+// The variable names the refused bus while the bridge is made, then is as it was, or names
+// the silent bus where it named none.
+TEST(QtAccessibilityBridgeOff, NamesABusNothingConnectsToThenTheOneThatWasOrTheSilentOne) {
     ::setenv("AT_SPI_BUS_ADDRESS", "unix:path=/tmp/lumaro-a11y-was", 1);
     {
-        QtAccessibilityBridgeOff off;
+        QtAccessibilityBridgeOff off("unix:path=/tmp/lumaro-a11y-silent");
         EXPECT_STREQ(std::getenv("AT_SPI_BUS_ADDRESS"), kNoAccessibilityBusAddress);
     }
     EXPECT_STREQ(std::getenv("AT_SPI_BUS_ADDRESS"), "unix:path=/tmp/lumaro-a11y-was");
     ::unsetenv("AT_SPI_BUS_ADDRESS");
-    { QtAccessibilityBridgeOff off; }
+    {
+        QtAccessibilityBridgeOff off("unix:path=/tmp/lumaro-a11y-silent");
+        EXPECT_STREQ(std::getenv("AT_SPI_BUS_ADDRESS"), kNoAccessibilityBusAddress);
+    }
+    EXPECT_STREQ(std::getenv("AT_SPI_BUS_ADDRESS"), "unix:path=/tmp/lumaro-a11y-silent");
+    ::unsetenv("AT_SPI_BUS_ADDRESS");
+    { QtAccessibilityBridgeOff off(""); }
     EXPECT_EQ(std::getenv("AT_SPI_BUS_ADDRESS"), nullptr);
 }
 
