@@ -5,12 +5,17 @@
 # depend on the day they are taken): CPU % of one core, wake-ups per second (voluntary context switches of all
 # its threads) and resident memory over 60 s of a sitting cat, then over 60 s with the
 # screen saver on (nothing moves on screen), and the time from start to the first painted
-# cat with a warm cache. Run by hand, not in CI:
+# cat with a warm cache; then over 60 s of a cat perched on a row of another program's
+# window, read through that program's accessibility tree (the interface stepping's
+# end-to-end scenario puts it there, on a desktop of its own with the accessibility bus and
+# xcompmgr, and holds it while this script measures). Run by hand, not in CI:
 #
 #   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 #   cmake --build build/release --target lumaro_testing lumaro_screen_probe \
-#     lumaro_test_tray_host
+#     lumaro_test_tray_host e2e_uistepping_tests lumaro_test_window
 #   bench/app_idle.sh build/release [seconds per phase, default 60]
+#
+# Without e2e_uistepping_tests built the perched phase is skipped.
 #
 # APP_IDLE_KEEP=<dir> keeps the app's log there (each line after the uptime it came at),
 # with each phase's wake-ups per thread (tid, count, name) and a per-second trace
@@ -44,7 +49,7 @@ keep=${APP_IDLE_KEEP:-}
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  if [ -n "$keep" ]; then mkdir -p "$keep" && cp "$home"/lumaro.log "$home"/*.threads "$home"/*.trace "$keep"/ 2>/dev/null || true; fi
+  if [ -n "$keep" ]; then mkdir -p "$keep" && cp "$home"/lumaro.log "$home"/perch.log "$home"/*.threads "$home"/*.trace "$keep"/ 2>/dev/null || true; fi
   rm -rf "$home"
 }
 trap cleanup EXIT
@@ -168,4 +173,43 @@ xset s activate
 sleep 3  # the idle monitor reads the screen saver every 2 s
 measure "screen saver on" screen-saver
 awk '/^VmHWM/ {printf "%-22s %.1f MB\n", "peak resident", $2 / 1024}' "/proc/$app/status"
+
+# Perched on a row: the sitting cat leaves first, so the two never share the machine.
+stepping="$build/tests/e2e/e2e_uistepping_tests"
+if [ -x "$stepping" ]; then
+  kill -TERM "$app"; wait "$app" || true
+  # The scenario holds the perch while its standard input stays open: this script holds a
+  # fifo's writing end until it has measured.
+  mkfifo "$home/perch.in"
+  "$stepping" --gtest_also_run_disabled_tests \
+    --gtest_filter='LumaroUiStepping.DISABLED_ThePetStaysPerchedOnARowForTheIdleBench' \
+    <"$home/perch.in" >"$home/perch.log" 2>&1 &
+  scenario=$!
+  pids+=("$scenario")
+  exec {hold}>"$home/perch.in"
+  perched=""
+  for _ in $(seq 600); do
+    perched=$(sed -n 's/^perched \([0-9]*\)$/\1/p' "$home/perch.log" | head -1)
+    [ -n "$perched" ] && break
+    kill -0 "$scenario" 2>/dev/null || break
+    sleep 0.5
+  done
+  if [ -n "$perched" ]; then
+    app=$perched
+    sleep 2  # the landing's clips end
+    measure "perched on a row" perched
+    # Standard input ends: the scenario checks the cat is still on its row and leaves.
+    exec {hold}>&-
+    if wait "$scenario"; then
+      echo "perched phase          the cat kept its row"
+    else
+      echo "perched phase          failed (the scenario's output follows)"; cat "$home/perch.log"
+    fi
+  else
+    exec {hold}>&-
+    echo "perched on a row       the cat never perched (the scenario's output follows)"; cat "$home/perch.log"
+  fi
+else
+  echo "perched on a row       skipped: $stepping is not built"
+fi
 echo "load at the end        $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -2,6 +2,7 @@
 // launch duties once the event loop runs; SIGINT, SIGTERM and the end of the session stop
 // the world and leave with 0. Links given as arguments ("lumaro %u" from the desktop entry)
 // go to the running Lumaro when there is one, else to this one once it has launched.
+#include <QAccessible>
 #include <QApplication>
 #include <QThreadPool>
 #include <QSocketNotifier>
@@ -11,6 +12,7 @@
 #include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 #include <sys/socket.h>
@@ -19,7 +21,9 @@
 #include "app/AppPlatform.hpp"
 #include "app/MacAppDelegate.hpp"
 #include "app/NappawMacApp.hpp"
+#include "app/QtAccessibilityBridge.hpp"
 #include "base/Log.hpp"
+#include "linux/AtspiAccessibilityTree.hpp"
 #include "linux/DBusSingleInstance.hpp"
 #include "linux/QtAppRelauncher.hpp"
 #include "linux/QtRunLoop.hpp"
@@ -71,7 +75,29 @@ int main(int argc, char** argv) {
     // GLib's default main context, while its own thread uses them: nothing else may run that
     // context, so the main thread's event loop is Qt's own, not GLib's.
     qputenv("QT_NO_GLIB", "1");
+
+    // Qt's own accessibility bridge connects to its bus on the main thread the first time
+    // anything asks about accessibility, and waits on a bus that takes the connection and
+    // never answers for as long as it stays so. The buses it would use are asked first,
+    // briefly; when one is silent the bridge is made with no bus for this run.
+    const nappaw::AppPlatformEnvironment environment = nappaw::currentAppPlatformEnvironment();
+    const bool onX11 = platform.start == nappaw::AppPlatform::Start::onX11 || environment.qtPlatform.starts_with("xcb");
+    const nappaw::QtAccessibilityBridgeChoice bridge = nappaw::chooseQtAccessibilityBridge(
+        nappaw::currentQtAccessibilityBusSources(onX11 ? environment.display : std::string(),
+                                                 nappaw::AtspiAccessibilityTree::kBusProbeSeconds),
+        [](const std::string& address) {
+            return nappaw::AtspiAccessibilityTree::busAnswers(address, nappaw::AtspiAccessibilityTree::kBusProbeSeconds);
+        });
+    std::optional<nappaw::QtAccessibilityBridgeOff> bridgeOff;
+    if (bridge.bridge == nappaw::QtAccessibilityBridge::keptOff) bridgeOff.emplace(bridge.silentAddress);
     QApplication app(argc, argv);
+    if (bridgeOff) {
+        // The bridge is made now, while the environment names no bus; then the variable names
+        // the silent bus (the reader of other programs' trees checks it on its own thread).
+        QAccessible::isActive();
+        bridgeOff.reset();
+        nappaw::logLine("lumaro: the accessibility bus does not answer; the app's own windows are not offered to assistive technologies this time");
+    }
     // Programs the app starts (a browser for a link, the app itself again) choose their own.
     if (platform.start == nappaw::AppPlatform::Start::onX11) qunsetenv("QT_QPA_PLATFORM");
     QApplication::setApplicationName("Lumaro");

@@ -10,11 +10,14 @@
 #include <QProcessEnvironment>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/AppPlatform.hpp"
+#include "app/QtAccessibilityBridge.hpp"
 #include "welle2e/PrivateNotificationBus.hpp"
 
 namespace nappaw {
@@ -61,6 +64,67 @@ INSTANTIATE_TEST_SUITE_P(
         PlatformCase{"noDisplay", {"", ""}, true, Start::impossible, false},
         PlatformCase{"nothingAnswers", {"", ":1"}, false, Start::impossible, true}),
     [](const ::testing::TestParamInfo<PlatformCase>& info) { return std::string(info.param.name); });
+
+// Qt's accessibility bridge: the buses it would use are asked, in its order (the named one
+// alone, over the others), and one that does not answer keeps it off.
+struct BridgeCase {
+    const char* name;
+    QtAccessibilityBusSources sources;
+    std::vector<std::string> silent;
+    std::vector<std::string> asked;
+    QtAccessibilityBridge bridge;
+};
+
+class ChooseQtAccessibilityBridge : public ::testing::TestWithParam<BridgeCase> {};
+
+TEST_P(ChooseQtAccessibilityBridge, AsksEachBusTheBridgeWouldUse) {
+    const BridgeCase& c = GetParam();
+    std::vector<std::string> asked;
+    const QtAccessibilityBridgeChoice chosen = chooseQtAccessibilityBridge(c.sources, [&](const std::string& address) {
+        asked.push_back(address);
+        return std::ranges::find(c.silent, address) == c.silent.end();
+    });
+    EXPECT_EQ(chosen.bridge, c.bridge);
+    EXPECT_EQ(chosen.silentAddress, c.bridge == QtAccessibilityBridge::keptOff ? asked.back() : "");
+    EXPECT_EQ(asked, c.asked);
+}
+
+using Bridge = QtAccessibilityBridge;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChooseQtAccessibilityBridge,
+    ::testing::Values(
+        BridgeCase{"NoBus", {}, {}, {}, Bridge::asQtChooses},
+        BridgeCase{"NamedAnswers", {"unix:path=/a", "unix:path=/r", "unix:path=/l"}, {}, {"unix:path=/a"},
+                   Bridge::asQtChooses},
+        BridgeCase{"NamedSilentOverAnsweringOthers", {"unix:path=/a", "unix:path=/r", "unix:path=/l"}, {"unix:path=/a"},
+                   {"unix:path=/a"}, Bridge::keptOff},
+        BridgeCase{"NamedAnswersOverASilentLauncher", {"unix:path=/a", "", "unix:path=/l"}, {"unix:path=/l"},
+                   {"unix:path=/a"}, Bridge::asQtChooses},
+        BridgeCase{"LauncherSilent", {"", "", "unix:path=/l"}, {"unix:path=/l"}, {"unix:path=/l"}, Bridge::keptOff},
+        BridgeCase{"RootWindowSilent", {"", "unix:path=/r", "unix:path=/l"}, {"unix:path=/r"},
+                   {"unix:path=/l", "unix:path=/r"}, Bridge::keptOff},
+        BridgeCase{"OneBusBothWays", {"", "unix:path=/l", "unix:path=/l"}, {}, {"unix:path=/l"}, Bridge::asQtChooses}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The variable names the refused bus while the bridge is made, then is as it was, or names
+// the silent bus where it named none.
+TEST(QtAccessibilityBridgeOff, NamesABusNothingConnectsToThenTheOneThatWasOrTheSilentOne) {
+    ::setenv("AT_SPI_BUS_ADDRESS", "unix:path=/tmp/lumaro-a11y-was", 1);
+    {
+        QtAccessibilityBridgeOff off("unix:path=/tmp/lumaro-a11y-silent");
+        EXPECT_STREQ(std::getenv("AT_SPI_BUS_ADDRESS"), kNoAccessibilityBusAddress);
+    }
+    EXPECT_STREQ(std::getenv("AT_SPI_BUS_ADDRESS"), "unix:path=/tmp/lumaro-a11y-was");
+    ::unsetenv("AT_SPI_BUS_ADDRESS");
+    {
+        QtAccessibilityBridgeOff off("unix:path=/tmp/lumaro-a11y-silent");
+        EXPECT_STREQ(std::getenv("AT_SPI_BUS_ADDRESS"), kNoAccessibilityBusAddress);
+    }
+    EXPECT_STREQ(std::getenv("AT_SPI_BUS_ADDRESS"), "unix:path=/tmp/lumaro-a11y-silent");
+    ::unsetenv("AT_SPI_BUS_ADDRESS");
+    { QtAccessibilityBridgeOff off(""); }
+    EXPECT_EQ(std::getenv("AT_SPI_BUS_ADDRESS"), nullptr);
+}
 
 TEST(AppPlatform, TheTerminalLineSaysWhatIsNeededAndWhy) {
     const AppPlatform none = chooseAppPlatform({"", ""}, nullptr);

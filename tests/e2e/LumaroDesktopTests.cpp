@@ -23,6 +23,10 @@
 #include "e2e/LumaroTestWindow.hpp"
 #include "e2e/PetPixels.hpp"
 #include "e2e/RootShot.hpp"
+#include "support/AcceptingSilentBus.hpp"
+#include "support/FakeBusLauncher.hpp"
+#include "support/ScopedEnvironment.hpp"
+#include "support/TestTrayHost.hpp"
 
 using namespace nappaw;
 using namespace nappaw::e2e;
@@ -279,6 +283,56 @@ TEST_F(LumaroDesktop, WithoutACompositorThePanelIsCutToTheCat) {
     EXPECT_TRUE(shows) << saved(*image);
     EXPECT_EQ(lumaro->stop(SIGTERM, kActSeconds), std::optional<int>(0)) << lumaro->log();
 }
+
+// An accessibility bus that takes the connection and never answers (a hung bus daemon's
+// socket), named in the environment or given by the bus launcher on the session bus: the
+// start waits on it for nothing it needs. The cat shows within a bound well short of
+// libdbus's 25 s a call, the least a start that waited on the bus would take, and far above
+// a start of a sanitizer build on a loaded machine.
+constexpr double kStartBesideASilentBusSeconds = 20;
+
+enum class SilentBusNamed { inTheEnvironment, byTheLauncher };
+
+class LumaroBesideASilentBus : public LumaroDesktop, public ::testing::WithParamInterface<SilentBusNamed> {};
+
+TEST_P(LumaroBesideASilentBus, TheCatShowsAndTheAppLeavesWhenAsked) {
+    startDesktop(Compositor::absent);
+    if (IsSkipped()) return;
+    nappaw::testing::AcceptingSilentBus bus;
+    ASSERT_TRUE(bus.listening());
+    // The launcher's session bus is the app's.
+    std::unique_ptr<nappaw::testing::PrivateSessionBus> session;
+    std::unique_ptr<nappaw::testing::FakeBusLauncher> launcher;
+    std::unique_ptr<nappaw::testing::ScopedEnvironment> sessionEnv;
+    lumaro = std::make_unique<LumaroProcess>(desktop->display());
+    if (GetParam() == SilentBusNamed::inTheEnvironment) {
+        lumaro->setEnvironment("AT_SPI_BUS_ADDRESS", bus.address());
+    } else {
+        std::string why;
+        session = nappaw::testing::PrivateSessionBus::start(&why);
+        ASSERT_TRUE(session) << why;
+        launcher = std::make_unique<nappaw::testing::FakeBusLauncher>(session->address(), bus.address());
+        ASSERT_TRUE(launcher->registered());
+        sessionEnv = std::make_unique<nappaw::testing::ScopedEnvironment>("DBUS_SESSION_BUS_ADDRESS", session->address());
+        ::unsetenv("AT_SPI_BUS_ADDRESS");
+    }
+    const auto started = Clock::now();
+    ASSERT_TRUE(lumaro->start());
+    const bool shown = until([&] { return pet().has_value(); }, kStartBesideASilentBusSeconds);
+    const double took = std::chrono::duration<double>(Clock::now() - started).count();
+    ASSERT_TRUE(shown) << "no cat on screen after " << took << " s\n" << lumaro->log();
+    EXPECT_GE(bus.connections(), 1u) << "the bus was never asked";
+    if (launcher) EXPECT_GE(launcher->addressesGiven(), 1);
+    // It runs on, and leaves when asked.
+    EXPECT_EQ(lumaro->stop(SIGTERM, kActSeconds), std::optional<int>(0)) << lumaro->log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Bus, LumaroBesideASilentBus,
+                         ::testing::Values(SilentBusNamed::inTheEnvironment, SilentBusNamed::byTheLauncher),
+                         [](const auto& info) {
+                             return info.param == SilentBusNamed::inTheEnvironment ? "NamedInTheEnvironment"
+                                                                                   : "GivenByTheLauncher";
+                         });
 
 // A scaled screen (Xft.dpi 120: Qt's ratio 1.25; 192: 2) of 2560 × 1600 pixels.
 class LumaroScaledDesktop : public LumaroDesktop, public ::testing::WithParamInterface<int> {};

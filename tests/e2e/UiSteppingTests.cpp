@@ -25,10 +25,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -888,6 +890,29 @@ TEST_F(LumaroUiStepping, ThePerchedPetFallsWhenItsRowIsGone) {
 
     ASSERT_TRUE(desktop.command("croptext 0", "cropped ", static_cast<int>(kActSeconds * 1000))) << describe();
     ASSERT_TRUE(fallen(kActSeconds)) << "the pet did not fall when its row was gone; " << describe();
+}
+
+// For the idle bench (bench/app_idle.sh), not the test run: the pet perched on a text row and
+// left there, its rest there longer than any measurement. "perched <pid>" on standard output
+// once it sits there, with the compositing manager the bench's desktop has; the perch is held
+// until standard input ends (the bench has measured), and is still there then.
+TEST_F(LumaroUiStepping, DISABLED_ThePetStaysPerchedOnARowForTheIdleBench) {
+    nlohmann::json tuning = rowPerchTuning();
+    tuning["uiHopRestMinSeconds"] = 1e6;
+    tuning["uiHopRestMaxSeconds"] = 1e6;
+    start(tuning, true);
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (!perchOnTextRow()) return;
+    // The pointer away from the window and the pet, as on a desktop left alone.
+    ASSERT_TRUE(xdotool("mousemove 10 1070"));
+    const auto settled = stillPet(kActSeconds);
+    ASSERT_TRUE(settled && widgetUnderFeet(*settled) == "text") << describe();
+    std::printf("perched %d\n", static_cast<int>(lumaro->pid()));
+    std::fflush(stdout);
+    for (std::string line; std::getline(std::cin, line);) {
+    }
+    const auto after = stillPet(kActSeconds);
+    EXPECT_TRUE(after && widgetUnderFeet(*after) == "text") << "the pet left its row while measured; " << describe();
 }
 
 }  // namespace

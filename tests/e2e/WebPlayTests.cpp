@@ -449,8 +449,9 @@ void LumaroWebPlay::pushDropsThePicturedWordWithoutTheCat() {
     const QRect wordEnd(line.right() - pixels(16), line.top() + pixels(4), pixels(12), line.height() - pixels(8));
     QRect below(line.left() + line.width() / 3, line.bottom() + feetPixels() + pixels(10),
                 line.width() * 2 / 3 + pixels(200), pixels(320));
-    // Short of the cat's tree, whose parts the cat hid in the first shot.
-    if (const auto tree = findTree(before)) below.setRight(std::min(below.right(), tree->bounds.left() - 1));
+    // Short of where the cat sat in the first shot: the parts of its tree it hid there show
+    // once it has left. (The furniture's colour elsewhere, the den's, is in both shots.)
+    if (const auto sitting = findPet(before)) below.setRight(std::min(below.right(), sitting->bounds.left() - 9));
     ASSERT_GT(countIn(before, wordEnd, [&](int x, int y) { return isTextDark(before.pixel(x, y)); }), 5)
         << "no text at the line's end";
     std::optional<QRect> picture;
@@ -488,7 +489,7 @@ TEST_F(LumaroWebPlay, APushIsChosenOnThePageAndDropsThePicturedWordWithoutTheCat
     pushDropsThePicturedWordWithoutTheCat();
 }
 
-// On a scaled desktop (Xft.dpi 120: 1.25 pixels a point) the line, the word's picture and
+// On a scaled desktop (Xft.dpi 120: 1.25 pixels a point; 192: 2) the line, the word's picture and
 // the cat's place on the line are where the page shows them.
 class LumaroScaledWebPlay : public LumaroWebPlay, public ::testing::WithParamInterface<int> {};
 
@@ -498,6 +499,9 @@ TEST_P(LumaroScaledWebPlay, APushLandsOnTheLineAndDropsThePicturedWord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, LumaroScaledWebPlay, ::testing::Values(120));
+// At 192 (2 pixels a point) the same scenario takes as long again (about 20 s): run by hand,
+// with --gtest_also_run_disabled_tests.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Dpi, LumaroScaledWebPlay, ::testing::Values(192));
 
 }  // namespace
 
