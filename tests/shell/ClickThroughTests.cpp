@@ -116,6 +116,16 @@ TEST_F(CoordinatorTest, APressWhereThePanelTakesClicksIsThePanelsBeforeItsOwnEve
     // Its event, late, is a press on the pet.
     coordinator->handleLocalPointerEvent(mouse(LocalPointerEvent::Kind::leftDown, true, {1550, 650}));
     EXPECT_EQ(world.mouseDowns, (std::vector<Point>{{1550, 650}}));
+
+    // One that went to another of the app's windows, above the panel there, is not the panel's.
+    pointer.release(pointer::kLeftButton);
+    tick();
+    pointer.press(pointer::kLeftButton);
+    tick();
+    ASSERT_TRUE(coordinator->isLeftMouseCapturedByPanel());
+    coordinator->handleLocalPointerEvent(mouse(LocalPointerEvent::Kind::leftDown, false, {1550, 650}));
+    EXPECT_FALSE(coordinator->isLeftMouseCapturedByPanel());
+    EXPECT_TRUE(panel().ignoresMouseEvents());
 }
 
 TEST_F(CoordinatorTest, APressThatBeganElsewhereIsNeverCaughtByThePanel) {
