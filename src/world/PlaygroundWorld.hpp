@@ -2349,8 +2349,9 @@ private:
     TimerHandle x2RemindTask_;
     bool x2RemindSent_ = false;
     double suppressDepartureVisualUntil_ = -std::numeric_limits<double>::infinity();
-    // The last local view applied was `here`: a new `here` that only ends the moments after
-    // an arrival (`arrivedRecently`) is no arrival.
+    // The last local view applied (before any, the one in force when the world began to
+    // watch) was `here`: a new `here` that only starts or ends the moments after an arrival
+    // (`arrivedRecently`) is no arrival.
     bool appliedViewWasHere_ = false;
     PetDeviceKind lastDepartedTarget_ = PetDeviceKind::watch;
     bool needsVisibleArrival_ = false;

@@ -112,6 +112,8 @@ void PlaygroundWorld::wireObservers() {
         *gateKey = std::move(key);
         later([](PlaygroundWorld& self) { self.syncTravelGates(); });
     }));
+    // Only later views are applied: the one in force now is where the pet already is.
+    appliedViewWasHere_ = presence_->publishedLocalView.value().is<LocalPetView::Here>();
     subscriptions_.push_back(presence_->publishedLocalView.subscribe([weak](const LocalPetView& view) {
         if (auto self = weak.lock()) self->handleLocalViewChanged(view);
     }));

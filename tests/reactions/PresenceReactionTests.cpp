@@ -226,6 +226,34 @@ TEST_F(ReactionsTest, TheTreeCardClosesWhenThePetArrivesNotWhenItsArrivalGetsOld
     EXPECT_FALSE(w().isShowingTreeCard().value());
 }
 
+// What the first view that says "here" means depends on where the pet was when the world
+// began to watch: sitting here all along, it only marks the pet as just arrived and the
+// card the user opened stays; coming back from elsewhere, it closes the card.
+struct FirstHereCase {
+    const char* name;
+    LocalPetView atStart;
+    bool cardStays;
+};
+
+class FirstHereAfterTheStart : public ReactionsTest, public ::testing::WithParamInterface<FirstHereCase> {};
+
+TEST_P(FirstHereAfterTheStart, ClosesTheTreeCardOnlyWhenThePetCameBack) {
+    store.publishedLocalView.set(GetParam().atStart);
+    buildReactions();
+    w().openTreeCard();
+    ASSERT_TRUE(w().isShowingTreeCard().value());
+    store.publishedLocalView.set(LocalPetView{LocalPetView::Here{true}});
+    loop.runPending();
+    EXPECT_EQ(w().isShowingTreeCard().value(), GetParam().cardStays);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FirstHereAfterTheStart,
+    ::testing::Values(
+        FirstHereCase{"here", LocalPetView{LocalPetView::Here{false}}, true},
+        FirstHereCase{"window", LocalPetView{LocalPetView::Window{PetDeviceKind::iphone, "p", std::nullopt}}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ReactionsTest, EmptyNoticesStartNothing) {
     buildReactions();
     w().setActivity(K::perchedMid);

@@ -145,6 +145,34 @@ TEST_F(CoordinatorTest, ADragOfTheWorldCapturesWhereverThePointerIs) {
     EXPECT_EQ(coordinator->activeHitCheckInterval(), std::optional<double>(kFast));
 }
 
+// The window manager may hold a press on the panel a moment before the panel's own event of
+// it arrives (its click-to-focus grab lets the press go on only then): a hit check in
+// between sees the button down where the panel takes clicks and keeps taking them there, or
+// the held press would fall through to the desktop.
+TEST_F(CoordinatorTest, APressWhereThePanelTakesClicksIsThePanelsBeforeItsOwnEventArrives) {
+    show();
+    pointAt({1550, 650});
+    tick();
+    ASSERT_FALSE(panel().ignoresMouseEvents());
+    pointer.press(pointer::kLeftButton);
+    tick();
+    EXPECT_FALSE(panel().ignoresMouseEvents());
+    EXPECT_TRUE(coordinator->isLeftMouseCapturedByPanel());
+    // Its event, late, is a press on the pet.
+    coordinator->handleLocalPointerEvent(mouse(LocalPointerEvent::Kind::leftDown, true, {1550, 650}));
+    EXPECT_EQ(world.mouseDowns, (std::vector<Point>{{1550, 650}}));
+
+    // One that went to another of the app's windows, above the panel there, is not the panel's.
+    pointer.release(pointer::kLeftButton);
+    tick();
+    pointer.press(pointer::kLeftButton);
+    tick();
+    ASSERT_TRUE(coordinator->isLeftMouseCapturedByPanel());
+    coordinator->handleLocalPointerEvent(mouse(LocalPointerEvent::Kind::leftDown, false, {1550, 650}));
+    EXPECT_FALSE(coordinator->isLeftMouseCapturedByPanel());
+    EXPECT_TRUE(panel().ignoresMouseEvents());
+}
+
 TEST_F(CoordinatorTest, APressThatBeganElsewhereIsNeverCaughtByThePanel) {
     show();
     pointAt({100, 100});

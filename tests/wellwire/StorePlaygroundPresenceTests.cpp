@@ -1,6 +1,7 @@
 // The world's view of the presence store: the day's stands (once per clock hour), drinks and
 // stretch sets booked by the store, the change signal, the notices handed over once, the
-// store's values read through, and the stretch fact's rules.
+// store's values read through, the stretch fact's rules, and the tree card through the
+// launch refresh.
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -191,6 +192,24 @@ TEST_F(StorePresenceTest, HandsEachNoticeOverOnce) {
     store().mirrorCoordinator();
     loop.runPending();
     EXPECT_TRUE(presence().notices.value().empty());
+}
+
+// The launch refresh (the app's first step after the playground shows) finds the pet that
+// has been sitting here all along and marks it as just arrived. A card the user opened on
+// the tree in the meantime stays: the pet never left.
+TEST_F(WellwireTest, TheLaunchRefreshLeavesTheCardTheUserOpenedOnTheTree) {
+    buildWired();
+    ASSERT_TRUE(w().presence().publishedLocalView.value().is<LocalPetView::Here>());
+    ASSERT_FALSE(w().isPlaygroundHidden());
+    w().handleTreeTap();
+    ASSERT_TRUE(w().isShowingTreeCard().value());
+
+    const LocalPetView before = w().presence().publishedLocalView.value();
+    presenceStore.store->refreshIdentityLink(false, {});
+    loop.runPending();
+    ASSERT_NE(w().presence().publishedLocalView.value(), before) << "the refresh published no new view";
+    ASSERT_TRUE(w().presence().publishedLocalView.value().is<LocalPetView::Here>());
+    EXPECT_TRUE(w().isShowingTreeCard().value());
 }
 
 }  // namespace

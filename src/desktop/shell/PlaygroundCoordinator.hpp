@@ -138,6 +138,8 @@ private:
     void idleExit();
     void capture();
     void passThrough();
+    // The pointer, in desktop points, is over what the panel takes clicks on.
+    bool takesClickAt(Point mouse) const;
     void hoverDecision(const PointerSnapshot& pointer, double now);
     void externalPressDecision(const PointerSnapshot& pointer, double now);
     std::optional<DesktopScreen> screenForDisplayID(std::uint32_t id) const;
@@ -156,6 +158,8 @@ private:
     // The server time of the last press one of this application's windows took: the desktop
     // monitor's report of that same press is not another application's.
     std::uint32_t lastOwnPressServerTime_ = 0;
+    // The last hit check found the left button down.
+    bool hitCheckSawLeftDown_ = false;
     bool isDesktopGhostPassThrough_ = false;
     MacExternalDragPassThroughTracker externalDragTracker_;
     std::optional<double> ghostLeaveStartedAt_;

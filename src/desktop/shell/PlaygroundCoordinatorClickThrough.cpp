@@ -79,6 +79,8 @@ void PlaygroundCoordinator::hitCheckTick() {
     const double now = services_.runLoop.uptimeSeconds();
     const PointerSnapshot pointer = pointerNow().value_or(kNoPointer);
     const bool pressed = (pointer.buttons & pointer::kLeftButton) != 0;
+    const bool newlyPressed = pressed && !hitCheckSawLeftDown_;
+    hitCheckSawLeftDown_ = pressed;
     if (!pressed) isLeftMouseCapturedByPanel_ = false;
 
     // Drags whose release went unseen end here.
@@ -121,6 +123,11 @@ void PlaygroundCoordinator::hitCheckTick() {
     }
 
     world_.setLastPointerActivityAt(services_.runLoop.uptimeSeconds());
+    // A press where the panel takes clicks is the panel's even before its own event of it
+    // arrives: the window manager may hold the press a moment (its click-to-focus grab), and
+    // letting clicks through meanwhile would send the held press to the desktop below.
+    if (newlyPressed && !panel_->ignoresMouseEvents() && takesClickAt(pointer.location))
+        isLeftMouseCapturedByPanel_ = true;
     world_.resetHoverDetectors();
     if (world_.isFurnitureDragActive()) world_.setHoveredCursor(PlaygroundHoverCursor::closedHand);
     if (world_.isDragUnderway() || isLeftMouseCapturedByPanel_) {
@@ -135,6 +142,13 @@ void PlaygroundCoordinator::hitCheckTick() {
         return;
     }
     externalPressDecision(pointer, now);
+}
+
+bool PlaygroundCoordinator::takesClickAt(Point mouse) const {
+    if (!panel_->frame().contains(mouse)) return false;
+    const Point stage = stagePoint(mouse);
+    const auto rects = world_.interactiveRects();
+    return std::ranges::any_of(rects, [&](const Rect& r) { return r.contains(stage); }) && world_.hitTest(stage);
 }
 
 void PlaygroundCoordinator::hoverDecision(const PointerSnapshot& pointer, double now) {

@@ -86,6 +86,8 @@ bool PlaygroundCoordinator::handleLocalPointerEvent(const LocalPointerEvent& eve
     }
     if (!handledPress) {
         if ((event.kind == Kind::leftDown || event.kind == Kind::rightDown) && !event.onPanel) world_.closeTreeCard();
+        // The hit check may have taken a press for the panel's before its event came.
+        if (event.kind == Kind::leftDown && !event.onPanel) isLeftMouseCapturedByPanel_ = false;
         if (event.kind == Kind::leftUp) {
             isLeftMouseCapturedByPanel_ = false;
             world_.cancelHeadPurr();
