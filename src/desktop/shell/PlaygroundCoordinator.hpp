@@ -138,8 +138,6 @@ private:
     void idleExit();
     void capture();
     void passThrough();
-    // The pointer, in desktop points, is over what the panel takes clicks on.
-    bool takesClickAt(Point mouse) const;
     void hoverDecision(const PointerSnapshot& pointer, double now);
     void externalPressDecision(const PointerSnapshot& pointer, double now);
     std::optional<DesktopScreen> screenForDisplayID(std::uint32_t id) const;

@@ -126,7 +126,8 @@ void PlaygroundCoordinator::hitCheckTick() {
     // A press where the panel takes clicks is the panel's even before its own event of it
     // arrives: the window manager may hold the press a moment (its click-to-focus grab), and
     // letting clicks through meanwhile would send the held press to the desktop below.
-    if (newlyPressed && !panel_->ignoresMouseEvents() && takesClickAt(pointer.location))
+    if (newlyPressed && !panel_->ignoresMouseEvents() && panel_->frame().contains(pointer.location) &&
+        takesClicksAt(stagePoint(pointer.location)))
         isLeftMouseCapturedByPanel_ = true;
     world_.resetHoverDetectors();
     if (world_.isFurnitureDragActive()) world_.setHoveredCursor(PlaygroundHoverCursor::closedHand);
@@ -142,13 +143,6 @@ void PlaygroundCoordinator::hitCheckTick() {
         return;
     }
     externalPressDecision(pointer, now);
-}
-
-bool PlaygroundCoordinator::takesClickAt(Point mouse) const {
-    if (!panel_->frame().contains(mouse)) return false;
-    const Point stage = stagePoint(mouse);
-    const auto rects = world_.interactiveRects();
-    return std::ranges::any_of(rects, [&](const Rect& r) { return r.contains(stage); }) && world_.hitTest(stage);
 }
 
 void PlaygroundCoordinator::hoverDecision(const PointerSnapshot& pointer, double now) {
