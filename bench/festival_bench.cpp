@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/Calendar.hpp"
 #include "festivals/MacFestivalOverlayState.hpp"
@@ -64,7 +65,7 @@ struct FestivalFrame {
     };
     QImage canvas{kWidth, kHeight, QImage::Format_ARGB32_Premultiplied};
     FestivalSpriteCache sprites;
-    QRegion moving;  // what the last frame's snow covered
+    std::vector<QRect> moving;  // what the last frame's snow covered
 
     FestivalFrame() {
         app();
@@ -97,8 +98,8 @@ struct FestivalFrame {
 
     // A frame: where the snow was and is now, cleared and painted again.
     void paintMoved() {
-        QRegion now = festivalMovingRegion(*overlay, false);
-        const QRegion region = moving.united(now);
+        std::vector<QRect> now = festivalMovingRects(*overlay, false);
+        const QRegion region = festivalRepaintRegion(moving, now);
         moving = std::move(now);
         QPainter painter(&canvas);
         painter.setClipRegion(region);

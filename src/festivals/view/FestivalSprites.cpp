@@ -65,7 +65,7 @@ void FestivalSpriteCache::drawSnow(QPainter& painter, Shape shape, QColor colour
     const auto [wholeX, quarterX] = wholeAndQuarter(device.x());
     const auto [wholeY, quarterY] = wholeAndQuarter(device.y());
     const int eighths = std::max(1, static_cast<int>(std::lround(radius * 8)));
-    const Sprite& sprite = snowSprite({shape, colour.rgb(), eighths, quarterX, quarterY, scale});
+    const Sprite& sprite = snowSprite(shape, colour.rgb(), eighths, quarterX, quarterY, scale);
     const QPointF topLeft((wholeX - sprite.anchor.x() - t->dx()) / scale, (wholeY - sprite.anchor.y() - t->dy()) / scale);
     const double before = painter.opacity();
     painter.setOpacity(before * opacity);
@@ -81,9 +81,16 @@ QRect FestivalSpriteCache::snowBounds(Shape shape, QPointF centre, double radius
         .toAlignedRect();
 }
 
-const FestivalSpriteCache::Sprite& FestivalSpriteCache::snowSprite(const SnowKey& key) {
+const FestivalSpriteCache::Sprite& FestivalSpriteCache::snowSprite(Shape shape, QRgb colour, int eighths, int quarterX,
+                                                                   int quarterY, double scale) {
+    // The screen's pixel ratio seldom changes; the pictures of another one are dropped.
+    if (scale != snowScale_) {
+        snow_.clear();
+        snowScale_ = scale;
+    }
+    const SnowKey key = (std::uint64_t(colour) << 32) | (std::uint64_t(eighths) << 8) | (std::uint64_t(quarterX) << 4) |
+                        (std::uint64_t(quarterY) << 1) | (shape == Shape::clump ? 1u : 0u);
     if (const auto it = snow_.find(key); it != snow_.end()) return it->second;
-    const auto& [shape, rgb, eighths, quarterX, quarterY, scale] = key;
     const QSizeF axes = halfAxes(shape, eighths / 8.0 * scale);
     // Whole pixels either side of the centre's pixel: the shape and its antialiased rim.
     const int padX = static_cast<int>(std::ceil(axes.width())) + 1;
@@ -96,7 +103,7 @@ const FestivalSpriteCache::Sprite& FestivalSpriteCache::snowSprite(const SnowKey
         QPainter p(&sprite.image);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgb(rgb));
+        p.setBrush(QColor::fromRgb(colour));
         p.drawEllipse(QPointF(padX + quarterX / 4.0, padY + quarterY / 4.0), axes.width(), axes.height());
     }
     sprite.image.setDevicePixelRatio(scale);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 
 class QPainter;
 
@@ -48,8 +49,9 @@ private:
         QImage image;
         QPoint anchor;  // the device pixel of the sprite that holds the centre's whole pixel
     };
-    // shape, colour, radius in eighths of a point, quarter-pixel offsets, device pixel ratio
-    using SnowKey = std::tuple<Shape, QRgb, int, int, int, double>;
+    // Shape, colour, radius in eighths of a point and the quarter-pixel offsets in one word
+    // (a frame looks up every flake), for the device pixel ratio `snowScale_`.
+    using SnowKey = std::uint64_t;
     // picture, device size, offset from the whole device pixel, device pixel ratio
     using PictureKey = std::tuple<qint64, double, double, double, double, double>;
     struct Picture {
@@ -57,9 +59,10 @@ private:
         std::uint64_t lastUse = 0;
     };
 
-    const Sprite& snowSprite(const SnowKey& key);
+    const Sprite& snowSprite(Shape shape, QRgb colour, int eighths, int quarterX, int quarterY, double scale);
 
-    std::map<SnowKey, Sprite> snow_;
+    std::unordered_map<SnowKey, Sprite> snow_;
+    double snowScale_ = 0;
     std::map<PictureKey, Picture> pictures_;
     std::uint64_t uses_ = 0;
     int snowRendered_ = 0;

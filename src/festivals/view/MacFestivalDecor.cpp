@@ -151,20 +151,20 @@ void paintFestivalPicture(QPainter& painter, const FestivalDecorPicture& decor, 
     painter.restore();
 }
 
-QRegion festivalMovingRegion(const MacFestivalOverlayState& overlay, bool reduceMotion) {
+std::vector<QRect> festivalMovingRects(const MacFestivalOverlayState& overlay, bool reduceMotion) {
     if (!overlay.isVisible() || overlay.effectivePhase() == FestivalWarmupPhase::bareTeaser) return {};
-    QRegion region;
+    std::vector<QRect> rects;
     if (!reduceMotion) {
         const FestivalPhysicsSimulator& snow = overlay.simulator();
         const bool front = drawsFrontFlakes(overlay);
         for (const FestivalSnowFlake& flake : snow.flakes) {
             if (flake.isForeground && !front) continue;
-            region += FestivalSpriteCache::snowBounds(FestivalSpriteCache::Shape::flake, QPointF(flake.x, flake.y),
-                                                      flake.radius);
+            rects.push_back(FestivalSpriteCache::snowBounds(FestivalSpriteCache::Shape::flake,
+                                                            QPointF(flake.x, flake.y), flake.radius));
         }
         for (const FestivalSnowClump& clump : snow.clumps) {
-            region += FestivalSpriteCache::snowBounds(FestivalSpriteCache::Shape::clump, QPointF(clump.x, clump.y),
-                                                      clump.radius);
+            rects.push_back(FestivalSpriteCache::snowBounds(FestivalSpriteCache::Shape::clump,
+                                                            QPointF(clump.x, clump.y), clump.radius));
         }
     }
     if (const auto ornament = hungOrnament(overlay); ornament && ornament->angleDeg != 0) {
@@ -176,9 +176,36 @@ QRegion festivalMovingRegion(const MacFestivalOverlayState& overlay, bool reduce
         turn.rotate(ornament->angleDeg);
         turn.translate(-pivot.x(), -pivot.y());
         const QRectF swept = turn.mapRect(ornament->frame).united(ornament->frame);
-        region += swept.adjusted(-1, -1, 1, 1).toAlignedRect();
+        rects.push_back(swept.adjusted(-1, -1, 1, 1).toAlignedRect());
     }
-    return region;
+    return rects;
+}
+
+QRegion festivalRepaintRegion(const std::vector<QRect>& was, const std::vector<QRect>& now) {
+    // A flake moves a point or two a frame: its old and new rectangles overlap, and one
+    // rectangle around both costs less to repaint than the two in a region.
+    std::vector<QRegion> parts;
+    parts.reserve(was.size() + now.size());
+    const std::size_t paired = was.size() == now.size() ? now.size() : 0;
+    for (std::size_t i = 0; i < paired; ++i) {
+        if (was[i].intersects(now[i])) {
+            parts.emplace_back(was[i].united(now[i]));
+        } else {
+            parts.emplace_back(was[i]);
+            parts.emplace_back(now[i]);
+        }
+    }
+    for (std::size_t i = paired; i < was.size(); ++i) parts.emplace_back(was[i]);
+    for (std::size_t i = paired; i < now.size(); ++i) parts.emplace_back(now[i]);
+    // Pairwise unions: each rectangle added to one growing region would cost its size again.
+    while (parts.size() > 1) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < parts.size(); i += 2) {
+            parts[kept++] = i + 1 < parts.size() ? parts[i].united(parts[i + 1]) : std::move(parts[i]);
+        }
+        parts.resize(kept);
+    }
+    return parts.empty() ? QRegion() : std::move(parts.front());
 }
 
 void paintFestivalBackground(QPainter& painter, const MacFestivalOverlayState& overlay, QSizeF canvas,

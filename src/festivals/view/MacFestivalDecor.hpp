@@ -4,6 +4,7 @@
 // plain geometry so each spot can be checked without drawing.
 #include <QImage>
 #include <QPainter>
+#include <QRect>
 #include <QRectF>
 #include <QRegion>
 
@@ -66,9 +67,12 @@ QPointF festivalFolderCardCentre(const Rect& folder);
 void paintFestivalPicture(QPainter& painter, const FestivalDecorPicture& decor, const QImage* image,
                           FestivalSpriteCache* sprites = nullptr);
 
-// What of both layers moves from one frame to the next, in canvas points: each flake and clump
-// drawn now, and a swinging ornament's sweep. Empty while the layers draw nothing.
-QRegion festivalMovingRegion(const MacFestivalOverlayState& overlay, bool reduceMotion);
+// What of both layers moves from one frame to the next, in canvas points: the rectangle of each
+// flake and clump drawn now (flakes in their fixed order), and a swinging ornament's sweep.
+// None while the layers draw nothing.
+std::vector<QRect> festivalMovingRects(const MacFestivalOverlayState& overlay, bool reduceMotion);
+// What a frame repaints: where the moving things were and where they are now.
+QRegion festivalRepaintRegion(const std::vector<QRect>& was, const std::vector<QRect>& now);
 
 // The layer behind the furniture: back snow (not under Reduce Motion), folder decorations,
 // floor props and the window decor, for the overlay's effective season and phase. Draws

@@ -20,15 +20,15 @@ MacFestivalScene::MacFestivalScene(MacFestivalLayerServices services, std::funct
 }
 
 void MacFestivalScene::redrawAll() {
-    moving_ = festivalMovingRegion(services_.overlay, reduceMotion());
+    moving_ = festivalMovingRects(services_.overlay, reduceMotion());
     if (redraw_) redraw_(QRegion(0, 0, qCeil(canvas_.width()), qCeil(canvas_.height())));
 }
 
 void MacFestivalScene::redrawMoved() {
     // Where the snow was (now to be cleared) and where it is now; nothing else of the decor
     // changes with a frame.
-    QRegion now = festivalMovingRegion(services_.overlay, reduceMotion());
-    const QRegion region = moving_.united(now);
+    std::vector<QRect> now = festivalMovingRects(services_.overlay, reduceMotion());
+    const QRegion region = festivalRepaintRegion(moving_, now);
     moving_ = std::move(now);
     if (!region.isEmpty() && redraw_) redraw_(region);
 }

@@ -9,6 +9,7 @@
 #include <QSizeF>
 
 #include <functional>
+#include <vector>
 
 #include "base/Published.hpp"
 #include "festivals/view/FestivalSprites.hpp"
@@ -60,7 +61,7 @@ private:
     MacFestivalLayerServices services_;
     std::function<void(const QRegion&)> redraw_;
     mutable FestivalSpriteCache sprites_;
-    QRegion moving_;  // what moves, as the last redraw asked for it
+    std::vector<QRect> moving_;  // what moves, as the last redraw saw it
     QSizeF canvas_;
     bool shown_ = false;
     bool inPausedFrame_ = false;
