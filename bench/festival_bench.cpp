@@ -1,8 +1,9 @@
 // What one frame of the festival decor costs the playground (30 a second while it shows):
 // the overlay's tick (the snow step, and the window scan every 1.2 s) and both layers
-// painted into a cleared 1920×1080 canvas, as the root view repaints it. Christmas at its
-// fullest (the live festival: back snow, tree and open gift, ledge and stocking on the front
-// window), calm, and in a preview's flurry with the front flakes.
+// painted into what the frame repaints of a 1920×1080 canvas (where the snow was and is), as
+// the root view repaints it. Christmas at its fullest (the live festival: back snow, tree
+// and open gift, ledge and stocking on the front window), calm, and in a preview's flurry
+// with the front flakes; and the whole canvas painted, as on any other change of the decor.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -12,9 +13,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/Calendar.hpp"
 #include "festivals/MacFestivalOverlayState.hpp"
+#include "festivals/view/FestivalSprites.hpp"
 #include "festivals/view/MacFestivalDecor.hpp"
 #include "platform/fake/FakeWindowList.hpp"
 #include "platform/fake/ManualRunLoop.hpp"
@@ -61,6 +64,8 @@ struct FestivalFrame {
         return it == art.end() ? nullptr : &it->second;
     };
     QImage canvas{kWidth, kHeight, QImage::Format_ARGB32_Premultiplied};
+    FestivalSpriteCache sprites;
+    std::vector<QRect> moving;  // what the last frame's snow covered
 
     FestivalFrame() {
         app();
@@ -84,13 +89,30 @@ struct FestivalFrame {
         overlay->tick(loop.epochMillis(), kWidth, kHeight);
     }
 
-    void paint() {
-        canvas.fill(Qt::transparent);
-        QPainter painter(&canvas);
+    void paintIn(QPainter& painter) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        paintFestivalBackground(painter, *overlay, QSizeF(kWidth, kHeight), false, pictures);
-        paintFestivalForeground(painter, *overlay, false);
+        paintFestivalBackground(painter, *overlay, QSizeF(kWidth, kHeight), false, pictures, sprites);
+        paintFestivalForeground(painter, *overlay, false, sprites);
+    }
+
+    // A frame: where the snow was and is now, cleared and painted again.
+    void paintMoved() {
+        std::vector<QRect> now = festivalMovingRects(*overlay, false);
+        const QRegion region = festivalRepaintRegion(moving, now);
+        moving = std::move(now);
+        QPainter painter(&canvas);
+        painter.setClipRegion(region);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(canvas.rect(), Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        paintIn(painter);
+    }
+
+    void paintAll() {
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        paintIn(painter);
     }
 };
 
@@ -98,7 +120,7 @@ void BM_FestivalFrameCalm(benchmark::State& state) {
     FestivalFrame frame;
     for (auto _ : state) {
         frame.step();
-        frame.paint();
+        frame.paintMoved();
         benchmark::DoNotOptimize(frame.canvas.constBits());
     }
 }
@@ -116,10 +138,20 @@ void BM_FestivalFrameInAFlurry(benchmark::State& state) {
             state.ResumeTiming();
         }
         frame.step();
-        frame.paint();
+        frame.paintMoved();
         benchmark::DoNotOptimize(frame.canvas.constBits());
     }
 }
 BENCHMARK(BM_FestivalFrameInAFlurry)->Unit(benchmark::kMillisecond);
+
+void BM_FestivalWholeCanvas(benchmark::State& state) {
+    FestivalFrame frame;
+    for (auto _ : state) {
+        frame.step();
+        frame.paintAll();
+        benchmark::DoNotOptimize(frame.canvas.constBits());
+    }
+}
+BENCHMARK(BM_FestivalWholeCanvas)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -37,17 +37,20 @@ DesktopWindow otherWindow(Rect bounds) {
     return window;
 }
 
-// Counts the repaints of a whole widget (the pet's own repaints cover only its square).
+// Counts the repaints of a widget, and those of all of it (the pet's own repaints cover only
+// its square, a snow frame only its flakes).
 class WholeRepaints final : public QObject {
 public:
     explicit WholeRepaints(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
     int count = 0;
+    int any = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == widget_ && event->type() == QEvent::Paint &&
-            static_cast<QPaintEvent*>(event)->rect() == widget_->rect())
-            ++count;
+        if (watched == widget_ && event->type() == QEvent::Paint) {
+            ++any;
+            if (static_cast<QPaintEvent*>(event)->region() == QRegion(widget_->rect())) ++count;
+        }
         return false;
     }
 
@@ -180,10 +183,13 @@ TEST_F(FestivalHostTest, TheBareTeaserTicksWithoutRepaintingTheCanvas) {
     runFrames();
     EXPECT_EQ(repaints.count, 0);
 
-    // A preview draws: each frame repaints; back to the teaser, one more clears it.
+    // A preview draws: each frame repaints where the snow is, the preview's start the whole
+    // canvas; back to the teaser, one more clears it.
     overlay->togglePreview(kXmasEvent);
+    const int before = repaints.any;
     runFrames();
-    EXPECT_GE(repaints.count, 20);
+    EXPECT_GE(repaints.any - before, 20);
+    EXPECT_LE(repaints.count, 2);
     overlay->togglePreview(kXmasEvent);
     QCoreApplication::processEvents();
     const int cleared = repaints.count;

@@ -1,7 +1,11 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
+#include <set>
+#include <vector>
 
+#include "festivals/view/FestivalSprites.hpp"
 #include "festivals/view/MacFestivalLayers.hpp"
 #include "paper/PaperViewFixture.hpp"
 #include "FestivalViewFixture.hpp"
@@ -318,6 +322,190 @@ TEST_F(FestivalLayers, TheClockStopsWithThePlayground) {
     EXPECT_FALSE(clock->running());
     root->show();
     EXPECT_TRUE(clock->running());
+}
+
+// One frame repaints only where the snow was and where it is now: painting just that region
+// over the last full picture gives the full picture of the new frame.
+TEST_F(FestivalLayers, AFrameRepaintsOnlyWhereTheSnowWasAndIs) {
+    struct Case {
+        const char* name;
+        bool flurry;  // a preview: a strong flurry (front flakes) and a swinging stocking
+        FestivalLayerHost* FestivalLayers::* layer;
+    } const cases[] = {
+        {"back snow", false, &FestivalLayers::background},
+        {"flurry, back layer", true, &FestivalLayers::background},
+        {"flurry, front flakes", true, &FestivalLayers::foreground},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        windows.stack = {festivalWindow(Rect(200, 150, 600, 400), 11)};
+        startOn(festivalDay(2026, 12, 20));
+        build();
+        if (c.flurry) overlay->togglePreview("event.xmas2026");
+        loop->advance(c.flurry ? 2.0 : 0.5);
+        if (c.flurry) {
+            ASSERT_GT(overlay->simulator().flurryIntensity, kFestivalFrontFlakeFlurry);
+            ASSERT_NE(overlay->simulator().ornamentAngleDeg, 0);
+        }
+        FestivalLayerHost& layer = *(this->*c.layer);
+        const auto render = [&layer](QImage into, const QRegion& region) {
+            // The region's bounding box goes to the offset given.
+            layer.render(&into, region.boundingRect().topLeft(), region, QWidget::RenderFlags());
+            return into;
+        };
+        QImage blank(layer.size(), QImage::Format_ARGB32_Premultiplied);
+        blank.fill(Qt::transparent);
+        const QImage before = render(blank, QRegion());
+        std::vector<FestivalSnowFlake> was = overlay->simulator().flakes;
+        layer.asked = QRegion();
+        loop->advance(FestivalClock::kFrameSeconds);
+        const QRegion asked = layer.asked;
+        ASSERT_FALSE(asked.isEmpty());
+
+        // Every flake's old and new place on the canvas is in it...
+        const std::vector<FestivalSnowFlake>& now = overlay->simulator().flakes;
+        ASSERT_EQ(now.size(), was.size());
+        const QRect canvas(0, 0, kCanvasW, kCanvasH);
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            if (now[i].isForeground && !c.flurry) continue;
+            for (const QPoint at : {QPoint(int(was[i].x), int(was[i].y)), QPoint(int(now[i].x), int(now[i].y))})
+                if (canvas.contains(at)) EXPECT_TRUE(asked.contains(at)) << i;
+        }
+        // ...and little else: not the tree, nor most of the canvas.
+        long area = 0;
+        for (const QRect& r : asked) area += long(r.width()) * r.height();
+        EXPECT_LT(area, kCanvasW * kCanvasH / 8);
+        EXPECT_FALSE(asked.contains(QRect(80, 600, 24, 24)));
+
+        // Painting the region alone over the last picture gives the new picture.
+        QImage patched = before;
+        {
+            QPainter clear(&patched);
+            clear.setClipRegion(asked);
+            clear.setCompositionMode(QPainter::CompositionMode_Source);
+            clear.fillRect(patched.rect(), Qt::transparent);
+        }
+        const QImage incremental = render(patched, asked);
+        const QImage full = render(blank, QRegion());
+        int worst = 0, differing = 0;
+        for (int y = 0; y < full.height(); ++y)
+            for (int x = 0; x < full.width(); ++x) {
+                const QRgb a = incremental.pixel(x, y), b = full.pixel(x, y);
+                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                worst = std::max(worst, d);
+                differing += d > 0;
+            }
+        EXPECT_EQ(worst, 0) << differing;
+    }
+}
+
+// The flakes and the decor come from pictures rendered once: a frame drawn again renders
+// none, the decor's pictures are rendered once for the whole run, again only for a frame of
+// a new size or a new device pixel ratio, and the flakes' pictures are bounded by their radii.
+TEST_F(FestivalLayers, FlakeAndDecorPicturesAreRenderedOncePerSize) {
+    windows.stack = {festivalWindow(Rect(200, 150, 600, 400), 11)};
+    startOn(festivalDay(2026, 12, 20));
+    build();
+    loop->advance(0.1);
+    const FestivalSpriteCache& sprites = background->scene().sprites();
+    renderPaperWidget(*background);
+    // The tree, the open gift, the ledge and the stocking.
+    EXPECT_EQ(sprites.picturesRendered(), 4);
+    const int flakes = sprites.snowSpritesRendered();
+    EXPECT_GT(flakes, 0);
+    renderPaperWidget(*background);
+    EXPECT_EQ(sprites.snowSpritesRendered(), flakes);
+
+    for (int frame = 0; frame < 90; ++frame) {
+        loop->advance(FestivalClock::kFrameSeconds);
+        renderPaperWidget(*background);
+    }
+    EXPECT_EQ(sprites.picturesRendered(), 4);
+    std::set<int> radii;
+    for (const FestivalSnowFlake& flake : overlay->simulator().flakes)
+        if (!flake.isForeground) radii.insert(int(std::lround(flake.radius * 8)));
+    // Each radius at most at its 16 quarter-pixel offsets.
+    EXPECT_LE(sprites.snowSpritesRendered(), int(16 * radii.size()));
+
+    // A narrower window: a shorter ledge (the stocking keeps its size); back again: nothing new.
+    windows.stack = {festivalWindow(Rect(250, 150, 400, 400), 11)};
+    loop->advance(MacFestivalOverlayState::kScanIntervalSeconds + 0.1);
+    renderPaperWidget(*background);
+    EXPECT_EQ(sprites.picturesRendered(), 5);
+    windows.stack = {festivalWindow(Rect(200, 150, 600, 400), 11)};
+    loop->advance(MacFestivalOverlayState::kScanIntervalSeconds + 0.1);
+    renderPaperWidget(*background);
+    EXPECT_EQ(sprites.picturesRendered(), 5);
+}
+
+// Drawn from its picture, a flake looks as the filled disc it stands for, wherever its centre
+// falls between pixels; a decor picture as the art scaled into its frame, at either device
+// pixel ratio.
+TEST(FestivalSprites, PicturesLookAsTheShapesTheyStandFor) {
+    const auto canvas = [](double dpr) {
+        QImage image(int(60 * dpr), int(60 * dpr), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        return image;
+    };
+    const auto worstAlpha = [](const QImage& a, const QImage& b) {
+        int worst = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                worst = std::max(worst, std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y))));
+        return worst;
+    };
+    FestivalSpriteCache sprites;
+    struct Case {
+        QPointF centre;
+        double radius, opacity, dpr;
+    } const flakes[] = {
+        {{20, 20}, 1.1, 0.4, 1}, {{20.3, 31.62}, 2.73, 0.9, 1}, {{40.87, 12.5}, 3.71, 1.0, 1},
+        {{20.3, 31.62}, 2.73, 0.9, 2}, {{9.99, 50.01}, 1.6, 0.6, 2},
+    };
+    for (const Case& c : flakes) {
+        SCOPED_TRACE(c.radius);
+        QImage disc = canvas(c.dpr), sprite = canvas(c.dpr);
+        {
+            QPainter painter(&disc);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(255, 255, 255, int(std::lround(255 * c.opacity))));
+            painter.drawEllipse(c.centre, c.radius, c.radius);
+        }
+        {
+            QPainter painter(&sprite);
+            sprites.drawSnow(painter, FestivalSpriteCache::Shape::flake, Qt::white, c.centre, c.radius, c.opacity);
+        }
+        // A quarter pixel and an eighth of a point off at most: the rim's coverage differs by
+        // a fraction, the disc's body not at all.
+        EXPECT_LE(worstAlpha(disc, sprite), 72);
+        const QPoint inside = (c.centre * c.dpr).toPoint();
+        EXPECT_LE(std::abs(qAlpha(disc.pixel(inside)) - qAlpha(sprite.pixel(inside))), 2);
+    }
+
+    QImage art(97, 131, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < art.height(); ++y)
+        for (int x = 0; x < art.width(); ++x) art.setPixel(x, y, qRgba(x * 2, y, (x * y) % 256, 255));
+    for (const double dpr : {1.0, 2.0}) {
+        for (const QRectF& target : {QRectF(3, 4, 40, 50), QRectF(2.5, 7.25, 31.3, 41.7)}) {
+            QImage direct = canvas(dpr), copied = canvas(dpr);
+            {
+                QPainter painter(&direct);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                painter.drawImage(target, art);
+            }
+            {
+                QPainter painter(&copied);
+                sprites.drawPicture(painter, art, target);
+            }
+            EXPECT_LE(worstAlpha(direct, copied), 1) << dpr;
+            EXPECT_LE(paperColourDistance(direct.pixelColor((target.center() * dpr).toPoint()),
+                                          copied.pixelColor((target.center() * dpr).toPoint())), 2);
+        }
+    }
 }
 
 }  // namespace

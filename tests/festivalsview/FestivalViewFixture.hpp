@@ -45,10 +45,17 @@ class FestivalLayerHost final : public QWidget {
 public:
     enum class Layer { behind, inFront };
     FestivalLayerHost(MacFestivalLayerServices services, Layer layer, QWidget* parent)
-        : QWidget(parent), layer_(layer), scene_(std::move(services), [this] { update(); }) {
+        : QWidget(parent), layer_(layer), scene_(std::move(services), [this](const QRegion& region) {
+              asked += region;
+              update(region);
+          }) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         scene_.setCanvas(QSizeF(size()));
     }
+
+    const MacFestivalScene& scene() const { return scene_; }
+    // What the scene asked to repaint since the test last cleared it.
+    QRegion asked;
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -60,14 +67,12 @@ protected:
     }
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
-        if (layer_ == Layer::behind) scene_.setCanvas(QSizeF(size()));
+        scene_.setCanvas(QSizeF(size()));
     }
     void showEvent(QShowEvent* event) override {
         QWidget::showEvent(event);
-        if (layer_ == Layer::behind) {
-            scene_.setCanvas(QSizeF(size()));
-            scene_.setShown(true);
-        }
+        scene_.setCanvas(QSizeF(size()));
+        if (layer_ == Layer::behind) scene_.setShown(true);
     }
     void hideEvent(QHideEvent* event) override {
         QWidget::hideEvent(event);

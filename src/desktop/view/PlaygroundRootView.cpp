@@ -142,11 +142,12 @@ PlaygroundRootView::PlaygroundRootView(const PlaygroundRootViewServices& service
                                      .pictures = [images](std::string_view name) -> const QImage* {
                                          return images ? images->image(name) : nullptr;
                                      }},
-            // The decor spans the canvas: each of its frames repaints the view, while it draws
-            // anything (the bare teaser's frames draw nothing) and once more as it goes.
-            [this] {
+            // The decor spans the canvas: each of its frames repaints what it asks for (where its
+            // snow was and is), while it draws anything (the bare teaser's frames draw nothing)
+            // and once more as it goes.
+            [this](const QRegion& region) {
                 const bool draws = festivalDraws();
-                if (draws || festivalDrew_) update();
+                if (draws || festivalDrew_) update(region);
                 festivalDrew_ = draws;
             });
         festival_->setCanvas(QSizeF(size()));

@@ -1,10 +1,12 @@
 #include "festivals/view/MacFestivalDecor.hpp"
 
 #include <QPainterPath>
+#include <QTransform>
 
 #include <algorithm>
 
 #include "festivals/MacFestivalOverlayState.hpp"
+#include "festivals/view/FestivalSprites.hpp"
 #include "paper/MacType.hpp"
 #include "paper/view/PaperStyle.hpp"
 
@@ -27,11 +29,6 @@ QRectF fittedIn(const QImage& image, const QRectF& frame) {
     return centred(frame.center().x(), frame.center().y(), w, h);
 }
 
-QColor withOpacity(QColor colour, double opacity) {
-    colour.setAlphaF(static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
-    return colour;
-}
-
 const QImage* lookUp(const FestivalPictureLookup& pictures, std::string_view name) {
     return pictures ? pictures(name) : nullptr;
 }
@@ -51,16 +48,28 @@ void paintFuCard(QPainter& painter, QPointF centre) {
     painter.restore();
 }
 
-void paintBackSnow(QPainter& painter, const FestivalPhysicsSimulator& snow, bool christmas) {
-    if (snow.flakes.empty()) return;
+void paintBackSnow(QPainter& painter, const FestivalPhysicsSimulator& snow, bool christmas,
+                   FestivalSpriteCache& sprites) {
     const double e = 0.35 + 0.65 * snow.flurryIntensity;
-    painter.setPen(Qt::NoPen);
     for (const FestivalSnowFlake& flake : snow.flakes) {
         if (flake.isForeground) continue;
         const double opacity = christmas ? (0.24 + 0.46 * flake.depth) * e : (0.18 + 0.34 * flake.depth) * e;
-        painter.setBrush(withOpacity(christmas ? kWhite : kGold, opacity));
-        painter.drawEllipse(QPointF(flake.x, flake.y), flake.radius, flake.radius);
+        sprites.drawSnow(painter, FestivalSpriteCache::Shape::flake, christmas ? kWhite : kGold,
+                         QPointF(flake.x, flake.y), flake.radius, opacity);
     }
+}
+
+bool drawsFrontFlakes(const MacFestivalOverlayState& overlay) {
+    return festivalDrawsChristmas(overlay.effectiveSeason()) &&
+           overlay.simulator().flurryIntensity > kFestivalFrontFlakeFlurry;
+}
+
+// The window's ornament as the back layer hangs it now, if it does.
+std::optional<FestivalDecorPicture> hungOrnament(const MacFestivalOverlayState& overlay) {
+    const std::optional<Rect>& window = overlay.activeWindowTopRect().value();
+    if (!window) return std::nullopt;
+    return festivalOrnament(overlay.effectiveSeason(), overlay.effectivePhase(), *window,
+                            overlay.simulator().ornamentAngleDeg, overlay.activeWindowTitleHeight().value());
 }
 
 }  // namespace
@@ -120,10 +129,16 @@ QPointF festivalFolderCardCentre(const Rect& folder) {
     return {folder.origin.x + folder.size.width / 2, folder.origin.y + 12};
 }
 
-void paintFestivalPicture(QPainter& painter, const FestivalDecorPicture& decor, const QImage* image) {
+void paintFestivalPicture(QPainter& painter, const FestivalDecorPicture& decor, const QImage* image,
+                          FestivalSpriteCache* sprites) {
     if (!image || image->isNull() || decor.frame.isEmpty()) return;
     const QRectF target = decor.fitted ? fittedIn(*image, decor.frame) : decor.frame;
     if (target.isEmpty()) return;
+    // A swinging ornament is drawn from the art itself: each frame turns it anew.
+    if (sprites && decor.angleDeg == 0) {
+        sprites->drawPicture(painter, *image, target);
+        return;
+    }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (decor.angleDeg != 0) {
@@ -136,8 +151,65 @@ void paintFestivalPicture(QPainter& painter, const FestivalDecorPicture& decor, 
     painter.restore();
 }
 
+std::vector<QRect> festivalMovingRects(const MacFestivalOverlayState& overlay, bool reduceMotion) {
+    if (!overlay.isVisible() || overlay.effectivePhase() == FestivalWarmupPhase::bareTeaser) return {};
+    std::vector<QRect> rects;
+    if (!reduceMotion) {
+        const FestivalPhysicsSimulator& snow = overlay.simulator();
+        const bool front = drawsFrontFlakes(overlay);
+        for (const FestivalSnowFlake& flake : snow.flakes) {
+            if (flake.isForeground && !front) continue;
+            rects.push_back(FestivalSpriteCache::snowBounds(FestivalSpriteCache::Shape::flake,
+                                                            QPointF(flake.x, flake.y), flake.radius));
+        }
+        for (const FestivalSnowClump& clump : snow.clumps) {
+            rects.push_back(FestivalSpriteCache::snowBounds(FestivalSpriteCache::Shape::clump,
+                                                            QPointF(clump.x, clump.y), clump.radius));
+        }
+    }
+    if (const auto ornament = hungOrnament(overlay); ornament && ornament->angleDeg != 0) {
+        // The turned frame's bounds and the upright frame, so the frame it comes to rest in
+        // is repainted too; a point to spare for the smoothed edges.
+        const QPointF pivot(ornament->frame.center().x(), ornament->frame.top());
+        QTransform turn;
+        turn.translate(pivot.x(), pivot.y());
+        turn.rotate(ornament->angleDeg);
+        turn.translate(-pivot.x(), -pivot.y());
+        const QRectF swept = turn.mapRect(ornament->frame).united(ornament->frame);
+        rects.push_back(swept.adjusted(-1, -1, 1, 1).toAlignedRect());
+    }
+    return rects;
+}
+
+QRegion festivalRepaintRegion(const std::vector<QRect>& was, const std::vector<QRect>& now) {
+    // A flake moves a point or two a frame: its old and new rectangles overlap, and one
+    // rectangle around both costs less to repaint than the two in a region.
+    std::vector<QRegion> parts;
+    parts.reserve(was.size() + now.size());
+    const std::size_t paired = was.size() == now.size() ? now.size() : 0;
+    for (std::size_t i = 0; i < paired; ++i) {
+        if (was[i].intersects(now[i])) {
+            parts.emplace_back(was[i].united(now[i]));
+        } else {
+            parts.emplace_back(was[i]);
+            parts.emplace_back(now[i]);
+        }
+    }
+    for (std::size_t i = paired; i < was.size(); ++i) parts.emplace_back(was[i]);
+    for (std::size_t i = paired; i < now.size(); ++i) parts.emplace_back(now[i]);
+    // Pairwise unions: each rectangle added to one growing region would cost its size again.
+    while (parts.size() > 1) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < parts.size(); i += 2) {
+            parts[kept++] = i + 1 < parts.size() ? parts[i].united(parts[i + 1]) : std::move(parts[i]);
+        }
+        parts.resize(kept);
+    }
+    return parts.empty() ? QRegion() : std::move(parts.front());
+}
+
 void paintFestivalBackground(QPainter& painter, const MacFestivalOverlayState& overlay, QSizeF canvas,
-                             bool reduceMotion, const FestivalPictureLookup& pictures) {
+                             bool reduceMotion, const FestivalPictureLookup& pictures, FestivalSpriteCache& sprites) {
     if (!overlay.isVisible()) return;
     const FestivalWarmupPhase phase = overlay.effectivePhase();
     if (phase == FestivalWarmupPhase::bareTeaser) return;
@@ -146,54 +218,53 @@ void paintFestivalBackground(QPainter& painter, const MacFestivalOverlayState& o
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
 
-    if (!reduceMotion) paintBackSnow(painter, overlay.simulator(), christmas);
+    if (!reduceMotion) paintBackSnow(painter, overlay.simulator(), christmas, sprites);
 
     const std::vector<Rect>& folders = overlay.desktopFolderRects().value();
     const std::size_t folderCount = std::min<std::size_t>(folders.size(), kMaxFestivalFolderDecorations);
     for (std::size_t i = 0; i < folderCount; ++i) {
         if (christmas) {
             const FestivalDecorPicture drift = festivalFolderDrift(folders[i]);
-            paintFestivalPicture(painter, drift, lookUp(pictures, drift.picture));
+            paintFestivalPicture(painter, drift, lookUp(pictures, drift.picture), &sprites);
         } else {
             paintFuCard(painter, festivalFolderCardCentre(folders[i]));
         }
     }
 
     for (const FestivalDecorPicture& prop : festivalFloorProps(season, phase, canvas)) {
-        paintFestivalPicture(painter, prop, lookUp(pictures, prop.picture));
+        paintFestivalPicture(painter, prop, lookUp(pictures, prop.picture), &sprites);
     }
 
     if (const std::optional<Rect>& window = overlay.activeWindowTopRect().value()) {
         const double titleHeight = overlay.activeWindowTitleHeight().value();
         if (auto ledge = festivalSnowLedge(season, *window, titleHeight)) {
-            paintFestivalPicture(painter, *ledge, lookUp(pictures, ledge->picture));
+            paintFestivalPicture(painter, *ledge, lookUp(pictures, ledge->picture), &sprites);
         }
         if (auto ornament =
                 festivalOrnament(season, phase, *window, overlay.simulator().ornamentAngleDeg, titleHeight)) {
-            paintFestivalPicture(painter, *ornament, lookUp(pictures, ornament->picture));
+            paintFestivalPicture(painter, *ornament, lookUp(pictures, ornament->picture), &sprites);
         }
     }
     painter.restore();
 }
 
-void paintFestivalForeground(QPainter& painter, const MacFestivalOverlayState& overlay, bool reduceMotion) {
+void paintFestivalForeground(QPainter& painter, const MacFestivalOverlayState& overlay, bool reduceMotion,
+                             FestivalSpriteCache& sprites) {
     if (!overlay.isVisible() || reduceMotion || overlay.effectivePhase() == FestivalWarmupPhase::bareTeaser) return;
     const FestivalPhysicsSimulator& snow = overlay.simulator();
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    if (festivalDrawsChristmas(overlay.effectiveSeason()) && snow.flurryIntensity > kFestivalFrontFlakeFlurry) {
-        painter.setBrush(withOpacity(kWhite, 0.75 * snow.flurryIntensity));
+    if (drawsFrontFlakes(overlay)) {
+        const double opacity = 0.75 * snow.flurryIntensity;
         for (const FestivalSnowFlake& flake : snow.flakes) {
-            if (flake.isForeground) painter.drawEllipse(QPointF(flake.x, flake.y), flake.radius, flake.radius);
+            if (flake.isForeground) {
+                sprites.drawSnow(painter, FestivalSpriteCache::Shape::flake, kWhite, QPointF(flake.x, flake.y),
+                                 flake.radius, opacity);
+            }
         }
     }
     for (const FestivalSnowClump& clump : snow.clumps) {
-        painter.setBrush(withOpacity(kWhite, std::min(1.0, 1.25 * clump.life)));
-        painter.drawEllipse(
-            QRectF(clump.x - 1.15 * clump.radius, clump.y - 0.85 * clump.radius, 2.3 * clump.radius, 1.7 * clump.radius));
+        sprites.drawSnow(painter, FestivalSpriteCache::Shape::clump, kWhite, QPointF(clump.x, clump.y), clump.radius,
+                         std::min(1.0, 1.25 * clump.life));
     }
-    painter.restore();
 }
 
 }  // namespace nappaw

@@ -4,7 +4,9 @@
 // plain geometry so each spot can be checked without drawing.
 #include <QImage>
 #include <QPainter>
+#include <QRect>
 #include <QRectF>
+#include <QRegion>
 
 #include <functional>
 #include <optional>
@@ -16,6 +18,7 @@
 
 namespace nappaw {
 
+class FestivalSpriteCache;
 class MacFestivalOverlayState;
 
 // A bundle picture by asset name ("MacPropXmasTree"); null when it is missing, and then
@@ -60,16 +63,26 @@ FestivalDecorPicture festivalFolderDrift(const Rect& folder);
 QPointF festivalFolderCardCentre(const Rect& folder);
 
 // A picture in its frame, turned about the frame's top centre; a missing picture draws nothing.
-void paintFestivalPicture(QPainter& painter, const FestivalDecorPicture& decor, const QImage* image);
+// With `sprites`, an upright picture is copied from its scaled picture there.
+void paintFestivalPicture(QPainter& painter, const FestivalDecorPicture& decor, const QImage* image,
+                          FestivalSpriteCache* sprites = nullptr);
+
+// What of both layers moves from one frame to the next, in canvas points: the rectangle of each
+// flake and clump drawn now (flakes in their fixed order), and a swinging ornament's sweep.
+// None while the layers draw nothing.
+std::vector<QRect> festivalMovingRects(const MacFestivalOverlayState& overlay, bool reduceMotion);
+// What a frame repaints: where the moving things were and where they are now.
+QRegion festivalRepaintRegion(const std::vector<QRect>& was, const std::vector<QRect>& now);
 
 // The layer behind the furniture: back snow (not under Reduce Motion), folder decorations,
 // floor props and the window decor, for the overlay's effective season and phase. Draws
 // nothing while the overlay is not visible or in the bare teaser.
 void paintFestivalBackground(QPainter& painter, const MacFestivalOverlayState& overlay, QSizeF canvas,
-                             bool reduceMotion, const FestivalPictureLookup& pictures);
+                             bool reduceMotion, const FestivalPictureLookup& pictures, FestivalSpriteCache& sprites);
 // The layer in front of the pet: front flakes during a strong Christmas flurry and the snow
 // clumps. Draws nothing while the overlay is not visible, under Reduce Motion or in the bare
 // teaser.
-void paintFestivalForeground(QPainter& painter, const MacFestivalOverlayState& overlay, bool reduceMotion);
+void paintFestivalForeground(QPainter& painter, const MacFestivalOverlayState& overlay, bool reduceMotion,
+                             FestivalSpriteCache& sprites);
 
 }  // namespace nappaw
