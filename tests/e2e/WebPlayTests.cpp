@@ -498,10 +498,7 @@ TEST_P(LumaroScaledWebPlay, APushLandsOnTheLineAndDropsThePicturedWord) {
     pushDropsThePicturedWordWithoutTheCat();
 }
 
-INSTANTIATE_TEST_SUITE_P(Dpi, LumaroScaledWebPlay, ::testing::Values(120));
-// At 192 (2 pixels a point) the same scenario takes as long again (about 20 s): run by hand,
-// with --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Dpi, LumaroScaledWebPlay, ::testing::Values(192));
+INSTANTIATE_TEST_SUITE_P(Dpi, LumaroScaledWebPlay, ::testing::Values(120, 192));
 
 }  // namespace
 
