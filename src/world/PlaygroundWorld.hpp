@@ -2853,8 +2853,6 @@ private:
     void stepProgressWatching(struct DirectProgressWatchSession session, double now);
     // Forgets the session (logging why) and sends the pet home.
     void endProgressWatch(std::string_view reason);
-    // The window is still among the other applications' windows on the pet's screen.
-    bool progressWatchWindowListed(std::uint32_t windowID) const;
     // True when the stage took the clip.
     bool playProgressWatchClip(bool celebration);
     // Ends the standing loop a walk left on the stage by sitting down, so that the paw (a

@@ -256,13 +256,7 @@ void PlaygroundWorld::finishProgressWatchRescan(std::vector<MacDirectProgressBar
         session.isScanning = false;
         return;
     }
-    // An empty rescan of a window that is still listed is a scan that ran out of time (its
-    // application answered slowly), not a lost bar: the last sample stays, and a bar that
-    // really went away ends the watch through the tracker's stall rule.
-    if (progressWatchWindowListed(session.windowID)) {
-        session.isScanning = false;
-        return;
-    }
+    // No bar: the tracker decides whether the watched bar is lost.
     const MacProgressBarDecision decision =
         state.tracker.decide(std::nullopt, petPos_.value().x, petSize(), now());
     if (decision.action == MacProgressBarAction::giveUp) {
@@ -270,12 +264,6 @@ void PlaygroundWorld::finishProgressWatchRescan(std::vector<MacDirectProgressBar
         return;
     }
     session.isScanning = false;
-}
-
-bool PlaygroundWorld::progressWatchWindowListed(std::uint32_t windowID) const {
-    const std::vector<DirectPlayWindowTarget> windows = visibleWindows(false);
-    return std::any_of(windows.begin(), windows.end(),
-                       [windowID](const DirectPlayWindowTarget& w) { return w.windowID == windowID; });
 }
 
 void PlaygroundWorld::endProgressWatch(std::string_view reason) {

@@ -298,18 +298,16 @@ TEST_F(RunningWatch, TheWindowClosingMidWatchSendsThePetHome) {
     EXPECT_EQ(activity(), K::returningToTree);
 }
 
-TEST_F(RunningWatch, AnEmptyRescanOfAWindowStillListedKeepsTheWatch) {
+TEST_F(RunningWatch, AnEmptyRescanOfAWindowStillListedLetsTheTrackerGiveUp) {
     start();
     answer = [] { return std::vector<MacDirectProgressBar>{bar(0.80, 460, 2), bar(0.4)}; };
-    ASSERT_TRUE(runFrames([&] { return session() && session()->lastSample.normalizedValue == 0.4; }, 3));
-    // The scan ran out of time: no bar, but the window is still there.
+    // Watch long enough for the tracker to take the bar up.
+    ASSERT_TRUE(runFrames([&] { return session() && session()->phase == Phase::walking; }, 3));
+    // The bar went away while its window stays listed: the watch ends as the tracker says.
+    ASSERT_FALSE(windows.stack.empty());
     answer = [] { return std::vector<MacDirectProgressBar>{}; };
-    const std::size_t before = scans.size();
-    ASSERT_TRUE(runFrames([&] { return scans.size() >= before + 2; }, 3));
-    loop.runPending();
-    ASSERT_NE(session(), nullptr);
-    EXPECT_EQ(activity(), K::progressWatch);
-    EXPECT_DOUBLE_EQ(session()->lastSample.normalizedValue, 0.4) << "the last sample stays";
+    ASSERT_TRUE(runFrames([&] { return session() == nullptr; }, 2));
+    EXPECT_EQ(activity(), K::returningToTree);
 }
 
 // Each walk under the edge ends before the watch goes on: a walk still set when the pet
