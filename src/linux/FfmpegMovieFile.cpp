@@ -17,6 +17,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
 
@@ -28,6 +29,11 @@ static_assert(std::endian::native == std::endian::little);
 
 // Rows are padded to this many bytes: the converters write whole SIMD blocks.
 constexpr std::size_t kRowAlignment = 64;
+
+// The largest block the library may allocate at once: four times a picture of the largest
+// frame a movie may have, as 4-byte pixels (decoders keep planes and padding of their own).
+constexpr std::size_t kLargestLibraryAllocation =
+    std::size_t{4} * kMaxMovieFrameWidthPx * kMaxMovieFrameHeightPx * 4;
 
 std::size_t alignedRow(int width) {
     const std::size_t bytes = static_cast<std::size_t>(width) * 4;
@@ -383,8 +389,13 @@ struct FfmpegMovieFile::Impl {
 
 std::expected<std::unique_ptr<FfmpegMovieFile>, MovieError> FfmpegMovieFile::open(const std::filesystem::path& file) {
     // Failures come back as error values; the library's own lines about a bad file add nothing.
-    static std::once_flag quietOnce;
-    std::call_once(quietOnce, [] { av_log_set_level(AV_LOG_FATAL); });
+    // No single allocation of the library may pass kLargestLibraryAllocation: a few hundred
+    // bytes of sample table can otherwise claim gigabytes before the file is found bad.
+    static std::once_flag setUpOnce;
+    std::call_once(setUpOnce, [] {
+        av_log_set_level(AV_LOG_FATAL);
+        av_max_alloc(kLargestLibraryAllocation);
+    });
 
     std::error_code ec;
     const auto status = std::filesystem::status(file, ec);
