@@ -32,6 +32,7 @@
 #include "platform/fake/FakeAccessibilityPermission.hpp"
 #include "platform/fake/FakeWindowList.hpp"
 #include "webplay/scan/MacWebElementScanner.hpp"
+#include "support/AcceptingSilentBus.hpp"
 #include "support/LoopbackServer.hpp"
 #include "support/PrivateSessionBus.hpp"
 
@@ -117,84 +118,7 @@ TEST(AtspiConnect, TheConstructorDoesNotWaitForTheBus) {
     ::rmdir(dir);
 }
 
-// A bus that takes every connection and never says a word: libatspi's connecting waits on
-// it until it closes.
-class AcceptingSilentBus {
-public:
-    AcceptingSilentBus() {
-        char dir[] = "/tmp/lumaro-silent-bus-XXXXXX";
-        if (!::mkdtemp(dir)) return;
-        dir_ = dir;
-        path_ = dir_ + "/bus";
-        listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path_.c_str(), sizeof(address.sun_path) - 1);
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-            ::listen(listener_, 8) != 0)
-            return;
-        acceptor_ = std::thread([this] {
-            for (;;) {
-                const int fd = ::accept(listener_, nullptr, nullptr);
-                if (fd < 0) return;  // closed
-                std::lock_guard lock(mutex_);
-                accepted_.push_back(fd);
-                changed_.notify_all();
-            }
-        });
-    }
-    ~AcceptingSilentBus() {
-        close();
-        ::unlink(path_.c_str());
-        ::rmdir(dir_.c_str());
-    }
-    std::string address() const { return "unix:path=" + path_; }
-    bool waitForConnection(std::chrono::steady_clock::duration limit) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, limit, [&] { return !accepted_.empty(); });
-    }
-    // Someone wrote to the bus (the handshake's first words), within the limit.
-    bool waitForWords(std::chrono::steady_clock::duration limit) {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < until) {
-            std::vector<pollfd> fds;
-            {
-                std::lock_guard lock(mutex_);
-                for (const int fd : accepted_) fds.push_back({fd, POLLIN, 0});
-            }
-            if (fds.empty()) {
-                if (!waitForConnection(until - std::chrono::steady_clock::now())) return false;
-                continue;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-            // Bounded: a connection accepted meanwhile is looked at on the next turn.
-            const int n = ::poll(fds.data(), fds.size(), static_cast<int>(std::clamp<std::int64_t>(left.count(), 1, 100)));
-            if (n > 0) return true;
-        }
-        return false;
-    }
-    // Hangs up: whoever waits on the bus gets an error.
-    void close() {
-        if (listener_ >= 0) {
-            ::shutdown(listener_, SHUT_RDWR);
-            ::close(listener_);
-            listener_ = -1;
-        }
-        if (acceptor_.joinable()) acceptor_.join();
-        std::lock_guard lock(mutex_);
-        for (const int fd : accepted_) ::close(fd);
-        accepted_.clear();
-    }
-
-private:
-    std::string dir_;
-    std::string path_;
-    int listener_ = -1;
-    std::thread acceptor_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<int> accepted_;
-};
+using testing::AcceptingSilentBus;
 
 // A bus that takes the connection and never answers is found out within the probe's time,
 // before libatspi registers with it (which holds a lock of libdbus that every other D-Bus
