@@ -416,7 +416,7 @@ struct NappawMacApp::Parts {
     MacNotificationManager reminderNotifications{runLoop, desktopNotifications, standardDefaults.get(),
                                                  &appGroup.appGroupDefaults(),
                                                  QGuiApplication::applicationDisplayName().toStdString()};
-    X11GlobalPointerMonitor globalPointer{runLoop, {}, static_cast<std::int32_t>(::getpid())};
+    X11GlobalPointerMonitor globalPointer{runLoop, {}, static_cast<std::int32_t>(::getpid()), screens.pixelSpace()};
     // The wand toy's and the pet's eyes' view of the keyboard and pointer.
     X11WandInputSource wandSource{pointer, globalPointer};
     WandInputMonitor wandInput{runLoop, &wandSource, standardDefaults.get()};

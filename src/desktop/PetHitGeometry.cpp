@@ -247,6 +247,27 @@ bool PetHitGeometry::hitTest(Point point, Point center, const PetHitContext& con
     return sil.cell(column, row);
 }
 
+std::optional<ArrivalHitShape> PetHitGeometry::arrivalShape(Point center, const PetHitContext& context) const {
+    const auto inverse = displayTransform(center).inverted(kMinDeterminant);
+    if (!inverse) return std::nullopt;
+    PetHitLayout layout = imageLayout(context);
+    const BinaryHitSilhouette& sil = layout.silhouette;
+    if (!(layout.rect.width() > 1) || !(layout.rect.height() > 1) || sil.gridWidth <= 0 || sil.gridHeight <= 0)
+        return std::nullopt;
+    constexpr double kEverywhere = 1e9;
+    return ArrivalHitShape{.clip = Rect(-kEverywhere, -kEverywhere, 2 * kEverywhere, 2 * kEverywhere),
+                           .a = inverse->a,
+                           .b = inverse->b,
+                           .c = inverse->c,
+                           .d = inverse->d,
+                           .tx = inverse->tx,
+                           .ty = inverse->ty,
+                           .picture = layout.rect,
+                           .columns = sil.gridWidth,
+                           .rows = sil.gridHeight,
+                           .cells = std::move(layout.silhouette.cells)};
+}
+
 HitOutline PetHitGeometry::hitOutline(Point center, const PetHitContext& context) const {
     const PetHitLayout layout = imageLayout(context);
     HitOutline outline = silhouettePath(layout.silhouette.normalizedPath, layout.rect);

@@ -14,6 +14,7 @@
 #include "clips/Diz77ClipPlan.hpp"
 #include "desktop/BinaryHitSilhouette.hpp"
 #include "desktop/PlaygroundTransform.hpp"
+#include "platform/ArrivalCapture.hpp"
 
 namespace nappaw {
 
@@ -66,6 +67,9 @@ struct PetHitGeometry {
     PlaygroundTransform displayTransform(Point center) const;
     PetHitLayout imageLayout(const PetHitContext& context) const;
     bool hitTest(Point point, Point center, const PetHitContext& context) const;
+    // The same test as a shape (its clip unbounded; the caller cuts it); none where
+    // nothing can hit (a flat transform, an empty picture).
+    std::optional<ArrivalHitShape> arrivalShape(Point center, const PetHitContext& context) const;
     // The silhouette outline in panel points, as the hit shape uses it.
     HitOutline hitOutline(Point center, const PetHitContext& context) const;
 

@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +13,26 @@
 #include <xcb/xinput.h>
 
 namespace nappaw::x11 {
+
+std::vector<xcb_rectangle_t> pixelRectangles(std::span<const Rect> rects) {
+    constexpr double kMin = -32768, kMax = 32767;
+    std::vector<xcb_rectangle_t> out;
+    out.reserve(rects.size());
+    for (const Rect& r : rects) {
+        if (r.isEmpty() || !std::isfinite(r.minX()) || !std::isfinite(r.minY()) || !std::isfinite(r.maxX()) ||
+            !std::isfinite(r.maxY()))
+            continue;
+        // Whole pixels that cover the rectangle.
+        const double x0 = std::clamp(std::floor(r.minX()), kMin, kMax);
+        const double y0 = std::clamp(std::floor(r.minY()), kMin, kMax);
+        const double x1 = std::clamp(std::ceil(r.maxX()), kMin, kMax);
+        const double y1 = std::clamp(std::ceil(r.maxY()), kMin, kMax);
+        if (x1 <= x0 || y1 <= y0) continue;
+        out.push_back({static_cast<std::int16_t>(x0), static_cast<std::int16_t>(y0),
+                       static_cast<std::uint16_t>(x1 - x0), static_cast<std::uint16_t>(y1 - y0)});
+    }
+    return out;
+}
 
 Connection::Connection(const std::string& displayName) {
     const char* name = displayName.empty() ? nullptr : displayName.c_str();

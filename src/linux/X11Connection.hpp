@@ -9,12 +9,15 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include <xcb/xcb.h>
+
+#include "base/Geometry.hpp"
 
 namespace nappaw::x11 {
 
@@ -69,6 +72,10 @@ private:
 
 // 32-bit values of a format-32 property, bounded by its byte count.
 std::vector<std::uint32_t> cardinals(const Connection::Property& property);
+
+// The whole pixels that cover each rectangle, as X requests take them; empty, endless and
+// not-a-number rectangles are left out and the rest clamped to the 16-bit range.
+std::vector<xcb_rectangle_t> pixelRectangles(std::span<const Rect> rects);
 
 // XInput 2.2 on this connection (from 2.2 on, raw events reach the root window even while
 // another client grabs the device): the extension's major opcode, the one raw events carry;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 // xkb.h names a field "explicit", which C++ reserves.
@@ -40,8 +41,8 @@ void X11GlobalPointerMonitor::Hub::dispatch(const GlobalPointerEvent& event) con
 }
 
 X11GlobalPointerMonitor::X11GlobalPointerMonitor(RunLoop& mainLoop, const std::string& displayName,
-                                                 std::int32_t ownPID)
-    : mainLoop_(mainLoop), connection_(displayName), ownPID_(ownPID) {
+                                                 std::int32_t ownPID, DesktopPixelSpaceRef pixelSpace)
+    : mainLoop_(mainLoop), connection_(displayName), ownPID_(ownPID), pixelSpace_(std::move(pixelSpace)) {
     if (!connection_.ok()) return;
     xcb_connection_t* c = connection_.get();
 
@@ -120,6 +121,50 @@ std::optional<std::uint64_t> X11GlobalPointerMonitor::inputSerial() const {
     return serial;
 }
 
+void X11GlobalPointerMonitor::armArrivalCapture(std::optional<ArrivalCapture> capture) {
+    std::shared_ptr<const ArrivalCapture> next;
+    if (capture && capture->window != 0 && !capture->shapes.empty())
+        next = std::make_shared<const ArrivalCapture>(std::move(*capture));
+    std::lock_guard lock(armedMutex_);
+    armed_ = std::move(next);
+    isArmed_ = armed_ != nullptr;
+}
+
+void X11GlobalPointerMonitor::captureOnArrival() {
+    std::shared_ptr<const ArrivalCapture> capture;
+    {
+        std::lock_guard lock(armedMutex_);
+        capture = armed_;
+    }
+    if (!capture) return;
+    xcb_connection_t* c = connection_.get();
+    xcb_generic_error_t* error = nullptr;
+    auto* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, connection_.root()), &error);
+    std::free(error);
+    if (!reply) return;
+    const Point pixel{static_cast<double>(reply->root_x), static_cast<double>(reply->root_y)};
+    const std::uint32_t modifiers = x11::modifierFlags(reply->mask);
+    std::free(reply);
+    if ((modifiers & capture->heldModifiersThatPass) != 0) return;
+    if (!capture->hits(currentPixelSpace(pixelSpace_).toPoints(pixel))) return;
+    const auto rects = x11::pixelRectangles(capture->regionPixels);
+    // Checked: the server has the region before the move is reported (and a window that
+    // went meanwhile is only an error here).
+    std::free(xcb_request_check(
+        c, xcb_shape_rectangles_checked(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                                        static_cast<xcb_window_t>(capture->window), 0, 0,
+                                        static_cast<std::uint32_t>(rects.size()), rects.data())));
+    {
+        // Once: the main actor arms again after its own decision.
+        std::lock_guard lock(armedMutex_);
+        if (armed_ == capture) {
+            armed_.reset();
+            isArmed_ = false;
+        }
+    }
+    arrivalCaptured_ = true;
+}
+
 bool X11GlobalPointerMonitor::pointerOverOwnWindow() {
     if (ownPID_ == 0) return false;
     xcb_connection_t* c = connection_.get();
@@ -180,6 +225,8 @@ void X11GlobalPointerMonitor::onEvent(xcb_generic_event_t& event) {
                 return;
             }
             case XCB_INPUT_RAW_MOTION:
+                // Before the main actor hears of the move: a click may follow it at once.
+                if (isArmed_) captureOnArrival();
                 deliver({GlobalPointerEvent::Kind::moved, PointerButton::left, 0});
                 return;
             default:

@@ -71,25 +71,6 @@ bool serverIsXwayland(xcb_connection_t* c, xcb_window_t root) {
     return xwayland;
 }
 
-std::vector<xcb_rectangle_t> toX(std::span<const Rect> rects) {
-    constexpr double kMin = -32768, kMax = 32767;
-    std::vector<xcb_rectangle_t> out;
-    out.reserve(rects.size());
-    for (const Rect& r : rects) {
-        if (r.isEmpty() || !std::isfinite(r.minX()) || !std::isfinite(r.minY()) || !std::isfinite(r.maxX()) ||
-            !std::isfinite(r.maxY()))
-            continue;
-        // Whole pixels that cover the rectangle.
-        const double x0 = std::clamp(std::floor(r.minX()), kMin, kMax);
-        const double y0 = std::clamp(std::floor(r.minY()), kMin, kMax);
-        const double x1 = std::clamp(std::ceil(r.maxX()), kMin, kMax);
-        const double y1 = std::clamp(std::ceil(r.maxY()), kMin, kMax);
-        if (x1 <= x0 || y1 <= y0) continue;
-        out.push_back({static_cast<std::int16_t>(x0), static_cast<std::int16_t>(y0),
-                       static_cast<std::uint16_t>(x1 - x0), static_cast<std::uint16_t>(y1 - y0)});
-    }
-    return out;
-}
 }  // namespace
 
 X11PanelWindow::X11PanelWindow(const std::string& displayName) : connection_(displayName) {
@@ -107,7 +88,7 @@ X11PanelWindow::X11PanelWindow(const std::string& displayName) : connection_(dis
 
 bool X11PanelWindow::setRegion(std::uint8_t kind, std::uint32_t window, std::span<const Rect> rects) {
     if (!available_) return false;
-    const auto xr = toX(rects);
+    const auto xr = x11::pixelRectangles(rects);
     return ok(connection_.get(),
               xcb_shape_rectangles_checked(connection_.get(), XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED,
                                            window, 0, 0, static_cast<std::uint32_t>(xr.size()), xr.data()));
@@ -142,7 +123,7 @@ std::optional<X11PanelWindow::Frame> X11PanelWindow::undecoratedFrame(std::uint3
 bool X11PanelWindow::sendBoundingRegion(xcb_connection_t* drawing, std::uint32_t window, std::span<const Rect> rects,
                                         std::optional<Frame> frame) {
     if (!hasShape(drawing)) return false;
-    const auto xr = toX(rects);
+    const auto xr = x11::pixelRectangles(rects);
     xcb_shape_rectangles(drawing, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
                          static_cast<std::uint32_t>(xr.size()), xr.data());
     copyShapeToFrame(drawing, window, frame);

@@ -8,8 +8,10 @@
 // attributed to the window below; its server time then tells it from the toolkit's own.
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "base/Published.hpp"
+#include "platform/ArrivalCapture.hpp"
 #include "platform/PointerState.hpp"
 
 namespace nappaw {
@@ -39,6 +41,13 @@ public:
     // Main actor. Events arrive on the main actor until the returned subscription goes;
     // an empty subscription when unavailable. Bursts of moves may be merged into one.
     [[nodiscard]] virtual Subscription addMonitor(Handler handler) = 0;
+
+    // Main actor. From now on, the first move that brings the pointer onto one of the
+    // capture's shapes sets its window's input region before the move is reported, and
+    // ends the capture; none: no move does. A backend without this does nothing.
+    virtual void armArrivalCapture(std::optional<ArrivalCapture> capture) { (void)capture; }
+    // Main actor. Whether a move set a window's input region since the last call.
+    virtual bool takeArrivalCaptured() { return false; }
 };
 
 }  // namespace nappaw

@@ -42,6 +42,7 @@
 #include "motion/MotionLibraryVersion.hpp"
 #include "motion/MotionRequest.hpp"
 #include "motion/SeamlessMotionDirector.hpp"
+#include "platform/ArrivalCapture.hpp"
 #include "props/MacFurnitureKind.hpp"
 #include "props/MacPropPosition2D.hpp"
 #include "props/MacPropSelection.hpp"
@@ -759,6 +760,9 @@ public:
     // Installed by the view that draws the pet: whether the pixel of the pet's picture under
     // a canvas point is opaque (alpha above 17 of 255). None: the hit square decides.
     std::function<bool(Point)> petSilhouetteHitTest;
+    // Installed with it: the same test as a shape that needs nothing of the world; none
+    // when nothing of the picture can hit.
+    std::function<std::optional<ArrivalHitShape>()> petSilhouetteShape;
     // Installed by the view that draws the tree: its opaque cells. None or empty: only the
     // tree ball counts.
     std::function<PlaygroundTreeHitMask()> catTreeHitMask;
@@ -1231,6 +1235,8 @@ public:
     // eagerly (the coordinator checks every 1/30 s then, else every 0.05 s). Cheap tests first.
     bool hitTest(Point p) const;
     std::vector<Rect> interactiveRects() const;
+    // The pet's part of the hit test (its moving square, its picture's pixels) as shapes.
+    std::vector<ArrivalHitShape> petArrivalShapes() const;
     std::vector<Rect> overlayRects() const;
     bool needsEagerPointerPolling() const;
     // The pet walks or stands on the floor line during a move; the pet is drawn on the canvas.

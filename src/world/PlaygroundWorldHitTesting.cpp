@@ -260,6 +260,25 @@ bool PlaygroundWorld::hitTest(Point p) const {
     return tutorialSlipHitTest(p) || awayNoteHitTest(p) || hangTagHitTest(p);
 }
 
+std::vector<ArrivalHitShape> PlaygroundWorld::petArrivalShapes() const {
+    // The pet's terms of hitTest() within the rects interactiveRects() gives it.
+    if (isPlaygroundHidden() || !isPetHittable()) return {};
+    if (isWandActive() && activity_.value().kind != K::scruffHeld) return {};
+    std::vector<ArrivalHitShape> shapes;
+    if (const auto square = movingPetSquare()) shapes.push_back(ArrivalHitShape::filling(*square));
+    const Rect pet = cutPetHitRect();
+    if (!takesPointer(pet)) return shapes;
+    if (!petSilhouetteHitTest) {
+        shapes.push_back(ArrivalHitShape::filling(pet));
+    } else if (petSilhouetteShape) {
+        if (auto picture = petSilhouetteShape()) {
+            picture->clip = pet;
+            shapes.push_back(std::move(*picture));
+        }
+    }
+    return shapes;
+}
+
 // MARK: - Rect lists
 
 std::vector<Rect> PlaygroundWorld::interactiveRects() const {

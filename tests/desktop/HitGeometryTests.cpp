@@ -90,6 +90,57 @@ TEST_F(HitGeometryTest, ScaleKeepsTheFeetAndTiltTurnsAboutThem) {
     EXPECT_NEAR(leftOfFeet.y, 0.19 * kP, 1e-9);
 }
 
+struct ShapeCase {
+    const char* name;
+    bool facingLeft;
+    Size scale;
+    double gazeTilt;
+    double swingTilt;
+};
+
+class HitShapeAgreement : public HitGeometryTest, public ::testing::WithParamInterface<ShapeCase> {};
+
+// The shape the pointer backend tests gives the geometry's own answer at every point
+// around the pet, also once moved from the panel's points to the desktop's.
+TEST_P(HitShapeAgreement, TheShapeHitsWhereTheGeometryDoes) {
+    PetHitGeometry g = happyCat();
+    g.facingLeft = GetParam().facingLeft;
+    g.scale = GetParam().scale;
+    g.gazeTiltDegrees = GetParam().gazeTilt;
+    g.swingTiltDegrees = GetParam().swingTilt;
+    const Point center{400, 250};
+    const auto shape = g.arrivalShape(center, context);
+    ASSERT_TRUE(shape);
+    const Point panelOrigin{1920, 36};
+    const ArrivalHitShape onDesktop = shape->moved(panelOrigin.x, panelOrigin.y);
+    int hits = 0;
+    // Off the cells' edges, where moving the shape's origin may round either way.
+    constexpr double kStart = -0.7 * kP + 0.37;
+    for (double y = kStart; y <= 0.7 * kP; y += 1.7) {
+        for (double x = kStart; x <= 0.7 * kP; x += 1.7) {
+            const Point p = center + Point{x, y};
+            const bool expected = g.hitTest(p, center, context);
+            hits += expected ? 1 : 0;
+            ASSERT_EQ(shape->hits(p), expected) << x << "," << y;
+            ASSERT_EQ(onDesktop.hits(p + panelOrigin), expected) << x << "," << y;
+        }
+    }
+    EXPECT_GT(hits, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Poses, HitShapeAgreement,
+    ::testing::Values(ShapeCase{"plain", false, {1, 1}, 0, 0}, ShapeCase{"mirrored", true, {1, 1}, 0, 0},
+                      ShapeCase{"squashedTilted", false, {1.2, 0.7}, 17, 0},
+                      ShapeCase{"mirroredSwinging", true, {1, 1}, -8, 25}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HitGeometryTest, AFlatPetHasNoShape) {
+    PetHitGeometry g = happyCat();
+    g.scale = {0, 1};
+    EXPECT_FALSE(g.arrivalShape({0, 0}, context));
+}
+
 TEST_F(HitGeometryTest, TinyTiltIsIgnoredAndFlatScaleNeverHits) {
     PetHitGeometry g = happyCat();
     g.gazeTiltDegrees = 0.005;

@@ -11,6 +11,7 @@
 #include "desktop/shell/PlaygroundCoordinator.hpp"
 #include "desktop_x11/PumpLoop.hpp"
 #include "linux/X11GlobalPointerMonitor.hpp"
+#include "linux/X11PanelWindow.hpp"
 #include "linux/X11PointerState.hpp"
 #include "platform/fake/ManualRunLoop.hpp"
 
@@ -205,6 +206,68 @@ TEST(X11GlobalPointerMonitor, RawPressesMovesAndModifierChangesArriveOnTheMainAc
     EXPECT_EQ(std::ranges::count(later, Kind::press, &GlobalPointerEvent::kind), 1);
     EXPECT_EQ(std::ranges::find(later, Kind::press, &GlobalPointerEvent::kind)->button, PointerButton::middle);
     EXPECT_EQ(std::ranges::count(later, Kind::modifiersChanged, &GlobalPointerEvent::kind), 0);
+}
+
+// An armed window gets its region from the reader itself, before the move reaches the
+// main actor, on a screen of two pixels per point; once, until armed again.
+TEST(X11GlobalPointerMonitor, AMoveOntoAnArmedShapeSetsTheWindowsInputRegionBeforeItIsReported) {
+    auto desktop = startDesktop();
+    if (!desktop) GTEST_SKIP();
+    ManualRunLoop loop;
+    auto space = std::make_shared<SharedDesktopPixelSpace>();
+    space->set(DesktopPixelSpace({PixelScreen{Rect(0, 0, 1280, 800), 2}}));
+    X11GlobalPointerMonitor monitor(loop, desktop->display(), 0, space);
+    ASSERT_TRUE(monitor.available());
+    X11PanelWindow shapes(desktop->display());
+    PrivateDesktop::WindowPlan plan;
+    plan.frame = {0, 0, 600, 400};
+    const xcb_window_t window = desktop->createWindow(plan);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(shapes.setInputRegion(window, {}));
+
+    int moves = 0;
+    bool capturedBeforeTheMove = false;
+    auto subscription = monitor.addMonitor([&](const GlobalPointerEvent& e) {
+        if (e.kind != Kind::moved) return;
+        ++moves;
+        const auto region = shapes.inputRegion(window);
+        capturedBeforeTheMove = capturedBeforeTheMove || (region && !region->empty());
+    });
+    const std::vector<Rect> region{{190, 190, 130, 130}};
+    monitor.armArrivalCapture(ArrivalCapture{.window = window,
+                                             .regionPixels = region,
+                                             .shapes = {ArrivalHitShape::filling({100, 100, 50, 50})},
+                                             .heldModifiersThatPass = pointer::kCommand});
+    auto moveAndWait = [&](int x, int y) {
+        const int before = moves;
+        desktop->movePointer(x, y);
+        return pumpUntil(loop, [&] { return moves > before; });
+    };
+
+    // 120 pixels are 60 points: beside the shape (in pixels it would be on it).
+    ASSERT_TRUE(moveAndWait(120, 120));
+    EXPECT_EQ(shapes.inputRegion(window), std::vector<Rect>{});
+    EXPECT_FALSE(monitor.takeArrivalCaptured());
+    // With the pass-through key held nothing is taken either.
+    desktop->key(desktop->keycodeFor(kSuperL), true);
+    ASSERT_TRUE(moveAndWait(250, 250));
+    EXPECT_EQ(shapes.inputRegion(window), std::vector<Rect>{});
+    desktop->key(desktop->keycodeFor(kSuperL), false);
+    ASSERT_TRUE(moveAndWait(120, 120));
+
+    // 250 pixels are 125 points: on it.
+    ASSERT_TRUE(moveAndWait(250, 250));
+    EXPECT_EQ(shapes.inputRegion(window), region);
+    EXPECT_TRUE(capturedBeforeTheMove) << "the move was reported before the region was set";
+    EXPECT_TRUE(monitor.takeArrivalCaptured());
+    EXPECT_FALSE(monitor.takeArrivalCaptured());
+
+    // Spent: the next arrival leaves the region as the main actor set it.
+    ASSERT_TRUE(shapes.setInputRegion(window, {}));
+    ASSERT_TRUE(moveAndWait(120, 120));
+    ASSERT_TRUE(moveAndWait(260, 260));
+    EXPECT_EQ(shapes.inputRegion(window), std::vector<Rect>{});
+    EXPECT_FALSE(monitor.takeArrivalCaptured());
 }
 
 TEST(X11GlobalPointerMonitor, UnavailableWithoutADisplay) {

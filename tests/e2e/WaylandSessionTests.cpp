@@ -200,22 +200,29 @@ protected:
     // held back by the outer X server itself. The playground takes it at each spot (the
     // cat's menu, or its tree's should the cat have curled up off the spot meanwhile), and
     // the window below never does; a spot the cat has walked off by then is not judged.
+    // The cat sitting still: two shots in a row agree on where it is. The last shot and the
+    // cat in it are left in `image` and `cat`.
+    bool catSittingStill(std::optional<QImage>& image, std::optional<ColourBlob>& cat) {
+        cat.reset();
+        return until([&] {
+            const auto last = cat;
+            image = shot();
+            cat = image ? findPet(*image) : std::nullopt;
+            return cat && last && last->bounds == cat->bounds;
+        }, kStartSeconds);
+    }
+
     void clickTheCatSoonAfterThePointerComes() {
         nappaw::testing::PrivateDesktop& input = *weston->outer();
-        // From the cat's middle, in fifths of its size.
-        const QPoint spots[] = {{0, 0}, {-1, 0}, {1, 0}};
+        // From the cat's middle, in fifths of its size; five, so that a restless cat leaves
+        // some to judge.
+        const QPoint spots[] = {{0, 0}, {-1, 0}, {1, 0}, {0, 0}, {-1, 0}};
         int judged = 0;
         for (const QPoint spot : spots) {
             SCOPED_TRACE("spot " + std::to_string(spot.x()) + "," + std::to_string(spot.y()));
-            // The cat sitting still: two shots in a row agree on where it is.
             std::optional<QImage> image;
             std::optional<ColourBlob> cat;
-            ASSERT_TRUE(until([&] {
-                const auto last = cat;
-                image = shot();
-                cat = image ? findPet(*image) : std::nullopt;
-                return cat && last && last->bounds == cat->bounds;
-            }, kStartSeconds)) << "the cat never sat still\n" << lumaro->log();
+            ASSERT_TRUE(catSittingStill(image, cat)) << "the cat never sat still\n" << lumaro->log();
             const QPoint aim = cat->bounds.center() + QPoint(spot.x() * cat->bounds.width() / 5, 0);
             const auto fur = nearestOfColour(*image, aim, isCatOrange, cat->bounds.width());
             ASSERT_TRUE(fur) << savedShot(*image);
@@ -252,7 +259,7 @@ protected:
                           << (window->clicks().size() > clicksBefore ? " but the window below" : "") << "\n"
                           << lumaro->log();
         }
-        EXPECT_GT(judged, 0) << "the cat walked off every spot";
+        EXPECT_GT(judged, 0) << "the cat walked off every spot\n" << lumaro->log();
     }
 
     // A point of the cat's fur near the middle of its body.
@@ -325,25 +332,40 @@ TEST_F(LumaroOnWeston, ThePanelIsUnframedAtTheOriginTheCatOnTheFloorAndClicksGoW
     EXPECT_EQ(window->clicks().front().root, beside);
 
     // A right click on the cat reaches the cat, now that the other window was raised and
-    // holds the focus: its menu opens. The pointer goes onto the cat's fur (again, should
-    // the cat have moved off it) until the panel takes clicks there.
-    QPoint fur(-1, -1);
-    ASSERT_TRUE(until([&] {
-        image = shot();
-        const auto cat = image ? findPet(*image) : std::nullopt;
-        if (!cat) return false;
-        if (!image->rect().contains(fur) || !isCatOrange(image->pixel(fur))) {
-            fur = furPoint(*image, *cat);
-            input.movePointer(fur.x(), fur.y());
-            return false;
+    // holds the focus: its menu opens. It is aimed at the cat sitting still (two shots in a
+    // row agree on where it is) once the panel takes clicks on its fur. A cat that left the
+    // spot before the click came (an idle walk or leap may start at any moment) leaves
+    // nothing to judge there: it is aimed at again, a few times at most.
+    bool petMenuOpened = false;
+    for (int aim = 0; aim < 3 && !petMenuOpened; ++aim) {
+        SCOPED_TRACE("aim " + std::to_string(aim));
+        std::optional<ColourBlob> cat;
+        ASSERT_TRUE(catSittingStill(image, cat)) << "the cat never sat still\n" << lumaro->log();
+        const QPoint fur = furPoint(*image, *cat);
+        input.movePointer(fur.x(), fur.y());
+        // A cat that left the spot is seen in a shot taken after it was given up on.
+        const auto leftTheSpot = [&] {
+            const auto after = shot();
+            return after && !isCatOrange(after->pixel(fur));
+        };
+        if (!until([&] { return pointerAt(fur) && panelTakesClickAt(fur); }, kActSeconds)) {
+            ASSERT_TRUE(leftTheSpot()) << "the panel never captured the cat at " << fur.x() << "," << fur.y()
+                                       << (pointerAt(fur) ? "" : " (the pointer never got there)") << "; "
+                                       << savedShot(*image) << "\n" << lumaro->log();
+            continue;
         }
-        return panelTakesClickAt(fur);
-    }, kActSeconds)) << "the panel never captured the cat; " << (image ? savedShot(*image) : "");
-    const std::size_t clicksBefore = window->clicks().size();
-    input.click(fur.x(), fur.y(), 3);
-    ASSERT_TRUE(until([&] { return lumaro->log().find(kPetMenuLine) != std::string::npos; }, kActSeconds))
-        << "the click on the cat did not reach it\n" << lumaro->log();
-    EXPECT_EQ(window->clicks().size(), clicksBefore) << window->transcript();
+        const std::size_t clicksBefore = window->clicks().size();
+        input.click(fur.x(), fur.y(), 3);
+        petMenuOpened = until([&] { return lumaro->log().find(kPetMenuLine) != std::string::npos; }, kActSeconds);
+        const bool below = window->clicks().size() > clicksBefore;
+        if (petMenuOpened) {
+            EXPECT_FALSE(below) << "the click on the cat reached the window below too\n" << window->transcript();
+            break;
+        }
+        ASSERT_TRUE(leftTheSpot()) << "the click on the cat at " << fur.x() << "," << fur.y() << " did not reach it"
+                                   << (below ? " but the window below" : "") << "\n" << lumaro->log();
+    }
+    ASSERT_TRUE(petMenuOpened) << "the cat never stayed on its spot for a click\n" << lumaro->log();
     closeMenu();
     if (HasFatalFailure()) return;
 

@@ -114,6 +114,69 @@ INSTANTIATE_TEST_SUITE_P(RegionFirst, RegionFirstTest,
                                            RegionFirstCase{"noteOverAWindow", {420, 320}, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// While clicks pass through, the pointer backend holds the pet's shapes in desktop points
+// and the region capturing sets; a move the backend caught onto the pet hands the region
+// over, and the next check still has the last word.
+TEST_F(CoordinatorTest, ThePointerBackendHoldsThePetsShapeAndTheCheckUndoesAnArrivalThatMissed) {
+    world.petShapes = {ArrivalHitShape::filling(kPetRect)};
+    show();
+    pointAt({100, 100});
+    tick();
+    ASSERT_TRUE(panel().ignoresMouseEvents());
+    ASSERT_TRUE(global.armed) << "nothing armed while clicks pass through";
+    EXPECT_EQ(global.armed->window, static_cast<std::uint64_t>(kPanelID));
+    EXPECT_EQ(global.armed->regionPixels, (std::vector<Rect>{kPetRect}));
+    // Near the pet's top: the stage point lies above the pet on the desktop.
+    EXPECT_FALSE(global.armed->hits({1550, 610})) << "the shape is in stage points, not the desktop's";
+    EXPECT_TRUE(global.armed->hits(desktop({1550, 610})));
+    EXPECT_EQ(global.armed->heldModifiersThatPass, pointer::kCommand);
+
+    // The backend caught a move onto the pet; by the time the check reads the pointer it is
+    // beside the pet again, so the region the backend set goes.
+    pointAt({1450, 650});
+    const int writes = panel().ignoreWrites;
+    global.arrive(desktop({1550, 650}));
+    ASSERT_TRUE(global.capturedRegion);
+    EXPECT_EQ(global.capturedRegion->first, static_cast<std::uint64_t>(kPanelID));
+    EXPECT_EQ(panel().elsewhereSets, 1);
+    EXPECT_TRUE(panel().ignoresMouseEvents());
+    EXPECT_EQ(panel().ignoreWrites, writes + 1) << "the region the backend set stayed";
+    ASSERT_TRUE(global.armed) << "not armed again after an arrival";
+
+    // Over the pet the panel captures itself and nothing needs arming.
+    pointAt({1550, 650});
+    tick();
+    EXPECT_FALSE(panel().ignoresMouseEvents());
+    EXPECT_FALSE(global.armed);
+}
+
+struct UnarmedCase {
+    const char* name;
+    void (*set)(FakeShellWorld&);
+};
+
+class UnarmedTest : public CoordinatorTest, public ::testing::WithParamInterface<UnarmedCase> {};
+
+TEST_P(UnarmedTest, NothingIsArmedWhereAnArrivalMustNotTakeClicks) {
+    world.petShapes = {ArrivalHitShape::filling(kPetRect)};
+    show();
+    pointAt({100, 100});
+    tick();
+    ASSERT_TRUE(global.armed);
+    GetParam().set(world);
+    tick();
+    EXPECT_FALSE(global.armed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Unarmed, UnarmedTest,
+    ::testing::Values(UnarmedCase{"passThroughMode", [](FakeShellWorld& w) { w.passThroughMode = true; }},
+                      UnarmedCase{"dragging", [](FakeShellWorld& w) { w.dragging = true; }},
+                      UnarmedCase{"hidden", [](FakeShellWorld& w) { w.hidden = true; }},
+                      UnarmedCase{"screenLocked", [](FakeShellWorld& w) { w.locked = true; }},
+                      UnarmedCase{"noPetShape", [](FakeShellWorld& w) { w.petShapes.clear(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CoordinatorTest, APressOnThePetKeepsThePanelsClicksUntilRelease) {
     show();
     pointAt({1550, 650});

@@ -141,6 +141,23 @@ TEST_F(PanelViewTest, StartsPassingEveryClickThroughAndCapturesOnlyTheInteractiv
     EXPECT_EQ(system.input, std::vector<Rect>{});
 }
 
+// The pointer backend may give the window the capture region itself: the panel then sends
+// its next region, even one equal to the last it sent.
+TEST_F(PanelViewTest, ARegionSetElsewhereIsReplacedByTheNextOneTheSameAsTheLast) {
+    auto panel = makePanel();
+    ASSERT_EQ(system.input, std::vector<Rect>{});
+    EXPECT_EQ(panel->captureRegionPixels(), (std::vector<Rect>{{40, 30, 20, 10}, {190, 90, 10, 10}}));
+    panel->captureRegionSetElsewhere();
+    EXPECT_FALSE(panel->ignoresMouseEvents());
+    const int writes = system.inputWrites;
+    panel->setIgnoresMouseEvents(true);
+    EXPECT_EQ(system.inputWrites, writes + 1);
+    EXPECT_EQ(system.input, std::vector<Rect>{});
+    // Known again: an equal region is not sent twice.
+    panel->setIgnoresMouseEvents(true);
+    EXPECT_EQ(system.inputWrites, writes + 1);
+}
+
 TEST_F(PanelViewTest, WithoutACompositorTheWindowIsCutToItsPaintedPixels) {
     system.compositor.set(false);
     auto panel = makePanel();

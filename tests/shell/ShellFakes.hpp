@@ -33,6 +33,7 @@ public:
     PlaygroundHoverCursor cursor = PlaygroundHoverCursor::openHand;
     std::vector<Rect> interactive;
     std::vector<Rect> overlays;
+    std::vector<ArrivalHitShape> petShapes;
     // Stage points that hit the drawn pixels (default: anywhere inside `interactive`).
     std::function<bool(Point)> pixels;
     bool secondaryPressIsWorlds = false;
@@ -97,6 +98,7 @@ public:
     bool hangTagHitTest(Point) const override { return false; }
     bool catTreeHitTest(Point) const override { return false; }
     bool isPointerNearPerchedWindowTop(Point, double) const override { return nearPerchedTop; }
+    std::vector<ArrivalHitShape> petArrivalShapes() const override { return hidden ? std::vector<ArrivalHitShape>{} : petShapes; }
 
     WandPollState wandPollState() const override { return wand; }
     void pollWand(bool) override { ++calls["pollWand"]; }
@@ -131,6 +133,7 @@ public:
     int frameWrites = 0;
     int ignoreWrites = 0;
     int captureRefreshes = 0;
+    int elsewhereSets = 0;
     int orderFronts = 0;
     std::optional<DesktopWindowId> number = 42;
     // Told of every change of whether clicks pass through, as it is made.
@@ -161,6 +164,13 @@ public:
         if (onIgnoresChanged) onIgnoresChanged(i);
     }
     void refreshCaptureRegion() override { ++captureRefreshes; }
+    std::vector<Rect> captureRegionPixels() const override {
+        return providers.hitRects ? providers.hitRects() : std::vector<Rect>{};
+    }
+    void captureRegionSetElsewhere() override {
+        ++elsewhereSets;
+        ignores = false;
+    }
     std::optional<DesktopWindowId> windowNumber() const override { return number; }
 
 private:

@@ -40,6 +40,8 @@ PlaygroundCoordinator::~PlaygroundCoordinator() {
     world_.setOnPowerStateChanged({});
     world_.setOnHitGeometryChanged({});
     if (panel_) world_.setIdleTargetScreenProvider({});
+    // The panel's window goes with it.
+    if (armedArrival_) services_.globalPointer.armArrivalCapture(std::nullopt);
 }
 
 void PlaygroundCoordinator::showPanel() {
@@ -111,6 +113,8 @@ void PlaygroundCoordinator::stopPointerTracking() {
     ghostLeaveStartedAt_.reset();
     stopHitCheckTimer();
     removePointerMonitors();
+    armedArrival_.reset();
+    services_.globalPointer.armArrivalCapture(std::nullopt);
     if (panel_ && !panel_->ignoresMouseEvents()) panel_->setIgnoresMouseEvents(true);
     applyCursor(PlaygroundHoverCursor::arrow);
 }

@@ -139,6 +139,10 @@ private:
     void capture();
     void passThrough();
     void hoverDecision(const PointerSnapshot& pointer, double now);
+    void decideHit();
+    // While the panel lets clicks through, the pointer backend gets the pet's shapes, so
+    // that a move onto the pet makes the panel take clicks before this check hears of it.
+    void armArrivalCapture();
     void externalPressDecision(const PointerSnapshot& pointer, double now);
     std::optional<DesktopScreen> screenForDisplayID(std::uint32_t id) const;
     std::optional<DesktopScreen> panelScreen() const;
@@ -156,6 +160,7 @@ private:
     // The server time of the last press one of this application's windows took: the desktop
     // monitor's report of that same press is not another application's.
     std::uint32_t lastOwnPressServerTime_ = 0;
+    std::optional<ArrivalCapture> armedArrival_;  // as last handed to the backend
     // The last hit check found the left button down.
     bool hitCheckSawLeftDown_ = false;
     bool isDesktopGhostPassThrough_ = false;

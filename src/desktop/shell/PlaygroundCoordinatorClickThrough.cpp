@@ -76,6 +76,42 @@ void PlaygroundCoordinator::idleExit() {
 
 void PlaygroundCoordinator::hitCheckTick() {
     if (!panel_) return;
+    if (services_.globalPointer.takeArrivalCaptured()) {
+        panel_->captureRegionSetElsewhere();
+        armedArrival_.reset();  // the backend disarmed itself
+    }
+    decideHit();
+    armArrivalCapture();
+}
+
+void PlaygroundCoordinator::armArrivalCapture() {
+    std::optional<ArrivalCapture> capture;
+    const bool blocked = world_.isPlaygroundHidden() || world_.isScreenAsleep() || world_.isScreenLocked() ||
+                         world_.isDragUnderway() || world_.isPassThroughModeEnabled() || isDesktopGhostPassThrough_ ||
+                         isLeftMouseCapturedByPanel_;
+    const auto window = panel_ ? panel_->windowNumber() : std::nullopt;
+    if (panel_ && window && panel_->ignoresMouseEvents() && !blocked) {
+        auto shapes = world_.petArrivalShapes();
+        if (!shapes.empty()) {
+            // The world's stage points are the panel's; the backend tests desktop points.
+            const Point origin = panel_->frame().origin;
+            for (auto& shape : shapes) shape = shape.moved(origin.x, origin.y);
+            const auto wandKey = world_.wandPollState().modifierKey;
+            capture = ArrivalCapture{
+                .window = static_cast<std::uint64_t>(*window),
+                .regionPixels = panel_->captureRegionPixels(),
+                .shapes = std::move(shapes),
+                .heldModifiersThatPass =
+                    wandKey == WandInputMonitor::ModifierKey::command ? pointer::kControl : pointer::kCommand,
+            };
+        }
+    }
+    if (capture == armedArrival_) return;
+    armedArrival_ = capture;
+    services_.globalPointer.armArrivalCapture(std::move(capture));
+}
+
+void PlaygroundCoordinator::decideHit() {
     const double now = services_.runLoop.uptimeSeconds();
     const PointerSnapshot pointer = pointerNow().value_or(kNoPointer);
     const bool pressed = (pointer.buttons & pointer::kLeftButton) != 0;

@@ -45,6 +45,11 @@ public:
     virtual bool ignoresMouseEvents() const = 0;
     virtual void setIgnoresMouseEvents(bool ignores) = 0;
     virtual void refreshCaptureRegion() = 0;
+    // The input region capturing sets now, in the window's pixels.
+    virtual std::vector<Rect> captureRegionPixels() const = 0;
+    // Something else (the backend that reads the pointer's moves) gave the window the
+    // capture region: the panel captures, and hands over its next region whatever it sent last.
+    virtual void captureRegionSetElsewhere() = 0;
     // The window number the window list knows the panel by; none before it exists.
     virtual std::optional<DesktopWindowId> windowNumber() const = 0;
 };

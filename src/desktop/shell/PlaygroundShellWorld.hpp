@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Geometry.hpp"
+#include "platform/ArrivalCapture.hpp"
 #include "platform/ScreenList.hpp"
 #include "world/PlaygroundWorld.hpp"
 
@@ -67,6 +68,9 @@ public:
     virtual bool hangTagHitTest(Point stagePoint) const = 0;
     virtual bool catTreeHitTest(Point stagePoint) const = 0;
     virtual bool isPointerNearPerchedWindowTop(Point stagePoint, double now) const = 0;
+    // Where the pet's own pixels take clicks, as shapes a pointer backend can test without
+    // the world; empty whenever the pet takes none.
+    virtual std::vector<ArrivalHitShape> petArrivalShapes() const = 0;
 
     // ---- the wand key, polled by the check while the wand monitor has no timer ----
     struct WandPollState {

@@ -53,6 +53,7 @@ public:
     void setLastPointerActivityAt(double uptime) override { lastPointerActivityAt_ = uptime; }
 
     std::vector<Rect> interactiveRects() const override { return world_->interactiveRects(); }
+    std::vector<ArrivalHitShape> petArrivalShapes() const override { return world_->petArrivalShapes(); }
     std::vector<Rect> overlayRects() const override { return world_->overlayRects(); }
     bool hitTest(Point p) const override { return world_->hitTest(p); }
     bool petHitTest(Point p) const override { return world_->petHitTest(p); }

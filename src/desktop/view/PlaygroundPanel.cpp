@@ -201,13 +201,27 @@ void PlaygroundPanel::refreshCaptureRegion() {
     if (!ignoresMouseEvents_) applyInputRegion(captureRegion(), false);
 }
 
-void PlaygroundPanel::applyInputRegion(std::vector<Rect> rects, bool force) {
+std::vector<Rect> PlaygroundPanel::inPixels(std::vector<Rect> rects) const {
     // The rectangles are the panel's points; the window's shape is in its device pixels.
-    inputPoints_ = rects;
     const double ratio = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1;
     for (Rect& r : rects) r = Rect(r.minX() * ratio, r.minY() * ratio, r.width() * ratio, r.height() * ratio);
-    if (!force && rects == appliedInput_) return;
+    return rects;
+}
+
+std::vector<Rect> PlaygroundPanel::captureRegionPixels() const { return inPixels(captureRegion()); }
+
+void PlaygroundPanel::captureRegionSetElsewhere() {
+    ignoresMouseEvents_ = false;
+    inputPoints_ = captureRegion();
+    appliedInputKnown_ = false;
+}
+
+void PlaygroundPanel::applyInputRegion(std::vector<Rect> rects, bool force) {
+    inputPoints_ = rects;
+    rects = inPixels(std::move(rects));
+    if (!force && appliedInputKnown_ && rects == appliedInput_) return;
     appliedInput_ = std::move(rects);
+    appliedInputKnown_ = true;
     system_.setInputRegion(winId(), appliedInput_);
 }
 

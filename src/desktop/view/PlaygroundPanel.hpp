@@ -53,6 +53,8 @@ public:
     bool ignoresMouseEvents() const override { return ignoresMouseEvents_; }
     void setIgnoresMouseEvents(bool ignores) override;
     void refreshCaptureRegion() override;
+    std::vector<Rect> captureRegionPixels() const override;
+    void captureRegionSetElsewhere() override;
     std::optional<DesktopWindowId> windowNumber() const override;
 
 protected:
@@ -61,6 +63,7 @@ protected:
 
 private:
     std::vector<Rect> captureRegion() const;
+    std::vector<Rect> inPixels(std::vector<Rect> points) const;
     void applyInputRegion(std::vector<Rect> rects, bool force);
     void windowMappedOrMoved();
     // Below the other windows while one of the app's own windows has the focus.
@@ -75,6 +78,7 @@ private:
     PlaygroundContainerView* container_ = nullptr;
     bool ignoresMouseEvents_ = true;
     std::vector<Rect> appliedInput_;
+    bool appliedInputKnown_ = true;  // false once another party set the region
     std::vector<Rect> inputPoints_;  // the same, in the panel's points
     bool hintsAppliedAfterMap_ = false;
     bool keptBelow_ = false;

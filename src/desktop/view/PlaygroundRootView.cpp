@@ -160,6 +160,7 @@ PlaygroundRootView::PlaygroundRootView(const PlaygroundRootViewServices& service
 PlaygroundRootView::~PlaygroundRootView() {
     if (openMenu_) delete openMenu_.data();
     world_->petSilhouetteHitTest = nullptr;
+    world_->petSilhouetteShape = nullptr;
     world_->catTreeHitMask = nullptr;
     // Stops the festival clock this view ran; it and the overlay are the app's.
     if (festival_) festival_->setShown(false);
@@ -1108,6 +1109,7 @@ void PlaygroundRootView::installWorldHitTests() {
     world_->petSilhouetteHitTest = [this](Point point) {
         return petHitGeometry().hitTest(point, world_->petPos().value(), hitContext());
     };
+    world_->petSilhouetteShape = [this] { return petHitGeometry().arrivalShape(world_->petPos().value(), hitContext()); };
     world_->catTreeHitMask = [this] {
         const MacFurnitureKind kind = skin_.furnitureKind;
         if (!treeMask_ || treeMask_->first != kind) treeMask_.emplace(kind, services_.silhouettes.furnitureSilhouette(kind));

@@ -19,4 +19,13 @@ void FakeGlobalPointerMonitor::send(const GlobalPointerEvent& event) {
     for (const auto& [id, handler] : snapshot) (*handler)(event);
 }
 
+void FakeGlobalPointerMonitor::arrive(Point p, std::uint32_t modifiers) {
+    if (armed && (modifiers & armed->heldModifiersThatPass) == 0 && armed->hits(p)) {
+        capturedRegion.emplace(armed->window, armed->regionPixels);
+        captured = true;
+        armed.reset();
+    }
+    move();
+}
+
 }  // namespace nappaw
