@@ -121,6 +121,7 @@ long voluntarySwitchesOfThisThread() {
 }
 
 TEST(BandedImageDraw, ATallPictureIsDrawnWithoutWaitingForOtherThreads) {
+    constexpr int kDraws = 20;
     const QImage picture = sprite(400);
     const std::vector<DrawCase> cases = {
         {"turned", [](QPainter& p) { p.translate(180, 180); p.rotate(2.5); p.scale(0.8, 0.8); }, {}},
@@ -131,15 +132,16 @@ TEST(BandedImageDraw, ATallPictureIsDrawnWithoutWaitingForOtherThreads) {
         SCOPED_TRACE(c.name);
         QImage canvas(360, 360, QImage::Format_ARGB32_Premultiplied);
         const long before = voluntarySwitchesOfThisThread();
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < kDraws; ++i) {
             canvas.fill(Qt::transparent);
             QPainter p(&canvas);
             p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
             c.setUp(p);
             drawImageBanded(p, QRectF(-200, -200, 400, 400), picture);
         }
-        // A fill handed to the pool would leave this thread asleep on it each time.
-        EXPECT_LE(voluntarySwitchesOfThisThread() - before, 2);
+        // A fill handed to the pool leaves this thread asleep on it at nearly every draw; a
+        // busy machine (or a sanitizer's own threads) may put it to sleep a few times anyway.
+        EXPECT_LT(voluntarySwitchesOfThisThread() - before, kDraws / 2);
     }
 }
 
