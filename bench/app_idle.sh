@@ -3,7 +3,7 @@
 # the session bus, so the tray menu waits in the tray as on a desktop with a panel), wand
 # tutorial and welcome marked seen, no festival season from the date (the figures do not
 # depend on the day they are taken): CPU % of one core, wake-ups per second (voluntary context switches of all
-# its threads) and resident memory over 60 s of a sitting cat, then over 60 s with the
+# its threads), resident and private memory over 60 s of a sitting cat, then over 60 s with the
 # screen saver on (nothing moves on screen), and the time from start to the first painted
 # cat with a warm cache; then over 60 s of a cat perched on a row of another program's
 # window, read through that program's accessibility tree (the interface stepping's
@@ -112,6 +112,9 @@ thread_switches() {
   done
 }
 rss_mb() { awk '/^VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$app/status"; }
+# Private memory (USS): the pages only this process holds; resident counts shared library
+# pages too.
+uss_mb() { awk '/^Private_(Clean|Dirty):/ {kb += $2} END {printf "%.1f", kb / 1024}' "/proc/$app/smaps_rollup"; }
 
 measure() {
   local label=$1 name=$2 c0 t0 c1 t1 w=0 grown ticks last
@@ -138,9 +141,9 @@ measure() {
   done
   c1=$(cpu_ticks); t1=$(date +%s.%N)
   awk -v n="$label" -v c="$((c1 - c0))" -v w="$w" -v t0="$t0" -v t1="$t1" -v hz="$ticks_per_second" \
-      -v rss="$(rss_mb)" 'BEGIN {
+      -v rss="$(rss_mb)" -v uss="$(uss_mb)" 'BEGIN {
         s = t1 - t0
-        printf "%-22s cpu %6.2f %% of one core   wake-ups %7.1f /s   resident %6.1f MB\n", n, 100 * c / hz / s, w / s, rss
+        printf "%-22s cpu %6.2f %% of one core   wake-ups %7.1f /s   resident %6.1f MB   private %6.1f MB\n", n, 100 * c / hz / s, w / s, rss, uss
       }'
 }
 
