@@ -100,6 +100,9 @@ public:
     void applyCursor(PlaygroundHoverCursor cursor);
     void setDesktopGhostPassThrough(bool on, bool immediate);
     void updateGhostLeave(bool endNow, double now);
+    // The key that lets clicks through the playground (a pointer::k… flag): the command key
+    // (Super), or Control while the command key summons the wand.
+    std::uint32_t passThroughKey() const;
     // Given the modifier flags down now.
     bool isPassThroughModifierHeld(std::uint32_t modifiers) const;
     bool isOtherWindowBehind(Point mouse, double now);

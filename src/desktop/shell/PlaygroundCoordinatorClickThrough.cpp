@@ -96,13 +96,11 @@ void PlaygroundCoordinator::armArrivalCapture() {
             // The world's stage points are the panel's; the backend tests desktop points.
             const Point origin = panel_->frame().origin;
             for (auto& shape : shapes) shape = shape.moved(origin.x, origin.y);
-            const auto wandKey = world_.wandPollState().modifierKey;
             capture = ArrivalCapture{
                 .window = static_cast<std::uint64_t>(*window),
                 .regionPixels = panel_->captureRegionPixels(),
                 .shapes = std::move(shapes),
-                .heldModifiersThatPass =
-                    wandKey == WandInputMonitor::ModifierKey::command ? pointer::kControl : pointer::kCommand,
+                .heldModifiersThatPass = passThroughKey(),
             };
         }
     }
@@ -377,11 +375,13 @@ void PlaygroundCoordinator::updateGhostLeave(bool endNow, double now) {
     }
 }
 
+std::uint32_t PlaygroundCoordinator::passThroughKey() const {
+    return world_.wandPollState().modifierKey == WandInputMonitor::ModifierKey::command ? pointer::kControl
+                                                                                        : pointer::kCommand;
+}
+
 bool PlaygroundCoordinator::isPassThroughModifierHeld(std::uint32_t modifiers) const {
-    const auto wandKey = world_.wandPollState().modifierKey;
-    const std::uint32_t passKey =
-        wandKey == WandInputMonitor::ModifierKey::command ? pointer::kControl : pointer::kCommand;
-    return (modifiers & passKey) != 0 && (modifiers & wandKeyMask(wandKey)) == 0;
+    return (modifiers & passThroughKey()) != 0 && (modifiers & wandKeyMask(world_.wandPollState().modifierKey)) == 0;
 }
 
 bool PlaygroundCoordinator::isOtherWindowBehind(Point mouse, double now) {
