@@ -5,6 +5,7 @@
 #include <QRegion>
 
 #include "RootViewFixture.hpp"
+#include "characters/CharacterDirector.hpp"
 #include "characters/PetIdleLife.hpp"
 #include "desktopplay/MacDirectVisualEffectsState.hpp"
 
@@ -381,7 +382,9 @@ TEST_F(RootViewTest, ALivePetRepaintsItsOwnSquareNotTheWholeClipCanvas) {
     leap.scale = 1;
     build();
     world->setActivity(PlaygroundActivity::Kind::groundPaused);
-    ASSERT_TRUE(view->isFrameTicking()) << "a pet on the floor is drawn every frame";
+    // A stretch hops with the clock: drawn every frame.
+    world->director().send(CharacterEvent::simple(CharacterEvent::Kind::stretched));
+    ASSERT_TRUE(view->isFrameTicking()) << "a stretching pet on the floor is drawn every frame";
     render();
     for (int i = 0; i < 30; ++i) {
         loop.advance(1.0 / 60);
@@ -390,6 +393,47 @@ TEST_F(RootViewTest, ALivePetRepaintsItsOwnSquareNotTheWholeClipCanvas) {
         EXPECT_LE(dirty.height(), 2.2 * petSize) << i;
         render();
     }
+}
+
+// A pet sitting on the floor with nothing but its breath moving: each step of the still
+// art's breath and of the living breath is drawn once, a few times a second, not at the
+// screen's rate; a pose that moves with the clock brings the frames back.
+TEST_F(RootViewTest, APetSittingOnTheFloorIsDrawnABreathStepAtATime) {
+    build();
+    world->setActivity(PlaygroundActivity::Kind::groundPaused);
+    ASSERT_TRUE(view->isDrawingBreathSteps());
+    EXPECT_FALSE(view->isFrameTicking());
+    EXPECT_TRUE(view->isStillArtBreathTicking());
+    QImage shown = render();
+    int seen = view->repaintRequests();
+    int steps = 0, same = 0;
+    for (int i = 0; i < 240; ++i) {
+        loop.advance(1.0 / 120);
+        if (view->repaintRequests() == seen) continue;
+        seen = view->repaintRequests();
+        const QImage now = render();
+        (now == shown ? same : steps) += 1;
+        shown = now;
+    }
+    // Half-pixel steps of two breaths, and a blink's: a few dozen in two seconds, not 120.
+    EXPECT_GE(steps, 8);
+    EXPECT_LE(steps + same, 2 * 30);
+    EXPECT_LE(same, 2) << "repaints that drew the same picture again";
+    // The still art's clock moved on between the steps: the cat's outline breathes.
+    const int column = at(world->petPos().value()).x();
+    int highest = 10000, lowest = -1;
+    for (int i = 0; i < 20; ++i) {
+        loop.advance(0.1);
+        const int top = catTopRow(render(), column);
+        highest = std::min(highest, top);
+        lowest = std::max(lowest, top);
+    }
+    EXPECT_GE(lowest - highest, 2);
+
+    world->director().send(CharacterEvent::simple(CharacterEvent::Kind::stretched));
+    EXPECT_TRUE(view->isFrameTicking());
+    EXPECT_FALSE(view->isDrawingBreathSteps());
+    EXPECT_FALSE(view->isStillArtBreathTicking());
 }
 
 TEST_F(RootViewTest, TheRestingCatsFramesAndItsTreeAreDrawnOnce) {

@@ -105,10 +105,17 @@ std::optional<std::string> Diz77ArtCharacter::blinkOverlayName(std::string_view 
 }
 
 double Diz77ArtCharacter::breathingFactor(const CharacterInput& input) {
-    if (input.isLive) return 1.0;
-    if (input.state == S::happy || isCalmIdle(input))
-        return 1.0 + 0.012 * std::sin(2.0 * std::numbers::pi * input.t / 1.6);
-    return 1.0;
+    if (!breathesWithTheClock(input)) return 1.0;
+    return 1.0 + 0.012 * std::sin(2.0 * std::numbers::pi * input.t / 1.6);
+}
+
+bool Diz77ArtCharacter::breathesWithTheClock(const CharacterInput& input) {
+    return !input.isLive && (input.state == S::happy || isCalmIdle(input));
+}
+
+bool Diz77ArtCharacter::movesWithTheClockBeyondBreath(const CharacterInput& input) {
+    // The waking shake follows the clock, the stretched hop the time in the state.
+    return input.state == S::waking || hopPt(input, 1.0) != 0.0;
 }
 
 double Diz77ArtCharacter::stateTiltDegrees(const CharacterInput& input) {

@@ -40,6 +40,10 @@ public:
                                                        const std::optional<std::string>& eyeOverlay);
     // Vertical breathing factor B around 1.
     static double breathingFactor(const CharacterInput& input);
+    // Whether that factor follows the animation clock, and whether anything else of the
+    // picture does (a shake, a hop): a picture that only breathes is still between breath steps.
+    static bool breathesWithTheClock(const CharacterInput& input);
+    static bool movesWithTheClockBeyondBreath(const CharacterInput& input);
     // Extra tilt of the pose, degrees, clockwise positive.
     static double stateTiltDegrees(const CharacterInput& input);
     // Downward hop of the stretched cat, points.

@@ -19,6 +19,7 @@
 #include "characters/view/CharacterView.hpp"
 #include "clips/view/ArtImageLibrary.hpp"
 #include "clips/view/BandedImageDraw.hpp"
+#include "clips/view/Diz77ArtSkin.hpp"
 #include "desktop/FurnitureHitShape.hpp"
 #include "desktop/PetRideAlong.hpp"
 #include "desktop/PlaygroundSilhouetteCache.hpp"
@@ -167,6 +168,7 @@ PlaygroundRootView::~PlaygroundRootView() {
     festival_.reset();
     breathTick_.cancel();
     frameTick_.cancel();
+    artBreathTick_.cancel();
     paperTick_.cancel();
     skinPicked_.reset();
     packsChanged_.reset();
@@ -348,7 +350,9 @@ void PlaygroundRootView::updateBreath() {
 void PlaygroundRootView::updateTicks() {
     // Nothing of a hidden view is seen: no frames, no breath.
     const bool shown = isVisible();
-    const bool frames = shown && !isTimelinePaused();
+    const bool live = shown && !isTimelinePaused();
+    breathStepFrames_ = live && changesOnlyWithTheBreath();
+    const bool frames = live && !breathStepFrames_;
     // A paused timeline keeps the date of its last frame, so the still art stands still.
     if (frames) {
         frozenTimelineMillis_.reset();
@@ -367,7 +371,53 @@ void PlaygroundRootView::updateTicks() {
         breathTick_.cancel();
         repaintedBreath_.reset();
     }
+    const bool artBreathing = breathStepFrames_ && stillArtBreathes();
+    if (artBreathing && !artBreathTick_.active()) {
+        scheduleStillArtBreathStep();
+    } else if (!artBreathing) {
+        artBreathTick_.cancel();
+    }
     updateFestival();
+}
+
+bool PlaygroundRootView::changesOnlyWithTheBreath() const {
+    const PlaygroundWorld& w = *world_;
+    const Diz77ClipStage& stage = w.clipStage();
+    if (stage.phase().value() == Diz77ClipStagePhase::playing || w.typingPropsOpacity().value() > 0.001) return false;
+    // A movie that shows without playing holds its frame; its changes repaint on their own.
+    if (stage.isVideoVisible().value()) return true;
+    if (drawnSkinID_ != SkinCatalog::kDefaultSkinID) return false;
+    return !Diz77ArtCharacter::movesWithTheClockBeyondBreath(stillArtKey(petPose()).input);
+}
+
+bool PlaygroundRootView::stillArtBreathes() const {
+    if (world_->clipStage().isVideoVisible().value() || drawnSkinID_ != SkinCatalog::kDefaultSkinID) return false;
+    return Diz77ArtCharacter::breathesWithTheClock(stillArtKey(petPose()).input);
+}
+
+void PlaygroundRootView::scheduleStillArtBreathStep() {
+    // The first frame after the one drawn at which the art's breathing has moved a step.
+    const CharacterInput drawn = stillArtKey(petPose()).input;
+    const double from = Diz77ArtCharacter::breathingFactor(drawn);
+    const double share = breathStepShare();
+    double wait = kBreathLookAheadSeconds;
+    CharacterInput probe = drawn;
+    for (int frame = 1; frame * kFrameIntervalSeconds <= kBreathLookAheadSeconds; ++frame) {
+        probe.t = drawn.t + frame * kFrameIntervalSeconds;
+        if (std::abs(Diz77ArtCharacter::breathingFactor(probe) - from) >= share) {
+            wait = frame * kFrameIntervalSeconds;
+            break;
+        }
+    }
+    artBreathTick_ = services_.runLoop.schedule(
+        wait,
+        [this] {
+            artBreathTick_ = TimerHandle();
+            frozenTimelineMillis_ = services_.runLoop.epochMillis();
+            repaintPetBody();
+            updateTicks();
+        },
+        wait / 20);
 }
 
 void PlaygroundRootView::updateFestival() {
@@ -1017,7 +1067,8 @@ void PlaygroundRootView::paintPet(QPainter& painter) {
     };
     // A moving pet or a running movie changes every frame: drawn as it is. A resting pet
     // holds its picture still: each breath step's frame is drawn once.
-    if (!isTimelinePaused() || w.clipStage().phase().value() == Diz77ClipStagePhase::playing || props) {
+    if ((!isTimelinePaused() && !breathStepFrames_) || w.clipStage().phase().value() == Diz77ClipStagePhase::playing ||
+        props) {
         draw(painter);
         painter.restore();
         return;

@@ -125,6 +125,10 @@ public:
     bool reduceMotion() const;
     bool isBreathTicking() const { return breathTick_.active(); }
     bool isFrameTicking() const { return frameTick_.active(); }
+    // A pet whose picture changes only with its breath (the still art's own and the living
+    // one) is drawn a breath step at a time, each step's frame once, not at the screen's rate.
+    bool isDrawingBreathSteps() const { return breathStepFrames_; }
+    bool isStillArtBreathTicking() const { return artBreathTick_.active(); }
     // The paper layer's springs and fades tick only while one of them moves.
     bool isPaperTicking() const { return paperTick_.active(); }
     // Repaints asked for so far, the area of the last one and all asked for since the area
@@ -205,6 +209,12 @@ private:
     void requestRepaint(const QRect& rect);
     void refreshSkins();
     void scheduleBreathStep();
+    // Nothing but the breath changes the pet's picture: no movie plays, no typing props
+    // show, and the still art (the default skin's) moves with the clock only as it breathes.
+    bool changesOnlyWithTheBreath() const;
+    // The still art is drawn and its own breathing follows the clock.
+    bool stillArtBreathes() const;
+    void scheduleStillArtBreathStep();
     // One breath step as a share of the pet's height.
     double breathStepShare() const;
     void reportCanvasSize();
@@ -314,6 +324,10 @@ private:
     // ticks stopped meanwhile (frames drew the pet, or nothing did).
     std::optional<BreathScale> repaintedBreath_;
     TimerHandle frameTick_;
+    // While only the breath changes the pet's picture: the still art's clock moves on one
+    // breath step at a time (its own tick), and frames are drawn from the frame cache.
+    bool breathStepFrames_ = false;
+    TimerHandle artBreathTick_;
     std::optional<std::int64_t> frozenTimelineMillis_;
     QRectF lastPetRect_;
     // The furniture as it was when its area was last asked to be repainted.
