@@ -95,6 +95,7 @@ void WandInputMonitor::poll(bool force) {
     }
     const Point p = readPointer().value_or(mouseScreenLocation);
     const double distance = std::hypot(p.x - mouseScreenLocation.x, p.y - mouseScreenLocation.y);
+    if (!wandPoll) noteGazeReading(distance > kMoveThresholdPt);
     if (distance > kMoveThresholdPt || (held && !wasHeld) || force) mouseScreenLocation = p;
     if (held == wasHeld && !force && !(distance > kMoveThresholdPt)) return;
     if (!wandPoll) lastGazeNotifyUptime_ = now;
@@ -154,7 +155,9 @@ void WandInputMonitor::updatePollTimer() {
     if (isModifierHeld_.value() || forcePollMouse_) {
         wanted = kWandPollSeconds;
     } else if (trackCursorGaze_) {
-        wanted = kGazePollSeconds;
+        // A source that reports no moves is only ever heard by the poll.
+        const bool resting = inputMonitor_ && gazeStillReadings_ >= kGazeStillReadingsBeforeRest;
+        wanted = resting ? kGazeRestPollSeconds : kGazePollSeconds;
     } else {
         stopPollTimer();
         return;
@@ -164,8 +167,14 @@ void WandInputMonitor::updatePollTimer() {
     activePollInterval_ = wanted;
     // The gaze may follow a twentieth of a period late, sharing its wake-up with the other
     // pointer checks of the same rate; the wand's poll answers a held key and stays on time.
-    const double tolerance = wanted == kGazePollSeconds ? wanted * kGazePollToleranceShare : 0;
+    const double tolerance = wanted == kWandPollSeconds ? 0 : wanted * kGazePollToleranceShare;
     pollTimer_ = runLoop_.scheduleRepeating(wanted, [this] { poll(false); }, tolerance);
+}
+
+void WandInputMonitor::noteGazeReading(bool moved) {
+    const bool wasResting = gazeStillReadings_ >= kGazeStillReadingsBeforeRest;
+    gazeStillReadings_ = moved ? 0 : gazeStillReadings_ + 1;
+    if (wasResting != (gazeStillReadings_ >= kGazeStillReadingsBeforeRest)) updatePollTimer();
 }
 
 void WandInputMonitor::stopPollTimer() {
@@ -176,8 +185,13 @@ void WandInputMonitor::stopPollTimer() {
 void WandInputMonitor::applyRunState() {
     if (isStarted_ && !isSuspended_) {
         // A source that refuses now is asked again the next time.
-        if (!inputMonitor_ && source_)
-            inputMonitor_ = source_->addMonitor([this](const WandInputEvent&) { poll(false); });
+        if (!inputMonitor_ && source_) {
+            inputMonitor_ = source_->addMonitor([this](const WandInputEvent& event) {
+                // A reported move ends the eyes' rest at once.
+                if (event.kind == WandInputEvent::Kind::pointerMoved) noteGazeReading(true);
+                poll(false);
+            });
+        }
         poll(true);
         updatePollTimer();
         return;
@@ -194,6 +208,7 @@ void WandInputMonitor::tearDown() {
     dropDebounce();
     modifierPressedSince_.reset();
     modifierSuppressedByShortcut_ = false;
+    gazeStillReadings_ = 0;
     stopPollTimer();
 }
 

@@ -3,7 +3,8 @@
 // modifier key is held alone for 0.3 s; a key pressed during that hold (or just before it
 // was first seen) makes the press a keyboard shortcut, and the wand stays asleep until the
 // modifier is released. The pointer is sampled on a timer only while someone needs it:
-// 30 Hz for the wand, 20 Hz for the eyes.
+// 30 Hz for the wand, 20 Hz for the eyes; while the eyes watch a pointer that stands still,
+// 4 Hz, until the source reports a move.
 //
 // Main actor only. The owner starts and stops it, tells it on every power-state change
 // whether it is suspended, whether the pointer must be sampled anyway (the manual wand)
@@ -53,6 +54,11 @@ public:
     static constexpr double kWandPollSeconds = 1.0 / 30;
     static constexpr double kGazePollSeconds = 0.05;
     static constexpr double kGazePollToleranceShare = 0.05;
+    // After this many readings in a row that found the pointer where it was, the eyes'
+    // poll slows to the resting rate: only a pointer moved without a device (warped, so
+    // no move is reported) waits that long to be seen.
+    static constexpr int kGazeStillReadingsBeforeRest = 2;
+    static constexpr double kGazeRestPollSeconds = 0.25;
     // Gaze-only notifications come at most this often.
     static constexpr double kGazeNotifySeconds = 0.0475;
     // Smaller pointer moves are jitter.
@@ -106,6 +112,9 @@ private:
     void dropDebounce();
     void updatePollTimer();
     void stopPollTimer();
+    // Counts the eyes' readings that found the pointer where it was, and moves the poll
+    // between its rate and the resting one.
+    void noteGazeReading(bool moved);
     void applyRunState();
     void tearDown();
     std::optional<Point> readPointer();
@@ -121,6 +130,7 @@ private:
     std::optional<double> modifierPressedSince_;
     bool modifierSuppressedByShortcut_ = false;
     std::optional<double> activePollInterval_;
+    int gazeStillReadings_ = 0;
     bool isStarted_ = false;
     bool isSuspended_ = false;
     bool forcePollMouse_ = false;

@@ -7,6 +7,7 @@ namespace nappaw::test {
 namespace {
 constexpr double kFast = 1.0 / 30;
 constexpr double kRelaxed = 1.0 / 20;
+constexpr double kResting = 0.25;
 }  // namespace
 
 TEST_F(CoordinatorTest, OverEmptyDesktopClicksPassWithTheArrowAndTheRelaxedTimer) {
@@ -39,11 +40,84 @@ TEST_P(CadenceTest, TheTimerRunsFastWhileAnythingIsGoingOn) {
     }
     tick();
     EXPECT_EQ(coordinator->activeHitCheckInterval(), std::optional<double>(c.interval));
-    // In virtual time the ticks come at that rate: one pointer reading each.
+    // In virtual time, with a hand on the mouse (the pointer creeps a tenth of a point
+    // every 10 ms), the ticks come at that rate: one pointer reading each.
+    const TimerHandle hand = loop.scheduleRepeating(0.01, [&] {
+        pointer.moveTo({pointer.snapshot.location.x + 0.1, pointer.snapshot.location.y});
+    });
     const int before = pointer.queries;
     loop.advance(1.0);
     EXPECT_NEAR(pointer.queries - before, 1.0 / c.interval, 1.0);
 }
+
+TEST_F(CoordinatorTest, AStillPointerAwayFromEverythingSlowsTheChecksUntilItMovesOrTheWorldChanges) {
+    show();
+    pointAt({100, 100});
+    tick();
+    tick();  // the same reading twice: nothing for the timer to notice soon
+    EXPECT_EQ(coordinator->activeHitCheckInterval(), std::optional<double>(kResting));
+    int before = pointer.queries;
+    loop.advance(2.0);
+    EXPECT_NEAR(pointer.queries - before, 2.0 / kResting, 1.0);
+
+    // A pointer moved without a device (warped: no move is reported) is found by the
+    // slow check all the same.
+    pointAt({kPetRect.midX(), kPetRect.midY()});
+    loop.advance(kResting + 0.01);
+    EXPECT_FALSE(panel().ignoresMouseEvents()) << "the warped pointer on the pet takes its clicks";
+    EXPECT_EQ(coordinator->activeHitCheckInterval(), std::optional<double>(kFast));
+
+    // Away again and still: the checks slow down; a move anywhere on the desktop checks at
+    // once and brings the rate back until the pointer stands still again.
+    pointAt({100, 100});
+    global.move();
+    loop.advance(0.2);
+    EXPECT_EQ(coordinator->activeHitCheckInterval(), std::optional<double>(kResting));
+    pointAt({110, 100});
+    global.move();
+    EXPECT_EQ(coordinator->activeHitCheckInterval(), std::optional<double>(kRelaxed));
+    loop.advance(0.2);
+    EXPECT_EQ(coordinator->activeHitCheckInterval(), std::optional<double>(kResting));
+
+    // The pet walking up to the still pointer: its geometry change checks, and near what
+    // takes clicks the timer runs at its rate.
+    world.interactive = {Rect{60, 60, 120, 120}};
+    world.onHitGeometryChanged();
+    EXPECT_EQ(coordinator->activeHitCheckInterval(), std::optional<double>(kFast));
+    before = pointer.queries;
+    loop.advance(1.0);
+    EXPECT_NEAR(pointer.queries - before, 30, 1.0);
+}
+
+enum class StillBut { nearThePet, nearANote, buttonDown, keyDown, worldPolls, dragging, noDesktopMoves };
+
+class RestBlockedTest : public CoordinatorTest, public ::testing::WithParamInterface<StillBut> {};
+
+// Whatever a still pointer may still be doing keeps the checks at their rate.
+TEST_P(RestBlockedTest, KeepsTheTimersRate) {
+    show();
+    world.overlays = {kNoteRect};
+    pointAt({100, 100});
+    switch (GetParam()) {
+        case StillBut::nearThePet: pointAt({kPetRect.minX() - 30, kPetRect.midY()}); break;
+        case StillBut::nearANote: pointAt({kNoteRect.midX(), kNoteRect.minY() - 30}); break;
+        case StillBut::buttonDown: pointer.press(pointer::kLeftButton); break;
+        case StillBut::keyDown: pointer.setModifiers(pointer::kShift); break;
+        case StillBut::worldPolls: world.hitPolling = true; break;
+        case StillBut::dragging: world.dragging = true; break;
+        case StillBut::noDesktopMoves: global.isAvailable = false; break;
+    }
+    tick();
+    tick();
+    loop.advance(0.5);
+    ASSERT_TRUE(coordinator->activeHitCheckInterval().has_value());
+    EXPECT_LT(*coordinator->activeHitCheckInterval(), kResting);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rest, RestBlockedTest,
+                         ::testing::Values(StillBut::nearThePet, StillBut::nearANote, StillBut::buttonDown,
+                                           StillBut::keyDown, StillBut::worldPolls, StillBut::dragging,
+                                           StillBut::noDesktopMoves));
 
 INSTANTIATE_TEST_SUITE_P(Cadence, CadenceTest,
                          ::testing::Values(CadenceCase{"idle", false, false, false, kRelaxed},

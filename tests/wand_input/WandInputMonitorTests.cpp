@@ -320,6 +320,7 @@ TEST_F(WandMonitorTest, JitterOfHalfAPointDoesNotNotify) {
 }
 
 TEST_F(WandMonitorTest, TheGazeTimerSamplesAPointerThatSendsNoEvents) {
+    source.sendsEvents = false;
     startRunning(true);
     loop.advance(0.1);
     changes = 0;
@@ -327,6 +328,33 @@ TEST_F(WandMonitorTest, TheGazeTimerSamplesAPointerThatSendsNoEvents) {
     loop.advance(0.06);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(monitor->mouseScreenLocation, (Point{500, 300}));
+}
+
+// Eyes on a pointer that stands still read it four times a second; a reported move brings
+// the twenty back at once, and a pointer moved without a word (warped) is still seen.
+TEST_F(WandMonitorTest, EyesOnAStillPointerRestUntilItMoves) {
+    startRunning(true);
+    loop.advance(0.2);
+    EXPECT_EQ(monitor->activePollInterval(), std::optional<double>(WandInputMonitor::kGazeRestPollSeconds));
+    int reads = source.locationReads;
+    loop.advance(2.0);
+    EXPECT_NEAR(source.locationReads - reads, 2.0 / WandInputMonitor::kGazeRestPollSeconds, 1.0);
+
+    source.moveTo({100, 100});
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(monitor->activePollInterval(), std::optional<double>(WandInputMonitor::kGazePollSeconds));
+    reads = source.locationReads;
+    loop.advance(0.05);
+    EXPECT_EQ(source.locationReads - reads, 1);
+
+    loop.advance(0.3);
+    ASSERT_EQ(monitor->activePollInterval(), std::optional<double>(WandInputMonitor::kGazeRestPollSeconds));
+    changes = 0;
+    source.location = Point{400, 300};  // warped: no event
+    loop.advance(WandInputMonitor::kGazeRestPollSeconds + 0.01);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(monitor->mouseScreenLocation, (Point{400, 300}));
+    EXPECT_EQ(monitor->activePollInterval(), std::optional<double>(WandInputMonitor::kGazePollSeconds));
 }
 
 // Forwards to a manual loop and keeps the repeating timers' periods and tolerances.

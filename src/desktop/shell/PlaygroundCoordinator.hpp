@@ -58,6 +58,9 @@ public:
     // ---- constants ----
     static constexpr double kFastHitCheckSeconds = 1.0 / 30;
     static constexpr double kRelaxedHitCheckSeconds = 1.0 / 20;
+    // While the pointer stands still away from everything (moves and the world's changes
+    // check at once): only a pointer moved without a device (warped) waits this long.
+    static constexpr double kRestingHitCheckSeconds = 0.25;
     // A check may move by this share of its interval, so it shares its wake-up with the
     // pet's resting clock and the breath instead of taking its own.
     static constexpr double kHitCheckToleranceShare = 0.05;
@@ -147,6 +150,11 @@ private:
     // that a move onto the pet makes the panel take clicks before this check hears of it.
     void armArrivalCapture();
     void externalPressDecision(const PointerSnapshot& pointer, double now);
+    // Nothing the timer could notice soon is going on: the pointer stood still since the
+    // check before, away from everything that takes clicks, with no button or key down and
+    // no drag, ghost or world asking for checks. Moves, presses and changes of the world's
+    // hit geometry run the check themselves, and bring the timer's rate back.
+    bool mayRestHitCheck() const;
     std::optional<DesktopScreen> screenForDisplayID(std::uint32_t id) const;
     std::optional<DesktopScreen> panelScreen() const;
     void setWorldDisplayID(std::optional<std::uint32_t> id);
@@ -166,6 +174,9 @@ private:
     std::optional<ArrivalCapture> armedArrival_;  // as last handed to the backend
     // The last hit check found the left button down.
     bool hitCheckSawLeftDown_ = false;
+    // The pointer as the last hit check read it, and whether it was where the check before found it.
+    std::optional<PointerSnapshot> lastCheckedPointer_;
+    bool pointerStillAtLastCheck_ = false;
     bool isDesktopGhostPassThrough_ = false;
     MacExternalDragPassThroughTracker externalDragTracker_;
     std::optional<double> ghostLeaveStartedAt_;

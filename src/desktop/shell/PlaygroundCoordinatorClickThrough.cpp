@@ -112,6 +112,8 @@ void PlaygroundCoordinator::armArrivalCapture() {
 void PlaygroundCoordinator::decideHit() {
     const double now = services_.runLoop.uptimeSeconds();
     const PointerSnapshot pointer = pointerNow().value_or(kNoPointer);
+    pointerStillAtLastCheck_ = lastCheckedPointer_ == pointer;
+    lastCheckedPointer_ = pointer;
     const bool pressed = (pointer.buttons & pointer::kLeftButton) != 0;
     const bool newlyPressed = pressed && !hitCheckSawLeftDown_;
     hitCheckSawLeftDown_ = pressed;
@@ -293,14 +295,30 @@ void PlaygroundCoordinator::externalPressDecision(const PointerSnapshot& pointer
     scheduleHitCheckTimer();
 }
 
+bool PlaygroundCoordinator::mayRestHitCheck() const {
+    // Without the desktop's moves the timer is the only way to hear of them.
+    if (!globalMonitor_ || !services_.globalPointer.available()) return false;
+    if (!pointerStillAtLastCheck_ || !lastCheckedPointer_ || !panel_ || !panel_->ignoresMouseEvents()) return false;
+    const PointerSnapshot& pointer = *lastCheckedPointer_;
+    if (pointer.buttons != 0 || (pointer.modifiers & pointer::kModifierMask) != 0) return false;
+    if (isLeftMouseCapturedByPanel_ || isDesktopGhostPassThrough_ || ghostLeaveStartedAt_) return false;
+    if (world_.needsHitPolling() || world_.isDragUnderway() || world_.isFurnitureDragActive()) return false;
+    const Point stage = stagePoint(pointer.location);
+    const auto near = [&](const Rect& r) { return grown(r, kAboveHoverMarginPt).contains(stage); };
+    return std::ranges::none_of(world_.interactiveRects(), near) && std::ranges::none_of(world_.overlayRects(), near);
+}
+
 void PlaygroundCoordinator::scheduleHitCheckTimer() {
     if (!panel_ || world_.isPlaygroundHidden() || world_.isScreenAsleep() || world_.isScreenLocked()) {
         stopHitCheckTimer();
         return;
     }
     double interval = kFastHitCheckSeconds;
-    if (panel_->ignoresMouseEvents() && !isLeftMouseCapturedByPanel_ && !world_.needsHitPolling())
+    if (mayRestHitCheck()) {
+        interval = kRestingHitCheckSeconds;
+    } else if (panel_->ignoresMouseEvents() && !isLeftMouseCapturedByPanel_ && !world_.needsHitPolling()) {
         interval = kRelaxedHitCheckSeconds;
+    }
     if (hitCheckTimer_.active() && activeHitCheckInterval_ == interval) return;
     stopHitCheckTimer();
     activeHitCheckInterval_ = interval;

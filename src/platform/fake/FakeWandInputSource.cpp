@@ -25,7 +25,7 @@ double FakeWandInputSource::secondsSinceLastMouseDown(PointerButton button) cons
 }
 
 Subscription FakeWandInputSource::addMonitor(Handler handler) {
-    if (!isAvailable) return {};
+    if (!isAvailable || !sendsEvents) return {};
     const std::uint64_t id = ++next_;
     handlers_->emplace_back(id, std::make_shared<Handler>(std::move(handler)));
     std::weak_ptr<Entries> weak = handlers_;

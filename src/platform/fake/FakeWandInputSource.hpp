@@ -16,6 +16,8 @@ public:
     explicit FakeWandInputSource(const RunLoop& clock) : clock_(clock) {}
 
     bool isAvailable = true;
+    // False: the pointer and keys can be read, but no monitor hears of their changes.
+    bool sendsEvents = true;
     std::optional<Point> location = Point{};
     std::uint32_t modifiers = 0;
     std::optional<double> keyDownAt;  // uptime of the last key press
