@@ -20,16 +20,16 @@ namespace nappaw {
 class X11PanelWindowSystem final : public PlaygroundPanelWindowSystem {
 public:
     X11PanelWindowSystem(RunLoop& mainLoop, const std::string& displayName = {})
-        : window_(displayName), compositor_(mainLoop, displayName) {}
+        : loop_(mainLoop), window_(displayName), compositor_(mainLoop, displayName) {}
 
     bool bypassesWindowManager() const override { return window_.panelBypassesWindowManager(); }
     void applyPanelHints(std::uintptr_t window) override {
         window_.applyPanelHints(id(window));
         // Asked again once the window is mapped, when the window manager has framed it.
         const std::uint32_t w = id(window);
-        std::erase_if(frames_, [w](const auto& entry) { return entry.first == w; });
+        std::erase_if(frames_, [w](const Framed& entry) { return entry.window == w; });
         if (frames_.size() >= kMostFramedWindows) frames_.erase(frames_.begin());
-        frames_.emplace_back(w, window_.undecoratedFrame(w));
+        frames_.push_back({w, window_.undecoratedFrame(w), 1, loop_.uptimeSeconds()});
     }
     void setInputRegion(std::uintptr_t window, std::span<const Rect> rects) override {
         window_.setInputRegion(id(window), rects);
@@ -52,9 +52,22 @@ public:
 
 private:
     static std::uint32_t id(std::uintptr_t window) { return static_cast<std::uint32_t>(window); }
-    std::optional<X11PanelWindow::Frame> frameOf(std::uintptr_t window) const {
-        for (const auto& [w, frame] : frames_)
-            if (w == id(window)) return frame;
+    // The frame as last seen. One not seen yet is looked for again now and then: a busy
+    // window manager may frame the window only after its hints were applied, or frame it
+    // again, and a cut that misses the frame leaves the frame's own background showing until
+    // the window manager copies the shape.
+    std::optional<X11PanelWindow::Frame> frameOf(std::uintptr_t window) {
+        for (Framed& entry : frames_) {
+            if (entry.window != id(window)) continue;
+            const double now = loop_.uptimeSeconds();
+            if (!entry.frame && entry.lookups < kMostFrameLookups && now - entry.lookedAt >= kFrameLookupSeconds &&
+                !window_.panelBypassesWindowManager()) {
+                entry.frame = window_.undecoratedFrame(entry.window);
+                ++entry.lookups;
+                entry.lookedAt = now;
+            }
+            return entry.frame;
+        }
         return std::nullopt;
     }
     static xcb_connection_t* toolkitConnection() {
@@ -62,12 +75,23 @@ private:
         return x11 ? x11->connection() : nullptr;
     }
 
+    RunLoop& loop_;
     X11PanelWindow window_;
     X11CompositorWatch compositor_;
     // The window manager's undecorated frame around each window given hints (the panels and
-    // the Dock-bounce overlay), as last seen; the oldest goes first past a handful.
+    // the Dock-bounce overlay), as last seen; the oldest goes first past a handful. A frame
+    // not found is looked for at a cut at most twenty times a second, forty times in all (a
+    // window manager that frames nothing, or decorates the frame, is not asked for ever).
     static constexpr std::size_t kMostFramedWindows = 8;
-    std::vector<std::pair<std::uint32_t, std::optional<X11PanelWindow::Frame>>> frames_;
+    static constexpr int kMostFrameLookups = 40;
+    static constexpr double kFrameLookupSeconds = 0.05;
+    struct Framed {
+        std::uint32_t window = 0;
+        std::optional<X11PanelWindow::Frame> frame;
+        int lookups = 0;
+        double lookedAt = 0;
+    };
+    std::vector<Framed> frames_;
 };
 
 }  // namespace nappaw

@@ -114,7 +114,7 @@ bool PrivateDesktop::startOpenbox(std::string* why) {
     const xcb_atom_t wmSelection = atom("WM_S0");
     xcb_xfixes_select_selection_input(c_, root_, wmSelection, XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
     sync();
-    spawn({"openbox", "--sm-disable"});
+    windowManager_ = spawn({"openbox", "--sm-disable"});
     // Openbox owns WM_S0 before it publishes its EWMH properties; both mean it is ready.
     const bool ready = waitFor([&] {
         auto* reply = xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, wmSelection), nullptr);

@@ -81,6 +81,8 @@ public:
 
     // Starts a program with DISPLAY set to this desktop; killed at the end at the latest.
     pid_t spawn(const std::vector<std::string>& argv);
+    // The window manager's process (Manager::openbox), or -1.
+    pid_t windowManager() const { return windowManager_; }
     void kill(pid_t pid, int signal);
 
 private:
@@ -90,6 +92,7 @@ private:
 
     std::string display_;
     pid_t server_ = -1;
+    pid_t windowManager_ = -1;
     std::vector<pid_t> children_;
     xcb_connection_t* c_ = nullptr;
     xcb_window_t root_ = 0;

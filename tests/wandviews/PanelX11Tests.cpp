@@ -16,6 +16,10 @@
 #include <memory>
 #include <span>
 
+#include <csignal>
+
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include "app/X11PanelWindowSystem.hpp"
@@ -182,6 +186,41 @@ TEST_F(PanelX11, AMovingBlockLeavesNoBlackBehindInTheWindowManagersFrame) {
     EXPECT_EQ(moves, kFrames);
     EXPECT_GE(looks, kFrames);
     EXPECT_EQ(black, 0) << "black pixels showed beside the moving block in " << looks << " looks";
+}
+
+// The hints came before the window manager framed the window (a busy window manager frames
+// it late, or frames it again): a later cut still shapes the frame itself, so the frame's
+// background never waits on the window manager. The window manager is stopped while the
+// cut goes out, so only the cut can have shaped the frame.
+TEST_F(PanelX11, ACutShapesAFrameMadeAfterTheHints) {
+    PrivateDesktop::WindowPlan plan;
+    plan.frame = {0, 0, 300, 200};
+    plan.map = false;
+    const xcb_window_t w = desktop->createWindow(plan);
+    ASSERT_TRUE(w);
+    system->applyPanelHints(w);  // no frame yet
+    xcb_connection_t* c = desktop->connection();
+    xcb_map_window(c, w);
+    xcb_flush(c);
+    ASSERT_TRUE(until([&] { return desktop->topLevel(w) != w && desktop->viewable(w); })) << "never framed";
+    const xcb_window_t frame = desktop->topLevel(w);
+    loop.advance(1.0);
+
+    ASSERT_GT(desktop->windowManager(), 0);
+    desktop->kill(desktop->windowManager(), SIGSTOP);
+    const std::vector<Rect> cut{{10, 10, 40, 30}};
+    system->setBoundingRegion(w, cut);
+    auto* toolkit = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    std::free(xcb_get_input_focus_reply(toolkit, xcb_get_input_focus(toolkit), nullptr));
+    auto* shape = xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, frame, XCB_SHAPE_SK_BOUNDING), nullptr);
+    desktop->kill(desktop->windowManager(), SIGCONT);
+    ASSERT_TRUE(shape);
+    const std::span<const xcb_rectangle_t> rects(xcb_shape_get_rectangles_rectangles(shape),
+                                                 static_cast<std::size_t>(xcb_shape_get_rectangles_rectangles_length(shape)));
+    int covered = 0;
+    for (const auto& r : rects) covered += r.width * r.height;
+    std::free(shape);
+    EXPECT_EQ(covered, 40 * 30) << "the frame kept the window manager's shape";
 }
 
 }  // namespace
