@@ -42,6 +42,8 @@ constexpr int kWatcherCallMs = 2000;
 // Clicks on the icon until the popover opens, each waited on this long.
 constexpr int kActivateAttempts = 6;
 constexpr int kActivateWaitMs = 4000;
+// A popover closed by a press outside is gone well within this, even on a busy machine.
+constexpr int kClosingPopoverMs = 1500;
 
 std::optional<std::uint32_t> windowPid(xcb_connection_t* c, xcb_window_t w, xcb_atom_t pidAtom) {
     auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
@@ -627,8 +629,16 @@ std::optional<support::StatusNotifierProbe> TrayHostTest::registeredItem() {
 }
 
 std::optional<QRect> TrayHostTest::openPopover(const support::StatusNotifierProbe& item, Closed closed) {
-    const bool justClosedOutside = closed == Closed::justByAPressOutside;
+    bool justClosedOutside = closed == Closed::justByAPressOutside;
     EXPECT_TRUE(desktop.xdotool({QStringLiteral("mousemove"), QString::number(kPointerX), QString::number(kPointerY)}));
+    // The frame found below must be the popover this call opens. One still showing is either
+    // on its way out (a press outside closed it; a busy machine unmaps it late) and waited
+    // out, or still open: the icon closes it then (its click shuts an open popover).
+    if (popover() && !until([&] { return !popover(); }, kClosingPopoverMs)) {
+        EXPECT_TRUE(item.activate(kPointerX, kPointerY));
+        EXPECT_TRUE(until([&] { return !popover(); })) << "the popover did not close";
+        justClosedOutside = true;
+    }
     // A click right after a press outside closed the popover is that press's own: the icon
     // ignores it for a moment. The host clicks again while the popover stays shut.
     std::optional<QRect> frame;
