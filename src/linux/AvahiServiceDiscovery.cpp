@@ -431,10 +431,12 @@ DiscoveryHandle AvahiServiceDiscovery::resolve(const DiscoveredService& service,
     r->resolved = std::move(resolved);
     auto& entry = *r;
     state.resolves.emplace(id, std::move(r));
+    // The address asked for is of the sighting's own family: a service seen over IPv4 is
+    // reached at its IPv4 address, not at whichever of its addresses the daemon finds first.
     entry.resolver = avahi_service_resolver_new(
         state.client, service.interfaceIndex > 0 ? service.interfaceIndex : AVAHI_IF_UNSPEC,
         protocolOf(service.family), service.name.c_str(), service.type.c_str(),
-        service.domain.empty() ? nullptr : service.domain.c_str(), AVAHI_PROTO_UNSPEC, AvahiLookupFlags{},
+        service.domain.empty() ? nullptr : service.domain.c_str(), protocolOf(service.family), AvahiLookupFlags{},
         &State::resolveCallback, &entry);
     if (!entry.resolver) {
         auto failed = std::move(entry.resolved);
