@@ -19,6 +19,7 @@
 #include <deque>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -419,7 +420,16 @@ private:
             std::set<Element> next;
             for (auto& [e, call] : asked) {
                 const auto parent = answeredReference(call);
-                if (!parent) continue;
+                if (!parent) {
+                    // No answer in time (a busy app) or no parent yet: taken up again at the
+                    // next walk, a few times, or a popover whose question timed out once
+                    // would never be met.
+                    if (++unanswered_[e] < kParentAsks) {
+                        met_.erase(e);
+                        heard_.insert(e);
+                    }
+                    continue;
+                }
                 if (parent->path == QLatin1String(kRootPath)) {
                     if (std::ranges::find(windows_, e) == windows_.end()) windows_.push_back(e);
                 } else if (!met_.contains(*parent)) {
@@ -438,6 +448,9 @@ private:
     // Every element taken up already, and the top-level elements found, in the order met.
     std::set<Element> met_;
     std::vector<Element> windows_;
+    // How often each element's parent went unanswered.
+    std::map<Element, int> unanswered_;
+    static constexpr int kParentAsks = 8;
 };
 
 namespace {

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 #include <xcb/xcb.h>
@@ -124,9 +125,14 @@ TEST_F(TrayWithHost, TheIconRegistersAndItsPopoverPausesLogsADrinkClosesOutsideA
         return tip && (tip->title == wantedTip || tip->text == wantedTip);
     })) << (tip ? tip->title.toStdString() : std::string("no tool tip")) << context();
     // The filled head at 22 px: a solid face, a clear corner.
-    const auto pixmaps = item.iconPixmaps();
-    const auto at22 = std::find_if(pixmaps.begin(), pixmaps.end(),
-                                   [](const support::StatusNotifierPixmap& p) { return p.width == 22; });
+    // Read until answered: a busy app may let one question time out.
+    std::vector<support::StatusNotifierPixmap> pixmaps;
+    const auto sized22 = [](const support::StatusNotifierPixmap& p) { return p.width == 22; };
+    EXPECT_TRUE(until([&] {
+        pixmaps = item.iconPixmaps();
+        return std::ranges::any_of(pixmaps, sized22);
+    }));
+    const auto at22 = std::ranges::find_if(pixmaps, sized22);
     ASSERT_NE(at22, pixmaps.end()) << "no 22 px icon";
     EXPECT_EQ(at22->alphaAt(11, 15), 255) << "face";
     EXPECT_EQ(at22->alphaAt(0, 0), 0);
