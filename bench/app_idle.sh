@@ -1,32 +1,50 @@
 #!/usr/bin/env bash
-# The real lumaro sitting on a private desktop (Xvfb, openbox, xcompmgr, a panel's tray on
-# the session bus, so the tray menu waits in the tray as on a desktop with a panel), wand
-# tutorial and welcome marked seen, no festival season from the date (the figures do not
-# depend on the day they are taken): CPU % of one core, wake-ups per second (voluntary context switches of all
-# its threads), resident and private memory over 60 s of a sitting cat, then over 60 s with the
-# screen saver on (nothing moves on screen), and the time from start to the first painted
-# cat with a warm cache; then over 60 s of a cat perched on a row of another program's
-# window, read through that program's accessibility tree (the interface stepping's
-# end-to-end scenario puts it there, on a desktop of its own with the accessibility bus and
-# xcompmgr, and holds it while this script measures). Run by hand, not in CI:
+# The real lumaro on a private desktop (Xvfb, openbox, xcompmgr, a panel's tray on the
+# session bus, so the tray menu waits in the tray as on a desktop with a panel), wand
+# tutorial and welcome marked seen, no festival season from the date unless a phase asks for
+# it: CPU % of one core, wake-ups per second (voluntary context switches of all its threads),
+# resident and private memory, phase by phase:
+#   sitting cat            60 s of a cat sitting on its tree (its idle clips included), and
+#                          the seconds of it in which the cat only breathed and blinked
+#   screen saver on        60 s with the screen saver on (nothing moves on screen)
+#   walking on the floor   Alt held near the floor draws the wand: the cat leaps down and
+#                          follows it to the screen's far side; Alt let go, it walks back and
+#                          leaps home (the phase ends once it sits at home again)
+#   den open               60 s with the den open, on the page it opens on
+#   sitting, season        60 s of a sitting cat with the season of today's date (snow
+#                          falling, decorations, on the days of one)
+#   perched on a row       60 s of a cat perched on a row of another program's window, read
+#                          through that program's accessibility tree (the interface
+#                          stepping's end-to-end scenario puts it there, on a desktop of its
+#                          own with the accessibility bus and xcompmgr, and holds it while
+#                          this script measures)
+# and the time from start to the first painted cat with a warm cache. Beside each phase, in
+# the same seconds, the same figures of the desktop snow program xsnow on a second private
+# display (Xvfb, openbox, xcompmgr), so every figure has a reference measured with it.
+# Run by hand, not in CI, on the product build (the compiler and flags of the .deb):
 #
-#   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
-#   cmake --build build/release --target lumaro_testing lumaro_screen_probe \
+#   cmake --preset dev
+#   cmake --build --preset dev --target lumaro_testing lumaro_screen_probe \
 #     lumaro_test_tray_host e2e_uistepping_tests lumaro_test_window
-#   bench/app_idle.sh build/release [seconds per phase, default 60]
+#   bench/app_idle.sh build/dev [seconds per phase, default 60]
 #
-# Without e2e_uistepping_tests built the perched phase is skipped.
+# Without e2e_uistepping_tests built the perched phase is skipped; without xsnow
+# (/usr/games/xsnow, scripts/setup installs it) the reference is.
+#
+# APP_IDLE_LONG_MINUTES=<n> measures only a sitting cat over n minutes instead, with its
+# private memory each minute, and prints the slope of private memory from minute 10 on (a
+# least-squares fit, MB per hour).
 #
 # APP_IDLE_KEEP=<dir> keeps the app's log there (each line after the uptime it came at),
 # with each phase's wake-ups per thread (tid, count, name) and a per-second trace
 # (uptime, CPU ticks, wake-ups), to find which thread wakes and when.
 #
-# LUMARO_FESTIVAL_CALENDAR=on measures the desktop with the season of today's date instead.
-#
 # The load average is printed with the figures: on a busy machine every wake-up costs more.
 #
-# Goals: sitting <= 0.5 % of one core, <= 2 wake-ups/s when nothing moves, <= 80 MB
-# resident, first frame <= 0.7 s.
+# Goals: sitting <= 0.5 % of one core and <= 30 wake-ups/s (at rest <= 0.2 %, <= 10/s);
+# with the season <= 1.5 %; walking and the den <= 3 %; screen saver <= 0.05 %, <= 2
+# wake-ups/s; private <= 40 MB after 10 minutes, flat over an hour; resident <= 80 MB;
+# first painted cat <= 0.5 s.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,35 +57,55 @@ tray="$build/bin/lumaro_test_tray_host"
 for tool in "$lumaro" "$probe" "$tray"; do
   [ -x "$tool" ] || { echo "app_idle: $tool is missing; build it first (see the top of this script)" >&2; exit 2; }
 done
-for program in Xvfb openbox xcompmgr xset dbus-daemon; do
+for program in Xvfb openbox xcompmgr xset xdotool dbus-daemon; do
   command -v "$program" >/dev/null || { echo "app_idle: $program is not installed (scripts/setup)" >&2; exit 2; }
 done
 
 home=$(mktemp -d /tmp/lumaro-bench.XXXXXX)
 pids=()
+desktop_pids=()
 keep=${APP_IDLE_KEEP:-}
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}" "${desktop_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   if [ -n "$keep" ]; then mkdir -p "$keep" && cp "$home"/lumaro.log "$home"/perch.log "$home"/*.threads "$home"/*.trace "$keep"/ 2>/dev/null || true; fi
   rm -rf "$home"
 }
 trap cleanup EXIT
 
-# A private display.
-display=""
-for n in $(seq 150 250); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "app_idle: no free display number" >&2; exit 2; }
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
+# A private desktop: a display number free from `first` on, its X server, window manager
+# and compositor. Prints the display's name.
+private_desktop() {
+  local first=$1 name=""
+  for n in $(seq "$first" 250); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then name=":$n"; break; fi
+  done
+  [ -n "$name" ] || { echo "app_idle: no free display number" >&2; return 2; }
+  Xvfb "$name" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  desktop_pids+=($!)
+  for _ in $(seq 100); do DISPLAY="$name" xset q >/dev/null 2>&1 && break; sleep 0.1; done
+  DISPLAY="$name" openbox --sm-disable >/dev/null 2>&1 &
+  desktop_pids+=($!)
+  DISPLAY="$name" xcompmgr >/dev/null 2>&1 &
+  desktop_pids+=($!)
+  desktop_name=$name
+}
+private_desktop 150 || exit 2
+display=$desktop_name
 export DISPLAY="$display"
-for _ in $(seq 100); do xset q >/dev/null 2>&1 && break; sleep 0.1; done
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-xcompmgr >/dev/null 2>&1 &
-pids+=($!)
+
+# The reference: xsnow on a display of its own, with its defaults and no settings file.
+xsnow_program=$(command -v xsnow || echo /usr/games/xsnow)
+ref=""
+if [ -x "$xsnow_program" ]; then
+  private_desktop "$(( ${display#:} + 1 ))" || exit 2
+  ref_display=$desktop_name
+  mkdir -p "$home/xsnow"
+  HOME="$home/xsnow" DISPLAY="$ref_display" GDK_BACKEND=x11 DBUS_SESSION_BUS_ADDRESS=disabled: \
+    "$xsnow_program" -defaults -noconfig -hidemenu >/dev/null 2>&1 &
+  ref=$!
+  desktop_pids+=("$ref")
+fi
 # A desktop session has its bus (without one the toolkit spends its start asking for one)
 # and, on it, the panel's tray.
 bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
@@ -85,9 +123,15 @@ echo '{"mac.wand.tutorialCompleted.v1": true, "lumaro.mac.onboardingCompleted.v1
   > "$home/config/lumaro/standard.json"
 # Each log line with the uptime it came at, to line up with the per-second trace.
 stamp_lines() { while IFS= read -r line; do printf '%s %s\n' "$(cut -d' ' -f1 /proc/uptime)" "$line"; done; }
+# The app's environment, as env(1) takes it; the season only when asked for.
+lumaro_vars() {
+  vars=(HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
+    XDG_RUNTIME_DIR="$home/runtime" LUMARO_FESTIVAL_CALENDAR="${LUMARO_FESTIVAL_CALENDAR:-off}")
+}
 run_lumaro() {
-  HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
-    XDG_RUNTIME_DIR="$home/runtime" LUMARO_FESTIVAL_CALENDAR="${LUMARO_FESTIVAL_CALENDAR:-off}" "$lumaro" > >(stamp_lines >>"$home/lumaro.log") 2>&1 &
+  lumaro_vars
+  # env execs the app: $! is the app itself.
+  env "${vars[@]}" "$lumaro" > >(stamp_lines >>"$home/lumaro.log") 2>&1 &
   app=$!
 }
 
@@ -102,49 +146,73 @@ pids+=($app)
 first=$("$probe" wait-pet 30) || { echo "app_idle: the cat never showed"; exit 1; }
 
 ticks_per_second=$(getconf CLK_TCK)
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$app/stat"; }
-# Voluntary context switches per thread ("tid count"). A thread's count leaves /proc with
-# the thread (idle pool threads retire after a while), so the phase adds up each thread's
-# growth second by second instead of subtracting two sums.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
+# Voluntary context switches per thread of process $1 ("tid count name"). A thread's count
+# leaves /proc with the thread (idle pool threads retire after a while), so a phase adds up
+# each thread's growth second by second instead of subtracting two sums.
 thread_switches() {
-  for status in /proc/"$app"/task/*/status; do
+  for status in /proc/"$1"/task/*/status; do
     awk -v tid="${status%/status}" '/^Name:/ {name = $2} /^voluntary_ctxt_switches/ {sub(/.*\//, "", tid); print tid, $2, name}' "$status" 2>/dev/null || true
   done
 }
-rss_mb() { awk '/^VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$app/status"; }
+rss_mb() { awk '/^VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$1/status"; }
 # Private memory (USS): the pages only this process holds; resident counts shared library
 # pages too.
-uss_mb() { awk '/^Private_(Clean|Dirty):/ {kb += $2} END {printf "%.1f", kb / 1024}' "/proc/$app/smaps_rollup"; }
+uss_mb() { awk '/^Private_(Clean|Dirty):/ {kb += $2} END {printf "%.1f", kb / 1024}' "/proc/$1/smaps_rollup"; }
 
+# One second's wake-ups of process $1 since its sample in file $2 (the sample is renewed);
+# the second's count per thread goes to file $3 when given.
+switches_since() {
+  local pid=$1 sample=$2 out=${3:-/dev/null} grown
+  thread_switches "$pid" >"$sample.now"
+  # Threads born since the sample count from zero.
+  grown=$(awk -v out="$out" 'NR == FNR {before[$1] = $2; next}
+    {d = $2 - ($1 in before ? before[$1] : 0); g += d; print $1, d, $3 > out} END {print g + 0}' \
+    "$sample" "$sample.now")
+  mv "$sample.now" "$sample"
+  echo "$grown"
+}
+
+# measure LABEL NAME [UNTIL]: the app's figures over the phase's seconds, or until the file
+# UNTIL exists (at most five phases' seconds then), and the reference's over the same
+# seconds.
 measure() {
-  local label=$1 name=$2 c0 t0 c1 t1 w=0 grown ticks last
-  c0=$(cpu_ticks); t0=$(date +%s.%N); last=$c0
+  local label=$1 name=$2 until=${3:-} most=$phase c0 r0 t0 c1 r1 t1 w=0 rw=0 grown ticks last seconds=0
+  [ -n "$until" ] && most=$((phase * 5))
+  c0=$(cpu_ticks "$app"); t0=$(date +%s.%N); last=$c0
   echo "$(cut -d' ' -f1 /proc/uptime) start" >"$home/$name.trace"
-  thread_switches >"$home/switches"
-  for _ in $(seq "$phase"); do
+  thread_switches "$app" >"$home/switches"
+  if [ -n "$ref" ]; then r0=$(cpu_ticks "$ref"); thread_switches "$ref" >"$home/ref.switches"; fi
+  : >"$home/$name.threads"
+  while [ "$seconds" -lt "$most" ]; do
+    [ -n "$until" ] && [ -e "$until" ] && break
     sleep 1
-    thread_switches >"$home/switches.now"
-    # Threads born during the phase count from zero.
-    grown=$(awk -v out="$home/$name.threads.now" 'NR == FNR {before[$1] = $2; next}
-      {d = $2 - ($1 in before ? before[$1] : 0); g += d; print $1, d, $3 > out} END {print g + 0}' \
-      "$home/switches" "$home/switches.now")
-    [ -f "$home/$name.threads" ] || : >"$home/$name.threads"
+    seconds=$((seconds + 1))
+    grown=$(switches_since "$app" "$home/switches" "$home/$name.threads.now")
     awk 'NR == FNR {n[$1] = $2; who[$1] = $3; next} {n[$1] += $2; who[$1] = $3} END {for (t in n) print t, n[t], who[t]}' \
       "$home/$name.threads" "$home/$name.threads.now" | sort -k2,2nr >"$home/$name.threads.sum"
     mv "$home/$name.threads.sum" "$home/$name.threads"
     w=$((w + grown))
-    mv "$home/switches.now" "$home/switches"
+    [ -n "$ref" ] && rw=$((rw + $(switches_since "$ref" "$home/ref.switches")))
     # The per-second trace: uptime, CPU ticks and wake-ups in that second.
-    ticks=$(cpu_ticks)
+    ticks=$(cpu_ticks "$app")
     echo "$(cut -d' ' -f1 /proc/uptime) $((ticks - last)) $grown" >>"$home/$name.trace"
     last=$ticks
   done
-  c1=$(cpu_ticks); t1=$(date +%s.%N)
+  c1=$(cpu_ticks "$app"); t1=$(date +%s.%N)
   awk -v n="$label" -v c="$((c1 - c0))" -v w="$w" -v t0="$t0" -v t1="$t1" -v hz="$ticks_per_second" \
-      -v rss="$(rss_mb)" -v uss="$(uss_mb)" 'BEGIN {
+      -v rss="$(rss_mb "$app")" -v uss="$(uss_mb "$app")" -v load="$(cut -d' ' -f1 /proc/loadavg)" 'BEGIN {
         s = t1 - t0
-        printf "%-22s cpu %6.2f %% of one core   wake-ups %7.1f /s   resident %6.1f MB   private %6.1f MB\n", n, 100 * c / hz / s, w / s, rss, uss
+        printf "%-22s cpu %6.2f %% of one core   wake-ups %7.1f /s   resident %6.1f MB   private %6.1f MB   over %.0f s, load %s\n", n, 100 * c / hz / s, w / s, rss, uss, s, load
       }'
+  if [ -n "$ref" ]; then
+    r1=$(cpu_ticks "$ref")
+    awk -v c="$((r1 - r0))" -v w="$rw" -v t0="$t0" -v t1="$t1" -v hz="$ticks_per_second" \
+        -v rss="$(rss_mb "$ref")" -v uss="$(uss_mb "$ref")" 'BEGIN {
+          s = t1 - t0
+          printf "  %-20s cpu %6.2f %% of one core   wake-ups %7.1f /s   resident %6.1f MB   private %6.1f MB\n", "beside it, xsnow", 100 * c / hz / s, w / s, rss, uss
+        }'
+  fi
 }
 
 # The seconds of a phase in which the cat only breathed and blinked: none in which a clip
@@ -169,13 +237,117 @@ at_rest() {
 
 sleep 2  # the cat settles on its tree
 echo "lumaro idle bench ($phase s per phase, display $display, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))"
+[ -n "$ref" ] || echo "(no reference: xsnow is not installed)"
 printf "%-22s %.3f s\n" "first painted cat" "$first"
+
+# The long run: private memory minute by minute, and its slope from minute 10 on.
+long=${APP_IDLE_LONG_MINUTES:-0}
+if [ "$long" -gt 0 ]; then
+  : >"$home/private.minutes"
+  for minute in $(seq "$long"); do
+    sleep 60
+    echo "$minute $(uss_mb "$app") $(rss_mb "$app")" >>"$home/private.minutes"
+    [ "$minute" -eq 10 ] && printf "%-22s private %s MB   resident %s MB\n" "after 10 minutes" "$(uss_mb "$app")" "$(rss_mb "$app")"
+  done
+  printf "%-22s private %s MB   resident %s MB\n" "after $long minutes" "$(uss_mb "$app")" "$(rss_mb "$app")"
+  awk 'NR >= 10 { n++; sx += $1; sy += $2; sxx += $1 * $1; sxy += $1 * $2 }
+    END {
+      if (n < 2) { print "private memory slope   needs 11 minutes or more"; exit }
+      slope = (n * sxy - sx * sy) / (n * sxx - sx * sx)
+      printf "private memory slope   %+.2f MB per hour (minutes 10 to %d, least squares)\n", slope * 60, $1
+    }' "$home/private.minutes"
+  [ -n "$keep" ] && cp "$home/private.minutes" "$keep/" 2>/dev/null
+  echo "load at the end        $(cut -d' ' -f1-3 /proc/loadavg)"
+  exit 0
+fi
+
 measure "sitting cat" sitting
 at_rest "  of which at rest" sitting
 xset s activate
 sleep 3  # the idle monitor reads the screen saver every 2 s
 measure "screen saver on" screen-saver
+xset s reset
+sleep 3
+
+# Walking: the wand near the floor, on the screen's far side from the tree; the cat follows
+# it down and along, then walks home once Alt is let go. Driven in the background while the
+# phase measures; the phase ends once the cat sits at home again.
+walk() {
+  local done=$1 tx ty tw th px py pw ph floor far cx home_box now same=0
+  read -r tx ty tw th < <("$probe" tree) || { echo "walking: no tree on screen" >"$done.why"; touch "$done"; return; }
+  read -r px py pw ph < <("$probe" pet) || { echo "walking: no cat on screen" >"$done.why"; touch "$done"; return; }
+  home_box="$px $py $pw $ph"
+  floor=$((ty + th - 20))
+  # The far side of the screen from the tree.
+  if [ $((tx + tw / 2)) -gt 960 ]; then far=150; else far=1770; fi
+  xdotool mousemove $((tx + tw / 2)) "$floor"
+  xdotool keydown alt
+  for step in 1 2 3 4 5 6; do
+    xdotool mousemove $((tx + tw / 2 + (far - tx - tw / 2) * step / 6)) "$floor"
+    sleep 0.2
+  done
+  # At the wand (within two bodies of it), or given up after the phase's seconds.
+  for _ in $(seq $((phase * 2))); do
+    if read -r px py pw ph < <("$probe" pet); then
+      cx=$((px + pw / 2))
+      [ $((cx > far ? cx - far : far - cx)) -le $((pw * 2)) ] && break
+    fi
+    sleep 0.5
+  done
+  xdotool keyup alt
+  # Home: above the spot it sat on (within half a body), its feet where they were, in two
+  # looks a second apart (its idle poses differ in outline).
+  for _ in $(seq $((phase * 2))); do
+    sleep 1
+    now=$("$probe" pet || true)
+    if [ -n "$now" ] && awk -v a="$now" -v b="$home_box" 'BEGIN {
+         split(a, p); split(b, q); dx = (p[1] + p[3] / 2) - (q[1] + q[3] / 2); dy = (p[2] + p[4]) - (q[2] + q[4])
+         exit !(dx <= q[3] / 2 && -dx <= q[3] / 2 && dy <= 8 && -dy <= 8) }'; then
+      same=$((same + 1))
+      [ "$same" -ge 2 ] && break
+    else
+      same=0
+    fi
+  done
+  [ "$same" -ge 2 ] || echo "walking: the cat did not sit at home again within $((phase * 2)) s" >"$done.why"
+  touch "$done"
+}
+walk "$home/walked" &
+walker=$!
+pids+=("$walker")
+measure "walking on the floor" walking "$home/walked"
+wait "$walker" || true
+[ -e "$home/walked.why" ] && echo "walking phase          $(cat "$home/walked.why")"
+sleep 2
+
+# The den: a second start of the app asks the running one to show itself, and with a tray
+# that brings the den forward.
+lumaro_vars
+env "${vars[@]}" "$lumaro" >>"$home/lumaro.log" 2>&1 || true
+den_shown=""
+for _ in $(seq 100); do
+  xdotool search --name "桌面小窝" >/dev/null 2>&1 && { den_shown=yes; break; }
+  sleep 0.2
+done
+if [ -n "$den_shown" ]; then
+  sleep 3  # the den's pictures load and its opening ends
+  measure "den open" den
+else
+  echo "den open               the den did not open"
+fi
 awk '/^VmHWM/ {printf "%-22s %.1f MB\n", "peak resident", $2 / 1024}' "/proc/$app/status"
+
+# The season of today's date: the app again, with the festival calendar on.
+kill -TERM "$app"; wait "$app" || true
+LUMARO_FESTIVAL_CALENDAR=on run_lumaro
+pids+=($app)
+if "$probe" wait-pet 30 >/dev/null; then
+  sleep 5  # the season's decorations are drawn
+  measure "sitting, season" season
+  at_rest "  of which at rest" season
+else
+  echo "sitting, season        the cat never showed"
+fi
 
 # Perched on a row: the sitting cat leaves first, so the two never share the machine.
 stepping="$build/tests/e2e/e2e_uistepping_tests"
