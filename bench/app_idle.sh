@@ -273,10 +273,9 @@ sleep 3
 # it down and along, then walks home once Alt is let go. Driven in the background while the
 # phase measures; the phase ends once the cat sits at home again.
 walk() {
-  local done=$1 tx ty tw th px py pw ph floor far cx home_box now same=0
+  local done=$1 tx ty tw th px py pw ph floor far cx now same=0
   read -r tx ty tw th < <("$probe" tree) || { echo "walking: no tree on screen" >"$done.why"; touch "$done"; return; }
   read -r px py pw ph < <("$probe" pet) || { echo "walking: no cat on screen" >"$done.why"; touch "$done"; return; }
-  home_box="$px $py $pw $ph"
   floor=$((ty + th - 20))
   # The far side of the screen from the tree.
   if [ $((tx + tw / 2)) -gt 960 ]; then far=150; else far=1770; fi
@@ -295,19 +294,22 @@ walk() {
     sleep 0.5
   done
   xdotool keyup alt
-  # Home: above the spot it sat on (within half a body), its feet where they were, in two
-  # looks a second apart (its idle poses differ in outline).
+  # Home: on its tree (its middle over the tree's width), sitting still (in two looks a
+  # second apart; it may sit on another platform than before).
+  local before=""
   for _ in $(seq $((phase * 2))); do
     sleep 1
     now=$("$probe" pet || true)
-    if [ -n "$now" ] && awk -v a="$now" -v b="$home_box" 'BEGIN {
-         split(a, p); split(b, q); dx = (p[1] + p[3] / 2) - (q[1] + q[3] / 2); dy = (p[2] + p[4]) - (q[2] + q[4])
-         exit !(dx <= q[3] / 2 && -dx <= q[3] / 2 && dy <= 8 && -dy <= 8) }'; then
+    if [ -n "$now" ] && [ -n "$before" ] && awk -v a="$now" -v b="$before" -v l="$tx" -v r="$((tx + tw))" 'BEGIN {
+         split(a, p); split(b, q); cx = p[1] + p[3] / 2
+         for (i = 1; i <= 4; i++) if (p[i] - q[i] > 6 || q[i] - p[i] > 6) exit 1
+         exit !(cx >= l && cx <= r) }'; then
       same=$((same + 1))
       [ "$same" -ge 2 ] && break
     else
       same=0
     fi
+    before=$now
   done
   [ "$same" -ge 2 ] || echo "walking: the cat did not sit at home again within $((phase * 2)) s" >"$done.why"
   touch "$done"

@@ -18,15 +18,24 @@ bool waitUntil(testing::PrivateDesktop& desktop, const std::function<bool()>& pr
     // programs under test keep the X server busy (a moving panel sends events all the
     // time) and many predicates take a screenshot: looking at each event would spend most
     // of the machine on screenshots and starve the programs the test waits for.
+    // A look that takes longer (a screenshot costs the X server a copy of the screen and
+    // the test a search of it) is followed by a rest of at least kRestPerLook times its
+    // length, so the waits of a test take at most a fifth of a core however dear their
+    // looks, and on two cores leave the machine to the programs under test.
     constexpr double kSliceSeconds = 0.02;
+    constexpr double kRestPerLook = 4;
     const auto never = [] { return false; };
     for (;;) {
         const auto round = Clock::now();
         desktop.waitFor(never, 0);
+        const auto look = Clock::now();
         if (pred()) return true;
-        const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+        const auto looked = Clock::now();
+        const double left = std::chrono::duration<double>(deadline - looked).count();
         if (left <= 0) return false;
-        const double rest = kSliceSeconds - std::chrono::duration<double>(Clock::now() - round).count();
+        const double lookSeconds = std::chrono::duration<double>(looked - look).count();
+        const double rest = std::max(kSliceSeconds - std::chrono::duration<double>(looked - round).count(),
+                                     kRestPerLook * lookSeconds);
         if (rest > 0) desktop.waitFor(never, std::min(rest, left));
     }
 }
