@@ -32,8 +32,8 @@
 # (/usr/games/xsnow, scripts/setup installs it) the reference is.
 #
 # APP_IDLE_LONG_MINUTES=<n> measures only a sitting cat over n minutes instead, with its
-# private memory each minute, and prints the slope of private memory from minute 10 on (a
-# least-squares fit, MB per hour).
+# private memory each minute, all of it and its written part, and prints the slopes of both
+# and of resident memory from minute 10 on (least-squares fits, MB per hour).
 #
 # APP_IDLE_KEEP=<dir> keeps the app's log there (each line after the uptime it came at),
 # with each phase's wake-ups per thread (tid, count, name) and a per-second trace
@@ -159,6 +159,10 @@ rss_mb() { awk '/^VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$1/status"; }
 # Private memory (USS): the pages only this process holds; resident counts shared library
 # pages too.
 uss_mb() { awk '/^Private_(Clean|Dirty):/ {kb += $2} END {printf "%.1f", kb / 1024}' "/proc/$1/smaps_rollup"; }
+# Its written part only (heap, stacks, pictures): a file's clean pages count as private while
+# no other process maps them, so the private figure moves as other copies of the same
+# program and libraries come and go on the machine; this one does not.
+dirty_mb() { awk '/^Private_Dirty:/ {kb += $2} END {printf "%.1f", kb / 1024}' "/proc/$1/smaps_rollup"; }
 
 # One second's wake-ups of process $1 since its sample in file $2 (the sample is renewed);
 # the second's count per thread goes to file $3 when given.
@@ -240,21 +244,27 @@ echo "lumaro idle bench ($phase s per phase, display $display, $(nproc) cores, l
 [ -n "$ref" ] || echo "(no reference: xsnow is not installed)"
 printf "%-22s %.3f s\n" "first painted cat" "$first"
 
-# The long run: private memory minute by minute, and its slope from minute 10 on.
+# The long run: private memory minute by minute, and its slope from minute 10 on (of all
+# of it and of its written part).
 long=${APP_IDLE_LONG_MINUTES:-0}
 if [ "$long" -gt 0 ]; then
   : >"$home/private.minutes"
+  report() {
+    printf "%-22s private %s MB (written %s MB)   resident %s MB   load %s\n" "$1" "$(uss_mb "$app")" \
+      "$(dirty_mb "$app")" "$(rss_mb "$app")" "$(cut -d' ' -f1 /proc/loadavg)"
+  }
   for minute in $(seq "$long"); do
     sleep 60
-    echo "$minute $(uss_mb "$app") $(rss_mb "$app")" >>"$home/private.minutes"
-    [ "$minute" -eq 10 ] && printf "%-22s private %s MB   resident %s MB\n" "after 10 minutes" "$(uss_mb "$app")" "$(rss_mb "$app")"
+    echo "$minute $(uss_mb "$app") $(rss_mb "$app") $(dirty_mb "$app")" >>"$home/private.minutes"
+    [ "$minute" -eq 10 ] && report "after 10 minutes"
   done
-  printf "%-22s private %s MB   resident %s MB\n" "after $long minutes" "$(uss_mb "$app")" "$(rss_mb "$app")"
-  awk 'NR >= 10 { n++; sx += $1; sy += $2; sxx += $1 * $1; sxy += $1 * $2 }
+  report "after $long minutes"
+  awk 'NR >= 10 { n++; sx += $1; sy += $2; sd += $4; sr += $3; sxx += $1 * $1; sxy += $1 * $2; sxd += $1 * $4; sxr += $1 * $3 }
     END {
       if (n < 2) { print "private memory slope   needs 11 minutes or more"; exit }
-      slope = (n * sxy - sx * sy) / (n * sxx - sx * sx)
-      printf "private memory slope   %+.2f MB per hour (minutes 10 to %d, least squares)\n", slope * 60, $1
+      d = n * sxx - sx * sx
+      printf "slopes, MB per hour    private %+.2f   written %+.2f   resident %+.2f (minutes 10 to %d, least squares)\n",
+        60 * (n * sxy - sx * sy) / d, 60 * (n * sxd - sx * sd) / d, 60 * (n * sxr - sx * sr) / d, $1
     }' "$home/private.minutes"
   [ -n "$keep" ] && cp "$home/private.minutes" "$keep/" 2>/dev/null
   echo "load at the end        $(cut -d' ' -f1-3 /proc/loadavg)"
