@@ -204,19 +204,23 @@ measure() {
     last=$ticks
   done
   c1=$(cpu_ticks "$app"); t1=$(date +%s.%N)
-  awk -v n="$label" -v c="$((c1 - c0))" -v w="$w" -v t0="$t0" -v t1="$t1" -v hz="$ticks_per_second" \
-      -v rss="$(rss_mb "$app")" -v uss="$(uss_mb "$app")" -v load="$(cut -d' ' -f1 /proc/loadavg)" 'BEGIN {
-        s = t1 - t0
-        printf "%-22s cpu %6.2f %% of one core   wake-ups %7.1f /s   resident %6.1f MB   private %6.1f MB   over %.0f s, load %s\n", n, 100 * c / hz / s, w / s, rss, uss, s, load
-      }'
+  figures "$(printf '%-22s' "$label")" "$app" $((c1 - c0)) "$w" "$t0" "$t1"
+  printf "   over %.0f s, load %s\n" "$(awk -v a="$t0" -v b="$t1" 'BEGIN {print b - a}')" "$(cut -d' ' -f1 /proc/loadavg)"
   if [ -n "$ref" ]; then
     r1=$(cpu_ticks "$ref")
-    awk -v c="$((r1 - r0))" -v w="$rw" -v t0="$t0" -v t1="$t1" -v hz="$ticks_per_second" \
-        -v rss="$(rss_mb "$ref")" -v uss="$(uss_mb "$ref")" 'BEGIN {
-          s = t1 - t0
-          printf "  %-20s cpu %6.2f %% of one core   wake-ups %7.1f /s   resident %6.1f MB   private %6.1f MB\n", "beside it, xsnow", 100 * c / hz / s, w / s, rss, uss
-        }'
+    figures "  $(printf '%-20s' "beside it, xsnow")" "$ref" $((r1 - r0)) "$rw" "$t0" "$t1"
+    echo
   fi
+}
+
+# figures LABEL PID TICKS WAKE-UPS T0 T1: one process's line of a phase from T0 to T1 (its CPU
+# ticks and wake-ups over them, its memory now), without the line's end.
+figures() {
+  awk -v n="$1" -v c="$3" -v w="$4" -v t0="$5" -v t1="$6" -v hz="$ticks_per_second" \
+      -v rss="$(rss_mb "$2")" -v uss="$(uss_mb "$2")" 'BEGIN {
+        s = t1 - t0
+        printf "%s cpu %6.2f %% of one core   wake-ups %7.1f /s   resident %6.1f MB   private %6.1f MB", n, 100 * c / hz / s, w / s, rss, uss
+      }'
 }
 
 # The seconds of a phase in which the cat only breathed and blinked: none in which a clip
@@ -244,8 +248,8 @@ echo "lumaro idle bench ($phase s per phase, display $display, $(nproc) cores, l
 [ -n "$ref" ] || echo "(no reference: xsnow is not installed)"
 printf "%-22s %.3f s\n" "first painted cat" "$first"
 
-# The long run: private memory minute by minute, and its slope from minute 10 on (of all
-# of it and of its written part).
+# The long run: memory minute by minute, and the slopes from minute 10 on of private memory,
+# of its written part and of resident memory.
 long=${APP_IDLE_LONG_MINUTES:-0}
 if [ "$long" -gt 0 ]; then
   : >"$home/private.minutes"

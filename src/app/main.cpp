@@ -94,10 +94,11 @@ int main(int argc, char** argv) {
     // X11 backing store waits on the server's word that it is done with each picture before
     // the next paint (a round trip and a wake-up more per frame); sent over the connection,
     // such squares cost no wait. Set only for the connection this start makes.
-    const bool sharedMemoryChosen = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
-    if (onX11 && !sharedMemoryChosen) qputenv("QT_XCB_NO_MITSHM", "1");
+    // A QT_XCB_NO_MITSHM of the user's own is left as it is.
+    const bool setNoSharedMemory = onX11 && !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    if (setNoSharedMemory) qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
-    if (onX11 && !sharedMemoryChosen) qunsetenv("QT_XCB_NO_MITSHM");
+    if (setNoSharedMemory) qunsetenv("QT_XCB_NO_MITSHM");
     if (bridgeOff) {
         // The bridge is made now, while the environment names no bus; then the variable names
         // the silent bus (the reader of other programs' trees checks it on its own thread).
