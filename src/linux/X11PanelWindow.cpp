@@ -124,9 +124,19 @@ bool X11PanelWindow::sendBoundingRegion(xcb_connection_t* drawing, std::uint32_t
                                         std::optional<Frame> frame) {
     if (!hasShape(drawing)) return false;
     const auto xr = x11::pixelRectangles(rects);
+    // With a frame, the window's cut and the frame's are one change to everybody else: a
+    // screen read or a window manager's request served between the two would meet the
+    // frame still holding what the window just gave up, its background showing there. The
+    // grab holds only for these requests, and goes out at once so that nobody waits on the
+    // rest of this connection's drawing.
+    if (frame) xcb_grab_server(drawing);
     xcb_shape_rectangles(drawing, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
                          static_cast<std::uint32_t>(xr.size()), xr.data());
     copyShapeToFrame(drawing, window, frame);
+    if (frame) {
+        xcb_ungrab_server(drawing);
+        xcb_flush(drawing);
+    }
     return true;
 }
 

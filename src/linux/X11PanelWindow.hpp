@@ -70,8 +70,9 @@ public:
     // The same two on the connection that draws the window (a toolkit's), and copied to
     // `frame` when given, sent and not waited for: they reach the server in order with
     // that connection's drawing, so a cut sent while a repaint is drawn applies together
-    // with the repaint, with nothing read from the screen in between. False when that
-    // connection lacks the Shape extension.
+    // with the repaint, with nothing read from the screen in between. A cut copied to a
+    // frame holds the server for its two requests, so no other client sees one without the
+    // other. False when that connection lacks the Shape extension.
     static bool sendBoundingRegion(xcb_connection_t* drawing, std::uint32_t window, std::span<const Rect> rects,
                                    std::optional<Frame> frame = std::nullopt);
     static bool sendClearBoundingRegion(xcb_connection_t* drawing, std::uint32_t window,

@@ -17,8 +17,14 @@
 #include <span>
 
 #include <csignal>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <condition_variable>
+#include <vector>
 
 #include <QtGui/qguiapplication_platform.h>
+#include <xcb/record.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
@@ -60,6 +66,134 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(block, Qt::red); }
+};
+
+// The requests one client sends that the server serves, in the order served: server grabs
+// and Shape requests, read through the RECORD extension on connections of their own.
+class ServedRequests {
+public:
+    struct Request {
+        std::uint8_t major = 0;
+        std::uint8_t minor = 0;
+        std::uint8_t kind = 0;         // a Shape request's destination kind
+        std::uint32_t window = 0;      // a Shape request's destination
+        std::uint32_t source = 0;      // a ShapeCombine's source window
+    };
+
+    // `client`: any resource of the client to watch (its window).
+    ServedRequests(const std::string& display, std::uint32_t client)
+        : control_(xcb_connect(display.c_str(), nullptr)), data_(xcb_connect(display.c_str(), nullptr)) {
+        if (xcb_connection_has_error(control_) || xcb_connection_has_error(data_)) return;
+        const auto* shape = xcb_get_extension_data(control_, &xcb_shape_id);
+        const auto* record = xcb_get_extension_data(control_, &xcb_record_id);
+        if (!shape || !shape->present || !record || !record->present) return;
+        shapeMajor_ = shape->major_opcode;
+        std::free(xcb_record_query_version_reply(control_, xcb_record_query_version(control_, 1, 13), nullptr));
+        std::free(xcb_record_query_version_reply(data_, xcb_record_query_version(data_, 1, 13), nullptr));
+        xcb_record_range_t ranges[2]{};
+        ranges[0].core_requests = {XCB_GRAB_SERVER, XCB_UNGRAB_SERVER};
+        ranges[1].ext_requests.major = {shapeMajor_, shapeMajor_};
+        ranges[1].ext_requests.minor = {0, 0xFFFF};
+        context_ = xcb_generate_id(control_);
+        xcb_generic_error_t* error = xcb_request_check(
+            control_, xcb_record_create_context_checked(control_, context_, 0, 1, 2, &client, ranges));
+        if (error) {
+            std::free(error);
+            return;
+        }
+        const auto cookie = xcb_record_enable_context(data_, context_);
+        xcb_flush(data_);
+        reader_ = std::thread([this, cookie] { read(cookie); });
+        // Recording starts once the server says so.
+        std::unique_lock lock(mutex_);
+        started_.wait(lock, [this] { return startedOrEnded_; });
+        recording_ = dataStarted_;
+    }
+    ~ServedRequests() {
+        stop();
+        xcb_disconnect(control_);
+        xcb_disconnect(data_);
+    }
+    bool recording() const { return recording_; }
+    std::uint8_t shapeMajor() const { return shapeMajor_; }
+
+    // Everything served until now: the recording ends behind what the server has already
+    // served.
+    std::vector<Request> stop() {
+        if (reader_.joinable()) {
+            xcb_record_disable_context(control_, context_);
+            std::free(xcb_get_input_focus_reply(control_, xcb_get_input_focus(control_), nullptr));
+            reader_.join();
+            xcb_record_free_context(control_, context_);
+            xcb_flush(control_);
+        }
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+
+private:
+    static constexpr std::uint8_t kFromClient = 1;
+    static constexpr std::uint8_t kStartOfData = 4;
+    static constexpr std::uint8_t kEndOfData = 5;
+
+    void read(xcb_record_enable_context_cookie_t cookie) {
+        for (;;) {
+            auto* reply = xcb_record_enable_context_reply(data_, cookie, nullptr);
+            if (!reply) break;
+            const std::uint8_t category = reply->category;
+            if (category == kFromClient) take(xcb_record_enable_context_data(reply),
+                                              xcb_record_enable_context_data_length(reply));
+            std::free(reply);
+            if (category == kStartOfData || category == kEndOfData) {
+                std::lock_guard lock(mutex_);
+                dataStarted_ |= category == kStartOfData;
+                startedOrEnded_ = true;
+                started_.notify_all();
+            }
+            if (category == kEndOfData) return;
+        }
+        std::lock_guard lock(mutex_);
+        startedOrEnded_ = true;
+        started_.notify_all();
+    }
+    // One reply holds one or more whole requests.
+    void take(const std::uint8_t* p, int length) {
+        std::lock_guard lock(mutex_);
+        while (length >= 4) {
+            std::uint16_t units = 0;
+            std::memcpy(&units, p + 2, 2);
+            std::uint32_t bytes = units * 4u;
+            if (units == 0 && length >= 8) {  // a big request: the length follows
+                std::uint32_t big = 0;
+                std::memcpy(&big, p + 4, 4);
+                bytes = big * 4u;
+            }
+            if (bytes < 4 || static_cast<int>(bytes) > length) break;
+            Request r;
+            r.major = p[0];
+            r.minor = p[1];
+            if (r.major == shapeMajor_ && bytes >= 12) {
+                r.kind = p[5];
+                std::memcpy(&r.window, p + 8, 4);
+                if (r.minor == XCB_SHAPE_COMBINE && bytes >= 20) std::memcpy(&r.source, p + 16, 4);
+            }
+            requests_.push_back(r);
+            p += bytes;
+            length -= static_cast<int>(bytes);
+        }
+    }
+
+    xcb_connection_t* control_;
+    xcb_connection_t* data_;
+    std::uint8_t shapeMajor_ = 0;
+    std::uint32_t context_ = 0;
+    bool recording_ = false;
+    std::thread reader_;
+    std::mutex mutex_;
+    std::condition_variable started_;
+    bool startedOrEnded_ = false;
+    bool dataStarted_ = false;
+    std::vector<Request> requests_;
 };
 
 class PanelX11 : public QtOnOpenbox {
@@ -186,6 +320,52 @@ TEST_F(PanelX11, AMovingBlockLeavesNoBlackBehindInTheWindowManagersFrame) {
     EXPECT_EQ(moves, kFrames);
     EXPECT_GE(looks, kFrames);
     EXPECT_EQ(black, 0) << "black pixels showed beside the moving block in " << looks << " looks";
+}
+
+// The window's cut and the frame's copy of it are one change to every other client: between
+// the two, a screen read or the window manager's own copy would meet the frame still holding
+// what the window has just given up, and its background would show there.
+TEST_F(PanelX11, EachCutReachesTheWindowAndItsFrameUnderOneServerGrab) {
+    BlockView* view = showPanel();
+    if (HasFailure()) return;
+    const auto panelWindow = static_cast<std::uint32_t>(panel->winId());
+    ServedRequests served(desktop->display(), panelWindow);
+    ASSERT_TRUE(served.recording()) << "the X server records no requests";
+    for (int i = 1; i <= 5; ++i) {
+        const QRect to = view->block.translated(20, 10);
+        view->block = to;
+        view->update();
+        ASSERT_TRUE(until([&] { return shows(to); })) << "the block did not move";
+    }
+    const std::vector<ServedRequests::Request> requests = served.stop();
+
+    // Each cut of the window, the frame's copy of it and nothing else between a grab and
+    // its end.
+    int cuts = 0, framed = 0, freeCuts = 0, freeCopies = 0, splitGrabs = 0;
+    bool grabbed = false, frameOwed = false;
+    for (const auto& r : requests) {
+        const bool shape = r.major == served.shapeMajor() && r.kind == XCB_SHAPE_SK_BOUNDING;
+        if (r.major == XCB_GRAB_SERVER) {
+            grabbed = true;
+        } else if (r.major == XCB_UNGRAB_SERVER) {
+            splitGrabs += frameOwed;
+            grabbed = false;
+        } else if (shape && r.minor == XCB_SHAPE_RECTANGLES && r.window == panelWindow) {
+            ++cuts;
+            freeCuts += !grabbed;
+            frameOwed = true;
+        } else if (shape && r.minor == XCB_SHAPE_COMBINE && r.source == panelWindow && r.window != panelWindow) {
+            ++framed;
+            freeCopies += !(grabbed && frameOwed);
+            frameOwed = false;
+        }
+    }
+    EXPECT_GE(cuts, 5);
+    EXPECT_EQ(framed, cuts) << "a cut reached the window and not its frame";
+    EXPECT_EQ(freeCuts, 0) << "cuts sent with the server free, of " << cuts;
+    EXPECT_EQ(freeCopies, 0) << "frame copies sent with the server free, or with no cut before them";
+    EXPECT_EQ(splitGrabs, 0) << "grabs that ended between a cut and the frame's copy";
+    EXPECT_FALSE(grabbed) << "the server was left grabbed";
 }
 
 // The hints came before the window manager framed the window (a busy window manager frames
