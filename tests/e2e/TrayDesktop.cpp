@@ -567,6 +567,14 @@ void TrayHostTest::SetUp() {
     if (!beforeAppStarts()) {
         FAIL() << "the desktop's services for the app did not start";
     }
+    // The walks' connection to the desktop's accessibility bus, with the events that announce
+    // windows registered, for this test only. Registered before the app starts: Qt's bridge
+    // sends only the events registered listeners want, and reads the list once as it starts;
+    // one registered later reaches it as a signal that a busy app may handle only after its
+    // popover has shown unannounced.
+    watch_ = std::make_unique<AccessibilityWatch>(desktop.accessibilityBus());
+    ASSERT_TRUE(watch_->connected()) << "no connection to the accessibility bus " << desktop.accessibilityBus();
+    currentWatch() = watch_.get();
     nlohmann::json defaults = initialDefaults();
     defaults["mac.wand.tutorialCompleted.v1"] = true;
     std::ofstream(lumaro->home() / "config" / "lumaro" / "standard.json") << defaults.dump();
@@ -583,11 +591,6 @@ void TrayHostTest::SetUp() {
     ASSERT_TRUE(camera_->connected()) << "no connection to the display " << desktop.displayName();
     x_ = camera_->connection();
     root_ = camera_->root();
-    // The walks' connection to the desktop's accessibility bus, with the events that announce
-    // windows registered, for this test only.
-    watch_ = std::make_unique<AccessibilityWatch>(desktop.accessibilityBus());
-    ASSERT_TRUE(watch_->connected()) << "no connection to the accessibility bus " << desktop.accessibilityBus();
-    currentWatch() = watch_.get();
     bus_ = std::make_unique<QDBusConnection>(
         QDBusConnection::connectToBus(QString::fromStdString(desktop.sessionBus()), QStringLiteral("tray-e2e")));
     ASSERT_TRUE(bus_->isConnected());
