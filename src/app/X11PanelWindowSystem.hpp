@@ -5,6 +5,10 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +46,27 @@ public:
         if (!X11PanelWindow::sendBoundingRegion(toolkitConnection(), id(window), rects, frameOf(window)))
             window_.setBoundingRegion(id(window), rects);
     }
+    void setBoundingRegion(std::uintptr_t window, std::span<const Rect> rects, const CutPixels& changed) override {
+        xcb_connection_t* toolkit = toolkitConnection();
+        const auto gc = toolkit ? pixelContext(toolkit, id(window)) : std::nullopt;
+        if (!gc) {
+            setBoundingRegion(window, rects);
+            return;
+        }
+        std::vector<X11PanelWindow::PixelPatch> cleared, added;
+        for (const Rect& r : changed.cleared)
+            if (const auto inside = r.intersection(changed.picture); !inside.isEmpty()) cleared.push_back({inside});
+        for (const Rect& r : changed.added) {
+            const Rect inside = r.intersection(changed.picture);
+            if (inside.isEmpty() || !changed.bits) continue;
+            const auto column = static_cast<std::size_t>(std::lround(inside.minX() - changed.picture.minX()));
+            const auto row = static_cast<std::size_t>(std::lround(inside.minY() - changed.picture.minY()));
+            added.push_back({inside, changed.bits + row * changed.stride + column * 4, changed.stride});
+        }
+        const X11PanelWindow::CutPixels pixels{*gc, cleared, added};
+        if (!X11PanelWindow::sendBoundingRegion(toolkit, id(window), rects, frameOf(window), &pixels))
+            window_.setBoundingRegion(id(window), rects);
+    }
     void clearBoundingRegion(std::uintptr_t window) override {
         // The same connection as the cuts, so it cannot overtake one still on its way.
         if (!X11PanelWindow::sendClearBoundingRegion(toolkitConnection(), id(window), frameOf(window)))
@@ -70,6 +95,27 @@ private:
         }
         return std::nullopt;
     }
+    // A graphics context for drawing into `window` on the toolkit's connection, when the
+    // window is 32 bits deep (the pixels a cut changes come as premultiplied ARGB); the
+    // window's depth is asked once.
+    std::optional<std::uint32_t> pixelContext(xcb_connection_t* toolkit, std::uint32_t window) {
+        auto known = std::ranges::find(depths_, window, &std::pair<std::uint32_t, int>::first);
+        if (known == depths_.end()) {
+            auto* geometry = xcb_get_geometry_reply(toolkit, xcb_get_geometry(toolkit, window), nullptr);
+            const int depth = geometry ? geometry->depth : 0;
+            std::free(geometry);
+            if (depths_.size() >= kMostFramedWindows) depths_.erase(depths_.begin());
+            depths_.emplace_back(window, depth);
+            known = std::prev(depths_.end());
+        }
+        if (known->second != 32) return std::nullopt;
+        if (!pixelContext_) {
+            const std::uint32_t gc = xcb_generate_id(toolkit);
+            xcb_create_gc(toolkit, gc, window, 0, nullptr);
+            pixelContext_ = gc;
+        }
+        return pixelContext_;
+    }
     static xcb_connection_t* toolkitConnection() {
         auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
         return x11 ? x11->connection() : nullptr;
@@ -92,6 +138,10 @@ private:
         double lookedAt = 0;
     };
     std::vector<Framed> frames_;
+    // Each window's depth as asked, and the graphics context for 32-bit windows (made on
+    // the toolkit's connection, which lives as long as the application).
+    std::vector<std::pair<std::uint32_t, int>> depths_;
+    std::optional<std::uint32_t> pixelContext_;
 };
 
 }  // namespace nappaw

@@ -39,6 +39,31 @@ bool hasShape(xcb_connection_t* c) {
     return ext && ext->present;
 }
 
+// One patch of 32-bit pixels into the window, in bands of at most kMostPatchBytes.
+constexpr std::size_t kMostPatchBytes = 64 * 1024;
+void putPatch(xcb_connection_t* c, std::uint32_t window, std::uint32_t gc, const X11PanelWindow::PixelPatch& patch) {
+    const auto x = static_cast<int>(std::lround(patch.rect.minX()));
+    const auto y = static_cast<int>(std::lround(patch.rect.minY()));
+    const auto width = static_cast<int>(std::lround(patch.rect.width()));
+    const auto height = static_cast<int>(std::lround(patch.rect.height()));
+    if (width <= 0 || height <= 0 || width > 0x7FFF || height > 0x7FFF) return;
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    const int bandRows = static_cast<int>(std::max<std::size_t>(1, kMostPatchBytes / row));
+    std::vector<std::uint8_t> band;
+    for (int top = 0; top < height; top += bandRows) {
+        const int rows = std::min(bandRows, height - top);
+        band.assign(row * static_cast<std::size_t>(rows), 0);
+        if (patch.bits) {
+            for (int r = 0; r < rows; ++r)
+                std::memcpy(band.data() + row * static_cast<std::size_t>(r),
+                            patch.bits + patch.stride * static_cast<std::size_t>(top + r), row);
+        }
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc, static_cast<std::uint16_t>(width),
+                      static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(x), static_cast<std::int16_t>(y + top),
+                      0, 32, static_cast<std::uint32_t>(band.size()), band.data());
+    }
+}
+
 void copyShapeToFrame(xcb_connection_t* c, std::uint32_t window, const std::optional<X11PanelWindow::Frame>& frame) {
     if (!frame) return;
     xcb_shape_combine(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_BOUNDING, frame->window,
@@ -121,19 +146,27 @@ std::optional<X11PanelWindow::Frame> X11PanelWindow::undecoratedFrame(std::uint3
 }
 
 bool X11PanelWindow::sendBoundingRegion(xcb_connection_t* drawing, std::uint32_t window, std::span<const Rect> rects,
-                                        std::optional<Frame> frame) {
+                                        std::optional<Frame> frame, const CutPixels* pixels) {
     if (!hasShape(drawing)) return false;
     const auto xr = x11::pixelRectangles(rects);
-    // With a frame, the window's cut and the frame's are one change to everybody else: a
-    // screen read or a window manager's request served between the two would meet the
-    // frame still holding what the window just gave up, its background showing there. The
-    // grab holds only for these requests, and goes out at once so that nobody waits on the
-    // rest of this connection's drawing.
-    if (frame) xcb_grab_server(drawing);
+    // The window's cut, the frame's and the pixels they change are one change to everybody
+    // else: a screen read or a window manager's request served in between would meet the
+    // frame still holding what the window just gave up (its background showing there), or
+    // the window's old pixels where the cut adds a place. The grab holds only for these
+    // requests, and goes out at once so that nobody waits on the rest of this connection's
+    // drawing.
+    const bool held = frame || pixels;
+    if (held) xcb_grab_server(drawing);
+    if (pixels) {
+        for (const PixelPatch& patch : pixels->cleared) putPatch(drawing, window, pixels->gc, patch);
+    }
     xcb_shape_rectangles(drawing, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
                          static_cast<std::uint32_t>(xr.size()), xr.data());
     copyShapeToFrame(drawing, window, frame);
-    if (frame) {
+    if (pixels) {
+        for (const PixelPatch& patch : pixels->added) putPatch(drawing, window, pixels->gc, patch);
+    }
+    if (held) {
         xcb_ungrab_server(drawing);
         xcb_flush(drawing);
     }

@@ -67,14 +67,30 @@ public:
     };
     std::optional<Frame> undecoratedFrame(std::uint32_t window);
 
+    // The pixels of a 32-bit window a cut changes (premultiplied ARGB rows, as the server
+    // takes them): the window keeps its last pixels where a cut took them away, and shows
+    // them again as soon as a later cut adds that place back, before the repaint that
+    // follows the cut arrives. So where the cut takes pixels away they are cleared first,
+    // and where it adds pixels they are drawn at once. A patch without `bits` is cleared.
+    struct PixelPatch {
+        Rect rect;
+        const std::uint8_t* bits = nullptr;  // the patch's first pixel
+        std::size_t stride = 0;
+    };
+    struct CutPixels {
+        std::uint32_t gc = 0;  // a graphics context of depth 32 on that connection
+        std::span<const PixelPatch> cleared;
+        std::span<const PixelPatch> added;
+    };
+
     // The same two on the connection that draws the window (a toolkit's), and copied to
     // `frame` when given, sent and not waited for: they reach the server in order with
     // that connection's drawing, so a cut sent while a repaint is drawn applies together
     // with the repaint, with nothing read from the screen in between. A cut copied to a
-    // frame holds the server for its two requests, so no other client sees one without the
-    // other. False when that connection lacks the Shape extension.
+    // frame, or sent with its pixels, holds the server for its requests, so no other client
+    // sees one part without the others. False when that connection lacks the Shape extension.
     static bool sendBoundingRegion(xcb_connection_t* drawing, std::uint32_t window, std::span<const Rect> rects,
-                                   std::optional<Frame> frame = std::nullopt);
+                                   std::optional<Frame> frame = std::nullopt, const CutPixels* pixels = nullptr);
     static bool sendClearBoundingRegion(xcb_connection_t* drawing, std::uint32_t window,
                                         std::optional<Frame> frame = std::nullopt);
     std::optional<std::vector<Rect>> inputRegion(std::uint32_t window);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QPainter>
+#include <QRegion>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include <csignal>
@@ -51,6 +53,11 @@ public:
         inner.setBoundingRegion(w, rects);
         if (aroundCut) aroundCut();
     }
+    void setBoundingRegion(std::uintptr_t w, std::span<const Rect> rects, const CutPixels& changed) override {
+        if (aroundCut) aroundCut();
+        inner.setBoundingRegion(w, rects, changed);
+        if (aroundCut) aroundCut();
+    }
     void clearBoundingRegion(std::uintptr_t w) override { inner.clearBoundingRegion(w); }
     const Published<bool>& compositorRunning() const override { return inner.compositorRunning(); }
 
@@ -68,16 +75,18 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(block, Qt::red); }
 };
 
-// The requests one client sends that the server serves, in the order served: server grabs
-// and Shape requests, read through the RECORD extension on connections of their own.
+// The requests one client sends that the server serves, in the order served: server grabs,
+// pictures put and Shape requests, read through the RECORD extension on connections of
+// their own.
 class ServedRequests {
 public:
     struct Request {
         std::uint8_t major = 0;
         std::uint8_t minor = 0;
         std::uint8_t kind = 0;         // a Shape request's destination kind
-        std::uint32_t window = 0;      // a Shape request's destination
+        std::uint32_t window = 0;      // a Shape request's destination, a PutImage's drawable
         std::uint32_t source = 0;      // a ShapeCombine's source window
+        QRegion rectangles;            // a ShapeRectangles's
     };
 
     // `client`: any resource of the client to watch (its window).
@@ -92,6 +101,7 @@ public:
         std::free(xcb_record_query_version_reply(data_, xcb_record_query_version(data_, 1, 13), nullptr));
         xcb_record_range_t ranges[2]{};
         ranges[0].core_requests = {XCB_GRAB_SERVER, XCB_UNGRAB_SERVER};
+        ranges[1].core_requests = {XCB_PUT_IMAGE, XCB_PUT_IMAGE};
         ranges[1].ext_requests.major = {shapeMajor_, shapeMajor_};
         ranges[1].ext_requests.minor = {0, 0xFFFF};
         context_ = xcb_generate_id(control_);
@@ -172,10 +182,16 @@ private:
             Request r;
             r.major = p[0];
             r.minor = p[1];
+            if (r.major == XCB_PUT_IMAGE && bytes >= 8) std::memcpy(&r.window, p + 4, 4);
             if (r.major == shapeMajor_ && bytes >= 12) {
                 r.kind = p[5];
                 std::memcpy(&r.window, p + 8, 4);
                 if (r.minor == XCB_SHAPE_COMBINE && bytes >= 20) std::memcpy(&r.source, p + 16, 4);
+                for (std::uint32_t at = 16; r.minor == XCB_SHAPE_RECTANGLES && at + 8 <= bytes; at += 8) {
+                    xcb_rectangle_t rect;
+                    std::memcpy(&rect, p + at, 8);
+                    r.rectangles += QRect(rect.x, rect.y, rect.width, rect.height);
+                }
             }
             requests_.push_back(r);
             p += bytes;
@@ -322,9 +338,10 @@ TEST_F(PanelX11, AMovingBlockLeavesNoBlackBehindInTheWindowManagersFrame) {
     EXPECT_EQ(black, 0) << "black pixels showed beside the moving block in " << looks << " looks";
 }
 
-// The window's cut and the frame's copy of it are one change to every other client: between
-// the two, a screen read or the window manager's own copy would meet the frame still holding
-// what the window has just given up, and its background would show there.
+// The window's cut, the frame's copy of it and the pixels the cut changes are one change to
+// every other client: between them, a screen read or the window manager's own copy would meet
+// the frame still holding what the window has just given up (its background showing there),
+// or the window's old pixels where the cut adds a place.
 TEST_F(PanelX11, EachCutReachesTheWindowAndItsFrameUnderOneServerGrab) {
     BlockView* view = showPanel();
     if (HasFailure()) return;
@@ -339,20 +356,32 @@ TEST_F(PanelX11, EachCutReachesTheWindowAndItsFrameUnderOneServerGrab) {
     }
     const std::vector<ServedRequests::Request> requests = served.stop();
 
-    // Each cut of the window, the frame's copy of it and nothing else between a grab and
-    // its end.
-    int cuts = 0, framed = 0, freeCuts = 0, freeCopies = 0, splitGrabs = 0;
-    bool grabbed = false, frameOwed = false;
+    // Each cut of the window, the frame's copy of it and the pixels it changes (what it takes
+    // away cleared before it, what it adds drawn after) between a grab and its end.
+    int cuts = 0, framed = 0, freeCuts = 0, freeCopies = 0, splitGrabs = 0, uncleared = 0, undrawn = 0;
+    bool grabbed = false, frameOwed = false, clearedInGrab = false, drawnAfterCut = false, cutAdds = false,
+         cutSeen = false;
+    std::optional<QRegion> lastCut;
     for (const auto& r : requests) {
         const bool shape = r.major == served.shapeMajor() && r.kind == XCB_SHAPE_SK_BOUNDING;
         if (r.major == XCB_GRAB_SERVER) {
             grabbed = true;
+            clearedInGrab = drawnAfterCut = cutAdds = cutSeen = false;
         } else if (r.major == XCB_UNGRAB_SERVER) {
             splitGrabs += frameOwed;
-            grabbed = false;
+            undrawn += cutAdds && !drawnAfterCut;
+            grabbed = cutAdds = false;
+        } else if (r.major == XCB_PUT_IMAGE && r.window == panelWindow && grabbed) {
+            (cutSeen ? drawnAfterCut : clearedInGrab) = true;
         } else if (shape && r.minor == XCB_SHAPE_RECTANGLES && r.window == panelWindow) {
             ++cuts;
             freeCuts += !grabbed;
+            if (lastCut) {
+                uncleared += !lastCut->subtracted(r.rectangles).isEmpty() && !clearedInGrab;
+                cutAdds = !r.rectangles.subtracted(*lastCut).isEmpty();
+            }
+            lastCut = r.rectangles;
+            cutSeen = grabbed;
             frameOwed = true;
         } else if (shape && r.minor == XCB_SHAPE_COMBINE && r.source == panelWindow && r.window != panelWindow) {
             ++framed;
@@ -365,7 +394,34 @@ TEST_F(PanelX11, EachCutReachesTheWindowAndItsFrameUnderOneServerGrab) {
     EXPECT_EQ(freeCuts, 0) << "cuts sent with the server free, of " << cuts;
     EXPECT_EQ(freeCopies, 0) << "frame copies sent with the server free, or with no cut before them";
     EXPECT_EQ(splitGrabs, 0) << "grabs that ended between a cut and the frame's copy";
+    EXPECT_EQ(uncleared, 0) << "cuts that took the block's old place away with its pixels left there";
+    EXPECT_EQ(undrawn, 0) << "cuts that added the block's new place with nothing drawn there";
     EXPECT_FALSE(grabbed) << "the server was left grabbed";
+}
+
+// The window keeps its last pixels where a cut takes them away, and shows them again the
+// moment a later cut adds that place back, before the repaint that follows the cut arrives:
+// the cut clears what it takes away. Here the test itself adds the place back, with no
+// repaint after it.
+TEST_F(PanelX11, APlaceACutTookAwayShowsNoOldPixelsWhenAddedBack) {
+    BlockView* view = showPanel();
+    if (HasFailure()) return;
+    const QRect was = view->block;
+    view->block = QRect(200, 150, 30, 20);
+    view->update();
+    ASSERT_TRUE(until([&] { return shows(view->block) && screen(was).white == was.width() * was.height(); }))
+        << "the block did not move";
+    xcb_connection_t* c = desktop->connection();
+    const auto w = static_cast<xcb_window_t>(panel->winId());
+    const xcb_rectangle_t back[2] = {
+        {static_cast<std::int16_t>(was.x()), static_cast<std::int16_t>(was.y()), 30, 20}, {200, 150, 30, 20}};
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, w, 0, 0, 2, back);
+    const xcb_window_t frame = desktop->topLevel(w);
+    ASSERT_NE(frame, w) << "the window manager did not frame the panel";
+    xcb_shape_combine(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_BOUNDING, frame, 0, 0, w);
+    const Pixels there = screen(was);
+    EXPECT_EQ(there.red, 0) << "the block's old pixels showed where it was";
+    EXPECT_EQ(there.black, was.width() * was.height()) << "the place did not show the window's cleared pixels";
 }
 
 // The hints came before the window manager framed the window (a busy window manager frames

@@ -8,6 +8,7 @@
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QVariantAnimation>
 #include <QWindow>
 
@@ -304,7 +305,27 @@ void PlaygroundPanel::cutToRepaint(const QPaintDevice* device, const QImage& pic
     painted_.update(paintCopy_.constBits(), static_cast<std::size_t>(paintCopy_.bytesPerLine()), toRect(bounds), 3);
     std::vector<Rect> rects = painted_.rects();
     if (appliedBounding_ == rects) return;
-    system_.setBoundingRegion(winId(), rects);
+    // The window keeps its pixels where a cut takes them away and shows them again where a
+    // later cut adds the place back: the cut clears the first and draws the second itself.
+    QRegion before, after;
+    if (appliedBounding_) {
+        for (const Rect& r : *appliedBounding_) before += qrect(r);
+    }
+    for (const Rect& r : rects) after += qrect(r);
+    if (appliedBounding_ && before == after) {
+        // The same pixels, listed apart.
+        appliedBounding_ = std::move(rects);
+        return;
+    }
+    std::vector<Rect> cleared, added;
+    for (const QRect& r : before.subtracted(after)) cleared.push_back(toRect(r));
+    for (const QRect& r : after.subtracted(before)) added.push_back(toRect(r));
+    system_.setBoundingRegion(winId(), rects,
+                              {.cleared = cleared,
+                               .added = added,
+                               .bits = picture.constBits(),
+                               .stride = static_cast<std::size_t>(picture.bytesPerLine()),
+                               .picture = toRect(bounds)});
     appliedBounding_ = std::move(rects);
 }
 

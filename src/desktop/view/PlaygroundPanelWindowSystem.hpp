@@ -4,6 +4,7 @@
 // region that takes clicks; the region that exists at all when no compositing manager
 // blends translucent pixels (only the painted ones); and whether such a manager runs.
 // The application wires in the X11 backends; tests may pass a double.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -24,6 +25,23 @@ public:
     // Window pixels; empty: every click passes through.
     virtual void setInputRegion(std::uintptr_t window, std::span<const Rect> rects) = 0;
     virtual void setBoundingRegion(std::uintptr_t window, std::span<const Rect> rects) = 0;
+    // The pixels a cut changes, from the repaint it goes with (device pixels): the places
+    // it takes away (their pixels cleared) and the ones it adds (their pixels from the
+    // picture: premultiplied ARGB rows starting at `bits`, covering `picture`).
+    struct CutPixels {
+        std::span<const Rect> cleared;
+        std::span<const Rect> added;
+        const std::uint8_t* bits = nullptr;
+        std::size_t stride = 0;
+        Rect picture;
+    };
+    // The cut with the pixels it changes, for a window system whose windows keep the pixels
+    // a cut took away and show them again where a later cut adds the place back. By default
+    // the cut alone.
+    virtual void setBoundingRegion(std::uintptr_t window, std::span<const Rect> rects, const CutPixels& changed) {
+        (void)changed;
+        setBoundingRegion(window, rects);
+    }
     virtual void clearBoundingRegion(std::uintptr_t window) = 0;
     // Changes arrive on the main thread.
     virtual const Published<bool>& compositorRunning() const = 0;
