@@ -168,11 +168,13 @@ protected:
         return s ? findPet(*s) : std::nullopt;
     }
 
+    // The fur in `area`, read alone: the waits below sample the cat's breath, and a small
+    // read keeps each look cheap however busy the machine.
     std::optional<Fur> fur(const QRect& area) {
-        auto s = shot();
+        auto s = camera->shot(area);
         if (!s) return std::nullopt;
         lastShot = *s;
-        return furIn(*s, area & s->rect());
+        return furIn(*s, s->rect());
     }
 
     std::string saved(const QImage& image, const std::string& suffix) {
@@ -194,24 +196,30 @@ protected:
 };
 
 TEST_F(LumaroAudioReaction, ALoudBurstStartlesTheCatAndItSitsAgain) {
-    // The sitting cat breathes: its pictures over one breath, from the first one away from
-    // it and back again, are the sitting poses.
+    // The sitting cat breathes: its pictures over one breath, from one of them away from it
+    // and back again, are the sitting poses. Any picture will do as the start: the first may
+    // be a frame of an idle clip that does not come back, and a busy machine looks only a
+    // few times a second.
     const auto cat = pet();
     ASSERT_TRUE(cat);
     const QRect area = cat->bounds.adjusted(-kAroundPixels, -kAroundPixels, kAroundPixels, kAroundPixels);
     std::vector<Fur> sitting;
-    bool away = false;
+    std::vector<bool> leftPose;  // each pose: a picture away from it came since
     ASSERT_TRUE(until([&] {
         const auto now = fur(area);
         if (!now) return false;
-        if (sitting.empty()) {
-            sitting.push_back(*now);
-            return false;
+        bool known = false;
+        for (std::size_t i = 0; i < sitting.size(); ++i) {
+            const double to = likeness(*now, sitting[i]);
+            if (to > kSameSitting && leftPose[i]) return true;
+            known |= to > kSameSitting;
+            if (to < kBreathAway) leftPose[i] = true;
         }
-        const double toFirst = likeness(*now, sitting.front());
-        if (bestLikeness(*now, sitting) < kSameSitting) sitting.push_back(*now);
-        away |= toFirst < kBreathAway;
-        return away && toFirst > kSameSitting;
+        if (!known) {
+            sitting.push_back(*now);
+            leftPose.push_back(false);
+        }
+        return false;
     }, kActSeconds)) << "the cat never breathed a whole breath";
     const QImage sittingShot = lastShot;
 

@@ -143,4 +143,33 @@ std::optional<QImage> RootCamera::shot() {
     return out;
 }
 
+std::optional<QImage> RootCamera::shot(const QRect& area) {
+    if (!connected()) return std::nullopt;
+    xcb_generic_error_t* error = nullptr;
+    auto* geometry = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, root_), &error);
+    std::free(error);
+    if (!geometry) return std::nullopt;
+    const QRect screen(0, 0, geometry->width, geometry->height);
+    const int depth = geometry->depth;
+    std::free(geometry);
+    const QRect part = area & screen;
+    if (depth < 24 || part.isEmpty()) return std::nullopt;
+    error = nullptr;
+    auto* image = xcb_get_image_reply(
+        c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<std::int16_t>(part.x()),
+                          static_cast<std::int16_t>(part.y()), static_cast<std::uint16_t>(part.width()),
+                          static_cast<std::uint16_t>(part.height()), ~0u),
+        &error);
+    std::free(error);
+    if (!image) return std::nullopt;
+    std::optional<QImage> out;
+    if (xcb_get_image_data_length(image) >= part.width() * part.height() * 4) {
+        QImage shot(part.size(), QImage::Format_RGB32);
+        copyRows(shot, xcb_get_image_data(image));
+        out = std::move(shot);
+    }
+    std::free(image);
+    return out;
+}
+
 }  // namespace nappaw::e2e

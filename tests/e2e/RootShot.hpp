@@ -2,6 +2,7 @@
 // The root window's pixels as a person would see them (with a compositing manager, what
 // it painted), read with xcb (MIT-SHM GetImage where the server has it, else GetImage).
 #include <QImage>
+#include <QRect>
 
 #include <array>
 #include <cstddef>
@@ -32,6 +33,9 @@ public:
 
     // The whole root window in RGB32; none when the server refuses.
     std::optional<QImage> shot();
+    // Only `area` of it (within the screen), for a look that repeats fast: a small read
+    // costs the server and this process next to nothing.
+    std::optional<QImage> shot(const QRect& area);
 
 private:
     bool attachSegment(std::size_t size);
