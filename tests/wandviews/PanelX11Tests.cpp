@@ -413,13 +413,18 @@ TEST_F(PanelX11, APlaceACutTookAwayShowsNoOldPixelsWhenAddedBack) {
         << "the block did not move";
     xcb_connection_t* c = desktop->connection();
     const auto w = static_cast<xcb_window_t>(panel->winId());
+    const xcb_window_t frame = desktop->topLevel(w);
+    ASSERT_NE(frame, w) << "the window manager did not frame the panel";
+    // The place added back and looked at with the server held: no later cut of the app's,
+    // nor the window manager's copy of the shape, comes in between.
+    xcb_grab_server(c);
     const xcb_rectangle_t back[2] = {
         {static_cast<std::int16_t>(was.x()), static_cast<std::int16_t>(was.y()), 30, 20}, {200, 150, 30, 20}};
     xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, w, 0, 0, 2, back);
-    const xcb_window_t frame = desktop->topLevel(w);
-    ASSERT_NE(frame, w) << "the window manager did not frame the panel";
     xcb_shape_combine(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_BOUNDING, frame, 0, 0, w);
     const Pixels there = screen(was);
+    xcb_ungrab_server(c);
+    xcb_flush(c);
     EXPECT_EQ(there.red, 0) << "the block's old pixels showed where it was";
     EXPECT_EQ(there.black, was.width() * was.height()) << "the place did not show the window's cleared pixels";
 }
