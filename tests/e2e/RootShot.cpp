@@ -112,64 +112,52 @@ std::optional<QImage> RootCamera::shotThroughSegment(int width, int height) {
     return shot;
 }
 
-std::optional<QImage> RootCamera::shot() {
+std::optional<QSize> RootCamera::screenSize() {
     if (!connected()) return std::nullopt;
     xcb_generic_error_t* error = nullptr;
     auto* geometry = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, root_), &error);
     std::free(error);
     if (!geometry) return std::nullopt;
-    const int width = geometry->width;
-    const int height = geometry->height;
+    const QSize size(geometry->width, geometry->height);
     const int depth = geometry->depth;
     std::free(geometry);
     // A 24-bit visual stores 32-bit little-endian pixels: what QImage calls RGB32.
     if (depth < 24) return std::nullopt;
-    if (auto shot = shotThroughSegment(width, height)) return shot;
-    error = nullptr;
-    auto* image = xcb_get_image_reply(
-        c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, 0, 0, static_cast<std::uint16_t>(width),
-                          static_cast<std::uint16_t>(height), ~0u),
-        &error);
-    std::free(error);
-    if (!image) return std::nullopt;
-    const int length = xcb_get_image_data_length(image);
-    std::optional<QImage> out;
-    if (length >= width * height * 4) {
-        QImage& shot = nextImage(width, height);
-        copyRows(shot, xcb_get_image_data(image));
-        out = shot;
-    }
-    std::free(image);
-    return out;
+    return size;
 }
 
-std::optional<QImage> RootCamera::shot(const QRect& area) {
-    if (!connected()) return std::nullopt;
+bool RootCamera::readPart(const QRect& part, QImage& into) {
     xcb_generic_error_t* error = nullptr;
-    auto* geometry = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, root_), &error);
-    std::free(error);
-    if (!geometry) return std::nullopt;
-    const QRect screen(0, 0, geometry->width, geometry->height);
-    const int depth = geometry->depth;
-    std::free(geometry);
-    const QRect part = area & screen;
-    if (depth < 24 || part.isEmpty()) return std::nullopt;
-    error = nullptr;
     auto* image = xcb_get_image_reply(
         c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<std::int16_t>(part.x()),
                           static_cast<std::int16_t>(part.y()), static_cast<std::uint16_t>(part.width()),
                           static_cast<std::uint16_t>(part.height()), ~0u),
         &error);
     std::free(error);
-    if (!image) return std::nullopt;
-    std::optional<QImage> out;
-    if (xcb_get_image_data_length(image) >= part.width() * part.height() * 4) {
-        QImage shot(part.size(), QImage::Format_RGB32);
-        copyRows(shot, xcb_get_image_data(image));
-        out = std::move(shot);
-    }
+    if (!image) return false;
+    const bool whole = xcb_get_image_data_length(image) >= part.width() * part.height() * 4;
+    if (whole) copyRows(into, xcb_get_image_data(image));
     std::free(image);
-    return out;
+    return whole;
+}
+
+std::optional<QImage> RootCamera::shot() {
+    const auto size = screenSize();
+    if (!size) return std::nullopt;
+    if (auto shot = shotThroughSegment(size->width(), size->height())) return shot;
+    QImage& shot = nextImage(size->width(), size->height());
+    if (!readPart(QRect(QPoint(), *size), shot)) return std::nullopt;
+    return shot;
+}
+
+std::optional<QImage> RootCamera::shot(const QRect& area) {
+    const auto size = screenSize();
+    if (!size) return std::nullopt;
+    const QRect part = area & QRect(QPoint(), *size);
+    if (part.isEmpty()) return std::nullopt;
+    QImage shot(part.size(), QImage::Format_RGB32);
+    if (!readPart(part, shot)) return std::nullopt;
+    return shot;
 }
 
 }  // namespace nappaw::e2e

@@ -3,6 +3,7 @@
 // it painted), read with xcb (MIT-SHM GetImage where the server has it, else GetImage).
 #include <QImage>
 #include <QRect>
+#include <QSize>
 
 #include <array>
 #include <cstddef>
@@ -41,6 +42,10 @@ private:
     bool attachSegment(std::size_t size);
     void detachSegment();
     std::optional<QImage> shotThroughSegment(int width, int height);
+    // The root's size, when its pixels are 32-bit RGB; none when the server does not say.
+    std::optional<QSize> screenSize();
+    // GetImage of `part` into `into` (of part's size); false when the server refuses.
+    bool readPart(const QRect& part, QImage& into);
     QImage& nextImage(int width, int height);
 
     xcb_connection_t* c_ = nullptr;
