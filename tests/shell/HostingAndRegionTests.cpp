@@ -1,8 +1,11 @@
 // The hosting view's rule for which clicks it takes, and the painted region of a picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "desktop/shell/HitTestingHost.hpp"
@@ -87,6 +90,59 @@ TEST_F(PaintedRegionTest, AnUpdateRereadsOnlyTheBandsItTouches) {
     paint(2, 65, 0);
     update({0, 64, kWidth, 1});
     EXPECT_EQ(region.rects(), (std::vector<Rect>{{2, 3, 1, 1}}));
+}
+
+// A screen-wide picture is read several pixels at a time: runs that start and end at every
+// offset within those steps, at either alpha byte, give the rectangles a pixel-by-pixel
+// reading gives.
+TEST(PaintedRegionRuns, WidePicturesGiveThePixelByPixelRectangles) {
+    for (const int alphaOffset : {3, 0}) {
+        constexpr int kWide = 203, kTall = 40;
+        std::vector<std::uint8_t> pixels(kWide * kTall * 4, 0);
+        std::mt19937 random(7);
+        const std::uint8_t alphas[] = {0, 127, 128, 255};
+        for (int y = 0; y < kTall; ++y) {
+            // Rows alike in pairs, so blocks of rows merge too.
+            if (y % 2 == 1) {
+                std::copy_n(pixels.begin() + (y - 1) * kWide * 4, kWide * 4, pixels.begin() + y * kWide * 4);
+                continue;
+            }
+            for (int x = 0; x < kWide;) {
+                const int run = 1 + static_cast<int>(random() % 19);
+                const std::uint8_t alpha = alphas[random() % 4];
+                for (int i = x; i < std::min(kWide, x + run); ++i) {
+                    auto* px = &pixels[(y * kWide + i) * 4];
+                    for (int c = 0; c < 4; ++c) px[c] = c == alphaOffset ? alpha : static_cast<std::uint8_t>(random());
+                }
+                x += run;
+            }
+        }
+        // Pixel by pixel: each row's runs, equal rows of a band merged.
+        std::vector<Rect> expected;
+        for (int top = 0; top < kTall; top += PaintedRegion::kBandRows) {
+            const int bottom = std::min(kTall, top + PaintedRegion::kBandRows);
+            std::vector<std::pair<int, int>> block;
+            int blockTop = top;
+            for (int y = top; y <= bottom; ++y) {
+                std::vector<std::pair<int, int>> runs;
+                for (int x = 0; y < bottom && x < kWide; ++x) {
+                    if (pixels[(y * kWide + x) * 4 + alphaOffset] <= 127) continue;
+                    if (runs.empty() || runs.back().second != x) runs.emplace_back(x, x);
+                    runs.back().second = x + 1;
+                }
+                if (y == bottom || runs != block) {
+                    for (const auto& [x0, x1] : block) expected.emplace_back(x0, blockTop, x1 - x0, y - blockTop);
+                    block = runs;
+                    blockTop = y;
+                }
+            }
+        }
+        PaintedRegion region;
+        region.reset(kWide, kTall);
+        region.update(pixels.data(), kWide * 4, {0, 0, kWide, kTall}, alphaOffset);
+        EXPECT_EQ(region.rects(), expected) << "alpha at byte " << alphaOffset;
+        EXPECT_GT(expected.size(), 60u);  // many runs, each a rectangle two rows tall
+    }
 }
 
 TEST_F(PaintedRegionTest, HostileInputChangesNothing) {

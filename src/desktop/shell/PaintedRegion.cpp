@@ -1,7 +1,9 @@
 #include "desktop/shell/PaintedRegion.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace nappaw {
@@ -24,6 +26,33 @@ void PaintedRegion::update(const std::uint8_t* pixels, std::size_t bytesPerLine,
         readBand(band, pixels, bytesPerLine, alphaOffset);
 }
 
+namespace {
+
+// A pixel is painted when its alpha is above 127 of 255, which is its alpha byte's top bit.
+static_assert(PaintedRegion::kPaintedAlphaAbove == 127);
+static_assert(std::endian::native == std::endian::little, "the words below are read as little-endian");
+constexpr int kPixelsAtOnce = 8;
+
+// The first pixel from x on (x at most width) whose painted state is not `painted`, or width.
+// A screen-wide panel is mostly empty, so its rows are read eight pixels at a time, in
+// 64-bit words whose alpha bits say at once whether all eight are alike.
+int runEnd(const std::uint8_t* row, int x, int width, bool painted, int alphaOffset) {
+    const std::uint64_t alphaBits = (std::uint64_t{0x80} << (8 * alphaOffset)) * 0x100000001ull;
+    const std::uint64_t alike = painted ? alphaBits : 0;
+    for (; x + kPixelsAtOnce <= width; x += kPixelsAtOnce) {
+        std::uint64_t words[kPixelsAtOnce / 2];
+        std::memcpy(words, row + static_cast<std::size_t>(x) * 4, sizeof words);
+        bool same = true;
+        for (const std::uint64_t w : words) same &= (w & alphaBits) == alike;
+        if (!same) break;
+    }
+    const std::uint8_t* alpha = row + alphaOffset;
+    while (x < width && (alpha[static_cast<std::size_t>(x) * 4] > PaintedRegion::kPaintedAlphaAbove) == painted) ++x;
+    return x;
+}
+
+}  // namespace
+
 void PaintedRegion::readBand(std::size_t band, const std::uint8_t* pixels, std::size_t bytesPerLine, int alphaOffset) {
     auto& out = bands_[band];
     out.clear();
@@ -37,17 +66,12 @@ void PaintedRegion::readBand(std::size_t band, const std::uint8_t* pixels, std::
     };
     for (int y = top; y < bottom; ++y) {
         runs.clear();
-        const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * bytesPerLine + alphaOffset;
-        int start = -1;
-        for (int x = 0; x < width_; ++x) {
-            const bool painted = row[static_cast<std::size_t>(x) * 4] > kPaintedAlphaAbove;
-            if (painted && start < 0) start = x;
-            if (!painted && start >= 0) {
-                runs.emplace_back(start, x);
-                start = -1;
-            }
+        const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * bytesPerLine;
+        for (int x = runEnd(row, 0, width_, false, alphaOffset); x < width_;) {
+            const int end = runEnd(row, x, width_, true, alphaOffset);
+            runs.emplace_back(x, end);
+            x = runEnd(row, end, width_, false, alphaOffset);
         }
-        if (start >= 0) runs.emplace_back(start, width_);
         if (runs != blockRuns) {
             closeBlock(y);
             blockRuns = runs;
