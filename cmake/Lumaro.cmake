@@ -211,7 +211,7 @@ function(_lumaro_pch_flavour flavour base out_headers out_world)
   set(${out_world} ${with_world} PARENT_SCOPE)
 endfunction()
 
-# Runs once every folder is added: gives each Qt-using target under src/ and tests/ the
+# Runs once every folder is added: gives each Qt-using target under src/, tests/ and bench/ the
 # precompiled Qt headers of its flag set, and each target that sees the world the world's
 # header too. The tools build with flags of their own, so each gets a header of its own;
 # the fuzz targets (two sources) are left alone.
@@ -238,7 +238,7 @@ function(lumaro_qt_pch_pass)
     get_target_property(opted_out ${target} LUMARO_NO_QT_PCH)
     get_target_property(test_program ${target} LUMARO_TEST_PROGRAM)
     if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$"
-       OR NOT dir MATCHES "^${CMAKE_SOURCE_DIR}/(src|tests|tools)(/|$)" OR own OR opted_out)
+       OR NOT dir MATCHES "^${CMAKE_SOURCE_DIR}/(src|tests|tools|bench)(/|$)" OR own OR opted_out)
       continue()
     endif()
     _lumaro_sees_qt(${target} "^Qt6?::" qt)
