@@ -1,7 +1,9 @@
 #include "e2e/PetPixels.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -16,37 +18,58 @@ constexpr int kMinimumBlobPixels = 200;
 constexpr int kClusterCellPx = 8;
 
 // Waits look at a whole screenshot many times a second, in a sanitizer build too. The colour
-// tests have no branches and the loops over a row's pixels go without the undefined-
-// behaviour checks (plain integer compares over one row of the image, still checked for
-// their reads): the compiler can then test a run of pixels at a time, and a desktop with
-// no pixel of the colour costs a few instructions a cell.
+// tests have no branches, and they and the loops over a row's pixels go without the address
+// and undefined-behaviour checks (plain integer compares over one row of the image, whose
+// bounds the image gives): the compiler can then inline the tests and test a run of pixels
+// at a time, in the sanitizer build's lighter optimisation too, and a desktop with no pixel
+// of the colour costs a few instructions a cell. (Qt's qRed() and its kin stay out of line
+// in a checked build, so the tests take the channels apart themselves.)
 // The two common colours are types of their own, so that the loops below are compiled for
 // each; any other test is a caller's function.
 struct CatOrange {
-    bool operator()(QRgb p) const {
-        const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+    [[gnu::always_inline]] __attribute__((no_sanitize("address", "undefined"))) bool operator()(QRgb p) const {
+        const int r = static_cast<int>((p >> 16) & 0xff), g = static_cast<int>((p >> 8) & 0xff), b = static_cast<int>(p & 0xff);
         return (r >= 200) & (g >= 105) & (g <= 185) & (b <= 115) & (r - b >= 120);
     }
 };
 
 struct TreeBrown {
-    bool operator()(QRgb p) const {
-        const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+    [[gnu::always_inline]] __attribute__((no_sanitize("address", "undefined"))) bool operator()(QRgb p) const {
+        const int r = static_cast<int>((p >> 16) & 0xff), g = static_cast<int>((p >> 8) & 0xff), b = static_cast<int>(p & 0xff);
         return (r >= 70) & (r <= 150) & (g >= 40) & (g <= 105) & (b >= 15) & (b <= 75) & (r > g) & (g > b);
     }
 };
 
 // How many of the n pixels from line pass the test.
 template <class Test>
-__attribute__((no_sanitize("undefined"))) int countIn(const QRgb* line, int n, Test test) {
+__attribute__((no_sanitize("address", "undefined"))) int countIn(const QRgb* line, int n, Test test) {
     int count = 0;
     for (int i = 0; i < n; ++i) count += test(line[i]) ? 1 : 0;
     return count;
 }
 
+// Each of the n pixels from line tested, 1 or 0, into out (a loop the compiler vectorises).
+template <class Test>
+__attribute__((no_sanitize("address", "undefined"))) void testsIn(const QRgb* line, int n, std::uint8_t* out, Test test) {
+#pragma clang loop vectorize(enable)
+    for (int i = 0; i < n; ++i) out[i] = test(line[i]) ? 1 : 0;
+}
+
+// Adds each cell's count of passed tests (a byte each, eight a cell) to cells: a cell's
+// eight bytes are one word, added up by a multiply.
+static_assert(kClusterCellPx == 8);
+__attribute__((no_sanitize("address", "undefined"))) void addCellCounts(const std::uint8_t* tests, int cols,
+                                                                         int* cells) {
+    for (int c = 0; c < cols; ++c) {
+        std::uint64_t word;
+        std::memcpy(&word, tests + static_cast<std::size_t>(c) * kClusterCellPx, sizeof word);
+        cells[c] += static_cast<int>((word * 0x0101010101010101ull) >> 56);
+    }
+}
+
 // The first and the last of the n pixels from line that pass the test (one of them does).
 template <class Test>
-__attribute__((no_sanitize("undefined"))) std::pair<int, int> endsIn(const QRgb* line, int n, Test test) {
+__attribute__((no_sanitize("address", "undefined"))) std::pair<int, int> endsIn(const QRgb* line, int n, Test test) {
     int first = 0, last = n - 1;
     while (!test(line[first])) ++first;
     while (!test(line[last])) --last;
@@ -84,14 +107,15 @@ std::optional<ColourBlob> largestCluster(const QImage& shot, int minimumPixels, 
     const int rows = (height + kClusterCellPx - 1) / kClusterCellPx;
     static std::vector<int> count;
     static std::vector<int> label;
+    // A row's tests, a byte a pixel, padded to whole cells with zeros.
+    static std::vector<std::uint8_t> passed;
     count.assign(static_cast<std::size_t>(cols) * rows, 0);
+    passed.assign(static_cast<std::size_t>(cols) * kClusterCellPx, 0);
     for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+        testsIn(line, width, passed.data(), test);
         int* cells = count.data() + static_cast<std::size_t>(y / kClusterCellPx) * cols;
-        for (int c = 0; c < cols; ++c) {
-            const int x = c * kClusterCellPx;
-            cells[c] += countIn(line + x, std::min(kClusterCellPx, width - x), test);
-        }
+        addCellCounts(passed.data(), cols, cells);
     }
     label.assign(count.size(), -1);
     int bestLabel = -1, bestPixels = 0, next = 0;
