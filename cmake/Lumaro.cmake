@@ -134,6 +134,21 @@ function(_lumaro_test_pch_flags target)
   set_property(TARGET ${target} PROPERTY LUMARO_TEST_CODE ON)
 endfunction()
 
+# lumaro_build_tree_paths(<target> <NAME> <path> [<NAME> <path> ...]): compile definitions
+# NAME="<path relative to the build folder>" (a generator expression may give the path),
+# made whole again by inBuildTree() (support/BuildTree.hpp, linked here). Test code names
+# what the build makes this way: a definition holding the build folder would differ in every
+# build of the tree, and so would every object compiled with it.
+function(lumaro_build_tree_paths target)
+  set(definitions "")
+  while(ARGN)
+    list(POP_FRONT ARGN name path)
+    list(APPEND definitions "${name}=\"$<PATH:RELATIVE_PATH,${path},${CMAKE_BINARY_DIR}>\"")
+  endwhile()
+  target_compile_definitions(${target} PRIVATE ${definitions})
+  target_link_libraries(${target} PRIVATE lumaro_testsupport_buildtree)
+endfunction()
+
 # Whether <target> sees the headers of a Qt module whose target name matches <pattern>: it
 # links the module, or a target whose interface passes it on.
 function(_lumaro_sees_qt target pattern out)
