@@ -128,10 +128,35 @@ endfunction()
 # The flags every test program compiles with, for the programs that hold their headers.
 function(_lumaro_test_pch_flags target)
   _lumaro_pch_holder(${target})
-  # -fPIC as Qt asks of its users, so the Qt test programs may reuse the header too.
-  target_compile_options(${target} PRIVATE -fPIC -pthread)
+  lumaro_test_code(${target})
+endfunction()
+
+# lumaro_test_code(<target>): a library or helper program under tests/ compiles as the test
+# programs do (see lumaro_test), so every build of one compiler shares its objects, and it
+# reuses the test programs' precompiled headers (lumaro_qt_pch_pass).
+function(lumaro_test_code target)
   # Test code's flags (see LUMARO_CODE_FLAGS).
   set_property(TARGET ${target} PROPERTY LUMARO_TEST_CODE ON)
+  if(LUMARO_PCH)
+    # The test headers' -pthread (clang refuses a header precompiled without it) and -fPIC,
+    # which Qt asks of its users, so the Qt test programs may reuse the header too.
+    target_compile_options(${target} PRIVATE -fPIC -pthread)
+  endif()
+endfunction()
+
+# lumaro_build_tree_paths(<target> <NAME> <path> [<NAME> <path> ...]): compile definitions
+# NAME="<path relative to the build folder>" (a generator expression may give the path),
+# made whole again by inBuildTree() (support/BuildTree.hpp, linked here). Test code names
+# what the build makes this way: a definition holding the build folder would differ in every
+# build of the tree, and so would every object compiled with it.
+function(lumaro_build_tree_paths target)
+  set(definitions "")
+  while(ARGN)
+    list(POP_FRONT ARGN name path)
+    list(APPEND definitions "${name}=\"$<PATH:RELATIVE_PATH,${path},${CMAKE_BINARY_DIR}>\"")
+  endwhile()
+  target_compile_definitions(${target} PRIVATE ${definitions})
+  target_link_libraries(${target} PRIVATE lumaro_testsupport_buildtree)
 endfunction()
 
 # Whether <target> sees the headers of a Qt module whose target name matches <pattern>: it
@@ -220,7 +245,8 @@ function(lumaro_qt_pch_pass)
     return()
   endif()
   _lumaro_collect_targets("${CMAKE_SOURCE_DIR}" targets)
-  # Four flavours for libraries and programs (qt, world, world_qt) and for test programs.
+  # Four flavours for libraries and programs (qt, world, world_qt) and for test code (the
+  # test programs, and the tests' libraries and helper programs: LUMARO_TEST_CODE).
   # The libraries of LUMARO_UNOPTIMISED_LIBS have headers of their own, made at -O0 (_o0).
   foreach(level "" _o0)
     set(libs_qt${level} "")
@@ -287,16 +313,21 @@ function(lumaro_qt_pch_pass)
         endif()
       else()
         get_target_property(unoptimised ${target} LUMARO_UNOPTIMISED)
+        get_target_property(test_code ${target} LUMARO_TEST_CODE)
+        set(kind libs)
         set(level "")
-        if(unoptimised)
+        if(test_code)
+          # The tests' libraries and helper programs compile with the test programs' flags.
+          set(kind tests)
+        elseif(unoptimised)
           set(level _o0)
         endif()
         if(qt AND world)
-          list(APPEND libs_world_qt${level} ${target})
+          list(APPEND ${kind}_world_qt${level} ${target})
         elseif(qt)
-          list(APPEND libs_qt${level} ${target})
+          list(APPEND ${kind}_qt${level} ${target})
         else()
-          list(APPEND libs_world${level} ${target})
+          list(APPEND ${kind}_world${level} ${target})
         endif()
       endif()
       foreach(path IN LISTS clashing)
@@ -341,7 +372,7 @@ function(lumaro_qt_pch_pass)
     endforeach()
   endforeach()
 
-  # Test programs: the test headers first.
+  # Test code: the test headers first.
   foreach(flavour qt world world_qt)
     if(NOT tests_${flavour})
       continue()

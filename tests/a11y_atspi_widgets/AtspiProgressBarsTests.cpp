@@ -18,6 +18,7 @@
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
 #include "linux/AtspiAccessibilityTree.hpp"
 #include "linux/QtRunLoop.hpp"
+#include "support/BuildTree.hpp"
 #include "support/LoopbackServer.hpp"
 
 namespace nappaw {
@@ -32,7 +33,7 @@ constexpr std::uint32_t kWindowID = 77;
 
 std::string testWindowProgram() {
     if (const char* path = std::getenv("LUMARO_TEST_WINDOW"); path && *path) return path;
-    return LUMARO_TEST_WINDOW_PATH;
+    return testsupport::inBuildTree(LUMARO_TEST_WINDOW_IN_TREE);
 }
 
 bool near(const Rect& a, const Rect& b, double slack = 2) {

@@ -17,6 +17,7 @@
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
 #include "linux/AtspiAccessibilityTree.hpp"
 #include "linux/QtRunLoop.hpp"
+#include "support/BuildTree.hpp"
 #include "support/LoopbackServer.hpp"
 
 namespace nappaw {
@@ -71,7 +72,7 @@ constexpr int kWaitMs = 20000;
 
 std::string testWindowProgram() {
     if (const char* path = std::getenv("LUMARO_TEST_WINDOW"); path && *path) return path;
-    return LUMARO_TEST_WINDOW_PATH;
+    return testsupport::inBuildTree(LUMARO_TEST_WINDOW_IN_TREE);
 }
 
 // Within a couple of points on every edge (toolkits round their boxes).

@@ -18,6 +18,7 @@
 
 #include "app/AppPlatform.hpp"
 #include "app/QtAccessibilityBridge.hpp"
+#include "support/BuildTree.hpp"
 #include "welle2e/PrivateNotificationBus.hpp"
 
 namespace nappaw {
@@ -157,7 +158,7 @@ protected:
         for (const auto& [name, value] : set) environment.insert(name, value);
         QProcess app;
         app.setProcessEnvironment(environment);
-        app.setProgram(QStringLiteral(LUMARO_APP_BINARY));
+        app.setProgram(QString::fromStdString(testsupport::inBuildTree(LUMARO_APP_BINARY_IN_TREE)));
         QEventLoop loop;
         QTimer deadline;
         deadline.setSingleShot(true);

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "app/AppTestSwitches.hpp"
+#include "support/BuildTree.hpp"
 #include "support/ScopedEnvironment.hpp"
 
 namespace nappaw {
@@ -67,13 +68,15 @@ TEST(AppTestSwitches, TheAppUsersRunIgnoresEverySwitchInItsEnvironment) {
 // users run holds none of them, and the test build, from the same parts, holds every one
 // (so the search finds what it looks for).
 TEST(AppTestSwitches, TheAppUsersRunHoldsNoSwitchNameAndTheTestBuildHoldsThemAll) {
-    const std::string app = readWhole(LUMARO_APP_BINARY);
-    const std::string testing = readWhole(LUMARO_APP_TESTING_BINARY);
-    ASSERT_GT(app.size(), 1'000'000u) << LUMARO_APP_BINARY;
-    ASSERT_GT(testing.size(), 1'000'000u) << LUMARO_APP_TESTING_BINARY;
+    const std::string appPath = testsupport::inBuildTree(LUMARO_APP_BINARY_IN_TREE);
+    const std::string testingPath = testsupport::inBuildTree(LUMARO_APP_TESTING_BINARY_IN_TREE);
+    const std::string app = readWhole(appPath);
+    const std::string testing = readWhole(testingPath);
+    ASSERT_GT(app.size(), 1'000'000u) << appPath;
+    ASSERT_GT(testing.size(), 1'000'000u) << testingPath;
     for (const Switch& s : kSwitches) {
-        EXPECT_FALSE(holds(app, s.name)) << s.name << " is in " << LUMARO_APP_BINARY;
-        EXPECT_TRUE(holds(testing, s.name)) << s.name << " is not in " << LUMARO_APP_TESTING_BINARY;
+        EXPECT_FALSE(holds(app, s.name)) << s.name << " is in " << appPath;
+        EXPECT_TRUE(holds(testing, s.name)) << s.name << " is not in " << testingPath;
     }
 }
 

@@ -23,13 +23,14 @@
 #include "motion/MotionHub.hpp"
 #include "motion/V5MotionCatalog.hpp"
 #include "platform/ResourceFolder.hpp"
+#include "support/BuildTree.hpp"
 
 namespace nappaw {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kBundle{LUMARO_ART_BUNDLE};
+const fs::path kBundle{testsupport::inBuildTree(LUMARO_ART_BUNDLE_IN_TREE)};
 
 // Newer clips are drawn this many library pixels right of their stated anchor.
 constexpr double kV5Shift = 17;

@@ -18,6 +18,7 @@
 #include "clips/Diz77ClipManifest.hpp"
 #include "linux/FfmpegMovieFile.hpp"
 #include "platform/ResourceFolder.hpp"
+#include "support/BuildTree.hpp"
 #include "windows/MacFlowClipCatalog.hpp"
 
 namespace nappaw {
@@ -25,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFlowBundle{LUMARO_ART_BUNDLE};
+const fs::path kFlowBundle{testsupport::inBuildTree(LUMARO_ART_BUNDLE_IN_TREE)};
 // Alpha above this counts as the cat, as the hit tests count it.
 constexpr int kFlowSolidAlpha = 17;
 // Newer clips are drawn this many library pixels right of their stated anchor.

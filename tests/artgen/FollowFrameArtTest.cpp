@@ -19,6 +19,7 @@
 #include "stretch/FollowClipMeta.hpp"
 #include "stretch/MacFollowFrames.hpp"
 #include "stretch/view/QtFollowFrameDecoder.hpp"
+#include "support/BuildTree.hpp"
 
 namespace nappaw {
 namespace {
@@ -27,7 +28,7 @@ namespace fs = std::filesystem;
 using Kind = FollowClipMeta::ClipKind;
 using Set = FollowClipMeta::ClipSet;
 
-const fs::path kBundle{LUMARO_ART_BUNDLE};
+const fs::path kBundle{testsupport::inBuildTree(LUMARO_ART_BUNDLE_IN_TREE)};
 constexpr int kFrameWidth = 300;
 
 class FollowFrameArt : public ::testing::Test {

@@ -8,11 +8,12 @@
 
 #include "props/MacPropCatalog.hpp"
 #include "props/MacPropDefinitionLoader.hpp"
+#include "support/BuildTree.hpp"
 
 namespace nappaw {
 namespace {
 
-const std::filesystem::path kFurnitureBundle{LUMARO_ART_BUNDLE};
+const std::filesystem::path kFurnitureBundle{testsupport::inBuildTree(LUMARO_ART_BUNDLE_IN_TREE)};
 
 TEST(FurnitureDefinitionArt, TheBundleShipsADefinitionForEveryBuiltIn) {
     ASSERT_TRUE(MacPropDefinitionLoader::resourcePropsFolder(kFurnitureBundle)) << "no Props/tree1/prop.json in " << kFurnitureBundle;

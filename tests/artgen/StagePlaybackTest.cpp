@@ -26,6 +26,7 @@
 #include "platform/ResourceFolder.hpp"
 #include "platform/fake/ManualRunLoop.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "support/BuildTree.hpp"
 
 namespace nappaw {
 namespace {
@@ -106,7 +107,7 @@ Mismatch compareOnScreen(const Shown& a, Point shift, const Shown& ref) {
 class StagePlayback : public ::testing::TestWithParam<std::string> {
 protected:
     static void SetUpTestSuite() {
-        folder_ = new DirectoryResourceFolder(LUMARO_ART_BUNDLE);
+        folder_ = new DirectoryResourceFolder(testsupport::inBuildTree(LUMARO_ART_BUNDLE_IN_TREE));
         cache_ = new Diz77ClipCatalogCache(folder_);
     }
     static void TearDownTestSuite() {

@@ -13,13 +13,14 @@
 
 #include "platform/ResourceFolder.hpp"
 #include "props/MacFurnitureLayout.hpp"
+#include "support/BuildTree.hpp"
 
 namespace nappaw {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kArtBundle{LUMARO_ART_BUNDLE};
+const fs::path kArtBundle{testsupport::inBuildTree(LUMARO_ART_BUNDLE_IN_TREE)};
 constexpr const char* kCutoutName = "MacCatTreeCutout";
 // The tree's frame on the desktop, points; the picture is drawn at two pixels a point.
 constexpr double kFrameWidthPt = 184;

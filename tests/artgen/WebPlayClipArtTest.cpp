@@ -12,6 +12,7 @@
 #include "clips/Diz77ClipManifest.hpp"
 #include "motion/MotionHub.hpp"
 #include "platform/ResourceFolder.hpp"
+#include "support/BuildTree.hpp"
 #include "webplay/WebPlayKinds.hpp"
 
 namespace nappaw {
@@ -20,7 +21,7 @@ namespace {
 class WebPlayClipArt : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        folder_ = new DirectoryResourceFolder(LUMARO_ART_BUNDLE);
+        folder_ = new DirectoryResourceFolder(testsupport::inBuildTree(LUMARO_ART_BUNDLE_IN_TREE));
         manifest_ = new Diz77ClipManifest(Diz77ClipManifest::load(folder_, "raz77_clips.json", MovieCheck::require));
     }
     static void TearDownTestSuite() {

@@ -22,6 +22,7 @@
 #include "onboarding/view/OnboardingViewKit.hpp"
 #include "platform/MoviePlayer.hpp"
 #include "platform/fake/ManualRunLoop.hpp"
+#include "support/BuildTree.hpp"
 #include "support/QtWidgetTesting.hpp"
 
 namespace nappaw {
@@ -29,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kBundle{LUMARO_ART_BUNDLE};
+const fs::path kBundle{testsupport::inBuildTree(LUMARO_ART_BUNDLE_IN_TREE)};
 
 std::optional<fs::path> bundleFile(std::string_view name, std::string_view extension) {
     const fs::path file = kBundle / (std::string(name) + "." + std::string(extension));

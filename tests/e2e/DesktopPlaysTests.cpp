@@ -39,6 +39,7 @@
 #include "e2e/PlaysDesktop.hpp"
 #include "e2e/ResourceCopy.hpp"
 #include "e2e/RootShot.hpp"
+#include "support/BuildTree.hpp"
 #include "support/ScopedEnvironment.hpp"
 
 namespace nappaw::e2e::desktopplays {
@@ -125,7 +126,7 @@ using nappaw::testing::ScopedEnvironment;
 
 QString helperProgram() {
     if (const char* path = std::getenv("LUMARO_TEST_WINDOW"); path && *path) return QString::fromUtf8(path);
-    return QStringLiteral(LUMARO_TEST_WINDOW_PATH);
+    return QString::fromStdString(testsupport::inBuildTree(LUMARO_TEST_WINDOW_IN_TREE));
 }
 
 QString rectArgument(QRect r) {
@@ -147,7 +148,8 @@ protected:
     // The desktop, then lumaro on it with this tuning and these defaults, waited for until
     // the cat sits still (its place: `home`).
     void start(const nlohmann::json& tuning, const nlohmann::json& defaults) {
-        const auto original = std::filesystem::path(LUMARO_BINARY).parent_path() / "resources";
+        const auto original =
+            std::filesystem::path(testsupport::inBuildTree(LUMARO_BINARY_IN_TREE)).parent_path() / "resources";
         ASSERT_TRUE(std::filesystem::is_regular_file(original / "params.json")) << original;
         resources = playsResources(original, tuning);
         if (!desktop.start()) {

@@ -24,6 +24,7 @@
 #include "e2e/LumaroTestWindow.hpp"
 #include "e2e/PresenceDesktop.hpp"
 #include "e2e/RootShot.hpp"
+#include "support/BuildTree.hpp"
 #include "support/LoopbackRelay.hpp"
 
 using namespace nappaw;
@@ -54,7 +55,8 @@ QRect ledgeBand(const QRect& window) { return {window.left() + 8, window.top() -
 // The festival pictures tools/artgen draws into the bundle beside the binary (a missing
 // picture is drawn as nothing, so the tree and the ledge would silently go).
 bool festivalPicturesInBundle() {
-    const auto resources = std::filesystem::path(LUMARO_BINARY).parent_path() / "resources";
+    const auto resources =
+        std::filesystem::path(testsupport::inBuildTree(LUMARO_BINARY_IN_TREE)).parent_path() / "resources";
     return std::filesystem::exists(resources / "MacPropXmasTree.png") &&
            std::filesystem::exists(resources / "MacPropXmasSnowLedge.png");
 }

@@ -34,6 +34,7 @@
 #include "e2e/DesktopSession.hpp"
 #include "e2e/LumaroProcess.hpp"
 #include "e2e/LumaroTestWindow.hpp"
+#include "support/BuildTree.hpp"
 
 using namespace nappaw;
 using namespace nappaw::e2e;
@@ -215,7 +216,8 @@ private:
 class LumaroFurniture : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto original = std::filesystem::path(LUMARO_BINARY).parent_path() / "resources";
+        const auto original =
+            std::filesystem::path(testsupport::inBuildTree(LUMARO_BINARY_IN_TREE)).parent_path() / "resources";
         ASSERT_TRUE(std::filesystem::is_directory(original)) << original;
         resources = std::make_unique<FurnitureResources>(original);
         for (const Piece* piece : {&kTree, &kMat, &kBox, &kYarn})

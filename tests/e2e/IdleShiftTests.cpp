@@ -26,6 +26,7 @@
 #include "e2e/PetPixels.hpp"
 #include "e2e/ResourceCopy.hpp"
 #include "e2e/RootShot.hpp"
+#include "support/BuildTree.hpp"
 
 using namespace nappaw;
 using namespace nappaw::e2e;
@@ -82,7 +83,8 @@ std::unique_ptr<ResourceCopy> shortRestResources(const std::filesystem::path& or
 class LumaroIdleShift : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto original = std::filesystem::path(LUMARO_BINARY).parent_path() / "resources";
+        const auto original =
+            std::filesystem::path(testsupport::inBuildTree(LUMARO_BINARY_IN_TREE)).parent_path() / "resources";
         ASSERT_TRUE(std::filesystem::is_regular_file(original / "params.json")) << original;
         resources = shortRestResources(original);
         DesktopSessionPlan plan;

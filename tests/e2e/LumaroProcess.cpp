@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/BuildTree.hpp"
+
 namespace nappaw::e2e {
 
 namespace {
@@ -121,7 +123,7 @@ pid_t LumaroProcess::launch(const std::filesystem::path& logPath) {
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string binary = binary_.empty() ? std::string(LUMARO_BINARY) : binary_.string();
+    std::string binary = binary_.empty() ? testsupport::inBuildTree(LUMARO_BINARY_IN_TREE) : binary_.string();
     char* argv[] = {binary.data(), nullptr};
     const std::string log = logPath.string();
 

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "support/BuildTree.hpp"
+
 namespace nappaw::e2e {
 
 namespace {
@@ -42,7 +44,7 @@ LumaroTestWindow::LumaroTestWindow(const std::string& display, QRect geometry, Q
     envp.push_back(nullptr);
     char hex[8];
     std::snprintf(hex, sizeof hex, "%02X%02X%02X", colour.red(), colour.green(), colour.blue());
-    std::vector<std::string> args = {LUMARO_TEST_WINDOW, "--test-rect",
+    std::vector<std::string> args = {testsupport::inBuildTree(LUMARO_TEST_WINDOW_IN_TREE), "--test-rect",
                                      std::to_string(geometry.x()) + "," + std::to_string(geometry.y()) + "," +
                                          std::to_string(geometry.width()) + "," + std::to_string(geometry.height()),
                                      "--test-colour", hex, "--test-title", title};

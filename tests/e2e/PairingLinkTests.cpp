@@ -30,6 +30,7 @@
 #include "e2e/PresenceDesktop.hpp"
 #include "presence/transport/PresenceDevicePairing.hpp"
 #include "server/FriendsIdentity.hpp"
+#include "support/BuildTree.hpp"
 #include "support/SecretWatch.hpp"
 
 using namespace nappaw;
@@ -109,7 +110,8 @@ ExtractedPackage& package() {
         const std::string deb = std::string("lumaro_") + LUMARO_PACKAGE_VERSION + "_amd64.deb";
         std::string output;
         const auto made = run(QStringLiteral("cpack"),
-                              {QStringLiteral("--config"), QStringLiteral(LUMARO_BUILD_DIR "/CPackConfig.cmake"),
+                              {QStringLiteral("--config"),
+                               QString::fromStdString(testsupport::inBuildTree("CPackConfig.cmake")),
                                QStringLiteral("-B"), QString::fromStdString((p.folder / "out").string())},
                               {}, 300'000, &output);
         if (made != 0) {
@@ -128,7 +130,8 @@ ExtractedPackage& package() {
         // this program: the app's test build (the same parts, reading the switches) stands in
         // its place among the package's files.
         std::error_code ec;
-        std::filesystem::copy_file(LUMARO_BINARY, p.binary(), std::filesystem::copy_options::overwrite_existing, ec);
+        std::filesystem::copy_file(testsupport::inBuildTree(LUMARO_BINARY_IN_TREE), p.binary(),
+                                   std::filesystem::copy_options::overwrite_existing, ec);
         if (ec) p.failure = "could not put the test build in the package's place: " + ec.message();
         return p;
     }();

@@ -14,6 +14,7 @@
 
 #include "crypto/Base64.hpp"
 #include "e2e/RootShot.hpp"
+#include "support/BuildTree.hpp"
 #include "support/LoopbackServer.hpp"
 
 namespace nappaw::e2e {
@@ -106,7 +107,8 @@ std::string PresenceDen::keyring(const char* command) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromStdString(desktop.sessionBus()));
     tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral(LUMARO_E2E_KEYRING), {QString::fromUtf8(command)});
+    tool.start(QString::fromStdString(testsupport::inBuildTree(LUMARO_E2E_KEYRING_IN_TREE)),
+               {QString::fromUtf8(command)});
     if (!tool.waitForFinished(kActMs) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
         return "error";
     return tool.readAllStandardOutput().trimmed().toStdString();

@@ -35,6 +35,7 @@
 #include "e2e/RootShot.hpp"
 #include "e2e/TrayDesktop.hpp"
 #include "support/AccessibleDesktop.hpp"
+#include "support/BuildTree.hpp"
 #include "support/LoopbackServer.hpp"
 #include "support/StatusNotifierProbe.hpp"
 
@@ -93,7 +94,7 @@ std::filesystem::path installedTrayIconTheme() {
     const auto prefix = std::filesystem::path(::testing::TempDir()) / ("lumaro-tray-icons-" + std::to_string(getpid()));
     std::error_code ignored;
     std::filesystem::remove_all(prefix, ignored);
-    const std::string command = std::string("'") + LUMARO_CMAKE_COMMAND + "' --install '" + LUMARO_BINARY_DIR +
+    const std::string command = std::string("'") + LUMARO_CMAKE_COMMAND + "' --install '" + testsupport::buildTree() +
                                 "' --component lumaro_tray_icons --prefix '" + prefix.string() + "' >/dev/null";
     if (std::system(command.c_str()) != 0) return {};
     return prefix / "share" / "icons" / "hicolor";

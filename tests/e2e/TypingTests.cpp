@@ -39,6 +39,7 @@
 #include "e2e/PetPixels.hpp"
 #include "e2e/ResourceCopy.hpp"
 #include "e2e/RootShot.hpp"
+#include "support/BuildTree.hpp"
 
 using namespace nappaw;
 using namespace nappaw::e2e;
@@ -150,7 +151,8 @@ protected:
     // Starts the app with the tuning and saved settings given, and the other program's
     // window with its text field focused, away from the cat on the right.
     void start(const nlohmann::json& tuning, const nlohmann::json& saved = nlohmann::json::object()) {
-        const auto original = std::filesystem::path(LUMARO_BINARY).parent_path() / "resources";
+        const auto original =
+            std::filesystem::path(testsupport::inBuildTree(LUMARO_BINARY_IN_TREE)).parent_path() / "resources";
         ASSERT_TRUE(std::filesystem::is_regular_file(original / "params.json")) << original;
         resources = tunedResources(original, tuning);
         DesktopSessionPlan plan;

@@ -46,6 +46,7 @@
 #include "e2e/PetPixels.hpp"
 #include "e2e/ResourceCopy.hpp"
 #include "e2e/RootShot.hpp"
+#include "support/BuildTree.hpp"
 #include "support/LoopbackServer.hpp"
 #include "support/ScopedEnvironment.hpp"
 
@@ -154,7 +155,7 @@ using nappaw::testing::ScopedEnvironment;
 
 std::string testWindowProgram() {
     if (const char* path = std::getenv("LUMARO_TEST_WINDOW"); path && *path) return path;
-    return LUMARO_TEST_WINDOW_PATH;
+    return testsupport::inBuildTree(LUMARO_TEST_WINDOW_IN_TREE);
 }
 
 QRect toQRect(const Rect& r) {
@@ -262,7 +263,8 @@ protected:
     // `passwordFocusedFirst`: the password field takes the keyboard before the app starts (a
     // keyring or sudo prompt at login), so no focus event of it reaches the app.
     void start(const nlohmann::json& tuning, bool compositor = false, bool passwordFocusedFirst = false) {
-        const auto original = std::filesystem::path(LUMARO_BINARY).parent_path() / "resources";
+        const auto original =
+            std::filesystem::path(testsupport::inBuildTree(LUMARO_BINARY_IN_TREE)).parent_path() / "resources";
         ASSERT_TRUE(std::filesystem::is_regular_file(original / "params.json")) << original;
         resources = uiSteppingResources(original, tuning);
         if (!desktop.start(testWindowProgram(), kStartClient)) {

@@ -41,6 +41,7 @@
 #include "e2e/PetPixels.hpp"
 #include "e2e/ResourceCopy.hpp"
 #include "e2e/RootShot.hpp"
+#include "support/BuildTree.hpp"
 #include "support/ChromiumPage.hpp"
 #include "support/LoopbackServer.hpp"
 #include "support/ScopedEnvironment.hpp"
@@ -185,7 +186,8 @@ protected:
     }
 
     void start(const nlohmann::json& tuning) {
-        const auto original = std::filesystem::path(LUMARO_BINARY).parent_path() / "resources";
+        const auto original =
+            std::filesystem::path(testsupport::inBuildTree(LUMARO_BINARY_IN_TREE)).parent_path() / "resources";
         ASSERT_TRUE(std::filesystem::is_regular_file(original / "params.json")) << original;
         resources = tunedResources(original, tuning);
         // A scaled desktop is a 2560 × 1600 screen, the browser's window most of it.

@@ -12,6 +12,7 @@
 
 #include "menubar/icon/MacMenuBarIcon.hpp"
 #include "menubar/icon/view/QtMenuBarIconRenderer.hpp"
+#include "support/BuildTree.hpp"
 
 namespace nappaw {
 namespace {
@@ -52,7 +53,7 @@ protected:
     QImage load() const {
         const int size = std::get<2>(GetParam());
         const QString file = QStringLiteral("%1/hicolor/%2x%2/status/%3.png")
-                                 .arg(QStringLiteral(LUMARO_TRAY_ICON_FOLDER))
+                                 .arg(QString::fromStdString(testsupport::inBuildTree(LUMARO_TRAY_ICON_FOLDER_IN_TREE)))
                                  .arg(size)
                                  .arg(QString::fromLatin1(MacMenuBarIcon::themeIconName(variant())));
         return QImage(file).convertToFormat(QImage::Format_ARGB32);

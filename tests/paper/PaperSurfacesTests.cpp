@@ -22,6 +22,7 @@
 #include "paper/view/PaperSurfaces.hpp"
 #include "paper/view/PaperSymbolPainter.hpp"
 #include "platform/ResourceFolder.hpp"
+#include "support/BuildTree.hpp"
 
 namespace nappaw {
 namespace {
@@ -266,7 +267,7 @@ TEST(PaperSymbolTest, TheBundleHoldsEveryIconFileOfTheTableAndDrawsItTinted) {
 #ifndef LUMARO_PAPER_SYMBOLS_COPIED
     GTEST_SKIP() << "the bootstrap-icons package is not installed (scripts/setup installs it)";
 #else
-    DirectoryResourceFolder bundle(LUMARO_PAPER_BUNDLE);
+    DirectoryResourceFolder bundle(testsupport::inBuildTree(LUMARO_PAPER_BUNDLE_IN_TREE));
     for (const PaperSymbolEntry& entry : paperSymbolTable()) {
         if (entry.iconFile.empty()) continue;
         EXPECT_TRUE(bundle.find(entry.iconFile, "svg", kPaperSymbolFolder).has_value()) << entry.name;
@@ -293,7 +294,8 @@ TEST(PaperSymbolTest, TheBundleHoldsEveryIconFileOfTheTableAndDrawsItTinted) {
         EXPECT_GT(tinted, 4) << entry.name;
         EXPECT_EQ(other, 0) << entry.name;
     }
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(LUMARO_PAPER_BUNDLE) / "Symbols/LICENSE-bootstrap-icons"));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(testsupport::inBuildTree(LUMARO_PAPER_BUNDLE_IN_TREE)) /
+                                        "Symbols/LICENSE-bootstrap-icons"));
 #endif
 }
 

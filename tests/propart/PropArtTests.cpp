@@ -19,13 +19,14 @@
 
 #include "platform/ResourceFolder.hpp"
 #include "props/MacPropCatalog.hpp"
+#include "support/BuildTree.hpp"
 
 namespace nappaw {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kArtBundle{LUMARO_ART_BUNDLE};
+const fs::path kArtBundle{testsupport::inBuildTree(LUMARO_ART_BUNDLE_IN_TREE)};
 // Furniture pictures are drawn at two pixels a point.
 constexpr int kPixelsPerPt = 2;
 // The hit silhouette counts a pixel whose alpha is above this.

@@ -12,12 +12,13 @@
 #include <string>
 
 #include "platform/ResourceFolder.hpp"
+#include "support/BuildTree.hpp"
 
 namespace nappaw {
 namespace {
 
 const DirectoryResourceFolder& settingsArtBundle() {
-    static const DirectoryResourceFolder folder(LUMARO_ART_BUNDLE);
+    static const DirectoryResourceFolder folder(testsupport::inBuildTree(LUMARO_ART_BUNDLE_IN_TREE));
     return folder;
 }
 

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/BuildTree.hpp"
+
 namespace nappaw::testing {
 
 namespace {
@@ -153,7 +155,7 @@ std::unique_ptr<PrivateSessionBus> PrivateSessionBus::start(std::string* why) {
 PrivateSessionBus::~PrivateSessionBus() { endChild(pid_); }
 
 std::unique_ptr<TestTrayHost> TestTrayHost::start(const std::string& busAddress, std::string* why) {
-    auto child = startWithPipe({LUMARO_TEST_TRAY_HOST, "--address", busAddress}, 1);
+    auto child = startWithPipe({testsupport::inBuildTree(LUMARO_TEST_TRAY_HOST_IN_TREE), "--address", busAddress}, 1);
     if (child.pid < 0) {
         if (why) *why = "the tray host could not be started";
         return nullptr;

@@ -12,7 +12,6 @@ lumaro_library(testsupport_trayhost
     ${CMAKE_CURRENT_LIST_DIR}/TestTrayHost.cpp
   LINKS Qt6::DBus)
 target_include_directories(lumaro_testsupport_trayhost PUBLIC "${CMAKE_SOURCE_DIR}/tests")
-target_compile_definitions(lumaro_testsupport_trayhost PRIVATE
-  LUMARO_TEST_TRAY_HOST="$<TARGET_FILE:lumaro_test_tray_host>")
+lumaro_build_tree_paths(lumaro_testsupport_trayhost LUMARO_TEST_TRAY_HOST_IN_TREE "$<TARGET_FILE:lumaro_test_tray_host>")
 add_dependencies(lumaro_testsupport_trayhost lumaro_test_tray_host)
 set_target_properties(lumaro_test_tray_host PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")

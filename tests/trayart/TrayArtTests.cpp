@@ -20,6 +20,7 @@
 #include "menubar/icon/view/QtDockIconArtist.hpp"
 #include "platform/ResourceFolder.hpp"
 #include "platform/fake/FakeColorScheme.hpp"
+#include "support/BuildTree.hpp"
 
 namespace nappaw {
 namespace {
@@ -42,7 +43,7 @@ private:
 const auto* const kTrayArtQtEnvironment = ::testing::AddGlobalTestEnvironment(new TrayArtQtEnvironment);
 
 const DirectoryResourceFolder& bundle() {
-    static const DirectoryResourceFolder folder(LUMARO_ART_BUNDLE);
+    static const DirectoryResourceFolder folder(testsupport::inBuildTree(LUMARO_ART_BUNDLE_IN_TREE));
     return folder;
 }
 
@@ -80,7 +81,8 @@ class BundleArt : public ::testing::TestWithParam<ArtCase> {};
 TEST_P(BundleArt, IsFoundAndReadAtItsSize) {
     const ArtCase& c = GetParam();
     const QImage image = picture(c.name);
-    ASSERT_FALSE(image.isNull()) << c.name << ".png missing or unreadable in " << LUMARO_ART_BUNDLE;
+    ASSERT_FALSE(image.isNull()) << c.name << ".png missing or unreadable in "
+                                 << testsupport::inBuildTree(LUMARO_ART_BUNDLE_IN_TREE);
     EXPECT_EQ(image.size(), QSize(c.sidePx, c.sidePx));
     int clear = 0;
     for (int y = 0; y < image.height(); y += 7)
