@@ -84,6 +84,11 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "desktop-file-utils, xdg-utils")
 # xz: what every dpkg and archive tool reads (zstd only since dpkg 1.21.18, and not by
 # some tools that unpack packages).
 set(CPACK_DEBIAN_COMPRESSION_TYPE "xz")
+if(LUMARO_SANITIZE OR LUMARO_TSAN)
+  # A checked build's package is made only by its tests, which read what it holds: gzip
+  # makes it in a fifth of xz's time.
+  set(CPACK_DEBIAN_COMPRESSION_TYPE "gzip")
+endif()
 # Up to four threads compress it (the art is 80 MB): 40 s instead of 100.
 set(CPACK_THREADS -4)
 include(CPack)

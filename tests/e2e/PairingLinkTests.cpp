@@ -109,10 +109,13 @@ ExtractedPackage& package() {
         p.root = p.folder / "root";
         const std::string deb = std::string("lumaro_") + LUMARO_PACKAGE_VERSION + "_amd64.deb";
         std::string output;
+        // The scenarios install what the package holds; its compression is the package
+        // check's business, and gzip makes it in a fifth of xz's time.
         const auto made = run(QStringLiteral("cpack"),
                               {QStringLiteral("--config"),
                                QString::fromStdString(testsupport::inBuildTree("CPackConfig.cmake")),
-                               QStringLiteral("-B"), QString::fromStdString((p.folder / "out").string())},
+                               QStringLiteral("-B"), QString::fromStdString((p.folder / "out").string()),
+                               QStringLiteral("-D"), QStringLiteral("CPACK_DEBIAN_COMPRESSION_TYPE=gzip")},
                               {}, 300'000, &output);
         if (made != 0) {
             p.failure = "cpack did not make the package: " + output;
