@@ -1,6 +1,12 @@
 #include "e2e/DesktopChecks.hpp"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -11,11 +17,11 @@
 
 namespace nappaw::e2e {
 
-bool waitUntil(testing::PrivateDesktop& desktop, const std::function<bool()>& pred, double seconds) {
+bool pacedWait(const std::function<bool()>& pred, double seconds, const std::function<void(double)>& pump) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    // pred is looked at once per slice, after the desktop's events so far are handled. The
-    // programs under test keep the X server busy (a moving panel sends events all the
+    // pred is looked at once per slice, after the events so far are handled. The programs
+    // under test keep the X server and the buses busy (a moving panel sends events all the
     // time) and many predicates take a screenshot: looking at each event would spend most
     // of the machine on screenshots and starve the programs the test waits for.
     // A look that takes longer (a screenshot costs the X server a copy of the screen and
@@ -24,10 +30,9 @@ bool waitUntil(testing::PrivateDesktop& desktop, const std::function<bool()>& pr
     // looks, and on two cores leave the machine to the programs under test.
     constexpr double kSliceSeconds = 0.02;
     constexpr double kRestPerLook = 4;
-    const auto never = [] { return false; };
     for (;;) {
         const auto round = Clock::now();
-        desktop.waitFor(never, 0);
+        pump(0);
         const auto look = Clock::now();
         if (pred()) return true;
         const auto looked = Clock::now();
@@ -36,8 +41,36 @@ bool waitUntil(testing::PrivateDesktop& desktop, const std::function<bool()>& pr
         const double lookSeconds = std::chrono::duration<double>(looked - look).count();
         const double rest = std::max(kSliceSeconds - std::chrono::duration<double>(looked - round).count(),
                                      kRestPerLook * lookSeconds);
-        if (rest > 0) desktop.waitFor(never, std::min(rest, left));
+        if (rest > 0) pump(std::min(rest, left));
     }
+}
+
+bool waitUntil(testing::PrivateDesktop& desktop, const std::function<bool()>& pred, double seconds) {
+    const auto never = [] { return false; };
+    return pacedWait(pred, seconds, [&](double s) { desktop.waitFor(never, s); });
+}
+
+bool waitOnQtLoop(const std::function<bool()>& pred, double seconds) {
+    return pacedWait(pred, seconds, [](double s) {
+        // processEvents delivers posted events (work another thread handed over) before it
+        // waits, and returns from the wake of a new one without delivering it: they are
+        // delivered at once, else what they settle would wait for the next event.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents();
+        if (s <= 0) return;
+        const int ms = std::max(1, static_cast<int>(std::ceil(s * 1000)));
+        QDeadlineTimer until(ms, Qt::PreciseTimer);
+        // Wakes the wait below at the deadline at the latest; started again should it have
+        // fired early.
+        QTimer wake;
+        wake.setSingleShot(true);
+        wake.setTimerType(Qt::PreciseTimer);
+        while (!until.hasExpired()) {
+            if (!wake.isActive()) wake.start(static_cast<int>(std::max<qint64>(1, until.remainingTime())));
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            QCoreApplication::sendPostedEvents();
+        }
+    });
 }
 
 bool compositorRunning(testing::PrivateDesktop& desktop) { return compositorRunning(desktop.connection()); }

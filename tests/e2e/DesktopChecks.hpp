@@ -12,9 +12,18 @@
 
 namespace nappaw::e2e {
 
-// Looks at pred with the desktop's events handled in between (at least every 10 ms, at once
-// on an X event), until it holds or the time is up.
+// Looks at pred with the desktop's events handled in between, until it holds or the time is
+// up: once a 20 ms slice, and after a dear look (a screenshot and its search) a rest of at
+// least four times its length (see pacedWait).
 bool waitUntil(testing::PrivateDesktop& desktop, const std::function<bool()>& pred, double seconds);
+
+// The same rule for a wait whose events come through the Qt loop (the accessibility bus, a
+// page's reports, helper programs' output): pred is looked at after the events so far are
+// handled, never once per event. A Qt application must exist.
+bool waitOnQtLoop(const std::function<bool()>& pred, double seconds);
+
+// The rule both follow: pump(s) handles events for s seconds (0: those already waiting).
+bool pacedWait(const std::function<bool()>& pred, double seconds, const std::function<void(double)>& pump);
 
 // A compositing manager owns the screen's _NET_WM_CM_S0.
 bool compositorRunning(testing::PrivateDesktop& desktop);

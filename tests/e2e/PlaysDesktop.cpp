@@ -1,5 +1,8 @@
 #include "e2e/PlaysDesktop.hpp"
 
+#include "e2e/DesktopChecks.hpp"
+#include "support/LoopbackServer.hpp"
+
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -20,7 +23,8 @@ constexpr int kPlaysXvfbAttempts = 6;
 }  // namespace
 
 bool playsWaitFor(const std::function<bool()>& pred, double seconds) {
-    return testing::waitOnEventLoop(pred, static_cast<int>(seconds * 1000));
+    testing::ensureQtApplication();
+    return waitOnQtLoop(pred, seconds);
 }
 
 // MARK: - One helper window

@@ -99,7 +99,7 @@ private:
     std::vector<std::unique_ptr<QProcess>> tools_;
 };
 
-// Waits on the Qt event loop (looking every 20 ms) until pred holds or the time is up.
+// Waits on the Qt event loop until pred holds or the time is up (the rule of waitOnQtLoop).
 bool playsWaitFor(const std::function<bool()>& pred, double seconds);
 
 }  // namespace nappaw::e2e

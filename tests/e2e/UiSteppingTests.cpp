@@ -18,7 +18,6 @@
 #include <QImage>
 #include <QProcess>
 #include <QRect>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -330,11 +329,10 @@ protected:
         ASSERT_TRUE(stillPet(kStartSeconds)) << "the cat never sat still; " << saved() << "\n" << lumaro->log();
     }
 
-    // Looked at every 20 ms with the Qt loop running.
+    // Looked at with the Qt loop running.
     bool until(const std::function<bool()>& pred, double seconds) {
-        QTimer tick;
-        tick.start(20);
-        return ::nappaw::testing::runEventLoopUntil(pred, static_cast<int>(seconds * 1000));
+        ::nappaw::testing::ensureQtApplication();
+        return waitOnQtLoop(pred, seconds);
     }
 
     bool compositorRunning() { return ::nappaw::e2e::compositorRunning(x_); }

@@ -16,7 +16,6 @@
 #include <QProcess>
 #include <QRect>
 #include <QRectF>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -248,11 +247,10 @@ protected:
         ASSERT_TRUE(stillPet(kStartSeconds)) << "the cat never sat still; " << saved() << "\n" << lumaro->log();
     }
 
-    // Looked at every 20 ms with the Qt loop running (the page's reports come through it).
+    // Looked at with the Qt loop running (the page's reports come through it).
     bool until(const std::function<bool()>& pred, double seconds) {
-        QTimer tick;
-        tick.start(20);
-        return ::nappaw::testing::runEventLoopUntil(pred, static_cast<int>(seconds * 1000));
+        ::nappaw::testing::ensureQtApplication();
+        return waitOnQtLoop(pred, seconds);
     }
 
     bool compositorRunning() { return ::nappaw::e2e::compositorRunning(x_); }
