@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -23,12 +24,16 @@
 #include <mutex>
 #include <thread>
 #include <condition_variable>
+#include <string>
 #include <vector>
+
+#include <poll.h>
 
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/record.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include "app/X11PanelWindowSystem.hpp"
 #include "desktop/view/PlaygroundContainerView.hpp"
@@ -224,6 +229,72 @@ protected:
         panel.reset();
         system.reset();
         QtOnOpenbox::TearDown();
+    }
+
+    // Whether the round trip `cookie` on the desktop's connection comes back within `ms`;
+    // false while it is still owed.
+    bool answeredWithin(xcb_get_input_focus_cookie_t cookie, int ms) {
+        xcb_connection_t* c = desktop->connection();
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            void* reply = nullptr;
+            xcb_generic_error_t* error = nullptr;
+            if (xcb_poll_for_reply(c, cookie.sequence, &reply, &error)) {
+                std::free(reply);
+                std::free(error);
+                return true;
+            }
+            const qint64 left = ms - clock.elapsed();
+            if (left <= 0 || xcb_connection_has_error(c)) return false;
+            pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+            ::poll(&fd, 1, static_cast<int>(left));
+        }
+    }
+
+    // Stops the window manager at a moment it holds no grab of the server. It grabs the
+    // server while it frames a window; stopped inside that grab, it would hold every other
+    // client (the cut's own requests included) for good. Once the process is stopped it can
+    // start no grab, so two round trips the server answers (the second after any request the
+    // window manager sent before it stopped) show it holds none; else it runs on until the
+    // server answers, and is stopped again.
+    bool stopWindowManagerOutsideAGrab() {
+        xcb_connection_t* c = desktop->connection();
+        const pid_t wm = desktop->windowManager();
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20000) {
+            desktop->kill(wm, SIGSTOP);
+            if (!stopped(wm)) return false;
+            bool free = true;
+            for (int trip = 0; trip < 2 && free; ++trip) {
+                const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(c);
+                xcb_flush(c);
+                if (answeredWithin(cookie, 500)) continue;
+                free = false;
+                desktop->kill(wm, SIGCONT);
+                std::free(xcb_get_input_focus_reply(c, cookie, nullptr));  // once the grab ends
+            }
+            if (free) return true;
+        }
+        return false;
+    }
+
+    // Whether process `pid` reaches the stopped state ("T" in /proc) within a few seconds.
+    static bool stopped(pid_t pid) {
+        QElapsedTimer clock;
+        clock.start();
+        const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+        while (clock.elapsed() < 5000) {
+            if (FILE* f = std::fopen(path.c_str(), "r")) {
+                char state = 0;
+                const int read = std::fscanf(f, "%*d (%*[^)]) %c", &state);
+                std::fclose(f);
+                if (read == 1 && state == 'T') return true;
+            }
+            std::this_thread::yield();
+        }
+        return false;
     }
 
     // The screen's pixels of `r` (root of depth 24: blue, green, red, unused).
@@ -448,7 +519,7 @@ TEST_F(PanelX11, ACutShapesAFrameMadeAfterTheHints) {
     loop.advance(1.0);
 
     ASSERT_GT(desktop->windowManager(), 0);
-    desktop->kill(desktop->windowManager(), SIGSTOP);
+    ASSERT_TRUE(stopWindowManagerOutsideAGrab()) << "the window manager never stopped with the server free";
     const std::vector<Rect> cut{{10, 10, 40, 30}};
     system->setBoundingRegion(w, cut);
     auto* toolkit = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
