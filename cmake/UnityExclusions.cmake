@@ -11,16 +11,20 @@ set(LUMARO_UNITY_EXCLUSIONS
   stage/Diz77ClipStageInterrupts.cpp
   stage/Diz77ClipStagePlacement.cpp
   stage/Diz77ClipStagePlayback.cpp
-  world/PlaygroundWorldCursorPlay.cpp
   world/PlaygroundWorldDoze.cpp
   world/PlaygroundWorldGroundWalk.cpp
   world/PlaygroundWorldGuidedLeap.cpp
   world/PlaygroundWorldLeap.cpp
   world/PlaygroundWorldLeapRoutine.cpp
   world/PlaygroundWorldSettling.cpp
+  world/cursorplay/CursorPlay.cpp
 )
 foreach(source IN LISTS LUMARO_UNITY_EXCLUSIONS)
   get_filename_component(folder "${CMAKE_SOURCE_DIR}/src/${source}" DIRECTORY)
+  # A source in a subfolder of a library (world/cursorplay/) is the library folder's source.
+  while(NOT EXISTS "${folder}/CMakeLists.txt")
+    get_filename_component(folder "${folder}" DIRECTORY)
+  endwhile()
   if(EXISTS "${CMAKE_SOURCE_DIR}/src/${source}")
     set_source_files_properties("${CMAKE_SOURCE_DIR}/src/${source}" DIRECTORY "${folder}"
       PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -22,6 +22,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorldConductorLink.hpp"
+#include "world/cursorplay/CursorPlay.hpp"
 
 namespace nappaw {
 
@@ -73,11 +74,9 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     lastActivityChangeAt_ = t;
     lastMotionStep_ = t;
     nextIdleShiftAt_ = t + 26;
-    nextCursorPlayChanceAt_ = t + drawBetween(services_.random, 60 * params.value("cursorPlayIntervalMinMinutes"),
-                                              60 * params.value("cursorPlayIntervalMaxMinutes"));
-    cursorStillThreshold_ = drawBetween(services_.random, params.value("cursorPlayStillMinSeconds"),
-                                        params.value("cursorPlayStillMaxSeconds"));
-    lastMouseMovedAt_ = t;
+    // The behaviour families, in this order: cursor play draws its first chance right after
+    // the idle timing.
+    cursorPlay_ = std::make_unique<CursorPlay>(*this);
     nextWindowPawAt_ = std::numeric_limits<double>::infinity();
 
     if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();
@@ -206,11 +205,7 @@ void PlaygroundWorld::activityDidChange(const Activity& old) {
     directPlaysActivityChanged(old, next);
     // Pending departure or arrival resumes, window approaches, ledge kicks, window climbs and
     // the wand chase live in their families' objects and are cleared there.
-    if (next.kind != K::cursorPlay && cursorPlay_) {
-        cursorPlay_.reset();
-        setCrouchPrep(false);
-        setSwingTilt(0);
-    }
+    if (next.kind != K::cursorPlay) cursorPlay_->dropSessionAndPose();
     locomotion_.moveLeg.reset();
     // The next chase never inherits an old session.
     if (next.kind != K::wandChasing && next.kind != K::wandPouncePrep) wandChase_.reset();

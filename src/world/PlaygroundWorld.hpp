@@ -4,7 +4,8 @@
 // the motion loop with its clock, every clip request through the motion conductor and the
 // clip direction that keeps the pet alive between behaviours. Behaviour families keep their
 // own state in their own objects (locomotion, falls, window perching, the wand); the world
-// holds what they share.
+// holds what they share. A family with an object of its own (cursorplay/) reaches the world
+// only through WorldHub, which the world implements.
 //
 // Main actor only. Built through make() and owned by a shared_ptr: every timer, task and
 // hook it starts holds it weakly and does nothing once it is gone. Nothing runs until the
@@ -54,6 +55,7 @@
 #include "desktopplay/MacDirectVisualEffectsState.hpp"
 #include "desktopplay/MacUiRowPerchPlanner.hpp"
 #include "world/DirectUiSteppingSession.hpp"
+#include "world/ClipRequest.hpp"
 #include "world/DynamicContactShadow.hpp"
 #include "world/PlaygroundIdleShift.hpp"
 #include "world/SmoothShadowFilter.hpp"
@@ -67,7 +69,8 @@
 #include "typing/layers/TypingLayerClocks.hpp"
 #include "world/MotionClock.hpp"
 #include "world/PlaygroundActivity.hpp"
-#include "world/PlaygroundCursorPlay.hpp"
+#include "world/PlaygroundWorldServices.hpp"
+#include "world/WorldHub.hpp"
 #include "world/PlaygroundExecutionPowerState.hpp"
 #include "world/PlaygroundGaze.hpp"
 #include "world/PlaygroundFollowProbe.hpp"
@@ -85,6 +88,7 @@
 namespace nappaw {
 
 class CharacterDirector;
+class CursorPlay;  // world/cursorplay/CursorPlay.hpp
 class Defaults;
 class MacWebPlayRuntime;         // world/MacWebPlayRuntime.hpp
 class MacWebPlayOverlayState;    // webplay/MacWebPlayOverlayState.hpp
@@ -112,36 +116,6 @@ class V5FallbackNoteSet;
 class V5PendingReviewSwitch;
 class MotionConductor;
 
-// What the world is built with; everything must outlive it.
-struct PlaygroundWorldServices {
-    RunLoop& runLoop;
-    MovieService& movies;
-    MacMotionParamsStore& params;
-    RandomSource& random;  // every idle decision draws from it
-    ReduceMotionSetting& reduceMotion;
-    SystemIdle& systemIdle;  // read by an idle monitor the world creates itself
-    const V5PendingReviewSwitch& pendingReview;  // the app's switch of the clips under review
-    V5FallbackNoteSet& fallbackNotes;            // the app's record of v5 clip fallbacks
-    // The clip catalog of a skin id (the app passes its catalog cache).
-    std::function<std::shared_ptr<const Diz77ClipCatalog>(std::string_view skinID)> catalogForSkin;
-    Defaults* standardDefaults = nullptr;  // none: settings are neither read nor written
-    NotificationCenter* notifications = nullptr;  // the tuning-change notice
-    MacGlobalHotKeyRegistry* hotKeys = nullptr;   // none: no pass-through hot key
-    const SkinCatalog* skins = nullptr;           // none: the cat "builtin.77art"
-    StageImageLoader* imageLoader = nullptr;
-    MotionFrameLinkFactory frameLinks{};  // none: timer frames on runLoop
-    // The system's pointer buttons, for the drag-release safety net; none: the net never fires.
-    PointerState* pointer = nullptr;
-    // The app's furniture catalog; none: the built-in styles alone.
-    const class MacPropCatalog* propCatalog = nullptr;
-    // How often a typing streak's come-over (neither forced nor on a text row) climbs the
-    // front window's rows instead, 0 … 1.
-    static constexpr double kDefaultTypingClimbChance = 0.5;
-    double typingClimbChance = kDefaultTypingClimbChance;
-    // The idle shift's chances of the desktop plays and of leaving a window top.
-    PlaygroundIdleShiftChances idleShiftChances{};
-};
-
 // Members the world may be given instead of creating its own.
 struct PlaygroundWorldNeighbours {
     PlaygroundPresence* presence = nullptr;
@@ -162,27 +136,7 @@ struct PetCursorGaze {
 
 enum class PlaygroundHoverCursor : std::uint8_t { arrow, pointingHand, openHand, closedHand };
 
-// How a clip request starts on the stage.
-struct ClipRequestStart {
-    enum class Kind : std::uint8_t { interrupt, play, interruptDirect, start };
-    Kind kind = Kind::start;
-    SeamlessInterruptPriority priority = SeamlessInterruptPriority::system;
-
-    static ClipRequestStart interrupt(SeamlessInterruptPriority p) { return {Kind::interrupt, p}; }
-    static ClipRequestStart play(SeamlessInterruptPriority p) { return {Kind::play, p}; }
-    static ClipRequestStart interruptDirect(SeamlessInterruptPriority p) { return {Kind::interruptDirect, p}; }
-    static ClipRequestStart start() { return {Kind::start, SeamlessInterruptPriority::system}; }
-};
-
-// The four plan fields besides kind and steps.
-struct ClipPlanOptions {
-    std::optional<CharacterState> underlay;
-    std::optional<CharacterState> holdState;
-    bool endsInSit = false;
-    bool holdsLastFrame = false;
-};
-
-class PlaygroundWorld : public std::enable_shared_from_this<PlaygroundWorld> {
+class PlaygroundWorld final : public std::enable_shared_from_this<PlaygroundWorld>, public WorldHub {
     struct Token {};
 
 public:
@@ -231,22 +185,23 @@ public:
     std::function<void()> onHitGeometryChanged;
 
     // ---- members ----
-    CharacterDirector& director() { return *director_; }
+    CharacterDirector& director() override { return *director_; }
     const CharacterDirector& director() const { return *director_; }
-    Diz77ClipStage& clipStage() { return *clipStage_; }
+    Diz77ClipStage& clipStage() override { return *clipStage_; }
     const Diz77ClipStage& clipStage() const { return *clipStage_; }
     const std::shared_ptr<Diz77ClipStage>& clipStagePtr() const { return clipStage_; }
+    const PlaygroundWorldServices& services() const override { return services_; }
     PetIdleLife& idleLife() { return *idleLife_; }
-    PetMarkLog& eventLog() { return *eventLog_; }
+    PetMarkLog& eventLog() override { return *eventLog_; }
     const PetMarkLog& eventLog() const { return *eventLog_; }
-    MacIdleMonitor& idleMonitor() { return *idleMonitor_; }
+    MacIdleMonitor& idleMonitor() override { return *idleMonitor_; }
     const MacIdleMonitor& idleMonitor() const { return *idleMonitor_; }
     PlaygroundPresence& presence() { return *presence_; }
     const PlaygroundPresence& presence() const { return *presence_; }
-    WandInputMonitor& wandInput() { return *wandInput_; }
+    WandInputMonitor& wandInput() override { return *wandInput_; }
     WindowPerchTracker& perchTracker() { return perchTracker_; }
     const WindowPerchTracker& perchTracker() const { return perchTracker_; }
-    PlaygroundLocomotionState& locomotion() { return locomotion_; }
+    PlaygroundLocomotionState& locomotion() override { return locomotion_; }
     const PlaygroundLocomotionState& locomotion() const { return locomotion_; }
     PlaygroundFallState& fall() { return fall_; }
     const MotionDisplayLinkDriver& motionDriver() const { return driver_; }
@@ -254,9 +209,9 @@ public:
     const Published<std::uint64_t>& revision() const { return revision_; }
 
     // ---- published pose and layout ----
-    const Published<Size>& canvasSize() const { return canvasSize_; }
-    const Published<Activity>& activity() const { return activity_; }
-    const Published<Point>& petPos() const { return petPos_; }
+    const Published<Size>& canvasSize() const override { return canvasSize_; }
+    const Published<Activity>& activity() const override { return activity_; }
+    const Published<Point>& petPos() const override { return petPos_; }
     const Published<bool>& facingLeft() const { return facingLeft_; }
     const Published<double>& swingTilt() const { return swingTilt_; }
     const Published<Size>& perchProceduralScale() const { return perchProceduralScale_; }
@@ -266,16 +221,16 @@ public:
     const Published<bool>& settleSquash() const { return settleSquash_; }
     const Published<bool>& crouchPrep() const { return crouchPrep_; }
     void setCanvasSize(Size size);
-    void setActivity(const Activity& activity);
-    void setPetPos(Point p);
-    void setFacingLeft(bool left);
-    void setSwingTilt(double tilt);
+    void setActivity(const Activity& activity) override;
+    void setPetPos(Point p) override;
+    void setFacingLeft(bool left) override;
+    void setSwingTilt(double tilt) override;
     void setPerchProceduralScale(Size scale);
     void setPerchProceduralTilt(double tilt);
     void setPerchProceduralOffset(Size offset);
     void setPetGaze(PetCursorGaze gaze);
     void setSettleSquash(bool on);
-    void setCrouchPrep(bool on);
+    void setCrouchPrep(bool on) override;
 
     // ---- furniture and props ----
     const Published<MacPropSelection>& props() const { return props_; }
@@ -300,7 +255,7 @@ public:
     const Published<std::optional<std::string>>& spokenLine() const { return spokenLine_; }
     const Published<bool>& spokenLineIsSleepy() const { return spokenLineIsSleepy_; }
     const Published<double>& spokenLineOpacity() const { return spokenLineOpacity_; }
-    const Published<bool>& isShowingWandTutorial() const { return isShowingWandTutorial_; }
+    const Published<bool>& isShowingWandTutorial() const override { return isShowingWandTutorial_; }
     const Published<std::optional<Rect>>& tutorialSlipRenderedRect() const { return tutorialSlipRenderedRect_; }
     const Published<std::optional<Rect>>& awayNoteRenderedRect() const { return awayNoteRenderedRect_; }
     const Published<std::optional<Rect>>& treeCardRenderedRect() const { return treeCardRenderedRect_; }
@@ -364,7 +319,7 @@ public:
 
     // ---- derived geometry ----
     // One body: "petSizePt" × the skin's size scale.
-    double petSize() const;
+    double petSize() const override;
     MacFurnitureKind furnitureKind() const;
     double furnitureCenterX() const;
     Rect catTreeRect() const;
@@ -374,18 +329,18 @@ public:
     Point treePostSpotPoint() const;
     Rect petHitRect() const;
     // The y of the body centre of a pet standing on the floor.
-    double floorY() const;
+    double floorY() const override;
     // The canvas point of a screen point (visible frame's top-left origin, y downward).
-    Point canvasPoint(Point screen) const;
+    Point canvasPoint(Point screen) const override;
     // The skin whose clips play: the stored skin resolved, the cat when it cannot walk.
-    std::string clipSkinID() const;
+    std::string clipSkinID() const override;
     const PetMotionProfile& petProfile() const;
     // The posture clips of the stage's skin under the motion library in force.
     const Diz77PostureClips& postureClips() const;
 
     // ---- motion clock and per-frame step ----
     MotionClockMode neededMotionClockMode() const;
-    void kickMotionLoop();
+    void kickMotionLoop() override;
     void stopMotionLoopIfIdle();
     void restartMotionDriver();
     // The typing companion keeps the loop at full rate while it works or the stage shows.
@@ -413,8 +368,8 @@ public:
     bool isPetHere() const;
     bool isPetBodilyHere() const;
     bool isPresenceSettledHere() const;
-    bool isWandActive() const;
-    bool isActivelyDragging() const;
+    bool isWandActive() const override;
+    bool isActivelyDragging() const override;
     bool isRestingQuietly() const;
     bool isCursorPlayAllowed() const;
     bool isPetHittable() const;
@@ -426,12 +381,12 @@ public:
     double idleBreathWeight() const;
     bool isQuietOnPerch() const;
     bool isQuietState() const;
-    bool isReduceMotion() const;
+    bool isReduceMotion() const override;
 
     // ---- clip requests ----
     bool requestClip(Diz77ClipPlan::Kind kind, const std::vector<Diz77ClipStep>& steps,
                      const ClipPlanOptions& options, ClipRequestStart start,
-                     const std::vector<bool>& facings = {});
+                     const std::vector<bool>& facings = {}) override;
     bool startClipPlan(Diz77ClipPlan::Kind kind, const std::vector<Diz77ClipStep>& steps,
                        const ClipPlanOptions& options = {});
     bool interruptWithClipPlan(Diz77ClipPlan::Kind kind, const std::vector<Diz77ClipStep>& steps,
@@ -444,13 +399,13 @@ public:
     // interrupts the stage at its next exit itself.
     bool yieldConductorActionToUser(SeamlessInterruptPriority priority);
     TypingYield yieldConductorActionForTyping(MotionCompletionHandler completion);
-    bool canPlayCatalogClips() const;
-    bool mayPlayClipKind(Diz77ClipPlan::Kind kind) const;
+    bool canPlayCatalogClips() const override;
+    bool mayPlayClipKind(Diz77ClipPlan::Kind kind) const override;
     CharacterState displayedCharacterState() const;
     bool isPerchedAtRest() const;
     // A prop visit in its resting phase.
     bool isRestingInPropVisit() const;
-    const Diz77ClipInfo* catalogClipInfo(std::string_view v5ID, std::string_view v4ID) const;
+    const Diz77ClipInfo* catalogClipInfo(std::string_view v5ID, std::string_view v4ID) const override;
     ClipIDSet v5ClipManifestIfEnabled() const;
     bool isAirborneForRequests() const;
 
@@ -489,9 +444,7 @@ public:
     double nextIdleClipAt() const { return nextIdleClipAt_; }
     double nextMicroIdleAt() const { return nextMicroIdleAt_; }
     double nextIdleShiftAt() const { return nextIdleShiftAt_; }
-    double nextCursorPlayChanceAt() const { return nextCursorPlayChanceAt_; }
     double nextWindowPawAt() const { return nextWindowPawAt_; }
-    double cursorStillThreshold() const { return cursorStillThreshold_; }
     double lastActivityChangeAt() const { return lastActivityChangeAt_; }
     std::optional<double> sideFacingHoldSince() const { return sideFacingHoldSince_; }
     CharacterState lastClipDirectorState() const { return lastClipDirectorState_; }
@@ -500,10 +453,10 @@ public:
     // The presence family's line (4 s, nothing while the wand tip shows) and wand tip.
     void showPetSpeech(std::string text);
     void showWandTutorial();
-    void pulseSettleSquash();
+    void pulseSettleSquash() override;
 
     // The uptime now.
-    double now() const;
+    double now() const override;
 
     // ---- ground locomotion ----
     using GroundWalk = PlaygroundGroundWalk;
@@ -523,11 +476,11 @@ public:
                                                     double body) const;
     std::optional<Diz77WalkGait> buildWalkGait(const Diz77ClipCatalog& catalog) const;
     // The walk gait of the stage's catalog, cached per catalog and motion library.
-    std::optional<Diz77WalkGait> currentWalkGait() const;
+    std::optional<Diz77WalkGait> currentWalkGait() const override;
     // Seconds of walking for a distance; none without clips or a walk gait.
     std::optional<double> walkSeconds(double distance) const;
     // At most 8 s of walking (true when nothing can walk).
-    bool isWalkableDistance(double x, double x2) const;
+    bool isWalkableDistance(double x, double x2) const override;
     bool walkReachedEnd(const GroundWalk& walk, std::int64_t loopsDone) const;
     // The stage is about to show a clip: a walk in progress takes its facing and place.
     void advanceGroundWalk(std::string_view shownClipID);
@@ -544,8 +497,8 @@ public:
     void playSitDown(bool facingLeft);
 
     // Ground walks: true when a walk was started; its owner steps it every frame.
-    bool startGroundWalk(const GroundWalkRequest& request);
-    GroundWalkStep stepGroundWalk(double now);
+    bool startGroundWalk(const GroundWalkRequest& request) override;
+    GroundWalkStep stepGroundWalk(double now) override;
     void beginWalkingPhase(double now);
     // A leg along the floor to x for a staircase's take-off: a ground walk when one starts,
     // else straight at `speed` until within `arrivalPt`. At either arrival the leg is cleared;
@@ -557,7 +510,7 @@ public:
     bool glideTo(Point to, double dt, double speed, double arrivalPt);
 
     // Ends every locomotion at once; keepGuidedHandoff keeps a guided leap's hand-off point.
-    void abortLocomotion(bool keepGuidedHandoff);
+    void abortLocomotion(bool keepGuidedHandoff) override;
     // Where the pet is drawn now (a guided leap's offset, a walk clip's foot track).
     Point visibleFootPoint() const;
 
@@ -565,14 +518,14 @@ public:
     void scheduleSettle(bool skipLookAround);
     void playLookAround();
     int planSettleStroll() const;
-    std::optional<double> settlingUntil() const { return settlingUntil_; }  // uptime
+    std::optional<double> settlingUntil() const override { return settlingUntil_; }  // uptime
     double perchDozeQuietNeeded() const { return perchDozeQuietNeeded_; }
 
     // Doze and sleep.
     DozeQuiet isQuietEnoughToDoze() const;
     void startSleepWithYawn();
     bool isDozeAfterYawnPending() const { return dozeAfterYawnPending_; }
-    void cancelDozeAfterYawn();
+    void cancelDozeAfterYawn() override;
     SettleStepResult performSettleStep(const Diz77ClipInfo& clip, bool preempt, bool checkBusy);
     bool playSleepCurl();
     std::optional<MotionAction> curlRequest(const Diz77ClipCatalog& catalog, std::string_view name) const;
@@ -586,10 +539,10 @@ public:
 
     // Every leap starts here. The target is asked now and on every flight frame; false: no
     // leap (Reduce Motion, no target, closer than 12 pt) and the caller places the pet itself.
-    bool startJump(bool endsHanging, std::optional<MacPropVaultPlan> vaultPlan, LeapTarget target);
+    bool startJump(bool endsHanging, std::optional<MacPropVaultPlan> vaultPlan, LeapTarget target) override;
     // One motion frame of the leap in flight; the behaviour that owns the leap calls it. A big
     // leap given up after its look answers `flying`: the pet already sits back at its spot.
-    LeapStepResult stepLeap(double dt);
+    LeapStepResult stepLeap(double dt) override;
     // A leap carried by one recorded clip (stepLeap hands over to it).
     LeapStepResult stepGuidedLeap(Point target, const Diz77LeapKit::GuidedFullClip& clip, const PetLeap& leap);
     // The stage is about to show a step of a leap: facing, and the guided settle step's recoil.
@@ -643,7 +596,7 @@ public:
     // ---- gaze and wand input ----
     // The eyes follow a pointer at a desktop point; a pointer that stays clearly on the side
     // the pet does not face turns it (considerGazeTurn, dx in points, negative: left).
-    void updatePetGaze(Point screen);
+    void updatePetGaze(Point screen) override;
     void considerGazeTurn(double dx);
     const std::optional<GazeTurnCandidate>& gazeTurnCandidate() const { return gazeTurnCandidate_; }
     // The wand input monitor's change hook (and the manual wand's start): follows the wand's
@@ -658,9 +611,6 @@ public:
     PlaygroundQuartzSpace quartzSpace() const;
 
     // ---- ambient life and cursor play ----
-    using CursorPlayPhase = PlaygroundCursorPlayPhase;
-    using CursorPlaySession = PlaygroundCursorPlaySession;
-
     // The root view heard a call: the pet, resting here, looks around once.
     void playIdleLookAround();
 
@@ -669,26 +619,15 @@ public:
     double lastFollowProbeAt() const { return lastFollowProbeAt_; }  // uptime
     double remainingFollowHysteresis(PresenceDate at) const;
 
-    // Cursor play. The pointer speed is sampled on every pointer change; the ambient tick
-    // offers the chance to start; the per-frame step advances the session.
-    const std::optional<CursorPlaySession>& cursorPlay() const { return cursorPlay_; }
-    double mouseSpeedBodies() const { return mouseSpeedBodies_; }
-    std::optional<double> mouseSlowSince() const { return mouseSlowSince_; }
-    double lastMouseMovedAt() const { return lastMouseMovedAt_; }
-    void sampleMouseSpeed(Point screen);
-    PlaygroundPointerActivity pointerActivity() const;
-    // The pointer on the canvas; none when it is off the pet's screen.
-    std::optional<Point> cursorCanvasPoint() const;
-    // Where the pet stops beside the pointer, on the side it comes from.
-    double cursorKeepClearX(double cursorX, double petX) const;
-    bool rollCursorPlay();
-    bool startCursorPlay(double targetX);
-    void stepCursorPlay(double dt, double now);
-    void endCursorPlay(bool groom);
+    // Cursor play, a family of its own (world/cursorplay/CursorPlay.hpp): the gaze hands it
+    // every pointer change, the ambient tick its chance to start, the motion loop its
+    // per-frame step.
+    CursorPlay& cursorPlayFamily() { return *cursorPlay_; }
+    const CursorPlay& cursorPlayFamily() const { return *cursorPlay_; }
 
     // Window-family answers the idle shift and cursor play ask.
     bool isWindowMotionActive() const;
-    void resetWindowMotion(bool keepGuidedHandoff);
+    void resetWindowMotion(bool keepGuidedHandoff) override;
     void resetMotionForInterrupt();
 
     // ---- audio reactions ----
@@ -1507,7 +1446,7 @@ public:
     // per-sample poll that decides whether the pet may come to its keyboard, the companion's
     // events as stage work, the come-over and the sleepy reactions to typing. Times are uptime.
     MacTypingCompanion& typingCompanion() { return typingCompanion_; }
-    const MacTypingCompanion& typingCompanion() const { return typingCompanion_; }
+    const MacTypingCompanion& typingCompanion() const override { return typingCompanion_; }
     // Always present: until the app attaches the desktop's input it watches nothing and the
     // companion never comes.
     MacTypingInputMonitor& directTypingMonitor();
@@ -1999,7 +1938,7 @@ private:
     void conductorOwnedPlanEnded(const Diz77ClipPlan& plan);
     // clip direction
     std::vector<Diz77ClipPlan> filteredPool(const std::vector<Diz77ClipPlan>& pool) const;
-    Diz77ClipRoster currentRoster() const;
+    Diz77ClipRoster currentRoster() const override;
     std::string describeSteps(const std::vector<Diz77ClipStep>& steps) const;
     void idleShift();
     template <class F>
@@ -2128,10 +2067,7 @@ private:
     std::optional<PlaygroundPropDragStart> propDragStart_;
     bool isUpdatingFurniturePositionInternally_ = false;
 
-    // cursor play, flow wake, window paw
-    double nextCursorPlayChanceAt_ = 0;
-    double cursorStillThreshold_ = 4;
-    double lastMouseMovedAt_ = 0;
+    // flow wake, window paw
     std::uint64_t flowWakeGeneration_ = 0;
     double nextWindowPawAt_ = 0;
 
@@ -2188,7 +2124,7 @@ private:
     std::optional<GazeTurnCandidate> gazeTurnCandidate_;
     TimerHandle gazeTurnTask_;
 
-    // ---- ambient life and cursor play (private) ----
+    // ---- ambient life (private) ----
     // The ambient tick: false from the follow bookkeeping ends the tick.
     bool keepFollowBookkeeping(double now);
     PlaygroundFollowProbe::Inputs followProbeInputs(PresenceDate at) const;
@@ -2203,14 +2139,6 @@ private:
     void wakeTowardPointer();
     void lookTowardPointer();
     bool treeHasBall() const;
-    // Cursor play.
-    double clampIntoCanvasX(double x) const;
-    double secondsSinceLastClickOrKey() const;
-    bool startCursorPlayWalk(double targetX);
-    void cursorPlayAcknowledge();
-    void stepCursorPlayApproach(double dt, double now, Point cursor, int speedClass);
-    void stepCursorPlayStare(double now, Point cursor);
-    void stepCursorPlayFollow(double now, Point cursor, int speedClass);
     // What the idle decision offers the desktop plays, the web play and the windows: the
     // plays' tick (true when a play took the turn), whether interface stepping and the
     // desktop-icon play are switched on and permitted, the starters of the play families
@@ -2227,11 +2155,8 @@ private:
 
     ComputerFollowGate computerFollowGate_;
     double lastFollowProbeAt_ = -std::numeric_limits<double>::infinity();
-    std::optional<CursorPlaySession> cursorPlay_;
-    std::optional<Point> lastMouseSamplePoint_;
-    double lastMouseSampleAt_ = 0;
-    double mouseSpeedBodies_ = 0;
-    std::optional<double> mouseSlowSince_;
+    // Built in the constructor, where its first draws follow the idle timing's.
+    std::unique_ptr<CursorPlay> cursorPlay_;
     // When the pet began sitting on its window (uptime); the window family sets it.
     std::optional<double> windowPerchedSince_;
 

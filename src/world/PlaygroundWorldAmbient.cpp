@@ -9,6 +9,7 @@
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/PlaygroundWorldPresenceFamily.hpp"
+#include "world/cursorplay/CursorPlay.hpp"
 
 namespace nappaw {
 
@@ -107,7 +108,7 @@ void PlaygroundWorld::runIdleBehaviours(double t) {
     if (!restsHere()) return;
     if (isShowingWandTutorial_.value()) kickMotionLoop();
     if (tickDirectPlays()) return;
-    if (rollCursorPlay()) {
+    if (cursorPlay_->rollCursorPlay()) {
         logTypingSessionGap("cursorPlay", t);
         return;
     }

@@ -18,6 +18,7 @@
 #include "world/PlaygroundTreePhysics.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/PlaygroundWorldPresenceFamily.hpp"
+#include "world/cursorplay/CursorPlay.hpp"
 
 namespace nappaw {
 
@@ -243,11 +244,7 @@ void PlaygroundWorld::returnToTree() {
         return;
     playHaptic(MacHapticCue::petCalled, false);
     groundPauseReturnTask_.cancel();
-    if (cursorPlay_) {
-        cursorPlay_.reset();
-        setCrouchPrep(false);
-        setSwingTilt(0);
-    }
+    cursorPlay_->dropSessionAndPose();
     // A pet resting in a prop jumps out by itself and then goes home.
     if (kind == K::propVisit && propVisitSession_ &&
         propVisitSession_->phase == PlaygroundPropVisitSession::Phase::resting && propVisitRestTask_.active() &&

@@ -6,6 +6,7 @@
 #include "characters/CharacterDirector.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/cursorplay/CursorPlay.hpp"
 
 namespace nappaw {
 
@@ -87,7 +88,7 @@ void PlaygroundWorld::considerGazeTurn(double dx) {
 
 void PlaygroundWorld::wandDidActivate() {
     const Point p = wandInput_->mouseScreenLocation;
-    sampleMouseSpeed(p);
+    cursorPlay_->sampleMouseSpeed(p);
     const bool active = isWandActive();
     const bool was = wasWandActive_;
     wasWandActive_ = active;

@@ -14,6 +14,7 @@
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/PlaygroundWorldPresenceFamily.hpp"
+#include "world/cursorplay/CursorPlay.hpp"
 
 namespace nappaw {
 
@@ -148,12 +149,7 @@ void PlaygroundWorld::stop() {
 }
 
 void PlaygroundWorld::applyMotionParams() {
-    cursorStillThreshold_ = [this] {
-        double lo = services_.params.value("cursorPlayStillMinSeconds");
-        double hi = services_.params.value("cursorPlayStillMaxSeconds");
-        if (hi < lo) std::swap(lo, hi);
-        return services_.random.uniform(lo, hi);
-    }();
+    cursorPlay_->applyMotionParams();
     walkGaitCache_.reset();  // the gait reads tuning values
     markHitGeometryDirty();
     reseatPetOnFurniture(false);

@@ -10,6 +10,7 @@
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/PlaygroundWorldPresenceFamily.hpp"
+#include "world/cursorplay/CursorPlay.hpp"
 
 namespace nappaw {
 
@@ -227,7 +228,7 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
             stopMotionLoopIfIdle();
             break;
         case K::sedentaryStretchPrep: stopMotionLoopIfIdle(); break;
-        case K::cursorPlay: stepCursorPlay(step, t); break;
+        case K::cursorPlay: cursorPlay_->stepCursorPlay(step, t); break;
         case K::hopping: stepHopArrival(step); break;
         case K::arrivingClimb: stepClimbInArrival(step, t); break;
         case K::returningToTree: stepReturningToTree(step, t); break;

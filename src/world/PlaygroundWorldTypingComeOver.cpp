@@ -13,6 +13,7 @@
 #include "props/MacPropPlacement.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/cursorplay/CursorPlay.hpp"
 
 namespace nappaw {
 
@@ -215,7 +216,7 @@ void PlaygroundWorld::beginTypingSettle(std::uint64_t generation, bool forced) {
     }
     typingGatedAirborneLogged_ = false;
     setFacingLeft(false);
-    cursorPlay_.reset();
+    cursorPlay_->dropSession();
     if (typingOriginActivity_.kind == K::groundPaused) activeWindowPerch_.reset();
     director_->setPresence(PelkoPresence::awake);
     typingPropsOpacity_.set(0.01);

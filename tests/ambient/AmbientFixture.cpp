@@ -1,5 +1,7 @@
 #include "AmbientFixture.hpp"
 
+#include "world/cursorplay/CursorPlay.hpp"
+
 namespace nappaw::test {
 
 void AmbientTest::buildQuiet() {
@@ -16,7 +18,7 @@ void AmbientTest::pointAt(Point canvas) {
     const Rect visible = w().screenVisibleFrame();
     const Point screen{canvas.x + visible.minX(), canvas.y + visible.minY()};
     input.mouseScreenLocation = screen;
-    w().sampleMouseSpeed(screen);
+    w().cursorPlayFamily().sampleMouseSpeed(screen);
 }
 
 void AmbientRig::pointAt(Point canvas) { test.pointAt(canvas); }

@@ -4,6 +4,7 @@
 
 #include "WorldFixture.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/cursorplay/CursorPlay.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -18,8 +19,8 @@ TEST_F(WorldTest, ConstructionDrawsTheFirstIdleTimesOnTheUptimeClock) {
     EXPECT_DOUBLE_EQ(w().nextIdleClipAt(), t + 30);
     EXPECT_DOUBLE_EQ(w().nextMicroIdleAt(), t + 8 + 0.25 * 12);
     EXPECT_DOUBLE_EQ(w().nextIdleShiftAt(), t + 26);
-    EXPECT_DOUBLE_EQ(w().nextCursorPlayChanceAt(), t + 600);
-    EXPECT_DOUBLE_EQ(w().cursorStillThreshold(), 5.0);
+    EXPECT_DOUBLE_EQ(w().cursorPlayFamily().nextCursorPlayChanceAt(), t + 600);
+    EXPECT_DOUBLE_EQ(w().cursorPlayFamily().cursorStillThreshold(), 5.0);
     EXPECT_DOUBLE_EQ(w().lastActivityChangeAt(), t);
 }
 
@@ -29,7 +30,7 @@ TEST_F(WorldTest, ReversedMicroIdleBoundsAreExchanged) {
     for (double u : {0.0, 0.0, 0.0, 0.0}) random.push(u);
     build();
     EXPECT_DOUBLE_EQ(w().nextMicroIdleAt() - loop.uptimeSeconds(), 8);
-    EXPECT_DOUBLE_EQ(w().cursorStillThreshold(), 3);
+    EXPECT_DOUBLE_EQ(w().cursorPlayFamily().cursorStillThreshold(), 3);
     random.push(1.0);
     w().scheduleNextMicroIdle();
     EXPECT_DOUBLE_EQ(w().nextMicroIdleAt() - loop.uptimeSeconds(), 20);

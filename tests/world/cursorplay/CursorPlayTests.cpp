@@ -4,16 +4,17 @@
 #include <functional>
 #include <string>
 
-#include "AmbientFixture.hpp"
+#include "ambient/AmbientFixture.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "platform/PointerState.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/cursorplay/CursorPlay.hpp"
 
 namespace nappaw::test {
 namespace {
 
 using K = PlaygroundActivity::Kind;
-using Phase = PlaygroundCursorPlayPhase;
+using Phase = CursorPlay::Phase;
 
 constexpr double kBody = 104;
 
@@ -39,25 +40,27 @@ protected:
     // The pointer rests at a canvas point long enough for the first chance.
     void restPointerAndBringChanceDue(Point canvas) {
         pointAt(canvas);
-        loop.advance(w().nextCursorPlayChanceAt() - loop.uptimeSeconds());
+        loop.advance(play().nextCursorPlayChanceAt() - loop.uptimeSeconds());
     }
     // The draws of a chance: the next chance date, the next threshold, the roll, then the
     // number of follow walks (2); every later draw reads `rest`.
     void scriptChance(double roll, double rest = 0.9) {
         for (double u : {0.5, 0.5, roll, 0.0, rest}) random.push(u);
     }
-    bool chanceStillDue() const { return world->nextCursorPlayChanceAt() <= loop.uptimeSeconds(); }
-    Phase phase() const { return world->cursorPlay()->phase; }
+    // The family under test, through the world's accessor.
+    CursorPlay& play() const { return world->cursorPlayFamily(); }
+    bool chanceStillDue() const { return play().nextCursorPlayChanceAt() <= loop.uptimeSeconds(); }
+    Phase phase() const { return play().session()->phase; }
 };
 
 // MARK: - Pointer speed
 
 TEST_F(CursorPlayTest, TheFirstSampleOnlyRemembersThePointer) {
     buildCat();
-    const double built = w().lastMouseMovedAt();
+    const double built = play().lastMouseMovedAt();
     pointAt({300, 300});
-    EXPECT_DOUBLE_EQ(w().mouseSpeedBodies(), 0);
-    EXPECT_DOUBLE_EQ(w().lastMouseMovedAt(), built);
+    EXPECT_DOUBLE_EQ(play().mouseSpeedBodies(), 0);
+    EXPECT_DOUBLE_EQ(play().lastMouseMovedAt(), built);
 }
 
 TEST_F(CursorPlayTest, SpeedIsSmoothedForCloseSamplesAndTakenAsIsAfterAPause) {
@@ -65,11 +68,11 @@ TEST_F(CursorPlayTest, SpeedIsSmoothedForCloseSamplesAndTakenAsIsAfterAPause) {
     pointAt({300, 300});
     loop.advance(0.1);
     pointAt({300 + kBody, 300});  // 10 bodies per second
-    EXPECT_NEAR(w().mouseSpeedBodies(), 4, 1e-9);  // 40 % of it after a standstill
-    EXPECT_DOUBLE_EQ(w().lastMouseMovedAt(), loop.uptimeSeconds());
+    EXPECT_NEAR(play().mouseSpeedBodies(), 4, 1e-9);  // 40 % of it after a standstill
+    EXPECT_DOUBLE_EQ(play().lastMouseMovedAt(), loop.uptimeSeconds());
     loop.advance(1.0);
     pointAt({300 + 2 * kBody, 300});  // 1 body per second, a second later
-    EXPECT_NEAR(w().mouseSpeedBodies(), 1, 1e-9);
+    EXPECT_NEAR(play().mouseSpeedBodies(), 1, 1e-9);
 }
 
 TEST_F(CursorPlayTest, TinyMovesAreNotMovesAndAQuietPointerReadsAsResting) {
@@ -77,9 +80,9 @@ TEST_F(CursorPlayTest, TinyMovesAreNotMovesAndAQuietPointerReadsAsResting) {
     pointAt({300, 300});
     loop.advance(0.1);
     pointAt({301, 301});  // 1.41 pt: jitter
-    EXPECT_LT(w().lastMouseMovedAt(), loop.uptimeSeconds());
+    EXPECT_LT(play().lastMouseMovedAt(), loop.uptimeSeconds());
     loop.advance(0.5);
-    const auto activity = w().pointerActivity();
+    const auto activity = play().pointerActivity();
     EXPECT_DOUBLE_EQ(activity.speedBodiesPerSecond, 0);
     EXPECT_DOUBLE_EQ(activity.slowForSeconds, 0);
 }
@@ -93,15 +96,15 @@ TEST_F(CursorPlayTest, ACreepingPointerIsSlowSinceItsFirstSlowSampleAndAFastOneC
         loop.advance(0.1);
         p.x += 0.05 * kBody;  // 0.5 bodies per second
         pointAt(p);
-        if (slowFrom < 0 && w().mouseSlowSince()) slowFrom = loop.uptimeSeconds();
+        if (slowFrom < 0 && play().mouseSlowSince()) slowFrom = loop.uptimeSeconds();
     }
     ASSERT_GT(slowFrom, 0);
-    EXPECT_DOUBLE_EQ(*w().mouseSlowSince(), slowFrom);
-    EXPECT_NEAR(w().pointerActivity().slowForSeconds, loop.uptimeSeconds() - slowFrom, 1e-9);
+    EXPECT_DOUBLE_EQ(*play().mouseSlowSince(), slowFrom);
+    EXPECT_NEAR(play().pointerActivity().slowForSeconds, loop.uptimeSeconds() - slowFrom, 1e-9);
     loop.advance(0.1);
     p.x += 0.5 * kBody;  // 5 bodies per second
     pointAt(p);
-    EXPECT_FALSE(w().mouseSlowSince());
+    EXPECT_FALSE(play().mouseSlowSince());
 }
 
 struct KeepClearRow {
@@ -115,7 +118,7 @@ class CursorKeepClear : public CursorPlayTest, public ::testing::WithParamInterf
 
 TEST_P(CursorKeepClear, StopsSixTenthsOfABodyShortOnTheSideThePetComesFrom) {
     buildCat();
-    EXPECT_NEAR(w().cursorKeepClearX(GetParam().cursorX, GetParam().petX), GetParam().x, 1e-9);
+    EXPECT_NEAR(play().cursorKeepClearX(GetParam().cursorX, GetParam().petX), GetParam().x, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CursorKeepClear,
@@ -141,10 +144,10 @@ TEST_P(CursorPlayGates, AClosedGateStartsNothingAndKeepsTheChanceDue) {
     auto r = rig();
     GetParam().breakGate(r, w());
     scriptChance(0.0);
-    EXPECT_FALSE(w().rollCursorPlay());
+    EXPECT_FALSE(play().rollCursorPlay());
     EXPECT_TRUE(chanceStillDue());
     EXPECT_NE(w().activity().value(), PlaygroundActivity(K::cursorPlay));
-    EXPECT_FALSE(w().cursorPlay());
+    EXPECT_FALSE(play().session());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,7 +226,7 @@ TEST_F(CursorPlayTest, ASkinWithoutAWalkNeverPlays) {
     w().setPetPos(w().homeSpotPoint());
     restPointerAndBringChanceDue({800, 700});
     scriptChance(0.0);
-    EXPECT_FALSE(w().rollCursorPlay());
+    EXPECT_FALSE(play().rollCursorPlay());
     EXPECT_TRUE(chanceStillDue());
 }
 
@@ -232,7 +235,7 @@ TEST_F(CursorPlayTest, AKeyPressedThreeSecondsAgoNoLongerBlocks) {
     restPointerAndBringChanceDue({800, 700});
     source.pressKey(3);
     scriptChance(0.0);
-    EXPECT_TRUE(w().rollCursorPlay());
+    EXPECT_TRUE(play().rollCursorPlay());
 }
 
 TEST_F(CursorPlayTest, APointerCreepingAtHalfABodyPerSecondLongerThanTheThresholdStartsThePlay) {
@@ -245,7 +248,7 @@ TEST_F(CursorPlayTest, APointerCreepingAtHalfABodyPerSecondLongerThanTheThreshol
         pointAt(p);
     }
     scriptChance(0.0);
-    EXPECT_TRUE(w().rollCursorPlay());
+    EXPECT_TRUE(play().rollCursorPlay());
     EXPECT_EQ(w().activity().value(), PlaygroundActivity(K::cursorPlay));
 }
 
@@ -254,19 +257,19 @@ TEST_F(CursorPlayTest, ALostRollWaitsForTheNextChanceAndDrawsItsThreshold) {
     restPointerAndBringChanceDue({800, 700});
     const double t = loop.uptimeSeconds();
     scriptChance(0.5);  // "cursorPlayChance" 0.5 is not above 0.5
-    EXPECT_FALSE(w().rollCursorPlay());
-    EXPECT_DOUBLE_EQ(w().nextCursorPlayChanceAt(), t + 90);  // 1.5 minutes
-    EXPECT_DOUBLE_EQ(w().cursorStillThreshold(), 4);
-    EXPECT_FALSE(w().rollCursorPlay());  // not due any more: nothing is drawn
-    EXPECT_DOUBLE_EQ(w().nextCursorPlayChanceAt(), t + 90);
+    EXPECT_FALSE(play().rollCursorPlay());
+    EXPECT_DOUBLE_EQ(play().nextCursorPlayChanceAt(), t + 90);  // 1.5 minutes
+    EXPECT_DOUBLE_EQ(play().cursorStillThreshold(), 4);
+    EXPECT_FALSE(play().rollCursorPlay());  // not due any more: nothing is drawn
+    EXPECT_DOUBLE_EQ(play().nextCursorPlayChanceAt(), t + 90);
 }
 
 TEST_F(CursorPlayTest, WithNoChanceThePlayNeverStartsButEachPassedGateMovesTheNextChance) {
     buildCat(true, R"(, "cursorPlayChance": 0)");
     restPointerAndBringChanceDue({800, 700});
     scriptChance(0.0);
-    EXPECT_FALSE(w().rollCursorPlay());
-    EXPECT_GT(w().nextCursorPlayChanceAt(), loop.uptimeSeconds());
+    EXPECT_FALSE(play().rollCursorPlay());
+    EXPECT_GT(play().nextCursorPlayChanceAt(), loop.uptimeSeconds());
 }
 
 TEST_F(CursorPlayTest, ACursorPlayStartTakesTheTickFromTheIdleShift) {
@@ -287,17 +290,17 @@ TEST_F(CursorPlayTest, APetOnTheTreeLeapsDownTowardThePointerAndWalksBesideIt) {
     const Point home = w().homeSpotPoint();
     restPointerAndBringChanceDue({800, 700});
     scriptChance(0.0);
-    ASSERT_TRUE(w().rollCursorPlay());
+    ASSERT_TRUE(play().rollCursorPlay());
     const double target = 800 + 0.6 * kBody;
     EXPECT_TRUE(logged("过来玩鼠标：走到 x=" + std::to_string(static_cast<long long>(target))));
     EXPECT_EQ(w().locomotion().moveLeg, PlaygroundMoveLeg::leap);
-    EXPECT_EQ(w().cursorPlay()->followsLeft, 2);
-    EXPECT_DOUBLE_EQ(w().cursorPlay()->endsAt, loop.uptimeSeconds() + 20);
+    EXPECT_EQ(play().session()->followsLeft, 2);
+    EXPECT_DOUBLE_EQ(play().session()->endsAt, loop.uptimeSeconds() + 20);
     // The leap lands at most 0.6 × 2.2 bodies sideways, on the floor.
     ASSERT_TRUE(runUntil([&] { return w().locomotion().moveLeg == PlaygroundMoveLeg::walk; }, 10));
     EXPECT_NEAR(w().petPos().value().x, home.x - std::min(0.6 * 2.2 * kBody, home.x - target), 1.0);
     EXPECT_NEAR(w().petPos().value().y, w().floorY(), 1.0);
-    ASSERT_TRUE(runUntil([&] { return w().cursorPlay() && phase() == Phase::stare; }, 15));
+    ASSERT_TRUE(runUntil([&] { return play().session() && phase() == Phase::stare; }, 15));
     EXPECT_NEAR(w().petPos().value().x, target, 1e-6);
     EXPECT_TRUE(w().facingLeft().value());
     EXPECT_TRUE(w().crouchPrep().value());
@@ -310,10 +313,10 @@ TEST_F(CursorPlayTest, ALeapThatLandsAtTheKeepClearPointGoesStraightToTheStare) 
     const double target = home.x - 60;
     restPointerAndBringChanceDue({target - 0.6 * kBody, 700});
     scriptChance(0.0);
-    ASSERT_TRUE(w().rollCursorPlay());
+    ASSERT_TRUE(play().rollCursorPlay());
     ASSERT_EQ(w().locomotion().moveLeg, PlaygroundMoveLeg::leap);
-    ASSERT_TRUE(runUntil([&] { return !w().cursorPlay() || phase() != Phase::approach; }, 10));
-    ASSERT_TRUE(w().cursorPlay());
+    ASSERT_TRUE(runUntil([&] { return !play().session() || phase() != Phase::approach; }, 10));
+    ASSERT_TRUE(play().session());
     EXPECT_EQ(phase(), Phase::stare);
     EXPECT_FALSE(w().locomotion().moveLeg);
     EXPECT_NEAR(w().petPos().value().x, target, 1.0);
@@ -327,9 +330,9 @@ TEST_F(CursorPlayTest, StareThenAPounceClipInPlaceThenGroomAndGoHome) {
     buildCat();
     restPointerAndBringChanceDue({800, 700});
     scriptChance(0.0, 0.9);  // stares 2.85 s, grooms when it loses interest
-    ASSERT_TRUE(w().rollCursorPlay());
-    ASSERT_TRUE(runUntil([&] { return w().cursorPlay() && phase() == Phase::stare; }, 20));
-    const double stareEnds = w().cursorPlay()->phaseEndsAt;
+    ASSERT_TRUE(play().rollCursorPlay());
+    ASSERT_TRUE(runUntil([&] { return play().session() && phase() == Phase::stare; }, 20));
+    const double stareEnds = play().session()->phaseEndsAt;
     EXPECT_NEAR(stareEnds - loop.uptimeSeconds(), 1.5 + 1.5 * 0.9, 1.0 / 60);
     // The tail swings while it stares.
     ASSERT_TRUE(runUntil([&] { return std::abs(w().swingTilt().value()) > 1; }, 1));
@@ -339,9 +342,9 @@ TEST_F(CursorPlayTest, StareThenAPounceClipInPlaceThenGroomAndGoHome) {
     EXPECT_TRUE(logged("打断起片(user) ambient act.pat[0…末]"));
     EXPECT_FALSE(w().crouchPrep().value());
     EXPECT_DOUBLE_EQ(w().swingTilt().value(), 0);
-    EXPECT_DOUBLE_EQ(w().cursorPlay()->pounceFromX, x);
-    EXPECT_DOUBLE_EQ(w().cursorPlay()->pounceToX, x);
-    EXPECT_NEAR(w().cursorPlay()->phaseEndsAt - loop.uptimeSeconds(), 24.0 / 30, 1.0 / 60);
+    EXPECT_DOUBLE_EQ(play().session()->pounceFromX, x);
+    EXPECT_DOUBLE_EQ(play().session()->pounceToX, x);
+    EXPECT_NEAR(play().session()->phaseEndsAt - loop.uptimeSeconds(), 24.0 / 30, 1.0 / 60);
 
     ASSERT_TRUE(runUntil([&] { return phase() == Phase::follow; }, 2));
     EXPECT_DOUBLE_EQ(w().petPos().value().x, x);  // the clip showed the pounce
@@ -351,29 +354,29 @@ TEST_F(CursorPlayTest, StareThenAPounceClipInPlaceThenGroomAndGoHome) {
     EXPECT_EQ(logCount("起片 ambient act.groom"), 1);
     ASSERT_TRUE(runUntil([&] { return w().activity().value() != PlaygroundActivity(K::cursorPlay); }, 12));
     EXPECT_EQ(w().activity().value(), PlaygroundActivity(K::returningToTree));
-    EXPECT_FALSE(w().cursorPlay());
+    EXPECT_FALSE(play().session());
 }
 
 TEST_F(CursorPlayTest, WithoutThePounceClipThePetJumpsInTheFirstThirdOfTheProceduralPounce) {
     buildCat(/*withPounce=*/false);
     restPointerAndBringChanceDue({800, 700});
     scriptChance(0.0);
-    ASSERT_TRUE(w().rollCursorPlay());
-    ASSERT_TRUE(runUntil([&] { return w().cursorPlay() && phase() == Phase::stare; }, 20));
+    ASSERT_TRUE(play().rollCursorPlay());
+    ASSERT_TRUE(runUntil([&] { return play().session() && phase() == Phase::stare; }, 20));
     // The pointer moves a little further off and rests there.
     loop.advance(0.05);
     pointAt({700, 700});
     ASSERT_TRUE(runUntil([&] { return phase() == Phase::pounce; }, 4));
-    const auto session = *w().cursorPlay();
+    const auto session = *play().session();
     EXPECT_EQ(w().director().state().value(), CharacterState::happy);
     EXPECT_TRUE(w().settleSquash().value());
     EXPECT_NEAR(session.phaseEndsAt - loop.uptimeSeconds(), 0.9, 1e-9);
     EXPECT_DOUBLE_EQ(session.pounceToX, 700 + 0.6 * kBody);
     loop.advance(0.315);
-    w().stepCursorPlay(0, loop.uptimeSeconds());
+    play().stepCursorPlay(0, loop.uptimeSeconds());
     EXPECT_NEAR(w().petPos().value().x, session.pounceToX, 1e-6);
     loop.advance(0.3);
-    w().stepCursorPlay(0, loop.uptimeSeconds());
+    play().stepCursorPlay(0, loop.uptimeSeconds());
     EXPECT_NEAR(w().petPos().value().x, session.pounceToX, 1e-6);
 }
 
@@ -381,23 +384,23 @@ TEST_F(CursorPlayTest, AFastPointerDuringTheApproachEndsThePlayWithoutGrooming) 
     buildCat();
     restPointerAndBringChanceDue({800, 700});
     scriptChance(0.0, 0.9);
-    ASSERT_TRUE(w().rollCursorPlay());
+    ASSERT_TRUE(play().rollCursorPlay());
     pointAt({801, 700});
     loop.advance(0.05);
     pointAt({801 + 2 * kBody, 700});  // 40 bodies per second, smoothed to 16
-    w().stepCursorPlay(1.0 / 60, loop.uptimeSeconds());
+    play().stepCursorPlay(1.0 / 60, loop.uptimeSeconds());
     EXPECT_TRUE(logged("玩鼠标：没兴趣了，走开"));
     EXPECT_EQ(w().activity().value(), PlaygroundActivity(K::returningToTree));
-    EXPECT_FALSE(w().cursorPlay());
+    EXPECT_FALSE(play().session());
 }
 
 TEST_F(CursorPlayTest, APressOfTheLeftButtonEndsThePlay) {
     buildCat();
     restPointerAndBringChanceDue({800, 700});
     scriptChance(0.0, 0.1);  // the coin says: no groom
-    ASSERT_TRUE(w().rollCursorPlay());
+    ASSERT_TRUE(play().rollCursorPlay());
     pointer.press(pointer::kLeftButton);
-    w().stepCursorPlay(1.0 / 60, loop.uptimeSeconds());
+    play().stepCursorPlay(1.0 / 60, loop.uptimeSeconds());
     EXPECT_TRUE(logged("玩鼠标：没兴趣了，走开"));
     EXPECT_EQ(w().activity().value(), PlaygroundActivity(K::returningToTree));
 }
@@ -406,12 +409,12 @@ TEST_F(CursorPlayTest, AnActiveWandClearsTheSessionAndTheNextFrameSendsThePetHom
     buildCat();
     restPointerAndBringChanceDue({800, 700});
     scriptChance(0.0);
-    ASSERT_TRUE(w().rollCursorPlay());
+    ASSERT_TRUE(play().rollCursorPlay());
     w().setManualWandUntil(loop.uptimeSeconds() + 30);
-    w().stepCursorPlay(1.0 / 60, loop.uptimeSeconds());
-    EXPECT_FALSE(w().cursorPlay());
+    play().stepCursorPlay(1.0 / 60, loop.uptimeSeconds());
+    EXPECT_FALSE(play().session());
     EXPECT_EQ(w().activity().value(), PlaygroundActivity(K::cursorPlay));
-    w().stepCursorPlay(1.0 / 60, loop.uptimeSeconds());
+    play().stepCursorPlay(1.0 / 60, loop.uptimeSeconds());
     EXPECT_EQ(w().activity().value(), PlaygroundActivity(K::returningToTree));
 }
 
@@ -419,16 +422,16 @@ TEST_F(CursorPlayTest, ASessionEndsTwentySecondsAfterItsStartAtTheLatest) {
     buildCat();
     restPointerAndBringChanceDue({800, 700});
     scriptChance(0.0, 0.1);
-    ASSERT_TRUE(w().rollCursorPlay());
-    const double ends = w().cursorPlay()->endsAt;
+    ASSERT_TRUE(play().rollCursorPlay());
+    const double ends = play().session()->endsAt;
     // Held in the approach: no leg moves it on.
     w().locomotion().moveLeg.reset();
     loop.advance(ends - loop.uptimeSeconds() - 0.01);
-    w().stepCursorPlay(0, loop.uptimeSeconds());
-    EXPECT_TRUE(w().cursorPlay());
+    play().stepCursorPlay(0, loop.uptimeSeconds());
+    EXPECT_TRUE(play().session());
     loop.advance(0.01);
-    w().stepCursorPlay(0, loop.uptimeSeconds());
-    EXPECT_FALSE(w().cursorPlay());
+    play().stepCursorPlay(0, loop.uptimeSeconds());
+    EXPECT_FALSE(play().session());
     EXPECT_EQ(w().activity().value(), PlaygroundActivity(K::returningToTree));
 }
 
@@ -436,11 +439,11 @@ TEST_F(CursorPlayTest, AnotherActivityClearsTheSessionAndItsPose) {
     buildCat();
     restPointerAndBringChanceDue({800, 700});
     scriptChance(0.0);
-    ASSERT_TRUE(w().rollCursorPlay());
+    ASSERT_TRUE(play().rollCursorPlay());
     w().setCrouchPrep(true);
     w().setSwingTilt(2.5);
     w().setActivity(K::scruffHeld);
-    EXPECT_FALSE(w().cursorPlay());
+    EXPECT_FALSE(play().session());
     EXPECT_FALSE(w().crouchPrep().value());
     EXPECT_DOUBLE_EQ(w().swingTilt().value(), 0);
 }

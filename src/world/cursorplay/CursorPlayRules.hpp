@@ -1,35 +1,11 @@
 #pragma once
-// Cursor play: the pet notices a still or creeping pointer, comes down to it, stares, pounces,
-// follows it a few times and loses interest. The session value and the pointer reading it
-// decides on; the steps are members of the world.
-#include <cstdint>
+// Cursor play's fixed rules: how the pointer's speed is read and the session's distances,
+// lengths and swings.
 
 namespace nappaw {
 
-enum class PlaygroundCursorPlayPhase : std::uint8_t { approach, stare, pounce, follow, leave };
-
-struct PlaygroundCursorPlaySession {
-    PlaygroundCursorPlayPhase phase = PlaygroundCursorPlayPhase::approach;
-    double phaseEndsAt = 0;  // uptime
-    int followsLeft = 0;
-    double endsAt = 0;  // uptime: the hard end of the session
-    // Canvas x of a procedural pounce; equal when a clip shows the pounce.
-    double pounceFromX = 0;
-    double pounceToX = 0;
-
-    friend bool operator==(const PlaygroundCursorPlaySession&, const PlaygroundCursorPlaySession&) = default;
-};
-
-// How the pointer behaves, as cursor play reads it.
-struct PlaygroundPointerActivity {
-    double stillSeconds = 0;
-    double speedBodiesPerSecond = 0;  // 0 once the pointer has rested 0.4 s
-    double slowForSeconds = 0;        // how long it has crept slowly
-    double secondsSinceInput = 0;     // since the last key-down or click
-    bool leftButtonDown = false;
-};
-
-struct PlaygroundCursorPlayRules {
+// The fixed numbers of cursor play; the tunable ones are the tuning store's "cursorPlay…" keys.
+struct CursorPlayRules {
     // The speed of a pointer resting longer than this reads as 0.
     static constexpr double kRestingAfterSeconds = 0.4;
     // A pointer moving less than this between samples has not moved.
