@@ -6,9 +6,8 @@
 // itself, so it cannot read another family's private state.
 //
 // Members grouped "until <family> has its own object" are world functions of a family not
-// yet in its own object; they move to that family's public members when it gets one.
-// Families are added in the order of the world's construction, and this grows only by what
-// a family really calls.
+// yet in its own object; they move to that family's public members when it gets one. The
+// interface grows only by what a family really calls.
 #include <optional>
 #include <string>
 #include <string_view>
