@@ -149,6 +149,7 @@
 #include "world/MacHapticPlayer.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/WandInputMonitor.hpp"
+#include "world/reactions/Reactions.hpp"
 #include "wellness/AppGroupSuite.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "wellness/MacNotificationManager.hpp"
@@ -672,7 +673,7 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
     p.world->wandStyleImageLoads = [&cache = p.propImages](std::string_view assetName) {
         return cache.macPropImage(assetName, std::nullopt);
     };
-    p.world->recordIdleBreakWithWallet = [this](std::int64_t atMillis) {
+    p.world->reactionsFamily().recordIdleBreakWithWallet = [this](std::int64_t atMillis) {
         parts_->fish.recordIdleBreak(static_cast<double>(atMillis) / 1000.0);
     };
     p.deskOwners = std::make_unique<PlaygroundDeskOwners>(*p.world, p.presenceStore);

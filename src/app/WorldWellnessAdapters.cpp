@@ -5,6 +5,7 @@
 #include "presence/PresenceDate.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/reactions/Reactions.hpp"
 
 namespace nappaw {
 
@@ -77,7 +78,7 @@ WorldReminderWiring::WorldReminderWiring(PlaygroundWorld& world, MacNotification
       manager_(manager),
       notifier_(world, manager),
       actions_(world, std::move(showToday), std::move(calendar)) {
-    world.attachReminderNotifier(notifier_);
+    world.reactionsFamily().attachReminderNotifier(notifier_);
     manager.actionsProvider = [this]() -> MacNotificationManager::Actions* { return &actions_; };
     world.idleMonitor().withdrawSedentaryNotification = [&manager] {
         manager.withdraw(MacNotificationManager::kSedentaryIdentifier);

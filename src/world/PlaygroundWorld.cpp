@@ -22,7 +22,9 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorldConductorLink.hpp"
+#include "world/ReminderNotifier.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
+#include "world/reactions/Reactions.hpp"
 
 namespace nappaw {
 
@@ -77,6 +79,7 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     // The behaviour families, in this order: cursor play draws its first chance right after
     // the idle timing.
     cursorPlay_ = std::make_unique<CursorPlay>(*this);
+    reactions_ = std::make_unique<Reactions>(*this);
     nextWindowPawAt_ = std::numeric_limits<double>::infinity();
 
     if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();
@@ -188,6 +191,10 @@ void PlaygroundWorld::setCrouchPrep(bool on) {
     if (!crouchPrep_.set(on)) return;
     refreshExecutionPowerState();
     markHitGeometryDirty();
+}
+
+void PlaygroundWorld::setDirectAudioSwayTilt(double degrees) {
+    if (directAudioSwayTiltDegrees_.value() != degrees) directAudioSwayTiltDegrees_.set(degrees);
 }
 
 // MARK: - Activity
@@ -629,6 +636,17 @@ void PlaygroundWorld::refreshExecutionPowerState() {
     if (lastPowerState_ && *lastPowerState_ == state) return;
     lastPowerState_ = state;
     if (onPowerStateChanged) onPowerStateChanged();
+}
+
+// MARK: - The reactions' attachments
+
+void PlaygroundWorld::attachAudioReactions(MacSystemAudioMeter& meter, MacDirectCapabilities& capabilities) {
+    directCapabilities_ = &capabilities;
+    reactions_->attachAudioReactions(meter, capabilities);
+}
+
+bool PlaygroundWorld::reminderNotifierAllows(const ReminderNotifier& notifier) const {
+    return notifier.shouldNotify(*this);
 }
 
 }  // namespace nappaw

@@ -38,7 +38,6 @@
 #include "clips/Diz77ClipCatalog.hpp"
 #include "clips/Diz77ClipPlan.hpp"
 #include "clips/Diz77PostureClips.hpp"
-#include "desktopplay/MacAudioReactionPlanner.hpp"
 #include "motion/MotionHub.hpp"
 #include "motion/MotionLibraryVersion.hpp"
 #include "motion/MotionRequest.hpp"
@@ -89,6 +88,7 @@ namespace nappaw {
 
 class CharacterDirector;
 class CursorPlay;  // world/cursorplay/CursorPlay.hpp
+class Reactions;   // world/reactions/Reactions.hpp
 class Defaults;
 class MacWebPlayRuntime;         // world/MacWebPlayRuntime.hpp
 class MacWebPlayOverlayState;    // webplay/MacWebPlayOverlayState.hpp
@@ -175,7 +175,7 @@ public:
     // ---- lifecycle ----
     void start();
     void stop();
-    bool isBenchMode() const { return mode_ == PlaygroundWorldMode::bench; }
+    bool isBenchMode() const override { return mode_ == PlaygroundWorldMode::bench; }
     bool isStarted() const { return ambientTimer_.active(); }
     void applyMotionParams();
     void ambientTick();
@@ -196,8 +196,8 @@ public:
     const PetMarkLog& eventLog() const { return *eventLog_; }
     MacIdleMonitor& idleMonitor() override { return *idleMonitor_; }
     const MacIdleMonitor& idleMonitor() const { return *idleMonitor_; }
-    PlaygroundPresence& presence() { return *presence_; }
-    const PlaygroundPresence& presence() const { return *presence_; }
+    PlaygroundPresence& presence() override { return *presence_; }
+    const PlaygroundPresence& presence() const override { return *presence_; }
     WandInputMonitor& wandInput() override { return *wandInput_; }
     WindowPerchTracker& perchTracker() { return perchTracker_; }
     const WindowPerchTracker& perchTracker() const { return perchTracker_; }
@@ -262,9 +262,9 @@ public:
     const Published<std::optional<std::string>>& hoveredTreeCardControlID() const { return hoveredTreeCardControlID_; }
     const Published<bool>& isHoveringAwayNote() const { return isHoveringAwayNote_; }
     PlaygroundHoverCursor hoveredCursor = PlaygroundHoverCursor::arrow;
-    const Published<bool>& tutorialCompleted() const { return tutorialCompleted_; }
-    const Published<std::int64_t>& tutorialRetryCount() const { return tutorialRetryCount_; }
-    bool tutorialFirstShown() const { return tutorialFirstShown_; }
+    const Published<bool>& tutorialCompleted() const override { return tutorialCompleted_; }
+    const Published<std::int64_t>& tutorialRetryCount() const override { return tutorialRetryCount_; }
+    bool tutorialFirstShown() const override { return tutorialFirstShown_; }
     const Published<bool>& isManuallyHidden() const { return isManuallyHidden_; }
     const Published<bool>& manualOverrideFullscreen() const { return manualOverrideFullscreen_; }
     const Published<bool>& isFeedingSnack() const { return isFeedingSnack_; }
@@ -292,7 +292,7 @@ public:
     void setHoveredTreeCardControlID(std::optional<std::string> id) { hoveredTreeCardControlID_.set(std::move(id)); }
     void setHoveringAwayNote(bool on) { isHoveringAwayNote_.set(on); }
     void setTutorialCompleted(bool done);
-    void setTutorialRetryCount(std::int64_t count);
+    void setTutorialRetryCount(std::int64_t count) override;
     void setManuallyHidden(bool on);
     void setManualOverrideFullscreen(bool on);
     void setFeedingSnack(bool on);
@@ -306,7 +306,7 @@ public:
     // the window under it; a short press is a tap.
     void petDragEnded(Point at, bool fromGesture);
     double lastDragTouchAt() const { return lastDragTouchAt_; }
-    bool isPetPointerDown() const { return isPetPointerDown_; }
+    bool isPetPointerDown() const override { return isPetPointerDown_; }
 
     // ---- screen ----
     Rect screenVisibleFrame() const { return screenVisibleFrame_; }
@@ -320,13 +320,13 @@ public:
     // ---- derived geometry ----
     // One body: "petSizePt" × the skin's size scale.
     double petSize() const override;
-    MacFurnitureKind furnitureKind() const;
+    MacFurnitureKind furnitureKind() const override;
     double furnitureCenterX() const;
     Rect catTreeRect() const;
-    Point homeSpotPoint() const;
-    Point treeMidPerchPoint() const;
+    Point homeSpotPoint() const override;
+    Point treeMidPerchPoint() const override;
     bool treeHasDistinctMidPerch() const;
-    Point treePostSpotPoint() const;
+    Point treePostSpotPoint() const override;
     Rect petHitRect() const;
     // The y of the body centre of a pet standing on the floor.
     double floorY() const override;
@@ -336,7 +336,7 @@ public:
     std::string clipSkinID() const override;
     const PetMotionProfile& petProfile() const;
     // The posture clips of the stage's skin under the motion library in force.
-    const Diz77PostureClips& postureClips() const;
+    const Diz77PostureClips& postureClips() const override;
 
     // ---- motion clock and per-frame step ----
     MotionClockMode neededMotionClockMode() const;
@@ -353,19 +353,19 @@ public:
     void motionTick(double dt, double lead);
     void stepMotion(std::optional<double> overrideDt, std::optional<double> dt);
     void clampPetIntoCanvas();
-    void settleAtSpot(const Activity& activity, bool withImpact, double x, double y);
+    void settleAtSpot(const Activity& activity, bool withImpact, double x, double y) override;
     double walkLimitedX(double x, double step) const;
     double lastMotionStep() const { return lastMotionStep_; }
     bool isSteppingMotion() const { return isSteppingMotion_; }
     void updateContactShadow();
 
     // ---- power state and hit geometry ----
-    void refreshExecutionPowerState();
+    void refreshExecutionPowerState() override;
     const std::optional<ExecutionPowerState>& lastPowerState() const { return lastPowerState_; }
     void markHitGeometryDirty();
-    bool isPlaygroundHidden() const;
+    bool isPlaygroundHidden() const override;
     bool isScreenAvailable() const;
-    bool isPetHere() const;
+    bool isPetHere() const override;
     bool isPetBodilyHere() const;
     bool isPresenceSettledHere() const;
     bool isWandActive() const override;
@@ -390,11 +390,11 @@ public:
     bool startClipPlan(Diz77ClipPlan::Kind kind, const std::vector<Diz77ClipStep>& steps,
                        const ClipPlanOptions& options = {});
     bool interruptWithClipPlan(Diz77ClipPlan::Kind kind, const std::vector<Diz77ClipStep>& steps,
-                               const ClipPlanOptions& options, SeamlessInterruptPriority priority);
+                               const ClipPlanOptions& options, SeamlessInterruptPriority priority) override;
     MotionDispatchResult submitConductorRequest(const MotionAction& action, SeamlessInterruptPriority priority,
                                                 bool reduceMotion, bool applyFacingFirst,
                                                 MotionCompletionHandler completion = {});
-    void stopPlannedClips();
+    void stopPlannedClips() override;
     // Ends an in-place conductor action (sitting) in favour of the user; false: the caller
     // interrupts the stage at its next exit itself.
     bool yieldConductorActionToUser(SeamlessInterruptPriority priority);
@@ -402,9 +402,9 @@ public:
     bool canPlayCatalogClips() const override;
     bool mayPlayClipKind(Diz77ClipPlan::Kind kind) const override;
     CharacterState displayedCharacterState() const;
-    bool isPerchedAtRest() const;
+    bool isPerchedAtRest() const override;
     // A prop visit in its resting phase.
-    bool isRestingInPropVisit() const;
+    bool isRestingInPropVisit() const override;
     const Diz77ClipInfo* catalogClipInfo(std::string_view v5ID, std::string_view v4ID) const override;
     ClipIDSet v5ClipManifestIfEnabled() const;
     bool isAirborneForRequests() const;
@@ -437,7 +437,7 @@ public:
     bool isHoldingStandPose() const;
     std::int64_t rosterVariant(CharacterState state);
     // Calls done once the stage neither plays nor prepares, or after maxSeconds of uptime.
-    void waitForStageIdle(double maxSeconds, std::function<void()> done);
+    void waitForStageIdle(double maxSeconds, std::function<void()> done) override;
     void noteHeadPat() { lastHeadPatAt_ = now(); }
 
     // Idle timing (uptime seconds).
@@ -451,8 +451,8 @@ public:
 
     // ---- speech and tutorial ----
     // The presence family's line (4 s, nothing while the wand tip shows) and wand tip.
-    void showPetSpeech(std::string text);
-    void showWandTutorial();
+    void showPetSpeech(std::string text) override;
+    void showWandTutorial() override;
     void pulseSettleSquash() override;
 
     // The uptime now.
@@ -549,7 +549,7 @@ public:
     void handleLeapTakeoffFacing(std::string_view clipID);
     void handleGuidedLandRecoil(std::string_view clipID);
     // Body scale (1, 1), tilt and offset 0.
-    void resetBodyTransform();
+    void resetBodyTransform() override;
 
     // Jump clips of the skin in use.
     Diz77LeapKit chooseJumpClip(const Diz77ClipCatalog& catalog, bool useClips, const PetMotionProfile& profile) const;
@@ -626,28 +626,23 @@ public:
     const CursorPlay& cursorPlayFamily() const { return *cursorPlay_; }
 
     // Window-family answers the idle shift and cursor play ask.
-    bool isWindowMotionActive() const;
+    bool isWindowMotionActive() const override;
     void resetWindowMotion(bool keepGuidedHandoff) override;
-    void resetMotionForInterrupt();
+    void resetMotionForInterrupt() override;
 
     // ---- audio reactions ----
     // The shared system-audio meter and the play switches; until attached the pet hears
-    // nothing. Both must outlive the world.
+    // nothing. Both must outlive the world. The world keeps the switches, which every desktop
+    // play reads; the reactions poll the meter.
     void attachAudioReactions(class MacSystemAudioMeter& meter, class MacDirectCapabilities& capabilities);
     // The tilt the audio sway adds to the drawn pet (degrees, within ±1.8).
-    const Published<double>& directAudioSwayTiltDegrees() const { return directAudioSwayTiltDegrees_; }
+    const Published<double>& directAudioSwayTiltDegrees() const override { return directAudioSwayTiltDegrees_; }
     // Starts or stops the desktop plays' monitors to match the switches and the world's
     // state: the typing monitor, the audio poll and the web play's watchers.
     void refreshDirectPlayMonitors();
     // Stops the desktop plays, their sessions and their monitors.
     void stopAllDirectPlays();
-    void startAudioPoll();
-    void stopAudioReactions();
-    void audioPollTick();
-    void applyAudioReaction(const MacAudioReactionOutput& output);
-    bool isAudioPollRunning() const { return audioPollTimer_.active(); }
-    double audioTapRetryBlockedUntil() const { return audioTapRetryBlockedUntil_; }  // uptime
-    const MacAudioReactionPlanner& audioReactionPlanner() const { return audioReactionPlanner_; }
+    double audioTapRetryBlockedUntil() const override { return audioTapRetryBlockedUntil_; }  // uptime
 
     // ---- cues ----
     // Haptic cues: the app attaches its one player (it must outlive the world); until then
@@ -680,7 +675,7 @@ public:
     using InterruptibleTransit = PlaygroundInterruptibleTransit;
     using FallLandDestination = PlaygroundFallLandDestination;
     PlaygroundTouchState& touch() { return touch_; }
-    const PlaygroundTouchState& touch() const { return touch_; }
+    const PlaygroundTouchState& touch() const override { return touch_; }
 
     // Hit tests, in canvas points. The pet's body: the silhouette as drawn, cut at the top of
     // a window it perches on; a pet walking in or out, or walking away from its spot, is hit
@@ -770,7 +765,7 @@ public:
     bool canSendPetToPhone() const;
     void sendPetToPhone();
     void returnToTree();
-    void hideTutorialTip();
+    void hideTutorialTip() override;
     void openTreeCard();
     // ---- stretch window ----
     // What the stretch window asks of the world (main actor).
@@ -925,50 +920,34 @@ public:
     // ---- reactions ----
     // The world's answers to the idle monitor, the presence store and its coordinator, the
     // perch tracker and the director (wired once at construction). Deadlines are uptime.
-    // The app attaches the notifier once (it must outlive the world); none: the pet reminds
-    // in person.
+    // The reactions to the idle monitor's moments and the audio are a family of their own
+    // (world/reactions/Reactions.hpp): the observers hand it the moments, the desktop plays'
+    // monitors start and stop its audio poll.
+    Reactions& reactionsFamily() { return *reactions_; }
+    const Reactions& reactionsFamily() const { return *reactions_; }
     // ---- wellness suites and the drink notification ----
     // The suites the reminder settings and the water unit are read from; the app attaches
     // its suites once (they outlive the world). None: the standard suite alone.
     void attachWellnessSuites(const class AppGroupSuite& suites) { wellnessSuites_ = &suites; }
-    const AppGroupSuite* wellnessSuites() const { return wellnessSuites_; }
+    const AppGroupSuite* wellnessSuites() const override { return wellnessSuites_; }
     // Takes a shown drink reminder away once a drink is logged (installed by the app).
     std::function<void()> withdrawDrinkNotification;
 
 private:
-    // The user's water unit: the standard suite's choice, else the app group's.
-    WaterUnit preferredDrinkUnit() const;
     const AppGroupSuite* wellnessSuites_ = nullptr;
 
 public:
     // ---- end wellness suites ----
-    void attachReminderNotifier(class ReminderNotifier& notifier) { reminderNotifier_ = &notifier; }
-    // Records an idle break with the fish wallet (installed by the app with the wallet).
-    std::function<void(std::int64_t atMillis)> recordIdleBreakWithWallet;
-    // Sedentary reaction and the stretch before the walk to the watch.
-    bool handleSedentaryReached(int minutes);
+    // The sedentary reaction's state the typing companion, the stretch window, the flow clips
+    // and the presence family share with it.
     std::optional<int> pendingTypingDeferredSedentaryMinutes() const { return pendingTypingDeferredSedentaryMinutes_; }
     void clearPendingTypingDeferredSedentaryMinutes() { pendingTypingDeferredSedentaryMinutes_.reset(); }
     Activity sedentaryPrepSpot() const { return sedentaryPrepSpot_; }
     // The hand-off of the reminder to the watch, once per episode.
-    void scheduleX2Remind();
-    void commitX2Remind(bool hideDepartureVisual);
-    bool x2RemindSent() const { return x2RemindSent_; }
     bool isX2RemindPending() const { return x2RemindTask_.active(); }
     double suppressDepartureVisualUntil() const { return suppressDepartureVisualUntil_; }
     PetDeviceKind lastDepartedTarget() const { return lastDepartedTarget_; }
     bool needsVisibleArrival() const { return needsVisibleArrival_; }
-    // Idle-monitor reactions.
-    void handleReturnFromPause();
-    void handleIdleBreakStand(std::int64_t atMillis);
-    // Today's water and the goal (ml).
-    std::pair<int, int> drinkProgress() const;
-    bool handleDrinkReminderDue(int progressML, int goalML);
-    void handleUserLeftMac();
-    void handlePausedUntilChanged(std::optional<std::int64_t> untilMillis);
-    void handleRemoteQuietUntilChanged(std::optional<std::int64_t> untilMillis);
-    // The drink goal (ml) of the stored reminder settings.
-    static int drinkGoalML(std::optional<std::int64_t> goalML, std::int64_t cups);
     // Presence notices and the local view.
     void handleNotices(const std::vector<PresenceNotice>& notices);
     void consumeNotices();
@@ -978,16 +957,14 @@ public:
     // The user can watch a departure: screen awake and unlocked, playground shown, motion on.
     bool userCanWatch() const;
     // How the pet leaves and comes (the presence family's walk-out and walk-in).
-    void departAtOnce();
-    void startDeparture(PetDeviceKind to, PetTravelReason reason, DepartureMode mode);
+    void departAtOnce() override;
+    void startDeparture(PetDeviceKind to, PetTravelReason reason, DepartureMode mode) override;
     void beginArrival(PetDeviceKind from, PetTravelReason reason, double timingSeconds);
     void walkInArrival(PetDeviceKind from, PetTravelReason reason);
     double arrivalTiming() const;
     void returnAfterTravelTimeout(PetDeviceKind from);
     std::optional<Activity> isPetDeparting() const;
-    void cancelActiveDrag();
-    bool isPetOnFurnitureSpot() const;
-    void startHop(double seconds);
+    void cancelActiveDrag() override;
     // Observer reactions.
     void handlePresenceStoreWillChange();
     void handleFullscreenChanged(bool on);
@@ -1001,8 +978,6 @@ public:
     void handlePerchEvent(const WindowPerchTracker::PerchEvent& event);
     // Counts of the observer reactions that reached the world (by source), for the wiring.
     int directorStateReactions() const { return directorStateReactions_; }
-    // The mood level the director shows as the stretch and yawn.
-    static constexpr int kStretchYawnMood = 1;
     // (end reactions)
 
     // ---- wandviews ----
@@ -1445,7 +1420,7 @@ public:
     // The typing companion's decisions (one for the world's life) and its input monitor, the
     // per-sample poll that decides whether the pet may come to its keyboard, the companion's
     // events as stage work, the come-over and the sleepy reactions to typing. Times are uptime.
-    MacTypingCompanion& typingCompanion() { return typingCompanion_; }
+    MacTypingCompanion& typingCompanion() override { return typingCompanion_; }
     const MacTypingCompanion& typingCompanion() const override { return typingCompanion_; }
     // Always present: until the app attaches the desktop's input it watches nothing and the
     // companion never comes.
@@ -2164,21 +2139,13 @@ private:
     // The desktop plays may act: the pet is here, shown, the screen awake and unlocked, and
     // Reduce Motion off.
     bool directPlaysMayAct() const;
-    bool audioReactEnabled() const;
-    bool isAudioMeterSupported();
-    void setDirectAudioSwayTilt(double degrees);
-    void playAudioStartle();
-    class MacSystemAudioMeter* directAudioMeter_ = nullptr;
+    void setDirectAudioSwayTilt(double degrees) override;
+    const MacDirectCapabilities* directCapabilities() const override { return directCapabilities_; }
+    void setAudioTapRetryBlockedUntil(double uptime) override { audioTapRetryBlockedUntil_ = uptime; }
     class MacDirectCapabilities* directCapabilities_ = nullptr;
-    MacAudioReactionPlanner audioReactionPlanner_;
-    TimerHandle audioPollTimer_;
-    double lastAudioPollAt_ = 0;            // uptime
     double audioTapRetryBlockedUntil_ = 0;  // uptime; no start attempt before it
     bool lastObservedAudioReactEnabled_ = false;
-    // The desktop plays' audio demonstration; while it runs the poll changes nothing.
-    TimerHandle audioDemoTask_;
     Published<double> directAudioSwayTiltDegrees_{0.0};
-    Subscription audioSwitchSubscription_;
 
     // ---- cues (private) ----
     class MacHapticPlayer* haptics_ = nullptr;
@@ -2220,7 +2187,7 @@ private:
     void wakeDirector();
     bool playDrinkClip();
     // An arrival, a departure, a failed climb or the stretch preparation.
-    bool isPayloadOrStretchPrep() const;
+    bool isPayloadOrStretchPrep() const override;
     std::shared_ptr<MacGlobalHotKey> manualWandEscapeHotKey_;
     std::optional<double> lastSnackFedAt_;  // uptime
     TimerHandle snackFlashTask_;
@@ -2263,22 +2230,27 @@ private:
     // (end wandworld private)
 
     // ---- reactions (private) ----
-    void runStretchPrep(bool played, std::optional<Diz77ClipPlan> plan);
-    void finishStretchPrep();
-    void sedentaryPreparation();
-    bool remindSedentaryHere(int minutes);
-    bool dispatchSedentaryUnseen();
-    bool remindThenGo(int minutes);
-    bool sayDrinkLine(int progressML, int goalML);
     void leaveDeparting(PetDeviceKind to, PetTravelReason reason);
     void handleNotice(const PresenceNotice& notice);
-    ReminderNotifier* reminderNotifier_ = nullptr;
+    // What the reactions reach through WorldHub beyond the public members.
+    std::weak_ptr<const void> lifetime() const override { return weak_from_this(); }
+    bool reminderNotifierAllows(const ReminderNotifier& notifier) const override;
+    void setSedentaryPrepSpot(const Activity& spot) override { sedentaryPrepSpot_ = spot; }
+    TimerHandle& sedentaryPrepTask() override { return sedentaryPrepTask_; }
+    std::uint64_t& sedentaryPrepGeneration() override { return sedentaryPrepGeneration_; }
+    TimerHandle& x2RemindTask() override { return x2RemindTask_; }
+    void setPendingTypingDeferredSedentaryMinutes(int minutes) override {
+        pendingTypingDeferredSedentaryMinutes_ = minutes;
+    }
+    void setSuppressDepartureVisualUntil(double uptime) override { suppressDepartureVisualUntil_ = uptime; }
+    void setLastDepartedTarget(PetDeviceKind target) override { lastDepartedTarget_ = target; }
+    // Built in the constructor, after cursor play.
+    std::unique_ptr<Reactions> reactions_;
     std::optional<int> pendingTypingDeferredSedentaryMinutes_;
     Activity sedentaryPrepSpot_ = Activity::Kind::perchedTop;
     TimerHandle sedentaryPrepTask_;
     std::uint64_t sedentaryPrepGeneration_ = 0;
     TimerHandle x2RemindTask_;
-    bool x2RemindSent_ = false;
     double suppressDepartureVisualUntil_ = -std::numeric_limits<double>::infinity();
     // The last local view applied (before any, the one in force when the world began to
     // watch) was `here`: a new `here` that only starts or ends the moments after an arrival
@@ -2286,7 +2258,6 @@ private:
     bool appliedViewWasHere_ = false;
     PetDeviceKind lastDepartedTarget_ = PetDeviceKind::watch;
     bool needsVisibleArrival_ = false;
-    std::vector<TimerHandle> returnFromPauseMoodTasks_;
     std::int64_t lastObservedSnacksCount_ = 0;
     int directorStateReactions_ = 0;
     // (end reactions private)

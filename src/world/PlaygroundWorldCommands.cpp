@@ -19,6 +19,7 @@
 #include "world/PlaygroundWorld.hpp"
 #include "world/PlaygroundWorldPresenceFamily.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
+#include "world/reactions/Reactions.hpp"
 
 namespace nappaw {
 
@@ -306,7 +307,7 @@ DrinkDayTally PlaygroundWorld::drinkLogged(DrinkSource source, std::int64_t amou
         wakeDirector();
         if (!playDrinkClip()) acknowledgeHappily();
         if (source == DrinkSource::water) {
-            const WaterUnit unit = preferredDrinkUnit();
+            const WaterUnit unit = reactions_->preferredDrinkUnit();
             const std::string value = waterAmountText(unit, record.waterML) + " " + std::string(waterUnitLabel(unit));
             showPetSpeech(localizedFormat("今天 %@ 了。算你乖。", "宠物台词：Mac 记喝水后的回应", {value}));
         } else {

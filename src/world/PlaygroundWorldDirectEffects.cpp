@@ -8,6 +8,7 @@
 #include "desktopplay/MacDirectVisualEffectsState.hpp"
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/reactions/Reactions.hpp"
 
 namespace nappaw {
 
@@ -94,7 +95,7 @@ void PlaygroundWorld::stepDirectEffects(double dt, double now) {
     }
 
     // The audio poll owns the tilt while the reaction can run.
-    if (audioReactEnabled() && isAudioMeterSupported()) return;
+    if (reactions_->audioReactEnabled() && reactions_->isAudioMeterSupported()) return;
     const double tilt = directAudioSwayTiltDegrees_.value();
     if (!(std::abs(tilt) > kEffectsSwayMovingDegrees)) return;
     const double factor = std::isfinite(dt) ? std::max(0.0, 1 - kEffectsSwayDecayPerSecond * dt) : 0.0;

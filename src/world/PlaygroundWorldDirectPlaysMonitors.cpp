@@ -5,6 +5,7 @@
 // that comes back later starts nothing.
 #include "desktopplay/MacDirectCapabilities.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/reactions/Reactions.hpp"
 
 namespace nappaw {
 
@@ -26,17 +27,17 @@ void PlaygroundWorld::refreshDirectPlayMonitors() {
     const bool active = directPlaysMayAct();
     hubRefreshTypingMonitor(active);
 
-    const bool audioOn = audioReactEnabled();
+    const bool audioOn = reactions_->audioReactEnabled();
     // Turning the switch on always retries at once.
     if (audioOn && !lastObservedAudioReactEnabled_) audioTapRetryBlockedUntil_ = 0;
     lastObservedAudioReactEnabled_ = audioOn;
     WebPlayFamily* web = directPlayFamilies_.webPlay();
-    if (active && audioOn && isAudioMeterSupported()) {
-        startAudioPoll();
+    if (active && audioOn && reactions_->isAudioMeterSupported()) {
+        reactions_->startAudioPoll();
         if (web) web->setMonitors(true);
         return;
     }
-    stopAudioReactions();
+    reactions_->stopAudioReactions();
     if (!audioOn) audioTapRetryBlockedUntil_ = 0;
     if (web) web->setMonitors(active);
     if (active) return;
@@ -48,7 +49,7 @@ void PlaygroundWorld::refreshDirectPlayMonitors() {
 
 void PlaygroundWorld::stopAllDirectPlays() {
     hubStopTypingMonitor();
-    stopAudioReactions();
+    reactions_->stopAudioReactions();
     for (const F kind : {F::uiStepping, F::desktopIcons, F::iconPush, F::progressWatch, F::dockPatrol}) {
         if (DirectPlayFamily* family = directPlayFamilies_.get(kind)) family->cancel(false);
     }

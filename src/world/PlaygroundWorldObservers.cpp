@@ -10,6 +10,7 @@
 #include "platform/ReduceMotionSetting.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/reactions/Reactions.hpp"
 
 namespace nappaw {
 
@@ -66,34 +67,34 @@ void PlaygroundWorld::wireObservers() {
     // 6-12: the idle monitor. A reminder that finds the world gone counts as dealt with.
     MacIdleMonitor& idle = *idleMonitor_;
     idle.onReturnFromPause = [weak] {
-        if (auto self = weak.lock()) self->handleReturnFromPause();
+        if (auto self = weak.lock()) self->reactions_->handleReturnFromPause();
     };
     idle.onSedentaryReached = [weak](int minutes) {
         auto self = weak.lock();
-        return self ? self->handleSedentaryReached(minutes) : true;
+        return self ? self->reactions_->handleSedentaryReached(minutes) : true;
     };
     idle.onIdleBreakStand = [weak](std::int64_t atMillis) {
-        if (auto self = weak.lock()) self->handleIdleBreakStand(atMillis);
+        if (auto self = weak.lock()) self->reactions_->handleIdleBreakStand(atMillis);
     };
     idle.drinkProgressProvider = [weak] {
         auto self = weak.lock();
         if (!self) return MacIdleMonitor::DrinkProgress{};
-        const auto [progress, goal] = self->drinkProgress();
+        const auto [progress, goal] = self->reactions_->drinkProgress();
         return MacIdleMonitor::DrinkProgress{progress, goal};
     };
     idle.onDrinkReminderDue = [weak](int progressML, int goalML) {
         auto self = weak.lock();
-        return self ? self->handleDrinkReminderDue(progressML, goalML) : true;
+        return self ? self->reactions_->handleDrinkReminderDue(progressML, goalML) : true;
     };
     idle.onUserLeftMac = [weak] {
-        if (auto self = weak.lock()) self->handleUserLeftMac();
+        if (auto self = weak.lock()) self->reactions_->handleUserLeftMac();
     };
     idle.onPausedUntilChanged = [weak](std::optional<std::int64_t> until) {
-        if (auto self = weak.lock()) self->handlePausedUntilChanged(until);
+        if (auto self = weak.lock()) self->reactions_->handlePausedUntilChanged(until);
     };
     // 13: another device's quiet time.
     presence_->onRemoteQuietUntilChanged = [weak](std::optional<std::int64_t> until) {
-        if (auto self = weak.lock()) self->handleRemoteQuietUntilChanged(until);
+        if (auto self = weak.lock()) self->reactions_->handleRemoteQuietUntilChanged(until);
     };
     // 14-18: the presence store and its coordinator.
     subscriptions_.push_back(presence_->willChange.subscribe([weak](const std::uint64_t&) {

@@ -12,6 +12,7 @@
 #include "world/PlaygroundPresence.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/PlaygroundWorldPresenceFamily.hpp"
+#include "world/reactions/Reactions.hpp"
 
 namespace nappaw {
 
@@ -241,7 +242,7 @@ void PlaygroundWorldPresenceFamily::finishRunOff() {
     w.x2WalkOutClipStarted_ = false;
     w.x2WalkOutClipWaitsForRest_ = false;
     w.x2RunOffWalks_ = false;
-    if (!w.touch_.walkOutSideways) w.commitX2Remind(true);
+    if (!w.touch_.walkOutSideways) w.reactionsFamily().commitX2Remind(true);
     leaveDesk();
 }
 

@@ -5,6 +5,7 @@
 #include "characters/PetMarkLog.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/PlaygroundWorldPresenceFamily.hpp"
+#include "world/reactions/Reactions.hpp"
 
 namespace nappaw {
 
@@ -49,7 +50,7 @@ bool PlaygroundWorld::grabDuringTransit(const InterruptibleTransit& transit) {
             break;
         case Transit::Kind::sedentaryWalkOut:
             touch_.pendingDepartureResume = PlaygroundDepartureResume{transit.target, transit.reason, transit.mode};
-            if (transit.mode == PlaygroundDepartureMode::x2SedentaryDispatch) commitX2Remind(false);
+            if (transit.mode == PlaygroundDepartureMode::x2SedentaryDispatch) reactions_->commitX2Remind(false);
             eventLog_->append("久坐走出途中被拎起：松手接着走");
             break;
         case Transit::Kind::leavingWalkOut:

@@ -17,6 +17,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "typing/MacMouseScrubTracker.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/reactions/Reactions.hpp"
 
 namespace nappaw {
 
@@ -224,7 +225,7 @@ void PlaygroundWorld::handleTypingEvents(std::span<const MacTypingEvent> events,
                 if (pendingTypingDeferredSedentaryMinutes_) {
                     const int minutes = *pendingTypingDeferredSedentaryMinutes_;
                     pendingTypingDeferredSedentaryMinutes_.reset();
-                    handleSedentaryReached(minutes);
+                    reactions_->handleSedentaryReached(minutes);
                 }
                 break;
         }

@@ -8,6 +8,9 @@
 // Members grouped "until <family> has its own object" are world functions of a family not
 // yet in its own object; they move to that family's public members when it gets one. The
 // interface grows only by what a family really calls.
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +21,7 @@
 #include "clips/Diz77ClipPlan.hpp"
 #include "clips/Diz77ClipRoster.hpp"
 #include "clips/Diz77WalkGait.hpp"
+#include "props/MacFurnitureKind.hpp"
 #include "props/MacPropVaultPlan.hpp"
 #include "world/ClipRequest.hpp"
 #include "world/PlaygroundActivity.hpp"
@@ -27,13 +31,20 @@
 
 namespace nappaw {
 
+class AppGroupSuite;
 class CharacterDirector;
 class Diz77ClipStage;
+class MacDirectCapabilities;
 class MacIdleMonitor;
 class MacTypingCompanion;
 class PetMarkLog;
+class PlaygroundPresence;
+class ReminderNotifier;
+class TimerHandle;
 class WandInputMonitor;
 struct Diz77ClipInfo;
+struct Diz77PostureClips;
+struct PlaygroundTouchState;
 
 class WorldHub {
 public:
@@ -109,6 +120,81 @@ public:
 
     // ---- until the window family has its own object ----
     virtual void resetWindowMotion(bool keepGuidedHandoff) = 0;
+
+    // ---- what the reactions (world/reactions/) call ----
+    // The world, weakly: a family's timers, posts and completions do nothing once it is gone.
+    virtual std::weak_ptr<const void> lifetime() const = 0;
+    virtual bool isBenchMode() const = 0;
+    virtual PlaygroundPresence& presence() = 0;
+    virtual const PlaygroundPresence& presence() const = 0;
+    // The suites the reminder settings and the water unit are read from; none: the standard
+    // suite alone.
+    virtual const AppGroupSuite* wellnessSuites() const = 0;
+    // Whether a reminder goes out as a notification now: the notifier weighs the world's
+    // whole state, which a family does not see.
+    virtual bool reminderNotifierAllows(const ReminderNotifier& notifier) const = 0;
+    virtual MacTypingCompanion& typingCompanion() = 0;
+    virtual bool isPetHere() const = 0;
+    virtual bool isPlaygroundHidden() const = 0;
+    virtual bool isPerchedAtRest() const = 0;
+    // A prop visit in its resting phase.
+    virtual bool isRestingInPropVisit() const = 0;
+    virtual bool isPetPointerDown() const = 0;
+    // An arrival, a departure, a failed climb or the stretch preparation.
+    virtual bool isPayloadOrStretchPrep() const = 0;
+    virtual void refreshExecutionPowerState() = 0;
+    virtual void cancelActiveDrag() = 0;
+    // The speech line (4 s) and the wand tip.
+    virtual void showPetSpeech(std::string text) = 0;
+    virtual void showWandTutorial() = 0;
+    virtual void hideTutorialTip() = 0;
+    virtual const Published<bool>& tutorialCompleted() const = 0;
+    virtual bool tutorialFirstShown() const = 0;
+    virtual const Published<std::int64_t>& tutorialRetryCount() const = 0;
+    virtual void setTutorialRetryCount(std::int64_t count) = 0;
+    // The posture clips of the stage's skin under the motion library in force.
+    virtual const Diz77PostureClips& postureClips() const = 0;
+    virtual bool interruptWithClipPlan(Diz77ClipPlan::Kind kind, const std::vector<Diz77ClipStep>& steps,
+                                       const ClipPlanOptions& options, SeamlessInterruptPriority priority) = 0;
+    virtual void stopPlannedClips() = 0;
+    // Calls done once the stage neither plays nor prepares, or after maxSeconds of uptime.
+    virtual void waitForStageIdle(double maxSeconds, std::function<void()> done) = 0;
+    // The furniture's spots, and settling the pet at one.
+    virtual MacFurnitureKind furnitureKind() const = 0;
+    virtual Point homeSpotPoint() const = 0;
+    virtual Point treeMidPerchPoint() const = 0;
+    virtual Point treePostSpotPoint() const = 0;
+    virtual void settleAtSpot(const Activity& activity, bool withImpact, double x, double y) = 0;
+    // Body scale (1, 1), tilt and offset 0.
+    virtual void resetBodyTransform() = 0;
+    virtual void resetMotionForInterrupt() = 0;
+    // The stretch before the walk to the watch: its spot (the stretch window and the flow
+    // clips read it), its task and the generation that cancels a pending step, and the
+    // hand-off's task; the presence family's walk-out and walk-in cancel them too.
+    virtual void setSedentaryPrepSpot(const Activity& spot) = 0;
+    virtual TimerHandle& sedentaryPrepTask() = 0;
+    virtual std::uint64_t& sedentaryPrepGeneration() = 0;
+    virtual TimerHandle& x2RemindTask() = 0;
+    // A sedentary reminder held back while the user types with the pet; the typing companion
+    // hands it back when it ends.
+    virtual void setPendingTypingDeferredSedentaryMinutes(int minutes) = 0;
+    // The play switches every desktop play reads, the tilt the audio sway adds to the drawn
+    // pet (the desktop effects decay it) and the audio meter's retry block (uptime; the
+    // desktop plays' monitors lift it when the switch turns).
+    virtual const MacDirectCapabilities* directCapabilities() const = 0;
+    virtual const Published<double>& directAudioSwayTiltDegrees() const = 0;
+    virtual void setDirectAudioSwayTilt(double degrees) = 0;
+    virtual double audioTapRetryBlockedUntil() const = 0;
+    virtual void setAudioTapRetryBlockedUntil(double uptime) = 0;
+    // Until presence has its own object.
+    virtual void departAtOnce() = 0;
+    virtual void startDeparture(PetDeviceKind to, PetTravelReason reason, PlaygroundDepartureMode mode) = 0;
+    virtual void setSuppressDepartureVisualUntil(double uptime) = 0;
+    virtual void setLastDepartedTarget(PetDeviceKind target) = 0;
+    // Until touch has its own object.
+    virtual const PlaygroundTouchState& touch() const = 0;
+    // Until the window family has its own object.
+    virtual bool isWindowMotionActive() const = 0;
 
 protected:
     WorldHub() = default;

@@ -11,6 +11,7 @@
 #include "desktopplay/MacSystemAudioMeter.hpp"
 #include "linux/PulseSystemAudioCapture.hpp"
 #include "world/WorldFixture.hpp"
+#include "world/reactions/Reactions.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -60,25 +61,25 @@ TEST_F(PulseWorld, TheBackendsWordStartsThePollAndAServerThatGoesStopsIt) {
     capabilities.setAudioReactEnabled(true);
     w().start();
     // The backend looks in the background and tells the world once it found the server.
-    ASSERT_TRUE(settle([&] { return w().isAudioPollRunning(); })) << "the poll never started";
+    ASSERT_TRUE(settle([&] { return w().reactionsFamily().isAudioPollRunning(); })) << "the poll never started";
     EXPECT_TRUE(meter->isRunning());
     EXPECT_EQ(w().audioTapRetryBlockedUntil(), 0);
 
     // Off: everything stops; on again: it starts at once, the server being known.
     capabilities.setAudioReactEnabled(false);
-    EXPECT_FALSE(w().isAudioPollRunning());
+    EXPECT_FALSE(w().reactionsFamily().isAudioPollRunning());
     EXPECT_FALSE(meter->isRunning());
     capabilities.setAudioReactEnabled(true);
-    EXPECT_TRUE(w().isAudioPollRunning());
+    EXPECT_TRUE(w().reactionsFamily().isAudioPollRunning());
     EXPECT_TRUE(meter->isRunning());
 
     // The server goes: the poll stops and nothing is started while it is gone.
     ASSERT_TRUE(pulse->kill());
-    ASSERT_TRUE(settle([&] { return !w().isAudioPollRunning(); })) << "the poll outlived the server";
+    ASSERT_TRUE(settle([&] { return !w().reactionsFamily().isAudioPollRunning(); })) << "the poll outlived the server";
     EXPECT_FALSE(meter->isRunning());
     loop.advance(1);
     w().refreshExecutionPowerState();
-    EXPECT_FALSE(w().isAudioPollRunning());
+    EXPECT_FALSE(w().reactionsFamily().isAudioPollRunning());
     EXPECT_FALSE(meter->isRunning());
 }
 
@@ -86,11 +87,11 @@ TEST_F(PulseWorld, WithoutAServerTheSwitchNeverStartsThePollAndADirectStartBlock
     ASSERT_TRUE(pulse->kill());
     capabilities.setAudioReactEnabled(true);
     w().start();
-    EXPECT_FALSE(w().isAudioPollRunning());
+    EXPECT_FALSE(w().reactionsFamily().isAudioPollRunning());
     EXPECT_EQ(w().audioTapRetryBlockedUntil(), 0);
 
-    w().startAudioPoll();
-    EXPECT_FALSE(w().isAudioPollRunning());
+    w().reactionsFamily().startAudioPoll();
+    EXPECT_FALSE(w().reactionsFamily().isAudioPollRunning());
     EXPECT_FALSE(meter->isRunning());
     EXPECT_DOUBLE_EQ(w().audioTapRetryBlockedUntil(), loop.uptimeSeconds() + 60);
     EXPECT_EQ(meter->sample(), MacSystemAudioMeter::Sample{});
@@ -145,7 +146,7 @@ TEST_F(SilentPulseWorld, ThePetsFramesKeepTheirPaceWhileTheServerSaysNothing) {
     EXPECT_LT(secondsTaken([&] { w().start(); }), kFrameWorkSeconds);
     EXPECT_LT(secondsTaken([&] { capabilities.setAudioReactEnabled(true); }), kFrameWorkSeconds);
     EXPECT_LT(slowestOfFrames(120), kFrameWorkSeconds);
-    EXPECT_FALSE(w().isAudioPollRunning());
+    EXPECT_FALSE(w().reactionsFamily().isAudioPollRunning());
     EXPECT_FALSE(meter->isRunning());
 }
 

@@ -337,7 +337,7 @@ TEST_F(ReactionsTest, HiddenDepartureDeadlineIsUptime) {
     store.watches = 1;
     store.followYou = true;
     idleMonitor->setScreenLocked(true);
-    ASSERT_TRUE(w().handleSedentaryReached(45));
+    ASSERT_TRUE(w().reactionsFamily().handleSedentaryReached(45));
     idleMonitor->setScreenLocked(false);
     loop.runPending();
     loop.setEpochMillis(loop.epochMillis() + 3'600'000);  // the clock jumps an hour

@@ -8,6 +8,7 @@
 
 #include "../world/WorldFixture.hpp"
 #include "world/ReminderNotifier.hpp"
+#include "world/reactions/Reactions.hpp"
 
 namespace nappaw::test {
 
@@ -90,7 +91,7 @@ public:
     void buildReactions(PlaygroundWorldMode mode = PlaygroundWorldMode::normal) {
         customPresence = &store;
         build(mode);
-        w().attachReminderNotifier(notifier);
+        w().reactionsFamily().attachReminderNotifier(notifier);
         loop.runPending();
     }
     std::string line() const { return world->spokenLine().value().value_or(""); }

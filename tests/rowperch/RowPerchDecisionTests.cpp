@@ -7,6 +7,7 @@
 #include "characters/CharacterDirector.hpp"
 #include "desktopplay/MacAudioReactionPlanner.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/reactions/Reactions.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -180,7 +181,7 @@ TEST_F(RowPerchDecisions, ARowPerchedPetRestsBlinksBreathesAndSways) {
     EXPECT_TRUE(w().canIdleBlink());
     EXPECT_DOUBLE_EQ(w().idleBreathWeight(), 1.0);
 
-    w().applyAudioReaction({MacAudioReactionKind::rhythmSway, 1.2});
+    w().reactionsFamily().applyAudioReaction({MacAudioReactionKind::rhythmSway, 1.2});
     EXPECT_DOUBLE_EQ(w().directAudioSwayTiltDegrees().value(), 1.2);
 }
 

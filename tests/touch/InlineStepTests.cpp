@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "TouchFixture.hpp"
+#include "world/reactions/Reactions.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -141,7 +142,7 @@ TEST_F(InlineSteps, TheRunOffEndsBeyondTheEdgeAndClearsTheDesk) {
     for (int i = 0; i < 200 && kind() == K::departingRunOff; ++i) frame();
     EXPECT_EQ(kind(), K::perchedTop);
     EXPECT_TRUE(w().needsVisibleArrival());
-    EXPECT_TRUE(w().x2RemindSent());
+    EXPECT_TRUE(w().reactionsFamily().x2RemindSent());
 }
 
 TEST_F(InlineSteps, ThePounceWindUpFacesTheWandAndEndsInTheChase) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "TypingWorldFixture.hpp"
+#include "world/reactions/Reactions.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -78,7 +79,7 @@ TEST_F(TypingEventsTest, ReminderNowDeliversOnlyAHeldBackReminder) {
     loop.advance(0.3);
     w().pollTypingInputForFrame();  // settle -> session
     ASSERT_TRUE(c.deferReminder(loop.uptimeSeconds()));
-    EXPECT_TRUE(w().handleSedentaryReached(45));
+    EXPECT_TRUE(w().reactionsFamily().handleSedentaryReached(45));
     EXPECT_EQ(w().pendingTypingDeferredSedentaryMinutes(), 45);
     c.reset();
     handle({MacTypingEvent::reminderNow});

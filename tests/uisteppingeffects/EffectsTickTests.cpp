@@ -8,6 +8,7 @@
 #include <string>
 
 #include "EffectsWorldFixture.hpp"
+#include "world/reactions/Reactions.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -81,7 +82,8 @@ TEST_F(EffectsTick, TheDockPanelHearsOfTheEndExactlyOnce) {
 
 TEST_F(EffectsTick, WithoutTheAudioReactionTheSwayTiltDecaysToRest) {
     buildEffects();
-    w().applyAudioReaction(MacAudioReactionOutput{.kind = MacAudioReactionKind::none, .swayTiltDegrees = 6});
+    w().reactionsFamily().applyAudioReaction(
+        MacAudioReactionOutput{.kind = MacAudioReactionKind::none, .swayTiltDegrees = 6});
     ASSERT_DOUBLE_EQ(w().directAudioSwayTiltDegrees().value(), 6);
     stepEffects(44);
     EXPECT_GT(w().directAudioSwayTiltDegrees().value(), 0);

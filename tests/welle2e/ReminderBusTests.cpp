@@ -36,6 +36,7 @@
 #include <QTemporaryDir>
 
 #include "PrivateNotificationBus.hpp"
+#include "world/reactions/Reactions.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -227,7 +228,7 @@ TEST_P(DrinkOverTheBus, TheLogButtonAddsTwoHundredFiftyMillilitresToTheFile) {
         << "water on disk: " << todayOnDisk().waterML;
     EXPECT_TRUE(fileHoldsTodayRecord());
     // Stored in millilitres whatever the unit shown.
-    EXPECT_EQ(w().drinkProgress().first, 250);
+    EXPECT_EQ(w().reactionsFamily().drinkProgress().first, 250);
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, DrinkOverTheBus,

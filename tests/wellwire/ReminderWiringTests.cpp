@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "WellwireFixture.hpp"
+#include "world/reactions/Reactions.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -174,7 +175,7 @@ TEST_F(WellwireTest, DrinkLogButtonAddsTwoHundredFiftyAndWithdraws) {
     loop.runPending();
     EXPECT_EQ(today().waterML, 250);
     EXPECT_TRUE(withdrew(service, MacNotificationManager::kDrinkIdentifier));
-    EXPECT_EQ(w().drinkProgress().first, 250);
+    EXPECT_EQ(w().reactionsFamily().drinkProgress().first, 250);
     // Again: the day's water adds up.
     notifier->postDrinkReminder(250, 2000, {});
     loop.runPending();
@@ -249,7 +250,7 @@ class DrinkGoalFromSuites : public WellwireTest, public ::testing::WithParamInte
 TEST_P(DrinkGoalFromSuites, ReadsTheAppGroupSettings) {
     if (!GetParam().appGroup.is_null()) suites.appGroupDefaults().set("remind.settings.v1", GetParam().appGroup);
     buildWired();
-    EXPECT_EQ(w().drinkProgress().second, GetParam().expectedGoalML);
+    EXPECT_EQ(w().reactionsFamily().drinkProgress().second, GetParam().expectedGoalML);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,6 +5,7 @@
 #include "desktopplay/MacSystemAudioMeter.hpp"
 #include "platform/fake/FakeSystemAudioCapture.hpp"
 #include "world/WorldFixture.hpp"
+#include "world/reactions/Reactions.hpp"
 
 namespace nappaw::test {
 
@@ -44,8 +45,12 @@ protected:
     void hearFor(double peak, double seconds) {
         for (double t = 0; t < seconds - 1e-9; t += 0.1) hear(peak);
     }
-    bool listening() { return w().isAudioPollRunning() && meter.isRunning() && capture.isCapturing(); }
-    bool silent() { return !w().isAudioPollRunning() && !meter.isRunning() && !capture.isCapturing(); }
+    bool listening() {
+        return w().reactionsFamily().isAudioPollRunning() && meter.isRunning() && capture.isCapturing();
+    }
+    bool silent() {
+        return !w().reactionsFamily().isAudioPollRunning() && !meter.isRunning() && !capture.isCapturing();
+    }
 
     FakeSystemAudioCapture capture;
     // The fake delivers on the test's thread, so the virtual clock may stamp the peaks.

@@ -1,6 +1,6 @@
 // When the world polls the audio meter: the gates of the monitor refresh and of each tick,
 // the 60 s back-off after a failed start, and what a tick reads of the sample.
-#include "audio/AudioWorldFixture.hpp"
+#include "world/reactions/AudioWorldFixture.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 
 namespace nappaw::test {
@@ -22,7 +22,7 @@ TEST_P(AudioPollGate, DecidesWhetherThePollRuns) {
     capabilities.setAudioReactEnabled(true);
     GetParam().apply(knobs());
     w().start();
-    EXPECT_EQ(w().isAudioPollRunning(), GetParam().polls);
+    EXPECT_EQ(w().reactionsFamily().isAudioPollRunning(), GetParam().polls);
     EXPECT_EQ(meter.isRunning(), GetParam().polls);
     EXPECT_EQ(capture.isCapturing(), GetParam().polls);
     EXPECT_EQ(w().audioTapRetryBlockedUntil(), 0) << "no attempt failed";
@@ -57,7 +57,7 @@ TEST_P(AudioPollEnding, StopsEverythingAndItsReturnListensAgain) {
     loop.advance(0.1);
     EXPECT_TRUE(silent());
     EXPECT_EQ(w().directAudioSwayTiltDegrees().value(), 0);
-    EXPECT_EQ(w().audioReactionPlanner(), MacAudioReactionPlanner{});
+    EXPECT_EQ(w().reactionsFamily().audioReactionPlanner(), MacAudioReactionPlanner{});
     EXPECT_EQ(meter.sample(), MacSystemAudioMeter::Sample{});
     GetParam().undo(knobs());
     loop.advance(0.1);
@@ -96,13 +96,13 @@ TEST_F(AudioWorldTest, AFailedStartBlocksNewAttemptsForAMinuteOfUptime) {
     startListening();
     const double failedAt = loop.uptimeSeconds();
     EXPECT_EQ(capture.starts, 1);
-    EXPECT_FALSE(w().isAudioPollRunning());
+    EXPECT_FALSE(w().reactionsFamily().isAudioPollRunning());
     EXPECT_DOUBLE_EQ(w().audioTapRetryBlockedUntil(), failedAt + 60);
 
     capture.startError.reset();
     loop.advance(59.9);
     w().refreshExecutionPowerState();
-    w().startAudioPoll();
+    w().reactionsFamily().startAudioPoll();
     EXPECT_EQ(capture.starts, 1) << "tried again inside the minute";
     loop.advance(0.2);
     w().refreshExecutionPowerState();
@@ -130,16 +130,16 @@ TEST_F(AudioWorldTest, WithNothingToListenToTheRefreshNeverStartsAndADirectStart
     startListening();
     for (int i = 0; i < 3; ++i) {
         w().refreshExecutionPowerState();
-        EXPECT_FALSE(w().isAudioPollRunning());
+        EXPECT_FALSE(w().reactionsFamily().isAudioPollRunning());
     }
     EXPECT_EQ(capture.starts, 0);
     EXPECT_EQ(w().audioTapRetryBlockedUntil(), 0);
 
     meter.setSample({0.7, loop.uptimeSeconds()});
-    w().startAudioPoll();
+    w().reactionsFamily().startAudioPoll();
     EXPECT_EQ(meter.sample(), MacSystemAudioMeter::Sample{});
     EXPECT_DOUBLE_EQ(w().audioTapRetryBlockedUntil(), loop.uptimeSeconds() + 60);
-    EXPECT_FALSE(w().isAudioPollRunning());
+    EXPECT_FALSE(w().reactionsFamily().isAudioPollRunning());
     EXPECT_EQ(capture.starts, 0);
 }
 
@@ -150,11 +150,11 @@ TEST_F(AudioWorldTest, TheBackendsWordThatItsAnswerChangedStartsAndStopsThePoll)
     buildAudio();
     capture.isAvailable = false;
     startListening();
-    EXPECT_FALSE(w().isAudioPollRunning());
+    EXPECT_FALSE(w().reactionsFamily().isAudioPollRunning());
 
     capture.isAvailable = true;
     ASSERT_TRUE(capture.notifyAvailabilityChanged());
-    EXPECT_FALSE(w().isAudioPollRunning()) << "weighed on the backend's thread";
+    EXPECT_FALSE(w().reactionsFamily().isAudioPollRunning()) << "weighed on the backend's thread";
     loop.runPending();
     EXPECT_TRUE(listening());
 
@@ -195,7 +195,7 @@ TEST_P(AudioSampleAge, AnOldSampleCountsAsSilence) {
     const double pollAt = loop.uptimeSeconds() + 0.05;
     if (GetParam().ageSeconds) meter.setSample({GetParam().peak, pollAt - *GetParam().ageSeconds});
     loop.advance(0.05);
-    EXPECT_EQ(w().audioReactionPlanner().lastStartleAt > 0, GetParam().startles);
+    EXPECT_EQ(w().reactionsFamily().audioReactionPlanner().lastStartleAt > 0, GetParam().startles);
     EXPECT_EQ(logged("打断起片(user) mood act.airplane[0…末]"), GetParam().startles);
 }
 
@@ -209,16 +209,16 @@ INSTANTIATE_TEST_SUITE_P(Ages, AudioSampleAge,
 TEST_F(AudioWorldTest, ATickAfterALongGapStepsAtMostThreeTenths) {
     buildAudio();
     startListening();
-    ASSERT_TRUE(w().isAudioPollRunning());
+    ASSERT_TRUE(w().reactionsFamily().isAudioPollRunning());
     // The main thread was held up: the next tick comes 2 s after the last one (nothing else
     // runs meanwhile, the ambient tick that would start the poll again included).
     w().stop();
     loop.advance(2);
-    w().audioPollTick();
-    EXPECT_DOUBLE_EQ(w().audioReactionPlanner().silenceSeconds, 0.3);
+    w().reactionsFamily().audioPollTick();
+    EXPECT_DOUBLE_EQ(w().reactionsFamily().audioReactionPlanner().silenceSeconds, 0.3);
     // And one at once after it steps the least.
-    w().audioPollTick();
-    EXPECT_DOUBLE_EQ(w().audioReactionPlanner().silenceSeconds, 0.32);
+    w().reactionsFamily().audioPollTick();
+    EXPECT_DOUBLE_EQ(w().reactionsFamily().audioReactionPlanner().silenceSeconds, 0.32);
 }
 
 TEST_F(AudioWorldTest, ABenchWorldNeverListens) {

@@ -2,7 +2,7 @@
 // music, through the real conductor and clip stage in virtual time.
 #include <cmath>
 
-#include "audio/AudioWorldFixture.hpp"
+#include "world/reactions/AudioWorldFixture.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "stage/Diz77ClipStage.hpp"
 
@@ -33,7 +33,7 @@ TEST_P(AudioStartle, ALoudSpike) {
     loop.advance(0.5);
     c.setUp(knobs());
     hear(0.95);
-    ASSERT_EQ(w().audioReactionPlanner().lastStartleAt > 0, true) << "the planner heard no spike";
+    ASSERT_EQ(w().reactionsFamily().audioReactionPlanner().lastStartleAt > 0, true) << "the planner heard no spike";
     EXPECT_EQ(w().directAudioSwayTiltDegrees().value(), 0);
     EXPECT_EQ(w().director().state().value() == CharacterState::glassBump, c.bumps);
     if (c.plays) {
@@ -151,7 +151,8 @@ TEST_P(AudioSwayGate, KeepsThePetUpright) {
     startListening();
     GetParam().apply(knobs());
     hearFor(0.3, 6);
-    EXPECT_EQ(w().audioReactionPlanner().musicAccumSeconds > 3.5, true) << "the planner heard the music";
+    EXPECT_EQ(w().reactionsFamily().audioReactionPlanner().musicAccumSeconds > 3.5, true)
+        << "the planner heard the music";
     EXPECT_EQ(w().directAudioSwayTiltDegrees().value(), 0);
 }
 

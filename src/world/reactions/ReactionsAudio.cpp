@@ -1,16 +1,19 @@
 // Audio reactions: the poll of the system-audio meter while the desktop plays may act (the
-// hub starts and stops it, PlaygroundWorldDirectPlaysMonitors.cpp), its back-off when the
-// meter cannot start, and the pet's sway and startle.
+// desktop plays' monitors start and stop it, PlaygroundWorldDirectPlaysMonitors.cpp), its
+// back-off when the meter cannot start, and the pet's sway and startle.
+#include "world/reactions/Reactions.hpp"
+
 #include <algorithm>
 #include <cmath>
 
 #include "base/Log.hpp"
 #include "characters/CharacterDirector.hpp"
+#include "clips/Diz77ClipInfo.hpp"
 #include "desktopplay/MacDirectCapabilities.hpp"
 #include "desktopplay/MacSystemAudioMeter.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/WorldHub.hpp"
 
 namespace nappaw {
 
@@ -35,34 +38,34 @@ constexpr double kStartleMaxRate = 2.5;
 
 }  // namespace
 
-void PlaygroundWorld::attachAudioReactions(MacSystemAudioMeter& meter, MacDirectCapabilities& capabilities) {
+// The world keeps the capabilities, which every desktop play reads, and hands over the meter.
+void Reactions::attachAudioReactions(MacSystemAudioMeter& meter, MacDirectCapabilities& capabilities) {
     directAudioMeter_ = &meter;
-    directCapabilities_ = &capabilities;
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-    audioSwitchSubscription_ = capabilities.audioReactEnabled().subscribe([weak](const bool&) {
-        if (auto self = weak.lock()) self->refreshExecutionPowerState();
+    audioSwitchSubscription_ = capabilities.audioReactEnabled().subscribe([this, life = hub_.lifetime()](const bool&) {
+        if (const auto held = life.lock()) hub_.refreshExecutionPowerState();
     });
     // The backend looks at the sound server in the background: once it finds one (or loses
     // it) the monitors are weighed again on the main actor.
-    meter.setSupportObserver([&loop = services_.runLoop, weak] {
-        loop.post([weak] {
-            if (auto self = weak.lock()) self->refreshExecutionPowerState();
+    meter.setSupportObserver([this, &loop = hub_.services().runLoop, life = hub_.lifetime()] {
+        loop.post([this, life] {
+            if (const auto held = life.lock()) hub_.refreshExecutionPowerState();
         });
     });
 }
 
-bool PlaygroundWorld::audioReactEnabled() const {
-    return directCapabilities_ && directCapabilities_->audioReactEnabled().value();
+bool Reactions::audioReactEnabled() const {
+    const MacDirectCapabilities* capabilities = hub_.directCapabilities();
+    return capabilities && capabilities->audioReactEnabled().value();
 }
 
-bool PlaygroundWorld::isAudioMeterSupported() { return directAudioMeter_ && directAudioMeter_->isSupported(); }
+bool Reactions::isAudioMeterSupported() { return directAudioMeter_ && directAudioMeter_->isSupported(); }
 
-void PlaygroundWorld::startAudioPoll() {
+void Reactions::startAudioPoll() {
     if (audioPollTimer_.active()) return;
-    const double t = now();
-    if (t < audioTapRetryBlockedUntil_) return;
+    const double t = hub_.now();
+    if (t < hub_.audioTapRetryBlockedUntil()) return;
     if (!directAudioMeter_) {
-        audioTapRetryBlockedUntil_ = t + kAudioRetryBlockSeconds;
+        hub_.setAudioTapRetryBlockedUntil(t + kAudioRetryBlockSeconds);
         return;
     }
     MacSystemAudioMeter& meter = *directAudioMeter_;
@@ -72,24 +75,24 @@ void PlaygroundWorld::startAudioPoll() {
             if (!meter.isSupported()) {
                 meter.setSample({});
                 held.unlock();
-                audioTapRetryBlockedUntil_ = t + kAudioRetryBlockSeconds;
+                hub_.setAudioTapRetryBlockedUntil(t + kAudioRetryBlockSeconds);
                 return;
             }
             const bool started = meter.start(held);
             held.unlock();
             if (!started) {
-                audioTapRetryBlockedUntil_ = t + kAudioRetryBlockSeconds;
+                hub_.setAudioTapRetryBlockedUntil(t + kAudioRetryBlockSeconds);
                 return;
             }
         }
     }
-    audioTapRetryBlockedUntil_ = 0;
+    hub_.setAudioTapRetryBlockedUntil(0);
     lastAudioPollAt_ = t;
-    audioPollTimer_ = services_.runLoop.scheduleRepeating(
-        kAudioPollSeconds, weakly([](PlaygroundWorld& self) { self.audioPollTick(); }), kAudioPollToleranceSeconds);
+    audioPollTimer_ = hub_.services().runLoop.scheduleRepeating(kAudioPollSeconds, weakly([this] { audioPollTick(); }),
+                                                                kAudioPollToleranceSeconds);
 }
 
-void PlaygroundWorld::stopAudioReactions() {
+void Reactions::stopAudioReactions() {
     audioPollTimer_.cancel();
     if (directAudioMeter_) {
         auto held = directAudioMeter_->lockLifecycle();
@@ -97,22 +100,23 @@ void PlaygroundWorld::stopAudioReactions() {
         directAudioMeter_->setSample({});
     }
     audioReactionPlanner_ = MacAudioReactionPlanner{};
-    setDirectAudioSwayTilt(0);
+    hub_.setDirectAudioSwayTilt(0);
 }
 
-void PlaygroundWorld::audioPollTick() {
+void Reactions::audioPollTick() {
     if (audioDemoTask_.active()) return;
-    const bool mayRun = audioReactEnabled() && isAudioMeterSupported() && isPetHere() && !isPlaygroundHidden() &&
-                        !idleMonitor_->isScreenAsleep().value() && !idleMonitor_->isScreenLocked().value() &&
-                        !isReduceMotion();
+    const MacIdleMonitor& idle = hub_.idleMonitor();
+    const bool mayRun = audioReactEnabled() && isAudioMeterSupported() && hub_.isPetHere() &&
+                        !hub_.isPlaygroundHidden() && !idle.isScreenAsleep().value() &&
+                        !idle.isScreenLocked().value() && !hub_.isReduceMotion();
     if (!mayRun || !directAudioMeter_) {
         stopAudioReactions();
         return;
     }
-    const double t = now();
+    const double t = hub_.now();
     const double dt = std::clamp(t - lastAudioPollAt_, kAudioMinStepSeconds, kAudioMaxStepSeconds);
     lastAudioPollAt_ = t;
-    const double sampledAt = now();
+    const double sampledAt = hub_.now();
     const MacSystemAudioMeter::Sample sample = directAudioMeter_->sample();
     const bool fresh =
         sample.lastSampleUptime > 0 && sampledAt - sample.lastSampleUptime < kAudioSampleMaxAgeSeconds;
@@ -120,34 +124,31 @@ void PlaygroundWorld::audioPollTick() {
     applyAudioReaction(audioReactionPlanner_.update(level, t, dt));
 }
 
-void PlaygroundWorld::setDirectAudioSwayTilt(double degrees) {
-    if (directAudioSwayTiltDegrees_.value() != degrees) directAudioSwayTiltDegrees_.set(degrees);
-}
-
-void PlaygroundWorld::applyAudioReaction(const MacAudioReactionOutput& output) {
-    const double tilt = directAudioSwayTiltDegrees_.value();
+void Reactions::applyAudioReaction(const MacAudioReactionOutput& output) {
+    const double tilt = hub_.directAudioSwayTiltDegrees().value();
     switch (output.kind) {
         case MacAudioReactionKind::none:
             // The planner's tilt decaying after the music stopped.
             if (std::abs(output.swayTiltDegrees) <= kSwayRestDegrees) {
-                setDirectAudioSwayTilt(0);
+                hub_.setDirectAudioSwayTilt(0);
             } else if (std::abs(tilt - output.swayTiltDegrees) >= kSwayPublishStepDegrees) {
-                setDirectAudioSwayTilt(output.swayTiltDegrees);
+                hub_.setDirectAudioSwayTilt(output.swayTiltDegrees);
             }
             return;
         case MacAudioReactionKind::rhythmSway: {
             // Resting in place: a perch, a ground pause or a row perch.
-            const bool sways = isPerchedAtRest() && director_->presence().value() != PelkoPresence::dozing &&
-                               !isWandActive() && !locomotion_.leap && !locomotion_.groundWalk;
+            const PlaygroundLocomotionState& locomotion = hub_.locomotion();
+            const bool sways = hub_.isPerchedAtRest() && hub_.director().presence().value() != PelkoPresence::dozing &&
+                               !hub_.isWandActive() && !locomotion.leap && !locomotion.groundWalk;
             if (!sways) {
-                setDirectAudioSwayTilt(0);
+                hub_.setDirectAudioSwayTilt(0);
                 return;
             }
             const double target = std::clamp(output.swayTiltDegrees, -kSwayMaxDegrees, kSwayMaxDegrees);
             if (std::abs(target - tilt) >= kSwayPublishStepDegrees) {
                 // A tilt at rest that starts moving: the pet begins to sway to the music.
                 if (tilt == 0) logLine("audio: sway start");
-                setDirectAudioSwayTilt(target);
+                hub_.setDirectAudioSwayTilt(target);
             }
             return;
         }
@@ -155,13 +156,14 @@ void PlaygroundWorld::applyAudioReaction(const MacAudioReactionOutput& output) {
     }
 }
 
-void PlaygroundWorld::playAudioStartle() {
-    setDirectAudioSwayTilt(0);
-    if (!isPerchedAtRest() || isPetPointerDown_ || isWandActive()) return;
+void Reactions::playAudioStartle() {
+    hub_.setDirectAudioSwayTilt(0);
+    if (!hub_.isPerchedAtRest() || hub_.isPetPointerDown() || hub_.isWandActive()) return;
     // A loud spike wakes the pet.
-    if (director_->presence().value() == PelkoPresence::dozing) director_->setPresence(PelkoPresence::awake);
-    if (canPlayCatalogClips()) {
-        if (const Diz77ClipInfo* clip = catalogClipInfo("act.airplane", "airplane")) {
+    CharacterDirector& director = hub_.director();
+    if (director.presence().value() == PelkoPresence::dozing) director.setPresence(PelkoPresence::awake);
+    if (hub_.canPlayCatalogClips()) {
+        if (const Diz77ClipInfo* clip = hub_.catalogClipInfo("act.airplane", "airplane")) {
             double rate = 1.0;
             if (clip->isV5 && clip->targetRate) {
                 const double asked = *clip->targetRate;
@@ -174,17 +176,17 @@ void PlaygroundWorld::playAudioStartle() {
                                      .rate = static_cast<float>(rate),
                                      .reverse = false};
             // Played only when a mood plan may play now; either way the spike is dealt with.
-            interruptWithClipPlan(Diz77ClipPlan::Kind::mood, {step},
-                                  {.underlay = CharacterState::idle,
-                                   .holdState = CharacterState::angry,
-                                   .endsInSit = true,
-                                   .holdsLastFrame = false},
-                                  SeamlessInterruptPriority::user);
+            hub_.interruptWithClipPlan(Diz77ClipPlan::Kind::mood, {step},
+                                       {.underlay = CharacterState::idle,
+                                        .holdState = CharacterState::angry,
+                                        .endsInSit = true,
+                                        .holdsLastFrame = false},
+                                       SeamlessInterruptPriority::user);
             return;
         }
     }
     // Without the act the pet bumps as against glass (the director shows it for 0.5 s).
-    director_->send(CharacterEvent::simple(CharacterEvent::Kind::glassBump));
+    director.send(CharacterEvent::simple(CharacterEvent::Kind::glassBump));
 }
 
 }  // namespace nappaw

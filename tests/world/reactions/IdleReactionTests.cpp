@@ -2,7 +2,7 @@
 // user leaving, and the reminder pause shared with other devices.
 #include <nlohmann/json.hpp>
 
-#include "ReactionsFixture.hpp"
+#include "reactions/ReactionsFixture.hpp"
 #include "characters/CharacterDirector.hpp"
 
 namespace nappaw::test {
@@ -12,7 +12,7 @@ using K = PlaygroundActivity::Kind;
 
 TEST_F(ReactionsTest, ReturnFromPauseStretchesAndSpeaks) {
     buildReactions();
-    w().handleReturnFromPause();
+    w().reactionsFamily().handleReturnFromPause();
     EXPECT_EQ(line(), "停手了？我也伸个懒腰。");
     EXPECT_EQ(w().director().state().value(), CharacterState::stretchYawn);
     loop.advance(1.3);
@@ -29,7 +29,7 @@ class ReturnFromPauseGate : public ReactionsTest, public ::testing::WithParamInt
 TEST_P(ReturnFromPauseGate, DoesNothing) {
     buildReactions();
     GetParam().arrange(*this);
-    w().handleReturnFromPause();
+    w().reactionsFamily().handleReturnFromPause();
     EXPECT_EQ(line(), "");
 }
 
@@ -52,7 +52,7 @@ TEST_F(ReactionsTest, ReturnFromPauseShowsTheUnfinishedWandTipAtMostTwice) {
     buildReactions();
     w().hideTutorialTip();
     for (int i = 0; i < 3; ++i) {
-        w().handleReturnFromPause();
+        w().reactionsFamily().handleReturnFromPause();
         w().hideTutorialTip();
     }
     EXPECT_EQ(w().tutorialRetryCount().value(), 2);
@@ -68,7 +68,7 @@ struct GoalCase {
 class DrinkGoal : public ::testing::TestWithParam<GoalCase> {};
 
 TEST_P(DrinkGoal, FromTheSettings) {
-    EXPECT_EQ(PlaygroundWorld::drinkGoalML(GetParam().goalML, GetParam().cups), GetParam().expected);
+    EXPECT_EQ(Reactions::drinkGoalML(GetParam().goalML, GetParam().cups), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DrinkGoal,
@@ -80,12 +80,12 @@ TEST_F(ReactionsTest, DrinkProgressReadsTheStoredGoalAndFallsBackWhenTheRecordIs
     store.waterML = 300;
     defaults.set("remind.settings.v1", nlohmann::json{{"drinkGoal", 6}});
     buildReactions();
-    EXPECT_EQ(w().drinkProgress(), std::make_pair(300, 1500));
+    EXPECT_EQ(w().reactionsFamily().drinkProgress(), std::make_pair(300, 1500));
     // The stored settings decode whole or not at all: one ill-typed field gives the defaults.
     defaults.set("remind.settings.v1", nlohmann::json{{"drinkGoal", 6}, {"drinkGoalML", "lots"}});
-    EXPECT_EQ(w().drinkProgress(), std::make_pair(300, 2000));
+    EXPECT_EQ(w().reactionsFamily().drinkProgress(), std::make_pair(300, 2000));
     defaults.set("remind.settings.v1", nlohmann::json::array({1, 2}));
-    EXPECT_EQ(w().drinkProgress(), std::make_pair(300, 2000));
+    EXPECT_EQ(w().reactionsFamily().drinkProgress(), std::make_pair(300, 2000));
 }
 
 struct DrinkLine {
@@ -97,7 +97,7 @@ class DrinkReminderLine : public ReactionsTest, public ::testing::WithParamInter
 
 TEST_P(DrinkReminderLine, SaysTheAmounts) {
     buildReactions();
-    EXPECT_TRUE(w().handleDrinkReminderDue(GetParam().progress, 2000));
+    EXPECT_TRUE(w().reactionsFamily().handleDrinkReminderDue(GetParam().progress, 2000));
     EXPECT_EQ(line(), GetParam().line);
 }
 
@@ -108,17 +108,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, DrinkReminderLine,
 TEST_F(ReactionsTest, DrinkReminderAnswersWithoutALineWhenAwayAndWaitsDuringATransit) {
     buildReactions();
     store.setLocation(MacPetLocation::iphone);
-    EXPECT_TRUE(w().handleDrinkReminderDue(0, 2000));
+    EXPECT_TRUE(w().reactionsFamily().handleDrinkReminderDue(0, 2000));
     EXPECT_EQ(line(), "");
     store.setLocation(MacPetLocation::mac);
     w().setActivity(K::sedentaryStretchPrep);
-    EXPECT_FALSE(w().handleDrinkReminderDue(0, 2000));
+    EXPECT_FALSE(w().reactionsFamily().handleDrinkReminderDue(0, 2000));
 }
 
 TEST_F(ReactionsTest, AllowedDrinkNotificationOnlyPosts) {
     buildReactions();
     notifier.allows = true;
-    EXPECT_TRUE(w().handleDrinkReminderDue(250, 2000));
+    EXPECT_TRUE(w().reactionsFamily().handleDrinkReminderDue(250, 2000));
     EXPECT_EQ(notifier.drinkPosts.size(), 1u);
     notifier.settle({});
     EXPECT_EQ(line(), "");
@@ -127,7 +127,7 @@ TEST_F(ReactionsTest, AllowedDrinkNotificationOnlyPosts) {
 TEST_F(ReactionsTest, RefusedDrinkNotificationSaysTheLineOnTheDesktop) {
     buildReactions();
     notifier.allows = true;
-    ASSERT_TRUE(w().handleDrinkReminderDue(250, 2000));
+    ASSERT_TRUE(w().reactionsFamily().handleDrinkReminderDue(250, 2000));
     notifier.settle(std::unexpected(ReminderPostError::refused));
     EXPECT_EQ(line(), "好久没喝水了。今天已喝 250 / 2000 ml。");
 }
@@ -136,7 +136,7 @@ TEST_F(ReactionsTest, UserLeftWithFollowAndAnotherDeviceWalksOutToThePhone) {
     buildReactions();
     store.followYou = true;
     store.otherDevice = true;
-    w().handleUserLeftMac();
+    w().reactionsFamily().handleUserLeftMac();
     ASSERT_EQ(store.departures.size(), 1u);
     EXPECT_EQ(store.departures.front(), std::make_pair(MacPetLocation::iphone, PetTravelReason::bedtime));
     const PlaygroundActivity a = w().activity().value();
@@ -149,7 +149,7 @@ TEST_F(ReactionsTest, UserLeftWithFollowAndAnotherDeviceWalksOutToThePhone) {
 TEST_F(ReactionsTest, UserLeftWithoutAnotherDeviceDozes) {
     buildReactions();
     store.followYou = true;
-    w().handleUserLeftMac();
+    w().reactionsFamily().handleUserLeftMac();
     EXPECT_TRUE(store.departures.empty());
     EXPECT_EQ(kind(), K::perchedTop);
     EXPECT_EQ(w().director().presence().value(), PelkoPresence::dozing);

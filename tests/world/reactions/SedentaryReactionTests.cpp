@@ -2,7 +2,7 @@
 // hand-off of the reminder and the desktop fallback of a refused notification.
 #include <cmath>
 
-#include "ReactionsFixture.hpp"
+#include "reactions/ReactionsFixture.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -28,7 +28,7 @@ TEST_P(SedentaryDecision, FirstMatchWins) {
     const SedentaryCase& c = GetParam();
     buildReactions();
     c.arrange(*this);
-    EXPECT_EQ(w().handleSedentaryReached(45), c.answer);
+    EXPECT_EQ(w().reactionsFamily().handleSedentaryReached(45), c.answer);
     EXPECT_EQ(line(), c.line);
     EXPECT_EQ(static_cast<int>(notifier.sedentaryPosts.size()), c.posts);
     EXPECT_EQ(static_cast<int>(store.departures.size()), c.departures);
@@ -87,11 +87,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ReactionsTest, TypingStampsTheWaitOnceAndKeepsTheMinutes) {
     buildReactions();
     putCompanionInSession();
-    EXPECT_TRUE(w().handleSedentaryReached(30));
+    EXPECT_TRUE(w().reactionsFamily().handleSedentaryReached(30));
     const double stamped = w().typingCompanion().reminderSince();
     EXPECT_EQ(stamped, loop.uptimeSeconds());
     loop.advance(5);
-    EXPECT_TRUE(w().handleSedentaryReached(32));
+    EXPECT_TRUE(w().reactionsFamily().handleSedentaryReached(32));
     EXPECT_EQ(w().typingCompanion().reminderSince(), stamped);
     EXPECT_EQ(w().pendingTypingDeferredSedentaryMinutes(), 32);
 }
@@ -99,7 +99,7 @@ TEST_F(ReactionsTest, TypingStampsTheWaitOnceAndKeepsTheMinutes) {
 TEST_F(ReactionsTest, BenchWorldRemindsOnTheDesktopNeverByNotification) {
     buildReactions(PlaygroundWorldMode::bench);
     notifier.allows = true;
-    EXPECT_TRUE(w().handleSedentaryReached(45));
+    EXPECT_TRUE(w().reactionsFamily().handleSedentaryReached(45));
     EXPECT_TRUE(notifier.sedentaryPosts.empty());
     EXPECT_EQ(line(), kRemindHere);
 }
@@ -108,7 +108,7 @@ TEST_F(ReactionsTest, UnseenDispatchHidesTheDepartureForFourSecondsOfUptime) {
     buildReactions();
     watchAndFollow(*this);
     idleMonitor->setScreenLocked(true);
-    ASSERT_TRUE(w().handleSedentaryReached(45));
+    ASSERT_TRUE(w().reactionsFamily().handleSedentaryReached(45));
     EXPECT_EQ(store.departures.front(), std::make_pair(MacPetLocation::watch, PetTravelReason::remind));
     EXPECT_DOUBLE_EQ(w().suppressDepartureVisualUntil(), loop.uptimeSeconds() + 4.0);
     EXPECT_EQ(w().lastDepartedTarget(), PetDeviceKind::watch);
@@ -118,7 +118,7 @@ TEST_F(ReactionsTest, UnseenDispatchHidesTheDepartureForFourSecondsOfUptime) {
 TEST_F(ReactionsTest, StretchPrepLeavesForTheWatchAndHandsOffOnce) {
     buildReactions();
     watchAndFollow(*this);
-    ASSERT_TRUE(w().handleSedentaryReached(45));
+    ASSERT_TRUE(w().reactionsFamily().handleSedentaryReached(45));
     ASSERT_EQ(kind(), K::sedentaryStretchPrep);
     // Without a stretch clip the pet crouches after 0.85 s and leaves 0.4 s later.
     ASSERT_TRUE(runUntil([&] { return w().activity().value().isDeparture(); }, 3));
@@ -126,18 +126,18 @@ TEST_F(ReactionsTest, StretchPrepLeavesForTheWatchAndHandsOffOnce) {
     EXPECT_EQ(w().activity().value().device, PetDeviceKind::watch);
     EXPECT_FALSE(w().crouchPrep().value());
     // A further reminder during the episode waits.
-    EXPECT_FALSE(w().handleSedentaryReached(46));
+    EXPECT_FALSE(w().reactionsFamily().handleSedentaryReached(46));
 }
 
 TEST_F(ReactionsTest, HandOffCommitsOnlyWhileTheEpisodeRuns) {
     buildReactions();
     w().setActivity(K::sedentaryStretchPrep);
-    w().scheduleX2Remind();
+    w().reactionsFamily().scheduleX2Remind();
     loop.advance(2.2);
-    EXPECT_TRUE(w().x2RemindSent());
+    EXPECT_TRUE(w().reactionsFamily().x2RemindSent());
     ASSERT_EQ(store.departures.size(), 1u);
     // A second commit in the episode tells nobody, but still hides the departure.
-    w().commitX2Remind(true);
+    w().reactionsFamily().commitX2Remind(true);
     EXPECT_EQ(store.departures.size(), 1u);
     EXPECT_DOUBLE_EQ(w().suppressDepartureVisualUntil(), loop.uptimeSeconds() + 4.0);
 }
@@ -145,11 +145,11 @@ TEST_F(ReactionsTest, HandOffCommitsOnlyWhileTheEpisodeRuns) {
 TEST_F(ReactionsTest, HandOffOfADismissedPrepCommitsNothing) {
     buildReactions();
     w().setActivity(K::sedentaryStretchPrep);
-    w().scheduleX2Remind();
+    w().reactionsFamily().scheduleX2Remind();
     loop.advance(1.0);
     w().setActivity(K::perchedTop);
     loop.advance(2.0);
-    EXPECT_FALSE(w().x2RemindSent());
+    EXPECT_FALSE(w().reactionsFamily().x2RemindSent());
     EXPECT_TRUE(store.departures.empty());
 }
 
@@ -158,7 +158,7 @@ TEST_F(ReactionsTest, HandOffOfADismissedPrepCommitsNothing) {
 TEST_F(ReactionsTest, RefusedSedentaryNotificationRemindsOnTheDesktop) {
     buildReactions();
     notifier.allows = true;
-    ASSERT_TRUE(w().handleSedentaryReached(45));
+    ASSERT_TRUE(w().reactionsFamily().handleSedentaryReached(45));
     EXPECT_EQ(line(), "");
     notifier.settle(std::unexpected(ReminderPostError::noServer));
     EXPECT_EQ(line(), kRemindHere);
@@ -167,7 +167,7 @@ TEST_F(ReactionsTest, RefusedSedentaryNotificationRemindsOnTheDesktop) {
 TEST_F(ReactionsTest, ShownSedentaryNotificationSaysNothing) {
     buildReactions();
     notifier.allows = true;
-    ASSERT_TRUE(w().handleSedentaryReached(45));
+    ASSERT_TRUE(w().reactionsFamily().handleSedentaryReached(45));
     notifier.settle({});
     EXPECT_EQ(line(), "");
 }
