@@ -18,6 +18,7 @@ set(LUMARO_UNITY_EXCLUSIONS
   world/PlaygroundWorldLeapRoutine.cpp
   world/PlaygroundWorldSettling.cpp
   world/cursorplay/CursorPlay.cpp
+  world/desktopplays/DockPatrol.cpp
 )
 foreach(source IN LISTS LUMARO_UNITY_EXCLUSIONS)
   get_filename_component(folder "${CMAKE_SOURCE_DIR}/src/${source}" DIRECTORY)

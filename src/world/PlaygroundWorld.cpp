@@ -24,6 +24,7 @@
 #include "world/PlaygroundWorldConductorLink.hpp"
 #include "world/ReminderNotifier.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
+#include "world/desktopplays/DockPatrol.hpp"
 #include "world/reactions/Reactions.hpp"
 
 namespace nappaw {
@@ -80,6 +81,7 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     // the idle timing.
     cursorPlay_ = std::make_unique<CursorPlay>(*this);
     reactions_ = std::make_unique<Reactions>(*this);
+    dockPatrol_ = std::make_unique<DockPatrol>(*this);
     nextWindowPawAt_ = std::numeric_limits<double>::infinity();
 
     if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();
@@ -107,7 +109,7 @@ void PlaygroundWorld::finishConstruction() {
     registerWatchWritingFamily();
     registerProgressWatchFamily();
     registerIconPushFamily();
-    registerDockPatrolFamily();
+    dockPatrol_->registerDockPatrolFamily();
     wireObservers();
     installStageHooks();
     if (services_.notifications) {

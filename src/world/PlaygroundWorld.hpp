@@ -89,6 +89,7 @@ namespace nappaw {
 class CharacterDirector;
 class CursorPlay;  // world/cursorplay/CursorPlay.hpp
 class Reactions;   // world/reactions/Reactions.hpp
+class DockPatrol;  // world/desktopplays/DockPatrol.hpp
 class Defaults;
 class MacWebPlayRuntime;         // world/MacWebPlayRuntime.hpp
 class MacWebPlayOverlayState;    // webplay/MacWebPlayOverlayState.hpp
@@ -226,7 +227,7 @@ public:
     void setFacingLeft(bool left) override;
     void setSwingTilt(double tilt) override;
     void setPerchProceduralScale(Size scale);
-    void setPerchProceduralTilt(double tilt);
+    void setPerchProceduralTilt(double tilt) override;
     void setPerchProceduralOffset(Size offset);
     void setPetGaze(PetCursorGaze gaze);
     void setSettleSquash(bool on);
@@ -608,7 +609,7 @@ public:
     Size gazeOffset() const;
     JellyFrame cursorGazePose() const;
     Size gazeBodyScale() const;
-    PlaygroundQuartzSpace quartzSpace() const;
+    PlaygroundQuartzSpace quartzSpace() const override;
 
     // ---- ambient life and cursor play ----
     // The root view heard a call: the pet, resting here, looks around once.
@@ -650,7 +651,7 @@ public:
     // force only for direct gestures.
     void attachHaptics(class MacHapticPlayer& player) { haptics_ = &player; }
     class MacHapticPlayer* haptics() const { return haptics_; }
-    void playHaptic(MacHapticCue cue, bool force);
+    void playHaptic(MacHapticCue cue, bool force) override;
 
     // The cat tree's and the props' physics, stepped every motion frame; under Reduce Motion
     // nothing moves and the published values rest at 0.
@@ -1081,7 +1082,7 @@ public:
     Point descentFloorPoint() const;
     // A floor spot beside the furniture: beside the tree on its middle perch's side when the
     // pet comes from that perch, else just inside the furniture's edge toward the canvas centre.
-    Point floorSpotBesideFurniture(bool isPerchedMid, bool viaMidPerch, Point p) const;
+    Point floorSpotBesideFurniture(bool isPerchedMid, bool viaMidPerch, Point p) const override;
     // The per-frame step of the activity propVisit.
     void stepPropVisit(double dt);
     void beginPropRest(bool keepFacing, bool quiet);
@@ -1472,11 +1473,11 @@ public:
     // The plays on other applications' interfaces: the families registered by their plays,
     // the one gate every starter and scan result asks, the once-a-second scheduler, and the
     // stop and cancel paths. Times are uptime seconds.
-    DirectPlayFamilies& directPlayFamilies() { return directPlayFamilies_; }
+    DirectPlayFamilies& directPlayFamilies() override { return directPlayFamilies_; }
     const DirectPlayFamilies& directPlayFamilies() const { return directPlayFamilies_; }
     // A desktop play may start now. relaxed: skip the checks that need the pet idle and at
     // rest (the typing climb alone asks so).
-    bool directPlayGate(bool relaxed) const;
+    bool directPlayGate(bool relaxed) const override;
     // Hidden playground, full screen or sharing, reminders paused, screen asleep or locked.
     bool directPlayEnvironmentBlocked() const;
     // The scheduler's pass of the ambient tick; true: the hub took the tick.
@@ -1503,8 +1504,8 @@ public:
     const std::optional<DirectDockBounceOverlaySnapshot>& activeDockBounceOverlay() const {
         return activeDockBounceOverlay_;
     }
-    void setActiveDockBounceOverlay(std::optional<DirectDockBounceOverlaySnapshot> snapshot);
-    void clearDockBounceOverlay();
+    void setActiveDockBounceOverlay(std::optional<DirectDockBounceOverlaySnapshot> snapshot) override;
+    void clearDockBounceOverlay() override;
     // The interface-stepping climb toward the keyboard; false while no stepping is registered.
     bool startTypingClimb();
     // At start and when the tuning changes: the companion's and the typing layers' numbers
@@ -1543,7 +1544,7 @@ public:
     void attachWebPlayDesktop(class MacWebElementScanner& scanner, class MacScreenSliceCapturer& capturer,
                               class AccessibilityTree& accessibility);
     class MacWebElementScanner* webElementScanner() const { return webElementScanner_; }
-    class MacScreenSliceCapturer* webSliceCapturer() const { return webSliceCapturer_; }
+    class MacScreenSliceCapturer* webSliceCapturer() const override { return webSliceCapturer_; }
     // Secure keyboard entry's stand-in: the desktop's focused object is a password text.
     bool isSecureInputFocused() const;
     // Ends the running play (or clears what is left of one); with keepActivity the caller has
@@ -1717,7 +1718,7 @@ public:
     // by the frame step; the cache of the desktop's icons; the touchdown of an interface step
     // and the prefetch of its screen slice. Times are uptime seconds, rectangles playground
     // points unless named Quartz.
-    MacDirectVisualEffectsState& directVisualEffects() { return *directVisualEffects_; }
+    MacDirectVisualEffectsState& directVisualEffects() override { return *directVisualEffects_; }
     const MacDirectVisualEffectsState& directVisualEffects() const { return *directVisualEffects_; }
     // For the overlay layer, which keeps the state alive while it draws.
     std::shared_ptr<const MacDirectVisualEffectsState> directVisualEffectsPtr() const { return directVisualEffects_; }
@@ -1859,34 +1860,16 @@ public:
     // (end icon stepping)
 
     // ---- dock patrol ----
-    // The Dock patrol: every 8 s or so the hub scans the Dock; when an item shows a badge
-    // that is new (or whose count rose) and the pet has not patrolled it in the last 45 s,
-    // the pet goes down to the floor, walks below it, sniffs, and taps it twice while the
-    // icon bounces. Registers the family with the hub (the constructor does; a test that
-    // replaced it registers it again).
-    void registerDockPatrolFamily();
-    // The Dock's items with their badges, read off the main thread; `done` runs later on the
-    // main run loop. Unset: the attached desktop scanner's (none attached: no item). Tests
-    // give their own.
-    using DockBadgeScan = std::function<void(PlaygroundQuartzSpace space, bool includeUnbadged,
-                                             std::function<void(std::vector<MacDirectDockBadge>)> done)>;
-    void setDockBadgeScan(DockBadgeScan scan) { dockBadgeScan_ = std::move(scan); }
-    // A picture of the Dock icon for its bounce, without the listed windows. Unset: the web
-    // play's slice capturer (none attached: no picture).
-    using DockIconCapture = std::function<void(Rect quartzRect, std::vector<std::uint32_t> excludingWindowIDs,
-                                               std::function<void(std::optional<LayerImage>)> done)>;
-    void setDockIconCapture(DockIconCapture capture) { dockIconCapture_ = std::move(capture); }
-    // Starts a Dock scan under a fresh generation (a scan still waiting ends without effect);
-    // the hub's ambient tick calls it through the family. False: nothing can read the Dock.
-    bool startDockPatrolScan();
-    // A scan is waiting for the Dock.
-    bool dockPatrolScanPending() const { return dockPatrolScanTask_.has_value(); }
-    // The running patrol; none when none runs.
-    const struct DirectDockPatrolSession* dockPatrolSession() const { return dockPatrolSession_.get(); }
-    class MacDockPatrolPlanner& dockPatrolPlanner();
-    // The per-frame step (the motion loop calls it while the activity is dockPatrol); without
-    // a session the pet goes back to its tree.
-    void stepDockPatrol(double dt, double now);
+    // The Dock patrol, a family of its own (world/desktopplays/DockPatrol.hpp): it registers
+    // itself with the desktop-play hub, whose ambient scheduler starts its scans; the motion
+    // loop calls its per-frame step while the activity is dockPatrol.
+    DockPatrol& dockPatrolFamily() { return *dockPatrol_; }
+    const DockPatrol& dockPatrolFamily() const { return *dockPatrol_; }
+    // What WorldHub hands it besides the members above.
+    MacAXDesktopScanner* desktopScanner() const override { return desktopScanner_; }
+    std::optional<std::uint32_t> directPlayWindowNumber() const override {
+        return directPlayWindowNumberProvider ? directPlayWindowNumberProvider() : std::nullopt;
+    }
     // (end dock patrol)
 
 private:
@@ -2794,31 +2777,8 @@ private:
     // (end icon stepping private)
 
     // ---- dock patrol (private) ----
-    friend class PlaygroundWorldDockPatrolFamily;
-    struct DockPatrolScanInputs;
-    void finishDockBadgeScan(const std::shared_ptr<DockPatrolScanInputs>& inputs,
-                             std::vector<MacDirectDockBadge> items);
-    void finishDockIconCapture(const std::shared_ptr<DockPatrolScanInputs>& inputs,
-                               std::optional<LayerImage> image);
-    void startDockPatrolSession(const DockPatrolScanInputs& inputs, std::optional<LayerImage> image);
-    void cancelDockPatrolScan() { dockPatrolScanTask_.reset(); }
-    void endDockPatrolSession() { dockPatrolSession_.reset(); }
-    // Stores the copy a step worked on, unless the session was ended or replaced meanwhile.
-    void storeDockPatrolSession(const struct DirectDockPatrolSession& session);
-    void stepDockPatrolHopToFloor(struct DirectDockPatrolSession session, double dt);
-    void stepDockPatrolWalking(struct DirectDockPatrolSession session, double dt, double now);
-    void dockPatrolLookAround(struct DirectDockPatrolSession session, double x, double now);
-    void stepDockPatrolPawing(struct DirectDockPatrolSession session, double now);
-    void finishDockPatrol();
-    // A one-off ambient clip of the patrol (v5 id, older id); false when none played.
-    bool playDockPatrolClip(std::string_view clipID, std::string_view legacyID);
-    bool dockPatrolFamilyClearEffects();
-    std::shared_ptr<class MacDockPatrolPlanner> dockPatrolPlanner_;
-    std::shared_ptr<const struct DirectDockPatrolSession> dockPatrolSession_;
-    // The generation of the scan in flight; none when no scan is pending.
-    std::optional<std::uint64_t> dockPatrolScanTask_;
-    DockBadgeScan dockBadgeScan_;
-    DockIconCapture dockIconCapture_;
+    // Built in the constructor, right after cursor play (it draws nothing).
+    std::unique_ptr<DockPatrol> dockPatrol_;
     // (end dock patrol private)
 
     // ---- presence speech and stay (act-a) ----

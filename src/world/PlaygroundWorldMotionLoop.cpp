@@ -11,6 +11,7 @@
 #include "world/PlaygroundWorld.hpp"
 #include "world/PlaygroundWorldPresenceFamily.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
+#include "world/desktopplays/DockPatrol.hpp"
 
 namespace nappaw {
 
@@ -255,7 +256,7 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
         case K::uiStepping: stepUiStepping(step, t); break;
         case K::iconPush: stepIconPush(step, t); break;
         case K::progressWatch: stepProgressWatch(step, t); break;
-        case K::dockPatrol: stepDockPatrol(step, t); break;
+        case K::dockPatrol: dockPatrol_->stepDockPatrol(step, t); break;
         case K::webPlay: stepWebPlayMotion(step, t); break;
     }
     // The effects drawn over other applications (and a pushed or swatted word) move on,

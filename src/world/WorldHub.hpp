@@ -24,6 +24,8 @@
 #include "props/MacFurnitureKind.hpp"
 #include "props/MacPropVaultPlan.hpp"
 #include "world/ClipRequest.hpp"
+#include "world/DirectDockBounceOverlaySnapshot.hpp"
+#include "world/MacHapticCue.hpp"
 #include "world/PlaygroundActivity.hpp"
 #include "world/PlaygroundGroundWalk.hpp"
 #include "world/PlaygroundLocomotionState.hpp"
@@ -34,8 +36,12 @@ namespace nappaw {
 class AppGroupSuite;
 class CharacterDirector;
 class Diz77ClipStage;
+class DirectPlayFamilies;
+class MacAXDesktopScanner;
 class MacDirectCapabilities;
+class MacDirectVisualEffectsState;
 class MacIdleMonitor;
+class MacScreenSliceCapturer;
 class MacTypingCompanion;
 class PetMarkLog;
 class PlaygroundPresence;
@@ -45,6 +51,7 @@ class WandInputMonitor;
 struct Diz77ClipInfo;
 struct Diz77PostureClips;
 struct PlaygroundTouchState;
+struct PlaygroundQuartzSpace;
 
 class WorldHub {
 public:
@@ -195,6 +202,29 @@ public:
     virtual const PlaygroundTouchState& touch() const = 0;
     // Until the window family has its own object.
     virtual bool isWindowMotionActive() const = 0;
+
+    // ==== what the dock patrol calls ====
+    // ---- the world's life, pose, cues and the desktop ----
+    virtual void setPerchProceduralTilt(double tilt) = 0;
+    // A haptic cue; force only for direct gestures.
+    virtual void playHaptic(MacHapticCue cue, bool force) = 0;
+    // The desktop's screens in the playground's terms, for a scan of other applications.
+    virtual PlaygroundQuartzSpace quartzSpace() const = 0;
+    // ---- the desktop-play hub and what every desktop play shares ----
+    virtual DirectPlayFamilies& directPlayFamilies() = 0;
+    // A desktop play may start now (relaxed: the typing climb's checks).
+    virtual bool directPlayGate(bool relaxed) const = 0;
+    virtual MacAXDesktopScanner* desktopScanner() const = 0;
+    // The playground panel's window number, left out of screen captures; none: nothing is.
+    virtual std::optional<std::uint32_t> directPlayWindowNumber() const = 0;
+    virtual MacDirectVisualEffectsState& directVisualEffects() = 0;
+    // The Dock-icon bounce the shell draws above the Dock; none ends it.
+    virtual void setActiveDockBounceOverlay(std::optional<DirectDockBounceOverlaySnapshot> snapshot) = 0;
+    virtual void clearDockBounceOverlay() = 0;
+    // ---- until the props family has its own object ----
+    virtual Point floorSpotBesideFurniture(bool isPerchedMid, bool viaMidPerch, Point p) const = 0;
+    // ---- until the web play has its own object ----
+    virtual MacScreenSliceCapturer* webSliceCapturer() const = 0;
 
 protected:
     WorldHub() = default;

@@ -10,8 +10,8 @@ void DockPatrolTest::buildDock(double petX) {
     w().attachAudioReactions(meter, capabilities);
     w().setCanvasSize({1440, 900});
     w().setScreenFrames(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 900));
-    w().registerDockPatrolFamily();
-    w().setDockBadgeScan([this](PlaygroundQuartzSpace, bool includeUnbadged,
+    w().dockPatrolFamily().registerDockPatrolFamily();
+    w().dockPatrolFamily().setDockBadgeScan([this](PlaygroundQuartzSpace, bool includeUnbadged,
                                 std::function<void(std::vector<MacDirectDockBadge>)> done) {
         EXPECT_FALSE(includeUnbadged) << "the patrol reads badged items only";
         if (!autoAnswer) {
@@ -21,7 +21,7 @@ void DockPatrolTest::buildDock(double petX) {
         scans.push_back(nullptr);
         loop.post([this, done = std::move(done)] { done(dock); });
     });
-    w().setDockIconCapture([this](Rect quartzRect, std::vector<std::uint32_t> excluding,
+    w().dockPatrolFamily().setDockIconCapture([this](Rect quartzRect, std::vector<std::uint32_t> excluding,
                                   std::function<void(std::optional<LayerImage>)> done) {
         captures.push_back({quartzRect, std::move(excluding), std::move(done)});
     });

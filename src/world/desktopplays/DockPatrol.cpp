@@ -1,6 +1,6 @@
-// The Dock patrol: the hub's scan of the Dock, the choice of a badged item, and the play
-// frame by frame: down to the floor, along it below the item, a sniff, two paw taps with the
-// icon bouncing, then back to the tree.
+// The Dock patrol: the desktop-play hub's scan of the Dock, the choice of a badged item, and
+// the play frame by frame: down to the floor, along it below the item, a sniff, two paw taps
+// with the icon bouncing, then back to the tree.
 //
 // A scan runs under a fresh generation of the hub's Dock patrol counter; its result (and
 // the icon's picture after it) starts a session only while the counter still holds that
@@ -9,6 +9,8 @@
 //
 // This desktop has no Dock (the scanner answers no item), so here the patrol never starts;
 // it runs against the scans tests give.
+#include "world/desktopplays/DockPatrol.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -21,20 +23,22 @@
 
 #include "characters/CharacterDirector.hpp"
 #include "clips/ClipMath.hpp"
+#include "clips/Diz77ClipInfo.hpp"
 #include "desktopplay/MacDirectCapabilities.hpp"
 #include "desktopplay/MacDirectVisualEffectsState.hpp"
 #include "desktopplay/MacDockPatrolPlanner.hpp"
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
 #include "webplay/scan/MacScreenSliceCapturer.hpp"
-#include "world/DirectDockPatrolSession.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/DirectDockBounceOverlaySnapshot.hpp"
+#include "world/DirectPlayFamilies.hpp"
+#include "world/WorldHub.hpp"
 
 namespace nappaw {
 
 namespace {
 
 using DockKind = PlaygroundActivity::Kind;
-using DockPhase = DirectDockPatrolSession::Phase;
+using DockPhase = DockPatrol::Phase;
 using DockLeg = PlaygroundMoveLeg;
 using DockFamilyKind = DirectPlayFamilyKind;
 
@@ -59,7 +63,7 @@ std::string dockPatrolKey(std::int64_t itemHash) { return "dock:" + std::to_stri
 }  // namespace
 
 // What a scan took at its start, and what it found.
-struct PlaygroundWorld::DockPatrolScanInputs {
+struct DockPatrol::DockPatrolScanInputs {
     std::uint64_t generation = 0;
     PlaygroundQuartzSpace space;
     double canvasWidth = 0;
@@ -72,58 +76,62 @@ struct PlaygroundWorld::DockPatrolScanInputs {
     MacDirectDockBadge badge;
 };
 
-// The world owns the hub that owns this family, so the reference never dangles.
-class PlaygroundWorldDockPatrolFamily final : public DirectPlayFamily {
+// The world owns both the desktop-play hub and this family, so the reference never dangles.
+class DockPatrol::HubEntry final : public DirectPlayFamily {
 public:
-    explicit PlaygroundWorldDockPatrolFamily(PlaygroundWorld& world) : world_(world) {}
+    explicit HubEntry(DockPatrol& patrol) : patrol_(patrol) {}
 
     bool start(double /*now*/, const std::optional<DirectPlayWindowTarget>& /*window*/) override {
-        return world_.startDockPatrolScan();
+        return patrol_.startDockPatrolScan();
     }
-    bool scanInFlight() const override { return world_.dockPatrolScanTask_.has_value(); }
+    bool scanInFlight() const override { return patrol_.dockPatrolScanTask_.has_value(); }
     // The hub has advanced the generation already.
     void cancel(bool sessionToo) override {
-        world_.cancelDockPatrolScan();
-        if (sessionToo) world_.endDockPatrolSession();
+        patrol_.cancelDockPatrolScan();
+        if (sessionToo) patrol_.endDockPatrolSession();
     }
     void activityLeft() override {
-        world_.endDockPatrolSession();
-        world_.dockPatrolFamilyClearEffects();
+        patrol_.endDockPatrolSession();
+        patrol_.dockPatrolFamilyClearEffects();
     }
-    bool clearEffects() override { return world_.dockPatrolFamilyClearEffects(); }
+    bool clearEffects() override { return patrol_.dockPatrolFamilyClearEffects(); }
 
 private:
-    PlaygroundWorld& world_;
+    DockPatrol& patrol_;
 };
 
-void PlaygroundWorld::registerDockPatrolFamily() {
-    directPlayFamilies_.set(DockFamilyKind::dockPatrol, std::make_unique<PlaygroundWorldDockPatrolFamily>(*this));
+DockPatrol::DockPatrol(WorldHub& hub) : hub_(hub) {}
+
+DockPatrol::~DockPatrol() = default;
+
+void DockPatrol::registerDockPatrolFamily() {
+    hub_.directPlayFamilies().set(DockFamilyKind::dockPatrol, std::make_unique<HubEntry>(*this));
 }
 
-MacDockPatrolPlanner& PlaygroundWorld::dockPatrolPlanner() {
+MacDockPatrolPlanner& DockPatrol::dockPatrolPlanner() {
     if (!dockPatrolPlanner_) dockPatrolPlanner_ = std::make_shared<MacDockPatrolPlanner>();
     return *dockPatrolPlanner_;
 }
 
-bool PlaygroundWorld::dockPatrolFamilyClearEffects() {
-    MacDirectVisualEffectsState& effects = directVisualEffects();
+bool DockPatrol::dockPatrolFamilyClearEffects() {
+    MacDirectVisualEffectsState& effects = hub_.directVisualEffects();
     const bool had = effects.dockBounce().value().has_value();
     effects.clearDockBounce();
     return had;
 }
 
-void PlaygroundWorld::storeDockPatrolSession(const DirectDockPatrolSession& session) {
+void DockPatrol::storeDockPatrolSession(const Session& session) {
     // A copy made before the hub cancelled, or before a new patrol replaced it, is dropped.
     if (!dockPatrolSession_ || dockPatrolSession_->generation != session.generation) return;
-    dockPatrolSession_ = std::make_shared<const DirectDockPatrolSession>(session);
+    dockPatrolSession_ = std::make_shared<const Session>(session);
 }
 
 // MARK: - Scan
 
-bool PlaygroundWorld::startDockPatrolScan() {
+bool DockPatrol::startDockPatrolScan() {
     DockBadgeScan scan = dockBadgeScan_;
-    if (!scan && desktopScanner_) {
-        MacAXDesktopScanner* scanner = desktopScanner_;
+    if (!scan && hub_.desktopScanner()) {
+        MacAXDesktopScanner* scanner = hub_.desktopScanner();
         scan = [scanner](PlaygroundQuartzSpace space, bool includeUnbadged,
                          std::function<void(std::vector<MacDirectDockBadge>)> done) {
             scanner->scanDockBadgedIcons(space, includeUnbadged, std::move(done));
@@ -132,37 +140,37 @@ bool PlaygroundWorld::startDockPatrolScan() {
     if (!scan) return false;
 
     auto inputs = std::make_shared<DockPatrolScanInputs>();
-    inputs->generation = directPlayFamilies_.nextGeneration(DockFamilyKind::dockPatrol);
-    inputs->space = quartzSpace();
-    inputs->canvasWidth = canvasSize_.value().width;
-    inputs->petSize = petSize();
-    inputs->petX = petPos_.value().x;
-    inputs->screenRecording = directCapabilities_ && directCapabilities_->screenRecordingGranted().value();
-    if (directPlayWindowNumberProvider) {
-        if (const std::optional<std::uint32_t> panel = directPlayWindowNumberProvider())
-            inputs->excludedWindows.push_back(*panel);
-    }
+    inputs->generation = hub_.directPlayFamilies().nextGeneration(DockFamilyKind::dockPatrol);
+    inputs->space = hub_.quartzSpace();
+    inputs->canvasWidth = hub_.canvasSize().value().width;
+    inputs->petSize = hub_.petSize();
+    inputs->petX = hub_.petPos().value().x;
+    const MacDirectCapabilities* capabilities = hub_.directCapabilities();
+    inputs->screenRecording = capabilities && capabilities->screenRecordingGranted().value();
+    if (const std::optional<std::uint32_t> panel = hub_.directPlayWindowNumber())
+        inputs->excludedWindows.push_back(*panel);
     // A scan still waiting is overtaken: its result no longer matches the task.
     dockPatrolScanTask_ = inputs->generation;
 
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-    scan(inputs->space, false, [weak, inputs](std::vector<MacDirectDockBadge> items) {
-        if (auto self = weak.lock()) self->finishDockBadgeScan(inputs, std::move(items));
+    // The world owns this family: while the world lives, so does the family.
+    std::weak_ptr<const void> world = hub_.lifetime();
+    scan(inputs->space, false, [this, world, inputs](std::vector<MacDirectDockBadge> items) {
+        if (auto alive = world.lock()) finishDockBadgeScan(inputs, std::move(items));
     });
     return true;
 }
 
-void PlaygroundWorld::finishDockBadgeScan(const std::shared_ptr<DockPatrolScanInputs>& inputs,
-                                          std::vector<MacDirectDockBadge> items) {
+void DockPatrol::finishDockBadgeScan(const std::shared_ptr<DockPatrolScanInputs>& inputs,
+                                     std::vector<MacDirectDockBadge> items) {
     // Cancelled, or overtaken by a later scan.
     if (dockPatrolScanTask_ != inputs->generation) return;
     // The scan is over whatever follows (a moved-on generation included: nothing else will
     // clear the task, and the hub would never scan again).
     dockPatrolScanTask_.reset();
-    if (directPlayFamilies_.generation(DockFamilyKind::dockPatrol) != inputs->generation) return;
-    if (!directPlayGate(false)) return;
+    if (hub_.directPlayFamilies().generation(DockFamilyKind::dockPatrol) != inputs->generation) return;
+    if (!hub_.directPlayGate(false)) return;
 
-    const double t = now();
+    const double t = hub_.now();
     std::map<std::string, MacDirectDockBadge> byKey;
     std::vector<MacDockBadgeSighting> sightings;
     std::vector<MacDockAlertCandidate> candidates;
@@ -186,8 +194,7 @@ void PlaygroundWorld::finishDockBadgeScan(const std::shared_ptr<DockPatrolScanIn
     // empty Dock is noted too: what it no longer shows is forgotten in time.
     planner.noteScan(sightings, t);
     if (items.empty()) return;
-    const auto decision =
-        planner.decide(candidates, 0, inputs->canvasWidth, inputs->petX, inputs->petSize, t);
+    const auto decision = planner.decide(candidates, 0, inputs->canvasWidth, inputs->petX, inputs->petSize, t);
     if (!decision) return;
     const auto found = byKey.find(decision->target.key);
     if (found == byKey.end()) return;
@@ -195,8 +202,8 @@ void PlaygroundWorld::finishDockBadgeScan(const std::shared_ptr<DockPatrolScanIn
     inputs->badge = found->second;
 
     DockIconCapture capture = dockIconCapture_;
-    if (!capture && webSliceCapturer_) {
-        MacScreenSliceCapturer* capturer = webSliceCapturer_;
+    if (!capture && hub_.webSliceCapturer()) {
+        MacScreenSliceCapturer* capturer = hub_.webSliceCapturer();
         capture = [capturer](Rect quartzRect, std::vector<std::uint32_t> excluding,
                              std::function<void(std::optional<LayerImage>)> done) {
             capturer->captureSlice(quartzRect, std::move(excluding), std::move(done));
@@ -206,59 +213,59 @@ void PlaygroundWorld::finishDockBadgeScan(const std::shared_ptr<DockPatrolScanIn
         startDockPatrolSession(*inputs, std::nullopt);
         return;
     }
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-    capture(inputs->badge.quartzRect, inputs->excludedWindows, [weak, inputs](std::optional<LayerImage> image) {
-        if (auto self = weak.lock()) self->finishDockIconCapture(inputs, std::move(image));
+    std::weak_ptr<const void> world = hub_.lifetime();
+    capture(inputs->badge.quartzRect, inputs->excludedWindows, [this, world, inputs](std::optional<LayerImage> image) {
+        if (auto alive = world.lock()) finishDockIconCapture(inputs, std::move(image));
     });
 }
 
-void PlaygroundWorld::finishDockIconCapture(const std::shared_ptr<DockPatrolScanInputs>& inputs,
-                                            std::optional<LayerImage> image) {
+void DockPatrol::finishDockIconCapture(const std::shared_ptr<DockPatrolScanInputs>& inputs,
+                                       std::optional<LayerImage> image) {
     // The world may have moved on while the picture was taken.
-    if (directPlayFamilies_.generation(DockFamilyKind::dockPatrol) != inputs->generation) return;
-    if (!directPlayGate(false)) return;
+    if (hub_.directPlayFamilies().generation(DockFamilyKind::dockPatrol) != inputs->generation) return;
+    if (!hub_.directPlayGate(false)) return;
     if (image && image->empty()) image.reset();
     startDockPatrolSession(*inputs, std::move(image));
 }
 
 // MARK: - Session start
 
-void PlaygroundWorld::startDockPatrolSession(const DockPatrolScanInputs& inputs, std::optional<LayerImage> image) {
+void DockPatrol::startDockPatrolSession(const DockPatrolScanInputs& inputs, std::optional<LayerImage> image) {
     // The item rests for the visit rest whatever becomes of this patrol.
-    dockPatrolPlanner().markVisited(inputs.decision.target.key, now());
+    dockPatrolPlanner().markVisited(inputs.decision.target.key, hub_.now());
     // Ending the window motion suspends the desktop plays (advancing this family's
     // generation once more): the session takes the generation that holds afterwards.
-    resetWindowMotion(false);
-    director_->setPresence(PelkoPresence::awake);
+    hub_.resetWindowMotion(false);
+    hub_.director().setPresence(PelkoPresence::awake);
 
-    const double yRest =
-        locomotion_.pendingGuidedHandoffTarget ? locomotion_.pendingGuidedHandoffTarget->y : petPos_.value().y;
-    DirectDockPatrolSession session;
+    const double yRest = hub_.locomotion().pendingGuidedHandoffTarget ? hub_.locomotion().pendingGuidedHandoffTarget->y
+                                                                      : hub_.petPos().value().y;
+    Session session;
     session.decision = inputs.decision;
     session.badge = inputs.badge;
     session.capturedImage = std::move(image);
-    session.phase = std::abs(yRest - floorY()) <= kDockOnFloorPt ? DockPhase::walking : DockPhase::hopToFloor;
-    session.phaseStartedAt = now();
+    session.phase = std::abs(yRest - hub_.floorY()) <= kDockOnFloorPt ? DockPhase::walking : DockPhase::hopToFloor;
+    session.phaseStartedAt = hub_.now();
     session.pawsRemaining = inputs.decision.pawTapCount;
     session.nextPawAt = 0;
     session.bounceElapsed = 0;
     session.bounceActive = false;
     session.isDemo = false;
-    session.generation = directPlayFamilies_.generation(DockFamilyKind::dockPatrol);
-    dockPatrolSession_ = std::make_shared<const DirectDockPatrolSession>(std::move(session));
+    session.generation = hub_.directPlayFamilies().generation(DockFamilyKind::dockPatrol);
+    dockPatrolSession_ = std::make_shared<const Session>(std::move(session));
 
-    setActivity(DockKind::dockPatrol);
-    kickMotionLoop();
+    hub_.setActivity(DockKind::dockPatrol);
+    hub_.kickMotionLoop();
 }
 
 // MARK: - Frame step
 
-void PlaygroundWorld::stepDockPatrol(double dt, double now) {
+void DockPatrol::stepDockPatrol(double dt, double now) {
     if (!dockPatrolSession_) {
-        setActivity(DockKind::returningToTree);
+        hub_.setActivity(DockKind::returningToTree);
         return;
     }
-    DirectDockPatrolSession session = *dockPatrolSession_;
+    Session session = *dockPatrolSession_;
     switch (session.phase) {
         case DockPhase::hopToFloor: stepDockPatrolHopToFloor(std::move(session), dt); return;
         case DockPhase::walking: stepDockPatrolWalking(std::move(session), dt, now); return;
@@ -266,9 +273,9 @@ void PlaygroundWorld::stepDockPatrol(double dt, double now) {
             const double e = now - session.phaseStartedAt;
             const double p = e / std::max(session.decision.sniffPauseSeconds, kDockSniffLeastSeconds);
             const double lean = std::sin(std::numbers::pi * std::min(p, 1.0)) * kDockSniffTiltDegrees;
-            setPerchProceduralTilt(session.decision.faceRight ? lean : -lean);
+            hub_.setPerchProceduralTilt(session.decision.faceRight ? lean : -lean);
             if (e >= session.decision.sniffPauseSeconds) {
-                setPerchProceduralTilt(0);
+                hub_.setPerchProceduralTilt(0);
                 session.phase = DockPhase::pawing;
                 session.nextPawAt = now;
             }
@@ -280,56 +287,56 @@ void PlaygroundWorld::stepDockPatrol(double dt, double now) {
     }
 }
 
-void PlaygroundWorld::stepDockPatrolHopToFloor(DirectDockPatrolSession session, double dt) {
-    auto& L = locomotion_;
+void DockPatrol::stepDockPatrolHopToFloor(Session session, double dt) {
+    auto& L = hub_.locomotion();
     const auto floorSpot = [this] {
-        const bool midPerch = activity_.value().kind == DockKind::perchedMid;
-        return Point{floorSpotBesideFurniture(midPerch, false, petPos_.value()).x, floorY()};
+        const bool midPerch = hub_.activity().value().kind == DockKind::perchedMid;
+        return Point{hub_.floorSpotBesideFurniture(midPerch, false, hub_.petPos().value()).x, hub_.floorY()};
     };
     if (!L.moveLeg) {
         const Point target = floorSpot();
-        const bool started = startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
+        const bool started = hub_.startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
         L.moveLeg = started ? DockLeg::leap : DockLeg::fallback;
     }
     if (*L.moveLeg == DockLeg::leap) {
         const Point target = floorSpot();
-        switch (stepLeap(dt)) {
+        switch (hub_.stepLeap(dt)) {
             case LeapStepResult::flying: return;
             case LeapStepResult::arrived:
-                if (!L.pendingGuidedHandoffTarget) setPetPos(target);
+                if (!L.pendingGuidedHandoffTarget) hub_.setPetPos(target);
                 break;
             // The leap fell through: straight onto the floor, as when none could start.
-            case LeapStepResult::stopped: setPetPos(target); break;
+            case LeapStepResult::stopped: hub_.setPetPos(target); break;
         }
     } else {
-        setPetPos(floorSpot());
+        hub_.setPetPos(floorSpot());
     }
     L.moveLeg.reset();
     session.phase = DockPhase::walking;
     storeDockPatrolSession(session);
 }
 
-void PlaygroundWorld::stepDockPatrolWalking(DirectDockPatrolSession session, double dt, double now) {
-    auto& L = locomotion_;
-    const double body = petSize();
+void DockPatrol::stepDockPatrolWalking(Session session, double dt, double now) {
+    auto& L = hub_.locomotion();
+    const double body = hub_.petSize();
     const double margin = kDockEdgeMarginBodies * body;
     const double targetX =
-        std::min(std::max(session.decision.standX, margin), std::max(canvasSize_.value().width - margin, margin));
-    const double x = petPos_.value().x;
+        std::min(std::max(session.decision.standX, margin), std::max(hub_.canvasSize().value().width - margin, margin));
+    const double x = hub_.petPos().value().x;
     if (std::abs(x - targetX) <= kDockArriveAtOncePt) {
         L.moveLeg.reset();
         dockPatrolLookAround(std::move(session), targetX, now);
         return;
     }
     if (!L.moveLeg) {
-        L.moveLeg = startGroundWalk({.targetX = targetX}) ? DockLeg::walk : DockLeg::fallback;
+        L.moveLeg = hub_.startGroundWalk({.targetX = targetX}) ? DockLeg::walk : DockLeg::fallback;
     }
     if (*L.moveLeg == DockLeg::walk) {
-        switch (stepGroundWalk(now)) {
-            case GroundWalkStep::running: return;
+        switch (hub_.stepGroundWalk(now)) {
+            case PlaygroundGroundWalkStep::running: return;
             // The walk was dropped: on by hand from the next frame.
-            case GroundWalkStep::gone: L.moveLeg = DockLeg::fallback; return;
-            case GroundWalkStep::finished: break;
+            case PlaygroundGroundWalkStep::gone: L.moveLeg = DockLeg::fallback; return;
+            case PlaygroundGroundWalkStep::finished: break;
         }
         L.moveLeg.reset();
         dockPatrolLookAround(std::move(session), targetX, now);
@@ -337,10 +344,10 @@ void PlaygroundWorld::stepDockPatrolWalking(DirectDockPatrolSession session, dou
     }
     // By hand, at most 240 pt/s.
     const double d = targetX - x;
-    setFacingLeft(d < 0);
+    hub_.setFacingLeft(d < 0);
     const double limit = kDockHandWalkSpeed * std::max(dt, 0.0);
     const double nx = x + std::clamp(d, -limit, limit);
-    setPetPos({nx, floorY()});
+    hub_.setPetPos({nx, hub_.floorY()});
     if (std::abs(targetX - nx) > kDockHandWalkArrivalPt) {
         storeDockPatrolSession(session);
         return;
@@ -349,36 +356,36 @@ void PlaygroundWorld::stepDockPatrolWalking(DirectDockPatrolSession session, dou
     dockPatrolLookAround(std::move(session), targetX, now);
 }
 
-void PlaygroundWorld::dockPatrolLookAround(DirectDockPatrolSession session, double x, double now) {
-    setPetPos({x, floorY()});
-    setFacingLeft(!session.decision.faceRight);
+void DockPatrol::dockPatrolLookAround(Session session, double x, double now) {
+    hub_.setPetPos({x, hub_.floorY()});
+    hub_.setFacingLeft(!session.decision.faceRight);
     session.phase = DockPhase::sniffing;
     session.phaseStartedAt = now;
     storeDockPatrolSession(session);
-    if (canPlayCatalogClips()) playDockPatrolClip("act.lookaround", "lookaround");
+    if (hub_.canPlayCatalogClips()) playDockPatrolClip("act.lookaround", "lookaround");
 }
 
-void PlaygroundWorld::stepDockPatrolPawing(DirectDockPatrolSession session, double now) {
+void DockPatrol::stepDockPatrolPawing(Session session, double now) {
     if (session.pawsRemaining > 0 && now >= session.nextPawAt) {
         session.pawsRemaining -= 1;
         session.nextPawAt = now + session.decision.pawTapIntervalSeconds;
         const std::uint64_t generation = session.generation;
         storeDockPatrolSession(session);
-        playHaptic(MacHapticCue::bodyTap, false);
-        if (canPlayCatalogClips()) {
+        hub_.playHaptic(MacHapticCue::bodyTap, false);
+        if (hub_.canPlayCatalogClips()) {
             if (!playDockPatrolClip("act.pat", "wp")) {
                 // Only when the first pair names no clip at all (a refused request stays refused).
-                if (!catalogClipInfo("act.pat", "wp")) playDockPatrolClip("act.pat", "pat");
+                if (!hub_.catalogClipInfo("act.pat", "wp")) playDockPatrolClip("act.pat", "pat");
             }
         }
         // The clip request may have ended the patrol.
         if (!dockPatrolSession_ || dockPatrolSession_->generation != generation) return;
         if (session.decision.triggerIconMicroBounce) {
             // Each tap starts a fresh bounce, replacing one still running.
-            setActiveDockBounceOverlay(DirectDockBounceOverlaySnapshot{.quartzRect = session.badge.quartzRect,
-                                                                       .image = session.capturedImage,
-                                                                       .phase = 0,
-                                                                       .maxBounce = kDockBounceMaxPt});
+            hub_.setActiveDockBounceOverlay(DirectDockBounceOverlaySnapshot{.quartzRect = session.badge.quartzRect,
+                                                                            .image = session.capturedImage,
+                                                                            .phase = 0,
+                                                                            .maxBounce = kDockBounceMaxPt});
         }
         return;
     }
@@ -388,17 +395,17 @@ void PlaygroundWorld::stepDockPatrolPawing(DirectDockPatrolSession session, doub
     }
 }
 
-void PlaygroundWorld::finishDockPatrol() {
-    directVisualEffects().clearDockBounce();
-    clearDockBounceOverlay();
+void DockPatrol::finishDockPatrol() {
+    hub_.directVisualEffects().clearDockBounce();
+    hub_.clearDockBounceOverlay();
     dockPatrolSession_.reset();
-    resetBodyTransform();
-    setActivity(DockKind::returningToTree);
+    hub_.resetBodyTransform();
+    hub_.setActivity(DockKind::returningToTree);
 }
 
-bool PlaygroundWorld::playDockPatrolClip(std::string_view clipID, std::string_view legacyID) {
-    if (!canPlayCatalogClips()) return false;
-    const Diz77ClipInfo* clip = catalogClipInfo(clipID, legacyID);
+bool DockPatrol::playDockPatrolClip(std::string_view clipID, std::string_view legacyID) {
+    if (!hub_.canPlayCatalogClips()) return false;
+    const Diz77ClipInfo* clip = hub_.catalogClipInfo(clipID, legacyID);
     if (!clip) return false;
     Diz77ClipStep step;
     step.clip = clip->id;
@@ -408,10 +415,11 @@ bool PlaygroundWorld::playDockPatrolClip(std::string_view clipID, std::string_vi
     step.reverse = false;
     step.rate =
         clip->isV5 && clip->targetRate ? static_cast<float>(clipmath::clampDouble(*clip->targetRate, 0.8, 2.5)) : 1.0f;
-    return requestClip(Diz77ClipPlan::Kind::ambient, {step},
-                       ClipPlanOptions{.underlay = CharacterState::idle, .holdState = std::nullopt, .endsInSit = true,
-                                       .holdsLastFrame = false},
-                       ClipRequestStart::interrupt(SeamlessInterruptPriority::ambient));
+    return hub_.requestClip(
+        Diz77ClipPlan::Kind::ambient, {step},
+        ClipPlanOptions{
+            .underlay = CharacterState::idle, .holdState = std::nullopt, .endsInSit = true, .holdsLastFrame = false},
+        ClipRequestStart::interrupt(SeamlessInterruptPriority::ambient));
 }
 
 }  // namespace nappaw

@@ -31,12 +31,12 @@ protected:
 };
 
 TEST_F(DockPatrol, ThePetWalksBelowTheBadgedItemSniffsAndTapsItTwice) {
-    ASSERT_TRUE(w().startDockPatrolScan());
-    EXPECT_TRUE(w().dockPatrolScanPending());
+    ASSERT_TRUE(w().dockPatrolFamily().startDockPatrolScan());
+    EXPECT_TRUE(w().dockPatrolFamily().dockPatrolScanPending());
     ASSERT_EQ(scans.size(), 1u);
     // An unbadged item nearer to the pet is no candidate.
     deliver(0, {item(3, 720, 0), item(7, 1000, 2)});
-    EXPECT_FALSE(w().dockPatrolScanPending());
+    EXPECT_FALSE(w().dockPatrolFamily().dockPatrolScanPending());
     ASSERT_TRUE(session());
     EXPECT_EQ(activity(), K::dockPatrol);
     EXPECT_EQ(session()->phase, Phase::walking) << "the pet stands on the floor already";
@@ -46,7 +46,7 @@ TEST_F(DockPatrol, ThePetWalksBelowTheBadgedItemSniffsAndTapsItTwice) {
     EXPECT_FALSE(session()->isDemo);
     EXPECT_FALSE(session()->capturedImage) << "no screen recording, no picture";
     EXPECT_TRUE(captures.empty());
-    EXPECT_TRUE(w().dockPatrolPlanner().wasRecentlyVisited("dock:7", loop.uptimeSeconds()));
+    EXPECT_TRUE(w().dockPatrolFamily().dockPatrolPlanner().wasRecentlyVisited("dock:7", loop.uptimeSeconds()));
 
     // Coming from the left it stops a quarter body left of the item and faces it.
     const double standX = 1000 - 0.25 * body();
@@ -95,12 +95,12 @@ struct QuietCase {
 class DockPatrolQuiet : public DockPatrol, public ::testing::WithParamInterface<QuietCase> {};
 
 TEST_P(DockPatrolQuiet, NoSession) {
-    ASSERT_TRUE(w().startDockPatrolScan());
+    ASSERT_TRUE(w().dockPatrolFamily().startDockPatrolScan());
     GetParam().meanwhile(w());
     deliver(0, GetParam().items);
     EXPECT_FALSE(session());
     EXPECT_EQ(activity(), K::groundPaused);
-    EXPECT_FALSE(w().dockPatrolScanPending());
+    EXPECT_FALSE(w().dockPatrolFamily().dockPatrolScanPending());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,24 +117,26 @@ INSTANTIATE_TEST_SUITE_P(
                   [](PlaygroundWorld& w) { w.director().setPresence(PelkoPresence::dozing); },
                   {dockItem(1, 900, 1)}},
         QuietCase{"visitedLately",
-                  [](PlaygroundWorld& w) { w.dockPatrolPlanner().markVisited("dock:1", w.now() - 30); },
+                  [](PlaygroundWorld& w) {
+                      w.dockPatrolFamily().dockPatrolPlanner().markVisited("dock:1", w.now() - 30);
+                  },
                   {dockItem(1, 900, 1)}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DockPatrol, ANewerScanOvertakesOneStillWaiting) {
-    ASSERT_TRUE(w().startDockPatrolScan());
-    ASSERT_TRUE(w().startDockPatrolScan());
+    ASSERT_TRUE(w().dockPatrolFamily().startDockPatrolScan());
+    ASSERT_TRUE(w().dockPatrolFamily().startDockPatrolScan());
     deliver(0, {item(1, 900, 1)});
     EXPECT_FALSE(session()) << "the older scan ends without effect";
-    EXPECT_TRUE(w().dockPatrolScanPending());
+    EXPECT_TRUE(w().dockPatrolFamily().dockPatrolScanPending());
     deliver(1, {item(1, 900, 1)});
     ASSERT_TRUE(session());
     EXPECT_EQ(session()->decision.target.key, "dock:1");
 }
 
 TEST_F(DockPatrol, AVisitedItemGivesWayToAnotherBadgedOne) {
-    w().dockPatrolPlanner().markVisited("dock:1", w().now() - 30);
-    ASSERT_TRUE(w().startDockPatrolScan());
+    w().dockPatrolFamily().dockPatrolPlanner().markVisited("dock:1", w().now() - 30);
+    ASSERT_TRUE(w().dockPatrolFamily().startDockPatrolScan());
     deliver(0, {item(1, 750, 1), item(2, 300, 1)});
     ASSERT_TRUE(session());
     EXPECT_EQ(session()->decision.target.key, "dock:2");
@@ -147,7 +149,7 @@ TEST_F(DockPatrol, FromTheTreeThePetHopsDownFirst) {
     ASSERT_GT(std::abs(w().petPos().value().y - w().floorY()), 14);
     // The side it stops on is the side it comes from.
     const double standX = w().petPos().value().x <= 1100 ? 1100 - 0.25 * body() : 1100 + 0.25 * body();
-    ASSERT_TRUE(w().startDockPatrolScan());
+    ASSERT_TRUE(w().dockPatrolFamily().startDockPatrolScan());
     deliver(0, {item(1, 1100, 1)});
     ASSERT_TRUE(session());
     EXPECT_EQ(session()->phase, Phase::hopToFloor);
@@ -160,7 +162,7 @@ TEST_F(DockPatrol, FromTheTreeThePetHopsDownFirst) {
 }
 
 TEST_F(DockPatrol, TheStandPointKeepsClearOfTheScreenEdgeAndTheHandWalkMakes4PtAFrame) {
-    ASSERT_TRUE(w().startDockPatrolScan());
+    ASSERT_TRUE(w().dockPatrolFamily().startDockPatrolScan());
     // The planner keeps 0.55 bodies from the edge; the walk 0.72.
     deliver(0, {item(1, 1435, 1)});
     ASSERT_TRUE(session());
@@ -178,7 +180,7 @@ TEST_F(DockPatrol, TheStandPointKeepsClearOfTheScreenEdgeAndTheHandWalkMakes4PtA
 TEST_F(DockPatrol, APetWithin10PtOfTheStandPointArrivesAtOnce) {
     const double standX = 1000 - 0.25 * body();
     w().setPetPos({standX - 9, w().floorY()});
-    ASSERT_TRUE(w().startDockPatrolScan());
+    ASSERT_TRUE(w().dockPatrolFamily().startDockPatrolScan());
     deliver(0, {item(1, 1000, 1)});
     ASSERT_TRUE(session());
     loop.advance(1.0 / 60);
@@ -192,7 +194,7 @@ TEST_F(DockPatrol, WithScreenRecordingTheBounceShowsTheIconsPicture) {
     capabilities.refreshPermissions();
     ASSERT_TRUE(capabilities.screenRecordingGranted().value());
     w().directPlayWindowNumberProvider = [] { return std::optional<std::uint32_t>(77); };
-    ASSERT_TRUE(w().startDockPatrolScan());
+    ASSERT_TRUE(w().dockPatrolFamily().startDockPatrolScan());
     deliver(0, {item(1, 1000, 1)});
     EXPECT_FALSE(session()) << "the picture is awaited first";
     ASSERT_EQ(captures.size(), 1u);
@@ -210,7 +212,7 @@ TEST_F(DockPatrol, WithScreenRecordingTheBounceShowsTheIconsPicture) {
 TEST_F(DockPatrol, APictureThatComesBackAfterACancelStartsNothing) {
     permission.setScreenCaptureAllowed(true);
     capabilities.refreshPermissions();
-    ASSERT_TRUE(w().startDockPatrolScan());
+    ASSERT_TRUE(w().dockPatrolFamily().startDockPatrolScan());
     deliver(0, {item(1, 1000, 1)});
     ASSERT_EQ(captures.size(), 1u);
     w().cancelDirectPlaySessions();
@@ -220,7 +222,7 @@ TEST_F(DockPatrol, APictureThatComesBackAfterACancelStartsNothing) {
 }
 
 TEST_F(DockPatrol, LeavingTheActivityEndsThePatrolAndItsBounce) {
-    ASSERT_TRUE(w().startDockPatrolScan());
+    ASSERT_TRUE(w().dockPatrolFamily().startDockPatrolScan());
     deliver(0, {item(1, 1000, 1)});
     ASSERT_TRUE(runUntil([&] { return w().activeDockBounceOverlay().has_value(); }, 10));
     ASSERT_TRUE(session());
@@ -232,7 +234,7 @@ TEST_F(DockPatrol, LeavingTheActivityEndsThePatrolAndItsBounce) {
 }
 
 TEST_F(DockPatrol, ACancelledSessionSendsThePetHomeOnTheNextFrame) {
-    ASSERT_TRUE(w().startDockPatrolScan());
+    ASSERT_TRUE(w().dockPatrolFamily().startDockPatrolScan());
     deliver(0, {item(1, 1000, 1)});
     ASSERT_TRUE(session());
     // The hub's cancel leaves the activity to the step.
@@ -278,14 +280,14 @@ TEST_F(DockPatrol, ALastingBadgeIsPatrolledOnceAndAgainOnlyWhenItsCountRises) {
 
     runHub(100);
     EXPECT_EQ(patrols, 2);
-    EXPECT_EQ(w().dockPatrolPlanner().lastBadgeByKey().size(), 1u);
+    EXPECT_EQ(w().dockPatrolFamily().dockPatrolPlanner().lastBadgeByKey().size(), 1u);
 
     // The item leaves the Dock: 45 s later nothing of it is kept.
     dock = {};
     runHub(60);
-    EXPECT_TRUE(w().dockPatrolPlanner().lastBadgeByKey().empty());
-    EXPECT_TRUE(w().dockPatrolPlanner().alertedAtByKey().empty());
-    EXPECT_TRUE(w().dockPatrolPlanner().visitedAt().empty());
+    EXPECT_TRUE(w().dockPatrolFamily().dockPatrolPlanner().lastBadgeByKey().empty());
+    EXPECT_TRUE(w().dockPatrolFamily().dockPatrolPlanner().alertedAtByKey().empty());
+    EXPECT_TRUE(w().dockPatrolFamily().dockPatrolPlanner().visitedAt().empty());
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
 #include "platform/fake/FakeAccessibilityPermission.hpp"
 #include "platform/fake/FakeSystemAudioCapture.hpp"
-#include "world/DirectDockPatrolSession.hpp"
 #include "world/WorldFixture.hpp"
+#include "world/desktopplays/DockPatrol.hpp"
 
 namespace nappaw::test {
 
@@ -23,7 +23,7 @@ MacDirectDockBadge dockItem(std::int64_t hash, double centerX, int count);
 class DockPatrolTest : public WorldTest {
 protected:
     using K = PlaygroundActivity::Kind;
-    using Phase = DirectDockPatrolSession::Phase;
+    using Phase = DockPatrol::Phase;
 
     struct PendingCapture {
         Rect quartzRect;
@@ -39,7 +39,7 @@ protected:
     }
     // Answers the i-th scan asked for.
     void deliver(std::size_t i, std::vector<MacDirectDockBadge> items);
-    const DirectDockPatrolSession* session() { return w().dockPatrolSession(); }
+    const DockPatrol::Session* session() { return w().dockPatrolFamily().dockPatrolSession(); }
     K activity() { return w().activity().value().kind; }
 
     // Screen recording off unless a test allows it.
