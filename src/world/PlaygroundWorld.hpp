@@ -4,8 +4,8 @@
 // the motion loop with its clock, every clip request through the motion conductor and the
 // clip direction that keeps the pet alive between behaviours. Behaviour families keep their
 // own state in their own objects (locomotion, falls, window perching, the wand); the world
-// holds what they share. A family with an object of its own (cursorplay/) reaches the world
-// only through WorldHub, which the world implements.
+// holds what they share. A family with an object of its own (cursorplay/, reactions/,
+// desktopplays/) reaches the world only through WorldHub, which the world implements.
 //
 // Main actor only. Built through make() and owned by a shared_ptr: every timer, task and
 // hook it starts holds it weakly and does nothing once it is gone. Nothing runs until the
