@@ -19,6 +19,7 @@ set(LUMARO_UNITY_EXCLUSIONS
   world/PlaygroundWorldSettling.cpp
   world/cursorplay/CursorPlay.cpp
   world/desktopplays/DockPatrol.cpp
+  world/desktopplays/IconPush.cpp
 )
 foreach(source IN LISTS LUMARO_UNITY_EXCLUSIONS)
   get_filename_component(folder "${CMAKE_SOURCE_DIR}/src/${source}" DIRECTORY)

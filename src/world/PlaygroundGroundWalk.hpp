@@ -90,6 +90,9 @@ enum class PlaygroundGroundWalkStep : std::uint8_t {
     gone,  // no walk, or the walk was dropped
 };
 
+// What one frame of a leg along the floor to a take-off point reports to its owner.
+enum class PlaygroundFloorLegStep { moving, walked, arrivedByHand };
+
 // A settle or wake request through the conductor.
 enum class PlaygroundSettleStepResult : std::uint8_t { notStarted, started, unavailable };
 

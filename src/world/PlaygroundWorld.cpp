@@ -25,6 +25,7 @@
 #include "world/ReminderNotifier.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
 #include "world/desktopplays/DockPatrol.hpp"
+#include "world/desktopplays/IconPush.hpp"
 #include "world/reactions/Reactions.hpp"
 
 namespace nappaw {
@@ -82,6 +83,7 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     cursorPlay_ = std::make_unique<CursorPlay>(*this);
     reactions_ = std::make_unique<Reactions>(*this);
     dockPatrol_ = std::make_unique<DockPatrol>(*this);
+    iconPush_ = std::make_unique<IconPush>(*this);
     nextWindowPawAt_ = std::numeric_limits<double>::infinity();
 
     if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();
@@ -108,7 +110,7 @@ void PlaygroundWorld::finishConstruction() {
     registerFollowWindowFamily();
     registerWatchWritingFamily();
     registerProgressWatchFamily();
-    registerIconPushFamily();
+    iconPush_->registerIconPushFamily();
     dockPatrol_->registerDockPatrolFamily();
     wireObservers();
     installStageHooks();

@@ -90,6 +90,7 @@ class CharacterDirector;
 class CursorPlay;  // world/cursorplay/CursorPlay.hpp
 class Reactions;   // world/reactions/Reactions.hpp
 class DockPatrol;  // world/desktopplays/DockPatrol.hpp
+class IconPush;    // world/desktopplays/IconPush.hpp
 class Defaults;
 class MacWebPlayRuntime;         // world/MacWebPlayRuntime.hpp
 class MacWebPlayOverlayState;    // webplay/MacWebPlayOverlayState.hpp
@@ -504,11 +505,11 @@ public:
     // A leg along the floor to x for a staircase's take-off: a ground walk when one starts,
     // else straight at `speed` until within `arrivalPt`. At either arrival the leg is cleared;
     // after a ground walk the owner reads its session afresh.
-    enum class FloorLegStep { moving, walked, arrivedByHand };
-    FloorLegStep stepFloorLegTo(double x, double dt, double now, double speed, double arrivalPt);
+    using FloorLegStep = PlaygroundFloorLegStep;
+    FloorLegStep stepFloorLegTo(double x, double dt, double now, double speed, double arrivalPt) override;
     // The glide of a leap that did not start: straight to `to` at `speed`; true once there (the
     // pet set on it).
-    bool glideTo(Point to, double dt, double speed, double arrivalPt);
+    bool glideTo(Point to, double dt, double speed, double arrivalPt) override;
 
     // Ends every locomotion at once; keepGuidedHandoff keeps a guided leap's hand-off point.
     void abortLocomotion(bool keepGuidedHandoff) override;
@@ -1368,7 +1369,7 @@ public:
     // Ends typing from outside (plays suspended or stopped, the activity changed, a climb).
     void finishTypingStage(std::string_view reason, bool immediate, bool keepActivity);
     // Sends the pet home after typing (down to the floor first when it stands above it).
-    void returnFromTypingSpot();
+    void returnFromTypingSpot() override;
     // Themes whose keys and mouse clips the loaded typing manifest has; [original] at least.
     std::vector<MacTypingTheme> availableTypingThemes() const;
     void logTypingLayerEvents(const std::vector<TypingLayerEvent>& events, double now);
@@ -1513,7 +1514,7 @@ public:
     void reloadTypingTuning();
     // The scheduler's stamps (uptime; 0 at start) and the key counter seen last tick.
     double lastDesktopIconsScanAt() const { return lastDesktopIconsScanAt_; }
-    void setLastDesktopIconsScanAt(double uptime) { lastDesktopIconsScanAt_ = uptime; }
+    void setLastDesktopIconsScanAt(double uptime) override { lastDesktopIconsScanAt_ = uptime; }
     double lastAmbientProgressScanAt() const { return lastAmbientProgressScanAt_; }
     double lastAmbientDockScanAt() const { return lastAmbientDockScanAt_; }
     std::uint32_t lastWatchWritingKeyTick() const { return lastWatchWritingKeyTick_; }
@@ -1680,7 +1681,7 @@ public:
     // current step and kicks the motion loop. The other fields stand as given.
     void commitUiSteppingSession(DirectUiSteppingSession session);
     // Other applications' windows on the pet's screen, front to back.
-    std::vector<DirectPlayWindowTarget> visibleWindows(bool includeScreenSized) const;
+    std::vector<DirectPlayWindowTarget> visibleWindows(bool includeScreenSized) const override;
     // The playground rectangles of the windows in front of that window, front to back;
     // none when the window is no longer listed.
     std::optional<std::vector<MacUiExclusionRect>> occludersAbove(std::uint32_t windowID) const;
@@ -1728,13 +1729,16 @@ public:
     void stepDirectEffects(double dt, double now);
     // Replaces the desktop-icon cache with a fresh scan (a newer scan drops an older one).
     void scanDesktopIconsIfNeeded();
-    const std::vector<MacDirectDesktopIcon>& cachedDesktopIcons() const { return cachedDesktopIcons_; }
+    const std::vector<MacDirectDesktopIcon>& cachedDesktopIcons() const override { return cachedDesktopIcons_; }
+    void setCachedDesktopIcons(std::vector<MacDirectDesktopIcon> icons) override {
+        cachedDesktopIcons_ = std::move(icons);
+    }
     bool desktopIconsScanRunning() const { return desktopIconsScanToken_ != nullptr; }
-    // The scans behind the cache and the prefetch's row probe. Unset: the attached desktop
-    // scanner's (none attached: an empty cache, no probe). Tests give their own.
-    using DesktopIconsScan = std::function<void(PlaygroundQuartzSpace space, std::vector<Rect> occludingRects,
-                                                std::function<void(std::vector<MacDirectDesktopIcon>)> done)>;
+    // The scans behind the cache and the prefetch's row probe (DesktopIconsScan is WorldHub's).
+    // Unset: the attached desktop scanner's (none attached: an empty cache, no probe). Tests
+    // give their own.
     void setDesktopIconsScan(DesktopIconsScan scan) { desktopIconsScan_ = std::move(scan); }
+    DesktopIconsScan activeDesktopIconsScan() const override;
     using RowProbeCapture = std::function<void(std::int32_t ownerPID, Rect targetQuartzRect,
                                                std::function<void(std::optional<MacDirectRowLiveProbe>)> done)>;
     void setRowProbeCapture(RowProbeCapture capture) { rowProbeCapture_ = std::move(capture); }
@@ -1838,25 +1842,16 @@ public:
     // (end progress watch)
 
     // ---- icon stepping ----
-    // The desktop-icon climb: the pet steps over up to four icons on the desktop, pauses on
-    // each with a soft shadow under its feet, and at the top hands over to interface stepping
-    // on a window within reach, or looks around, comes down one icon when high up and goes
-    // home. The idle picker starts it through the hub (tryStartIconPush); the motion loop
-    // calls stepIconPush while the activity is iconPush.
-    // Registers the play with the hub (finishConstruction does; a test may again).
-    void registerIconPushFamily();
-    // The hub family's start: gate, Accessibility, then a desktop-icon scan under a fresh
-    // generation whose result plans the path and starts the session. True: a scan started.
-    bool startIconPushScan();
-    // The per-frame step (dt the clamped frame time, now the uptime).
-    void stepIconPush(double dt, double now);
-    // The running climb; none when none runs (the pointer is only good until the next step).
-    const struct DirectIconPushSession* iconPushSession() const { return iconPushSession_.get(); }
-    bool iconPushScanPending() const { return iconPushScanTask_.has_value(); }
+    // The desktop-icon climb, a family of its own (world/desktopplays/IconPush.hpp): it
+    // registers itself with the desktop-play hub, through which the idle picker starts it
+    // (tryStartIconPush); the motion loop calls its per-frame step while the activity is
+    // iconPush.
+    IconPush& iconPushFamily() { return *iconPush_; }
+    const IconPush& iconPushFamily() const { return *iconPush_; }
     // From the pet's icon, hand over to interface stepping on a window within reach: true
     // when the window's scan started. `fallback` runs at most once, later, when a result
     // comes back for a climb still waiting for it but gives no usable staircase.
-    bool tryBridgeIconsToWindow(std::function<void()> fallback);
+    bool tryBridgeIconsToWindow(std::function<void()> fallback) override;
     // (end icon stepping)
 
     // ---- dock patrol ----
@@ -2746,34 +2741,10 @@ private:
     // (end progress watch private)
 
     // ---- icon stepping (private) ----
-    friend class PlaygroundWorldIconPushFamily;
-    struct IconPushScanInputs;
     struct IconBridgeScanInputs;
-    void startIconPushFromScan(const IconPushScanInputs& inputs, std::vector<MacDirectDesktopIcon> icons);
-    // Puts the session into its final pause on the top icon with a look-around.
-    void enterIconPushFinish(DirectIconPushSession& session, double now);
-    // The bridge gave up on a climb still waiting for it: that climb finishes on top.
-    void iconPushBridgeFallback(std::uint64_t generation);
-    // The parts of the per-frame step; each stores what it changed.
-    void stepIconPushToFloor(DirectIconPushSession session, double dt);
-    void stepIconPushWalk(DirectIconPushSession session, double dt, double now);
-    void stepIconPushLeap(DirectIconPushSession session, double dt, double now);
-    void stepIconPushDescend(DirectIconPushSession session, double dt);
-    void landOnIcon(DirectIconPushSession session, Point target, double now);
-    // Ends the climb: no session, no shadow, the body upright, the pet sent home.
-    void endIconPushHome(std::string_view reason);
-    // Stored only while it belongs to the current generation and to the stored session's.
-    void storeIconPushSession(DirectIconPushSession session);
-    bool iconPushSessionIs(std::uint64_t generation) const;
-    void endIconPushSession() { iconPushSession_.reset(); }
-    // Removes the icon-step shadow when one is shown; true when one was.
-    bool clearIconStepShadow();
     void finishIconBridgeScan(const IconBridgeScanInputs& inputs, const MacDirectWindowUiScan& scan);
-    // Held through a pointer so that the session type stays out of this header; the stored
-    // value is never changed in place (a step stores a fresh copy).
-    std::shared_ptr<const DirectIconPushSession> iconPushSession_;
-    // The generation of the pending icon scan; none when no scan is pending.
-    std::optional<std::uint64_t> iconPushScanTask_;
+    // Built in the constructor, right after the Dock patrol (it draws nothing).
+    std::unique_ptr<IconPush> iconPush_;
     // (end icon stepping private)
 
     // ---- dock patrol (private) ----

@@ -104,13 +104,7 @@ void PlaygroundWorld::stepDirectEffects(double dt, double now) {
     setDirectAudioSwayTilt(next);
 }
 
-void PlaygroundWorld::scanDesktopIconsIfNeeded() {
-    // A newer scan replaces the one in flight: the old one's answer is dropped.
-    desktopIconsScanToken_.reset();
-    const PlaygroundQuartzSpace space = quartzSpace();
-    std::vector<Rect> occluders;
-    for (const DirectPlayWindowTarget& window : visibleWindows(false)) occluders.push_back(window.playgroundRect);
-
+PlaygroundWorld::DesktopIconsScan PlaygroundWorld::activeDesktopIconsScan() const {
     DesktopIconsScan scan = desktopIconsScan_;
     if (!scan && desktopScanner_) {
         MacAXDesktopScanner* scanner = desktopScanner_;
@@ -119,6 +113,17 @@ void PlaygroundWorld::scanDesktopIconsIfNeeded() {
             scanner->scanDesktopIcons(s, std::move(rects), std::move(done));
         };
     }
+    return scan;
+}
+
+void PlaygroundWorld::scanDesktopIconsIfNeeded() {
+    // A newer scan replaces the one in flight: the old one's answer is dropped.
+    desktopIconsScanToken_.reset();
+    const PlaygroundQuartzSpace space = quartzSpace();
+    std::vector<Rect> occluders;
+    for (const DirectPlayWindowTarget& window : visibleWindows(false)) occluders.push_back(window.playgroundRect);
+
+    DesktopIconsScan scan = activeDesktopIconsScan();
     auto token = std::make_shared<bool>(true);
     desktopIconsScanToken_ = token;
     std::weak_ptr<PlaygroundWorld> weak = weak_from_this();

@@ -18,9 +18,9 @@
 #include "desktopplay/MacUiSteppingPlanner.hpp"
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
 #include "motion/MacMotionParamsStore.hpp"
-#include "world/DirectIconPushSession.hpp"
 #include "world/DirectUiSteppingSession.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/desktopplays/IconPush.hpp"
 
 namespace nappaw {
 
@@ -92,8 +92,9 @@ bool PlaygroundWorld::tryBridgeIconsToWindow(std::function<void()> fallback) {
 void PlaygroundWorld::finishIconBridgeScan(const IconBridgeScanInputs& inputs, const MacDirectWindowUiScan& scan) {
     uiSteppingScanTask_.reset();
     // The climb has moved on (or ended): nothing at all, not even the fallback.
-    if (activity_.value().kind != PlaygroundActivity::Kind::iconPush || !iconPushSession_ ||
-        iconPushSession_->phase != DirectIconPushSession::Phase::bridgingScan)
+    const IconPush::Session* climb = iconPush_->iconPushSession();
+    if (activity_.value().kind != PlaygroundActivity::Kind::iconPush || !climb ||
+        climb->phase != IconPush::Phase::bridgingScan)
         return;
 
     DirectUiSteppingSession scanned = uiSteppingScannedSurfaces(scan);
@@ -136,8 +137,8 @@ void PlaygroundWorld::finishIconBridgeScan(const IconBridgeScanInputs& inputs, c
         anchor.anchorOffsetX = plan->back().x - host.minX();
         anchor.clampAnchorOffset(body);
     }
-    endIconPushSession();
-    clearIconStepShadow();
+    iconPush_->endIconPushSession();
+    iconPush_->clearIconStepShadow();
 
     // The stepping session keeps no host surfaces: the host window is watched by its anchor
     // alone. The scan's password texts stay, so that no slice ever pictures one.

@@ -12,6 +12,7 @@
 #include "world/PlaygroundWorldPresenceFamily.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
 #include "world/desktopplays/DockPatrol.hpp"
+#include "world/desktopplays/IconPush.hpp"
 
 namespace nappaw {
 
@@ -254,7 +255,7 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
             if (overrideDt) stepTypingStage(step, t);
             break;
         case K::uiStepping: stepUiStepping(step, t); break;
-        case K::iconPush: stepIconPush(step, t); break;
+        case K::iconPush: iconPush_->stepIconPush(step, t); break;
         case K::progressWatch: stepProgressWatch(step, t); break;
         case K::dockPatrol: dockPatrol_->stepDockPatrol(step, t); break;
         case K::webPlay: stepWebPlayMotion(step, t); break;

@@ -50,6 +50,8 @@ class TimerHandle;
 class WandInputMonitor;
 struct Diz77ClipInfo;
 struct Diz77PostureClips;
+struct DirectPlayWindowTarget;
+struct MacDirectDesktopIcon;
 struct PlaygroundTouchState;
 struct PlaygroundQuartzSpace;
 
@@ -225,6 +227,32 @@ public:
     virtual Point floorSpotBesideFurniture(bool isPerchedMid, bool viaMidPerch, Point p) const = 0;
     // ---- until the web play has its own object ----
     virtual MacScreenSliceCapturer* webSliceCapturer() const = 0;
+
+    // ==== what the icon push calls ====
+    // ---- what every desktop play shares: the windows and the desktop's icons ----
+    // Other applications' windows on the pet's screen, front to back.
+    virtual std::vector<DirectPlayWindowTarget> visibleWindows(bool includeScreenSized) const = 0;
+    // A read of the desktop's icons off the main thread; `done` runs later on the main run loop.
+    using DesktopIconsScan = std::function<void(PlaygroundQuartzSpace space, std::vector<Rect> occludingRects,
+                                                std::function<void(std::vector<MacDirectDesktopIcon>)> done)>;
+    // The scan tests gave, else the attached desktop scanner's; empty when there is neither.
+    virtual DesktopIconsScan activeDesktopIconsScan() const = 0;
+    // The icons the latest scan found, and when it ran (uptime; the hub's cache scan waits on it).
+    virtual const std::vector<MacDirectDesktopIcon>& cachedDesktopIcons() const = 0;
+    virtual void setCachedDesktopIcons(std::vector<MacDirectDesktopIcon> icons) = 0;
+    virtual void setLastDesktopIconsScanAt(double uptime) = 0;
+    // ---- until locomotion has its own object ----
+    // A leg along the floor to x: a ground walk when one starts, else straight at `speed`.
+    virtual PlaygroundFloorLegStep stepFloorLegTo(double x, double dt, double now, double speed,
+                                                  double arrivalPt) = 0;
+    // The glide of a leap that did not start; true once there.
+    virtual bool glideTo(Point to, double dt, double speed, double arrivalPt) = 0;
+    // ---- until interface stepping has its own object ----
+    // From the pet's icon, the hand-over to a window within reach; true when its scan started.
+    virtual bool tryBridgeIconsToWindow(std::function<void()> fallback) = 0;
+    // ---- until the typing stage has its own object ----
+    // Sends the pet home (down to the floor first when it stands above it).
+    virtual void returnFromTypingSpot() = 0;
 
 protected:
     WorldHub() = default;

@@ -10,14 +10,14 @@
 #include "uistepping/UiSteppingFixture.hpp"
 #include "desktopplay/MacDirectVisualEffectsState.hpp"
 #include "platform/fake/FakeTrackpadHaptics.hpp"
-#include "world/DirectIconPushSession.hpp"
 #include "world/MacHapticPlayer.hpp"
+#include "world/desktopplays/IconPush.hpp"
 
 namespace nappaw::test {
 
 class IconPushTest : public UiSteppingTest {
 protected:
-    using IPhase = DirectIconPushSession::Phase;
+    using IPhase = IconPush::Phase;
 
     struct PendingIcons {
         std::vector<Rect> occluders;
@@ -36,7 +36,7 @@ protected:
     void deliverIcons(std::size_t i, const std::vector<Rect>& rects);
     // Starts and answers a scan: true when a climb started.
     bool climbOver(const std::vector<Rect>& rects);
-    const DirectIconPushSession* climb() { return w().iconPushSession(); }
+    const IconPush::Session* climb() { return w().iconPushFamily().iconPushSession(); }
     std::optional<MacDirectIconStepShadowEffect> shadow() { return w().directVisualEffects().iconStepShadow().value(); }
     // Runs the motion loop until the climb leaves `phase` (or ends).
     bool runWhileClimbPhase(IPhase phase, double seconds = 10) {

@@ -9,7 +9,7 @@ void IconPushTest::buildIcons(double petX) {
     capabilities.setDesktopIconPlayEnabled(true);
     buildStepping(petX);
     w().attachWindowList(windows, {}, probes.pid);
-    w().registerIconPushFamily();
+    w().iconPushFamily().registerIconPushFamily();
     // The hub's own icon-cache scan shares the seam: keep it away for the test's first 15 s.
     w().setLastDesktopIconsScanAt(loop.uptimeSeconds());
     w().setDesktopIconsScan([this](PlaygroundQuartzSpace, std::vector<Rect> occluders,

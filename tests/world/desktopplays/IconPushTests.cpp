@@ -23,7 +23,7 @@ TEST_F(IconPush, TheScanSeesPastTheWindowsAndItsIconsBecomeThePath) {
     ASSERT_TRUE(start());
     ASSERT_EQ(iconScans.size(), 1u);
     EXPECT_EQ(iconScans[0].occluders, std::vector<Rect>{Rect(900, 200, 400, 300)}) << "windows hide icons";
-    EXPECT_TRUE(w().iconPushScanPending());
+    EXPECT_TRUE(w().iconPushFamily().iconPushScanPending());
     EXPECT_TRUE(w().directPlayFamilies().scanInFlight(F::iconPush));
     EXPECT_FALSE(climb()) << "nothing moves before the icons are known";
 
@@ -31,7 +31,7 @@ TEST_F(IconPush, TheScanSeesPastTheWindowsAndItsIconsBecomeThePath) {
     const Rect higher = iconRect(840, 1.9);
     loop.advance(0.5);
     deliverIcons(0, {low, higher});
-    EXPECT_FALSE(w().iconPushScanPending());
+    EXPECT_FALSE(w().iconPushFamily().iconPushScanPending());
     ASSERT_TRUE(climb());
     EXPECT_EQ(activity(), K::iconPush);
     EXPECT_EQ(climb()->phase, IPhase::walkToTakeoff) << "the pet stands on the floor";
@@ -51,7 +51,7 @@ TEST_F(IconPush, NoReachableIconOrNoPermissionStartsNothing) {
     deliverIcons(0, {iconRect(760, 3.0)});  // beyond the first leap's 2.45 bodies
     EXPECT_FALSE(climb());
     EXPECT_EQ(activity(), K::groundPaused);
-    EXPECT_FALSE(w().iconPushScanPending());
+    EXPECT_FALSE(w().iconPushFamily().iconPushScanPending());
 
     capabilities.setAccessibilityGranted(false);
     EXPECT_FALSE(start());
@@ -64,10 +64,10 @@ TEST_F(IconPush, AnOvertakenOrCancelledScanStartsNothing) {
     ASSERT_EQ(iconScans.size(), 2u);
     deliverIcons(0, {iconRect(760, 0.9)});
     EXPECT_FALSE(climb()) << "the first scan was overtaken by the second";
-    EXPECT_TRUE(w().iconPushScanPending());
+    EXPECT_TRUE(w().iconPushFamily().iconPushScanPending());
 
     w().cancelDirectScanTasks();
-    EXPECT_FALSE(w().iconPushScanPending());
+    EXPECT_FALSE(w().iconPushFamily().iconPushScanPending());
     deliverIcons(1, {iconRect(760, 0.9)});
     EXPECT_FALSE(climb()) << "the hub cancelled the scan";
     EXPECT_EQ(activity(), K::groundPaused);

@@ -7,6 +7,8 @@
 // The step works on a copy of the stored session; a copy is written back only while the
 // stored session still carries its generation (the hub advances it on every cancel path and
 // when the pet leaves the activity), so a copy of an ended climb never comes back.
+#include "world/desktopplays/IconPush.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -24,15 +26,15 @@
 #include "desktopplay/MacDirectCapabilities.hpp"
 #include "desktopplay/MacDirectVisualEffectsState.hpp"
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
-#include "world/DirectIconPushSession.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/DirectPlayFamilies.hpp"
+#include "world/WorldHub.hpp"
 
 namespace nappaw {
 
 namespace {
 
 using IconPushKind = PlaygroundActivity::Kind;
-using IconPushPhase = DirectIconPushSession::Phase;
+using IconPushPhase = IconPush::Phase;
 using IconPushLeg = PlaygroundMoveLeg;
 
 constexpr double kIconPushFootBelowCentre = 0.44;   // bodies from the body's centre to the feet
@@ -56,7 +58,7 @@ constexpr double kIconPushShadowIntensity = 1.0;
 
 }  // namespace
 
-const char* caseName(DirectIconPushSession::Phase phase) {
+const char* caseName(IconPush::Phase phase) {
     switch (phase) {
         case IconPushPhase::hopToFloor: return "hopToFloor";
         case IconPushPhase::walkToTakeoff: return "walkToTakeoff";
@@ -69,42 +71,45 @@ const char* caseName(DirectIconPushSession::Phase phase) {
     return "?";
 }
 
-// The hub's iconPush family. The world owns the hub that owns it, so the reference never
-// dangles.
-class PlaygroundWorldIconPushFamily final : public DirectPlayFamily {
+// The world owns both the desktop-play hub and this family, so the reference never dangles.
+class IconPush::HubEntry final : public DirectPlayFamily {
 public:
-    explicit PlaygroundWorldIconPushFamily(PlaygroundWorld& world) : world_(world) {}
+    explicit HubEntry(IconPush& push) : push_(push) {}
 
     bool start(double /*now*/, const std::optional<DirectPlayWindowTarget>& /*window*/) override {
-        return world_.startIconPushScan();
+        return push_.startIconPushScan();
     }
-    bool scanInFlight() const override { return world_.iconPushScanTask_.has_value(); }
+    bool scanInFlight() const override { return push_.iconPushScanTask_.has_value(); }
     // The hub has advanced the generation already.
     void cancel(bool sessionToo) override {
-        world_.iconPushScanTask_.reset();
-        if (sessionToo) world_.endIconPushSession();
+        push_.iconPushScanTask_.reset();
+        if (sessionToo) push_.endIconPushSession();
     }
     void activityLeft() override {
-        if (world_.iconPushSession_) logLine("icon stepping: end activity");
-        world_.endIconPushSession();
+        if (push_.iconPushSession_) logLine("icon stepping: end activity");
+        push_.endIconPushSession();
         clearEffects();
     }
     bool clearEffects() override {
-        MacDirectVisualEffectsState& effects = world_.directVisualEffects();
+        MacDirectVisualEffectsState& effects = push_.hub_.directVisualEffects();
         const bool hadPush = effects.desktopIconPush().value().has_value();
         effects.clearDesktopIconPush();
-        return world_.clearIconStepShadow() || hadPush;
+        return push_.clearIconStepShadow() || hadPush;
     }
 
 private:
-    PlaygroundWorld& world_;
+    IconPush& push_;
 };
 
-void PlaygroundWorld::registerIconPushFamily() {
-    directPlayFamilies_.set(DirectPlayFamilyKind::iconPush, std::make_unique<PlaygroundWorldIconPushFamily>(*this));
+IconPush::IconPush(WorldHub& hub) : hub_(hub) {}
+
+IconPush::~IconPush() = default;
+
+void IconPush::registerIconPushFamily() {
+    hub_.directPlayFamilies().set(DirectPlayFamilyKind::iconPush, std::make_unique<HubEntry>(*this));
 }
 
-struct PlaygroundWorld::IconPushScanInputs {
+struct IconPush::IconPushScanInputs {
     std::uint64_t generation = 0;
     double canvasWidth = 0;
     double groundLine = 0;
@@ -112,120 +117,116 @@ struct PlaygroundWorld::IconPushScanInputs {
     double petX = 0;
 };
 
-bool PlaygroundWorld::clearIconStepShadow() {
-    MacDirectVisualEffectsState& effects = directVisualEffects();
+bool IconPush::clearIconStepShadow() {
+    MacDirectVisualEffectsState& effects = hub_.directVisualEffects();
     if (!effects.iconStepShadow().value()) return false;
     effects.setIconStepShadow(std::nullopt);
     return true;
 }
 
-bool PlaygroundWorld::iconPushSessionIs(std::uint64_t generation) const {
+bool IconPush::iconPushSessionIs(std::uint64_t generation) const {
     return iconPushSession_ && iconPushSession_->generation == generation;
 }
 
-void PlaygroundWorld::storeIconPushSession(DirectIconPushSession session) {
-    if (session.generation != directPlayFamilies_.generation(DirectPlayFamilyKind::iconPush)) return;
+void IconPush::storeIconPushSession(Session session) {
+    if (session.generation != hub_.directPlayFamilies().generation(DirectPlayFamilyKind::iconPush)) return;
     if (iconPushSession_ && iconPushSession_->generation != session.generation) return;
-    iconPushSession_ = std::make_shared<const DirectIconPushSession>(std::move(session));
+    iconPushSession_ = std::make_shared<const Session>(std::move(session));
 }
 
-bool PlaygroundWorld::startIconPushScan() {
-    if (!directPlayGate(false)) return false;
-    if (!directCapabilities_ || !directCapabilities_->accessibilityGranted().value()) return false;
+bool IconPush::startIconPushScan() {
+    if (!hub_.directPlayGate(false)) return false;
+    if (!hub_.directCapabilities() || !hub_.directCapabilities()->accessibilityGranted().value()) return false;
 
-    const std::uint64_t generation = directPlayFamilies_.nextGeneration(DirectPlayFamilyKind::iconPush);
-    const PlaygroundQuartzSpace space = quartzSpace();
+    const std::uint64_t generation = hub_.directPlayFamilies().nextGeneration(DirectPlayFamilyKind::iconPush);
+    const PlaygroundQuartzSpace space = hub_.quartzSpace();
     std::vector<Rect> occluders;
-    for (const DirectPlayWindowTarget& window : visibleWindows(false)) occluders.push_back(window.playgroundRect);
-    const Size canvas = canvasSize_.value();
+    for (const DirectPlayWindowTarget& window : hub_.visibleWindows(false)) occluders.push_back(window.playgroundRect);
+    const Size canvas = hub_.canvasSize().value();
     const IconPushScanInputs inputs{.generation = generation,
                                     .canvasWidth = canvas.width,
                                     .groundLine = std::max(canvas.height - kIconPushGroundInsetPt, kIconPushMinGroundLine),
-                                    .body = petSize(),
-                                    .petX = petPos_.value().x};
+                                    .body = hub_.petSize(),
+                                    .petX = hub_.petPos().value().x};
 
     // A scan still in flight is overtaken: its answer no longer matches the pending one.
     iconPushScanTask_ = generation;
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-    auto done = [weak, inputs](std::vector<MacDirectDesktopIcon> icons) {
-        auto self = weak.lock();
-        if (!self || self->iconPushScanTask_ != inputs.generation) return;
-        if (self->directPlayFamilies_.generation(DirectPlayFamilyKind::iconPush) != inputs.generation) return;
-        self->startIconPushFromScan(inputs, std::move(icons));
+    // The world owns this family: while the world lives, so does the family.
+    std::weak_ptr<const void> world = hub_.lifetime();
+    auto done = [this, world, inputs](std::vector<MacDirectDesktopIcon> icons) {
+        auto alive = world.lock();
+        if (!alive || iconPushScanTask_ != inputs.generation) return;
+        if (hub_.directPlayFamilies().generation(DirectPlayFamilyKind::iconPush) != inputs.generation) return;
+        startIconPushFromScan(inputs, std::move(icons));
     };
-    DesktopIconsScan scan = desktopIconsScan_;
-    if (!scan && desktopScanner_) {
-        MacAXDesktopScanner* scanner = desktopScanner_;
-        scan = [scanner](PlaygroundQuartzSpace s, std::vector<Rect> rects,
-                         std::function<void(std::vector<MacDirectDesktopIcon>)> answer) {
-            scanner->scanDesktopIcons(s, std::move(rects), std::move(answer));
-        };
-    }
+    WorldHub::DesktopIconsScan scan = hub_.activeDesktopIconsScan();
     if (!scan) {
         // No scanner: the scan finds nothing, as one without the permission does.
-        services_.runLoop.post([done] { done({}); });
+        hub_.services().runLoop.post([done] { done({}); });
         return true;
     }
     scan(space, std::move(occluders), std::move(done));
     return true;
 }
 
-void PlaygroundWorld::startIconPushFromScan(const IconPushScanInputs& inputs, std::vector<MacDirectDesktopIcon> icons) {
+void IconPush::startIconPushFromScan(const IconPushScanInputs& inputs, std::vector<MacDirectDesktopIcon> icons) {
     iconPushScanTask_.reset();
-    cachedDesktopIcons_ = std::move(icons);
-    lastDesktopIconsScanAt_ = now();
-    if (!directPlayGate(false)) return;
+    hub_.setCachedDesktopIcons(std::move(icons));
+    hub_.setLastDesktopIconsScanAt(hub_.now());
+    if (!hub_.directPlayGate(false)) return;
 
+    const std::vector<MacDirectDesktopIcon>& cachedDesktopIcons = hub_.cachedDesktopIcons();
     std::vector<MacDesktopIconRect> rects;
-    rects.reserve(cachedDesktopIcons_.size());
-    for (const MacDirectDesktopIcon& icon : cachedDesktopIcons_) {
+    rects.reserve(cachedDesktopIcons.size());
+    for (const MacDirectDesktopIcon& icon : cachedDesktopIcons) {
         const Rect& r = icon.playgroundRect;
         rects.push_back(MacDesktopIconRect::fromMinMax(r.minX(), r.minY(), r.maxX(), r.maxY()));
     }
     const MacDesktopIconRect area{.left = 0, .top = 0, .right = inputs.canvasWidth, .bottom = inputs.groundLine};
-    auto plan = MacIconSteppingPlanner::planSteps(rects, area, inputs.body, inputs.petX, services_.random);
+    auto plan = MacIconSteppingPlanner::planSteps(rects, area, inputs.body, inputs.petX, hub_.services().random);
     if (!plan || plan->empty()) return;
 
     // Ending the window motion suspends the desktop plays (and so advances this play's
     // generation once more): the session takes the generation that holds afterwards.
-    resetWindowMotion(false);
-    director_->setPresence(PelkoPresence::awake);
+    hub_.resetWindowMotion(false);
+    hub_.director().setPresence(PelkoPresence::awake);
     clearIconStepShadow();
-    const double t = now();
+    const double t = hub_.now();
 
-    const double y = locomotion_.pendingGuidedHandoffTarget ? locomotion_.pendingGuidedHandoffTarget->y : petPos_.value().y;
-    const bool onFloor = std::abs(y - floorY()) <= kIconPushOnFloorPt;
-    DirectIconPushSession session;
+    const auto& handoff = hub_.locomotion().pendingGuidedHandoffTarget;
+    const double y = handoff ? handoff->y : hub_.petPos().value().y;
+    const bool onFloor = std::abs(y - hub_.floorY()) <= kIconPushOnFloorPt;
+    Session session;
     session.steps = std::move(*plan);
     session.currentStepIndex = 0;
     session.phase = onFloor ? IconPushPhase::walkToTakeoff : IconPushPhase::hopToFloor;
     session.phaseStartedAt = t;
     session.pauseUntil = 0;
     session.isDemo = false;
-    session.generation = directPlayFamilies_.generation(DirectPlayFamilyKind::iconPush);
-    logLine("icon stepping: start icons=" + std::to_string(cachedDesktopIcons_.size()) +
+    session.generation = hub_.directPlayFamilies().generation(DirectPlayFamilyKind::iconPush);
+    logLine("icon stepping: start icons=" + std::to_string(cachedDesktopIcons.size()) +
             " steps=" + std::to_string(session.steps.size()));
-    iconPushSession_ = std::make_shared<const DirectIconPushSession>(std::move(session));
+    iconPushSession_ = std::make_shared<const Session>(std::move(session));
 
-    setActivity(IconPushKind::iconPush);
-    kickMotionLoop();
+    hub_.setActivity(IconPushKind::iconPush);
+    hub_.kickMotionLoop();
 }
 
 // MARK: - The step
 
-void PlaygroundWorld::stepIconPush(double dt, double now) {
+void IconPush::stepIconPush(double dt, double now) {
     if (!iconPushSession_) {
         clearIconStepShadow();
         logLine("icon stepping: end returningToTree");
-        setActivity(IconPushKind::returningToTree);
+        hub_.setActivity(IconPushKind::returningToTree);
         return;
     }
-    DirectIconPushSession session = *iconPushSession_;
+    Session session = *iconPushSession_;
     if (!session.currentStep()) {
         clearIconStepShadow();
         endIconPushSession();
         logLine("icon stepping: end returningToTree");
-        setActivity(IconPushKind::returningToTree);
+        hub_.setActivity(IconPushKind::returningToTree);
         return;
     }
     switch (session.phase) {
@@ -243,9 +244,9 @@ void PlaygroundWorld::stepIconPush(double dt, double now) {
             }
             // The top icon: a window within reach takes over, else the climb ends here.
             const std::uint64_t generation = session.generation;
-            std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-            const bool bridging = tryBridgeIconsToWindow([weak, generation] {
-                if (auto self = weak.lock()) self->iconPushBridgeFallback(generation);
+            std::weak_ptr<const void> world = hub_.lifetime();
+            const bool bridging = hub_.tryBridgeIconsToWindow([this, world, generation] {
+                if (auto alive = world.lock()) iconPushBridgeFallback(generation);
             });
             if (!iconPushSessionIs(generation)) return;
             if (bridging) {
@@ -264,9 +265,9 @@ void PlaygroundWorld::stepIconPush(double dt, double now) {
             return;
         case IconPushPhase::finishOnTop: {
             if (now < session.pauseUntil) return;
-            const double body = petSize();
-            const double floorStand = floorY();
-            if (session.steps.size() > 1 && floorStand - petPos_.value().y > kIconPushHighBodies * body) {
+            const double body = hub_.petSize();
+            const double floorStand = hub_.floorY();
+            if (session.steps.size() > 1 && floorStand - hub_.petPos().value().y > kIconPushHighBodies * body) {
                 session.currentStepIndex = static_cast<int>(session.steps.size()) - 2;
                 session.phase = IconPushPhase::descendStep;
                 session.phaseStartedAt = now;
@@ -281,28 +282,29 @@ void PlaygroundWorld::stepIconPush(double dt, double now) {
     }
 }
 
-void PlaygroundWorld::stepIconPushToFloor(DirectIconPushSession session, double dt) {
+void IconPush::stepIconPushToFloor(Session session, double dt) {
     clearIconStepShadow();
-    auto& L = locomotion_;
+    auto& L = hub_.locomotion();
     const auto floorTarget = [this] {
-        return Point{floorSpotBesideFurniture(false, false, petPos_.value()).x, floorY()};
+        return Point{hub_.floorSpotBesideFurniture(false, false, hub_.petPos().value()).x, hub_.floorY()};
     };
     if (!L.moveLeg) {
         const Point target = floorTarget();
-        const bool started = startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
+        const bool started =
+            hub_.startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
         L.moveLeg = started ? IconPushLeg::leap : IconPushLeg::fallback;
         return;
     }
     const std::uint64_t generation = session.generation;
     if (*L.moveLeg == IconPushLeg::leap) {
         const Point target = floorTarget();
-        switch (stepLeap(dt)) {
+        switch (hub_.stepLeap(dt)) {
             case LeapStepResult::flying: return;
             case LeapStepResult::stopped: L.moveLeg = IconPushLeg::fallback; return;
             case LeapStepResult::arrived: break;
         }
         L.moveLeg.reset();
-        if (!L.pendingGuidedHandoffTarget) setPetPos(target);
+        if (!L.pendingGuidedHandoffTarget) hub_.setPetPos(target);
         if (!iconPushSessionIs(generation)) return;
         session = *iconPushSession_;
         session.phase = IconPushPhase::walkToTakeoff;
@@ -311,26 +313,26 @@ void PlaygroundWorld::stepIconPushToFloor(DirectIconPushSession session, double 
     }
     // No leap: glide straight down.
     const Point target = floorTarget();
-    const Point p = petPos_.value();
+    const Point p = hub_.petPos().value();
     const double d = std::hypot(target.x - p.x, target.y - p.y);
     if (d <= kIconPushGlideArrivalPt) {
-        setPetPos(target);
+        hub_.setPetPos(target);
         L.moveLeg.reset();
         session.phase = IconPushPhase::walkToTakeoff;
         storeIconPushSession(std::move(session));
         return;
     }
     const double move = std::min(std::max(dt, 0.0) * kIconPushGlideSpeed, d);
-    if (std::abs(target.x - p.x) > 0.5) setFacingLeft(target.x < p.x);
-    setPetPos({p.x + (target.x - p.x) / d * move, p.y + (target.y - p.y) / d * move});
+    if (std::abs(target.x - p.x) > 0.5) hub_.setFacingLeft(target.x < p.x);
+    hub_.setPetPos({p.x + (target.x - p.x) / d * move, p.y + (target.y - p.y) / d * move});
 }
 
-void PlaygroundWorld::stepIconPushWalk(DirectIconPushSession session, double dt, double now) {
+void IconPush::stepIconPushWalk(Session session, double dt, double now) {
     clearIconStepShadow();
-    auto& L = locomotion_;
+    auto& L = hub_.locomotion();
     const MacIconStepNode& step = *session.currentStep();
-    const double body = std::max(petSize(), 1.0);
-    const Point p = petPos_.value();
+    const double body = std::max(hub_.petSize(), 1.0);
+    const Point p = hub_.petPos().value();
     const double distance = std::abs(step.landingX - p.x);
     if (!L.moveLeg && distance >= kIconPushTakeoffNearBodies * body && distance <= kIconPushTakeoffFarBodies * body) {
         session.phase = IconPushPhase::leapingStep;
@@ -341,39 +343,40 @@ void PlaygroundWorld::stepIconPushWalk(DirectIconPushSession session, double dt,
     // The take-off point on the pet's own side of the icon, else the other side, else the
     // own side's point kept inside the canvas.
     const double bandLo = kIconPushTakeoffBandBodies * body;
-    const double bandHi = std::max(bandLo, canvasSize_.value().width - kIconPushTakeoffBandBodies * body);
+    const double bandHi = std::max(bandLo, hub_.canvasSize().value().width - kIconPushTakeoffBandBodies * body);
     const bool fromLeft = p.x <= step.landingX;
     const double own = step.landingX + (fromLeft ? -1 : 1) * kIconPushTakeoffBodies * body;
     const double other = step.landingX + (fromLeft ? 1 : -1) * kIconPushTakeoffBodies * body;
     const auto inBand = [&](double x) { return x >= bandLo && x <= bandHi; };
     const double takeoffX = inBand(own) ? own : inBand(other) ? other : std::clamp(own, bandLo, bandHi);
 
-    switch (stepFloorLegTo(takeoffX, dt, now, kIconPushWalkSpeed, kIconPushWalkArrivalPt)) {
-        case FloorLegStep::moving: return;
-        case FloorLegStep::walked:
+    switch (hub_.stepFloorLegTo(takeoffX, dt, now, kIconPushWalkSpeed, kIconPushWalkArrivalPt)) {
+        case PlaygroundFloorLegStep::moving: return;
+        case PlaygroundFloorLegStep::walked:
             if (!iconPushSessionIs(session.generation)) return;
             session = *iconPushSession_;
             break;
-        case FloorLegStep::arrivedByHand: break;
+        case PlaygroundFloorLegStep::arrivedByHand: break;
     }
     session.phase = IconPushPhase::leapingStep;
     storeIconPushSession(std::move(session));
 }
 
-void PlaygroundWorld::stepIconPushLeap(DirectIconPushSession session, double dt, double now) {
+void IconPush::stepIconPushLeap(Session session, double dt, double now) {
     clearIconStepShadow();
-    auto& L = locomotion_;
+    auto& L = hub_.locomotion();
     const std::uint64_t generation = session.generation;
     const MacIconStepNode step = *session.currentStep();
-    const Point target{step.landingX, step.landingFootY - kIconPushFootBelowCentre * petSize()};
+    const Point target{step.landingX, step.landingFootY - kIconPushFootBelowCentre * hub_.petSize()};
     if (!L.moveLeg) {
-        const bool started = startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
+        const bool started =
+            hub_.startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
         L.moveLeg = started ? IconPushLeg::leap : IconPushLeg::fallback;
         if (!started) return;
         // A started leap is advanced in the same frame.
     }
     if (*L.moveLeg == IconPushLeg::leap) {
-        const LeapStepResult result = stepLeap(dt);
+        const LeapStepResult result = hub_.stepLeap(dt);
         switch (result) {
             case LeapStepResult::flying: return;
             case LeapStepResult::stopped: L.moveLeg = IconPushLeg::fallback; return;
@@ -381,35 +384,37 @@ void PlaygroundWorld::stepIconPushLeap(DirectIconPushSession session, double dt,
         }
         L.moveLeg.reset();
         if (!iconPushSessionIs(generation)) return;
-        if (!L.pendingGuidedHandoffTarget) setPetPos(target);
+        if (!L.pendingGuidedHandoffTarget) hub_.setPetPos(target);
         landOnIcon(*iconPushSession_, target, now);
         return;
     }
     // A walk or a leap that did not start: glide to the landing point.
-    if (!glideTo(target, dt, kIconPushGlideSpeed, kIconPushGlideArrivalPt)) return;
+    if (!hub_.glideTo(target, dt, kIconPushGlideSpeed, kIconPushGlideArrivalPt)) return;
     L.moveLeg.reset();
     landOnIcon(std::move(session), target, now);
 }
 
-void PlaygroundWorld::landOnIcon(DirectIconPushSession session, Point /*target*/, double now) {
+void IconPush::landOnIcon(Session session, Point /*target*/, double now) {
     const MacIconStepNode& step = *session.currentStep();
-    playHaptic(MacHapticCue::bodyTap, false);
-    directVisualEffects().setIconStepShadow(MacDirectIconStepShadowEffect{
+    hub_.playHaptic(MacHapticCue::bodyTap, false);
+    hub_.directVisualEffects().setIconStepShadow(MacDirectIconStepShadowEffect{
         .centerX = step.landingX, .surfaceY = step.landingFootY, .intensity = kIconPushShadowIntensity});
     session.phase = IconPushPhase::pauseOnIcon;
     session.phaseStartedAt = now;
     // Both ends included: a draw of 0 gives the shortest pause; the longest is as near.
-    session.pauseUntil = now + kIconPushPauseMin + (kIconPushPauseMax - kIconPushPauseMin) * services_.random.nextUnit();
+    session.pauseUntil =
+        now + kIconPushPauseMin + (kIconPushPauseMax - kIconPushPauseMin) * hub_.services().random.nextUnit();
     storeIconPushSession(std::move(session));
 }
 
-void PlaygroundWorld::stepIconPushDescend(DirectIconPushSession session, double dt) {
+void IconPush::stepIconPushDescend(Session session, double dt) {
     clearIconStepShadow();
-    auto& L = locomotion_;
+    auto& L = hub_.locomotion();
     const MacIconStepNode step = *session.currentStep();
-    const Point target{step.landingX, step.landingFootY - kIconPushFootBelowCentre * petSize()};
+    const Point target{step.landingX, step.landingFootY - kIconPushFootBelowCentre * hub_.petSize()};
     if (!L.moveLeg) {
-        const bool started = startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
+        const bool started =
+            hub_.startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
         L.moveLeg = started ? IconPushLeg::leap : IconPushLeg::fallback;
     }
     if (*L.moveLeg != IconPushLeg::leap) {
@@ -418,7 +423,7 @@ void PlaygroundWorld::stepIconPushDescend(DirectIconPushSession session, double 
         endIconPushHome("home");
         return;
     }
-    switch (stepLeap(dt)) {
+    switch (hub_.stepLeap(dt)) {
         case LeapStepResult::flying: return;
         case LeapStepResult::stopped:
             L.moveLeg.reset();
@@ -428,17 +433,17 @@ void PlaygroundWorld::stepIconPushDescend(DirectIconPushSession session, double 
     }
     L.moveLeg.reset();
     if (!iconPushSessionIs(session.generation)) return;
-    if (!L.pendingGuidedHandoffTarget) setPetPos(target);
+    if (!L.pendingGuidedHandoffTarget) hub_.setPetPos(target);
     endIconPushHome("descended");
 }
 
-void PlaygroundWorld::enterIconPushFinish(DirectIconPushSession& session, double now) {
+void IconPush::enterIconPushFinish(Session& session, double now) {
     session.phase = IconPushPhase::finishOnTop;
     session.phaseStartedAt = now;
     session.pauseUntil = now + kIconPushFinishPause;
-    if (!canPlayCatalogClips()) return;
-    const Diz77ClipInfo* clip = catalogClipInfo("act.lookaround", "lookaround");
-    if (!clip) clip = catalogClipInfo("act.groom", "groom");
+    if (!hub_.canPlayCatalogClips()) return;
+    const Diz77ClipInfo* clip = hub_.catalogClipInfo("act.lookaround", "lookaround");
+    if (!clip) clip = hub_.catalogClipInfo("act.groom", "groom");
     if (!clip) return;
     Diz77ClipStep step;
     step.clip = clip->id;
@@ -451,24 +456,24 @@ void PlaygroundWorld::enterIconPushFinish(DirectIconPushSession& session, double
     ClipPlanOptions options;
     options.underlay = CharacterState::idle;
     options.endsInSit = true;
-    (void)requestClip(Diz77ClipPlan::Kind::ambient, {step}, options,
+    (void)hub_.requestClip(Diz77ClipPlan::Kind::ambient, {step}, options,
                       ClipRequestStart::interrupt(SeamlessInterruptPriority::ambient));
 }
 
-void PlaygroundWorld::iconPushBridgeFallback(std::uint64_t generation) {
-    if (activity_.value().kind != IconPushKind::iconPush) return;
+void IconPush::iconPushBridgeFallback(std::uint64_t generation) {
+    if (hub_.activity().value().kind != IconPushKind::iconPush) return;
     if (!iconPushSessionIs(generation) || iconPushSession_->phase != IconPushPhase::bridgingScan) return;
-    DirectIconPushSession session = *iconPushSession_;
-    enterIconPushFinish(session, now());
+    Session session = *iconPushSession_;
+    enterIconPushFinish(session, hub_.now());
     storeIconPushSession(std::move(session));
 }
 
-void PlaygroundWorld::endIconPushHome(std::string_view reason) {
+void IconPush::endIconPushHome(std::string_view reason) {
     logLine("icon stepping: end " + std::string(reason));
     clearIconStepShadow();
     endIconPushSession();
-    resetBodyTransform();
-    returnFromTypingSpot();
+    hub_.resetBodyTransform();
+    hub_.returnFromTypingSpot();
 }
 
 }  // namespace nappaw
