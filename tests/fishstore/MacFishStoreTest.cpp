@@ -554,7 +554,8 @@ TEST_F(MacFishStoreTest, AReportAnsweredAfterASpendKeepsThePurchasesBalance) {
     // Every fact acked, with the wallet of before the spend; the first report is held.
     const auto reportAnswer = [](const HttpRequest& request) {
         json ack = json::array();
-        for (const auto& f : json::parse(*request.body)["facts"]) ack.push_back(f["id"]);
+        const json facts = json::parse(*request.body)["facts"];
+        for (const auto& f : facts) ack.push_back(f["id"]);
         return json{{"ack", ack},
                     {"wallet", {{"earned", 11}, {"spendable", 11}}},
                     {"today", {{"day", "2025-12-06"}, {"awarded", 1}, {"cap", 8}}}}
