@@ -26,6 +26,7 @@
 #include "world/cursorplay/CursorPlay.hpp"
 #include "world/desktopplays/DockPatrol.hpp"
 #include "world/desktopplays/IconPush.hpp"
+#include "world/desktopplays/ProgressWatch.hpp"
 #include "world/reactions/Reactions.hpp"
 
 namespace nappaw {
@@ -84,6 +85,7 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     reactions_ = std::make_unique<Reactions>(*this);
     dockPatrol_ = std::make_unique<DockPatrol>(*this);
     iconPush_ = std::make_unique<IconPush>(*this);
+    progressWatch_ = std::make_unique<ProgressWatch>(*this);
     nextWindowPawAt_ = std::numeric_limits<double>::infinity();
 
     if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();
@@ -109,7 +111,7 @@ void PlaygroundWorld::finishConstruction() {
     registerDesktopEffectsFamily();
     registerFollowWindowFamily();
     registerWatchWritingFamily();
-    registerProgressWatchFamily();
+    progressWatch_->registerProgressWatchFamily();
     iconPush_->registerIconPushFamily();
     dockPatrol_->registerDockPatrolFamily();
     wireObservers();

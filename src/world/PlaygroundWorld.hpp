@@ -91,6 +91,7 @@ class CursorPlay;  // world/cursorplay/CursorPlay.hpp
 class Reactions;   // world/reactions/Reactions.hpp
 class DockPatrol;  // world/desktopplays/DockPatrol.hpp
 class IconPush;    // world/desktopplays/IconPush.hpp
+class ProgressWatch;  // world/desktopplays/ProgressWatch.hpp
 class Defaults;
 class MacWebPlayRuntime;         // world/MacWebPlayRuntime.hpp
 class MacWebPlayOverlayState;    // webplay/MacWebPlayOverlayState.hpp
@@ -214,7 +215,7 @@ public:
     const Published<Size>& canvasSize() const override { return canvasSize_; }
     const Published<Activity>& activity() const override { return activity_; }
     const Published<Point>& petPos() const override { return petPos_; }
-    const Published<bool>& facingLeft() const { return facingLeft_; }
+    const Published<bool>& facingLeft() const override { return facingLeft_; }
     const Published<double>& swingTilt() const { return swingTilt_; }
     const Published<Size>& perchProceduralScale() const { return perchProceduralScale_; }
     const Published<double>& perchProceduralTilt() const { return perchProceduralTilt_; }
@@ -496,7 +497,7 @@ public:
     std::optional<PosturePlan> sitDownPlan(bool facingLeft) const;
     // Points the sit-down moves the pet sideways (0 unless a "tr." clip carries an end offset).
     double sitDownEndShift(bool enabled, bool facingLeft, double pointsPerClipPixel) const;
-    void playSitDown(bool facingLeft);
+    void playSitDown(bool facingLeft) override;
 
     // Ground walks: true when a walk was started; its owner steps it every frame.
     bool startGroundWalk(const GroundWalkRequest& request) override;
@@ -1686,7 +1687,7 @@ public:
     // none when the window is no longer listed.
     std::optional<std::vector<MacUiExclusionRect>> occludersAbove(std::uint32_t windowID) const;
     // The window manager's frame around that window's client area; none when unknown.
-    EdgeInsets windowFrameExtents(std::uint32_t windowID) const;
+    EdgeInsets windowFrameExtents(std::uint32_t windowID) const override;
     // The pet sits or dozes on a text row and nothing moves it: the row perch watch drives
     // the session, so the motion loop may stop.
     bool isUiSteppingRestingOnRow() const;
@@ -1820,25 +1821,11 @@ public:
     // (end watch writing)
 
     // ---- progress watch ----
-    // The progress-bar watch (world/DirectProgressWatchSession.hpp): the hub's ambient scan
-    // of the three front windows of other applications, the start from a bar seen rising,
-    // and the per-frame step while the activity is progressWatch. Uptime seconds.
-    // Registers the play with the hub (at construction; a test that replaced it again).
-    void registerProgressWatchFamily();
-    // Scans the front windows for a bar; false when no window was there to scan.
-    bool scanForProgressWatch();
-    // The motion loop's frame while the activity is progressWatch; without a session the
-    // pet goes back to its tree.
-    void stepProgressWatch(double dt, double now);
-    // The running session; null when none runs.
-    const struct DirectProgressWatchSession* progressWatchSession() const;
-    class MacProgressBarTracker& progressBarTracker();
-    bool progressWatchScanPending() const;
-    // Uptime of the latest per-frame step (0 before the first).
-    double progressWatchLastStepAt() const;
-    // Replaces the scan the play reads windows with (tests); an empty one restores the
-    // attached desktop scanner's.
-    void setProgressBarScan(struct DirectProgressBarScan scan);
+    // The progress-bar watch, a family of its own (world/desktopplays/ProgressWatch.hpp): it
+    // registers itself with the desktop-play hub, whose ambient scheduler starts its scans;
+    // the motion loop calls its per-frame step while the activity is progressWatch.
+    ProgressWatch& progressWatchFamily() { return *progressWatch_; }
+    const ProgressWatch& progressWatchFamily() const { return *progressWatch_; }
     // (end progress watch)
 
     // ---- icon stepping ----
@@ -2145,7 +2132,7 @@ private:
     void dropFallCandidateCache();
     void releaseAsTap(Point p);
     // Awake, and the transient pose (stretched 0.6 s, happy 1.2 s) on the director.
-    void showAwakeTransient(CharacterState state);
+    void showAwakeTransient(CharacterState state) override;
     // The walk-out for the travel under way (one already on the screen is tucked away).
     void beginDeparture();
     // The window tops that catch a dropped or falling pet, from the perch tracker's fall
@@ -2716,28 +2703,8 @@ private:
     // (end watch writing private)
 
     // ---- progress watch (private) ----
-    friend class PlaygroundWorldProgressWatchFamily;
-    struct ProgressWatchState;  // world/DirectProgressWatchSession.hpp
-    std::shared_ptr<ProgressWatchState> progressWatch_;
-    ProgressWatchState& progressWatchState();
-    // The hub's cancel (scan only, or with the session and the tracker).
-    void progressWatchFamilyCancel(bool sessionToo);
-    void runProgressBarScan(std::vector<struct MacDirectProgressCandidate> candidates,
-                            std::function<void(std::vector<struct MacDirectProgressBar>)> done);
-    void startProgressWatchFromScan(std::vector<struct MacDirectProgressBar> bars, std::uint64_t generation,
-                                    std::vector<DirectPlayWindowTarget> windows);
-    void startProgressWatchRescan(const struct DirectProgressWatchSession& session);
-    void finishProgressWatchRescan(std::vector<struct MacDirectProgressBar> bars, std::uint64_t generation);
-    void stepProgressHopToFloor(struct DirectProgressWatchSession session, double dt);
-    void stepProgressWalking(struct DirectProgressWatchSession session, double dt, double now);
-    void stepProgressWatching(struct DirectProgressWatchSession session, double now);
-    // Forgets the session (logging why) and sends the pet home.
-    void endProgressWatch(std::string_view reason);
-    // True when the stage took the clip.
-    bool playProgressWatchClip(bool celebration);
-    // Ends the standing loop a walk left on the stage by sitting down, so that the paw (a
-    // sitting act that may not cut into a clip) can follow.
-    void sitDownForProgressPaw();
+    // Built in the constructor, right after the icon climb (it draws nothing).
+    std::unique_ptr<ProgressWatch> progressWatch_;
     // (end progress watch private)
 
     // ---- icon stepping (private) ----

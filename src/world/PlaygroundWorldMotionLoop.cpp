@@ -13,6 +13,7 @@
 #include "world/cursorplay/CursorPlay.hpp"
 #include "world/desktopplays/DockPatrol.hpp"
 #include "world/desktopplays/IconPush.hpp"
+#include "world/desktopplays/ProgressWatch.hpp"
 
 namespace nappaw {
 
@@ -256,7 +257,7 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
             break;
         case K::uiStepping: stepUiStepping(step, t); break;
         case K::iconPush: iconPush_->stepIconPush(step, t); break;
-        case K::progressWatch: stepProgressWatch(step, t); break;
+        case K::progressWatch: progressWatch_->stepProgressWatch(step, t); break;
         case K::dockPatrol: dockPatrol_->stepDockPatrol(step, t); break;
         case K::webPlay: stepWebPlayMotion(step, t); break;
     }

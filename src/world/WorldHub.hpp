@@ -18,6 +18,7 @@
 
 #include "base/Geometry.hpp"
 #include "base/Published.hpp"
+#include "characters/CharacterState.hpp"
 #include "clips/Diz77ClipPlan.hpp"
 #include "clips/Diz77ClipRoster.hpp"
 #include "clips/Diz77WalkGait.hpp"
@@ -253,6 +254,17 @@ public:
     // ---- until the typing stage has its own object ----
     // Sends the pet home (down to the floor first when it stands above it).
     virtual void returnFromTypingSpot() = 0;
+
+    // ==== what the progress watch calls ====
+    virtual const Published<bool>& facingLeft() const = 0;
+    // ---- what every desktop play shares, besides the windows above ----
+    // The window manager's frame around that window's client area; none when unknown.
+    virtual EdgeInsets windowFrameExtents(std::uint32_t windowID) const = 0;
+    // ---- until locomotion has its own object ----
+    virtual void playSitDown(bool facingLeft) = 0;
+    // ---- until touch has its own object ----
+    // Awake, and the transient pose (stretched 0.6 s, happy 1.2 s) on the director.
+    virtual void showAwakeTransient(CharacterState state) = 0;
 
 protected:
     WorldHub() = default;

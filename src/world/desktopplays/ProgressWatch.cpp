@@ -5,6 +5,8 @@
 // Bars are told apart by their element hash (process, window and the bar's frame), not by
 // their window: two still bars of one window never add up to one "rising" bar, and a
 // rescan keeps following the bar the pet watches.
+#include "world/desktopplays/ProgressWatch.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -15,16 +17,19 @@
 
 #include "base/Log.hpp"
 #include "characters/CharacterDirector.hpp"
+#include "clips/Diz77ClipInfo.hpp"
 #include "stage/Diz77ClipStage.hpp"
-#include "world/DirectProgressWatchSession.hpp"
+#include "world/DirectPlayFamilies.hpp"
+#include "world/WorldHub.hpp"
 
 namespace nappaw {
 
 namespace {
 
 using ProgKind = PlaygroundActivity::Kind;
-using ProgPhase = DirectProgressWatchSession::Phase;
+using ProgPhase = ProgressWatch::Phase;
 using ProgLeg = PlaygroundMoveLeg;
+using GroundWalkStep = PlaygroundGroundWalkStep;
 using ProgFamilyKind = DirectPlayFamilyKind;
 
 constexpr std::size_t kProgCandidateWindows = 3;
@@ -61,7 +66,7 @@ double progDistance(const MacDirectProgressBar& bar, const MacProgressBarSample&
 
 }  // namespace
 
-std::string_view caseName(DirectProgressWatchSession::Phase phase) {
+std::string_view caseName(ProgressWatch::Phase phase) {
     switch (phase) {
         case ProgPhase::hopToFloor: return "hopToFloor";
         case ProgPhase::walking: return "walking";
@@ -72,106 +77,86 @@ std::string_view caseName(DirectProgressWatchSession::Phase phase) {
     return "watching";
 }
 
-// The world owns the hub that owns this family, so the reference never dangles.
-class PlaygroundWorldProgressWatchFamily final : public DirectPlayFamily {
+// The world owns both the desktop-play hub and this family, so the reference never dangles.
+class ProgressWatch::HubEntry final : public DirectPlayFamily {
 public:
-    explicit PlaygroundWorldProgressWatchFamily(PlaygroundWorld& world) : world_(world) {}
+    explicit HubEntry(ProgressWatch& watch) : watch_(watch) {}
 
-    bool start(double, const std::optional<DirectPlayWindowTarget>&) override { return world_.scanForProgressWatch(); }
-    bool scanInFlight() const override { return world_.progressWatchScanPending(); }
+    bool start(double, const std::optional<DirectPlayWindowTarget>&) override { return watch_.scanForProgressWatch(); }
+    bool scanInFlight() const override { return watch_.progressWatchScanPending(); }
     // The hub has advanced the generation already.
-    void cancel(bool sessionToo) override { world_.progressWatchFamilyCancel(sessionToo); }
-    void activityLeft() override { world_.progressWatchFamilyCancel(true); }
+    void cancel(bool sessionToo) override { watch_.progressWatchFamilyCancel(sessionToo); }
+    void activityLeft() override { watch_.progressWatchFamilyCancel(true); }
 
 private:
-    PlaygroundWorld& world_;
+    ProgressWatch& watch_;
 };
 
-void PlaygroundWorld::registerProgressWatchFamily() {
-    progressWatchState();
-    directPlayFamilies_.set(ProgFamilyKind::progressWatch, std::make_unique<PlaygroundWorldProgressWatchFamily>(*this));
+ProgressWatch::ProgressWatch(WorldHub& hub) : hub_(hub) {}
+
+ProgressWatch::~ProgressWatch() = default;
+
+void ProgressWatch::registerProgressWatchFamily() {
+    hub_.directPlayFamilies().set(ProgFamilyKind::progressWatch, std::make_unique<HubEntry>(*this));
 }
 
-PlaygroundWorld::ProgressWatchState& PlaygroundWorld::progressWatchState() {
-    if (!progressWatch_) progressWatch_ = std::make_shared<ProgressWatchState>();
-    return *progressWatch_;
-}
-
-const DirectProgressWatchSession* PlaygroundWorld::progressWatchSession() const {
-    return progressWatch_ && progressWatch_->session ? &*progressWatch_->session : nullptr;
-}
-
-MacProgressBarTracker& PlaygroundWorld::progressBarTracker() { return progressWatchState().tracker; }
-
-double PlaygroundWorld::progressWatchLastStepAt() const { return progressWatch_ ? progressWatch_->lastStepAt : 0; }
-
-bool PlaygroundWorld::progressWatchScanPending() const {
-    return progressWatch_ && progressWatch_->scanTask.has_value();
-}
-
-void PlaygroundWorld::setProgressBarScan(DirectProgressBarScan scan) { progressWatchState().scan = std::move(scan); }
-
-void PlaygroundWorld::progressWatchFamilyCancel(bool sessionToo) {
-    ProgressWatchState& state = progressWatchState();
-    state.scanTask.reset();
+void ProgressWatch::progressWatchFamilyCancel(bool sessionToo) {
+    scanTask_.reset();
     if (!sessionToo) return;
-    if (state.session) logLine("progress watch: end cancelled");
-    state.session.reset();
-    state.tracker.reset();
+    if (session_) logLine("progress watch: end cancelled");
+    session_.reset();
+    tracker_.reset();
 }
 
-void PlaygroundWorld::runProgressBarScan(std::vector<MacDirectProgressCandidate> candidates,
-                                         std::function<void(std::vector<MacDirectProgressBar>)> done) {
-    const PlaygroundQuartzSpace space = quartzSpace();
-    ProgressWatchState& state = progressWatchState();
-    if (state.scan.scan) {
-        state.scan.scan(std::move(candidates), space, std::move(done));
-    } else if (desktopScanner_) {
-        desktopScanner_->scanTopWindowsProgressBars(std::move(candidates), space, std::move(done));
+void ProgressWatch::runProgressBarScan(std::vector<MacDirectProgressCandidate> candidates,
+                                       std::function<void(std::vector<MacDirectProgressBar>)> done) {
+    const PlaygroundQuartzSpace space = hub_.quartzSpace();
+    if (scan_.scan) {
+        scan_.scan(std::move(candidates), space, std::move(done));
+    } else if (MacAXDesktopScanner* scanner = hub_.desktopScanner()) {
+        scanner->scanTopWindowsProgressBars(std::move(candidates), space, std::move(done));
     } else {
         // No scanner attached: nothing is found.
         done({});
     }
 }
 
-bool PlaygroundWorld::scanForProgressWatch() {
-    std::vector<DirectPlayWindowTarget> windows = visibleWindows(false);
+bool ProgressWatch::scanForProgressWatch() {
+    std::vector<DirectPlayWindowTarget> windows = hub_.visibleWindows(false);
     if (windows.empty()) return false;
     std::vector<MacDirectProgressCandidate> candidates;
     for (std::size_t i = 0; i < windows.size() && i < kProgCandidateWindows; ++i) {
         candidates.push_back({.ownerPID = windows[i].ownerPID,
                               .windowID = windows[i].windowID,
                               .quartzRect = windows[i].screenRect,
-                              .frameExtents = windowFrameExtents(windows[i].windowID)});
+                              .frameExtents = hub_.windowFrameExtents(windows[i].windowID)});
     }
-    const std::uint64_t generation = directPlayFamilies_.nextGeneration(ProgFamilyKind::progressWatch);
-    progressWatchState().scanTask = generation;
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-    runProgressBarScan(std::move(candidates),
-                       [weak, generation, windows = std::move(windows)](std::vector<MacDirectProgressBar> bars) mutable {
-                           if (auto self = weak.lock()) {
-                               self->startProgressWatchFromScan(std::move(bars), generation, std::move(windows));
-                           }
-                       });
+    const std::uint64_t generation = hub_.directPlayFamilies().nextGeneration(ProgFamilyKind::progressWatch);
+    scanTask_ = generation;
+    // The world owns this family: while the world lives, so does the family.
+    std::weak_ptr<const void> world = hub_.lifetime();
+    runProgressBarScan(std::move(candidates), [this, world, generation, windows = std::move(windows)](
+                                                  std::vector<MacDirectProgressBar> bars) mutable {
+        if (auto alive = world.lock()) startProgressWatchFromScan(std::move(bars), generation, std::move(windows));
+    });
     return true;
 }
 
-void PlaygroundWorld::startProgressWatchFromScan(std::vector<MacDirectProgressBar> bars, std::uint64_t generation,
-                                                 std::vector<DirectPlayWindowTarget> windows) {
-    ProgressWatchState& state = progressWatchState();
+void ProgressWatch::startProgressWatchFromScan(std::vector<MacDirectProgressBar> bars, std::uint64_t generation,
+                                               std::vector<DirectPlayWindowTarget> windows) {
     // A newer scan or a cancellation came in between.
-    if (state.scanTask != generation || directPlayFamilies_.generation(ProgFamilyKind::progressWatch) != generation) {
+    if (scanTask_ != generation || hub_.directPlayFamilies().generation(ProgFamilyKind::progressWatch) != generation) {
         return;
     }
-    state.scanTask.reset();
-    if (!directPlayGate(false)) return;
+    scanTask_.reset();
+    if (!hub_.directPlayGate(false)) return;
     if (bars.empty()) return;
 
-    const double t = now();
+    const double t = hub_.now();
     const MacDirectProgressBar* chosen = nullptr;
     for (const MacDirectProgressBar& bar : bars) {
         // Each bar on its own: two still bars of one window never read as one rising bar.
-        if (state.tracker.observe(bar.elementHash, bar.normalizedValue, t)) {
+        if (tracker_.observe(bar.elementHash, bar.normalizedValue, t)) {
             chosen = &bar;
             break;
         }
@@ -186,49 +171,47 @@ void PlaygroundWorld::startProgressWatchFromScan(std::vector<MacDirectProgressBa
 
     // Ending the window motion suspends the desktop plays (advancing this play's generation
     // once more): the session takes the generation that holds afterwards.
-    resetWindowMotion(false);
-    director_->setPresence(PelkoPresence::awake);
-    ProgressWatchState& fresh = progressWatchState();
-    fresh.tracker.reset();
+    hub_.resetWindowMotion(false);
+    hub_.director().setPresence(PelkoPresence::awake);
+    tracker_.reset();
 
-    const double y = locomotion_.pendingGuidedHandoffTarget ? locomotion_.pendingGuidedHandoffTarget->y
-                                                            : petPos_.value().y;
-    DirectProgressWatchSession session;
+    const auto& handoff = hub_.locomotion().pendingGuidedHandoffTarget;
+    const double y = handoff ? handoff->y : hub_.petPos().value().y;
+    Session session;
     session.ownerPID = bar.ownerPID;
     session.windowID = bar.windowID;
     session.windowQuartzRect = target.screenRect;
-    session.windowFrameExtents = windowFrameExtents(target.windowID);
+    session.windowFrameExtents = hub_.windowFrameExtents(target.windowID);
     session.elementHash = bar.elementHash;
     session.lastSample = progSampleOf(bar);
     session.lastScanAt = t;
     session.isScanning = false;
-    session.phase = std::abs(y - floorY()) <= kProgOnFloorPt ? ProgPhase::watching : ProgPhase::hopToFloor;
-    session.targetWalkX = petPos_.value().x;
-    session.generation = directPlayFamilies_.generation(ProgFamilyKind::progressWatch);
-    fresh.session = session;
+    session.phase = std::abs(y - hub_.floorY()) <= kProgOnFloorPt ? ProgPhase::watching : ProgPhase::hopToFloor;
+    session.targetWalkX = hub_.petPos().value().x;
+    session.generation = hub_.directPlayFamilies().generation(ProgFamilyKind::progressWatch);
+    session_ = session;
     logLine("progress watch: start window=" + std::to_string(bar.windowID) +
             " value=" + std::to_string(static_cast<int>(std::lround(bar.normalizedValue * 100))));
 
-    setActivity(ProgKind::progressWatch);
-    kickMotionLoop();
+    hub_.setActivity(ProgKind::progressWatch);
+    hub_.kickMotionLoop();
 }
 
-void PlaygroundWorld::startProgressWatchRescan(const DirectProgressWatchSession& session) {
+void ProgressWatch::startProgressWatchRescan(const Session& session) {
     const std::uint64_t generation = session.generation;
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
+    std::weak_ptr<const void> world = hub_.lifetime();
     runProgressBarScan({{.ownerPID = session.ownerPID,
                          .windowID = session.windowID,
                          .quartzRect = session.windowQuartzRect,
                          .frameExtents = session.windowFrameExtents}},
-                       [weak, generation](std::vector<MacDirectProgressBar> bars) {
-                           if (auto self = weak.lock()) self->finishProgressWatchRescan(std::move(bars), generation);
+                       [this, world, generation](std::vector<MacDirectProgressBar> bars) {
+                           if (auto alive = world.lock()) finishProgressWatchRescan(std::move(bars), generation);
                        });
 }
 
-void PlaygroundWorld::finishProgressWatchRescan(std::vector<MacDirectProgressBar> bars, std::uint64_t generation) {
-    ProgressWatchState& state = progressWatchState();
-    if (!state.session || state.session->generation != generation) return;
-    DirectProgressWatchSession& session = *state.session;
+void ProgressWatch::finishProgressWatchRescan(std::vector<MacDirectProgressBar> bars, std::uint64_t generation) {
+    if (!session_ || session_->generation != generation) return;
+    Session& session = *session_;
     if (!bars.empty()) {
         // The bar being watched; when it moved or resized (its hash changed), the window's
         // bar nearest the last sample; only when the window shows none, the first bar.
@@ -258,7 +241,7 @@ void PlaygroundWorld::finishProgressWatchRescan(std::vector<MacDirectProgressBar
     }
     // No bar: the tracker decides whether the watched bar is lost.
     const MacProgressBarDecision decision =
-        state.tracker.decide(std::nullopt, petPos_.value().x, petSize(), now());
+        tracker_.decide(std::nullopt, hub_.petPos().value().x, hub_.petSize(), hub_.now());
     if (decision.action == MacProgressBarAction::giveUp) {
         endProgressWatch("lost");
         return;
@@ -266,26 +249,25 @@ void PlaygroundWorld::finishProgressWatchRescan(std::vector<MacDirectProgressBar
     session.isScanning = false;
 }
 
-void PlaygroundWorld::endProgressWatch(std::string_view reason) {
-    if (progressWatch_ && progressWatch_->session) {
+void ProgressWatch::endProgressWatch(std::string_view reason) {
+    if (session_) {
         logLine("progress watch: end " + std::string(reason));
-        progressWatch_->session.reset();
+        session_.reset();
     }
-    setActivity(ProgKind::returningToTree);
+    hub_.setActivity(ProgKind::returningToTree);
 }
 
-void PlaygroundWorld::stepProgressWatch(double dt, double now) {
-    ProgressWatchState& state = progressWatchState();
-    state.lastStepAt = now;
-    if (!state.session) {
-        setActivity(ProgKind::returningToTree);
+void ProgressWatch::stepProgressWatch(double dt, double now) {
+    lastStepAt_ = now;
+    if (!session_) {
+        hub_.setActivity(ProgKind::returningToTree);
         return;
     }
-    DirectProgressWatchSession session = *state.session;
+    Session session = *session_;
     if (!session.isScanning && now - session.lastScanAt >= kProgRescanSeconds && session.phase != ProgPhase::celebrating) {
         session.lastScanAt = now;
         session.isScanning = true;
-        state.session = session;
+        session_ = session;
         startProgressWatchRescan(session);
         return;
     }
@@ -297,19 +279,19 @@ void PlaygroundWorld::stepProgressWatch(double dt, double now) {
             if (session.pawRetryUntil) {
                 if (now > *session.pawRetryUntil) {
                     session.pawRetryUntil.reset();
-                } else if (!clipStage_->isPlayingOrPreparing()) {
+                } else if (!hub_.clipStage().isPlayingOrPreparing()) {
                     // The sit-down may have turned the pet round.
-                    setFacingLeft(session.pawFacingLeft);
+                    hub_.setFacingLeft(session.pawFacingLeft);
                     if (playProgressWatchClip(false)) {
                         session.pawRetryUntil.reset();
                         session.pawUntil = now + kProgPawSeconds;
                     }
                 }
-                state.session = session;
+                session_ = session;
             }
             if (!session.pawRetryUntil && now >= session.pawUntil) {
                 session.phase = ProgPhase::watching;
-                state.session = session;
+                session_ = session;
             }
             return;
         case ProgPhase::celebrating:
@@ -318,35 +300,33 @@ void PlaygroundWorld::stepProgressWatch(double dt, double now) {
     }
 }
 
-void PlaygroundWorld::stepProgressHopToFloor(DirectProgressWatchSession session, double dt) {
-    auto& L = locomotion_;
+void ProgressWatch::stepProgressHopToFloor(Session session, double dt) {
+    auto& L = hub_.locomotion();
     const auto floorTarget = [this] {
-        return Point{floorSpotBesideFurniture(false, false, petPos_.value()).x, floorY()};
+        return Point{hub_.floorSpotBesideFurniture(false, false, hub_.petPos().value()).x, hub_.floorY()};
     };
     if (!L.moveLeg) {
         const Point target = floorTarget();
-        const bool started = startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
+        const bool started = hub_.startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
         L.moveLeg = started ? ProgLeg::leap : ProgLeg::fallback;
     }
     bool placeNow = *L.moveLeg != ProgLeg::leap;
     if (!placeNow) {
-        switch (stepLeap(dt)) {
+        switch (hub_.stepLeap(dt)) {
             case LeapStepResult::flying: return;
             case LeapStepResult::stopped: placeNow = true; break;
             case LeapStepResult::arrived: break;
         }
     }
-    if (placeNow) setPetPos(floorTarget());
+    if (placeNow) hub_.setPetPos(floorTarget());
     L.moveLeg.reset();
     // The leap's landing may have run code that ended or replaced the session.
-    ProgressWatchState& state = progressWatchState();
-    if (!state.session || state.session->generation != session.generation) return;
-    state.session->phase = ProgPhase::watching;
+    if (!session_ || session_->generation != session.generation) return;
+    session_->phase = ProgPhase::watching;
 }
 
-void PlaygroundWorld::stepProgressWalking(DirectProgressWatchSession session, double dt, double now) {
-    auto& L = locomotion_;
-    ProgressWatchState& state = progressWatchState();
+void ProgressWatch::stepProgressWalking(Session session, double dt, double now) {
+    auto& L = hub_.locomotion();
     const double target = session.targetWalkX;
     const auto arrive = [&] {
         L.moveLeg.reset();
@@ -354,101 +334,100 @@ void PlaygroundWorld::stepProgressWalking(DirectProgressWatchSession session, do
         // paw and celebration are that something, and a walk left set would count as moving
         // and have them refused.
         L.groundWalk.reset();
-        if (!state.session || state.session->generation != session.generation) return;
-        state.session->phase = ProgPhase::watching;
+        if (!session_ || session_->generation != session.generation) return;
+        session_->phase = ProgPhase::watching;
     };
-    const Point p = petPos_.value();
+    const Point p = hub_.petPos().value();
     // A walk under way is stepped to its end (it slows and sits down on its own), not cut
     // short when it passes close to its target.
     const bool walkUnderWay = L.moveLeg == ProgLeg::walk && L.groundWalk;
     if (!walkUnderWay && std::abs(p.x - target) <= kProgWalkArrivalPt) {
-        setPetPos({target, floorY()});
+        hub_.setPetPos({target, hub_.floorY()});
         arrive();
         return;
     }
-    if (!L.moveLeg) L.moveLeg = startGroundWalk({.targetX = target}) ? ProgLeg::walk : ProgLeg::fallback;
+    if (!L.moveLeg) L.moveLeg = hub_.startGroundWalk({.targetX = target}) ? ProgLeg::walk : ProgLeg::fallback;
     if (*L.moveLeg == ProgLeg::walk) {
-        switch (stepGroundWalk(now)) {
+        switch (hub_.stepGroundWalk(now)) {
             case GroundWalkStep::running: return;
             case GroundWalkStep::gone: L.moveLeg = ProgLeg::fallback; return;
             case GroundWalkStep::finished: break;
         }
-        setPetPos({petPos_.value().x, floorY()});
+        hub_.setPetPos({hub_.petPos().value().x, hub_.floorY()});
         arrive();
         return;
     }
     // The fallback walk: straight along the floor.
-    setFacingLeft(target < p.x);
+    hub_.setFacingLeft(target < p.x);
     const double remaining = std::abs(target - p.x);
     const double move = std::min(kProgFallbackSpeed * std::max(dt, 0.0), remaining);
     const double x = p.x + (target < p.x ? -move : move);
-    setPetPos({x, floorY()});
+    hub_.setPetPos({x, hub_.floorY()});
     if (std::abs(target - x) <= kProgFallbackArrivalPt) {
-        setPetPos({target, floorY()});
+        hub_.setPetPos({target, hub_.floorY()});
         arrive();
     }
 }
 
-void PlaygroundWorld::stepProgressWatching(DirectProgressWatchSession session, double now) {
-    ProgressWatchState& state = progressWatchState();
-    const double body = petSize();
-    const MacProgressBarDecision decision = state.tracker.decide(session.lastSample, petPos_.value().x, body, now);
+void ProgressWatch::stepProgressWatching(Session session, double now) {
+    const double body = hub_.petSize();
+    const MacProgressBarDecision decision = tracker_.decide(session.lastSample, hub_.petPos().value().x, body, now);
     switch (decision.action) {
-        case MacProgressBarAction::none: setFacingLeft(!decision.faceRight); return;
+        case MacProgressBarAction::none: hub_.setFacingLeft(!decision.faceRight); return;
         case MacProgressBarAction::approach:
         case MacProgressBarAction::trackLeadingEdge: {
-            locomotion_.moveLeg.reset();
+            hub_.locomotion().moveLeg.reset();
             const double margin = std::max(kProgWalkMarginPt, kProgWalkMarginBodies * body);
-            const double width = canvasSize_.value().width;
+            const double width = hub_.canvasSize().value().width;
             session.targetWalkX = std::min(std::max(decision.targetX, margin), std::max(margin, width - margin));
             session.phase = ProgPhase::walking;
-            state.session = session;
+            session_ = session;
             return;
         }
         case MacProgressBarAction::pawLeadingEdge:
-            setFacingLeft(!decision.faceRight);
+            hub_.setFacingLeft(!decision.faceRight);
             session.pawUntil = now + kProgPawSeconds;
             session.phase = ProgPhase::pawing;
             // The walk that brought the pet under the edge still shows its last clip, which an
             // ambient clip may not interrupt: the pet sits down and the paw waits for that.
             session.pawRetryUntil.reset();
             session.pawFacingLeft = !decision.faceRight;
-            state.session = session;
+            session_ = session;
             if (!playProgressWatchClip(false)) {
-                if (state.session) state.session->pawRetryUntil = now + kProgPawRetrySeconds;
+                if (session_) session_->pawRetryUntil = now + kProgPawRetrySeconds;
                 sitDownForProgressPaw();
             }
-            playHaptic(MacHapticCue::bodyTap, false);
+            hub_.playHaptic(MacHapticCue::bodyTap, false);
             return;
         case MacProgressBarAction::celebrateComplete:
-            setFacingLeft(!decision.faceRight);
+            hub_.setFacingLeft(!decision.faceRight);
             session.celebrateUntil = now + kProgCelebrateSeconds;
             session.phase = ProgPhase::celebrating;
-            state.session = session;
-            showAwakeTransient(CharacterState::happy);
-            playHaptic(MacHapticCue::drinkLogged, false);
+            session_ = session;
+            hub_.showAwakeTransient(CharacterState::happy);
+            hub_.playHaptic(MacHapticCue::drinkLogged, false);
             playProgressWatchClip(true);
             return;
         case MacProgressBarAction::giveUp: endProgressWatch("stalled"); return;
     }
 }
 
-void PlaygroundWorld::sitDownForProgressPaw() {
-    const auto& plan = clipStage_->activePlan();
-    if (!plan || plan->kind != Diz77ClipPlan::Kind::locomotion || !clipStage_->isPlayingOrPreparing()) return;
+void ProgressWatch::sitDownForProgressPaw() {
+    const auto& plan = hub_.clipStage().activePlan();
+    if (!plan || plan->kind != Diz77ClipPlan::Kind::locomotion || !hub_.clipStage().isPlayingOrPreparing()) return;
     // A sit-down under way, or a clip that ends seated by itself (a landing): the paw waits.
-    if (locomotion_.isSettlingSitDown || plan->endsInSit) return;
-    playSitDown(facingLeft_.value());
+    if (hub_.locomotion().isSettlingSitDown || plan->endsInSit) return;
+    hub_.playSitDown(hub_.facingLeft().value());
 }
 
-bool PlaygroundWorld::playProgressWatchClip(bool celebration) {
-    if (!canPlayCatalogClips()) return false;
+bool ProgressWatch::playProgressWatchClip(bool celebration) {
+    if (!hub_.canPlayCatalogClips()) return false;
     const Diz77ClipInfo* clip = nullptr;
     if (celebration) {
-        clip = catalogClipInfo("idle.sit.a", "slowblink");
+        clip = hub_.catalogClipInfo("idle.sit.a", "slowblink");
     } else {
-        clip = catalogClipInfo("act.pat", "wp");
-        if (!clip) clip = catalogClipInfo("act.pat", "pat");
+        clip = hub_.catalogClipInfo("act.pat", "wp");
+        if (!clip) clip = hub_.catalogClipInfo("act.pat", "pat");
     }
     if (!clip) return false;
     double rate = 1.0;
@@ -464,22 +443,22 @@ bool PlaygroundWorld::playProgressWatchClip(bool celebration) {
                              .reverse = false};
     // A refused interrupt changes nothing else: the phase has moved on already.
     if (celebration) {
-        return interruptWithClipPlan(Diz77ClipPlan::Kind::mood, {step},
-                              {.underlay = CharacterState::idle,
-                               .holdState = CharacterState::happy,
-                               .endsInSit = true,
-                               .holdsLastFrame = false},
-                              SeamlessInterruptPriority::user);
+        return hub_.interruptWithClipPlan(Diz77ClipPlan::Kind::mood, {step},
+                                          {.underlay = CharacterState::idle,
+                                           .holdState = CharacterState::happy,
+                                           .endsInSit = true,
+                                           .holdsLastFrame = false},
+                                          SeamlessInterruptPriority::user);
     } else {
         // The walk that brought the pet here ends by holding its last pose, and a held pose
         // refuses ambient clips: the paw lets it go first.
-        if (clipStage_->phase().value() == Diz77ClipStage::Phase::holding) clipStage_->releaseHold();
-        return interruptWithClipPlan(Diz77ClipPlan::Kind::ambient, {step},
-                              {.underlay = CharacterState::idle,
-                               .holdState = std::nullopt,
-                               .endsInSit = true,
-                               .holdsLastFrame = false},
-                              SeamlessInterruptPriority::ambient);
+        if (hub_.clipStage().phase().value() == Diz77ClipStage::Phase::holding) hub_.clipStage().releaseHold();
+        return hub_.interruptWithClipPlan(Diz77ClipPlan::Kind::ambient, {step},
+                                          {.underlay = CharacterState::idle,
+                                           .holdState = std::nullopt,
+                                           .endsInSit = true,
+                                           .holdsLastFrame = false},
+                                          SeamlessInterruptPriority::ambient);
     }
 }
 

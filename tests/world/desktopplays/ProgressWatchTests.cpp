@@ -13,14 +13,14 @@
 #include "platform/fake/FakeScreenProbes.hpp"
 #include "platform/fake/FakeSystemAudioCapture.hpp"
 #include "platform/fake/FakeWindowList.hpp"
-#include "world/DirectProgressWatchSession.hpp"
 #include "world/WorldFixture.hpp"
+#include "world/desktopplays/ProgressWatch.hpp"
 
 namespace nappaw::test {
 namespace {
 
 using K = PlaygroundActivity::Kind;
-using Phase = DirectProgressWatchSession::Phase;
+using Phase = ProgressWatch::Phase;
 
 constexpr std::uint32_t kWindow = 9;
 constexpr std::int32_t kOwner = 209;
@@ -45,15 +45,16 @@ protected:
         w().attachDirectPlayDesktop(windows, probes, nullptr);
         w().setCanvasSize({1440, 900});
         w().setScreenFrames(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 900));
-        w().registerProgressWatchFamily();
-        w().setProgressBarScan({[this](std::vector<MacDirectProgressCandidate> candidates, PlaygroundQuartzSpace,
-                                       std::function<void(std::vector<MacDirectProgressBar>)> done) {
-            scans.push_back({std::move(candidates), std::move(done)});
-            if (answer) {
-                auto reply = scans.back().done;
-                loop.post([reply, bars = answer()] { reply(bars); });
-            }
-        }});
+        w().progressWatchFamily().registerProgressWatchFamily();
+        w().progressWatchFamily().setProgressBarScan(
+            {[this](std::vector<MacDirectProgressCandidate> candidates, PlaygroundQuartzSpace,
+                    std::function<void(std::vector<MacDirectProgressBar>)> done) {
+                scans.push_back({std::move(candidates), std::move(done)});
+                if (answer) {
+                    auto reply = scans.back().done;
+                    loop.post([reply, bars = answer()] { reply(bars); });
+                }
+            }});
         addWindow(kWindow, kWindowRect);
         w().setActivity(K::groundPaused);
         w().setPetPos({petX, w().floorY()});
@@ -83,7 +84,7 @@ protected:
     // The ambient scan answered with `bars`.
     void scanWith(std::vector<MacDirectProgressBar> bars) {
         const std::size_t before = scans.size();
-        ASSERT_TRUE(w().scanForProgressWatch());
+        ASSERT_TRUE(w().progressWatchFamily().scanForProgressWatch());
         ASSERT_EQ(scans.size(), before + 1);
         deliver(before, std::move(bars));
     }
@@ -92,7 +93,9 @@ protected:
     void frame() {
         loop.advance(kFrame);
         const double t = loop.uptimeSeconds();
-        if (activity() == K::progressWatch && w().progressWatchLastStepAt() < t - 1e-9) w().stepProgressWatch(kFrame, t);
+        ProgressWatch& watch = w().progressWatchFamily();
+        if (activity() == K::progressWatch && watch.progressWatchLastStepAt() < t - 1e-9)
+            watch.stepProgressWatch(kFrame, t);
     }
     bool runFrames(const std::function<bool()>& done, double seconds) {
         for (double t = 0; t < seconds; t += kFrame) {
@@ -101,7 +104,7 @@ protected:
         }
         return done();
     }
-    const DirectProgressWatchSession* session() { return w().progressWatchSession(); }
+    const ProgressWatch::Session* session() { return w().progressWatchFamily().progressWatchSession(); }
     K activity() { return w().activity().value().kind; }
 
     FakeAccessibilityPermission permission{true, true};
@@ -140,14 +143,14 @@ TEST_F(ProgressWatchTest, ABarSeenRisingStartsTheWatchOnTheFloor) {
     EXPECT_DOUBLE_EQ(session()->lastSample.normalizedValue, 0.32);
     EXPECT_EQ(session()->windowQuartzRect, kWindowRect);
     EXPECT_FALSE(session()->isDemo);
-    EXPECT_EQ(w().progressBarTracker().observedCount(), 0u) << "the tracker starts afresh";
-    EXPECT_FALSE(w().progressWatchScanPending());
+    EXPECT_EQ(w().progressWatchFamily().progressBarTracker().observedCount(), 0u) << "the tracker starts afresh";
+    EXPECT_FALSE(w().progressWatchFamily().progressWatchScanPending());
 }
 
 TEST_F(ProgressWatchTest, OnlyTheThreeFrontWindowsAreCandidates) {
     buildWatch();
     for (std::uint32_t id = 20; id < 24; ++id) addWindow(id, Rect(100.0 + 20 * id, 100, 600, 400));
-    ASSERT_TRUE(w().scanForProgressWatch());
+    ASSERT_TRUE(w().progressWatchFamily().scanForProgressWatch());
     ASSERT_EQ(scans.size(), 1u);
     ASSERT_EQ(scans[0].candidates.size(), 3u);
     EXPECT_EQ(scans[0].candidates[0].windowID, windows.stack.back().id) << "front first";
@@ -156,7 +159,7 @@ TEST_F(ProgressWatchTest, OnlyTheThreeFrontWindowsAreCandidates) {
 TEST_F(ProgressWatchTest, NoWindowNoScan) {
     buildWatch();
     windows.stack.clear();
-    EXPECT_FALSE(w().scanForProgressWatch());
+    EXPECT_FALSE(w().progressWatchFamily().scanForProgressWatch());
     EXPECT_TRUE(scans.empty());
 }
 
@@ -187,15 +190,15 @@ INSTANTIATE_TEST_SUITE_P(Table, StartPhase,
 TEST_F(ProgressWatchTest, LateOrCancelledScanResultsStartNothing) {
     buildWatch();
     scanWith({bar(0.30)});
-    ASSERT_TRUE(w().scanForProgressWatch());
-    ASSERT_TRUE(w().scanForProgressWatch());  // a newer scan replaces the first
+    ASSERT_TRUE(w().progressWatchFamily().scanForProgressWatch());
+    ASSERT_TRUE(w().progressWatchFamily().scanForProgressWatch());  // a newer scan replaces the first
     deliver(1, {bar(0.40)});
     EXPECT_EQ(session(), nullptr);
-    ASSERT_TRUE(w().scanForProgressWatch());
+    ASSERT_TRUE(w().progressWatchFamily().scanForProgressWatch());
     w().cancelDirectScanTasks();
     deliver(3, {bar(0.40)});
     EXPECT_EQ(session(), nullptr);
-    EXPECT_FALSE(w().progressWatchScanPending());
+    EXPECT_FALSE(w().progressWatchFamily().progressWatchScanPending());
 }
 
 // A watch under way on bar 1 (rising), with a still bar 2 at 0.80 listed first in its window.
@@ -388,7 +391,7 @@ TEST_F(RunningWatch, LeavingTheActivityEndsTheWatch) {
     start();
     w().setActivity(K::groundPaused);
     EXPECT_EQ(session(), nullptr);
-    EXPECT_EQ(w().progressBarTracker().observedCount(), 0u);
+    EXPECT_EQ(w().progressWatchFamily().progressBarTracker().observedCount(), 0u);
 }
 
 TEST_F(ProgressWatchTest, TheHubsAmbientTickStartsTheScan) {
