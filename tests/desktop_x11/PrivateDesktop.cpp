@@ -237,6 +237,20 @@ xcb_window_t PrivateDesktop::createWindow(const WindowPlan& plan) {
     return shown ? w : 0;
 }
 
+bool PrivateDesktop::activate(xcb_window_t window) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom("_NET_ACTIVE_WINDOW");
+    message.data.data32[0] = 2;  // from a pager: no focus-stealing rule applies
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(c_);
+    return waitFor([&] { return cardinal(root_, "_NET_ACTIVE_WINDOW") == window; });
+}
+
 bool PrivateDesktop::waitFor(const std::function<bool()>& pred, double timeoutSeconds) {
     const auto deadline = Clock::now() + std::chrono::duration<double>(timeoutSeconds);
     for (;;) {

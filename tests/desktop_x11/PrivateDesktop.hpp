@@ -65,6 +65,11 @@ public:
     // The top-level ancestor (the manager's frame, or the window itself).
     xcb_window_t topLevel(xcb_window_t window);
 
+    // Asks the window manager, as a pager would, to raise and focus the window, and waits
+    // until it names it active. A newly mapped window may be left below the focused one
+    // (openbox keeps focus where the user last acted), so tests that need an order set it.
+    bool activate(xcb_window_t window);
+
     // Synthetic input through XTest.
     void movePointer(int x, int y);
     void button(int number, bool down);
