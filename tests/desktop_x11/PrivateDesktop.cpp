@@ -19,6 +19,7 @@ namespace nappaw::testing {
 
 namespace {
 using Clock = std::chrono::steady_clock;
+constexpr long long kLookAgainMs = 100;
 
 pid_t forkExec(const std::vector<std::string>& argv, const std::string& display, int keepFd) {
     // Everything the child needs is built before fork: after it only exec-safe calls run.
@@ -234,7 +235,10 @@ xcb_window_t PrivateDesktop::createWindow(const WindowPlan& plan) {
         const auto list = clientList();
         return std::ranges::find(list, w) != list.end();
     });
-    return shown ? w : 0;
+    if (!shown) return 0;
+    const bool normal = plan.type.empty() || plan.type == "_NET_WM_WINDOW_TYPE_NORMAL";
+    if (managed && normal && !activate(w)) return 0;
+    return w;
 }
 
 bool PrivateDesktop::activate(xcb_window_t window) {
@@ -270,8 +274,10 @@ bool PrivateDesktop::waitFor(const std::function<bool()>& pred, double timeoutSe
         if (queued) continue;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return pred();
+        // Some predicates read what changes with no event to this connection (the input
+        // shape the window manager copies to its frame): look again at least every 100 ms.
         pollfd p{xcb_get_file_descriptor(c_), POLLIN, 0};
-        ::poll(&p, 1, static_cast<int>(left));
+        ::poll(&p, 1, static_cast<int>(std::min<long long>(left, kLookAgainMs)));
     }
 }
 

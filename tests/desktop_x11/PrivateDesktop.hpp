@@ -49,7 +49,10 @@ public:
         bool map = true;
     };
     // Created, described and (unless plan.map is false) mapped; with a window manager,
-    // returns once the manager lists it, else once it is viewable. 0 on failure.
+    // returns once the manager lists it, else once it is viewable. 0 on failure. A normal
+    // window (no type, or the normal type) comes up raised and active, as a user's new
+    // window does: openbox's focus-stealing rule may otherwise leave it below the focused
+    // window, depending on timing.
     xcb_window_t createWindow(const WindowPlan& plan);
     void setProperty(xcb_window_t window, const std::string& property, const std::string& type, int format,
                      const void* data, std::uint32_t count);
@@ -66,8 +69,7 @@ public:
     xcb_window_t topLevel(xcb_window_t window);
 
     // Asks the window manager, as a pager would, to raise and focus the window, and waits
-    // until it names it active. A newly mapped window may be left below the focused one
-    // (openbox keeps focus where the user last acted), so tests that need an order set it.
+    // until it names it active.
     bool activate(xcb_window_t window);
 
     // Synthetic input through XTest.
