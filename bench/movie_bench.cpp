@@ -20,7 +20,7 @@
 
 #include "linux/FfmpegMovieFile.hpp"
 #include "linux/FfmpegMovieService.hpp"
-#include "movie/RunUntil.hpp"
+#include "platform/movie/RunUntil.hpp"
 #include "platform/fake/ManualRunLoop.hpp"
 #include "platform/MovieFramePlayer.hpp"
 #include "support/MovieEncoder.hpp"

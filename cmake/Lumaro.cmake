@@ -24,23 +24,63 @@ macro(lumaro_add_subsystems)
   endforeach()
 endmacro()
 
-# Adds every test folder, or only those named in LUMARO_TEST_FOLDERS. The target
-# lumaro_tests builds every test program added.
+# Adds every test folder, or only those named in LUMARO_TEST_FOLDERS. The tree under tests/
+# mirrors src/: a folder's CMakeLists adds its sub-folders through lumaro_add_test_subfolders.
+# LUMARO_TEST_FOLDERS names folders by their path under tests/ ("presence/lan"); a name selects
+# that folder's own programs, not its sub-folders'. The target lumaro_tests builds every test
+# program added.
 macro(lumaro_add_test_folders)
   add_custom_target(lumaro_tests)
-  file(GLOB _lumaro_test_dirs LIST_DIRECTORIES true "${CMAKE_SOURCE_DIR}/tests/*")
-  list(SORT _lumaro_test_dirs)
-  foreach(dir ${_lumaro_test_dirs})
-    get_filename_component(_name "${dir}" NAME)
-    set(_lumaro_wanted TRUE)
-    if(LUMARO_TEST_FOLDERS AND NOT _name IN_LIST LUMARO_TEST_FOLDERS)
-      set(_lumaro_wanted FALSE)
-    endif()
-    if(_lumaro_wanted AND NOT _name STREQUAL "support" AND EXISTS "${dir}/CMakeLists.txt")
-      add_subdirectory(${dir})
+  _lumaro_add_test_children("")
+endmacro()
+
+# The sub-folders of the current test folder that hold a CMakeLists, each added if wanted.
+function(lumaro_add_test_subfolders)
+  file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
+  _lumaro_add_test_children("${rel}")
+endfunction()
+
+function(_lumaro_add_test_children rel)
+  if(rel STREQUAL "")
+    set(base "${CMAKE_SOURCE_DIR}/tests")
+    set(prefix "")
+  else()
+    set(base "${CMAKE_SOURCE_DIR}/tests/${rel}")
+    set(prefix "${rel}/")
+  endif()
+  file(GLOB children LIST_DIRECTORIES true RELATIVE "${base}" "${base}/*")
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY "${base}/${child}" AND NOT "${prefix}${child}" STREQUAL "support")
+      _lumaro_add_test_folder("${prefix}${child}")
     endif()
   endforeach()
-endmacro()
+endfunction()
+
+# A folder named in the filter (or every folder, without one) is added, and its CMakeLists
+# adds its sub-folders; a folder that only holds named ones is passed through without its
+# own programs.
+function(_lumaro_add_test_folder rel)
+  set(dir "${CMAKE_SOURCE_DIR}/tests/${rel}")
+  set(wanted TRUE)
+  set(below FALSE)
+  if(LUMARO_TEST_FOLDERS)
+    if(NOT rel IN_LIST LUMARO_TEST_FOLDERS)
+      set(wanted FALSE)
+    endif()
+    foreach(name IN LISTS LUMARO_TEST_FOLDERS)
+      string(FIND "${name}" "${rel}/" at)
+      if(at EQUAL 0)
+        set(below TRUE)
+      endif()
+    endforeach()
+  endif()
+  if(wanted AND EXISTS "${dir}/CMakeLists.txt")
+    add_subdirectory("${dir}")
+  elseif(below OR (wanted AND NOT EXISTS "${dir}/CMakeLists.txt"))
+    _lumaro_add_test_children("${rel}")
+  endif()
+endfunction()
 
 # lumaro_library(<name> SOURCES ... LINKS ...): one static library per source folder,
 # target name lumaro_<name>, headers included as "<folder>/<File>.hpp" from src/.

@@ -23,7 +23,7 @@
 #include "wellness/WidgetReloadCoordinator.hpp"
 #include "wellness/WidgetSnapshot.hpp"
 #include "wellness/WidgetTimelineCenter.hpp"
-#include "wellwire/TestPresenceStore.hpp"
+#include "app/wellness/TestPresenceStore.hpp"
 #include "world/PlaygroundWorld.hpp"
 
 namespace nappaw::bench {

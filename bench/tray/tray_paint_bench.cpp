@@ -13,7 +13,7 @@
 #include "menubar/view/MacTrayPopoverView.hpp"
 #include "platform/fake/FakeReduceMotionSetting.hpp"
 #include "platform/fake/ManualRunLoop.hpp"
-#include "traypopover/FakeTrayPopoverActions.hpp"
+#include "menubar/popover/FakeTrayPopoverActions.hpp"
 
 namespace nappaw {
 namespace {

@@ -19,7 +19,7 @@
 #include "app/AppPlatform.hpp"
 #include "app/QtAccessibilityBridge.hpp"
 #include "support/BuildTree.hpp"
-#include "welle2e/PrivateNotificationBus.hpp"
+#include "app/reminders/PrivateNotificationBus.hpp"
 
 namespace nappaw {
 namespace {

@@ -21,7 +21,7 @@
 #include "motion/MacMotionParamsStore.hpp"
 #include "motion/MotionGraphData.hpp"
 #include "motion/MotionHub.hpp"
-#include "movie/RunUntil.hpp"
+#include "platform/movie/RunUntil.hpp"
 #include "platform/Layer.hpp"
 #include "platform/ResourceFolder.hpp"
 #include "platform/fake/ManualRunLoop.hpp"

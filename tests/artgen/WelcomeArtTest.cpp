@@ -18,7 +18,7 @@
 
 #include "linux/FfmpegMovieFile.hpp"
 #include "linux/FfmpegMovieService.hpp"
-#include "movie/RunUntil.hpp"
+#include "platform/movie/RunUntil.hpp"
 #include "onboarding/view/OnboardingViewKit.hpp"
 #include "platform/MoviePlayer.hpp"
 #include "platform/fake/ManualRunLoop.hpp"

@@ -11,7 +11,7 @@
 
 #include "StageTestSupport.hpp"
 #include "linux/FfmpegMovieService.hpp"
-#include "movie/RunUntil.hpp"
+#include "platform/movie/RunUntil.hpp"
 #include "support/MovieEncoder.hpp"
 
 namespace nappaw::stagetest {
