@@ -24,7 +24,7 @@ namespace nappaw::test {
 
 inline QCoreApplication& busTestApp() {
     static int argc = 1;
-    static char name[] = "welle2e_tests";
+    static char name[] = "app_reminders_tests";
     static char* argv[] = {name, nullptr};
     static QCoreApplication instance(argc, argv);
     return instance;
@@ -134,7 +134,7 @@ public:
     // Registers a notification server under the well-known name; false when the bus refused.
     bool startServer() {
         serverBus_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
-            QString::fromStdString(address()), QStringLiteral("welle2e-notification-server")));
+            QString::fromStdString(address()), QStringLiteral("app-reminders-notification-server")));
         if (!serverBus_->isConnected()) return false;
         server_ = std::make_unique<TestNotificationServer>(*serverBus_);
         return serverBus_->registerVirtualObject(kNotificationsPath, server_.get()) &&

@@ -151,7 +151,7 @@ protected:
     TestPresenceStore presenceStore{loop, widgets, notifications};
     FakeScreenProbes probes;
     // Never the user's session bus, even when the private daemon did not start.
-    FreedesktopNotifications backend{bus.address().empty() ? std::string("unix:path=/nonexistent/welle2e-no-bus")
+    FreedesktopNotifications backend{bus.address().empty() ? std::string("unix:path=/nonexistent/app-reminders-no-bus")
                                                            : bus.address()};
     MacNotificationManager manager{loop, backend, &defaults, &suites.appGroupDefaults(), "Lumaro"};
     std::unique_ptr<WorldReminderWiring> wiring;

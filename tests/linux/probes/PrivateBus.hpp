@@ -11,7 +11,7 @@ namespace nappaw::testing {
 
 inline QCoreApplication& probesApp() {
     static int argc = 1;
-    static char name[] = "probes_x11_tests";
+    static char name[] = "linux_probes_tests";
     static char* argv[] = {name, nullptr};
     static QCoreApplication instance(argc, argv);
     return instance;

@@ -60,7 +60,7 @@ public:
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
         }
         static int argc = 1;
-        static char name[] = "tray_x11_tests";
+        static char name[] = "linux_tray_tests";
         static char* argv[] = {name, nullptr};
         app_ = std::make_unique<QApplication>(argc, argv);
     }
