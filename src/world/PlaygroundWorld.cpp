@@ -28,6 +28,7 @@
 #include "world/desktopplays/IconPush.hpp"
 #include "world/desktopplays/ProgressWatch.hpp"
 #include "world/reactions/Reactions.hpp"
+#include "world/webplay/WebPlay.hpp"
 
 namespace nappaw {
 
@@ -86,6 +87,7 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     dockPatrol_ = std::make_unique<DockPatrol>(*this);
     iconPush_ = std::make_unique<IconPush>(*this);
     progressWatch_ = std::make_unique<ProgressWatch>(*this);
+    webPlay_ = std::make_unique<WebPlay>(*this);
     nextWindowPawAt_ = std::numeric_limits<double>::infinity();
 
     if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();
@@ -106,7 +108,7 @@ PlaygroundWorld::~PlaygroundWorld() {
 
 void PlaygroundWorld::finishConstruction() {
     // Every desktop play is one of the hub's families from the start.
-    registerWebPlayFamily();
+    webPlay_->registerWebPlayFamily();
     registerUiSteppingFamily();
     registerDesktopEffectsFamily();
     registerFollowWindowFamily();

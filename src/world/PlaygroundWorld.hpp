@@ -92,13 +92,9 @@ class Reactions;   // world/reactions/Reactions.hpp
 class DockPatrol;  // world/desktopplays/DockPatrol.hpp
 class IconPush;    // world/desktopplays/IconPush.hpp
 class ProgressWatch;  // world/desktopplays/ProgressWatch.hpp
+class WebPlay;        // world/webplay/WebPlay.hpp
 class Defaults;
-class MacWebPlayRuntime;         // world/MacWebPlayRuntime.hpp
-class MacWebPlayOverlayState;    // webplay/MacWebPlayOverlayState.hpp
-struct MacWebScanResult;         // webplay/scan/MacWebElementScanner.hpp
-struct WebPlayPlan;              // webplay/WebPlayKinds.hpp
 enum class WebPlayInterruptReason : std::uint8_t;  // webplay/WebPlaySessionGuard.hpp
-enum class WebPlayVariant : std::uint8_t;          // webplay/WebPlayKinds.hpp
 class Diz77ClipStage;
 class MacGlobalHotKey;
 class MacGlobalHotKeyRegistry;
@@ -344,7 +340,7 @@ public:
     // ---- motion clock and per-frame step ----
     MotionClockMode neededMotionClockMode() const;
     void kickMotionLoop() override;
-    void stopMotionLoopIfIdle();
+    void stopMotionLoopIfIdle() override;
     void restartMotionDriver();
     // The typing companion keeps the loop at full rate while it works or the stage shows.
     bool typingKeepsLoopBusy() const;
@@ -576,7 +572,7 @@ public:
 
     // Hops between the tree's spots and down from windows.
     void startPerchHop(const Activity& spot, PerchHopArrival arrival);
-    void maybeHopDownToUi();
+    void maybeHopDownToUi() override;
     void hopHomeFromWindow();
     double floorHopX(double homeX) const;
     void stepHopArrival(double dt);
@@ -1441,7 +1437,7 @@ public:
     // Ends the wake-up transition and lets the companion come over.
     void finishTypingSleepWake();
     // How long after a typing session the next ambient action began (dropped past 600 s).
-    void logNextTypingAction(std::string_view action, double now);
+    void logNextTypingAction(std::string_view action, double now) override;
     // The ambient tick's gap line after a typing session ("cursorPlay", "windowPat",
     // "cycleSpot"): the same report, for an uptime that is a number.
     void logTypingSessionGap(std::string_view reason, double uptime);
@@ -1530,126 +1526,28 @@ public:
                                  class InputActivitySource* input);
     // (end desktop-play hub)
 
-    // ---- web play runtime ----
-    // The web play on the page in front: its runtime (one for the world's life) and the
-    // overlay it draws over the page; the one way a play is ended from outside, the start of
-    // a chosen play, the phase tick, the per-frame word effects and approach step, and the
-    // world hooks the play uses. Times are uptime seconds, positions playground points.
-    MacWebPlayRuntime& webPlayRuntime() { return *webPlayRuntime_; }
-    const MacWebPlayRuntime& webPlayRuntime() const { return *webPlayRuntime_; }
-    MacWebPlayOverlayState& webPlayOverlayState() { return *webPlayOverlayState_; }
-    const MacWebPlayOverlayState& webPlayOverlayState() const { return *webPlayOverlayState_; }
-    // For the overlay view, which keeps the state alive while it draws.
-    std::shared_ptr<const MacWebPlayOverlayState> webPlayOverlayStatePtr() const { return webPlayOverlayState_; }
+    // ---- web play ----
+    // The web play on the page in front, a family of its own (world/webplay/WebPlay.hpp): it
+    // registers itself with the desktop-play hub, whose tick reaches its reactions and the
+    // phase tick of a running play; the idle decision offers it its trigger, the motion loop
+    // calls its approach step and busy check, the desktop effects its word effects.
+    WebPlay& webPlayFamily() { return *webPlay_; }
+    const WebPlay& webPlayFamily() const { return *webPlay_; }
     // The desktop the web play reads (all must outlive the world); the app attaches them
-    // once, before start(). Until then no page is read and no word is captured.
+    // once, before start(). Until then no page is read and no word is captured. The page
+    // scanner goes to the web play; the slice capturer serves interface stepping and the
+    // Dock patrol as well, the focused object interface stepping.
     void attachWebPlayDesktop(class MacWebElementScanner& scanner, class MacScreenSliceCapturer& capturer,
                               class AccessibilityTree& accessibility);
-    class MacWebElementScanner* webElementScanner() const { return webElementScanner_; }
     class MacScreenSliceCapturer* webSliceCapturer() const override { return webSliceCapturer_; }
     // Secure keyboard entry's stand-in: the desktop's focused object is a password text.
-    bool isSecureInputFocused() const;
-    // Ends the running play (or clears what is left of one); with keepActivity the caller has
-    // moved the pet to another activity already. Nothing while idle with no effect up.
-    void endWebPlay(WebPlayInterruptReason reason, bool keepActivity);
-    // Takes a chosen plan (scanned under `generation`) into the runtime and sends the pet to
-    // its perch.
-    void beginWebPlaySession(const WebPlayPlan& plan, const MacWebScanResult& scan, std::uint64_t generation);
-    // The phase tick of a running play (the watch timer and the hub's tick).
-    void tickWebPlaySession(double now);
-    // Every frame: animates a pushed or swatted word, with or without a play.
-    void stepWebWordEffects(double now);
-    // A leap (or, on the floor or when no leap starts, a walk) that brings the pet's centre to
-    // `target`; the per-frame step calls `completion` once at the end (true: arrived). False
-    // when neither could start (nothing recorded).
-    bool startWebPlayApproach(Point target, bool facingLeft, std::function<void(bool)> completion);
-    // The motion loop's frame while the activity is webPlay.
-    void stepWebPlayMotion(double dt, double now);
-    // The motion loop runs at full rate while the pet travels to its perch or a word moves.
-    bool webPlayKeepsLoopBusy() const;
-    // Full screen or sharing, hidden playground, screen asleep or locked.
-    bool isWebPlaySuppressed() const;
-    void beginWebPlayActivity();
-    // Hands the pet back to its ordinary life after a play.
-    void settleAfterWebPlay();
-    // Registers the web play with the desktop-play hub (at construction).
-    void registerWebPlayFamily();
-    // (end web play runtime)
-
-    // ---- web play phases ----
-    // The phase runner of a running web play (arrival and stare, the tabs hops, the perform
-    // plan and its hold, the exit, the delayed settle), the word capture of the push and swat
-    // plays, and the live probe that ends a play whose page changed. Every step is given the
-    // generation of its play and does nothing once the runtime has moved on.
-    // The step of a catalog clip at rate (within 0.5 … 2.5); with useActiveWindow only the
-    // clip's active frames. None when the catalog lacks the clip.
-    std::optional<Diz77ClipStep> makeWebPlayClipStep(std::string_view clipID, bool useActiveWindow, double rate) const;
-    // The variant's primary clip, else its fallback, else "slowblink": the first the catalog holds.
-    std::string webPlayVariantClipID(WebPlayVariant variant) const;
-    // How long a step plays, 350 … 2600 ms (1200 when the catalog lacks its clip).
-    int webPlayStepMilliseconds(const Diz77ClipStep& step) const;
-    // The 0.65 s phase clock of the play of `generation` (replaces the running one).
-    void restartWebPlayWatchTimer(std::uint64_t generation);
-    // The pet reached its perch (or failed to): the stare begins.
-    void webPlayArrived(bool success, std::uint64_t generation, const WebPlayPlan& plan, double footX, double footY);
-    // A tabs plan with several waypoints hops from tab to tab, then performs.
-    void hopWebPlayTabs(const WebPlayPlan& plan, const MacWebScanResult& scan, std::uint64_t generation);
-    void webPlayTabsHopFinished(bool success, int waypointIndex, bool isLast, std::uint64_t generation,
-                                const WebPlayPlan& plan, const MacWebScanResult& scan);
-    // Plays the play's clips and starts the hold.
-    void performWebPlay(const WebPlayPlan& plan, const MacWebScanResult& scan, std::uint64_t generation);
-    void beginWebPlayExit(std::uint64_t generation);
-    // Settles the pet after `milliseconds` if it is still in web play.
-    void settleAfterWebPlayDelay(int milliseconds);
-    // The hold after the perform plan; the plan's own hold only scales some kinds.
-    static double webPlayHoldSeconds(const WebPlayPlan& plan);
-    // How far a pushed word falls: to the top of the line below, else 96 points.
-    static double webPlayDropDistance(const WebPlayPlan& plan);
-    // The picture of the pushed or swatted word, taken when the paw meets it (rectangles in
-    // playground and desktop points); stored as the runtime's active word drop or swat.
-    void captureWebWordDrop(std::uint64_t generation, Rect playgroundRect, Rect quartzRect, const WebPlayPlan& plan,
-                            double dropDistance);
-    void captureWebWordSwat(std::uint64_t generation, Rect playgroundRect, Rect quartzRect, const WebPlayPlan& plan);
-    // The phase tick's probe of the running play (one at a time; sets the runtime's probeTask).
-    void startWebPlayProbe(double now);
-    void runWebPlayProbe(const struct WebPlayProbeContext& context);
-    // Judges a probe's answer; ends the play with the reason it returns (none: it goes on).
-    std::optional<WebPlayInterruptReason> evaluateWebPlayProbe(const struct MacWebTargetProbeResult& probe,
-                                                               const struct WebPlayProbeContext& context,
-                                                               bool cancelled);
-    // (end web play phases)
-
-    // ---- web play trigger ----
-    // When the pet starts playing with the page in front: the trigger (offered by the idle
-    // decision, pulled by the hub's reactions to a click near the pet, to scrolling while the
-    // pet sits on a text line and to a selection held still), the page scan with its visual
-    // hints and the choice of a play, and the watchers of the user's clicks and wheel with the
-    // records the scan reads. Times are uptime seconds, positions playground points.
-    //
-    // Opens a play in the scanning phase and starts its page scan; false, with nothing
-    // changed, when a gate refuses or every kind of play still cools down.
-    bool tickWebPlay();
-    // The hub's per-second reactions while no play runs: a recent click near the pet, a
-    // scroll while it sits on a text line, and the selection poll (at most every 2.5 s).
-    void tickWebPlayReactions(double now);
-    // Installs the wheel watcher and the 0.1 s click poll (only while interface stepping is
-    // switched on and permitted); otherwise removes them.
-    void installWebPlayMonitors(bool wanted);
-    // Removes both watchers and stops a running play's phase clock and probe.
-    void removeWebPlayMonitors();
-    // The pointer in playground points.
-    Point cursorPlaygroundPoint() const;
-    // Seconds the user has been reading with scrolling only; 0 (and forgotten) after a key
-    // press in the last 5 s.
-    double scrollOnlyReadingSeconds(double now);
-    // One vertical scroll of `deltaY` points (up positive) in another application.
-    void noteWebPlayScroll(double deltaY);
-    // The click poll's body: a left press not down at the previous poll is a click.
-    void pollWebPlayClick();
+    bool isSecureInputFocused() const override;
     // The playground panel's window number, left out of the page's screen captures; none
     // (or no provider): nothing is left out by number.
     std::function<std::optional<std::uint32_t>()> directPlayWindowNumberProvider;
-    // (end web play trigger)
+    // What WorldHub hands it besides the members above: the desktop's input times.
+    class InputActivitySource* directPlayInput() const override { return directPlayInput_; }
+    // (end web play)
 
     // ---- ui stepping ----
     // Interface stepping: the pet hops along the controls and text rows of another
@@ -2494,65 +2392,12 @@ private:
     Subscription directPlayInputListening_;
     // (end desktop-play hub private)
 
-    // ---- web play runtime (private) ----
-    static std::shared_ptr<MacWebPlayRuntime> makeWebPlayRuntime();
-    static std::shared_ptr<MacWebPlayOverlayState> makeWebPlayOverlayState();
-    std::shared_ptr<MacWebPlayRuntime> webPlayRuntime_ = makeWebPlayRuntime();
-    std::shared_ptr<MacWebPlayOverlayState> webPlayOverlayState_ = makeWebPlayOverlayState();
-    class MacWebElementScanner* webElementScanner_ = nullptr;
+    // ---- web play (private) ----
+    // Built in the constructor, right after the progress watch (it draws nothing).
+    std::unique_ptr<WebPlay> webPlay_;
     class MacScreenSliceCapturer* webSliceCapturer_ = nullptr;
     class AccessibilityTree* webAccessibility_ = nullptr;
-    // Set while the web play itself puts the pet into its activity or hands it back: clearing
-    // the window motion then suspends the desktop plays, which must neither end the play that
-    // is beginning nor wipe the word effects a finished play leaves to play out.
-    bool webPlayMovingPet_ = false;
-    // (end web play runtime private)
-
-    // ---- web play phases (private) ----
-    // The flags of a web play clip plan: ends sitting, holds its last frame, or the exit.
-    enum class WebPlayClipFlags : std::uint8_t { sitEnding, lastFrame, exit };
-    // Plays an ambient plan over the running clip when the world and the stage allow it.
-    bool playWebPlayClipPlan(const std::vector<Diz77ClipStep>& steps, WebPlayClipFlags flags,
-                             SeamlessInterruptPriority priority);
-    void startWebPlayHopPause(const WebPlayPlan& plan, const MacWebScanResult& scan, std::uint64_t generation);
-    void finishWebPlayExit(bool wordEffectsRunning);
-    struct WebWordCaptureRequest {
-        bool isSwat = false;
-        std::uint64_t generation = 0;
-        Rect playgroundRect;
-        Rect quartzRect;
-        bool facingLeft = false;
-        double restoreDelay = 0;
-        double dropDistance = 0;
-        int swatCount = 1;
-    };
-    void startWebWordCapture(const WebWordCaptureRequest& request, double delaySeconds);
-    void readWebWordPicture(const WebWordCaptureRequest& request);
-    void storeWebWordCapture(const WebWordCaptureRequest& request, const class LayerImage* picture,
-                             const struct WebRgbaColor* color);
-    std::uint64_t webPlayWatchTimerGeneration_ = 0;  // the play the runtime's watch timer serves
-    TimerHandle webPlayHopPauseTask_;
-    TimerHandle webPlayExitFinishTask_;
-    TimerHandle webPlaySettleDelayTask_;
-    TimerHandle webWordCaptureTask_;
-    // (end web play phases private)
-
-    // ---- web play trigger (private) ----
-    struct WebPlayScanInputs;
-    bool webPlayTriggerGatesPass() const;
-    void runWebPlayScan(std::shared_ptr<const WebPlayScanInputs> inputs,
-                        std::shared_ptr<const TimerHandle::State> token);
-    void webPlayScanRead(const std::shared_ptr<const WebPlayScanInputs>& inputs,
-                         const std::shared_ptr<const TimerHandle::State>& token, MacWebScanResult scan);
-    void webPlayScanChoose(const std::shared_ptr<const WebPlayScanInputs>& inputs,
-                           const std::shared_ptr<const TimerHandle::State>& token, const MacWebScanResult& scan);
-    void pollWebPlaySelection(double pounceHoldSeconds, double pounceCooldown);
-    // Seconds since the desktop's last key press, and since its last key press or mouse
-    // use; a long time when none was seen.
-    double webPlaySecondsSinceKeyDown(double now) const;
-    double webPlaySecondsSinceUserInput(double now) const;
-    void forgetWebReadingBeforeLastKey();
-    // (end web play trigger private)
+    // (end web play private)
 
     // ---- ui stepping (private) ----
     friend class PlaygroundWorldUiSteppingFamily;

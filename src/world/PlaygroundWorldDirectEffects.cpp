@@ -9,6 +9,7 @@
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/reactions/Reactions.hpp"
+#include "world/webplay/WebPlay.hpp"
 
 namespace nappaw {
 
@@ -57,7 +58,7 @@ void PlaygroundWorld::registerDesktopEffectsFamily() {
 }
 
 void PlaygroundWorld::stepDirectEffects(double dt, double now) {
-    stepWebWordEffects(now);
+    webPlay_->stepWebWordEffects(now);
 
     MacDirectVisualEffectsState& effects = *directVisualEffects_;
     if (auto wave = effects.textLineWave().value()) {

@@ -3,6 +3,7 @@
 // only when switched on and permitted.
 #include "desktopplay/MacDirectCapabilities.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/webplay/WebPlay.hpp"
 
 namespace nappaw {
 
@@ -35,7 +36,7 @@ bool PlaygroundWorld::tryStartIconPush() {
 
 bool PlaygroundWorld::tryStartWebPlay() {
     // The idle decision offers the web play its trigger (the hub's tick offers the reactions).
-    return tickWebPlay();
+    return webPlay_->tickWebPlay();
 }
 
 }  // namespace nappaw

@@ -14,6 +14,7 @@
 #include "world/desktopplays/DockPatrol.hpp"
 #include "world/desktopplays/IconPush.hpp"
 #include "world/desktopplays/ProgressWatch.hpp"
+#include "world/webplay/WebPlay.hpp"
 
 namespace nappaw {
 
@@ -72,7 +73,7 @@ bool keepsLoopBusy(const PlaygroundWorld& world) {
 MotionClockMode PlaygroundWorld::neededMotionClockMode() const {
     if (isPlaygroundHidden() || !isScreenAvailable()) return MotionClockMode::stopped;
     if (keepsLoopBusy(*this) || treePhysics_.isMoving() || std::abs(directAudioSwayTiltDegrees_.value()) > 0.01 ||
-        activeDockBounceOverlay_.has_value() || directVisualEffects().hasAnyEffect() || typingKeepsLoopBusy() || webPlayKeepsLoopBusy() ||
+        activeDockBounceOverlay_.has_value() || directVisualEffects().hasAnyEffect() || typingKeepsLoopBusy() || webPlay_->webPlayKeepsLoopBusy() ||
         (isPetHere() && std::abs(swingTilt_.value()) > 0.3) || isShowingWandTutorial_.value() ||
         !isContactShadowSettled()) {
         return MotionClockMode::full;
@@ -259,7 +260,7 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
         case K::iconPush: iconPush_->stepIconPush(step, t); break;
         case K::progressWatch: progressWatch_->stepProgressWatch(step, t); break;
         case K::dockPatrol: dockPatrol_->stepDockPatrol(step, t); break;
-        case K::webPlay: stepWebPlayMotion(step, t); break;
+        case K::webPlay: webPlay_->stepWebPlayMotion(step, t); break;
     }
     // The effects drawn over other applications (and a pushed or swatted word) move on,
     // whatever the pet does meanwhile.

@@ -38,6 +38,7 @@ class AppGroupSuite;
 class CharacterDirector;
 class Diz77ClipStage;
 class DirectPlayFamilies;
+class InputActivitySource;
 class MacAXDesktopScanner;
 class MacDirectCapabilities;
 class MacDirectVisualEffectsState;
@@ -226,7 +227,7 @@ public:
     virtual void clearDockBounceOverlay() = 0;
     // ---- until the props family has its own object ----
     virtual Point floorSpotBesideFurniture(bool isPerchedMid, bool viaMidPerch, Point p) const = 0;
-    // ---- until the web play has its own object ----
+    // ---- the web play's desktop, which the world keeps (interface stepping captures too) ----
     virtual MacScreenSliceCapturer* webSliceCapturer() const = 0;
 
     // ==== what the icon push calls ====
@@ -265,6 +266,22 @@ public:
     // ---- until touch has its own object ----
     // Awake, and the transient pose (stretched 0.6 s, happy 1.2 s) on the director.
     virtual void showAwakeTransient(CharacterState state) = 0;
+
+    // ==== what the web play calls ====
+    // ---- the motion clock ----
+    // The motion loop drops to the rate still needed, or stops once nothing moves.
+    virtual void stopMotionLoopIfIdle() = 0;
+    // ---- the web play's desktop and the desktop-play hub's input times ----
+    // Secure keyboard entry's stand-in: the desktop's focused object is a password text.
+    virtual bool isSecureInputFocused() const = 0;
+    // The desktop's key, mouse and wheel input; none: nothing is seen.
+    virtual InputActivitySource* directPlayInput() const = 0;
+    // ---- until the window family has its own object ----
+    // Down from a window: over the window's interface now and then, else hops home.
+    virtual void maybeHopDownToUi() = 0;
+    // ---- until the typing companion has its own object ----
+    // How long after a typing session the next ambient action began (dropped past 600 s).
+    virtual void logNextTypingAction(std::string_view action, double now) = 0;
 
 protected:
     WorldHub() = default;

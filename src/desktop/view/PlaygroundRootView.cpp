@@ -48,6 +48,7 @@
 #include "windows/view/MacFlowLiveClipLayer.hpp"
 #include "world/PlaygroundPropDrag.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/webplay/WebPlay.hpp"
 
 namespace nappaw {
 
@@ -101,7 +102,7 @@ PlaygroundRootView::PlaygroundRootView(const PlaygroundRootViewServices& service
     // The playground is laid out left to right whatever the interface language.
     setLayoutDirection(Qt::LeftToRight);
     // The web play's effects over everything the playground draws; clicks pass through.
-    webPlayOverlay_ = new WebPlayOverlayView(world_->webPlayOverlayStatePtr(), this);
+    webPlayOverlay_ = new WebPlayOverlayView(world_->webPlayFamily().webPlayOverlayStatePtr(), this);
     webPlayOverlay_->setGeometry(rect());
     webPlayOverlay_->raise();
     // The effects over other applications' controls and rows are drawn under the pet, which

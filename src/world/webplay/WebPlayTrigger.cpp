@@ -21,14 +21,18 @@
 #include "motion/MacMotionParamsStore.hpp"
 #include "platform/InputActivitySource.hpp"
 #include "platform/PointerState.hpp"
+#include "typing/MacTypingCompanion.hpp"
 #include "webplay/WebPageModel.hpp"
 #include "webplay/WebPlayConfig.hpp"
 #include "webplay/WebPlayKinds.hpp"
 #include "webplay/WebPlayScheduler.hpp"
 #include "webplay/scan/MacWebElementScanner.hpp"
 #include "webplay/scan/MacWebVisualHints.hpp"
-#include "world/MacWebPlayRuntime.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "windows/PlaygroundQuartzSpace.hpp"
+#include "world/WandInputMonitor.hpp"
+#include "world/WorldHub.hpp"
+#include "world/webplay/MacWebPlayRuntime.hpp"
+#include "world/webplay/WebPlay.hpp"
 
 namespace nappaw {
 
@@ -103,7 +107,7 @@ double webTriggerLastPlay(const MacWebPlayRuntime& runtime, WebPlayKind kind) {
 }  // namespace
 
 // What the scan task works with, fixed when the trigger fires.
-struct PlaygroundWorld::WebPlayScanInputs {
+struct WebPlay::WebPlayScanInputs {
     PlaygroundQuartzSpace space;
     Point petFoot;
     std::vector<std::uint32_t> excludedWindowIDs;
@@ -114,20 +118,21 @@ struct PlaygroundWorld::WebPlayScanInputs {
     bool typingWatch = false;
 };
 
-bool PlaygroundWorld::webPlayTriggerGatesPass() const {
-    if (!directCapabilities_ || !directCapabilities_->uiSteppingEnabled().value()) return false;
-    if (!directCapabilities_->accessibilityGranted().value()) return false;
-    if (webPlayRuntime_->phase != WebTriggerPhase::idle) return false;
-    if (!directPlayGate(false)) return false;
+bool WebPlay::webPlayTriggerGatesPass() const {
+    const MacDirectCapabilities* capabilities = hub_.directCapabilities();
+    if (!capabilities || !capabilities->uiSteppingEnabled().value()) return false;
+    if (!capabilities->accessibilityGranted().value()) return false;
+    if (runtime_.phase != WebTriggerPhase::idle) return false;
+    if (!hub_.directPlayGate(false)) return false;
     if (isWebPlaySuppressed()) return false;
-    return !isSecureInputFocused();
+    return !hub_.isSecureInputFocused();
 }
 
-bool PlaygroundWorld::tickWebPlay() {
+bool WebPlay::tickWebPlay() {
     if (!webPlayTriggerGatesPass()) return false;
-    MacWebPlayRuntime& runtime = *webPlayRuntime_;
-    const double t = now();
-    WebPlayConfig config = makeWebPlayConfig(services_.params);
+    MacWebPlayRuntime& runtime = runtime_;
+    const double t = hub_.now();
+    WebPlayConfig config = makeWebPlayConfig(hub_.services().params);
     // Only whether a scan is worth it: some kind must be off its cooldowns.
     const bool anyReady = std::ranges::any_of(kAllWebPlayKinds, [&](WebPlayKind kind) {
         return runtime.scheduler.isReady(kind, config, WebPlayDevBoost::off, t);
@@ -138,33 +143,33 @@ bool PlaygroundWorld::tickWebPlay() {
     runtime.phase = WebTriggerPhase::scanning;
 
     auto inputs = std::make_shared<WebPlayScanInputs>();
-    inputs->space = quartzSpace();
-    const Point pos = petPos_.value();
-    inputs->petFoot = {pos.x, pos.y + kWebTriggerFootBelowCentreBodies * petSize()};
-    if (directPlayWindowNumberProvider) {
-        if (const auto panel = directPlayWindowNumberProvider()) inputs->excludedWindowIDs.push_back(*panel);
-    }
+    inputs->space = hub_.quartzSpace();
+    const Point pos = hub_.petPos().value();
+    inputs->petFoot = {pos.x, pos.y + kWebTriggerFootBelowCentreBodies * hub_.petSize()};
+    if (const auto panel = hub_.directPlayWindowNumber()) inputs->excludedWindowIDs.push_back(*panel);
     inputs->cursor = cursorPlaygroundPoint();
     inputs->now = t;
     inputs->generation = runtime.generation;
     inputs->config = std::move(config);
-    inputs->typingWatch = activity_.value().kind == K::typingCompanion || hubCompanionBusy(t);
+    inputs->typingWatch = hub_.activity().value().kind == K::typingCompanion || hub_.typingCompanion().isBusy(t);
 
     WebPlayTask task = makeWebPlayTask();
     runtime.scanTask = std::move(task.handle);
-    services_.runLoop.post(weakly([inputs = std::shared_ptr<const WebPlayScanInputs>(std::move(inputs)),
-                                   token = std::move(task.token)](PlaygroundWorld& self) mutable {
-        self.runWebPlayScan(std::move(inputs), std::move(token));
-    }));
+    // The world owns this family: while the world lives, so does the family.
+    std::weak_ptr<const void> world = hub_.lifetime();
+    hub_.services().runLoop.post([this, world, inputs = std::shared_ptr<const WebPlayScanInputs>(std::move(inputs)),
+                                  token = std::move(task.token)]() mutable {
+        if (auto alive = world.lock()) runWebPlayScan(std::move(inputs), std::move(token));
+    });
     return true;
 }
 
-void PlaygroundWorld::runWebPlayScan(std::shared_ptr<const WebPlayScanInputs> inputs,
-                                     std::shared_ptr<const TimerHandle::State> token) {
-    MacWebPlayRuntime& runtime = *webPlayRuntime_;
+void WebPlay::runWebPlayScan(std::shared_ptr<const WebPlayScanInputs> inputs,
+                             std::shared_ptr<const TimerHandle::State> token) {
+    MacWebPlayRuntime& runtime = runtime_;
     if (token->cancelled || runtime.generation != inputs->generation) return;
     const double t = inputs->now;
-    const double size = petSize();
+    const double size = hub_.petSize();
 
     MacWebScanInputs request;
     request.space = inputs->space;
@@ -178,7 +183,7 @@ void PlaygroundWorld::runWebPlayScan(std::shared_ptr<const WebPlayScanInputs> in
     request.scrollOnlyReadingSeconds = scrollOnlyReadingSeconds(t);
     request.recentScrollDeltaY = t - runtime.lastScrollAt <= kWebTriggerRecentScrollSeconds ? runtime.lastScrollDeltaY : 0.0;
     request.perchedOnTextLine = runtime.perchedTextLine;
-    request.isBlockedByPrivacyOrFocus = isWebPlaySuppressed() || isSecureInputFocused();
+    request.isBlockedByPrivacyOrFocus = isWebPlaySuppressed() || hub_.isSecureInputFocused();
     request.bodyTypingWatchActive = inputs->typingWatch;
     request.selectionStableSeconds = !runtime.lastSelectionRect || !(runtime.selectionStableSince > 0)
                                          ? 0.0
@@ -191,28 +196,28 @@ void PlaygroundWorld::runWebPlayScan(std::shared_ptr<const WebPlayScanInputs> in
         runtime.phase = WebTriggerPhase::idle;
         return;
     }
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
+    std::weak_ptr<const void> world = hub_.lifetime();
     scanner->scanFrontmostWebWindowGeometry(
-        std::move(request), [weak, inputs, token](std::optional<MacWebScanResult> scan) {
-            auto self = weak.lock();
-            if (!self) return;
-            MacWebPlayRuntime& rt = *self->webPlayRuntime_;
+        std::move(request), [this, world, inputs, token](std::optional<MacWebScanResult> scan) {
+            auto alive = world.lock();
+            if (!alive) return;
+            MacWebPlayRuntime& rt = runtime_;
             if (token->cancelled || rt.generation != inputs->generation) return;
-            if (!scan || !self->directPlayGate(false) || scan->snapshot.isSecureInputFocused) {
+            if (!scan || !hub_.directPlayGate(false) || scan->snapshot.isSecureInputFocused) {
                 if (finishWebPlayTask(rt.scanTask, token)) return;
                 rt.phase = WebTriggerPhase::idle;
                 return;
             }
-            self->webPlayScanRead(inputs, token, std::move(*scan));
+            webPlayScanRead(inputs, token, std::move(*scan));
         });
 }
 
-void PlaygroundWorld::webPlayScanRead(const std::shared_ptr<const WebPlayScanInputs>& inputs,
-                                      const std::shared_ptr<const TimerHandle::State>& token, MacWebScanResult scan) {
-    const MacWebPlayRuntime& runtime = *webPlayRuntime_;
+void WebPlay::webPlayScanRead(const std::shared_ptr<const WebPlayScanInputs>& inputs,
+                              const std::shared_ptr<const TimerHandle::State>& token, MacWebScanResult scan) {
+    const MacWebPlayRuntime& runtime = runtime_;
     const WebPlayConfig& config = inputs->config;
     const double t = inputs->now;
-    const double size = petSize();
+    const double size = hub_.petSize();
     // The hints cost screen captures: only for a play that could use them.
     const bool globalPassed = t - runtime.scheduler.lastAnyPlayAt >= config.globalCooldownSeconds;
     const bool sampleBrightness = globalPassed &&
@@ -225,7 +230,7 @@ void PlaygroundWorld::webPlayScanRead(const std::shared_ptr<const WebPlayScanInp
         webPlayScanChoose(inputs, token, scan);
         return;
     }
-    MacScreenSliceCapturer* capturer = webSliceCapturer_;
+    MacScreenSliceCapturer* capturer = hub_.webSliceCapturer();
     if (!capturer) {
         webPlayScanChoose(inputs, token, scan);
         return;
@@ -234,50 +239,50 @@ void PlaygroundWorld::webPlayScanRead(const std::shared_ptr<const WebPlayScanInp
     request.sampleImageBrightness = sampleBrightness;
     request.detectVideoMotion = detectMotion;
     request.excludingWindowIDs = inputs->excludedWindowIDs;
-    request.petSize = petSize();
+    request.petSize = hub_.petSize();
     request.isCancelled = [token] { return token->cancelled; };
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-    enrichVisualHints(services_.runLoop, sliceCaptureOf(*capturer), std::move(scan), std::move(request),
-                      [weak, inputs, token](MacWebScanResult enriched) {
-                          auto self = weak.lock();
-                          if (!self) return;
-                          if (token->cancelled || self->webPlayRuntime_->generation != inputs->generation) return;
-                          self->webPlayScanChoose(inputs, token, enriched);
+    std::weak_ptr<const void> world = hub_.lifetime();
+    enrichVisualHints(hub_.services().runLoop, sliceCaptureOf(*capturer), std::move(scan), std::move(request),
+                      [this, world, inputs, token](MacWebScanResult enriched) {
+                          auto alive = world.lock();
+                          if (!alive) return;
+                          if (token->cancelled || runtime_.generation != inputs->generation) return;
+                          webPlayScanChoose(inputs, token, enriched);
                       });
 }
 
-void PlaygroundWorld::webPlayScanChoose(const std::shared_ptr<const WebPlayScanInputs>& inputs,
-                                        const std::shared_ptr<const TimerHandle::State>& token,
-                                        const MacWebScanResult& scan) {
-    MacWebPlayRuntime& runtime = *webPlayRuntime_;
+void WebPlay::webPlayScanChoose(const std::shared_ptr<const WebPlayScanInputs>& inputs,
+                                const std::shared_ptr<const TimerHandle::State>& token,
+                                const MacWebScanResult& scan) {
+    MacWebPlayRuntime& runtime = runtime_;
     if (finishWebPlayTask(runtime.scanTask, token)) return;
-    if (!directPlayGate(false)) {
+    if (!hub_.directPlayGate(false)) {
         runtime.phase = WebTriggerPhase::idle;
         return;
     }
-    const double t = now();
+    const double t = hub_.now();
     noteWebTriggerSelection(runtime, scan.snapshot.selectionRect, t);
-    const auto plan = runtime.scheduler.choosePlan(scan.snapshot, inputs->config, t, services_.random);
+    const auto plan = runtime.scheduler.choosePlan(scan.snapshot, inputs->config, t, hub_.services().random);
     if (!plan) {
         runtime.phase = WebTriggerPhase::idle;
         return;
     }
-    logNextTypingAction(rawValue(plan->kind), t);
+    hub_.logNextTypingAction(rawValue(plan->kind), t);
     beginWebPlaySession(*plan, scan, inputs->generation);
 }
 
-void PlaygroundWorld::tickWebPlayReactions(double t) {
+void WebPlay::tickWebPlayReactions(double t) {
     if (!webPlayTriggerGatesPass()) return;
-    MacWebPlayRuntime& runtime = *webPlayRuntime_;
+    MacWebPlayRuntime& runtime = runtime_;
     if (runtime.reactivePollTask.active()) return;
-    const WebPlayConfig config = makeWebPlayConfig(services_.params);
-    const double size = petSize();
+    const WebPlayConfig config = makeWebPlayConfig(hub_.services().params);
+    const double size = hub_.petSize();
 
     // A click next to the pet startles it.
     const double clickAge = t - runtime.lastClickAt;
     if (runtime.lastClickPoint && clickAge >= 0 && clickAge <= kWebTriggerStartleClickSeconds &&
         t - webTriggerLastPlay(runtime, WebPlayKind::startle) >= config.cooldown(WebPlayKind::startle)) {
-        const Point pos = petPos_.value();
+        const Point pos = hub_.petPos().value();
         const Point click = *runtime.lastClickPoint;
         const double distance = std::hypot(click.x - pos.x, click.y - (pos.y + kWebTriggerFootBelowCentreBodies * size));
         if (distance <= size * config.startleRadiusBodies) {
@@ -299,72 +304,80 @@ void PlaygroundWorld::tickWebPlayReactions(double t) {
     }
 }
 
-void PlaygroundWorld::pollWebPlaySelection(double pounceHoldSeconds, double pounceCooldown) {
-    MacWebPlayRuntime& runtime = *webPlayRuntime_;
+void WebPlay::pollWebPlaySelection(double pounceHoldSeconds, double pounceCooldown) {
+    MacWebPlayRuntime& runtime = runtime_;
     WebPlayTask task = makeWebPlayTask();
     runtime.reactivePollTask = std::move(task.handle);
-    const PlaygroundQuartzSpace space = quartzSpace();
-    auto handle = [pounceHoldSeconds, pounceCooldown](PlaygroundWorld& self,
-                                                      const std::shared_ptr<const TimerHandle::State>& token,
-                                                      const MacWebSelectionProbeResult& result) {
-        MacWebPlayRuntime& rt = *self.webPlayRuntime_;
+    const PlaygroundQuartzSpace space = hub_.quartzSpace();
+    auto handle = [this, pounceHoldSeconds, pounceCooldown](const std::shared_ptr<const TimerHandle::State>& token,
+                                                            const MacWebSelectionProbeResult& result) {
+        MacWebPlayRuntime& rt = runtime_;
         if (finishWebPlayTask(rt.reactivePollTask, token)) return;
         if (rt.phase != WebTriggerPhase::idle || result.isSecureInput) return;
-        const double t = self.now();
+        const double t = hub_.now();
         noteWebTriggerSelection(rt, result.selectionRect, t);
         if (!result.selectionRect) return;
         const double since = rt.selectionStableSince;
         const double stable = rt.lastSelectionRect && since > 0 && t - since >= 0 ? t - since : 0.0;
         if (stable >= pounceHoldSeconds && t - webTriggerLastPlay(rt, WebPlayKind::pounce) >= pounceCooldown)
-            self.tickWebPlay();
+            tickWebPlay();
     };
-    services_.runLoop.post(weakly([space, handle, token = std::move(task.token)](PlaygroundWorld& self) {
-        if (token->cancelled) return;
-        MacWebElementScanner* scanner = self.webElementScanner_;
+    // The world owns this family: while the world lives, so does the family.
+    std::weak_ptr<const void> world = hub_.lifetime();
+    hub_.services().runLoop.post([this, world, space, handle, token = std::move(task.token)] {
+        auto alive = world.lock();
+        if (!alive || token->cancelled) return;
+        MacWebElementScanner* scanner = webElementScanner_;
         if (!scanner) {
-            handle(self, token, MacWebSelectionProbeResult{});
+            handle(token, MacWebSelectionProbeResult{});
             return;
         }
-        std::weak_ptr<PlaygroundWorld> weak = self.weak_from_this();
-        scanner->probeSelectionGeometryOnly(space, [weak, handle, token](MacWebSelectionProbeResult result) {
-            if (auto world = weak.lock()) handle(*world, token, result);
+        scanner->probeSelectionGeometryOnly(space, [world, handle, token](MacWebSelectionProbeResult result) {
+            if (auto alive = world.lock()) handle(token, result);
         });
-    }));
+    });
 }
 
-void PlaygroundWorld::installWebPlayMonitors(bool wanted) {
-    const bool allowed = directCapabilities_ && directCapabilities_->uiSteppingEnabled().value() &&
-                         directCapabilities_->accessibilityGranted().value();
+void WebPlay::installWebPlayMonitors(bool wanted) {
+    const MacDirectCapabilities* capabilities = hub_.directCapabilities();
+    const bool allowed = capabilities && capabilities->uiSteppingEnabled().value() &&
+                         capabilities->accessibilityGranted().value();
     if (!wanted || !allowed) {
         removeWebPlayMonitors();
         return;
     }
-    MacWebPlayRuntime& runtime = *webPlayRuntime_;
-    if (!runtime.scrollMonitor && directPlayInput_) {
-        std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
+    MacWebPlayRuntime& runtime = runtime_;
+    InputActivitySource* input = hub_.directPlayInput();
+    if (!runtime.scrollMonitor && input) {
+        // The world owns this family: while the world lives, so does the family.
+        std::weak_ptr<const void> world = hub_.lifetime();
         // Empty when the desktop's wheel cannot be watched; clicks still come by the poll.
-        runtime.scrollMonitor = directPlayInput_->watchWheel([weak](const WheelNotch& notch) {
-            if (auto self = weak.lock()) self->noteWebPlayScroll(notch.deltaY);
+        runtime.scrollMonitor = input->watchWheel([this, world](const WheelNotch& notch) {
+            if (auto alive = world.lock()) noteWebPlayScroll(notch.deltaY);
         });
     }
     if (!runtime.clickPollTimer.active()) {
-        runtime.clickPollTimer = services_.runLoop.scheduleRepeating(
-            kWebTriggerClickPollSeconds, weakly([](PlaygroundWorld& self) { self.pollWebPlayClick(); }),
+        std::weak_ptr<const void> world = hub_.lifetime();
+        runtime.clickPollTimer = hub_.services().runLoop.scheduleRepeating(
+            kWebTriggerClickPollSeconds,
+            [this, world] {
+                if (auto alive = world.lock()) pollWebPlayClick();
+            },
             kWebTriggerClickPollToleranceSeconds);
     }
 }
 
-void PlaygroundWorld::removeWebPlayMonitors() {
-    MacWebPlayRuntime& runtime = *webPlayRuntime_;
+void WebPlay::removeWebPlayMonitors() {
+    MacWebPlayRuntime& runtime = runtime_;
     runtime.scrollMonitor.reset();
     runtime.clickPollTimer.cancel();
     runtime.stopSessionWatch();
 }
 
-void PlaygroundWorld::noteWebPlayScroll(double deltaY) {
+void WebPlay::noteWebPlayScroll(double deltaY) {
     if (!std::isfinite(deltaY) || std::abs(deltaY) < kWebTriggerLeastScrollPoints) return;
-    MacWebPlayRuntime& runtime = *webPlayRuntime_;
-    const double t = now();
+    MacWebPlayRuntime& runtime = runtime_;
+    const double t = hub_.now();
     runtime.lastScrollDeltaY = -deltaY;
     runtime.lastScrollAt = t;
     forgetWebReadingBeforeLastKey();
@@ -375,28 +388,28 @@ void PlaygroundWorld::noteWebPlayScroll(double deltaY) {
     }
 }
 
-void PlaygroundWorld::pollWebPlayClick() {
-    PointerState* pointer = services_.pointer;
+void WebPlay::pollWebPlayClick() {
+    PointerState* pointer = hub_.services().pointer;
     const auto snapshot = pointer ? pointer->query() : std::nullopt;
     if (!snapshot) return;  // no answer: the button is read again at the next poll
-    MacWebPlayRuntime& runtime = *webPlayRuntime_;
+    MacWebPlayRuntime& runtime = runtime_;
     const bool pressed = (snapshot->buttons & pointer::kLeftButton) != 0;
     if (pressed && !runtime.lastMousePressed) {
-        runtime.lastClickPoint = canvasPoint(snapshot->location);
-        runtime.lastClickAt = now();
+        runtime.lastClickPoint = hub_.canvasPoint(snapshot->location);
+        runtime.lastClickAt = hub_.now();
     }
     runtime.lastMousePressed = pressed;
 }
 
-Point PlaygroundWorld::cursorPlaygroundPoint() const {
-    PointerState* pointer = services_.pointer;
+Point WebPlay::cursorPlaygroundPoint() const {
+    PointerState* pointer = hub_.services().pointer;
     const auto snapshot = pointer ? pointer->query() : std::nullopt;
     // The wand's last known pointer when the display does not answer.
-    return canvasPoint(snapshot ? snapshot->location : wandInput_->mouseScreenLocation);
+    return hub_.canvasPoint(snapshot ? snapshot->location : hub_.wandInput().mouseScreenLocation);
 }
 
-double PlaygroundWorld::scrollOnlyReadingSeconds(double t) {
-    MacWebPlayRuntime& runtime = *webPlayRuntime_;
+double WebPlay::scrollOnlyReadingSeconds(double t) {
+    MacWebPlayRuntime& runtime = runtime_;
     forgetWebReadingBeforeLastKey();
     const double sinceKey = webPlaySecondsSinceKeyDown(t);
     if (!(sinceKey >= kWebTriggerReadingKeyQuietSeconds)) {
@@ -413,25 +426,28 @@ double PlaygroundWorld::scrollOnlyReadingSeconds(double t) {
     return 0;
 }
 
-void PlaygroundWorld::forgetWebReadingBeforeLastKey() {
+void WebPlay::forgetWebReadingBeforeLastKey() {
     // A key pressed after the reading began ends that reading, even when nothing looked at
     // the clock within the 5 s after the key: the next reading starts afresh.
-    MacWebPlayRuntime& runtime = *webPlayRuntime_;
-    if (!runtime.scrollOnlyReadingSince || !directPlayInput_) return;
-    const auto keyAt = directPlayInput_->activity().lastKeyPressAt;
+    MacWebPlayRuntime& runtime = runtime_;
+    InputActivitySource* input = hub_.directPlayInput();
+    if (!runtime.scrollOnlyReadingSince || !input) return;
+    const auto keyAt = input->activity().lastKeyPressAt;
     if (keyAt && *keyAt > *runtime.scrollOnlyReadingSince) runtime.scrollOnlyReadingSince.reset();
 }
 
-double PlaygroundWorld::webPlaySecondsSinceKeyDown(double t) const {
-    if (!directPlayInput_) return kWebTriggerNeverSeconds;
-    const InputActivity activity = directPlayInput_->activity();
+double WebPlay::webPlaySecondsSinceKeyDown(double t) const {
+    InputActivitySource* input = hub_.directPlayInput();
+    if (!input) return kWebTriggerNeverSeconds;
+    const InputActivity activity = input->activity();
     if (!activity.lastKeyPressAt) return kWebTriggerNeverSeconds;
     return std::min(t - *activity.lastKeyPressAt, kWebTriggerNeverSeconds);
 }
 
-double PlaygroundWorld::webPlaySecondsSinceUserInput(double t) const {
-    if (!directPlayInput_) return kWebTriggerNeverSeconds;
-    const InputActivity activity = directPlayInput_->activity();
+double WebPlay::webPlaySecondsSinceUserInput(double t) const {
+    InputActivitySource* input = hub_.directPlayInput();
+    if (!input) return kWebTriggerNeverSeconds;
+    const InputActivity activity = input->activity();
     double since = kWebTriggerNeverSeconds;
     if (activity.lastKeyPressAt) since = std::min(since, t - *activity.lastKeyPressAt);
     if (activity.lastMouseEventAt) since = std::min(since, t - *activity.lastMouseEventAt);

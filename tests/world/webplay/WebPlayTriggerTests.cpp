@@ -56,7 +56,7 @@ TEST_F(TriggerTest, TheTriggerOpensAScanOnlyWhenEveryGatePasses) {
         c.spoil();
         const Phase before = rt().phase;
         const std::uint64_t generation = rt().generation;
-        const bool opened = w().tickWebPlay();
+        const bool opened = w().webPlayFamily().tickWebPlay();
         EXPECT_EQ(opened, std::string(c.what) == "all pass");
         if (opened) {
             EXPECT_EQ(rt().phase, Phase::scanning);
@@ -74,22 +74,22 @@ TEST_F(TriggerTest, TheCooldownPreCheckLetsAReactiveKindThroughTheGlobalCooldown
     // Everything played 10 s ago: the global cooldown (45 s) and every own cooldown run.
     playedAll(10);
     const std::uint64_t generation = rt().generation;
-    EXPECT_FALSE(w().tickWebPlay());
+    EXPECT_FALSE(w().webPlayFamily().tickWebPlay());
     EXPECT_EQ(rt().generation, generation);
     EXPECT_EQ(rt().phase, Phase::idle);
 
     // Surf (cooldown 18 s) off its own cooldown: the global one does not hold it.
     rt().scheduler.lastPlayAtByKind[WebPlayKind::surf] = now() - 19;
-    EXPECT_TRUE(w().tickWebPlay());
+    EXPECT_TRUE(w().webPlayFamily().tickWebPlay());
     EXPECT_EQ(rt().generation, generation + 1);
 
     // An ambient kind needs the global cooldown and 0.45 of the repeat cooldown (54 s).
     rt().resetSession(true);
     playedAll(50);
     for (const WebPlayKind kind : WebPlayScheduler::reactiveKinds) rt().scheduler.lastPlayAtByKind[kind] = now();
-    EXPECT_FALSE(w().tickWebPlay());
+    EXPECT_FALSE(w().webPlayFamily().tickWebPlay());
     rt().scheduler.lastPlayAtByKind[WebPlayKind::push] = now() - 55;
-    EXPECT_TRUE(w().tickWebPlay());
+    EXPECT_TRUE(w().webPlayFamily().tickWebPlay());
 }
 
 TEST_F(TriggerTest, AClickNearThePetStartlesItOnlyWhenRecentCloseAndOffCooldown) {
@@ -120,7 +120,7 @@ TEST_F(TriggerTest, AClickNearThePetStartlesItOnlyWhenRecentCloseAndOffCooldown)
         playedAll(1);
         rt().scheduler.lastPlayAtByKind[WebPlayKind::startle] = now() - c.startleAgo;
         clickNearFeet(c.offset, c.age);
-        w().tickWebPlayReactions(now());
+        w().webPlayFamily().tickWebPlayReactions(now());
         EXPECT_EQ(rt().phase == Phase::scanning, c.scans);
     }
 }
@@ -128,25 +128,25 @@ TEST_F(TriggerTest, AClickNearThePetStartlesItOnlyWhenRecentCloseAndOffCooldown)
 TEST_F(TriggerTest, TheClickPollRecordsAPressOnceAtThePointerInPlaygroundPoints) {
     w().setScreenFrames(Rect(0, 40, 1440, 860), Rect(0, 0, 1440, 900));
     pointer.moveTo({300, 440});
-    w().pollWebPlayClick();
+    w().webPlayFamily().pollWebPlayClick();
     EXPECT_FALSE(rt().lastClickPoint);
     pointer.press(pointer::kLeftButton);
-    w().pollWebPlayClick();
+    w().webPlayFamily().pollWebPlayClick();
     ASSERT_TRUE(rt().lastClickPoint);
     EXPECT_EQ(*rt().lastClickPoint, (Point{300, 400}));
     EXPECT_EQ(rt().lastClickAt, now());
     // Held down: the same click.
     loop.advance(0.5);
     pointer.moveTo({500, 500});
-    w().pollWebPlayClick();
+    w().webPlayFamily().pollWebPlayClick();
     EXPECT_EQ(*rt().lastClickPoint, (Point{300, 400}));
     EXPECT_EQ(rt().lastClickAt, now() - 0.5);
     // Released and pressed again: a new click. The right button is no click.
     pointer.release(pointer::kLeftButton);
     pointer.press(pointer::kRightButton);
-    w().pollWebPlayClick();
+    w().webPlayFamily().pollWebPlayClick();
     pointer.press(pointer::kLeftButton);
-    w().pollWebPlayClick();
+    w().webPlayFamily().pollWebPlayClick();
     EXPECT_EQ(*rt().lastClickPoint, (Point{500, 460}));
     EXPECT_EQ(rt().lastClickAt, now());
 }
@@ -176,20 +176,20 @@ TEST_F(TriggerTest, ScrollingWhileThePetSitsOnATextLineStartsASurf) {
         rt().lastScrollDeltaY = 0;
         rt().perchedTextLine = c.perched ? std::optional<WebElementRect>(line) : std::nullopt;
         rt().scheduler.lastPlayAtByKind[WebPlayKind::surf] = now() - c.surfAgo;
-        w().noteWebPlayScroll(c.deltaY);
-        w().tickWebPlayReactions(now());
+        w().webPlayFamily().noteWebPlayScroll(c.deltaY);
+        w().webPlayFamily().tickWebPlayReactions(now());
         EXPECT_EQ(rt().phase == Phase::scanning, c.scans);
     }
     // The record keeps the scroll negated (content moves up when scrolling down).
     rt().resetSession(true);
-    w().noteWebPlayScroll(40);
+    w().webPlayFamily().noteWebPlayScroll(40);
     EXPECT_EQ(rt().lastScrollDeltaY, -40);
     EXPECT_EQ(rt().lastScrollAt, now());
     // A scroll 1.9 s old is no longer recent.
     rt().perchedTextLine = line;
     rt().scheduler.lastPlayAtByKind[WebPlayKind::surf] = now() - 1e6;
     loop.advance(1.9);
-    w().tickWebPlayReactions(now());
+    w().webPlayFamily().tickWebPlayReactions(now());
     EXPECT_EQ(rt().phase, Phase::idle);
 }
 
@@ -200,7 +200,7 @@ TEST_F(TriggerTest, ASelectionHeldStillAcrossThePollStartsAPounceOnce) {
     rt().lastReactivePollAt = 0;
 
     // First poll: the selection is new, it only starts its stable time.
-    w().tickWebPlayReactions(now());
+    w().webPlayFamily().tickWebPlayReactions(now());
     EXPECT_TRUE(rt().reactivePollTask.active());
     const std::uint64_t generation = rt().generation;
     loop.runPending();
@@ -212,12 +212,12 @@ TEST_F(TriggerTest, ASelectionHeldStillAcrossThePollStartsAPounceOnce) {
 
     // Within 2.5 s no second poll runs.
     loop.advance(2.4);
-    w().tickWebPlayReactions(now());
+    w().webPlayFamily().tickWebPlayReactions(now());
     EXPECT_FALSE(rt().reactivePollTask.active());
 
     // Later, unchanged: the pounce scan opens, and the scan chooses the pounce.
     loop.advance(0.1);
-    w().tickWebPlayReactions(now());
+    w().webPlayFamily().tickWebPlayReactions(now());
     for (int i = 0; i < 5; ++i) loop.runPending();
     EXPECT_GT(rt().generation, generation);
     ASSERT_TRUE(rt().scheduler.lastPlayAtByKind.contains(WebPlayKind::pounce));
@@ -228,14 +228,14 @@ TEST_F(TriggerTest, ASelectionThatMovesOrGoesStartsNoPounce) {
     showPage(Rect(300, 262, 90, 16));
     playedAll(1);
     rt().scheduler.lastPlayAtByKind[WebPlayKind::pounce] = now() - 1e6;
-    w().tickWebPlayReactions(now());
+    w().webPlayFamily().tickWebPlayReactions(now());
     loop.runPending();
     const double firstSeen = rt().selectionStableSince;
 
     // Moved: a new selection, its time starts again.
     tree.node(focusedText).selectionBounds = Rect(320, 262, 90, 16);
     loop.advance(2.5);
-    w().tickWebPlayReactions(now());
+    w().webPlayFamily().tickWebPlayReactions(now());
     loop.runPending();
     EXPECT_EQ(rt().phase, Phase::idle);
     EXPECT_GT(rt().selectionStableSince, firstSeen);
@@ -243,7 +243,7 @@ TEST_F(TriggerTest, ASelectionThatMovesOrGoesStartsNoPounce) {
     // Cleared: forgotten.
     tree.node(focusedText).selection.reset();
     loop.advance(2.5);
-    w().tickWebPlayReactions(now());
+    w().webPlayFamily().tickWebPlayReactions(now());
     loop.runPending();
     EXPECT_EQ(rt().phase, Phase::idle);
     EXPECT_FALSE(rt().lastSelectionRect);
@@ -252,7 +252,7 @@ TEST_F(TriggerTest, ASelectionThatMovesOrGoesStartsNoPounce) {
     // No poll while a play runs.
     rt().phase = Phase::staring;
     loop.advance(2.5);
-    w().tickWebPlayReactions(now());
+    w().webPlayFamily().tickWebPlayReactions(now());
     EXPECT_FALSE(rt().reactivePollTask.active());
 }
 
@@ -261,42 +261,42 @@ TEST_F(TriggerTest, TheReadingClockCountsScrollOnlyReading) {
     input.pressKeys(1);
     loop.advance(30);
     rt().lastScrollAt = now() - 3;
-    EXPECT_DOUBLE_EQ(w().scrollOnlyReadingSeconds(now()), 30);
+    EXPECT_DOUBLE_EQ(w().webPlayFamily().scrollOnlyReadingSeconds(now()), 30);
     ASSERT_TRUE(rt().scrollOnlyReadingSince);
     EXPECT_DOUBLE_EQ(*rt().scrollOnlyReadingSince, now() - 30);
     loop.advance(2);
-    EXPECT_DOUBLE_EQ(w().scrollOnlyReadingSeconds(now()), 32);
+    EXPECT_DOUBLE_EQ(w().webPlayFamily().scrollOnlyReadingSeconds(now()), 32);
 
     // Far back, the clock starts at most 60 s back.
     rt().scrollOnlyReadingSince.reset();
     loop.advance(68);
     rt().lastScrollAt = now() - 1;
-    EXPECT_DOUBLE_EQ(w().scrollOnlyReadingSeconds(now()), 60);
+    EXPECT_DOUBLE_EQ(w().webPlayFamily().scrollOnlyReadingSeconds(now()), 60);
 
     // No recent scroll: 0, the start kept.
     rt().lastScrollAt = now() - 15;
-    EXPECT_EQ(w().scrollOnlyReadingSeconds(now()), 0);
+    EXPECT_EQ(w().webPlayFamily().scrollOnlyReadingSeconds(now()), 0);
     EXPECT_TRUE(rt().scrollOnlyReadingSince);
 
     // A key pressed: 0 and forgotten; a scroll right after it starts nothing.
     input.pressKeys(1);
     loop.advance(1);
-    w().noteWebPlayScroll(-40);
+    w().webPlayFamily().noteWebPlayScroll(-40);
     EXPECT_FALSE(rt().scrollOnlyReadingSince);
-    EXPECT_EQ(w().scrollOnlyReadingSeconds(now()), 0);
+    EXPECT_EQ(w().webPlayFamily().scrollOnlyReadingSeconds(now()), 0);
     EXPECT_FALSE(rt().scrollOnlyReadingSince);
 
     // A scroll 5 s after the key starts the reading at that scroll.
     loop.advance(4);
-    w().noteWebPlayScroll(-40);
+    w().webPlayFamily().noteWebPlayScroll(-40);
     ASSERT_TRUE(rt().scrollOnlyReadingSince);
     EXPECT_EQ(*rt().scrollOnlyReadingSince, now());
     // Under 20 s without a key the clock answers 0 and keeps its start.
     loop.advance(14);
-    EXPECT_EQ(w().scrollOnlyReadingSeconds(now()), 0);
+    EXPECT_EQ(w().webPlayFamily().scrollOnlyReadingSeconds(now()), 0);
     loop.advance(2);
-    w().noteWebPlayScroll(-40);
-    EXPECT_DOUBLE_EQ(w().scrollOnlyReadingSeconds(now()), 16);
+    w().webPlayFamily().noteWebPlayScroll(-40);
+    EXPECT_DOUBLE_EQ(w().webPlayFamily().scrollOnlyReadingSeconds(now()), 16);
 }
 
 TEST_F(TriggerTest, AKeyPressedAfterTheReadingBeganEndsItEvenWhenNobodyLookedWithinFiveSeconds) {
@@ -304,25 +304,25 @@ TEST_F(TriggerTest, AKeyPressedAfterTheReadingBeganEndsItEvenWhenNobodyLookedWit
     // the next scroll 30 s after the key.
     input.pressKeys(1);
     loop.advance(30);
-    w().noteWebPlayScroll(-40);
+    w().webPlayFamily().noteWebPlayScroll(-40);
     const double t0 = now();
     ASSERT_EQ(rt().scrollOnlyReadingSince, t0);
     loop.advance(10);
     input.pressKeys(1);
     loop.advance(30);
-    w().noteWebPlayScroll(-40);
+    w().webPlayFamily().noteWebPlayScroll(-40);
     // The reading starts again at this scroll, not at t0 (the user typed in between).
     ASSERT_TRUE(rt().scrollOnlyReadingSince);
     EXPECT_EQ(*rt().scrollOnlyReadingSince, now());
     loop.advance(1);
-    EXPECT_DOUBLE_EQ(w().scrollOnlyReadingSeconds(now()), 1);
+    EXPECT_DOUBLE_EQ(w().webPlayFamily().scrollOnlyReadingSeconds(now()), 1);
 }
 
 TEST_F(TriggerTest, TheWatchersComeAndGoWithTheSwitchAndThePermission) {
-    w().installWebPlayMonitors(true);
+    w().webPlayFamily().installWebPlayMonitors(true);
     EXPECT_EQ(input.wheelWatchers(), 1);
     EXPECT_TRUE(rt().clickPollTimer.active());
-    w().installWebPlayMonitors(true);
+    w().webPlayFamily().installWebPlayMonitors(true);
     EXPECT_EQ(input.wheelWatchers(), 1);
 
     // The wheel reaches the records; the poll sees a click within 0.1 s.
@@ -350,12 +350,12 @@ TEST_F(TriggerTest, TheWatchersComeAndGoWithTheSwitchAndThePermission) {
         SCOPED_TRACE(c.what);
         capabilities->setUiSteppingEnabled(true);
         capabilities->setAccessibilityGranted(true);
-        w().installWebPlayMonitors(true);
+        w().webPlayFamily().installWebPlayMonitors(true);
         ASSERT_EQ(input.wheelWatchers(), 1);
         rt().sessionWatchTimer = loop.scheduleRepeating(0.65, [] {});
         capabilities->setUiSteppingEnabled(c.stepping);
         capabilities->setAccessibilityGranted(c.granted);
-        w().installWebPlayMonitors(c.wanted);
+        w().webPlayFamily().installWebPlayMonitors(c.wanted);
         EXPECT_EQ(input.wheelWatchers(), 0);
         EXPECT_FALSE(rt().clickPollTimer.active());
         EXPECT_FALSE(rt().sessionWatchTimer.active());
@@ -366,7 +366,7 @@ TEST_F(TriggerTest, TheWatchersComeAndGoWithTheSwitchAndThePermission) {
 TEST_F(TriggerTest, AScanThatComesBackAfterItsPlayEndedOpensNothing) {
     showPage();
     tree.dispatch = FakeAccessibilityTree::Dispatch::manual;
-    ASSERT_TRUE(w().tickWebPlay());
+    ASSERT_TRUE(w().webPlayFamily().tickWebPlay());
     loop.runPending();  // the scan task starts and waits for the page's reader
     ASSERT_GT(tree.pendingWork(), 0u);
     rt().cancelTasks();
@@ -382,7 +382,7 @@ TEST_F(TriggerTest, AScanThatComesBackAfterItsPlayEndedOpensNothing) {
 TEST_F(TriggerTest, AScanWithoutAPageClosesThePlayWithoutAChoice) {
     // No window in front: the scan finds nothing and the play closes.
     const auto scheduler = rt().scheduler;
-    ASSERT_TRUE(w().tickWebPlay());
+    ASSERT_TRUE(w().webPlayFamily().tickWebPlay());
     loop.runPending();
     EXPECT_EQ(rt().phase, Phase::idle);
     EXPECT_FALSE(rt().scanTask.active());
@@ -415,7 +415,7 @@ TEST_F(TriggerTest, PicturesAreSampledOnlyWhenTwoAreLargeEnoughAndANapOnThemIsDu
             tree.add(page, AccessibleRole::image, Rect(150 + 400 * i, 380, 1.5 * body, body));
         tree.add(page, AccessibleRole::image, Rect(150, 560, 1.5 * body - 1, body));
         rt().scheduler.lastPlayAtByKind[WebPlayKind::imagenap] = now() - c.napAgo;
-        ASSERT_TRUE(w().tickWebPlay());
+        ASSERT_TRUE(w().webPlayFamily().tickWebPlay());
         for (int i = 0; i < 5; ++i) loop.runPending();
         EXPECT_EQ(!screen.requests.empty(), c.sampled);
     }
@@ -424,11 +424,11 @@ TEST_F(TriggerTest, PicturesAreSampledOnlyWhenTwoAreLargeEnoughAndANapOnThemIsDu
 TEST_F(TriggerTest, AClickNearThePetOnAPageEndsInAStartlePlay) {
     showPage();
     pointer.moveTo({foot().x + 20, foot().y});
-    w().installWebPlayMonitors(true);
+    w().webPlayFamily().installWebPlayMonitors(true);
     pointer.press(pointer::kLeftButton);
     loop.advance(0.1);
     pointer.release(pointer::kLeftButton);
-    w().tickWebPlayReactions(now());
+    w().webPlayFamily().tickWebPlayReactions(now());
     ASSERT_EQ(rt().phase, Phase::scanning);
     // The scan, its choice and the hand-over to the runtime.
     for (int i = 0; i < 5; ++i) loop.runPending();

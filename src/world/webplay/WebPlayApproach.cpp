@@ -7,8 +7,9 @@
 #include "characters/CharacterDirector.hpp"
 #include "webplay/MacWebPlayOverlayState.hpp"
 #include "wellness/MacIdleMonitor.hpp"
-#include "world/MacWebPlayRuntime.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/WorldHub.hpp"
+#include "world/webplay/MacWebPlayRuntime.hpp"
+#include "world/webplay/WebPlay.hpp"
 
 namespace nappaw {
 
@@ -16,6 +17,7 @@ namespace {
 
 using K = PlaygroundActivity::Kind;
 using WebApproach = MacWebPlayRuntime::ApproachKind;
+using GroundWalkStep = PlaygroundGroundWalkStep;
 
 constexpr double kApproachFootBelowCentreBodies = 0.44;
 // The floor line lies this far above the canvas bottom, and never above kWebLeastFloorLine.
@@ -32,51 +34,52 @@ enum class WebApproachStep : std::uint8_t { moving, arrived, failed };
 
 }  // namespace
 
-bool PlaygroundWorld::startWebPlayApproach(Point target, bool facingLeft, std::function<void(bool)> completion) {
-    const Point pet = petPos_.value();
-    const double body = petSize();
+bool WebPlay::startWebPlayApproach(Point target, bool facingLeft, std::function<void(bool)> completion) {
+    const Point pet = hub_.petPos().value();
+    const double body = hub_.petSize();
     bool onFloor = false;
     if (std::abs(target.y - pet.y) <= kWebSameLevelTolerance) {
-        const double floorLine = std::max(canvasSize_.value().height - kWebFloorInsetPt, kWebLeastFloorLine);
-        const double y = locomotion_.pendingGuidedHandoffTarget ? locomotion_.pendingGuidedHandoffTarget->y : pet.y;
+        const double floorLine = std::max(hub_.canvasSize().value().height - kWebFloorInsetPt, kWebLeastFloorLine);
+        const auto& handoff = hub_.locomotion().pendingGuidedHandoffTarget;
+        const double y = handoff ? handoff->y : pet.y;
         onFloor = std::abs(y - (floorLine - kApproachFootBelowCentreBodies * body)) <= kWebOnFloorTolerance;
     }
 
     std::optional<WebApproach> approach;
-    if (!onFloor && startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; }))
+    if (!onFloor && hub_.startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; }))
         approach = WebApproach::leap(target, facingLeft);
     if (!approach) {
         PlaygroundGroundWalkRequest walk;  // the ordinary gait at its own rate
         walk.targetX = target.x;
-        if (startGroundWalk(walk)) approach = WebApproach::walk(target, facingLeft);
+        if (hub_.startGroundWalk(walk)) approach = WebApproach::walk(target, facingLeft);
     }
     if (!approach) return false;
 
-    MacWebPlayRuntime& runtime = *webPlayRuntime_;
+    MacWebPlayRuntime& runtime = runtime_;
     runtime.activeApproach = approach;
     runtime.approachCompletion = std::move(completion);
-    kickMotionLoop();
+    hub_.kickMotionLoop();
     return true;
 }
 
-void PlaygroundWorld::stepWebPlayMotion(double dt, double now) {
-    MacWebPlayRuntime& runtime = *webPlayRuntime_;
+void WebPlay::stepWebPlayMotion(double dt, double now) {
+    MacWebPlayRuntime& runtime = runtime_;
     if (!runtime.activeApproach) {
-        stopMotionLoopIfIdle();
+        hub_.stopMotionLoopIfIdle();
         return;
     }
     const WebApproach approach = *runtime.activeApproach;
     WebApproachStep step = WebApproachStep::failed;
     switch (approach.kind) {
         case WebApproach::Kind::leap:
-            switch (stepLeap(dt)) {
+            switch (hub_.stepLeap(dt)) {
                 case LeapStepResult::flying: step = WebApproachStep::moving; break;
                 case LeapStepResult::arrived: step = WebApproachStep::arrived; break;
                 case LeapStepResult::stopped: step = WebApproachStep::failed; break;
             }
             break;
         case WebApproach::Kind::walk:
-            switch (stepGroundWalk(now)) {
+            switch (hub_.stepGroundWalk(now)) {
                 case GroundWalkStep::running: step = WebApproachStep::moving; break;
                 case GroundWalkStep::finished: step = WebApproachStep::arrived; break;
                 case GroundWalkStep::gone: step = WebApproachStep::failed; break;
@@ -91,51 +94,53 @@ void PlaygroundWorld::stepWebPlayMotion(double dt, double now) {
     runtime.approachCompletion = nullptr;
     if (step == WebApproachStep::arrived) {
         // A walk moves only along the floor.
-        const Point at = approach.kind == WebApproach::Kind::walk ? Point{approach.target.x, petPos_.value().y}
+        const Point at = approach.kind == WebApproach::Kind::walk ? Point{approach.target.x, hub_.petPos().value().y}
                                                               : approach.target;
-        setPetPos(at);
-        setFacingLeft(approach.facingLeft);
+        hub_.setPetPos(at);
+        hub_.setFacingLeft(approach.facingLeft);
         if (completion) completion(true);
     } else if (completion) {
         completion(false);
     }
-    stopMotionLoopIfIdle();
+    hub_.stopMotionLoopIfIdle();
 }
 
-bool PlaygroundWorld::webPlayKeepsLoopBusy() const {
-    const MacWebPlayRuntime& runtime = *webPlayRuntime_;
+bool WebPlay::webPlayKeepsLoopBusy() const {
+    const MacWebPlayRuntime& runtime = runtime_;
     return runtime.activeApproach.has_value() || runtime.activeWordDrop.has_value() ||
-           runtime.activeWordSwat.has_value() || webPlayOverlayState_->hasWordEffect();
+           runtime.activeWordSwat.has_value() || overlayState_->hasWordEffect();
 }
 
-bool PlaygroundWorld::isWebPlaySuppressed() const {
-    if (idleMonitor_->isFullscreenOrSharing().value()) return true;
-    if (isPlaygroundHidden()) return true;
-    if (idleMonitor_->isScreenAsleep().value()) return true;
-    return idleMonitor_->isScreenLocked().value();
+bool WebPlay::isWebPlaySuppressed() const {
+    MacIdleMonitor& idle = hub_.idleMonitor();
+    if (idle.isFullscreenOrSharing().value()) return true;
+    if (hub_.isPlaygroundHidden()) return true;
+    if (idle.isScreenAsleep().value()) return true;
+    return idle.isScreenLocked().value();
 }
 
-void PlaygroundWorld::beginWebPlayActivity() {
+void WebPlay::beginWebPlayActivity() {
     webPlayMovingPet_ = true;
-    resetWindowMotion(false);
+    hub_.resetWindowMotion(false);
     webPlayMovingPet_ = false;
-    director_->setPresence(PelkoPresence::awake);
-    setActivity(K::webPlay);
+    hub_.director().setPresence(PelkoPresence::awake);
+    hub_.setActivity(K::webPlay);
 }
 
-void PlaygroundWorld::settleAfterWebPlay() {
-    const double floorLine = std::max(canvasSize_.value().height - kWebFloorInsetPt, kWebLeastFloorLine);
-    const double rest = floorLine - kApproachFootBelowCentreBodies * petSize();
-    const double petY = petPos_.value().y;
-    const double y = locomotion_.pendingGuidedHandoffTarget ? locomotion_.pendingGuidedHandoffTarget->y : petY;
+void WebPlay::settleAfterWebPlay() {
+    const double floorLine = std::max(hub_.canvasSize().value().height - kWebFloorInsetPt, kWebLeastFloorLine);
+    const double rest = floorLine - kApproachFootBelowCentreBodies * hub_.petSize();
+    const double petY = hub_.petPos().value().y;
+    const auto& handoff = hub_.locomotion().pendingGuidedHandoffTarget;
+    const double y = handoff ? handoff->y : petY;
     if (std::abs(y - rest) > kWebOnFloorTolerance && rest - petY > kWebHopDownHeight) {
         webPlayMovingPet_ = true;
-        maybeHopDownToUi();
+        hub_.maybeHopDownToUi();
         webPlayMovingPet_ = false;
         return;
     }
-    setActivity(K::returningToTree);
-    kickMotionLoop();
+    hub_.setActivity(K::returningToTree);
+    hub_.kickMotionLoop();
 }
 
 }  // namespace nappaw

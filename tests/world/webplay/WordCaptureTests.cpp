@@ -57,7 +57,7 @@ TEST_F(WordCapture, TheDropDistanceIsTheGapToTheLineBelowAtLeastThirtySixPoints)
         loop.advance(0.9);
         ASSERT_TRUE(rt().activeWordDrop);
         EXPECT_EQ(rt().activeWordDrop->bounceDropY, gap < 36 ? 36 : gap);
-        w().endWebPlay(WebPlayInterruptReason::userWandOrCall, false);
+        w().webPlayFamily().endWebPlay(WebPlayInterruptReason::userWandOrCall, false);
         loop.advance(1);
     }
 }
@@ -126,7 +126,7 @@ TEST_F(WordCapture, ASwatStoresItsDirectionAndCountAfterPointFiveFiveSeconds) {
         EXPECT_EQ(rt().activeWordSwat->swatCount, 3);
         EXPECT_NEAR(rt().activeWordSwat->startAt, performedAt + 0.55, 0.011);
         EXPECT_FALSE(rt().activeWordDrop);
-        w().endWebPlay(WebPlayInterruptReason::userWandOrCall, false);
+        w().webPlayFamily().endWebPlay(WebPlayInterruptReason::userWandOrCall, false);
         loop.advance(1);
     }
 }
@@ -135,7 +135,7 @@ TEST_F(WordCapture, APlayEndedDuringTheWaitStoresNothingAndReadsNothing) {
     grantScreen();
     performNow(planOf(K::push, V::pushGlanceFirst));
     loop.advance(0.5);
-    w().endWebPlay(WebPlayInterruptReason::userWandOrCall, false);
+    w().webPlayFamily().endWebPlay(WebPlayInterruptReason::userWandOrCall, false);
     loop.advance(1);
     EXPECT_FALSE(rt().activeWordDrop);
     EXPECT_TRUE(screen.requests.empty());
@@ -147,7 +147,7 @@ TEST_F(WordCapture, ANewerPlayNeverReceivesTheFirstPlaysPicture) {
     performNow(planOf(K::push, V::pushGlanceFirst));
     loop.advance(0.9);
     ASSERT_EQ(screen.heldCount(), 1u);  // the first play's read is in flight
-    w().endWebPlay(WebPlayInterruptReason::userWandOrCall, false);
+    w().webPlayFamily().endWebPlay(WebPlayInterruptReason::userWandOrCall, false);
     WebPlayPlan second = planOf(K::watch, V::watchTrackAndSquint);
     begin(second);
     screen.releaseHeld();

@@ -20,7 +20,7 @@ protected:
     void stepApproach(double seconds = 20) {
         for (int i = 0; i < seconds * 60 && runtime().activeApproach; ++i) {
             loop.advance(1.0 / 60);
-            w().stepWebPlayMotion(1.0 / 60, loop.uptimeSeconds());
+            w().webPlayFamily().stepWebPlayMotion(1.0 / 60, loop.uptimeSeconds());
         }
     }
 };
@@ -63,7 +63,7 @@ TEST_F(Approach, AnApproachThatIsGoneReportsFailureAndACompletionMayStartTheNext
         runtime().activeApproach = next;
         runtime().approachCompletion = [](bool) {};
     };
-    w().stepWebPlayMotion(1.0 / 60, loop.uptimeSeconds());
+    w().webPlayFamily().stepWebPlayMotion(1.0 / 60, loop.uptimeSeconds());
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(runtime().activeApproach, next);
     EXPECT_TRUE(runtime().approachCompletion);
@@ -81,7 +81,7 @@ TEST_P(Suppression, HoldsForAFullScreenALockedScreenAndAHiddenPlayground) {
         case Desktop::locked: idleMonitor->setScreenLocked(true); break;
         case Desktop::hidden: w().setManuallyHidden(true); break;
     }
-    EXPECT_EQ(w().isWebPlaySuppressed(), GetParam() != Desktop::calm);
+    EXPECT_EQ(w().webPlayFamily().isWebPlaySuppressed(), GetParam() != Desktop::calm);
 }
 
 INSTANTIATE_TEST_SUITE_P(States, Suppression,
@@ -102,7 +102,7 @@ TEST_P(Settling, GoesHomeFromTheFloorAndHopsDownFromHigh) {
     w().setCanvasSize({1440, GetParam().canvasHeight});
     w().setActivity(PlaygroundActivity::Kind::webPlay);
     w().setPetPos({700, GetParam().petY});
-    w().settleAfterWebPlay();
+    w().webPlayFamily().settleAfterWebPlay();
     if (GetParam().hopsDown) {
         EXPECT_NE(w().activity().value().kind, PlaygroundActivity::Kind::returningToTree);
         EXPECT_NE(w().activity().value().kind, PlaygroundActivity::Kind::webPlay);
@@ -117,8 +117,8 @@ TEST_F(Settling, HoppingDownAfterAPlayLeavesItsWordDropToPlayOut) {
     w().setPetPos({700, 300});
     runtime().activeWordDrop = MacWebPlayRuntime::ActiveWordDrop{
         .playgroundRect = Rect(300, 400, 60, 20), .bounceDropY = 40, .restoreDelay = 2, .startAt = loop.uptimeSeconds()};
-    w().stepWebWordEffects(loop.uptimeSeconds());
-    w().settleAfterWebPlay();
+    w().webPlayFamily().stepWebWordEffects(loop.uptimeSeconds());
+    w().webPlayFamily().settleAfterWebPlay();
     EXPECT_NE(w().activity().value().kind, PlaygroundActivity::Kind::webPlay);
     EXPECT_TRUE(runtime().activeWordDrop);
     EXPECT_TRUE(overlay().wordDrop.value());

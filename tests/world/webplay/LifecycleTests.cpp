@@ -34,7 +34,7 @@ protected:
 TEST_F(Lifecycle, EndingWhileIdleWithNothingShownChangesNothing) {
     w().setActivity(K::webPlay);
     const auto generation = runtime().generation;
-    w().endWebPlay(R::userWandOrCall, false);
+    w().webPlayFamily().endWebPlay(R::userWandOrCall, false);
     EXPECT_EQ(runtime().generation, generation);
     EXPECT_EQ(w().activity().value().kind, K::webPlay);
 }
@@ -44,7 +44,7 @@ TEST_F(Lifecycle, EndingWhileIdleWithAnEffectUpClearsItButLeavesTheClip) {
     overlay().surfaceShadow.set(MacWebSurfaceShadowEffect{.centerX = 100, .surfaceY = 200, .width = 70});
     const auto generation = runtime().generation;
 
-    w().endWebPlay(R::scruffOrDrop, true);
+    w().webPlayFamily().endWebPlay(R::scruffOrDrop, true);
 
     EXPECT_EQ(runtime().generation, generation + 1);
     EXPECT_FALSE(overlay().hasAnyEffect());
@@ -55,7 +55,7 @@ TEST_F(Lifecycle, EndingWhileIdleWithAnEffectUpClearsItButLeavesTheClip) {
 TEST_F(Lifecycle, EndingWhileIdleWithAnEffectUpSettlesAPetStillInWebPlay) {
     w().setActivity(K::webPlay);
     overlay().surfaceShadow.set(MacWebSurfaceShadowEffect{.centerX = 100, .surfaceY = 200, .width = 70});
-    w().endWebPlay(R::userWandOrCall, false);
+    w().webPlayFamily().endWebPlay(R::userWandOrCall, false);
     EXPECT_EQ(w().activity().value().kind, K::returningToTree);
 }
 
@@ -76,7 +76,7 @@ TEST_P(EndingAPlay, CutsTheRunningClipOnlyForAGrabOrDrop) {
     playAClip("groom", SeamlessInterruptPriority::user);
     const auto generation = runtime().generation;
 
-    w().endWebPlay(GetParam().reason, true);
+    w().webPlayFamily().endWebPlay(GetParam().reason, true);
 
     EXPECT_EQ(runtime().phase, Phase::idle);
     EXPECT_EQ(runtime().generation, generation + 1);
@@ -100,7 +100,7 @@ TEST_F(Lifecycle, ASelectionClearedUnderALoafingPounceGetsUpWithLoafToSitAndSett
     w().setPetPos({600, w().floorY()});
     holding(planAt(WebPlayKind::pounce, WebPlayVariant::pounceHitLoaf, 300, 400));
 
-    w().endWebPlay(R::selectionCleared, false);
+    w().webPlayFamily().endWebPlay(R::selectionCleared, false);
 
     const auto& plan = w().clipStage().activePlan();
     ASSERT_TRUE(plan);
@@ -117,14 +117,14 @@ TEST_F(Lifecycle, ASelectionClearedUnderALoafingPounceGetsUpWithLoafToSitAndSett
 TEST_F(Lifecycle, EndingAPlayAsksAnAmbientClipToEnd) {
     holding(swatPlan);
     playAClip("groom");
-    w().endWebPlay(R::targetGoneOrScrolled, true);
+    w().webPlayFamily().endWebPlay(R::targetGoneOrScrolled, true);
     EXPECT_NE(w().clipStage().phase().value(), Diz77ClipStagePhase::playing);
 }
 
 TEST_F(Lifecycle, ASelectionClearedUnderASwatWindsTheClipDownAndSettlesAtOnce) {
     holding(swatPlan);
     playAClip("groom");
-    w().endWebPlay(R::selectionCleared, false);
+    w().webPlayFamily().endWebPlay(R::selectionCleared, false);
     EXPECT_NE(w().clipStage().phase().value(), Diz77ClipStagePhase::playing);
     EXPECT_EQ(w().activity().value().kind, K::returningToTree);
 }
@@ -132,7 +132,7 @@ TEST_F(Lifecycle, ASelectionClearedUnderASwatWindsTheClipDownAndSettlesAtOnce) {
 TEST_F(Lifecycle, AScanResultOfAnEndedPlayBeginsNothing) {
     runtime().generation = 4;
     const WebPlayPlan plan = planAt(WebPlayKind::watch, WebPlayVariant::watchTrackAndSquint, 300, 400);
-    w().beginWebPlaySession(plan, scanOf(plan), 3);
+    w().webPlayFamily().beginWebPlaySession(plan, scanOf(plan), 3);
     EXPECT_EQ(runtime().phase, Phase::idle);
     EXPECT_FALSE(runtime().activePlan);
     EXPECT_NE(w().activity().value().kind, K::webPlay);
@@ -144,7 +144,7 @@ TEST_F(Lifecycle, APlayBeginsUnderTheGenerationItsScanRanUnder) {
     runtime().phase = Phase::scanning;
     const WebPlayPlan plan = planAt(WebPlayKind::watch, WebPlayVariant::watchTrackAndSquint, 300, 400);
     standOnPerch(plan);
-    w().beginWebPlaySession(plan, scanOf(plan), 9);
+    w().webPlayFamily().beginWebPlaySession(plan, scanOf(plan), 9);
     EXPECT_EQ(runtime().generation, 9u);
     EXPECT_EQ(runtime().phase, Phase::staring);
     EXPECT_EQ(runtime().activePlan, plan);
@@ -182,18 +182,18 @@ TEST_F(Lifecycle, TheTargetElementIsTheTargetsOwnElseOneOnItsLineThatReachesIt) 
     MacWebScanResult other = scanOf(plan);
     other.axElementByRect[WebElementRect(t.left, t.top + 40, t.right, t.bottom + 40, WebElementKind::textLine)] = {1};
     other.axElementByRect[WebElementRect(t.left - 200, t.top, t.left - 1, t.bottom, WebElementKind::textLine)] = {2};
-    w().beginWebPlaySession(plan, other, runtime().generation);
+    w().webPlayFamily().beginWebPlaySession(plan, other, runtime().generation);
     EXPECT_FALSE(runtime().activeTargetElement) << "another line, or one ending before the target";
 
     MacWebScanResult sameLine = scanOf(plan);
     sameLine.axElementByRect[WebElementRect(t.left - 200, t.top + 12, t.left, t.bottom + 12, WebElementKind::textLine)] =
         {3};
-    w().beginWebPlaySession(plan, sameLine, runtime().generation);
+    w().webPlayFamily().beginWebPlaySession(plan, sameLine, runtime().generation);
     EXPECT_EQ(runtime().activeTargetElement, AccessibleElement{3});
 
     MacWebScanResult own = sameLine;
     own.axElementByRect[t] = {4};
-    w().beginWebPlaySession(plan, own, runtime().generation);
+    w().webPlayFamily().beginWebPlaySession(plan, own, runtime().generation);
     EXPECT_EQ(runtime().activeTargetElement, AccessibleElement{4});
 }
 
@@ -224,7 +224,7 @@ TEST_P(TickBlocked, EndsTheRunningPlay) {
         case Blocker::screenLocked: idleMonitor->setScreenLocked(true); break;
     }
     const auto generation = runtime().generation;
-    w().tickWebPlaySession(loop.uptimeSeconds());
+    w().webPlayFamily().tickWebPlaySession(loop.uptimeSeconds());
     EXPECT_EQ(runtime().phase, Phase::idle);
     EXPECT_EQ(runtime().generation, generation + 1);
 }
@@ -235,10 +235,10 @@ INSTANTIATE_TEST_SUITE_P(Blockers, TickBlocked,
 TEST_F(Lifecycle, TheTickLeavesTheHoldOnlyOnceItsDeadlineHasPassed) {
     holding(swatPlan, loop.uptimeSeconds() + 1);
     runtime().probeTask = makeWebPlayTask().handle;  // a probe in flight: no second one
-    w().tickWebPlaySession(loop.uptimeSeconds());
+    w().webPlayFamily().tickWebPlaySession(loop.uptimeSeconds());
     EXPECT_EQ(runtime().phase, Phase::holding);
     loop.advance(1);
-    w().tickWebPlaySession(loop.uptimeSeconds());
+    w().webPlayFamily().tickWebPlaySession(loop.uptimeSeconds());
     EXPECT_NE(runtime().phase, Phase::holding);
 }
 

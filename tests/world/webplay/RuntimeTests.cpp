@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/ManualRunLoop.hpp"
-#include "world/MacWebPlayRuntime.hpp"
+#include "world/webplay/MacWebPlayRuntime.hpp"
 
 namespace nappaw::test {
 namespace {

@@ -8,7 +8,7 @@ void WebPlayWorldTest::buildWeb(bool attachDesktop) {
     build();
     scanner = std::make_unique<MacWebElementScanner>(loop, tree, windows, permission, 4242);
     capturer = std::make_unique<MacScreenSliceCapturer>(loop, slices, MacScreenSliceCapturer::Providers{});
-    w().registerWebPlayFamily();
+    w().webPlayFamily().registerWebPlayFamily();
     if (attachDesktop) w().attachWebPlayDesktop(*scanner, *capturer, tree);
 }
 
@@ -35,7 +35,7 @@ MacWebScanResult WebPlayWorldTest::scanOf(const WebPlayPlan& plan) {
 }
 
 void WebPlayWorldTest::begin(const WebPlayPlan& plan) {
-    w().beginWebPlaySession(plan, scanOf(plan), runtime().generation);
+    w().webPlayFamily().beginWebPlaySession(plan, scanOf(plan), runtime().generation);
 }
 
 void WebPlayWorldTest::standOnPerch(const WebPlayPlan& plan) {
@@ -43,7 +43,7 @@ void WebPlayWorldTest::standOnPerch(const WebPlayPlan& plan) {
 }
 
 void WebPlayWorldTest::playAClip(const std::string& clipID, std::optional<SeamlessInterruptPriority> priority) {
-    const auto step = w().makeWebPlayClipStep(clipID, true, 1);
+    const auto step = w().webPlayFamily().makeWebPlayClipStep(clipID, true, 1);
     ASSERT_TRUE(step);
     if (priority) {
         ASSERT_TRUE(w().interruptWithClipPlan(Diz77ClipPlan::Kind::ambient, {*step}, {}, *priority));
@@ -62,7 +62,7 @@ void WebPlayWorldTest::stepEffectsFor(double seconds) {
     const double end = loop.uptimeSeconds() + seconds;
     while (loop.uptimeSeconds() < end - 1e-9) {
         loop.advance(1.0 / 60);
-        w().stepWebWordEffects(loop.uptimeSeconds());
+        w().webPlayFamily().stepWebWordEffects(loop.uptimeSeconds());
     }
 }
 

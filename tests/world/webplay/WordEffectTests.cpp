@@ -25,7 +25,7 @@ protected:
         };
         double tilt = 0;
         while (loop.uptimeSeconds() - start < 5) {
-            w().stepWebWordEffects(loop.uptimeSeconds());
+            w().webPlayFamily().stepWebWordEffects(loop.uptimeSeconds());
             if (!runtime().activeWordSwat) break;
             if (const auto& frame = overlay().wordSwat.value()) tilt = std::max(tilt, std::abs(frame->angleDegrees));
             loop.advance(0.01);
@@ -58,7 +58,7 @@ TEST_F(WordEffects, EachSwatOfAComboStartsOverAndHitsHarder) {
     runtime().activeWordSwat = MacWebPlayRuntime::ActiveWordSwat{
         .playgroundRect = Rect(300, 400, 60, 20), .directionX = 1, .swatCount = 3, .startAt = start};
     for (const auto& [at, swat] : {std::pair{0.1, 0}, std::pair{0.44, 1}, std::pair{0.78, 2}, std::pair{0.95, 2}}) {
-        w().stepWebWordEffects(start + at);
+        w().webPlayFamily().stepWebWordEffects(start + at);
         const auto frame = overlay().wordSwat.value();
         ASSERT_TRUE(frame) << at;
         const WebWordSwatSample expected =
@@ -96,12 +96,12 @@ TEST_F(WordEffects, AWordDropOutlivesItsPlayAndClearsItselfWhenItHasComeBack) {
 }
 
 TEST_F(WordEffects, TheWordEffectsKeepTheMotionLoopBusyUntilTheyEnd) {
-    EXPECT_FALSE(w().webPlayKeepsLoopBusy());
+    EXPECT_FALSE(w().webPlayFamily().webPlayKeepsLoopBusy());
     runtime().activeWordSwat =
         MacWebPlayRuntime::ActiveWordSwat{.playgroundRect = Rect(1, 1, 30, 10), .startAt = loop.uptimeSeconds()};
-    EXPECT_TRUE(w().webPlayKeepsLoopBusy());
+    EXPECT_TRUE(w().webPlayFamily().webPlayKeepsLoopBusy());
     stepEffectsFor(0.6);
-    EXPECT_FALSE(w().webPlayKeepsLoopBusy());
+    EXPECT_FALSE(w().webPlayFamily().webPlayKeepsLoopBusy());
 }
 
 }  // namespace

@@ -19,8 +19,9 @@
 #include "webplay/CoverColor.hpp"
 #include "webplay/WebPlayKinds.hpp"
 #include "webplay/scan/MacScreenSliceCapturer.hpp"
-#include "world/MacWebPlayRuntime.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/WorldHub.hpp"
+#include "world/webplay/MacWebPlayRuntime.hpp"
+#include "world/webplay/WebPlay.hpp"
 
 namespace nappaw {
 
@@ -34,8 +35,8 @@ constexpr double kLeastBounceDropPt = 36;
 
 }  // namespace
 
-void PlaygroundWorld::captureWebWordDrop(std::uint64_t generation, Rect playgroundRect, Rect quartzRect,
-                                         const WebPlayPlan& plan, double dropDistance) {
+void WebPlay::captureWebWordDrop(std::uint64_t generation, Rect playgroundRect, Rect quartzRect,
+                                 const WebPlayPlan& plan, double dropDistance) {
     startWebWordCapture({.isSwat = false,
                          .generation = generation,
                          .playgroundRect = playgroundRect,
@@ -47,8 +48,8 @@ void PlaygroundWorld::captureWebWordDrop(std::uint64_t generation, Rect playgrou
                         kDropCaptureDelaySeconds);
 }
 
-void PlaygroundWorld::captureWebWordSwat(std::uint64_t generation, Rect playgroundRect, Rect quartzRect,
-                                         const WebPlayPlan& plan) {
+void WebPlay::captureWebWordSwat(std::uint64_t generation, Rect playgroundRect, Rect quartzRect,
+                                 const WebPlayPlan& plan) {
     startWebWordCapture({.isSwat = true,
                          .generation = generation,
                          .playgroundRect = playgroundRect,
@@ -60,46 +61,47 @@ void PlaygroundWorld::captureWebWordSwat(std::uint64_t generation, Rect playgrou
                         kSwatCaptureDelaySeconds);
 }
 
-void PlaygroundWorld::startWebWordCapture(const WebWordCaptureRequest& request, double delaySeconds) {
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-    webWordCaptureTask_ = services_.runLoop.schedule(delaySeconds, [weak, request] {
-        auto self = weak.lock();
-        if (!self || self->webPlayRuntime_->generation != request.generation) return;
-        self->readWebWordPicture(request);
+void WebPlay::startWebWordCapture(const WebWordCaptureRequest& request, double delaySeconds) {
+    // The world owns this family: while the world lives, so does the family.
+    std::weak_ptr<const void> world = hub_.lifetime();
+    webWordCaptureTask_ = hub_.services().runLoop.schedule(delaySeconds, [this, world, request] {
+        auto alive = world.lock();
+        if (!alive || runtime_.generation != request.generation) return;
+        readWebWordPicture(request);
     });
 }
 
-void PlaygroundWorld::readWebWordPicture(const WebWordCaptureRequest& request) {
-    const bool granted = directCapabilities_ && directCapabilities_->screenRecordingGranted().value();
-    if (!granted || !webSliceCapturer_) {
+void WebPlay::readWebWordPicture(const WebWordCaptureRequest& request) {
+    const MacDirectCapabilities* capabilities = hub_.directCapabilities();
+    const bool granted = capabilities && capabilities->screenRecordingGranted().value();
+    MacScreenSliceCapturer* capturer = hub_.webSliceCapturer();
+    if (!granted || !capturer) {
         storeWebWordCapture(request, nullptr, nullptr);
         return;
     }
     // The playground panel's window when the world knows its number; an empty list leaves
     // out every window of this application.
     std::vector<std::uint32_t> excluding;
-    if (directPlayWindowNumberProvider) {
-        if (const std::optional<std::uint32_t> panel = directPlayWindowNumberProvider()) excluding.push_back(*panel);
-    }
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-    const auto delivered = [weak, request](std::optional<LayerImage> picture) {
-        auto self = weak.lock();
-        if (!self) return;
+    if (const std::optional<std::uint32_t> panel = hub_.directPlayWindowNumber()) excluding.push_back(*panel);
+    std::weak_ptr<const void> world = hub_.lifetime();
+    const auto delivered = [this, world, request](std::optional<LayerImage> picture) {
+        auto alive = world.lock();
+        if (!alive) return;
         if (!picture) {
-            self->storeWebWordCapture(request, nullptr, nullptr);
+            storeWebWordCapture(request, nullptr, nullptr);
             return;
         }
         // A word picture is at most 1024 × 512 pixels and the colour reads at most 152 of
         // them: cheap enough for the main actor.
         const std::optional<WebRgbaColor> color = coverColor(*picture);
-        self->storeWebWordCapture(request, &*picture, color ? &*color : nullptr);
+        storeWebWordCapture(request, &*picture, color ? &*color : nullptr);
     };
-    webSliceCapturer_->captureSlice(request.quartzRect, std::move(excluding), delivered);
+    capturer->captureSlice(request.quartzRect, std::move(excluding), delivered);
 }
 
-void PlaygroundWorld::storeWebWordCapture(const WebWordCaptureRequest& request, const LayerImage* picture,
-                                          const WebRgbaColor* color) {
-    MacWebPlayRuntime& rt = *webPlayRuntime_;
+void WebPlay::storeWebWordCapture(const WebWordCaptureRequest& request, const LayerImage* picture,
+                                  const WebRgbaColor* color) {
+    MacWebPlayRuntime& rt = runtime_;
     if (rt.generation != request.generation) return;
     // The colour hides the real word only where the picture moves instead of it.
     std::optional<LayerImage> image;
@@ -109,7 +111,7 @@ void PlaygroundWorld::storeWebWordCapture(const WebWordCaptureRequest& request, 
         if (color) cover = *color;
     }
     const double direction = request.facingLeft ? -1.0 : 1.0;
-    const double now = services_.runLoop.uptimeSeconds();
+    const double now = hub_.services().runLoop.uptimeSeconds();
     if (request.isSwat) {
         rt.activeWordSwat = MacWebPlayRuntime::ActiveWordSwat{.image = image,
                                                               .playgroundRect = request.playgroundRect,
@@ -127,7 +129,7 @@ void PlaygroundWorld::storeWebWordCapture(const WebWordCaptureRequest& request, 
                                                               .restoreDelay = request.restoreDelay,
                                                               .startAt = now};
     }
-    kickMotionLoop();
+    hub_.kickMotionLoop();
 }
 
 }  // namespace nappaw

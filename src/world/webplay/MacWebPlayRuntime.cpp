@@ -1,4 +1,4 @@
-#include "world/MacWebPlayRuntime.hpp"
+#include "world/webplay/MacWebPlayRuntime.hpp"
 
 namespace nappaw {
 

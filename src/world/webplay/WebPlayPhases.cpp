@@ -13,11 +13,15 @@
 #include <utility>
 #include <vector>
 
+#include "clips/Diz77ClipInfo.hpp"
+#include "motion/SeamlessMotionDirector.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "webplay/WebPlayKinds.hpp"
 #include "webplay/WebPlaySessionGuard.hpp"
-#include "world/MacWebPlayRuntime.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "windows/PlaygroundQuartzSpace.hpp"
+#include "world/WorldHub.hpp"
+#include "world/webplay/MacWebPlayRuntime.hpp"
+#include "world/webplay/WebPlay.hpp"
 
 namespace nappaw {
 
@@ -85,9 +89,9 @@ bool isLoafPerform(const WebPlayPlan& plan) {
 
 // MARK: - Clip steps
 
-std::optional<Diz77ClipStep> PlaygroundWorld::makeWebPlayClipStep(std::string_view clipID, bool useActiveWindow,
-                                                                  double rate) const {
-    const auto& catalog = clipStage_->catalog();
+std::optional<Diz77ClipStep> WebPlay::makeWebPlayClipStep(std::string_view clipID, bool useActiveWindow,
+                                                          double rate) const {
+    const auto& catalog = hub_.clipStage().catalog();
     const Diz77ClipInfo* clip = catalog ? catalog->clip(clipID) : nullptr;
     if (!clip) return std::nullopt;
     Diz77ClipStep step;
@@ -111,16 +115,16 @@ std::optional<Diz77ClipStep> PlaygroundWorld::makeWebPlayClipStep(std::string_vi
     return step;
 }
 
-std::string PlaygroundWorld::webPlayVariantClipID(WebPlayVariant variant) const {
-    const auto& catalog = clipStage_->catalog();
+std::string WebPlay::webPlayVariantClipID(WebPlayVariant variant) const {
+    const auto& catalog = hub_.clipStage().catalog();
     for (std::string_view id : {primaryClipID(variant), fallbackClipID(variant)}) {
         if (catalog && catalog->clip(id)) return std::string(id);
     }
     return kLastResortClip;
 }
 
-int PlaygroundWorld::webPlayStepMilliseconds(const Diz77ClipStep& step) const {
-    const auto& catalog = clipStage_->catalog();
+int WebPlay::webPlayStepMilliseconds(const Diz77ClipStep& step) const {
+    const auto& catalog = hub_.clipStage().catalog();
     const Diz77ClipInfo* clip = catalog ? catalog->clip(step.clip) : nullptr;
     if (!clip) return kStepMissingClipMilliseconds;
     const std::int64_t frames = step.endFrame.value_or(clip->frames) - step.startFrame;
@@ -133,8 +137,8 @@ int PlaygroundWorld::webPlayStepMilliseconds(const Diz77ClipStep& step) const {
     return static_cast<int>(ms);
 }
 
-bool PlaygroundWorld::playWebPlayClipPlan(const std::vector<Diz77ClipStep>& steps, WebPlayClipFlags flags,
-                                          SeamlessInterruptPriority priority) {
+bool WebPlay::playWebPlayClipPlan(const std::vector<Diz77ClipStep>& steps, WebPlayClipFlags flags,
+                                  SeamlessInterruptPriority priority) {
     if (steps.empty()) return false;
     ClipPlanOptions options;
     switch (flags) {
@@ -148,7 +152,7 @@ bool PlaygroundWorld::playWebPlayClipPlan(const std::vector<Diz77ClipStep>& step
             break;
         case WebPlayClipFlags::exit: options.endsInSit = true; break;
     }
-    if (!canPlayCatalogClips()) return false;
+    if (!hub_.canPlayCatalogClips()) return false;
     Diz77ClipPlan plan;
     plan.kind = PlanKind::ambient;
     plan.steps = steps;
@@ -156,50 +160,51 @@ bool PlaygroundWorld::playWebPlayClipPlan(const std::vector<Diz77ClipStep>& step
     plan.holdState = options.holdState;
     plan.endsInSit = options.endsInSit;
     plan.holdsLastFrame = options.holdsLastFrame;
-    if (!clipStage_->canPlay(plan)) return false;
-    return requestClip(PlanKind::ambient, steps, options, ClipRequestStart::interrupt(priority));
+    if (!hub_.clipStage().canPlay(plan)) return false;
+    return hub_.requestClip(PlanKind::ambient, steps, options, ClipRequestStart::interrupt(priority));
 }
 
 // MARK: - The phase clock
 
-void PlaygroundWorld::restartWebPlayWatchTimer(std::uint64_t generation) {
-    MacWebPlayRuntime& rt = *webPlayRuntime_;
+void WebPlay::restartWebPlayWatchTimer(std::uint64_t generation) {
+    MacWebPlayRuntime& rt = runtime_;
     rt.stopSessionWatch();
     webPlayWatchTimerGeneration_ = generation;
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-    rt.sessionWatchTimer = services_.runLoop.scheduleRepeating(
+    // The world owns this family: while the world lives, so does the family.
+    std::weak_ptr<const void> world = hub_.lifetime();
+    rt.sessionWatchTimer = hub_.services().runLoop.scheduleRepeating(
         kWatchIntervalSeconds,
-        [weak, generation] {
-            auto self = weak.lock();
-            if (!self) return;
-            MacWebPlayRuntime& runtime = *self->webPlayRuntime_;
+        [this, world, generation] {
+            auto alive = world.lock();
+            if (!alive) return;
+            MacWebPlayRuntime& runtime = runtime_;
             if (runtime.generation == generation && runtime.phase != Phase::idle) {
-                self->tickWebPlaySession(self->services_.runLoop.uptimeSeconds());
+                tickWebPlaySession(hub_.services().runLoop.uptimeSeconds());
                 return;
             }
             // A stale clock stops itself, and only itself: a newer play's clock stays.
-            if (self->webPlayWatchTimerGeneration_ == generation) runtime.sessionWatchTimer.cancel();
+            if (webPlayWatchTimerGeneration_ == generation) runtime.sessionWatchTimer.cancel();
         },
         kWatchToleranceSeconds);
 }
 
 // MARK: - Arrival and stare
 
-void PlaygroundWorld::webPlayArrived(bool success, std::uint64_t generation, const WebPlayPlan& plan, double footX,
-                                     double footY) {
-    MacWebPlayRuntime& rt = *webPlayRuntime_;
+void WebPlay::webPlayArrived(bool success, std::uint64_t generation, const WebPlayPlan& plan, double footX,
+                             double footY) {
+    MacWebPlayRuntime& rt = runtime_;
     if (rt.generation != generation) return;
     if (!success) {
         endWebPlay(WebPlayInterruptReason::targetGoneOrScrolled, false);
         return;
     }
-    setFacingLeft(plan.facingLeft);
+    hub_.setFacingLeft(plan.facingLeft);
     switch (plan.kind) {
         case WebPlayKind::imagenap:
         case WebPlayKind::pounce:
         case WebPlayKind::gapnap:
-            webPlayOverlayState_->surfaceShadow.set(MacWebSurfaceShadowEffect{
-                .centerX = footX, .surfaceY = footY, .width = kShadowWidthBodies * petSize(), .intensity = kShadowIntensity});
+            overlayState_->surfaceShadow.set(MacWebSurfaceShadowEffect{
+                .centerX = footX, .surfaceY = footY, .width = kShadowWidthBodies * hub_.petSize(), .intensity = kShadowIntensity});
             break;
         case WebPlayKind::push:
         case WebPlayKind::swat:
@@ -215,18 +220,18 @@ void PlaygroundWorld::webPlayArrived(bool success, std::uint64_t generation, con
         case WebPlayKind::imagesniff: break;
     }
     rt.phase = Phase::staring;
-    rt.phaseDeadlineAt = services_.runLoop.uptimeSeconds() + plan.stareSeconds;
+    rt.phaseDeadlineAt = hub_.services().runLoop.uptimeSeconds() + plan.stareSeconds;
     if (plan.stareSeconds >= kStareGlanceLeastSeconds) {
         if (auto step = makeWebPlayClipStep(kStareGlanceClip, true, 1.0))
             playWebPlayClipPlan({*step}, WebPlayClipFlags::sitEnding, P::ambient);
     }
-    stopMotionLoopIfIdle();
+    hub_.stopMotionLoopIfIdle();
 }
 
 // MARK: - Tabs hops
 
-void PlaygroundWorld::hopWebPlayTabs(const WebPlayPlan& plan, const MacWebScanResult& scan, std::uint64_t generation) {
-    MacWebPlayRuntime& rt = *webPlayRuntime_;
+void WebPlay::hopWebPlayTabs(const WebPlayPlan& plan, const MacWebScanResult& scan, std::uint64_t generation) {
+    MacWebPlayRuntime& rt = runtime_;
     if (rt.generation != generation) return;
     const auto count = static_cast<int>(plan.hopWaypoints.size());
     const int index = rt.waypointIndex;
@@ -235,11 +240,11 @@ void PlaygroundWorld::hopWebPlayTabs(const WebPlayPlan& plan, const MacWebScanRe
         return;
     }
     const WebElementRect& waypoint = plan.hopWaypoints[static_cast<std::size_t>(index)];
-    const Point target{waypoint.centerX(), waypoint.bottom - kFootBelowCentreBodies * petSize()};
+    const Point target{waypoint.centerX(), waypoint.bottom - kFootBelowCentreBodies * hub_.petSize()};
     const bool isLast = index == count - 1;
-    const Point pet = petPos_.value();
+    const Point pet = hub_.petPos().value();
     if (std::hypot(pet.x - target.x, pet.y - target.y) <= kHopArrivedPt) {
-        setFacingLeft(plan.facingLeft);
+        hub_.setFacingLeft(plan.facingLeft);
         rt.waypointIndex = index + 1;
         if (isLast) {
             performWebPlay(plan, scan, generation);
@@ -248,17 +253,17 @@ void PlaygroundWorld::hopWebPlayTabs(const WebPlayPlan& plan, const MacWebScanRe
         }
         return;
     }
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
+    std::weak_ptr<const void> world = hub_.lifetime();
     const bool started = startWebPlayApproach(
-        target, plan.facingLeft, [weak, index, isLast, generation, plan, scan](bool arrived) {
-            if (auto self = weak.lock()) self->webPlayTabsHopFinished(arrived, index, isLast, generation, plan, scan);
+        target, plan.facingLeft, [this, world, index, isLast, generation, plan, scan](bool arrived) {
+            if (auto alive = world.lock()) webPlayTabsHopFinished(arrived, index, isLast, generation, plan, scan);
         });
     if (!started) endWebPlay(WebPlayInterruptReason::targetGoneOrScrolled, false);
 }
 
-void PlaygroundWorld::webPlayTabsHopFinished(bool success, int waypointIndex, bool isLast, std::uint64_t generation,
-                                             const WebPlayPlan& plan, const MacWebScanResult& scan) {
-    MacWebPlayRuntime& rt = *webPlayRuntime_;
+void WebPlay::webPlayTabsHopFinished(bool success, int waypointIndex, bool isLast, std::uint64_t generation,
+                                     const WebPlayPlan& plan, const MacWebScanResult& scan) {
+    MacWebPlayRuntime& rt = runtime_;
     if (rt.generation != generation) return;
     if (!success) {
         endWebPlay(WebPlayInterruptReason::targetGoneOrScrolled, false);
@@ -272,19 +277,19 @@ void PlaygroundWorld::webPlayTabsHopFinished(bool success, int waypointIndex, bo
     }
 }
 
-void PlaygroundWorld::startWebPlayHopPause(const WebPlayPlan& plan, const MacWebScanResult& scan,
-                                           std::uint64_t generation) {
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-    webPlayHopPauseTask_ = services_.runLoop.schedule(kHopPauseSeconds, [weak, plan, scan, generation] {
-        auto self = weak.lock();
-        if (!self || self->webPlayRuntime_->generation != generation) return;
-        self->hopWebPlayTabs(plan, scan, generation);
+void WebPlay::startWebPlayHopPause(const WebPlayPlan& plan, const MacWebScanResult& scan,
+                                   std::uint64_t generation) {
+    std::weak_ptr<const void> world = hub_.lifetime();
+    webPlayHopPauseTask_ = hub_.services().runLoop.schedule(kHopPauseSeconds, [this, world, plan, scan, generation] {
+        auto alive = world.lock();
+        if (!alive || runtime_.generation != generation) return;
+        hopWebPlayTabs(plan, scan, generation);
     });
 }
 
 // MARK: - Perform and hold
 
-double PlaygroundWorld::webPlayHoldSeconds(const WebPlayPlan& plan) {
+double WebPlay::webPlayHoldSeconds(const WebPlayPlan& plan) {
     switch (plan.kind) {
         // The word falls 0.88 s after the push, then stays away for its restore delay.
         case WebPlayKind::push: return std::clamp(plan.wordRestoreDelaySeconds, 2.0, 4.0) + 2.78;
@@ -308,16 +313,16 @@ double PlaygroundWorld::webPlayHoldSeconds(const WebPlayPlan& plan) {
     return plan.holdSeconds > 0 ? std::clamp(0.4 * plan.holdSeconds, 3.6, 10.0) : 4.2;
 }
 
-double PlaygroundWorld::webPlayDropDistance(const WebPlayPlan& plan) {
+double WebPlay::webPlayDropDistance(const WebPlayPlan& plan) {
     if (plan.secondaryRect) return plan.secondaryRect->top - plan.targetRect.bottom;
     return kDefaultDropDistancePt;
 }
 
-void PlaygroundWorld::performWebPlay(const WebPlayPlan& plan, const MacWebScanResult& scan, std::uint64_t generation) {
-    MacWebPlayRuntime& rt = *webPlayRuntime_;
+void WebPlay::performWebPlay(const WebPlayPlan& plan, const MacWebScanResult& scan, std::uint64_t generation) {
+    MacWebPlayRuntime& rt = runtime_;
     if (rt.generation != generation) return;
     rt.phase = Phase::performing;
-    setFacingLeft(plan.facingLeft);
+    hub_.setFacingLeft(plan.facingLeft);
     const std::string clip = webPlayVariantClipID(plan.variant);
 
     std::vector<Diz77ClipStep> steps;
@@ -339,7 +344,7 @@ void PlaygroundWorld::performWebPlay(const WebPlayPlan& plan, const MacWebScanRe
             case WebPlayKind::swat: add(clip, plan.variant == WebPlayVariant::swatCombo ? 1.25 : 1.05); break;
             case WebPlayKind::watch: add(clip, 1.0); break;
             case WebPlayKind::pounce: {
-                const auto& catalog = clipStage_->catalog();
+                const auto& catalog = hub_.clipStage().catalog();
                 if (catalog && catalog->clip("wpounce")) {
                     add("wpounce", 1.15);
                     add("loaftosit", 1.35);
@@ -374,7 +379,7 @@ void PlaygroundWorld::performWebPlay(const WebPlayPlan& plan, const MacWebScanRe
         if (const auto found = scan.quartzByElement.find(word); found != scan.quartzByElement.end()) {
             quartzRect = found->second;
         } else {
-            const Point origin = quartzSpace().quartzVisibleFrame.origin;
+            const Point origin = hub_.quartzSpace().quartzVisibleFrame.origin;
             quartzRect = playgroundRect.offsetBy(origin.x, origin.y);
         }
         if (plan.kind == WebPlayKind::push) {
@@ -385,18 +390,18 @@ void PlaygroundWorld::performWebPlay(const WebPlayPlan& plan, const MacWebScanRe
     }
 
     rt.phase = Phase::holding;
-    rt.phaseDeadlineAt = services_.runLoop.uptimeSeconds() + webPlayHoldSeconds(plan);
-    stopMotionLoopIfIdle();
+    rt.phaseDeadlineAt = hub_.services().runLoop.uptimeSeconds() + webPlayHoldSeconds(plan);
+    hub_.stopMotionLoopIfIdle();
 }
 
 // MARK: - Exit
 
-void PlaygroundWorld::beginWebPlayExit(std::uint64_t generation) {
-    MacWebPlayRuntime& rt = *webPlayRuntime_;
+void WebPlay::beginWebPlayExit(std::uint64_t generation) {
+    MacWebPlayRuntime& rt = runtime_;
     if (rt.generation != generation) return;
     rt.phase = Phase::exiting;
     rt.stopSessionWatch();
-    webPlayOverlayState_->surfaceShadow.set(std::nullopt);
+    overlayState_->surfaceShadow.set(std::nullopt);
 
     std::optional<std::string_view> exitClip;
     if (rt.activePlan) {
@@ -417,27 +422,28 @@ void PlaygroundWorld::beginWebPlayExit(std::uint64_t generation) {
     }
     playWebPlayClipPlan({*step}, WebPlayClipFlags::exit, P::ambient);
     const int waitMs = webPlayStepMilliseconds(*step) + kExitSpareMilliseconds;
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-    webPlayExitFinishTask_ = services_.runLoop.schedule(waitMs / 1000.0, [weak, generation, wordEffectsRunning] {
-        auto self = weak.lock();
-        if (!self || self->webPlayRuntime_->generation != generation) return;
-        self->finishWebPlayExit(wordEffectsRunning);
-    });
+    std::weak_ptr<const void> world = hub_.lifetime();
+    webPlayExitFinishTask_ =
+        hub_.services().runLoop.schedule(waitMs / 1000.0, [this, world, generation, wordEffectsRunning] {
+            auto alive = world.lock();
+            if (!alive || runtime_.generation != generation) return;
+            finishWebPlayExit(wordEffectsRunning);
+        });
 }
 
-void PlaygroundWorld::finishWebPlayExit(bool wordEffectsRunning) {
+void WebPlay::finishWebPlayExit(bool wordEffectsRunning) {
     // A word still falling or shaking is left to play out; the word-effect step ends it.
-    webPlayRuntime_->resetSession(!wordEffectsRunning);
-    if (!wordEffectsRunning) webPlayOverlayState_->clearAll();
+    runtime_.resetSession(!wordEffectsRunning);
+    if (!wordEffectsRunning) overlayState_->clearAll();
     settleAfterWebPlay();
 }
 
-void PlaygroundWorld::settleAfterWebPlayDelay(int milliseconds) {
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-    webPlaySettleDelayTask_ = services_.runLoop.schedule(std::max(milliseconds, 0) / 1000.0, [weak] {
-        auto self = weak.lock();
-        if (!self || self->activity_.value().kind != PlaygroundActivity::Kind::webPlay) return;
-        self->settleAfterWebPlay();
+void WebPlay::settleAfterWebPlayDelay(int milliseconds) {
+    std::weak_ptr<const void> world = hub_.lifetime();
+    webPlaySettleDelayTask_ = hub_.services().runLoop.schedule(std::max(milliseconds, 0) / 1000.0, [this, world] {
+        auto alive = world.lock();
+        if (!alive || hub_.activity().value().kind != PlaygroundActivity::Kind::webPlay) return;
+        settleAfterWebPlay();
     });
 }
 

@@ -2,8 +2,9 @@
 // The whole state of the web play: the phase of the current play, the plan and the page
 // scan it works on, the tasks and timers that serve it, the scheduler that remembers when
 // each kind last ran, the word effects that may outlive a play, and the traces of the
-// user's clicks, scrolls and selection that the trigger reads. The world owns one for its
-// whole life. Main actor only; times are uptime seconds, positions playground points.
+// user's clicks, scrolls and selection that the trigger reads. The web play family
+// (WebPlay.hpp) owns one for the world's whole life. Main actor only; times are uptime
+// seconds, positions playground points.
 //
 // Generations: every asynchronous piece of a play (scan, probe, approach completion, watch
 // timer, the delayed steps of the phase runner and the word capture) captures `generation`

@@ -10,9 +10,10 @@
 #include "webplay/WebPlayKinds.hpp"
 #include "webplay/WebPlaySessionGuard.hpp"
 #include "webplay/scan/MacWebElementScanner.hpp"
-#include "world/MacWebPlayRuntime.hpp"
-#include "world/PlaygroundWorld.hpp"
-#include "world/WebPlayProbeContext.hpp"
+#include "world/WorldHub.hpp"
+#include "world/webplay/MacWebPlayRuntime.hpp"
+#include "world/webplay/WebPlay.hpp"
+#include "world/webplay/WebPlayProbeContext.hpp"
 
 namespace nappaw {
 
@@ -22,9 +23,9 @@ using Phase = MacWebPlayRuntime::Phase;
 
 }  // namespace
 
-void PlaygroundWorld::startWebPlayProbe(double now) {
+void WebPlay::startWebPlayProbe(double now) {
     (void)now;  // the probe reads the desktop as it is when it runs
-    MacWebPlayRuntime& rt = *webPlayRuntime_;
+    MacWebPlayRuntime& rt = runtime_;
     if (!rt.activePlan || !rt.activeScan || !webElementScanner_) return;
     const MacWebScanResult& scan = *rt.activeScan;
     WebPlayProbeContext context;
@@ -34,39 +35,40 @@ void PlaygroundWorld::startWebPlayProbe(double now) {
     context.targetElement = rt.activeTargetElement;
     context.targetElementRect = rt.activeTargetElementRect;
     context.checkSelection = rt.activePlan->kind == WebPlayKind::pounce;
-    context.space = quartzSpace();
+    context.space = hub_.quartzSpace();
     context.plan = *rt.activePlan;
     context.windowOrigin = {scan.windowPlaygroundRect.minX(), scan.windowPlaygroundRect.minY()};
-    context.petSize = petSize();
+    context.petSize = hub_.petSize();
     runWebPlayProbe(context);
 }
 
-void PlaygroundWorld::runWebPlayProbe(const WebPlayProbeContext& context) {
+void WebPlay::runWebPlayProbe(const WebPlayProbeContext& context) {
     if (!webElementScanner_) return;
-    MacWebPlayRuntime& rt = *webPlayRuntime_;
+    MacWebPlayRuntime& rt = runtime_;
     WebPlayTask task = makeWebPlayTask();
     rt.probeTask = std::move(task.handle);
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
+    // The world owns this family: while the world lives, so does the family.
+    std::weak_ptr<const void> world = hub_.lifetime();
     webElementScanner_->probeActiveSession(
         context.ownerPID, context.windowID, context.targetElement, context.checkSelection, context.space,
-        [weak, context, token = std::move(task.token)](MacWebTargetProbeResult result) {
-            auto self = weak.lock();
-            if (!self) return;
+        [this, world, context, token = std::move(task.token)](MacWebTargetProbeResult result) {
+            auto alive = world.lock();
+            if (!alive) return;
             // This probe is over: its slot empties unless a newer probe holds it.
-            const bool cancelled = finishWebPlayTask(self->webPlayRuntime_->probeTask, token);
-            self->evaluateWebPlayProbe(result, context, cancelled);
+            const bool cancelled = finishWebPlayTask(runtime_.probeTask, token);
+            evaluateWebPlayProbe(result, context, cancelled);
         });
 }
 
-std::optional<WebPlayInterruptReason> PlaygroundWorld::evaluateWebPlayProbe(const MacWebTargetProbeResult& probe,
-                                                                             const WebPlayProbeContext& context,
-                                                                             bool cancelled) {
-    const MacWebPlayRuntime& rt = *webPlayRuntime_;
+std::optional<WebPlayInterruptReason> WebPlay::evaluateWebPlayProbe(const MacWebTargetProbeResult& probe,
+                                                                     const WebPlayProbeContext& context,
+                                                                     bool cancelled) {
+    const MacWebPlayRuntime& rt = runtime_;
     if (cancelled || rt.generation != context.generation || rt.phase == Phase::idle) return std::nullopt;
 
     const WebPlayPlan& plan = context.plan;
     std::optional<WebPlayInterruptReason> reason;
-    if (probe.isSecureInput || isWebPlaySuppressed() || isSecureInputFocused()) {
+    if (probe.isSecureInput || isWebPlaySuppressed() || hub_.isSecureInputFocused()) {
         reason = WebPlayInterruptReason::fullscreenOrMeeting;
     } else {
         std::optional<WebElementRect> current;

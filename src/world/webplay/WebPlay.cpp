@@ -2,6 +2,8 @@
 // start of a chosen play, the phase tick that watches it and the per-frame word effects.
 // A play is identified by the runtime's generation: whatever was started for an older one
 // does nothing when it comes back.
+#include "world/webplay/WebPlay.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,8 +13,8 @@
 #include "webplay/WebPlaySessionGuard.hpp"
 #include "webplay/WebWordPhysics.hpp"
 #include "webplay/scan/MacWebElementScanner.hpp"
-#include "world/MacWebPlayRuntime.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/WorldHub.hpp"
+#include "world/webplay/MacWebPlayRuntime.hpp"
 
 namespace nappaw {
 
@@ -35,57 +37,39 @@ constexpr double kWebSwatMostTiltDegrees = 8;
 
 }  // namespace
 
-std::shared_ptr<MacWebPlayRuntime> PlaygroundWorld::makeWebPlayRuntime() {
-    return std::make_shared<MacWebPlayRuntime>();
-}
-
-std::shared_ptr<MacWebPlayOverlayState> PlaygroundWorld::makeWebPlayOverlayState() {
-    return std::make_shared<MacWebPlayOverlayState>();
-}
-
-void PlaygroundWorld::attachWebPlayDesktop(MacWebElementScanner& scanner, MacScreenSliceCapturer& capturer,
-                                           AccessibilityTree& accessibility) {
-    webElementScanner_ = &scanner;
-    webSliceCapturer_ = &capturer;
-    webAccessibility_ = &accessibility;
-}
-
-bool PlaygroundWorld::isSecureInputFocused() const {
-    return webAccessibility_ && webAccessibility_->secureInputFocused();
-}
-
 // MARK: - Ending a play
 
-void PlaygroundWorld::endWebPlay(WebPlayInterruptReason reason, bool keepActivity) {
+void WebPlay::endWebPlay(WebPlayInterruptReason reason, bool keepActivity) {
     // The web play moving the pet in or out suspends the other desktop plays; it does not
     // end itself.
     if (webPlayMovingPet_) return;
-    MacWebPlayRuntime& runtime = *webPlayRuntime_;
-    MacWebPlayOverlayState& overlay = *webPlayOverlayState_;
+    MacWebPlayRuntime& runtime = runtime_;
+    MacWebPlayOverlayState& overlay = *overlayState_;
     const WebPhase phase = runtime.phase;
     if (phase == WebPhase::idle && !overlay.hasAnyEffect()) return;
 
     const std::optional<WebPlayPlan> plan = runtime.activePlan;
-    const bool clipBusy = clipStage_->phase().value() != Diz77ClipStagePhase::idle;
+    Diz77ClipStage& stage = hub_.clipStage();
+    const bool clipBusy = stage.phase().value() != Diz77ClipStagePhase::idle;
     const WebPlayCancelPlan cancel = WebPlayLifecyclePolicy::cancelPlan(reason, phase != WebPhase::idle, clipBusy);
 
     runtime.resetSession(true);
     overlay.clearAll();
 
     const auto interruptRunningClip = [&] {
-        if (clipStage_->phase().value() != Diz77ClipStagePhase::idle)
-            clipStage_->interruptAtNextExit(cancel.interruptPriority, false, {});
+        if (stage.phase().value() != Diz77ClipStagePhase::idle)
+            stage.interruptAtNextExit(cancel.interruptPriority, false, {});
     };
     const auto finish = [&] {
-        if (!keepActivity && activity_.value().kind == Activity::Kind::webPlay) {
+        if (!keepActivity && hub_.activity().value().kind == PlaygroundActivity::Kind::webPlay) {
             settleAfterWebPlay();
             return;
         }
-        stopMotionLoopIfIdle();
+        hub_.stopMotionLoopIfIdle();
     };
 
     if (cancel.shouldHardStopClip) {
-        clipStage_->stop();
+        stage.stop();
         finish();
         return;
     }
@@ -99,7 +83,7 @@ void PlaygroundWorld::endWebPlay(WebPlayInterruptReason reason, bool keepActivit
             }
         }
         interruptRunningClip();
-        if (!keepActivity && activity_.value().kind == Activity::Kind::webPlay) settleAfterWebPlay();
+        if (!keepActivity && hub_.activity().value().kind == PlaygroundActivity::Kind::webPlay) settleAfterWebPlay();
         return;
     }
     if (cancel.shouldInterruptClipToExit) interruptRunningClip();
@@ -108,9 +92,9 @@ void PlaygroundWorld::endWebPlay(WebPlayInterruptReason reason, bool keepActivit
 
 // MARK: - Starting a play
 
-void PlaygroundWorld::beginWebPlaySession(const WebPlayPlan& planIn, const MacWebScanResult& scanIn,
-                                          std::uint64_t generation) {
-    MacWebPlayRuntime& runtime = *webPlayRuntime_;
+void WebPlay::beginWebPlaySession(const WebPlayPlan& planIn, const MacWebScanResult& scanIn,
+                                  std::uint64_t generation) {
+    MacWebPlayRuntime& runtime = runtime_;
     if (generation != runtime.generation) return;
     // Copies: the callers may hand in the runtime's own values.
     const WebPlayPlan plan = planIn;
@@ -147,33 +131,35 @@ void PlaygroundWorld::beginWebPlaySession(const WebPlayPlan& planIn, const MacWe
         return;
     }
     if (plan.kind == WebPlayKind::startle) {
-        setFacingLeft(plan.facingLeft);
+        hub_.setFacingLeft(plan.facingLeft);
         performWebPlay(plan, scan, generation);
         return;
     }
 
     const WebGeoPoint foot = plan.perchFoot;
-    const Point target{foot.x, foot.y - kWebFootBelowCentreBodies * petSize()};
-    const Point pet = petPos_.value();
+    const Point target{foot.x, foot.y - kWebFootBelowCentreBodies * hub_.petSize()};
+    const Point pet = hub_.petPos().value();
     if (std::hypot(pet.x - target.x, pet.y - target.y) <= kWebAlreadyThereRadius) {
-        setFacingLeft(plan.facingLeft);
+        hub_.setFacingLeft(plan.facingLeft);
         webPlayArrived(true, generation, plan, foot.x, foot.y);
         return;
     }
 
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-    const bool started = startWebPlayApproach(target, plan.facingLeft, [weak, generation, plan, foot](bool success) {
-        if (auto self = weak.lock()) self->webPlayArrived(success, generation, plan, foot.x, foot.y);
-    });
-    if (!started && webPlayRuntime_->generation == generation)
+    // The world owns this family: while the world lives, so does the family.
+    std::weak_ptr<const void> world = hub_.lifetime();
+    const bool started =
+        startWebPlayApproach(target, plan.facingLeft, [this, world, generation, plan, foot](bool success) {
+            if (auto alive = world.lock()) webPlayArrived(success, generation, plan, foot.x, foot.y);
+        });
+    if (!started && runtime_.generation == generation)
         endWebPlay(WebPlayInterruptReason::targetGoneOrScrolled, false);
 }
 
 // MARK: - The phase tick
 
-void PlaygroundWorld::tickWebPlaySession(double now) {
-    MacWebPlayRuntime& runtime = *webPlayRuntime_;
-    if (isWebPlaySuppressed() || isSecureInputFocused()) {
+void WebPlay::tickWebPlaySession(double now) {
+    MacWebPlayRuntime& runtime = runtime_;
+    if (isWebPlaySuppressed() || hub_.isSecureInputFocused()) {
         if (runtime.phase != WebPhase::idle) endWebPlay(WebPlayInterruptReason::fullscreenOrMeeting, false);
         return;
     }
@@ -205,9 +191,9 @@ void PlaygroundWorld::tickWebPlaySession(double now) {
 
 // MARK: - Word effects
 
-void PlaygroundWorld::stepWebWordEffects(double now) {
-    MacWebPlayRuntime& runtime = *webPlayRuntime_;
-    MacWebPlayOverlayState& overlay = *webPlayOverlayState_;
+void WebPlay::stepWebWordEffects(double now) {
+    MacWebPlayRuntime& runtime = runtime_;
+    MacWebPlayOverlayState& overlay = *overlayState_;
 
     if (runtime.activeWordDrop) {
         const MacWebPlayRuntime::ActiveWordDrop& drop = *runtime.activeWordDrop;
@@ -216,7 +202,7 @@ void PlaygroundWorld::stepWebWordEffects(double now) {
         if (sample.isDone) {
             runtime.activeWordDrop.reset();
             overlay.wordDrop.set(std::nullopt);
-            stopMotionLoopIfIdle();
+            hub_.stopMotionLoopIfIdle();
         } else {
             overlay.wordDrop.set(MacWebWordDropEffect{
                 .image = drop.image,
@@ -243,7 +229,7 @@ void PlaygroundWorld::stepWebWordEffects(double now) {
         if (current == extraSwats && sample.isDone) {
             runtime.activeWordSwat.reset();
             overlay.wordSwat.set(std::nullopt);
-            stopMotionLoopIfIdle();
+            hub_.stopMotionLoopIfIdle();
         } else {
             overlay.wordSwat.set(MacWebWordSwatEffect{
                 .image = swat.image,

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../world/WorldFixture.hpp"
+#include "world/WorldFixture.hpp"
 #include "desktopplay/MacDirectCapabilities.hpp"
 #include "desktopplay/MacSystemAudioMeter.hpp"
 #include "platform/fake/FakeAccessibilityPermission.hpp"
@@ -21,7 +21,8 @@
 #include "webplay/WebPlayKinds.hpp"
 #include "webplay/scan/MacScreenSliceCapturer.hpp"
 #include "webplay/scan/MacWebElementScanner.hpp"
-#include "world/MacWebPlayRuntime.hpp"
+#include "world/webplay/MacWebPlayRuntime.hpp"
+#include "world/webplay/WebPlay.hpp"
 
 namespace nappaw::test {
 
@@ -36,7 +37,7 @@ protected:
     // Frame counts (30 fps) other than 30 for some of those clips.
     std::map<std::string, std::int64_t> clipFrames;
 
-    MacWebPlayRuntime& rt() { return w().webPlayRuntime(); }
+    MacWebPlayRuntime& rt() { return w().webPlayFamily().webPlayRuntime(); }
     // A plan of that kind and variant whose perch foot is under the pet: it arrives at once.
     WebPlayPlan planOf(WebPlayKind kind, WebPlayVariant variant) const;
     // The scan the plans are played on: a 900 × 600 window at (100, 80) of the playground,

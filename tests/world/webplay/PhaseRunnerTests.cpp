@@ -44,7 +44,7 @@ TEST_P(HoldTable, TheRunnersTableOverridesTheBuildersHold) {
     f.holdSeconds = c.holdSeconds;
     f.wordRestoreDelaySeconds = c.restoreDelay;
     f.swatCount = c.swatCount;
-    EXPECT_NEAR(PlaygroundWorld::webPlayHoldSeconds(WebPlayPlan(f)), c.expected, 1e-9);
+    EXPECT_NEAR(WebPlay::webPlayHoldSeconds(WebPlayPlan(f)), c.expected, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,9 +75,9 @@ TEST(PhaseRunnerDrop, APushFallsToTheLineBelowElseNinetySixPoints) {
     WebPlayPlanFields f;
     f.kind = K::push;
     f.targetRect = WebElementRect(10, 100, 60, 116, WebElementKind::textLine);
-    EXPECT_EQ(PlaygroundWorld::webPlayDropDistance(WebPlayPlan(f)), 96);
+    EXPECT_EQ(WebPlay::webPlayDropDistance(WebPlayPlan(f)), 96);
     f.secondaryRect = WebElementRect(10, 136, 200, 152, WebElementKind::textLine);
-    EXPECT_EQ(PlaygroundWorld::webPlayDropDistance(WebPlayPlan(f)), 20);
+    EXPECT_EQ(WebPlay::webPlayDropDistance(WebPlayPlan(f)), 20);
 }
 
 // MARK: - Clip steps
@@ -104,7 +104,7 @@ TEST_F(PhaseClips, AStepPlaysTheClipsActiveWindowAtAClampedRate) {
     addCustomClip("win", 30, 30, 5, 20);
     addCustomClip("odd", 30, 30, 40, 12);  // a start beyond the frames, an end before it
     buildWebPlay();
-    auto step = w().makeWebPlayClipStep("win", true, 3.0);
+    auto step = w().webPlayFamily().makeWebPlayClipStep("win", true, 3.0);
     ASSERT_TRUE(step);
     EXPECT_EQ(step->clip, "win");
     EXPECT_EQ(step->startFrame, 5);
@@ -113,24 +113,24 @@ TEST_F(PhaseClips, AStepPlaysTheClipsActiveWindowAtAClampedRate) {
     EXPECT_FALSE(step->loops);
     EXPECT_FALSE(step->reverse);
 
-    step = w().makeWebPlayClipStep("win", false, 0.1);
+    step = w().webPlayFamily().makeWebPlayClipStep("win", false, 0.1);
     ASSERT_TRUE(step);
     EXPECT_EQ(step->startFrame, 0);
     EXPECT_FALSE(step->endFrame);
     EXPECT_FLOAT_EQ(step->rate, 0.5f);
 
-    step = w().makeWebPlayClipStep("odd", true, 1.35);
+    step = w().webPlayFamily().makeWebPlayClipStep("odd", true, 1.35);
     ASSERT_TRUE(step);
     EXPECT_EQ(step->startFrame, 29);
     EXPECT_EQ(step->endFrame, 30);  // never past the frame count
     EXPECT_FLOAT_EQ(step->rate, 1.35f);
 
-    step = w().makeWebPlayClipStep("po", true, 1);  // no active window: the whole clip
+    step = w().webPlayFamily().makeWebPlayClipStep("po", true, 1);  // no active window: the whole clip
     ASSERT_TRUE(step);
     EXPECT_EQ(step->startFrame, 0);
     EXPECT_EQ(step->endFrame, 30);
 
-    EXPECT_FALSE(w().makeWebPlayClipStep("no.such.clip", true, 1));
+    EXPECT_FALSE(w().webPlayFamily().makeWebPlayClipStep("no.such.clip", true, 1));
 }
 
 TEST_F(PhaseClips, StepTimeIsFramesOverRateTimesFpsWithinBounds) {
@@ -159,19 +159,19 @@ TEST_F(PhaseClips, StepTimeIsFramesOverRateTimesFpsWithinBounds) {
         step.clip = c.clip;
         step.rate = c.rate;
         step.endFrame = c.endFrame;
-        EXPECT_EQ(w().webPlayStepMilliseconds(step), c.expected) << c.clip;
+        EXPECT_EQ(w().webPlayFamily().webPlayStepMilliseconds(step), c.expected) << c.clip;
     }
     Diz77ClipStep missing;
     missing.clip = "no.such.clip";
-    EXPECT_EQ(w().webPlayStepMilliseconds(missing), 1200);
+    EXPECT_EQ(w().webPlayFamily().webPlayStepMilliseconds(missing), 1200);
 }
 
 TEST_F(PhaseClips, AVariantPlaysItsPrimaryElseItsFallbackElseSlowblink) {
     withoutClips = {"wpush", "wpeek", "loaftwitch"};
     buildWebPlay();
-    EXPECT_EQ(w().webPlayVariantClipID(V::pushGlanceFirst), "po");
-    EXPECT_EQ(w().webPlayVariantClipID(V::pushHesitateThenPush), "wpush2");
-    EXPECT_EQ(w().webPlayVariantClipID(V::imageNapPeekEdge), "slowblink");
+    EXPECT_EQ(w().webPlayFamily().webPlayVariantClipID(V::pushGlanceFirst), "po");
+    EXPECT_EQ(w().webPlayFamily().webPlayVariantClipID(V::pushHesitateThenPush), "wpush2");
+    EXPECT_EQ(w().webPlayFamily().webPlayVariantClipID(V::imageNapPeekEdge), "slowblink");
 }
 
 // MARK: - Whole plays
@@ -247,7 +247,7 @@ TEST_P(WholePlays, StarePerformHoldExit) {
         EXPECT_EQ(logCount("打断起片(ambient) ambient " + c.exitClip + "[0…30]"), 1);
     }
     EXPECT_NE(w().activity().value().kind, A::webPlay);  // handed back to its ordinary life
-    EXPECT_FALSE(w().webPlayOverlayState().surfaceShadow.value());
+    EXPECT_FALSE(w().webPlayFamily().webPlayOverlayState().surfaceShadow.value());
     EXPECT_FALSE(rt().activePlan);
 }
 
@@ -318,7 +318,7 @@ TEST_F(PhaseRunner, AShortStareGlancesAtNothing) {
         const int before = clipPlays("lookaround");
         begin(plan);
         EXPECT_EQ(clipPlays("lookaround") - before, stare >= 0.4 ? 1 : 0) << stare;
-        w().endWebPlay(WebPlayInterruptReason::userWandOrCall, false);
+        w().webPlayFamily().endWebPlay(WebPlayInterruptReason::userWandOrCall, false);
         loop.advance(0.5);
     }
 }
@@ -394,14 +394,14 @@ TEST_F(PhaseRunner, ANapCastsAShadowFromArrivalUntilTheExit) {
     buildWebPlay();
     const WebPlayPlan plan = planOf(K::imagenap, V::imageNapCozy);
     begin(plan);
-    const auto& shadow = w().webPlayOverlayState().surfaceShadow.value();
+    const auto& shadow = w().webPlayFamily().webPlayOverlayState().surfaceShadow.value();
     ASSERT_TRUE(shadow);
     EXPECT_DOUBLE_EQ(shadow->centerX, plan.perchFoot.x);
     EXPECT_DOUBLE_EQ(shadow->surfaceY, plan.perchFoot.y);
     EXPECT_DOUBLE_EQ(shadow->width, 0.72 * 104);
     EXPECT_DOUBLE_EQ(shadow->intensity, 0.85);
     ASSERT_TRUE(advanceUntilPhase(Phase::exiting, 20));
-    EXPECT_FALSE(w().webPlayOverlayState().surfaceShadow.value());
+    EXPECT_FALSE(w().webPlayFamily().webPlayOverlayState().surfaceShadow.value());
 }
 
 TEST_F(PhaseRunner, TextPlaysPerchOnTheirLineOthersDoNot) {
@@ -409,8 +409,8 @@ TEST_F(PhaseRunner, TextPlaysPerchOnTheirLineOthersDoNot) {
     const WebPlayPlan surf = planOf(K::surf, V::surfRideAndHop);
     begin(surf);
     EXPECT_EQ(rt().perchedTextLine, surf.targetRect);
-    EXPECT_FALSE(w().webPlayOverlayState().surfaceShadow.value());
-    w().endWebPlay(WebPlayInterruptReason::userWandOrCall, false);
+    EXPECT_FALSE(w().webPlayFamily().webPlayOverlayState().surfaceShadow.value());
+    w().webPlayFamily().endWebPlay(WebPlayInterruptReason::userWandOrCall, false);
     begin(planOf(K::watch, V::watchTapScreen));
     EXPECT_FALSE(rt().perchedTextLine);
 }
@@ -428,7 +428,7 @@ TEST_F(PhaseRunner, ExitingWhileAWordFallsLeavesTheWordToPlayOut) {
     drop.startAt = loop.uptimeSeconds();
     rt().activeWordDrop = drop;
     ASSERT_TRUE(advanceUntilPhase(Phase::exiting, 2));
-    EXPECT_FALSE(w().webPlayOverlayState().surfaceShadow.value());  // at once
+    EXPECT_FALSE(w().webPlayFamily().webPlayOverlayState().surfaceShadow.value());  // at once
     ASSERT_TRUE(advanceUntilPhase(Phase::idle, 2));
     EXPECT_TRUE(rt().activeWordDrop);
 }
@@ -438,9 +438,9 @@ TEST_F(PhaseRunner, AFailedArrivalEndsThePlay) {
     begin(planOf(K::watch, V::watchTrackAndSquint));
     const auto generation = rt().generation;
     // A stale arrival is ignored.
-    w().webPlayArrived(false, generation - 1, planOf(K::watch, V::watchTrackAndSquint), 0, 0);
+    w().webPlayFamily().webPlayArrived(false, generation - 1, planOf(K::watch, V::watchTrackAndSquint), 0, 0);
     EXPECT_EQ(rt().phase, Phase::staring);
-    w().webPlayArrived(false, generation, planOf(K::watch, V::watchTrackAndSquint), 0, 0);
+    w().webPlayFamily().webPlayArrived(false, generation, planOf(K::watch, V::watchTrackAndSquint), 0, 0);
     EXPECT_EQ(rt().phase, Phase::idle);
     EXPECT_GT(rt().generation, generation);
 }
@@ -476,9 +476,9 @@ TEST_F(PhaseRunner, AFailedHopEndsThePlayAndAStaleOneIsIgnored) {
                          WebElementRect(480, footY - 24, 520, footY, WebElementKind::activeTab)};
     begin(plan);
     const auto generation = rt().generation;
-    w().webPlayTabsHopFinished(true, 0, false, generation - 1, plan, scan());
+    w().webPlayFamily().webPlayTabsHopFinished(true, 0, false, generation - 1, plan, scan());
     EXPECT_EQ(rt().waypointIndex, 1);
-    w().webPlayTabsHopFinished(false, 1, true, generation, plan, scan());
+    w().webPlayFamily().webPlayTabsHopFinished(false, 1, true, generation, plan, scan());
     EXPECT_EQ(rt().phase, Phase::idle);
     EXPECT_GT(rt().generation, generation);
 }
@@ -515,14 +515,14 @@ TEST_F(PhaseRunner, TheDelayedSettleOnlySettlesAPetStillInWebPlay) {
     buildWebPlay();
     begin(planOf(K::watch, V::watchTrackAndSquint));
     ASSERT_EQ(w().activity().value().kind, A::webPlay);
-    w().settleAfterWebPlayDelay(500);
+    w().webPlayFamily().settleAfterWebPlayDelay(500);
     loop.advance(0.49);
     EXPECT_EQ(w().activity().value().kind, A::webPlay);
     loop.advance(0.02);
     EXPECT_NE(w().activity().value().kind, A::webPlay);
 
     w().setActivity(A::webPlay);
-    w().settleAfterWebPlayDelay(100);
+    w().webPlayFamily().settleAfterWebPlayDelay(100);
     w().setActivity(A::groundPaused);
     loop.advance(0.2);
     EXPECT_EQ(w().activity().value().kind, A::groundPaused);

@@ -5,7 +5,7 @@
 // fake pointer as its buttons, in virtual time. The pet rests on the floor, free to play.
 #include <memory>
 
-#include "../world/WorldFixture.hpp"
+#include "world/WorldFixture.hpp"
 #include "desktopplay/MacDirectCapabilities.hpp"
 #include "desktopplay/MacSystemAudioMeter.hpp"
 #include "platform/fake/FakeAccessibilityPermission.hpp"
@@ -17,7 +17,8 @@
 #include "platform/fake/FakeWindowList.hpp"
 #include "webplay/scan/MacScreenSliceCapturer.hpp"
 #include "webplay/scan/MacWebElementScanner.hpp"
-#include "world/MacWebPlayRuntime.hpp"
+#include "world/webplay/MacWebPlayRuntime.hpp"
+#include "world/webplay/WebPlay.hpp"
 
 namespace nappaw::test {
 
@@ -26,7 +27,7 @@ protected:
     using Phase = MacWebPlayRuntime::Phase;
 
     void buildTrigger();
-    MacWebPlayRuntime& rt() { return w().webPlayRuntime(); }
+    MacWebPlayRuntime& rt() { return w().webPlayFamily().webPlayRuntime(); }
     // Where the pet's feet are (its centre lies 0.44 bodies above them).
     Point foot() const;
     // Every kind of play last played `secondsAgo` before now (and any play that long ago).

@@ -77,7 +77,7 @@ void WebPlayPhasesTest::begin(const WebPlayPlan& plan, const MacWebScanResult& r
     rt().generation += 1;
     rt().phase = Phase::scanning;
     w().setPetPos(kPetCentre);
-    w().beginWebPlaySession(plan, result, rt().generation);
+    w().webPlayFamily().beginWebPlaySession(plan, result, rt().generation);
 }
 
 bool WebPlayPhasesTest::advanceUntilPhase(Phase phase, double seconds) {

@@ -14,7 +14,8 @@
 #include "webplay/WebPlaySessionGuard.hpp"
 #include "webplay/scan/MacScreenSliceCapturer.hpp"
 #include "webplay/scan/MacWebElementScanner.hpp"
-#include "world/MacWebPlayRuntime.hpp"
+#include "world/webplay/MacWebPlayRuntime.hpp"
+#include "world/webplay/WebPlay.hpp"
 
 namespace nappaw::test {
 
@@ -26,8 +27,8 @@ protected:
     // Builds the world with the clips added so far and (unless told not to) attaches the web
     // play's desktop. Without it no probe runs: a play is judged by its phases alone.
     void buildWeb(bool attachDesktop = true);
-    MacWebPlayRuntime& runtime() { return w().webPlayRuntime(); }
-    MacWebPlayOverlayState& overlay() { return w().webPlayOverlayState(); }
+    MacWebPlayRuntime& runtime() { return w().webPlayFamily().webPlayRuntime(); }
+    MacWebPlayOverlayState& overlay() { return w().webPlayFamily().webPlayOverlayState(); }
 
     // A plan aimed at a word at (x, y) on a line 20 points high, the pet's feet on its top.
     static WebPlayPlan planAt(WebPlayKind kind, WebPlayVariant variant, double x, double y, bool facingLeft = false);

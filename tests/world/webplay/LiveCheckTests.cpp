@@ -7,7 +7,7 @@
 #include <string>
 
 #include "WebPlayPhasesFixture.hpp"
-#include "world/WebPlayProbeContext.hpp"
+#include "world/webplay/WebPlayProbeContext.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -138,7 +138,7 @@ TEST_P(LiveChecks, TheFirstRuleThatFiresEndsThePlay) {
     const CheckCase& c = GetParam();
     const WebPlayProbeContext context = startPlay(c);
     const auto generation = rt().generation;
-    const auto reason = w().evaluateWebPlayProbe(c.probe, context, false);
+    const auto reason = w().webPlayFamily().evaluateWebPlayProbe(c.probe, context, false);
     EXPECT_EQ(reason, c.expected) << c.name;
     if (c.expected) {
         EXPECT_EQ(rt().phase, Phase::idle) << c.name;
@@ -162,12 +162,12 @@ class LiveCheckGuards : public LiveChecks {};
 TEST_F(LiveCheckGuards, AStaleCancelledOrIdleProbeDecidesNothing) {
     const CheckCase secure = kCases[1];
     WebPlayProbeContext context = startPlay(secure);
-    EXPECT_FALSE(w().evaluateWebPlayProbe(secure.probe, context, true));  // cancelled
+    EXPECT_FALSE(w().webPlayFamily().evaluateWebPlayProbe(secure.probe, context, true));  // cancelled
     context.generation -= 1;
-    EXPECT_FALSE(w().evaluateWebPlayProbe(secure.probe, context, false));  // an older play's
+    EXPECT_FALSE(w().webPlayFamily().evaluateWebPlayProbe(secure.probe, context, false));  // an older play's
     context.generation += 1;
     rt().phase = Phase::idle;
-    EXPECT_FALSE(w().evaluateWebPlayProbe(secure.probe, context, false));
+    EXPECT_FALSE(w().webPlayFamily().evaluateWebPlayProbe(secure.probe, context, false));
     EXPECT_EQ(rt().generation, context.generation);
 }
 
@@ -206,17 +206,17 @@ TEST_F(LiveProbe, APasswordFieldTakingTheFocusEndsThePlayAtTheNextTick) {
 TEST_F(LiveProbe, AWindowMovedAwayEndsThePlayAndOneProbeRunsAtATime) {
     beginWatch();
     tree.dispatch = FakeAccessibilityTree::Dispatch::manual;
-    w().startWebPlayProbe(loop.uptimeSeconds());
+    w().webPlayFamily().startWebPlayProbe(loop.uptimeSeconds());
     EXPECT_TRUE(rt().probeTask.active());
     const auto submitted = tree.submitted();
-    w().tickWebPlaySession(loop.uptimeSeconds());  // a probe is in flight: no second one
+    w().webPlayFamily().tickWebPlaySession(loop.uptimeSeconds());  // a probe is in flight: no second one
     EXPECT_EQ(tree.submitted(), submitted);
     windows.stack[0].bounds = Rect(300, 80, 900, 600);
     tree.runPending();
     loop.runPending();
     EXPECT_EQ(rt().phase, Phase::staring);  // the first probe saw the window in place
     EXPECT_FALSE(rt().probeTask.active());
-    w().startWebPlayProbe(loop.uptimeSeconds());
+    w().webPlayFamily().startWebPlayProbe(loop.uptimeSeconds());
     tree.runPending();
     loop.runPending();
     EXPECT_EQ(rt().phase, Phase::idle);
@@ -241,9 +241,9 @@ TEST_F(LiveProbe, AWordMadeUpInsideALineIsJudgedByHowFarItsLineMoved) {
 TEST_F(LiveProbe, AProbeOfAnEndedPlayIsDropped) {
     beginWatch();
     tree.dispatch = FakeAccessibilityTree::Dispatch::manual;
-    w().startWebPlayProbe(loop.uptimeSeconds());
+    w().webPlayFamily().startWebPlayProbe(loop.uptimeSeconds());
     tree.focus(field);
-    w().endWebPlay(WebPlayInterruptReason::userWandOrCall, false);
+    w().webPlayFamily().endWebPlay(WebPlayInterruptReason::userWandOrCall, false);
     WebPlayPlan next = planOf(WebPlayKind::startle, WebPlayVariant::startleRecoil);
     begin(next);
     const auto generation = rt().generation;
