@@ -33,6 +33,7 @@
 #include "characters/PetMarkLog.hpp"
 #include "typing/MacTypingCompanion.hpp"
 #include "typing_bench_world.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace {
 
@@ -180,8 +181,8 @@ struct TypingPathFrames {
             bench.frames.fireFrame(bench.loop.uptimeSeconds());
             return;
         }
-        w.pollTypingInputForFrame();
-        w.stepTypingStage(kFrame, bench.loop.uptimeSeconds());
+        w.typingCompanionFamily().pollTypingInputForFrame();
+        w.typingCompanionFamily().stepTypingStage(kFrame, bench.loop.uptimeSeconds());
     }
 };
 
@@ -234,7 +235,7 @@ void runTypingPath(benchmark::State& state, bool wholeFrames) {
         const MacTypingCompanion& c = frames.w.typingCompanion();
         sessionFrames += c.state() == MacTypingCompanion::InternalState::session ? 1 : 0;
         mouseFrames += c.phase() == MacTypingPhase::mouse ? 1 : 0;
-        activeFrames += frames.w.typingStepPhase() == PlaygroundWorld::DirectTypingStagePhase::active ? 1 : 0;
+        activeFrames += frames.w.typingCompanionFamily().typingStepPhase() == TypingCompanion::Phase::active ? 1 : 0;
         ++total;
     }
     gTrapAllocations = false;

@@ -7,6 +7,7 @@
 #include "clips/Diz77TypingManifest.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "typing/MacTypingInputMonitor.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw::bench {
 
@@ -135,7 +136,7 @@ TypingBenchWorld::TypingBenchWorld() {
     world_ = PlaygroundWorld::make(services, {.presence = &presence_, .idleMonitor = idleMonitor_.get()},
                                    PlaygroundWorldMode::normal);
     world_->clipStage().attachHostLayer(host_, Rect(0, 0, 400, 300), 104);
-    world_->attachTypingInput(input);
+    world_->typingCompanionFamily().attachTypingInput(input);
 }
 
 TypingBenchWorld::~TypingBenchWorld() { world_.reset(); }
@@ -148,7 +149,7 @@ bool TypingBenchWorld::startSession() {
 
     w.setPetPos({300, w.floorY()});
     w.setActivity(PlaygroundActivity::Kind::typingCompanion);
-    MacTypingInputMonitor& monitor = w.directTypingMonitor();
+    MacTypingInputMonitor& monitor = w.typingCompanionFamily().directTypingMonitor();
     monitor.start(kFrame);
     monitor.setExternallyDriven(true);
 
@@ -160,12 +161,13 @@ bool TypingBenchWorld::startSession() {
     loop.advance(0.1);
     t = loop.uptimeSeconds();
     (void)c.arrive(t);
-    if (!w.startTypingSegment("k2", "pawsOn", PlaygroundWorld::DirectTypingFramePlayback::Kind::pawsOn, 2.5)) return false;
-    for (int i = 0; i < 120 && w.typingFramePlayback(); ++i) {
+    TypingCompanion& typing = w.typingCompanionFamily();
+    if (!typing.startTypingSegment("k2", "pawsOn", TypingCompanion::FramePlayback::Kind::pawsOn, 2.5)) return false;
+    for (int i = 0; i < 120 && typing.typingFramePlayback(); ++i) {
         loop.advance(kFrame);
-        w.stepTypingStage(kFrame, loop.uptimeSeconds());
+        typing.stepTypingStage(kFrame, loop.uptimeSeconds());
     }
-    return w.typingStepPhase() == PlaygroundWorld::DirectTypingStagePhase::active;
+    return typing.typingStepPhase() == TypingCompanion::Phase::active;
 }
 
 }  // namespace nappaw::bench

@@ -21,6 +21,14 @@ set(LUMARO_UNITY_EXCLUSIONS
   world/desktopplays/DockPatrol.cpp
   world/desktopplays/IconPush.cpp
   world/desktopplays/ProgressWatch.cpp
+  world/typing/TypingCompanionComeOver.cpp
+  world/typing/TypingCompanionEntry.cpp
+  world/typing/TypingCompanionEvents.cpp
+  world/typing/TypingCompanionHub.cpp
+  world/typing/TypingCompanionPieces.cpp
+  world/typing/TypingCompanionReadiness.cpp
+  world/typing/TypingCompanionSleep.cpp
+  world/typing/TypingCompanionStage.cpp
 )
 foreach(source IN LISTS LUMARO_UNITY_EXCLUSIONS)
   get_filename_component(folder "${CMAKE_SOURCE_DIR}/src/${source}" DIRECTORY)

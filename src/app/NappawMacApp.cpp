@@ -150,6 +150,7 @@
 #include "world/PlaygroundWorld.hpp"
 #include "world/WandInputMonitor.hpp"
 #include "world/reactions/Reactions.hpp"
+#include "world/typing/TypingCompanion.hpp"
 #include "wellness/AppGroupSuite.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "wellness/MacNotificationManager.hpp"
@@ -747,7 +748,7 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
         p.windows, [space = p.screens.pixelSpace()] { return std::make_unique<X11WindowList>(std::string{}, space); },
         static_cast<std::int32_t>(::getpid()));
     // The typing companion's input, and the desktop plays' view of the windows and the input.
-    p.world->attachTypingInput(p.inputActivity);
+    p.world->typingCompanionFamily().attachTypingInput(p.inputActivity);
     p.world->attachDirectPlayDesktop(p.windows, p.screenProbes, &p.inputActivity);
     // The web play reads the page in front and pictures it without the pet's panel.
     p.world->attachWebPlayDesktop(p.webScanner, p.sliceCapturer, p.accessibilityTree);

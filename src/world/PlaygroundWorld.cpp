@@ -28,6 +28,7 @@
 #include "world/desktopplays/IconPush.hpp"
 #include "world/desktopplays/ProgressWatch.hpp"
 #include "world/reactions/Reactions.hpp"
+#include "world/typing/TypingCompanion.hpp"
 #include "world/webplay/WebPlay.hpp"
 
 namespace nappaw {
@@ -63,6 +64,9 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
       director_(std::make_unique<CharacterDirector>(services.runLoop)),
       perchTracker_(services.runLoop, services.random),
       driver_(services.runLoop, services.frameLinks ? services.frameLinks : runLoopFrameLinks(services.runLoop)) {
+    // The typing companion's state was the world's own, set before anything else ran; it
+    // draws nothing.
+    typing_ = std::make_unique<TypingCompanion>(*this);
     RunLoop& loop = services_.runLoop;
     auto catalog = services_.catalogForSkin ? services_.catalogForSkin(Diz77ClipCatalog::kCatSkinID) : nullptr;
     if (!catalog) catalog = emptyCatalog();
@@ -128,6 +132,22 @@ void PlaygroundWorld::finishConstruction() {
 }
 
 // wireObservers: PlaygroundWorldObservers.cpp
+
+// MARK: - Families' forwards
+
+MacTypingCompanion& PlaygroundWorld::typingCompanion() { return typing_->typingCompanion(); }
+
+const MacTypingCompanion& PlaygroundWorld::typingCompanion() const { return typing_->typingCompanion(); }
+
+void PlaygroundWorld::returnFromTypingSpot() { typing_->returnFromTypingSpot(); }
+
+void PlaygroundWorld::logNextTypingAction(std::string_view action, double now) {
+    typing_->logNextTypingAction(action, now);
+}
+
+void PlaygroundWorld::showSleepyStayBubble(std::string text, double holdSeconds) {
+    presenceFamily().showSleepyStayBubble(std::move(text), holdSeconds);
+}
 
 double PlaygroundWorld::now() const { return services_.runLoop.uptimeSeconds(); }
 

@@ -92,6 +92,7 @@ class Reactions;   // world/reactions/Reactions.hpp
 class DockPatrol;  // world/desktopplays/DockPatrol.hpp
 class IconPush;    // world/desktopplays/IconPush.hpp
 class ProgressWatch;  // world/desktopplays/ProgressWatch.hpp
+class TypingCompanion;  // world/typing/TypingCompanion.hpp
 class WebPlay;        // world/webplay/WebPlay.hpp
 class Defaults;
 enum class WebPlayInterruptReason : std::uint8_t;  // webplay/WebPlaySessionGuard.hpp
@@ -142,12 +143,6 @@ public:
     using Activity = PlaygroundActivity;
     using DepartureMode = PlaygroundDepartureMode;
     using ExecutionPowerState = PlaygroundExecutionPowerState;
-    // What becomes of an in-place conductor action the typing companion asks to end.
-    enum class TypingYield : std::uint8_t {
-        accepted,      // a request to sit runs; its completion reports
-        exitUnderway,  // the conductor already leaves the action
-        notHandled,
-    };
 
     static std::shared_ptr<PlaygroundWorld> make(const PlaygroundWorldServices& services,
                                                  PlaygroundWorldNeighbours neighbours = {},
@@ -198,11 +193,12 @@ public:
     PlaygroundPresence& presence() override { return *presence_; }
     const PlaygroundPresence& presence() const override { return *presence_; }
     WandInputMonitor& wandInput() override { return *wandInput_; }
-    WindowPerchTracker& perchTracker() { return perchTracker_; }
+    WindowPerchTracker& perchTracker() override { return perchTracker_; }
     const WindowPerchTracker& perchTracker() const { return perchTracker_; }
     PlaygroundLocomotionState& locomotion() override { return locomotion_; }
     const PlaygroundLocomotionState& locomotion() const { return locomotion_; }
     PlaygroundFallState& fall() { return fall_; }
+    const PlaygroundFallState& fall() const override { return fall_; }
     const MotionDisplayLinkDriver& motionDriver() const { return driver_; }
     // Bumped when views must redraw with new tuning numbers.
     const Published<std::uint64_t>& revision() const { return revision_; }
@@ -233,7 +229,7 @@ public:
 
     // ---- furniture and props ----
     const Published<MacPropSelection>& props() const { return props_; }
-    const Published<std::optional<std::string>>& visitingPropID() const { return visitingPropID_; }
+    const Published<std::optional<std::string>>& visitingPropID() const override { return visitingPropID_; }
     const Published<double>& treeRecoilSinkY() const { return treeRecoilSinkY_; }
     const Published<double>& treeRecoilTiltDegrees() const { return treeRecoilTiltDegrees_; }
     const Published<double>& treeBallAngleDegrees() const { return treeBallAngleDegrees_; }
@@ -324,7 +320,7 @@ public:
     Rect catTreeRect() const;
     Point homeSpotPoint() const override;
     Point treeMidPerchPoint() const override;
-    bool treeHasDistinctMidPerch() const;
+    bool treeHasDistinctMidPerch() const override;
     Point treePostSpotPoint() const override;
     Rect petHitRect() const;
     // The y of the body centre of a pet standing on the floor.
@@ -340,14 +336,10 @@ public:
     // ---- motion clock and per-frame step ----
     MotionClockMode neededMotionClockMode() const;
     void kickMotionLoop() override;
+    bool isMotionLoopRunning() const override;
+    bool motionLoopTicks() const override;
     void stopMotionLoopIfIdle() override;
     void restartMotionDriver();
-    // The typing companion keeps the loop at full rate while it works or the stage shows.
-    bool typingKeepsLoopBusy() const;
-    // While the companion works the motion tick drives the typing samples; a stopped loop
-    // hands them back to the monitor's own timer.
-    void driveTypingMonitorWithLoop();
-    void releaseTypingMonitor();
     void checkMotionClock(double now);
     void motionTick(double dt, double lead);
     void stepMotion(std::optional<double> overrideDt, std::optional<double> dt);
@@ -396,8 +388,8 @@ public:
     void stopPlannedClips() override;
     // Ends an in-place conductor action (sitting) in favour of the user; false: the caller
     // interrupts the stage at its next exit itself.
-    bool yieldConductorActionToUser(SeamlessInterruptPriority priority);
-    TypingYield yieldConductorActionForTyping(MotionCompletionHandler completion);
+    bool yieldConductorActionToUser(SeamlessInterruptPriority priority) override;
+    TypingYield yieldConductorActionForTyping(MotionCompletionHandler completion) override;
     bool canPlayCatalogClips() const override;
     bool mayPlayClipKind(Diz77ClipPlan::Kind kind) const override;
     CharacterState displayedCharacterState() const;
@@ -587,7 +579,7 @@ public:
     // Ground pause, lift wait and return.
     bool setDownOnFloor(double seconds);
     void startGroundPause(double seconds, bool randomLength);
-    void scheduleGroundPauseReturn(double seconds);
+    void scheduleGroundPauseReturn(double seconds) override;
     void startLiftWait(std::uint32_t windowID, Rect windowFrame, double aimedOffsetX);
     // Uptime until which a window is offered no further lift wait.
     const std::map<std::uint32_t, double>& liftWaitCooldownUntil() const { return liftWaitCooldownUntil_; }
@@ -621,7 +613,7 @@ public:
     // Cursor play, a family of its own (world/cursorplay/CursorPlay.hpp): the gaze hands it
     // every pointer change, the ambient tick its chance to start, the motion loop its
     // per-frame step.
-    CursorPlay& cursorPlayFamily() { return *cursorPlay_; }
+    CursorPlay& cursorPlayFamily() override { return *cursorPlay_; }
     const CursorPlay& cursorPlayFamily() const { return *cursorPlay_; }
 
     // Window-family answers the idle shift and cursor play ask.
@@ -638,7 +630,7 @@ public:
     const Published<double>& directAudioSwayTiltDegrees() const override { return directAudioSwayTiltDegrees_; }
     // Starts or stops the desktop plays' monitors to match the switches and the world's
     // state: the typing monitor, the audio poll and the web play's watchers.
-    void refreshDirectPlayMonitors();
+    void refreshDirectPlayMonitors() override;
     // Stops the desktop plays, their sessions and their monitors.
     void stopAllDirectPlays();
     double audioTapRetryBlockedUntil() const override { return audioTapRetryBlockedUntil_; }  // uptime
@@ -922,7 +914,7 @@ public:
     // The reactions to the idle monitor's moments and the audio are a family of their own
     // (world/reactions/Reactions.hpp): the observers hand it the moments, the desktop plays'
     // monitors start and stop its audio poll.
-    Reactions& reactionsFamily() { return *reactions_; }
+    Reactions& reactionsFamily() override { return *reactions_; }
     const Reactions& reactionsFamily() const { return *reactions_; }
     // ---- wellness suites and the drink notification ----
     // The suites the reminder settings and the water unit are read from; the app attaches
@@ -939,8 +931,8 @@ public:
     // ---- end wellness suites ----
     // The sedentary reaction's state the typing companion, the stretch window, the flow clips
     // and the presence family share with it.
-    std::optional<int> pendingTypingDeferredSedentaryMinutes() const { return pendingTypingDeferredSedentaryMinutes_; }
-    void clearPendingTypingDeferredSedentaryMinutes() { pendingTypingDeferredSedentaryMinutes_.reset(); }
+    std::optional<int> pendingTypingDeferredSedentaryMinutes() const override { return pendingTypingDeferredSedentaryMinutes_; }
+    void clearPendingTypingDeferredSedentaryMinutes() override { pendingTypingDeferredSedentaryMinutes_.reset(); }
     Activity sedentaryPrepSpot() const { return sedentaryPrepSpot_; }
     // The hand-off of the reminder to the watch, once per episode.
     bool isX2RemindPending() const { return x2RemindTask_.active(); }
@@ -1026,7 +1018,7 @@ public:
     // The mat, then the accessories in selection order, each at its own saved height; a prop
     // whose style or picture is missing is left out, and a skin without a tree shows none.
     // Built afresh on every call (include "props/MacPropPlacement.hpp" to use it).
-    std::vector<struct MacPropPlacement> propPlacements() const;
+    std::vector<struct MacPropPlacement> propPlacements() const override;
     // The jump into or out of a placed prop; none when the prop is not placed or has no jump.
     std::optional<MacPropVaultPlan> propVaultPlan(std::string_view propID, MacPropVaultDirection direction,
                                                   const MacPropRest& rest) const;
@@ -1068,10 +1060,10 @@ public:
     using PropVisitChoice = PlaygroundPropVisitChoice;
     // The running visit to a mat or accessory; present only while the activity is propVisit.
     // The non-const form is for the selection change, which moves the rest point with its prop.
-    const std::optional<PropVisitSession>& propVisitSession() const { return propVisitSession_; }
+    const std::optional<PropVisitSession>& propVisitSession() const override { return propVisitSession_; }
     std::optional<PropVisitSession>& propVisitSession() { return propVisitSession_; }
     // The rest timer of the visit is pending.
-    bool hasPropVisitRestTask() const { return propVisitRestTask_.active(); }
+    bool hasPropVisitRestTask() const override { return propVisitRestTask_.active(); }
     // The idle shift's chance of a visit: true when one started.
     bool maybeVisitProp();
     // A placed prop with a rest, near enough on foot from fromX, drawn at random.
@@ -1086,9 +1078,9 @@ public:
     void beginPropRest(bool keepFacing, bool quiet);
     // Jumps out of the prop (immediate false, motion allowed, an exit vault) or ends the visit
     // at once; stayOnFloor: the pet pauses on the floor afterwards.
-    void leavePropVisit(bool immediate, bool stayOnFloor);
+    void leavePropVisit(bool immediate, bool stayOnFloor) override;
     // Drops the visit at once: rest timer, session and the front cover's prop id.
-    void endPropVisit();
+    void endPropVisit() override;
     // (end propvisit)
 
     // ---- propmotion ----
@@ -1187,9 +1179,9 @@ public:
     // The next paw, the shake-off line's spacing and the time on a window are uptime seconds.
     using FlowWindowClimbState = PlaygroundFlowWindowClimbState;
     using PerchEvent = WindowPerchTracker::PerchEvent;
-    const std::optional<WindowPerchAnchor>& activeWindowPerch() const { return activeWindowPerch_; }
+    const std::optional<WindowPerchAnchor>& activeWindowPerch() const override { return activeWindowPerch_; }
     // Puts a perch in place as it is, without a commit or an activity change (tests, the wand).
-    void setActiveWindowPerch(std::optional<WindowPerchAnchor> anchor) { activeWindowPerch_ = std::move(anchor); }
+    void setActiveWindowPerch(std::optional<WindowPerchAnchor> anchor) override { activeWindowPerch_ = std::move(anchor); }
     std::optional<Point> perchedCommittedSpot() const { return perchedCommittedSpot_; }
     double lastPerchedWindowMoveAt() const { return lastPerchedWindowMoveAt_; }
     std::optional<Rect> fallingFlowWindowRect() const { return fallingFlowWindowRect_; }
@@ -1201,9 +1193,10 @@ public:
     bool windowApproachWaitsForLift() const { return windowApproachWaitsForLift_; }
     bool windowApproachLedge() const { return windowApproachLedge_; }
     const std::optional<WindowPawGesture>& windowPawGesture() const { return windowPawGesture_; }
-    bool isMinimizePauseRunning() const { return minimizePauseTask_.active(); }
+    bool isMinimizePauseRunning() const override { return minimizePauseTask_.active(); }
     double lastShakeOffLineAt() const { return lastShakeOffLineAt_; }
-    MacTypingSpaceLatch& typingSpaceLatch() { return typingSpaceLatch_; }
+    MacTypingSpaceLatch& typingSpaceLatch() override { return typingSpaceLatch_; }
+    WindowHorizontalShakeDetector& typingPerchShakeDetector() override { return typingPerchShakeDetector_; }
     // The app's window list for the tracker (the main actor's list, the query thread's own
     // list, our pid) and the desktop switches; the list must outlive the world.
     void attachWindowList(class WindowList& windows, WindowPerchTracker::WindowListFactory queryListFactory,
@@ -1222,12 +1215,12 @@ public:
     bool isPointerNearPerchedWindowTop(Point p, double now) const { return isNearPerchedWindowTop(p.x, p.y, now); }
     // The point under the pet's feet as drawn: a guided leap clip's drawing offset, or the foot
     // offset of a leap in the air or landing.
-    Point renderedFootPoint() const;
+    Point renderedFootPoint() const override;
     // Falls: the surfaces a falling pet lands on (floor, furniture, the window, props), the
     // loss of the window, the startled pause before a fall off a minimised window.
-    std::vector<InteractionSurface> fallLandingSurfaces() const;
-    void fallOffWindow(bool shakenOff, bool continueFallClip, Point velocity);
-    void abortWindowMotionToFall();
+    std::vector<InteractionSurface> fallLandingSurfaces() const override;
+    void fallOffWindow(bool shakenOff, bool continueFallClip, Point velocity) override;
+    void abortWindowMotionToFall() override;
     void cancelMinimizePause(bool resetSwingTilt);
     // The frame step of jumpingToWindow: the approach on the floor and the leap onto the top.
     void stepWindowPerch(double dt);
@@ -1256,8 +1249,9 @@ public:
     void stepWindowHang(double dt);
     void stepWindowClimb(double dt);
     const std::optional<WindowHangSimulator>& windowHangSim() const { return windowHangSim_; }
-    const std::optional<WindowClimbSimulator>& windowClimbSim() const { return windowClimbSim_; }
-    const std::optional<FlowWindowClimbState>& flowWindowClimb() const { return flowWindowClimb_; }
+    const std::optional<WindowJumpArc>& windowJumpArc() const override { return windowJumpArc_; }
+    const std::optional<WindowClimbSimulator>& windowClimbSim() const override { return windowClimbSim_; }
+    const std::optional<FlowWindowClimbState>& flowWindowClimb() const override { return flowWindowClimb_; }
     // (end hangworld)
 
     // ---- strollworld ----
@@ -1290,7 +1284,7 @@ public:
     void stepDesktopIconStroll(double dt);
     // The travel legs before each session step; true when they took the frame.
     bool advanceIconStrollTravel(DesktopIconStrollSession& session, double dt);
-    const std::optional<DesktopIconStrollSession>& desktopIconSession() const;
+    const std::optional<DesktopIconStrollSession>& desktopIconSession() const override;
     // (end strollworld)
 
     // ---- flow ----
@@ -1324,148 +1318,19 @@ public:
     std::vector<Diz77PostureClips::HubTransitionStep> hangDropSteps() const;
     // (end flow)
 
-    // ---- typing stage ----
-    // The pet at its keyboard and mouse props: the stage's phase, the frame range it plays
-    // itself from the decoded typing frames, the keys loop, the mouse scrub and the props'
-    // fade. stepTypingStage runs once per motion frame while the activity is typingCompanion
-    // or the phase is not none; the companion's events start its pieces. Times are uptime.
-    enum class DirectTypingStagePhase : std::uint8_t {
-        none,
-        fadingInProps,           // the props fade in after the pet arrived
-        pawsOnPlaying,           // the paws-on segment plays
-        active,                  // keys loop, mouse scrub, key taps and paw segments
-        switchingMode,           // a keys-to-mouse or mouse-to-keys segment plays
-        returningScrubToCenter,  // the scrub glides to its centre before switching to keys
-        retractingToKeys,        // in mouse mode the paw comes back to the keys first
-        retractingPaws,          // the paws come off the keyboard
-        fadingOutProps,          // the props fade out; the stage ends when they are gone
-    };
-    // One frame range of a typing clip, played by the stage itself.
-    struct DirectTypingFramePlayback {
-        enum class Kind : std::uint8_t { pawSegment, pawsOn, blink, switchToMouse, switchToKeys, retractToKeys, retractPaws };
-        std::string clipID;
-        int startFrame = 0;  // lower bound of the range
-        int endFrame = 0;    // upper bound
-        double currentFrame = 0;
-        double remainingFrames = 0;
-        bool reverse = false;  // plays from endFrame down to startFrame
-        double fps = 60;
-        double rate = 1;
-        Kind kind = Kind::pawsOn;
-        int pawSeq = 0;  // pawSegment: the companion's paw sequence number when it started
-        friend bool operator==(const DirectTypingFramePlayback&, const DirectTypingFramePlayback&) = default;
-    };
-    // What the footing check found.
-    struct TypingFooting {
-        bool grounded = false;
-        std::string_view label;  // "grounded" or "airborne"
-    };
-
-    // The frame step and the ways out.
-    void stepTypingStage(double dt, double now);
-    // Ends typing from outside (plays suspended or stopped, the activity changed, a climb).
-    void finishTypingStage(std::string_view reason, bool immediate, bool keepActivity);
+    // ---- typing companion ----
+    // The typing companion, a family of its own (world/typing/TypingCompanion.hpp): the motion
+    // loop calls its poll and its frame step, the clip direction the end of its plans, the
+    // desktop-play hub and the window perch its public members.
+    TypingCompanion& typingCompanionFamily() { return *typing_; }
+    const TypingCompanion& typingCompanionFamily() const { return *typing_; }
+    MacTypingCompanion& typingCompanion() override;
+    const MacTypingCompanion& typingCompanion() const override;
     // Sends the pet home after typing (down to the floor first when it stands above it).
     void returnFromTypingSpot() override;
-    // Themes whose keys and mouse clips the loaded typing manifest has; [original] at least.
-    std::vector<MacTypingTheme> availableTypingThemes() const;
-    void logTypingLayerEvents(const std::vector<TypingLayerEvent>& events, double now);
-
-    // The stage's pieces.
-    bool startTypingSegment(std::string_view clipID, std::string_view segmentName, DirectTypingFramePlayback::Kind kind,
-                            double rate, int pawSeq = 0);
-    bool playTypingSegmentAsClip(std::string_view clipID, std::string_view segmentName, bool holdLastFrame, double rate);
-    void finishTypingPlayback(const DirectTypingFramePlayback& playback, double now);
-    // The end of a typing clip plan (the fallback when frames are not decoded).
-    void finishTypingPlan();
-    void enterTypingKeysRest(double now);
-    bool enterTypingLoop(double now);
-    bool activateTypingLayers(std::string_view keysClipID, bool typing, double now);
-    void startMouseScrub();
-    void showMouseScrubFrame(int frame);
-    void beginTypingRetract(double now);
-    void finishScrubReturn(double now);
-    void beginPropsFadeOut(double now);
-    // Returns every stage field to idle and voids pending come-over settles and sleep wakes.
-    void teardownTypingStage(bool immediate);
-    // May the pet keep typing on this text row's window?
-    bool isTypingRowWindowValid(const PerchWindowSnapshot& snapshot, std::uint32_t windowID, double now);
-    bool isTypingWindowPerchIntact(const Activity& activity);
-
-    // Readiness: may the current activity be interrupted, and does the pet stand on something?
-    bool typingActivityAllowsComeOver();
-    // commit: re-read the perch or row window and let the pet fall when it is gone.
-    TypingFooting checkTypingGrounded(bool commit, std::optional<std::uint32_t> rowWindowID);
-    bool isOnTreeOrBedSpot(const std::vector<InteractionSurface>& targets, double drawnX, double drawnY,
-                           double tolerance) const;
-    bool isOnPropSpot(const std::vector<InteractionSurface>& targets, double drawnX, double drawnY,
-                      double tolerance) const;
-
-    // Read by the views, the hub and tests.
-    const Published<double>& typingPropsOpacity() const { return typingPropsOpacity_; }
-    DirectTypingStagePhase typingStepPhase() const { return typingStepPhase_; }
-    const std::optional<DirectTypingFramePlayback>& typingFramePlayback() const { return typingFramePlayback_; }
-    MacTypingTheme currentTypingTheme() const { return currentTypingTheme_; }
-    bool typingLayeredActive() const { return typingLayeredActive_; }
-    double typingLoopCursorFrame() const { return typingLoopCursorFrame_; }
-    int typingLastPresentedLoopFrame() const { return typingLastPresentedLoopFrame_; }
-    std::uint64_t typingEntryGeneration() const { return typingEntryGeneration_; }
-    const Activity& typingOriginActivity() const { return typingOriginActivity_; }
-    std::optional<std::uint32_t> typingTrackedRowWindowID() const { return typingTrackedRowWindowID_; }
-    double nextTypingBlinkAt() const { return nextTypingBlinkAt_; }
-    // (end typing stage)
-
-    // ---- typing entry ----
-    // The typing companion's decisions (one for the world's life) and its input monitor, the
-    // per-sample poll that decides whether the pet may come to its keyboard, the companion's
-    // events as stage work, the come-over and the sleepy reactions to typing. Times are uptime.
-    MacTypingCompanion& typingCompanion() override { return typingCompanion_; }
-    const MacTypingCompanion& typingCompanion() const override { return typingCompanion_; }
-    // Always present: until the app attaches the desktop's input it watches nothing and the
-    // companion never comes.
-    MacTypingInputMonitor& directTypingMonitor();
-    // The desktop's key and mouse activity (must outlive the world); the app attaches it once,
-    // before start(). The monitor's own samples then reach typingWakeRoll.
-    void attachTypingInput(class InputActivitySource& source);
-    // The motion loop's fresh sample each frame while the companion works or the stage shows.
-    void pollTypingInputForFrame();
-    // One input sample: readiness gates, the companion's step, the wake roll of a dozing pet,
-    // the events and the sampling rate.
-    void typingWakeRoll(const MacTypingInputSnapshot& sample);
-    // The text row's forced come-over; true when the companion comes or is already there.
-    bool requestTypingComeOver(bool preserveCurrentSpot, std::optional<std::uint32_t> rowWindowID);
-    // Ends the wake-up transition and lets the companion come over.
-    void finishTypingSleepWake();
     // How long after a typing session the next ambient action began (dropped past 600 s).
     void logNextTypingAction(std::string_view action, double now) override;
-    // The ambient tick's gap line after a typing session ("cursorPlay", "windowPat",
-    // "cycleSpot"): the same report, for an uptime that is a number.
-    void logTypingSessionGap(std::string_view reason, double uptime);
-    // "typing: gated (...)", the same reason at most every 5 s.
-    void logTypingGate(std::string_view reason, double now);
-    void handleTypingEvents(std::span<const MacTypingEvent> events, double now);
-    void typingComeOver(bool preserveCurrentSpot, bool forced, std::optional<std::uint32_t> rowWindowID, double now);
-    // The roll missed: a closed-eye stir and, after 0.25 s, the sleepy line. The roll hit: the
-    // wake-up clip, then typing (at the latest after kTypingWakeSafetySeconds).
-    void typingSleepStay();
-    void typingSleepWake();
-    static constexpr double kTypingWakeSafetySeconds = 5.5;
-    // The world's plan-ended handling of the typing stage's plans, the wake into typing and the
-    // sleep-stay stir; true when the plan was the typing companion's.
-    bool typingPlanDidEnd(Diz77ClipPlan::Kind kind);
-    // The stir's frames of a curl clip of that many frames.
-    struct TypingStirRange {
-        std::int64_t from = 0;
-        std::int64_t to = 0;
-    };
-    static TypingStirRange typingSleepStirRange(std::int64_t frameCount);
-    // The wake-up clip's step; none without a wake or yawn clip.
-    std::optional<Diz77ClipStep> typingWakeStep() const;
-    bool isTypingSleepWaking() const { return typingSleepWaking_; }
-    bool isTypingSleepStayReacting() const { return typingSleepStayReacting_; }
-    std::uint64_t typingSleepWakeGeneration() const { return typingSleepWakeGeneration_; }
-    bool isTypingSleepStayLinePending() const { return typingSleepStayBubbleTask_.active(); }
-    // (end typing entry)
+    // (end typing companion)
 
     // ---- desktop-play hub ----
     // The plays on other applications' interfaces: the families registered by their plays,
@@ -1490,14 +1355,14 @@ public:
     // Cancels every desktop play session with its scan (advancing their generations).
     void cancelDirectPlaySessions();
     // Cancels the scans only; running sessions go on.
-    void cancelDirectScanTasks();
+    void cancelDirectScanTasks() override;
     // Sessions, effects and, unless keepTyping, the typing stage (with `reason`).
     void suspendDirectPlays(std::string_view reason, bool keepTyping);
     // After every change of the activity: cancels what the new one makes impossible and
     // cleans up after the play that was left.
     void directPlaysActivityChanged(const Activity& from, const Activity& to);
     // Clears every effect drawn over other applications.
-    void clearDirectPlayEffects();
+    void clearDirectPlayEffects() override;
     // The Dock-icon bounce drawn above the Dock (set by the Dock patrol).
     const std::optional<DirectDockBounceOverlaySnapshot>& activeDockBounceOverlay() const {
         return activeDockBounceOverlay_;
@@ -1505,10 +1370,7 @@ public:
     void setActiveDockBounceOverlay(std::optional<DirectDockBounceOverlaySnapshot> snapshot) override;
     void clearDockBounceOverlay() override;
     // The interface-stepping climb toward the keyboard; false while no stepping is registered.
-    bool startTypingClimb();
-    // At start and when the tuning changes: the companion's and the typing layers' numbers
-    // from the tuning store, then the monitors.
-    void reloadTypingTuning();
+    bool startTypingClimb() override;
     // The scheduler's stamps (uptime; 0 at start) and the key counter seen last tick.
     double lastDesktopIconsScanAt() const { return lastDesktopIconsScanAt_; }
     void setLastDesktopIconsScanAt(double uptime) override { lastDesktopIconsScanAt_ = uptime; }
@@ -1983,7 +1845,7 @@ private:
     // (false when the family is not registered or nothing started), and the leap from the
     // floor to the window top at a point.
     bool tickDirectPlays();
-    bool isUiSteppingActive() const;
+    bool isUiSteppingActive() const override;
     bool isDesktopIconPlayActive() const;
     bool tryStartUiStepping();
     bool tryStartDesktopHop();
@@ -2225,9 +2087,6 @@ private:
     Subscription spaceChangedSubscription_;
     void finishMinimizePause(std::uint64_t generation);
     bool isLeftMouseDown() const;
-    bool isTypingCompanionEngaged() const;
-    // Ends the companion's session (when it has one) and tears the typing stage down.
-    void sendTypingCompanionAway(std::string_view reason);
     // (end perchworld private)
 
     // ---- hangworld (private) ----
@@ -2249,126 +2108,13 @@ private:
     Published<std::optional<std::string>> flowOverlayReadyClipID_{std::nullopt};
     // (end flow private)
 
-    // ---- typing stage (private) ----
-    // The companion and its monitor are the entry's (typing entry block); the Space latch and
-    // the perch shake detector the perch block's; the held-back sedentary minutes the reactions'.
-    Published<double> typingPropsOpacity_{0.0};  // 0...1
-    TypingLayerClocks typingLayerClocks_;
-    bool typingLayeredActive_ = false;
-    bool typingLayersFallbackLogged_ = false;
-    bool typingLayerTailFadeActive_ = false;
-    double typingHoverWaitStartedAt_ = std::numeric_limits<double>::quiet_NaN();
-    std::uint32_t typingPrevLayerKeyTick_ = 0;
-    double typingSessionStartedAt_ = std::numeric_limits<double>::quiet_NaN();
-    MacTypingTheme currentTypingTheme_ = MacTypingTheme::original;
-    std::optional<MacTypingTheme> lastTypingTheme_;
-    std::optional<int> typingActivePawSeq_;
-    double typingSettleStartedAt_ = 0;
-    std::optional<double> typingFadeOutStartedAt_;
-    bool typingPendingReturnToKeys_ = false;
-    bool typingPendingRetractAfterMouse_ = false;
-    std::uint64_t typingLastMouseEventCount_ = 0;
-    double typingWakeRolledStreakStart_ = std::numeric_limits<double>::quiet_NaN();
-    bool typingSleepWaking_ = false;
-    std::uint64_t typingSleepWakeGeneration_ = 0;
-    bool typingSleepStayReacting_ = false;
-    TimerHandle typingSleepStayBubbleTask_;
-    DirectTypingStagePhase typingStepPhase_ = DirectTypingStagePhase::none;
-    std::uint64_t typingEntryGeneration_ = 0;  // bumps with every come-over and teardown
-    Activity typingOriginActivity_{Activity::Kind::perchedTop};
-    bool typingOriginFacingLeft_ = true;
-    double typingLoopCursorFrame_ = 0;
-    int typingLastPresentedLoopFrame_ = -1;
-    bool typingOnLoopSegment_ = false;
-    double typingLastSafeCursorX_ = 0;
-    double typingLastSafeCursorY_ = 0;
-    double nextTypingBlinkAt_ = std::numeric_limits<double>::infinity();
-    bool typingBlinking_ = false;
-    std::optional<DirectTypingFramePlayback> typingFramePlayback_;
-    bool typingComeOverWasForced_ = false;
-    bool typingPreserveCurrentSpot_ = false;
-    std::optional<std::uint32_t> typingTrackedRowWindowID_;
-    double lastTypingRowWindowCheckAt_ = 0;
-    bool typingGatedAirborneLogged_ = false;
-    double lastTypingDiagLogAt_ = 0;
-    std::string lastTypingDiagReason_;
-    MacTypingLoopPhase typingPrevLoopPhase_ = MacTypingLoopPhase::hoverWait;
-    std::optional<MacMouseScrubTracker> typingScrubTracker_;
-    // The keys clip's exit frames, kept so the loop step allocates nothing per frame.
-    std::string typingLoopExitsClipID_;
-    std::vector<int> typingLoopExits_;
-    // The frame step's parts.
-    void stepTypingPlayback(double dt, double now);
-    void stepTypingKeysLoop(double dt, double now);
-    void stepTypingMouse(double dt, double now);
-    bool stepTypingTap(double dt, double now);  // false: no usable tap segment
-    void stepTypingScrubReturn(double dt, double now);
-    void stepTypingFadeOut(double dt, double now);
-    void endTypingFadeOut();
-    // The pieces' shared steps.
-    void finishTypingPawSegment(int seq, double now);
-    void startTypingRetractPaws(double now);
-    bool typingWindowPerchSupport(bool commit);
-    bool typingTextRowSupport(bool commit, std::optional<std::uint32_t> rowWindowID);
-    const Diz77TypingManifest* typingManifest() const;
-    double typingClipFps(std::string_view clipID) const;  // 60 when the catalog lacks the clip
-    std::span<const int> typingLoopExitFrames(std::string_view keysClipID);
-    void scheduleNextTypingBlink(double now);
-    void noteTypingStageProgress(double now);  // keeps the companion's watchdogs quiet
-    void resetTypingPerchShakeDetector();
-    // The input monitor back on its own timer at the watch rate.
-    void releaseTypingMonitorFromStage();
-    void restoreTypingWatchRate();
-    double typingPointerScreenX();
-    // Clears what the stage shows: props, playback, scrub, layers, loop and phase.
-    void clearTypingStageShow();
-    // (end typing stage private)
-
-    // ---- typing entry (private) ----
-    struct TypingBaseReadiness {
-        bool ready = false;
-        bool onMac = false;
-        bool hidden = false;
-        bool wand = false;
-        bool transit = false;
-        bool enabled = false;
-        std::string skinID;
-    };
-    TypingBaseReadiness typingBaseReadiness() const;
-    static std::string typingFixed(double value, int decimals);
-    bool isTypingSwitchOn() const;
-    bool isTypingDirectorDozing() const;
-    double typingWatchInterval() const;
-    bool typingClipHasSegment(std::string_view clipID, std::string_view segment) const;
-    void typingNextPawAction(int seqAtStart, double now);
-    void typingPawSegmentFailed(double now);
-    double typingPropExitX(double restX, double propWidth) const;
-    void typingAirborneRetreat(bool forced, double now);
-    void beginTypingSettle(std::uint64_t generation, bool forced);
-    MacTypingCompanion typingCompanion_;
-    // The monitor's pointer when the world was given none; declared first, so it outlives it.
-    std::unique_ptr<PointerState> ownTypingPointer_;
-    PointerState* typingPointer_ = nullptr;
-    std::unique_ptr<MacTypingInputMonitor> directTypingMonitor_;
-    TimerHandle typingSleepWakeSafetyTask_;
-    // (end typing entry private)
+    // ---- typing companion (private) ----
+    // Built first in the constructor (it draws nothing).
+    std::unique_ptr<TypingCompanion> typing_;
+    // (end typing companion private)
 
     // ---- desktop-play hub (private) ----
-    // The typing companion as the hub sees it (PlaygroundWorldDirectPlaysTyping.cpp).
-    bool hubCompanionEngaged() const;
-    bool hubCompanionApproaching() const;
-    double hubTypingQuietUntil() const;
-    bool hubCompanionBusy(double now) const;
-    void hubAbortCompanion(std::string_view reason, double now);
-    bool hubTypingStageShown() const;
-    void hubFinishTypingStage(std::string_view reason, bool immediately, bool keepActivity);
-    void hubTeardownTypingStage(bool immediately);
-    void hubNoteNextTypingAction(std::string_view action, double now);
-    // The typing input monitor: wanted, started at the watch rate, driven by the motion loop
-    // while the companion is engaged, stopped.
-    void hubRefreshTypingMonitor(bool active);
-    void hubStopTypingMonitor();
-    std::uint32_t hubKeyInputTick() const;
+    // The user's last input and the front window, as the hub reads them.
     double hubSecondsSinceLastInput() const;
     std::optional<DirectPlayWindowTarget> hubFrontWindow() const;
     // The scheduler's steps.
@@ -2586,6 +2332,7 @@ public:
     // The family that acts out the shared pet's departures and arrivals on this desk and
     // answers the desk presence questions (made on first use).
     class PlaygroundWorldPresenceFamily& presenceFamily() const;
+    void showSleepyStayBubble(std::string text, double holdSeconds) override;
     // The run-off's bookkeeping (uptime seconds; the stop x of the walk-out clip, canvas x).
     double x2WalkStartedAt() const { return x2WalkStartedAt_; }
     double x2WalkDeadline() const { return x2WalkDeadline_; }

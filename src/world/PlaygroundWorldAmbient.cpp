@@ -10,6 +10,7 @@
 #include "world/PlaygroundWorld.hpp"
 #include "world/PlaygroundWorldPresenceFamily.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
 
@@ -109,7 +110,7 @@ void PlaygroundWorld::runIdleBehaviours(double t) {
     if (isShowingWandTutorial_.value()) kickMotionLoop();
     if (tickDirectPlays()) return;
     if (cursorPlay_->rollCursorPlay()) {
-        logTypingSessionGap("cursorPlay", t);
+        typing_->logTypingSessionGap("cursorPlay", t);
         return;
     }
     updateIdleClipDirector(t);
@@ -119,13 +120,13 @@ void PlaygroundWorld::runIdleBehaviours(double t) {
     if (kind == K::windowPerched && director_->presence().value() != PelkoPresence::dozing &&
         !isShowingWandTutorial_.value() && !isWandActive() && !clipStage_->isPlayingOrPreparing() &&
         t >= nextWindowPawAt_) {
-        logTypingSessionGap("windowPat", t);
+        typing_->logTypingSessionGap("windowPat", t);
         startWindowPaw();
         return;
     }
     if (activity_.value().isRestingPerch() && t >= nextIdleShiftAt_ && !clipStage_->isPlayingOrPreparing()) {
         scheduleNextIdleShift();
-        logTypingSessionGap("cycleSpot", t);
+        typing_->logTypingSessionGap("cycleSpot", t);
         idleShift();
     }
 }

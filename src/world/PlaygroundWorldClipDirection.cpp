@@ -13,6 +13,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
 
@@ -178,7 +179,7 @@ void PlaygroundWorld::directorStateDidChange() {
                                      (phase == Phase::playing || phase == Phase::preparing));
         // A typing sleep's wake plays its own clips. A dozing pet curls up through the
         // conductor; without the curl clips the state's own clip shows the doze.
-        if (!typingSleepWaking_ && idleOrAmbient && !(next == CharacterState::dozing && playSleepCurl())) {
+        if (!typing_->isTypingSleepWaking() && idleOrAmbient && !(next == CharacterState::dozing && playSleepCurl())) {
             const auto roster = currentRoster();
             if (roster.forState) {
                 if (auto statePlan = roster.forState(next, rosterVariant(next))) {
@@ -251,10 +252,10 @@ void PlaygroundWorld::updateMicroIdle() {
                           !isFeedingSnack_.value() && (isPerchedAtRest() || isRestingInPropVisit());
     const double t = now();
     // Away from the keys and past the quiet time after a session.
-    const MacTypingPhase typing = typingCompanion_.phase();
+    const MacTypingPhase typing = typing_->typingCompanion().phase();
     const bool typingAway = typing == MacTypingPhase::off || typing == MacTypingPhase::switching ||
                             typing == MacTypingPhase::leaving || typing == MacTypingPhase::cooldown;
-    const double quietUntil = typingCompanion_.typingQuietUntil();
+    const double quietUntil = typing_->typingCompanion().typingQuietUntil();
     const bool typingQuiet = std::isfinite(quietUntil) && t < quietUntil;
     if (eligible && typingAway && !typingQuiet) {
         if (t >= nextMicroIdleAt_ && t - lastActivityChangeAt_ >= kMicroIdleQuietSeconds) {
@@ -286,7 +287,7 @@ void PlaygroundWorld::updateIdleClip() {
 
 void PlaygroundWorld::clipPlanDidEnd(PlanKind kind, std::optional<CharacterState> holdState, bool endsInSit) {
     // The typing companion's ends: a sleep-stay stir, the wake into typing, a typing segment.
-    if (typingPlanDidEnd(kind)) return;
+    if (typing_->typingPlanDidEnd(kind)) return;
     scheduleNextIdleClip();
     if (clipStage_->phase().value() != Phase::holding || kind == PlanKind::x2Stretch) return;
     if (kind == PlanKind::locomotion) {

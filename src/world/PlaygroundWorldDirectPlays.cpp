@@ -8,6 +8,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
 
@@ -38,7 +39,7 @@ std::string_view caseName(DirectPlayFamilyKind kind) {
 }
 
 bool PlaygroundWorld::quietPeriodPassed(double t) const {
-    const double quietUntil = hubTypingQuietUntil();
+    const double quietUntil = typing_->hubTypingQuietUntil();
     if (!std::isfinite(t) || !std::isfinite(quietUntil)) return true;
     return quietUntil <= t;
 }
@@ -56,7 +57,7 @@ bool PlaygroundWorld::directPlayGate(bool relaxed) const {
     if (isPetPointerDown_) return false;
     if (a.kind == K::scruffHeld || a.kind == K::falling || a.kind == K::wandPouncePrep || a.kind == K::wandChasing)
         return false;
-    if (hubCompanionEngaged()) return false;
+    if (typing_->hubCompanionEngaged()) return false;
     if (a.kind == K::typingCompanion) return false;
     if (relaxed) return true;
     if (!isRestingForDirectPlay()) return false;
@@ -140,7 +141,7 @@ bool PlaygroundWorld::tickDirectPlays() {
     }
 
     const bool settled = isSettledOnRowPerch();
-    const bool companionTakes = hubCompanionEngaged() || kind == K::typingCompanion ||
+    const bool companionTakes = typing_->hubCompanionEngaged() || kind == K::typingCompanion ||
                                 (kind == K::uiStepping && !settled) || kind == K::iconPush ||
                                 kind == K::progressWatch || kind == K::dockPatrol;
     if (companionTakes || !quietPeriodPassed(t)) {

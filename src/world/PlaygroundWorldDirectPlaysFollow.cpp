@@ -13,6 +13,7 @@
 #include "platform/WindowList.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
 
@@ -77,20 +78,20 @@ bool PlaygroundWorld::tickWatchWriting(double t, bool /*settledOnRowPerch*/) {
     // Keys pressed anywhere on the desktop: the typing companion's monitor counts them only
     // while the companion is switched on, the desktop's input source whenever it listens, so
     // either count moving is a key (the sum of two growing counters changes with each).
-    std::uint32_t tick = hubKeyInputTick();
+    std::uint32_t tick = typing_->hubKeyInputTick();
     if (directPlayInput_) tick += static_cast<std::uint32_t>(directPlayInput_->activity().keyPresses);
     const std::uint32_t previous = lastWatchWritingKeyTick_;
     lastWatchWritingKeyTick_ = tick;
     const bool blocked = !directCapabilities_ || !directCapabilities_->isUiSteppingActive() ||
                          directPlayFamilies_.scanInFlight(F::watchWriting) || directPlayEnvironmentBlocked() ||
-                         hubCompanionEngaged() || !quietPeriodPassed(t) || !isRestingForDirectPlay() ||
+                         typing_->hubCompanionEngaged() || !quietPeriodPassed(t) || !isRestingForDirectPlay() ||
                          director_->presence().value() == PelkoPresence::dozing || isShowingWandTutorial_.value() ||
                          isWandActive() || clipStage_->isPlayingOrPreparing() || isReduceMotion();
     if (!std::isfinite(t)) return false;
     const double pause = std::max(finiteOr(services_.params.value("watchWritingPauseSeconds"), 20.0), 1.0);
     if (!watchWritingPlanner_.shouldStartWatch(tick != previous, !blocked, t, pause)) return false;
     watchWritingPlanner_.hasTyped = false;
-    hubNoteNextTypingAction("watchWriting", t);
+    typing_->hubNoteNextTypingAction("watchWriting", t);
     if (DirectPlayFamily* watch = directPlayFamilies_.get(F::watchWriting)) watch->start(t, std::nullopt);
     return true;
 }
@@ -102,8 +103,8 @@ bool PlaygroundWorld::tickFollowWindow(double t) {
         return std::isfinite(since) && since <= kRecentInputSeconds;
     }();
     const K kind = activity_.value().kind;
-    const bool blocked = directPlayEnvironmentBlocked() || hubCompanionEngaged() || kind == K::typingCompanion ||
-                         hubCompanionBusy(t) || directPlayFamilies_.scanInFlight(F::uiStepping) ||
+    const bool blocked = directPlayEnvironmentBlocked() || typing_->hubCompanionEngaged() || kind == K::typingCompanion ||
+                         typing_->hubCompanionBusy(t) || directPlayFamilies_.scanInFlight(F::uiStepping) ||
                          !isRestingForDirectPlay() || director_->presence().value() == PelkoPresence::dozing ||
                          isShowingWandTutorial_.value() || isWandActive() || clipStage_->isPlayingOrPreparing() ||
                          isReduceMotion();
@@ -121,7 +122,7 @@ bool PlaygroundWorld::tickFollowWindow(double t) {
                             .dwellSeconds = services_.params.value("followWindowDwellSeconds"),
                             .cooldownSeconds = services_.params.value("followWindowCooldownSeconds")});
     if (!go || !front) return false;
-    hubNoteNextTypingAction("followWindow", t);
+    typing_->hubNoteNextTypingAction("followWindow", t);
     if (DirectPlayFamily* follow = directPlayFamilies_.get(F::followWindow)) follow->start(t, front);
     return true;
 }

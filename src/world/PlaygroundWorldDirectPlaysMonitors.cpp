@@ -6,6 +6,7 @@
 #include "desktopplay/MacDirectCapabilities.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/reactions/Reactions.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
 
@@ -25,7 +26,7 @@ bool PlaygroundWorld::directPlaysMayAct() const {
 
 void PlaygroundWorld::refreshDirectPlayMonitors() {
     const bool active = directPlaysMayAct();
-    hubRefreshTypingMonitor(active);
+    typing_->hubRefreshTypingMonitor(active);
 
     const bool audioOn = reactions_->audioReactEnabled();
     // Turning the switch on always retries at once.
@@ -48,13 +49,13 @@ void PlaygroundWorld::refreshDirectPlayMonitors() {
 }
 
 void PlaygroundWorld::stopAllDirectPlays() {
-    hubStopTypingMonitor();
+    typing_->hubStopTypingMonitor();
     reactions_->stopAudioReactions();
     for (const F kind : {F::uiStepping, F::desktopIcons, F::iconPush, F::progressWatch, F::dockPatrol}) {
         if (DirectPlayFamily* family = directPlayFamilies_.get(kind)) family->cancel(false);
     }
     if (WebPlayFamily* web = directPlayFamilies_.webPlay()) web->setMonitors(false);
-    hubFinishTypingStage("stop", true, false);
+    typing_->hubFinishTypingStage("stop", true, false);
     cancelDirectPlaySessions();
     clearDirectPlayEffects();
     clearDockBounceOverlay();
@@ -91,15 +92,15 @@ void PlaygroundWorld::suspendDirectPlays(std::string_view reason, bool keepTypin
     cancelDirectPlaySessions();
     clearDirectPlayEffects();
     clearDockBounceOverlay();
-    if (keepTyping || !(hubCompanionEngaged() || hubTypingStageShown())) return;
+    if (keepTyping || !(typing_->hubCompanionEngaged() || typing_->hubTypingStageShown())) return;
     const bool immediately = isGrabbedOrDropping(activity_.value().kind) || isPlaygroundHidden();
-    hubFinishTypingStage(reason, immediately, false);
+    typing_->hubFinishTypingStage(reason, immediately, false);
 }
 
 void PlaygroundWorld::directPlaysActivityChanged(const Activity& from, const Activity& to) {
     if (isGrabbedOrDropping(to.kind)) {
-        if (hubCompanionEngaged() || hubTypingStageShown())
-            hubFinishTypingStage(to.kind == K::scruffHeld ? "picked" : "falling", true, false);
+        if (typing_->hubCompanionEngaged() || typing_->hubTypingStageShown())
+            typing_->hubFinishTypingStage(to.kind == K::scruffHeld ? "picked" : "falling", true, false);
         endWebPlayIfShown(WebPlayInterruptReason::scruffOrDrop, true);
         cancelDirectPlaySessions();
         clearDirectPlayEffects();
@@ -112,16 +113,16 @@ void PlaygroundWorld::directPlaysActivityChanged(const Activity& from, const Act
         // The wand wins over a companion still on its way to the keyboard; once the pet is
         // at the keyboard (activity typingCompanion) the stage ends through the activity
         // change below instead.
-        if (isWandActivity(to.kind) && hubCompanionEngaged() && hubCompanionApproaching() &&
+        if (isWandActivity(to.kind) && typing_->hubCompanionEngaged() && typing_->hubCompanionApproaching() &&
             from.kind != K::typingCompanion) {
-            hubFinishTypingStage("activity-switched", false, false);
+            typing_->hubFinishTypingStage("activity-switched", false, false);
         }
     }
 
     if (from.kind == to.kind) return;
     switch (from.kind) {
         case K::typingCompanion:
-            if (hubTypingStageShown()) hubFinishTypingStage("activity-changed", false, false);
+            if (typing_->hubTypingStageShown()) typing_->hubFinishTypingStage("activity-changed", false, false);
             return;
         case K::uiStepping:
             directPlayFamilies_.nextGeneration(F::uiStepping);

@@ -14,6 +14,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/PlaygroundWorldPresenceFamily.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
 
@@ -272,7 +273,7 @@ void PlaygroundWorld::stepReturnFailedClimb(double dt, double now) {
 
 void PlaygroundWorld::stepReturningToTree(double dt, double now) {
     // The companion leaving the keys waits for the pet to get back.
-    if (typingCompanion_.phase() == MacTypingPhase::leaving) typingCompanion_.noteStageProgress(now);
+    if (typing_->typingCompanion().phase() == MacTypingPhase::leaving) typing_->typingCompanion().noteStageProgress(now);
     setSwingTilt(swingTilt_.value() * std::pow(0.02, dt));
     if (stepReturnToTree(dt, now)) return;
     const Point home = homeSpotPoint();

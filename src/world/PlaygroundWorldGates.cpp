@@ -3,6 +3,7 @@
 #include "characters/CharacterDirector.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
 
@@ -62,8 +63,8 @@ double PlaygroundWorld::idleBreathWeight() const {
         return 0;
     }
     // At the keys: a deep breath while the paws hover waiting, a light one while typing.
-    if (activity_.value().kind == K::typingCompanion && typingStepPhase_ == DirectTypingStagePhase::active) {
-        return typingCompanion_.loopPhase() == MacTypingLoopPhase::hoverWait ? 0.95 : 0.4;
+    if (activity_.value().kind == K::typingCompanion && typing_->typingStepPhase() == TypingCompanion::Phase::active) {
+        return typing_->typingCompanion().loopPhase() == MacTypingLoopPhase::hoverWait ? 0.95 : 0.4;
     }
     if (!isPerchedAtRest() && !isRestingInPropVisit() && activity_.value().kind != K::cursorPlay) return 0;
     if (settleSquash_.value() || crouchPrep_.value() || isFeedingSnack_.value() || isPetPointerDown_) return 0.25;

@@ -15,6 +15,7 @@
 #include "world/PlaygroundWorld.hpp"
 #include "world/PlaygroundWorldPresenceFamily.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
 
@@ -104,7 +105,7 @@ void PlaygroundWorld::start() {
     wandInput_->start();
     idleMonitor_->start();
     // The typing companion's and layers' numbers from the tuning; the monitors follow.
-    reloadTypingTuning();
+    typing_->reloadTypingTuning();
     hysteresisRemainingSeconds_.set(
         remainingFollowHysteresis(PresenceDate::fromMillis(services_.runLoop.epochMillis())));
     wandWindowPoint_.set(canvasPoint(wandInput_->mouseScreenLocation));
@@ -153,7 +154,7 @@ void PlaygroundWorld::applyMotionParams() {
     walkGaitCache_.reset();  // the gait reads tuning values
     markHitGeometryDirty();
     reseatPetOnFurniture(false);
-    reloadTypingTuning();
+    typing_->reloadTypingTuning();
     revision_.set(revision_.value() + 1);
 }
 

@@ -14,6 +14,7 @@
 #include "world/desktopplays/DockPatrol.hpp"
 #include "world/desktopplays/IconPush.hpp"
 #include "world/desktopplays/ProgressWatch.hpp"
+#include "world/typing/TypingCompanion.hpp"
 #include "world/webplay/WebPlay.hpp"
 
 namespace nappaw {
@@ -73,7 +74,8 @@ bool keepsLoopBusy(const PlaygroundWorld& world) {
 MotionClockMode PlaygroundWorld::neededMotionClockMode() const {
     if (isPlaygroundHidden() || !isScreenAvailable()) return MotionClockMode::stopped;
     if (keepsLoopBusy(*this) || treePhysics_.isMoving() || std::abs(directAudioSwayTiltDegrees_.value()) > 0.01 ||
-        activeDockBounceOverlay_.has_value() || directVisualEffects().hasAnyEffect() || typingKeepsLoopBusy() || webPlay_->webPlayKeepsLoopBusy() ||
+        activeDockBounceOverlay_.has_value() || directVisualEffects().hasAnyEffect() || typing_->typingKeepsLoopBusy() ||
+        webPlay_->webPlayKeepsLoopBusy() ||
         (isPetHere() && std::abs(swingTilt_.value()) > 0.3) || isShowingWandTutorial_.value() ||
         !isContactShadowSettled()) {
         return MotionClockMode::full;
@@ -93,7 +95,7 @@ MotionClockMode PlaygroundWorld::neededMotionClockMode() const {
 void PlaygroundWorld::kickMotionLoop() {
     if (isPlaygroundHidden() || !isScreenAvailable()) {
         driver_.stop();
-        releaseTypingMonitor();
+        typing_->releaseTypingMonitor();
         return;
     }
     MotionClockMode mode = neededMotionClockMode();
@@ -107,30 +109,12 @@ void PlaygroundWorld::kickMotionLoop() {
             if (auto self = weak.lock()) self->motionTick(dt, lead);
         });
     }
-    driveTypingMonitorWithLoop();
+    typing_->driveTypingMonitorWithLoop();
 }
 
-bool PlaygroundWorld::typingKeepsLoopBusy() const {
-    using S = MacTypingCompanion::InternalState;
-    const S state = typingCompanion_.state();
-    return typingStepPhase_ != DirectTypingStagePhase::none || state == S::approach || state == S::settle ||
-           state == S::session || state == S::switching || state == S::leaving || typingCompanion_.forced();
-}
+bool PlaygroundWorld::isMotionLoopRunning() const { return driver_.isRunning(); }
 
-void PlaygroundWorld::driveTypingMonitorWithLoop() {
-    // While the companion works, the motion tick takes the typing samples, not the monitor's timer.
-    using S = MacTypingCompanion::InternalState;
-    const S state = typingCompanion_.state();
-    if (state == S::approach || state == S::settle || state == S::session || state == S::switching ||
-        state == S::leaving) {
-        directTypingMonitor().setExternallyDriven(driver_.isRunning());
-    }
-}
-
-void PlaygroundWorld::releaseTypingMonitor() {
-    // The monitor's own timer samples again (it only restarts when the monitor runs).
-    directTypingMonitor().setExternallyDriven(false);
-}
+bool PlaygroundWorld::motionLoopTicks() const { return driver_.hasLink() || driver_.hasFallbackTimer(); }
 
 void PlaygroundWorld::stopMotionLoopIfIdle() {
     const MotionClockMode mode = neededMotionClockMode();
@@ -139,7 +123,7 @@ void PlaygroundWorld::stopMotionLoopIfIdle() {
         return;
     }
     driver_.stop();
-    releaseTypingMonitor();
+    typing_->releaseTypingMonitor();
     setSwingTilt(0);
     touch_.swingVelocity = 0;
 }
@@ -149,7 +133,7 @@ void PlaygroundWorld::restartMotionDriver() {
     if (mode == MotionClockMode::stopped) {
         if (driver_.isRunning()) {
             driver_.stop();
-            releaseTypingMonitor();
+            typing_->releaseTypingMonitor();
         }
         return;
     }
@@ -159,14 +143,14 @@ void PlaygroundWorld::restartMotionDriver() {
     driver_.start(mode, [weak](double dt, double lead) {
         if (auto self = weak.lock()) self->motionTick(dt, lead);
     });
-    driveTypingMonitorWithLoop();
+    typing_->driveTypingMonitorWithLoop();
 }
 
 void PlaygroundWorld::checkMotionClock(double at) {
     if (neededMotionClockMode() == MotionClockMode::stopped) {
         if (driver_.isRunning()) {
             driver_.stop();
-            releaseTypingMonitor();
+            typing_->releaseTypingMonitor();
         }
         return;
     }
@@ -183,16 +167,16 @@ void PlaygroundWorld::checkMotionClock(double at) {
         case MacDisplayLinkWatchdog::Action::rebuildDisplayLink: driver_.rebuildLink(tick); break;
         case MacDisplayLinkWatchdog::Action::fallbackToTimer: driver_.startFallbackTimer(driver_.mode(), tick); break;
     }
-    driveTypingMonitorWithLoop();
+    typing_->driveTypingMonitorWithLoop();
     motionTick(1.0 / 60, 0);
 }
 
 void PlaygroundWorld::motionTick(double dt, double lead) {
     clipStage_->displayTargetLeadSeconds = lead;
     // While the companion is engaged the frame takes its input sample; then the stage steps.
-    pollTypingInputForFrame();
-    if (activity_.value().kind == K::typingCompanion || typingStepPhase_ != DirectTypingStagePhase::none) {
-        stepTypingStage(dt, now());
+    typing_->pollTypingInputForFrame();
+    if (activity_.value().kind == K::typingCompanion || typing_->typingStepPhase() != TypingCompanion::Phase::none) {
+        typing_->stepTypingStage(dt, now());
     }
     stepMotion(std::nullopt, dt);
     updateIdleClipDirector(now());
@@ -254,7 +238,7 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
         case K::windowClimbingUp: stepWindowClimb(step); break;
         case K::typingCompanion:
             // The frame's own tick steps the stage; a step asked for with its own length does here.
-            if (overrideDt) stepTypingStage(step, t);
+            if (overrideDt) typing_->stepTypingStage(step, t);
             break;
         case K::uiStepping: stepUiStepping(step, t); break;
         case K::iconPush: iconPush_->stepIconPush(step, t); break;

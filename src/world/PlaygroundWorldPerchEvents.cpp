@@ -7,6 +7,7 @@
 #include "platform/PointerState.hpp"
 #include "windows/InPlaceWindowShrink.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
 
@@ -62,7 +63,7 @@ void PlaygroundWorld::handlePerchEvent(const PerchEvent& event) {
     const Point committed = perchedCommittedSpot_.value_or(petPos_.value());
     // The typing companion is sent away only while it has a hand in the pet.
     const auto sendAwayIfTyping = [&](std::string_view reason) {
-        if (activity_.value().kind == K::typingCompanion || isTypingCompanionEngaged()) sendTypingCompanionAway(reason);
+        if (activity_.value().kind == K::typingCompanion || typing_->isTypingCompanionEngaged()) typing_->sendTypingCompanionAway(reason);
     };
     const auto reanchor = [&](const Rect& newRect) {
         WindowPerchAnchor anchor{old.windowID, newRect, old.anchorOffsetX, old.restPosture};
@@ -106,12 +107,12 @@ void PlaygroundWorld::handlePerchEvent(const PerchEvent& event) {
             } else {
                 typingSpaceLatch_.clear();
                 // The typing stage has no phase of its own yet: only the companion can hold on.
-                if (!isTypingCompanionEngaged()) {
+                if (!typing_->isTypingCompanionEngaged()) {
                     abortWindowMotionToFall();
                     return;
                 }
             }
-            sendTypingCompanionAway("perch-minimized");
+            typing_->sendTypingCompanionAway("perch-minimized");
             abortWindowMotionToFall();
             return;
         }
@@ -166,7 +167,7 @@ void PlaygroundWorld::handlePerchEvent(const PerchEvent& event) {
             const bool shaking = typingPerchShakeDetector_.ingest(t, event.delta.x, event.dt);
             if (shaking || speed >= kPerchEventFlingSpeed) {
                 typingPerchShakeDetector_ = {};
-                sendTypingCompanionAway("perch-shaken");
+                typing_->sendTypingCompanionAway("perch-shaken");
                 const double vx =
                     std::clamp(event.delta.x / std::max(event.dt, kPerchEventLeastFlingSeconds) * kPerchEventFlingShare,
                                -kPerchEventFlingMaxSpeed, kPerchEventFlingMaxSpeed);

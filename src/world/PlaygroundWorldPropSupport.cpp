@@ -9,6 +9,7 @@
 #include "props/MacFurnitureLayout.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/PlaygroundWorldPresenceFamily.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
 
@@ -51,7 +52,7 @@ void PlaygroundWorld::handlePropSupportLost() {
         const UiSteppingFamily* stepping = directPlayFamilies_.uiStepping();
         if (stepping && stepping->rowPerchPhase()) return;
     }
-    if (a.kind == K::typingCompanion && (typingTrackedRowWindowID_ || typingSpaceLatch_.isLatchedOffSpace)) return;
+    if (a.kind == K::typingCompanion && (typing_->typingTrackedRowWindowID() || typingSpaceLatch_.isLatchedOffSpace)) return;
     const double widen = kFootingSpanWideningBodies * petSize();
     const auto surfaces = fallLandingSurfaces();
     const bool carried = std::ranges::any_of(surfaces, [&](const InteractionSurface& s) {
@@ -62,9 +63,9 @@ void PlaygroundWorld::handlePropSupportLost() {
 
     logLine(std::string("fall: ") + std::string(kPropSupportLostReason));
     const double t = now();
-    if (a.kind == K::typingCompanion || hubCompanionEngaged() || hubTypingStageShown()) {
-        if (hubCompanionEngaged()) hubAbortCompanion(kPropSupportLostReason, t);
-        hubTeardownTypingStage(true);
+    if (a.kind == K::typingCompanion || typing_->hubCompanionEngaged() || typing_->hubTypingStageShown()) {
+        if (typing_->hubCompanionEngaged()) typing_->hubAbortCompanion(kPropSupportLostReason, t);
+        typing_->hubTeardownTypingStage(true);
     }
     abortLocomotion(false);
     resetWindowMotion(false);

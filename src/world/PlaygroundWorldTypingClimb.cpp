@@ -18,6 +18,7 @@
 #include "platform/ScreenProbes.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
 
@@ -114,7 +115,7 @@ void PlaygroundWorld::finishTypingClimbScan(const TypingClimbScan& scan, const M
     const TypingClimbKind kind = activity.kind;
     const bool held = kind == TypingClimbKind::scruffHeld || kind == TypingClimbKind::falling ||
                       kind == TypingClimbKind::wandPouncePrep || kind == TypingClimbKind::wandChasing;
-    if (typingCompanion_.state() != TypingClimbState::approach || !isPetHere() || isPlaygroundHidden() ||
+    if (typing_->typingCompanion().state() != TypingClimbState::approach || !isPetHere() || isPlaygroundHidden() ||
         activity.hasPayload() || kind == TypingClimbKind::sedentaryStretchPrep || isWandActive() || held) {
         logLine("typing climb: refused reason=moved");
         abortTypingClimb();
@@ -136,7 +137,7 @@ void PlaygroundWorld::finishTypingClimbScan(const TypingClimbScan& scan, const M
 
     if (!typingClimbGateAllows()) {
         logLine("typing climb: refused reason=gate");
-        typingComeOver(false, false, std::nullopt, u);
+        typing_->typingComeOver(false, false, std::nullopt, u);
         return;
     }
     // The climb keeps to the window's own rows: no windows in front, no cat tree.
@@ -158,7 +159,7 @@ void PlaygroundWorld::finishTypingClimbScan(const TypingClimbScan& scan, const M
     auto plan = MacUiSteppingPlanner::planSteps(request, services_.random);
     if (!plan || plan->empty()) {
         logLine("typing climb: refused reason=noPlan");
-        typingComeOver(false, false, std::nullopt, u);
+        typing_->typingComeOver(false, false, std::nullopt, u);
         return;
     }
 
@@ -168,7 +169,7 @@ void PlaygroundWorld::finishTypingClimbScan(const TypingClimbScan& scan, const M
         anchor.clampAnchorOffset(scan.body);
     }
     // The climb takes over from the companion's own approach; the landing brings it back.
-    if (hubCompanionEngaged()) hubAbortCompanion(kTypingClimbStartReason, u);
+    if (typing_->hubCompanionEngaged()) typing_->hubAbortCompanion(kTypingClimbStartReason, u);
     // Refused now, the pet stays where it is: the next typing streak brings it over.
     if (!directPlayGate(true)) return;
 
@@ -192,21 +193,21 @@ void PlaygroundWorld::finishTypingClimbScan(const TypingClimbScan& scan, const M
 
 void PlaygroundWorld::abortTypingClimb() {
     // The companion has moved on by itself, or the pet is already at the keyboard.
-    if (typingCompanion_.state() != TypingClimbState::approach) return;
+    if (typing_->typingCompanion().state() != TypingClimbState::approach) return;
     const TypingClimbKind kind = activity_.value().kind;
     if (kind == TypingClimbKind::typingCompanion) return;
     if (isPetHere() && !isPlaygroundHidden() && !isWandActive() && kind != TypingClimbKind::hopping &&
         kind != TypingClimbKind::waitingForLift) {
-        typingComeOver(false, false, std::nullopt, now());
+        typing_->typingComeOver(false, false, std::nullopt, now());
         return;
     }
-    finishTypingStage(kTypingClimbAbortedReason, false, false);
+    typing_->finishTypingStage(kTypingClimbAbortedReason, false, false);
 }
 
 bool PlaygroundWorld::typingClimbGateAllows() const {
     if (directPlayGate(true)) return true;
     // Every other check of the relaxed gate still holds.
-    if (typingCompanion_.state() != TypingClimbState::approach) return false;
+    if (typing_->typingCompanion().state() != TypingClimbState::approach) return false;
     const Activity& a = activity_.value();
     if (!isPetHere() || isPlaygroundHidden()) return false;
     if (idleMonitor_->isScreenAsleep().value() || idleMonitor_->isScreenLocked().value()) return false;

@@ -17,6 +17,7 @@
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
 
@@ -190,7 +191,7 @@ void PlaygroundWorld::runDescentFallback(const std::function<void()>& fallback, 
     if (isWandActive()) return;
     if (isPetPointerDown_) return;
     if (isPlaygroundHidden()) return;
-    const S state = typingCompanion_.state();
+    const S state = typing_->typingCompanion().state();
     if (state != S::off && state != S::cooldown) return;
     logLine("step down: fallback window=" + std::to_string(windowID) + " reason=" + std::string(why));
     fallback();

@@ -14,6 +14,7 @@
 
 #include "motion/MacMotionParamsStore.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
 
@@ -234,10 +235,10 @@ void PlaygroundWorld::finishUiStepping(DirectUiSteppingSession session, double n
         endUiSteppingSession();
         if (!session.includeWindowTop) {
             setActivity(StepKind::groundPaused);
-            if (!requestTypingComeOver(true, session.anchor.windowID)) returnFromTypingSpot();
+            if (!typing_->requestTypingComeOver(true, session.anchor.windowID)) returnFromTypingSpot();
         } else {
             commitWindowPerch(session.anchor, false);
-            if (!requestTypingComeOver(true, std::nullopt)) commitWindowPerch(session.anchor, true);
+            if (!typing_->requestTypingComeOver(true, std::nullopt)) commitWindowPerch(session.anchor, true);
         }
         return;
     }

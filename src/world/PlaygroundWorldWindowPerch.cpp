@@ -12,6 +12,7 @@
 #include "motion/MacMotionParamsStore.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
 
@@ -348,19 +349,6 @@ bool PlaygroundWorld::isNearPerchedWindowTop(double x, double y, double at) cons
     const Rect r = activeWindowPerch_->windowRect;
     return r.minX() - kReachPointerBandSidePt <= x && x <= r.maxX() + kReachPointerBandSidePt &&
            r.minY() - kReachPointerBandAbovePt <= y && y <= r.minY() + kReachPointerBandBelowPt;
-}
-
-// MARK: - The typing companion's least form
-
-bool PlaygroundWorld::isTypingCompanionEngaged() const { return typingCompanion_.isActive(); }
-
-void PlaygroundWorld::sendTypingCompanionAway(std::string_view reason) {
-    if (isTypingCompanionEngaged()) {
-        // The companion's abort: its session ends into the cooldown; the caller moves the pet.
-        (void)typingCompanion_.abort(std::string(reason), now());
-        eventLog_->append("打字陪伴中止 " + std::string(reason));
-    }
-    teardownTypingStage(false);
 }
 
 void PlaygroundWorld::handleSpaceChanged() { typingSpaceLatch_.pendingSpaceSwitchAt = now(); }

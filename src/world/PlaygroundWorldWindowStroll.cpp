@@ -9,6 +9,7 @@
 #include "platform/PointerState.hpp"
 #include "windows/InPlaceWindowShrink.hpp"
 #include "world/PlaygroundWorldStrollSteps.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
 
@@ -275,7 +276,7 @@ void PlaygroundWorld::revalidateWindowPerch() {
     const std::uint32_t id = old.windowID;
     const double t = now();
     const K kind = activity_.value().kind;
-    const bool companionIdle = kind != K::typingCompanion && !isTypingCompanionEngaged();
+    const bool companionIdle = kind != K::typingCompanion && !typing_->isTypingCompanionEngaged();
     const PerchWindowSnapshot snapshot = perchTracker_.windowSnapshot(id, quartzSpace());
     switch (snapshot.kind) {
         case PerchWindowSnapshot::Kind::occluded: return;  // never read

@@ -22,6 +22,7 @@
 #include "clips/Diz77ClipPlan.hpp"
 #include "clips/Diz77ClipRoster.hpp"
 #include "clips/Diz77WalkGait.hpp"
+#include "motion/MotionRequest.hpp"
 #include "props/MacFurnitureKind.hpp"
 #include "props/MacPropVaultPlan.hpp"
 #include "world/ClipRequest.hpp"
@@ -36,6 +37,7 @@ namespace nappaw {
 
 class AppGroupSuite;
 class CharacterDirector;
+class CursorPlay;
 class Diz77ClipStage;
 class DirectPlayFamilies;
 class InputActivitySource;
@@ -47,15 +49,28 @@ class MacScreenSliceCapturer;
 class MacTypingCompanion;
 class PetMarkLog;
 class PlaygroundPresence;
+class Reactions;
 class ReminderNotifier;
 class TimerHandle;
 class WandInputMonitor;
+class WindowPerchTracker;
+struct DesktopIconStrollSession;
 struct Diz77ClipInfo;
 struct Diz77PostureClips;
 struct DirectPlayWindowTarget;
+struct InteractionSurface;
 struct MacDirectDesktopIcon;
+struct MacPropPlacement;
+struct MacTypingSpaceLatch;
+struct PlaygroundFallState;
+struct PlaygroundFlowWindowClimbState;
+struct PlaygroundPropVisitSession;
 struct PlaygroundTouchState;
 struct PlaygroundQuartzSpace;
+struct WindowClimbSimulator;
+struct WindowHorizontalShakeDetector;
+struct WindowJumpArc;
+struct WindowPerchAnchor;
 
 class WorldHub {
 public:
@@ -252,7 +267,7 @@ public:
     // ---- until interface stepping has its own object ----
     // From the pet's icon, the hand-over to a window within reach; true when its scan started.
     virtual bool tryBridgeIconsToWindow(std::function<void()> fallback) = 0;
-    // ---- until the typing stage has its own object ----
+    // ---- the typing companion, through its public members ----
     // Sends the pet home (down to the floor first when it stands above it).
     virtual void returnFromTypingSpot() = 0;
 
@@ -279,9 +294,70 @@ public:
     // ---- until the window family has its own object ----
     // Down from a window: over the window's interface now and then, else hops home.
     virtual void maybeHopDownToUi() = 0;
-    // ---- until the typing companion has its own object ----
+    // ---- the typing companion, through its public members ----
     // How long after a typing session the next ambient action began (dropped past 600 s).
     virtual void logNextTypingAction(std::string_view action, double now) = 0;
+
+    // ==== what the typing companion calls ====
+    // What becomes of an in-place conductor action the typing companion asks to end.
+    enum class TypingYield : std::uint8_t {
+        accepted,      // a request to sit runs; its completion reports
+        exitUnderway,  // the conductor already leaves the action
+        notHandled,
+    };
+    // ---- the motion loop and the conductor (besides the stop when idle above) ----
+    virtual bool isMotionLoopRunning() const = 0;
+    // The loop ticks from its display link or its fallback timer, so it can drive the samples.
+    virtual bool motionLoopTicks() const = 0;
+    // Ends an in-place conductor action (sitting) in favour of the user; false: the caller
+    // interrupts the stage at its next exit itself.
+    virtual bool yieldConductorActionToUser(SeamlessInterruptPriority priority) = 0;
+    virtual TypingYield yieldConductorActionForTyping(MotionCompletionHandler completion) = 0;
+    // ---- other families, through their public members ----
+    virtual CursorPlay& cursorPlayFamily() = 0;
+    virtual Reactions& reactionsFamily() = 0;
+    // A sedentary reminder held back while the user types with the pet.
+    virtual std::optional<int> pendingTypingDeferredSedentaryMinutes() const = 0;
+    virtual void clearPendingTypingDeferredSedentaryMinutes() = 0;
+    // ---- the desktop-play hub ----
+    virtual void refreshDirectPlayMonitors() = 0;
+    virtual void cancelDirectScanTasks() = 0;
+    virtual void clearDirectPlayEffects() = 0;
+    // The interface-stepping climb toward the keyboard; false while no stepping is registered.
+    virtual bool startTypingClimb() = 0;
+    // ---- until interface stepping has its own object ----
+    virtual bool isUiSteppingActive() const = 0;
+    // ---- until presence has its own object ----
+    virtual void showSleepyStayBubble(std::string text, double holdSeconds) = 0;
+    // ---- until locomotion has its own object ----
+    virtual void scheduleGroundPauseReturn(double seconds) = 0;
+    // ---- until the window family has its own object (besides the hop down above) ----
+    virtual WindowPerchTracker& perchTracker() = 0;
+    virtual const std::optional<WindowPerchAnchor>& activeWindowPerch() const = 0;
+    // Puts a perch in place as it is, without a commit or an activity change.
+    virtual void setActiveWindowPerch(std::optional<WindowPerchAnchor> anchor) = 0;
+    // The companion's hold on a perched window, and the shake that sends it away.
+    virtual MacTypingSpaceLatch& typingSpaceLatch() = 0;
+    virtual WindowHorizontalShakeDetector& typingPerchShakeDetector() = 0;
+    virtual const std::optional<WindowJumpArc>& windowJumpArc() const = 0;
+    virtual const std::optional<WindowClimbSimulator>& windowClimbSim() const = 0;
+    virtual const std::optional<PlaygroundFlowWindowClimbState>& flowWindowClimb() const = 0;
+    virtual const std::optional<DesktopIconStrollSession>& desktopIconSession() const = 0;
+    virtual const PlaygroundFallState& fall() const = 0;
+    virtual bool isMinimizePauseRunning() const = 0;
+    virtual void fallOffWindow(bool shakenOff, bool continueFallClip, Point velocity) = 0;
+    virtual void abortWindowMotionToFall() = 0;
+    // The surfaces a falling pet lands on, and the drawn pet's feet.
+    virtual std::vector<InteractionSurface> fallLandingSurfaces() const = 0;
+    virtual Point renderedFootPoint() const = 0;
+    // ---- until the props family has its own object ----
+    virtual const std::optional<PlaygroundPropVisitSession>& propVisitSession() const = 0;
+    virtual const Published<std::optional<std::string>>& visitingPropID() const = 0;
+    virtual bool hasPropVisitRestTask() const = 0;
+    virtual std::vector<MacPropPlacement> propPlacements() const = 0;
+    virtual void leavePropVisit(bool immediate, bool stayOnFloor) = 0;
+    virtual void endPropVisit() = 0;
+    virtual bool treeHasDistinctMidPerch() const = 0;
 
 protected:
     WorldHub() = default;

@@ -8,6 +8,7 @@
 #include "characters/CharacterDirector.hpp"
 #include "characters/PetIdleLife.hpp"
 #include "desktopplay/MacDirectVisualEffectsState.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -518,10 +519,10 @@ TEST_F(RootViewTest, TheTypingPropsShowUnderTheMovieWhileTheyFade) {
     const QColor magenta(220, 0, 220);
     EXPECT_FALSE(near(render().pixelColor(at(key)), magenta)) << "no props while nobody types";
 
-    world->beginPropsFadeOut(loop.uptimeSeconds());
-    ASSERT_DOUBLE_EQ(world->typingPropsOpacity().value(), 1.0);
+    world->typingCompanionFamily().beginPropsFadeOut(loop.uptimeSeconds());
+    ASSERT_DOUBLE_EQ(world->typingCompanionFamily().typingPropsOpacity().value(), 1.0);
     EXPECT_TRUE(near(render().pixelColor(at(key)), magenta)) << "the fade starts from the whole picture";
-    ASSERT_TRUE(runUntil([&] { return world->typingPropsOpacity().value() <= 0.001; }));
+    ASSERT_TRUE(runUntil([&] { return world->typingCompanionFamily().typingPropsOpacity().value() <= 0.001; }));
     EXPECT_FALSE(near(render().pixelColor(at(key)), magenta)) << "faded out";
 }
 

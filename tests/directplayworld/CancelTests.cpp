@@ -3,6 +3,7 @@
 // (the wand wins over a companion still on its way), and the monitors' refresh.
 #include "DirectPlayWorldFixture.hpp"
 #include "platform/fake/FakeInputActivitySource.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -201,14 +202,14 @@ class TypingMonitor : public HubCancel {
 protected:
     void SetUp() override {
         HubCancel::SetUp();
-        w().attachTypingInput(input);
+        w().typingCompanionFamily().attachTypingInput(input);
     }
     FakeInputActivitySource input{loop};
 };
 
 TEST_F(TypingMonitor, StartsAtTheWatchRateAndStopsWithTheSwitch) {
     w().refreshDirectPlayMonitors();
-    MacTypingInputMonitor& monitor = w().directTypingMonitor();
+    MacTypingInputMonitor& monitor = w().typingCompanionFamily().directTypingMonitor();
     ASSERT_TRUE(monitor.isRunning());
     EXPECT_NEAR(monitor.currentSampleInterval(), 1.0 / w().typingCompanion().params().typingWatchHz, 1e-9);
     EXPECT_FALSE(monitor.externallyDriven());
@@ -229,7 +230,7 @@ TEST_F(TypingMonitor, APetThatMayNotPlayStopsIt) {
     w().refreshDirectPlayMonitors();
     reduceMotion.set(true);
     w().refreshDirectPlayMonitors();
-    EXPECT_FALSE(w().directTypingMonitor().isRunning());
+    EXPECT_FALSE(w().typingCompanionFamily().directTypingMonitor().isRunning());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/fake/FakeInputActivitySource.hpp"
 #include "platform/fake/FakeScreenProbes.hpp"
 #include "platform/fake/FakeWindowList.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -192,19 +193,19 @@ class WatchWriting : public Scheduler {
 protected:
     void SetUp() override {
         Scheduler::SetUp();
-        w().attachTypingInput(input);
+        w().typingCompanionFamily().attachTypingInput(input);
         w().refreshDirectPlayMonitors();
     }
     void typeAndSample() {
-        (void)w().directTypingMonitor().sample();
+        (void)w().typingCompanionFamily().directTypingMonitor().sample();
         input.pressKeys(1);
-        (void)w().directTypingMonitor().sample();
+        (void)w().typingCompanionFamily().directTypingMonitor().sample();
     }
     FakeInputActivitySource input{loop};
 };
 
 TEST_F(WatchWriting, StartsAfterThePauseOnly) {
-    ASSERT_TRUE(w().directTypingMonitor().isRunning());
+    ASSERT_TRUE(w().typingCompanionFamily().directTypingMonitor().isRunning());
     typeAndSample();
     w().runDirectPlayScheduler();
     EXPECT_TRUE(w().watchWritingPlanner().hasTyped);

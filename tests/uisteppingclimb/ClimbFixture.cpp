@@ -1,6 +1,7 @@
 #include "ClimbFixture.hpp"
 
-#include "../typingworld/TypingTestManifest.hpp"
+#include "../world/typing/TypingTestManifest.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw::test {
 
@@ -14,8 +15,8 @@ void ClimbTest::buildClimb(double petX, bool withTracker, bool withTyping) {
     });
     if (withTyping) {
         capabilities.setTypingCompanionEnabled(true);
-        w().attachTypingInput(input);
-        w().directTypingMonitor().start(0.25);
+        w().typingCompanionFamily().attachTypingInput(input);
+        w().typingCompanionFamily().directTypingMonitor().start(0.25);
         loop.runPending();
     }
 }
@@ -38,7 +39,7 @@ MacDirectWindowUiScan ClimbTest::rowsAt(double x, const std::vector<double>& top
 
 bool ClimbTest::typeUntilClimbScan(int maxKeys) {
     // Samples handed to the poll directly (the hub's monitor switching aside).
-    w().directTypingMonitor().stop();
+    w().typingCompanionFamily().directTypingMonitor().stop();
     for (int i = 0; i < maxKeys && scans.empty(); ++i) {
         loop.advance(0.3);
         feedTypingKey(w(), ++keyTick);

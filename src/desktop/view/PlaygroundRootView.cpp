@@ -48,6 +48,7 @@
 #include "windows/view/MacFlowLiveClipLayer.hpp"
 #include "world/PlaygroundPropDrag.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/typing/TypingCompanion.hpp"
 #include "world/webplay/WebPlay.hpp"
 
 namespace nappaw {
@@ -229,7 +230,7 @@ void PlaygroundRootView::observeWorld() {
     on(w.clipStage().isVideoVisible());
     on(w.clipStage().phase());
     // The typing props fade in and out under the movie.
-    on(w.typingPropsOpacity());
+    on(w.typingCompanionFamily().typingPropsOpacity());
     on(w.clipStage().isTypingFrameLayerActive());
     // The flow clip on screen stands for the pet.
     on(w.flowOverlayReadyClipID());
@@ -384,7 +385,7 @@ void PlaygroundRootView::updateTicks() {
 bool PlaygroundRootView::changesOnlyWithTheBreath() const {
     const PlaygroundWorld& w = *world_;
     const Diz77ClipStage& stage = w.clipStage();
-    if (stage.phase().value() == Diz77ClipStagePhase::playing || w.typingPropsOpacity().value() > 0.001) return false;
+    if (stage.phase().value() == Diz77ClipStagePhase::playing || w.typingCompanionFamily().typingPropsOpacity().value() > 0.001) return false;
     // A movie that shows without playing holds its frame; its changes repaint on their own.
     if (stage.isVideoVisible().value()) return true;
     if (drawnSkinID_ != SkinCatalog::kDefaultSkinID) return false;
@@ -1053,7 +1054,7 @@ void PlaygroundRootView::paintPet(QPainter& painter) {
         }
         if (props) {
             target.save();
-            target.setOpacity(target.opacity() * w.typingPropsOpacity().value());
+            target.setOpacity(target.opacity() * w.typingCompanionFamily().typingPropsOpacity().value());
             drawImageBanded(target, *props, propsPicture_);
             target.restore();
         }
@@ -1097,7 +1098,7 @@ void PlaygroundRootView::paintPet(QPainter& painter) {
 
 std::optional<QRectF> PlaygroundRootView::typingPropsArea(double petSize) const {
     const PlaygroundWorld& w = *world_;
-    const double opacity = w.typingPropsOpacity().value();
+    const double opacity = w.typingCompanionFamily().typingPropsOpacity().value();
     if (!(opacity > 0.001)) return std::nullopt;
     const Diz77ClipStage& stage = w.clipStage();
     const auto& catalog = stage.catalog();

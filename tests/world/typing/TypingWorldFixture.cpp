@@ -25,8 +25,8 @@ void TypingWorldTest::buildTyping() {
     meter = std::make_unique<MacSystemAudioMeter>(capture, [this] { return loop.uptimeSeconds(); });
     capabilities = std::make_unique<MacDirectCapabilities>(&defaults);
     w().attachAudioReactions(*meter, *capabilities);
-    w().attachTypingInput(input);
-    w().directTypingMonitor().start(0.25);
+    w().typingCompanionFamily().attachTypingInput(input);
+    w().typingCompanionFamily().directTypingMonitor().start(0.25);
     loop.runPending();
 }
 
@@ -54,7 +54,7 @@ bool TypingWorldTest::typeUntilComeOver(int maxKeys) {
 }
 
 void TypingWorldTest::feedKeys(int count, double gap) {
-    w().directTypingMonitor().stop();
+    w().typingCompanionFamily().directTypingMonitor().stop();
     for (int i = 0; i < count; ++i) {
         loop.advance(gap);
         feedTypingKey(w(), ++fedTick);

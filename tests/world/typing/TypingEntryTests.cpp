@@ -15,7 +15,7 @@ namespace nappaw::test {
 namespace {
 
 using K = PlaygroundActivity::Kind;
-using StagePhase = PlaygroundWorld::DirectTypingStagePhase;
+using StagePhase = TypingCompanion::Phase;
 
 class TypingEntryTest : public TypingWorldTest {};
 class TypingGate;
@@ -99,13 +99,13 @@ TEST_F(TypingEntryTest, AirborneGateIsMarkedOnceUntilThePetStandsAgain) {
 TEST_F(TypingEntryTest, SameGateReasonIsLoggedAtMostEveryFiveSecondsANewOneAtOnce) {
     buildTyping();
     const double t = loop.uptimeSeconds();
-    w().logTypingGate("x", t);
-    w().logTypingGate("x", t + 4.9);
+    w().typingCompanionFamily().logTypingGate("x", t);
+    w().typingCompanionFamily().logTypingGate("x", t + 4.9);
     EXPECT_EQ(typingLogCount("typing: gated (x)"), 1);
-    w().logTypingGate("x", t + 5.0);
+    w().typingCompanionFamily().logTypingGate("x", t + 5.0);
     EXPECT_EQ(typingLogCount("typing: gated (x)"), 2);
-    w().logTypingGate("y", t + 5.1);
-    w().logTypingGate("x", t + 5.2);
+    w().typingCompanionFamily().logTypingGate("y", t + 5.1);
+    w().typingCompanionFamily().logTypingGate("x", t + 5.2);
     EXPECT_EQ(typingLogCount("typing: gated (y)"), 1);
     EXPECT_EQ(typingLogCount("typing: gated (x)"), 3);
 }
@@ -124,7 +124,7 @@ TEST_F(TypingEntryTest, AStreakOnTheFloorBringsThePetToItsProps) {
     typeKeys(4);
     EXPECT_EQ(w().typingCompanion().phase(), MacTypingPhase::off);
     ASSERT_TRUE(typeUntilComeOver());
-    EXPECT_EQ(w().typingStepPhase(), StagePhase::fadingInProps);
+    EXPECT_EQ(w().typingCompanionFamily().typingStepPhase(), StagePhase::fadingInProps);
     EXPECT_EQ(w().typingCompanion().phase(), MacTypingPhase::settle);
     EXPECT_TRUE(typingLogged("typing: comeOver (from=waitingForLift, origin=groundPaused, theme=o)"))
         << ::testing::PrintToString(typingLines);
@@ -132,7 +132,7 @@ TEST_F(TypingEntryTest, AStreakOnTheFloorBringsThePetToItsProps) {
     // The props fade, then the paws go on.
     loop.advance(0.3);
     EXPECT_TRUE(logged("typing: pawsOn (theme=o)"));
-    EXPECT_EQ(w().typingPropsOpacity().value(), 1.0);
+    EXPECT_EQ(w().typingCompanionFamily().typingPropsOpacity().value(), 1.0);
 }
 
 // Only the built-in cat has typing clips: with another skin in use the pet never comes.
@@ -161,12 +161,12 @@ TEST_F(TypingEntryTest, AnotherSkinInUseNeverComesToTheKeyboard) {
     standOnFloor();
     // The hub does not even watch the keys for it...
     EXPECT_FALSE(typeUntilComeOver());
-    EXPECT_FALSE(w().directTypingMonitor().isRunning());
+    EXPECT_FALSE(w().typingCompanionFamily().directTypingMonitor().isRunning());
     // ...and samples handed to the poll anyway are turned away, naming the skin.
     feedKeys(20);
     EXPECT_NE(w().activity().value().kind, K::typingCompanion);
     EXPECT_EQ(w().typingCompanion().phase(), MacTypingPhase::off);
-    EXPECT_EQ(w().typingStepPhase(), StagePhase::none);
+    EXPECT_EQ(w().typingCompanionFamily().typingStepPhase(), StagePhase::none);
     const bool skinNamed = std::ranges::any_of(
         typingLines, [](const std::string& line) { return line.find("skin=builtin.calico") != std::string::npos; });
     EXPECT_TRUE(skinNamed) << "the gate says why: " << ::testing::PrintToString(typingLines);
@@ -180,7 +180,7 @@ TEST_F(TypingEntryTest, SwitchOffStillLetsARunningSessionGoOn) {
     capabilities->setTypingCompanionEnabled(false);
     loop.advance(0.3);
     input.pressKeys(1);
-    w().pollTypingInputForFrame();
+    w().typingCompanionFamily().pollTypingInputForFrame();
     EXPECT_TRUE(w().typingCompanion().isActive());
     EXPECT_EQ(typingLogCount("typing: gated (baseNotReady"), 0);
 }
@@ -189,7 +189,7 @@ TEST_F(TypingEntryTest, ForcedComeOverWakesADozingPetAndComesAtOnce) {
     buildTyping();
     standOnFloor();
     dozeOff();
-    EXPECT_TRUE(w().requestTypingComeOver(false, std::nullopt));
+    EXPECT_TRUE(w().typingCompanionFamily().requestTypingComeOver(false, std::nullopt));
     EXPECT_EQ(w().director().presence().value(), PelkoPresence::awake);
     EXPECT_EQ(w().activity().value().kind, K::typingCompanion);
     EXPECT_TRUE(w().typingCompanion().isActive());
@@ -199,16 +199,16 @@ TEST_F(TypingEntryTest, ForcedComeOverIsRefusedWhileHiddenAndLeavesNoForce) {
     buildTyping();
     standOnFloor();
     w().setManuallyHidden(true);
-    EXPECT_FALSE(w().requestTypingComeOver(true, 7));
+    EXPECT_FALSE(w().typingCompanionFamily().requestTypingComeOver(true, 7));
     EXPECT_FALSE(w().typingCompanion().forced());
-    EXPECT_EQ(w().typingTrackedRowWindowID(), std::nullopt);
+    EXPECT_EQ(w().typingCompanionFamily().typingTrackedRowWindowID(), std::nullopt);
 }
 
 TEST_F(TypingEntryTest, ForcedComeOverInTheAirStaysPendingForLaterSamples) {
     buildTyping();
     standOnFloor();
     w().setPetPos({300, w().floorY() - 200});
-    EXPECT_FALSE(w().requestTypingComeOver(false, std::nullopt));
+    EXPECT_FALSE(w().typingCompanionFamily().requestTypingComeOver(false, std::nullopt));
     EXPECT_TRUE(w().typingCompanion().forced());
     EXPECT_EQ(logCount("typing: gated (airborne)"), 1);
     // Back on its feet, the next sample comes over.
@@ -220,11 +220,11 @@ TEST_F(TypingEntryTest, ForcedComeOverInTheAirStaysPendingForLaterSamples) {
 TEST_F(TypingEntryTest, WithoutADesktopInputSourceTheCompanionNeverComes) {
     buildTyping();
     input.isAvailable = false;
-    w().attachTypingInput(input);
+    w().typingCompanionFamily().attachTypingInput(input);
     standOnFloor();
-    w().directTypingMonitor().start(0.25);
-    EXPECT_FALSE(w().directTypingMonitor().isRunning());
-    EXPECT_FALSE(w().requestTypingComeOver(false, std::nullopt));
+    w().typingCompanionFamily().directTypingMonitor().start(0.25);
+    EXPECT_FALSE(w().typingCompanionFamily().directTypingMonitor().isRunning());
+    EXPECT_FALSE(w().typingCompanionFamily().requestTypingComeOver(false, std::nullopt));
 }
 
 // A session left normally: the origin of the next-action report is where input last came.
@@ -244,11 +244,11 @@ TEST_F(TypingEntryTest, NextActionIsReportedOnceAfterTheQuietPeriod) {
     buildTyping();
     const double origin = endASession(w().typingCompanion(), loop.uptimeSeconds());
     ASSERT_FALSE(std::isnan(origin));
-    w().logNextTypingAction("cursorPlay", origin + 30);  // still quiet
+    w().typingCompanionFamily().logNextTypingAction("cursorPlay", origin + 30);  // still quiet
     EXPECT_EQ(typingLogCount("typing: next-action"), 0);
-    w().logNextTypingAction("cursorPlay", origin + 100);
+    w().typingCompanionFamily().logNextTypingAction("cursorPlay", origin + 100);
     EXPECT_TRUE(typingLogged("typing: next-action cursorPlay after 100.0s")) << ::testing::PrintToString(typingLines);
-    w().logNextTypingAction("windowPaw", origin + 101);
+    w().typingCompanionFamily().logNextTypingAction("windowPaw", origin + 101);
     EXPECT_EQ(typingLogCount("typing: next-action"), 1);
 }
 
@@ -256,9 +256,9 @@ TEST_F(TypingEntryTest, NextActionIsReportedOnceAfterTheQuietPeriod) {
 TEST_F(TypingEntryTest, SessionGapLineNamesTheAmbientReason) {
     buildTyping();
     const double origin = endASession(w().typingCompanion(), loop.uptimeSeconds());
-    w().logTypingSessionGap("windowPat", std::nan(""));
+    w().typingCompanionFamily().logTypingSessionGap("windowPat", std::nan(""));
     EXPECT_EQ(typingLogCount("typing: next-action"), 0);
-    w().logTypingSessionGap("windowPat", origin + 100);
+    w().typingCompanionFamily().logTypingSessionGap("windowPat", origin + 100);
     EXPECT_TRUE(typingLogged("typing: next-action windowPat after 100.0s")) << ::testing::PrintToString(typingLines);
 }
 
@@ -309,7 +309,7 @@ TEST_F(TypingEntryTest, TheWalkBackToTheTreeRefreshesTheLeavingCompanion) {
 TEST_F(TypingEntryTest, NextActionLaterThanTenMinutesIsDroppedButClearsTheOrigin) {
     buildTyping();
     const double origin = endASession(w().typingCompanion(), loop.uptimeSeconds());
-    w().logNextTypingAction("cycleSpot", origin + 601);
+    w().typingCompanionFamily().logNextTypingAction("cycleSpot", origin + 601);
     EXPECT_EQ(typingLogCount("typing: next-action"), 0);
     EXPECT_TRUE(std::isnan(w().typingCompanion().pendingNextActionOriginAt()));
 }

@@ -12,8 +12,8 @@ TEST_F(TypingStageTest, ASegmentWhoseFramesAreNotDecodedFallsBackToAClipPlan) {
     // The fallback plan never outruns the interrupt fast-forward cap, held at 1× at least.
     paramsJson = R"({"interruptFastForwardMaxRate": 0.8})";
     buildStage();
-    EXPECT_TRUE(w().startTypingSegment("k2", "pawsOn", Kind::pawsOn, 2.5));
-    EXPECT_FALSE(w().typingFramePlayback().has_value());
+    EXPECT_TRUE(w().typingCompanionFamily().startTypingSegment("k2", "pawsOn", Kind::pawsOn, 2.5));
+    EXPECT_FALSE(w().typingCompanionFamily().typingFramePlayback().has_value());
     ASSERT_TRUE(runUntil([&] { return w().clipStage().activePlan().has_value(); }, 1));
     const Diz77ClipPlan& plan = *w().clipStage().activePlan();
     EXPECT_EQ(plan.kind, Diz77ClipPlan::Kind::typing);
@@ -24,13 +24,13 @@ TEST_F(TypingStageTest, ASegmentWhoseFramesAreNotDecodedFallsBackToAClipPlan) {
     EXPECT_FLOAT_EQ(plan.steps[0].rate, 1.0f);
     EXPECT_TRUE(plan.holdsLastFrame);
     // Unknown segments never start.
-    EXPECT_FALSE(w().startTypingSegment("k2", "nosuch", Kind::pawsOn, 1.0));
-    EXPECT_FALSE(w().playTypingSegmentAsClip("k9", "pawsOn", true, 1.0));
+    EXPECT_FALSE(w().typingCompanionFamily().startTypingSegment("k2", "nosuch", Kind::pawsOn, 1.0));
+    EXPECT_FALSE(w().typingCompanionFamily().playTypingSegmentAsClip("k9", "pawsOn", true, 1.0));
 }
 
 TEST_F(TypingStageTest, AOneFrameSegmentBecomesAStillStepAsAPlan) {
     buildStage();
-    EXPECT_TRUE(w().playTypingSegmentAsClip("k2", "flat", false, 2.0));
+    EXPECT_TRUE(w().typingCompanionFamily().playTypingSegmentAsClip("k2", "flat", false, 2.0));
     ASSERT_TRUE(runUntil([&] { return w().clipStage().activePlan().has_value(); }, 1));
     const Diz77ClipStep& step = w().clipStage().activePlan()->steps.at(0);
     EXPECT_EQ(step.startFrame, 7);
@@ -41,44 +41,44 @@ TEST_F(TypingStageTest, AOneFrameSegmentBecomesAStillStepAsAPlan) {
 TEST_F(TypingStageTest, ARetractWithNothingToPlayGoesStraightToTheFadeOut) {
     buildStage(false);
     const double t = w().now();
-    w().beginTypingRetract(t);
-    EXPECT_EQ(w().typingStepPhase(), Phase::fadingOutProps);
-    EXPECT_DOUBLE_EQ(w().typingPropsOpacity().value(), 1);
+    w().typingCompanionFamily().beginTypingRetract(t);
+    EXPECT_EQ(w().typingCompanionFamily().typingStepPhase(), Phase::fadingOutProps);
+    EXPECT_DOUBLE_EQ(w().typingCompanionFamily().typingPropsOpacity().value(), 1);
 }
 
 TEST_F(TypingStageTest, ARetractInKeysModePlaysTheRetractThenFadesTheProps) {
     buildStage();
     preload();
     double t = w().now();
-    w().beginTypingRetract(t);
-    ASSERT_EQ(w().typingStepPhase(), Phase::retractingPaws);
-    ASSERT_TRUE(w().typingFramePlayback().has_value());
-    EXPECT_EQ(w().typingFramePlayback()->clipID, "k2");
-    EXPECT_EQ(w().typingFramePlayback()->kind, Kind::retractPaws);
-    EXPECT_DOUBLE_EQ(w().typingFramePlayback()->rate, 2.5);
+    w().typingCompanionFamily().beginTypingRetract(t);
+    ASSERT_EQ(w().typingCompanionFamily().typingStepPhase(), Phase::retractingPaws);
+    ASSERT_TRUE(w().typingCompanionFamily().typingFramePlayback().has_value());
+    EXPECT_EQ(w().typingCompanionFamily().typingFramePlayback()->clipID, "k2");
+    EXPECT_EQ(w().typingCompanionFamily().typingFramePlayback()->kind, Kind::retractPaws);
+    EXPECT_DOUBLE_EQ(w().typingCompanionFamily().typingFramePlayback()->rate, 2.5);
     EXPECT_EQ(shownFrame(), 9);  // played backwards
-    while (w().typingFramePlayback()) stepAt(t += 1.0 / 60);
-    EXPECT_EQ(w().typingStepPhase(), Phase::fadingOutProps);
+    while (w().typingCompanionFamily().typingFramePlayback()) stepAt(t += 1.0 / 60);
+    EXPECT_EQ(w().typingCompanionFamily().typingStepPhase(), Phase::fadingOutProps);
 }
 
 TEST_F(TypingStageTest, TeardownReturnsTheStageToIdleAndVoidsPendingSettles) {
     buildStage();
     preload();
     double t = w().now();
-    ASSERT_TRUE(w().startTypingSegment("k2", "pawsOn", Kind::pawsOn, 1.0));
+    ASSERT_TRUE(w().typingCompanionFamily().startTypingSegment("k2", "pawsOn", Kind::pawsOn, 1.0));
     stepAt(t += 1.0 / 60);
     w().typingSpaceLatch().isLatchedOffSpace = true;
     w().typingSpaceLatch().latchedWindowID = 9;
     w().handleSpaceChanged();
     const double spaceChangedAt = w().typingSpaceLatch().pendingSpaceSwitchAt;
-    const auto generation = w().typingEntryGeneration();
-    w().teardownTypingStage(true);
-    EXPECT_EQ(w().typingEntryGeneration(), generation + 1);
-    EXPECT_EQ(w().typingStepPhase(), Phase::none);
-    EXPECT_FALSE(w().typingFramePlayback().has_value());
-    EXPECT_EQ(w().typingPropsOpacity().value(), 0);
-    EXPECT_EQ(w().typingLastPresentedLoopFrame(), -1);
-    EXPECT_FALSE(w().typingTrackedRowWindowID().has_value());
+    const auto generation = w().typingCompanionFamily().typingEntryGeneration();
+    w().typingCompanionFamily().teardownTypingStage(true);
+    EXPECT_EQ(w().typingCompanionFamily().typingEntryGeneration(), generation + 1);
+    EXPECT_EQ(w().typingCompanionFamily().typingStepPhase(), Phase::none);
+    EXPECT_FALSE(w().typingCompanionFamily().typingFramePlayback().has_value());
+    EXPECT_EQ(w().typingCompanionFamily().typingPropsOpacity().value(), 0);
+    EXPECT_EQ(w().typingCompanionFamily().typingLastPresentedLoopFrame(), -1);
+    EXPECT_FALSE(w().typingCompanionFamily().typingTrackedRowWindowID().has_value());
     EXPECT_FALSE(w().typingSpaceLatch().isLatchedOffSpace);
     EXPECT_FALSE(w().typingSpaceLatch().latchedWindowID.has_value());
     EXPECT_EQ(w().typingSpaceLatch().pendingSpaceSwitchAt, spaceChangedAt);  // the desktop change still counts
@@ -88,20 +88,20 @@ TEST_F(TypingStageTest, TeardownReturnsTheStageToIdleAndVoidsPendingSettles) {
 TEST_F(TypingStageTest, AMissingLayeredSetIsMarkedOncePerSession) {
     buildStage();
     const double t = w().now();
-    EXPECT_FALSE(w().activateTypingLayers("k1", true, t));
-    EXPECT_FALSE(w().activateTypingLayers("k1", true, t + 0.1));
+    EXPECT_FALSE(w().typingCompanionFamily().activateTypingLayers("k1", true, t));
+    EXPECT_FALSE(w().typingCompanionFamily().activateTypingLayers("k1", true, t + 0.1));
     EXPECT_EQ(logCount("typingLayer: fallback full-frame (missing manifest set k1)"), 1);
-    EXPECT_FALSE(w().typingLayeredActive());
+    EXPECT_FALSE(w().typingCompanionFamily().typingLayeredActive());
 }
 
 TEST_F(TypingStageTest, TheMouseScrubStartsAtThePointerInTheScrubRange) {
     buildStage();
     preload();
-    w().startMouseScrub();
+    w().typingCompanionFamily().startMouseScrub();
     EXPECT_EQ(shownClip(), "k5");
     EXPECT_GE(shownFrame(), 0);
     EXPECT_LE(shownFrame(), 11);
-    w().showMouseScrubFrame(3);
+    w().typingCompanionFamily().showMouseScrubFrame(3);
     EXPECT_EQ(shownFrame(), 3);
 }
 
@@ -121,7 +121,7 @@ TEST_P(TypingRowWindow, DecidesWhetherThePetStays) {
     w().setPetPos({300, 400});
     const double t = w().now();
     if (GetParam().spaceJustChanged) w().handleSpaceChanged();
-    EXPECT_EQ(w().isTypingRowWindowValid(GetParam().snapshot, 31, t), GetParam().stays);
+    EXPECT_EQ(w().typingCompanionFamily().isTypingRowWindowValid(GetParam().snapshot, 31, t), GetParam().stays);
     if (GetParam().snapshot.kind == PerchWindowSnapshot::Kind::closedOrHidden) {
         EXPECT_FALSE(w().typingSpaceLatch().isLatchedOffSpace);
     }
@@ -151,16 +151,16 @@ TEST_F(TypingStageTest, ATextRowWhoseWindowClosesEndsTheStageWithinAFifthOfASeco
     w().setActivity(K::cursorPlay);
     w().setPetPos({300, 400});  // feet on the row
     double t = w().now();
-    w().typingComeOver(true, true, 31, t);
-    ASSERT_EQ(w().typingTrackedRowWindowID(), std::optional<std::uint32_t>(31));
+    w().typingCompanionFamily().typingComeOver(true, true, 31, t);
+    ASSERT_EQ(w().typingCompanionFamily().typingTrackedRowWindowID(), std::optional<std::uint32_t>(31));
     w().setActivity(K::typingCompanion);
     stepAt(t);  // reads the row: still there
     windows.stack.clear();
     stepAt(t + 0.15);
-    EXPECT_EQ(w().typingTrackedRowWindowID(), std::optional<std::uint32_t>(31));  // not read again yet
+    EXPECT_EQ(w().typingCompanionFamily().typingTrackedRowWindowID(), std::optional<std::uint32_t>(31));  // not read again yet
     stepAt(t + 0.2);
-    EXPECT_FALSE(w().typingTrackedRowWindowID().has_value());
-    EXPECT_EQ(w().typingStepPhase(), Phase::none);
+    EXPECT_FALSE(w().typingCompanionFamily().typingTrackedRowWindowID().has_value());
+    EXPECT_EQ(w().typingCompanionFamily().typingStepPhase(), Phase::none);
     EXPECT_NE(kind(), K::typingCompanion);
 }
 
@@ -187,27 +187,27 @@ TEST_F(TypingStageTest, ARetractInMouseModeWaitsForTheScrubThenPlaysToKeysAndThe
 
     // The paw follows the pointer off the scrub's centre.
     pointer.moveTo({500, 300});
-    w().startMouseScrub();
+    w().typingCompanionFamily().startMouseScrub();
     ASSERT_EQ(shownClip(), "k5");
     pointer.moveTo({900, 300});
-    ASSERT_TRUE(w().startTypingSegment("k2", "pawsOn", Kind::pawsOn, 2.5));
-    while (w().typingFramePlayback()) stepAt(t += 1.0 / 60);
-    ASSERT_EQ(w().typingStepPhase(), Phase::active);
+    ASSERT_TRUE(w().typingCompanionFamily().startTypingSegment("k2", "pawsOn", Kind::pawsOn, 2.5));
+    while (w().typingCompanionFamily().typingFramePlayback()) stepAt(t += 1.0 / 60);
+    ASSERT_EQ(w().typingCompanionFamily().typingStepPhase(), Phase::active);
     for (int i = 0; i < 10; ++i) stepAt(t += 1.0 / 60);
     ASSERT_NE(shownFrame(), 6);  // off the centre frame
 
-    w().beginTypingRetract(t);
-    ASSERT_EQ(w().typingStepPhase(), Phase::returningScrubToCenter);
-    while (w().typingStepPhase() == Phase::returningScrubToCenter) stepAt(t += 1.0 / 60);
-    EXPECT_EQ(w().typingStepPhase(), Phase::retractingToKeys);
-    ASSERT_TRUE(w().typingFramePlayback().has_value());
-    EXPECT_EQ(w().typingFramePlayback()->clipID, "k4");
-    EXPECT_EQ(w().typingFramePlayback()->kind, Kind::retractToKeys);
-    while (w().typingStepPhase() == Phase::retractingToKeys) stepAt(t += 1.0 / 60);
-    EXPECT_EQ(w().typingStepPhase(), Phase::retractingPaws);
-    EXPECT_EQ(w().typingFramePlayback()->kind, Kind::retractPaws);
-    while (w().typingStepPhase() == Phase::retractingPaws) stepAt(t += 1.0 / 60);
-    EXPECT_EQ(w().typingStepPhase(), Phase::fadingOutProps);
+    w().typingCompanionFamily().beginTypingRetract(t);
+    ASSERT_EQ(w().typingCompanionFamily().typingStepPhase(), Phase::returningScrubToCenter);
+    while (w().typingCompanionFamily().typingStepPhase() == Phase::returningScrubToCenter) stepAt(t += 1.0 / 60);
+    EXPECT_EQ(w().typingCompanionFamily().typingStepPhase(), Phase::retractingToKeys);
+    ASSERT_TRUE(w().typingCompanionFamily().typingFramePlayback().has_value());
+    EXPECT_EQ(w().typingCompanionFamily().typingFramePlayback()->clipID, "k4");
+    EXPECT_EQ(w().typingCompanionFamily().typingFramePlayback()->kind, Kind::retractToKeys);
+    while (w().typingCompanionFamily().typingStepPhase() == Phase::retractingToKeys) stepAt(t += 1.0 / 60);
+    EXPECT_EQ(w().typingCompanionFamily().typingStepPhase(), Phase::retractingPaws);
+    EXPECT_EQ(w().typingCompanionFamily().typingFramePlayback()->kind, Kind::retractPaws);
+    while (w().typingCompanionFamily().typingStepPhase() == Phase::retractingPaws) stepAt(t += 1.0 / 60);
+    EXPECT_EQ(w().typingCompanionFamily().typingStepPhase(), Phase::fadingOutProps);
 }
 
 }  // namespace

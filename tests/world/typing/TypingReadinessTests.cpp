@@ -20,7 +20,7 @@ TEST_P(TypingFloorFooting, CountsTheFloorWithinFourteenPoints) {
     buildStage();
     standOnFloor(600);
     w().setPetPos({600, w().floorY() - GetParam().abovePt});
-    const auto footing = w().checkTypingGrounded(false, std::nullopt);
+    const auto footing = w().typingCompanionFamily().checkTypingGrounded(false, std::nullopt);
     EXPECT_EQ(footing.grounded, GetParam().grounded);
     EXPECT_EQ(footing.label, GetParam().grounded ? "grounded" : "airborne");
 }
@@ -41,7 +41,7 @@ TEST_P(TypingTreeFooting, HoldsNearTheHomeSpotOnly) {
     const Point home = w().homeSpotPoint();
     w().setActivity(K::perchedTop);
     w().setPetPos({home.x + GetParam().offset.x, home.y + GetParam().offset.y});
-    EXPECT_EQ(w().checkTypingGrounded(false, std::nullopt).grounded, GetParam().grounded);
+    EXPECT_EQ(w().typingCompanionFamily().checkTypingGrounded(false, std::nullopt).grounded, GetParam().grounded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Spots, TypingTreeFooting,
@@ -55,14 +55,14 @@ TEST_F(TypingStageTest, TypingFromTheTreeTopStillStandsOnIt) {
     const Point home = w().homeSpotPoint();
     w().setActivity(K::typingCompanion);
     w().setPetPos({home.x, home.y - 20});
-    EXPECT_TRUE(w().checkTypingGrounded(false, std::nullopt).grounded);  // the origin is the tree top
+    EXPECT_TRUE(w().typingCompanionFamily().checkTypingGrounded(false, std::nullopt).grounded);  // the origin is the tree top
 }
 
 TEST_F(TypingStageTest, AnyLeapInFlightIsAirborne) {
     buildStage();
     standOnFloor(600);
     w().locomotion().pendingGuidedHandoffTarget = Point{600, w().floorY()};
-    EXPECT_FALSE(w().checkTypingGrounded(false, std::nullopt).grounded);
+    EXPECT_FALSE(w().typingCompanionFamily().checkTypingGrounded(false, std::nullopt).grounded);
 }
 
 struct ActivityCase {
@@ -82,7 +82,7 @@ TEST_P(TypingComeOverActivity, AllowsOnlyInterruptibleActivities) {
         w().setPetPos(w().homeSpotPoint());
     }
     w().setActivity(GetParam().activity);
-    EXPECT_EQ(w().typingActivityAllowsComeOver(), GetParam().allowed);
+    EXPECT_EQ(w().typingCompanionFamily().typingActivityAllowsComeOver(), GetParam().allowed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,7 +101,7 @@ TEST_F(TypingStageTest, AStrollOnAWindowMayBeInterrupted) {
     addWindow(21, Rect(300, 400, 500, 300));
     perchOn(21, 200);
     w().setActivity(K::windowStrolling);
-    EXPECT_TRUE(w().typingActivityAllowsComeOver());
+    EXPECT_TRUE(w().typingCompanionFamily().typingActivityAllowsComeOver());
 }
 
 TEST_F(TypingStageTest, APerchWindowMinimisedWhileTypingDropsThePet) {
@@ -109,12 +109,12 @@ TEST_F(TypingStageTest, APerchWindowMinimisedWhileTypingDropsThePet) {
     addWindow(21, Rect(300, 400, 500, 300));
     perchOn(21, 200);
     w().setActivity(K::typingCompanion);
-    ASSERT_TRUE(w().checkTypingGrounded(true, std::nullopt).grounded);
+    ASSERT_TRUE(w().typingCompanionFamily().checkTypingGrounded(true, std::nullopt).grounded);
     window(21)->isOnscreen = false;
-    EXPECT_FALSE(w().checkTypingGrounded(true, std::nullopt).grounded);
+    EXPECT_FALSE(w().typingCompanionFamily().checkTypingGrounded(true, std::nullopt).grounded);
     // A startled beat, then the fall.
     EXPECT_TRUE(w().isMinimizePauseRunning());
-    EXPECT_FALSE(w().checkTypingGrounded(false, std::nullopt).grounded);
+    EXPECT_FALSE(w().typingCompanionFamily().checkTypingGrounded(false, std::nullopt).grounded);
 }
 
 TEST_F(TypingStageTest, APerchWindowOnAnotherDesktopKeepsThePetTyping) {
@@ -124,7 +124,7 @@ TEST_F(TypingStageTest, APerchWindowOnAnotherDesktopKeepsThePetTyping) {
     w().setActivity(K::typingCompanion);
     window(21)->isOnscreen = false;
     w().handleSpaceChanged();
-    EXPECT_TRUE(w().checkTypingGrounded(true, std::nullopt).grounded);
+    EXPECT_TRUE(w().typingCompanionFamily().checkTypingGrounded(true, std::nullopt).grounded);
     EXPECT_TRUE(w().activeWindowPerch().has_value());
     EXPECT_EQ(kind(), K::typingCompanion);
 }

@@ -6,13 +6,14 @@
 
 #include "clips/Diz77TypingManifest.hpp"
 #include "perchworld/PerchWorldFixture.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw::test {
 
 class TypingStageTest : public PerchWorldTest {
 protected:
-    using Phase = PlaygroundWorld::DirectTypingStagePhase;
-    using Playback = PlaygroundWorld::DirectTypingFramePlayback;
+    using Phase = TypingCompanion::Phase;
+    using Playback = TypingCompanion::FramePlayback;
     using Kind = Playback::Kind;
 
     // Adds the typing clips and their segments (see the .cpp) and builds the world.
@@ -23,7 +24,7 @@ protected:
     int shownFrame() const;
     std::string shownClip() const;
     // One motion frame of the stage at t (the loop's clock does not move).
-    void stepAt(double t, double dt = 1.0 / 60) { w().stepTypingStage(dt, t); }
+    void stepAt(double t, double dt = 1.0 / 60) { w().typingCompanionFamily().stepTypingStage(dt, t); }
     // The companion sitting at its keys in a session (forced come-over, arrival, paws on) at t.
     void companionInSession(double t);
 

@@ -10,7 +10,7 @@ namespace nappaw::test {
 namespace {
 
 using K = PlaygroundActivity::Kind;
-using StagePhase = PlaygroundWorld::DirectTypingStagePhase;
+using StagePhase = TypingCompanion::Phase;
 
 class TypingEventsTest : public TypingWorldTest {
 protected:
@@ -21,22 +21,22 @@ protected:
         typeKeys(10);
         ASSERT_EQ(w().activity().value().kind, K::typingCompanion);
     }
-    void handle(std::vector<MacTypingEvent> events) { w().handleTypingEvents(events, loop.uptimeSeconds()); }
+    void handle(std::vector<MacTypingEvent> events) { w().typingCompanionFamily().handleTypingEvents(events, loop.uptimeSeconds()); }
 };
 
 TEST_F(TypingEventsTest, PawsOnMarksTheThemeAndShowsTheProps) {
     comeOver();
     handle({MacTypingEvent::pawsOn});
     EXPECT_TRUE(logged("typing: pawsOn (theme=o)"));
-    EXPECT_EQ(w().typingPropsOpacity().value(), 1.0);
-    EXPECT_NE(w().typingStepPhase(), StagePhase::fadingInProps);
+    EXPECT_EQ(w().typingCompanionFamily().typingPropsOpacity().value(), 1.0);
+    EXPECT_NE(w().typingCompanionFamily().typingStepPhase(), StagePhase::fadingInProps);
 }
 
 // At the keys the pet breathes: deeply while its paws hover waiting, lightly while it types.
 TEST_F(TypingEventsTest, AtTheKeysThePetBreathesDeeplyHoveringAndLightlyTyping) {
     comeOver();
     handle({MacTypingEvent::pawsOn});
-    ASSERT_TRUE(runUntil([&] { return w().typingStepPhase() == StagePhase::active; }, 3));
+    ASSERT_TRUE(runUntil([&] { return w().typingCompanionFamily().typingStepPhase() == StagePhase::active; }, 3));
     const bool hovering = w().typingCompanion().loopPhase() == MacTypingLoopPhase::hoverWait;
     EXPECT_DOUBLE_EQ(w().idleBreathWeight(), hovering ? 0.95 : 0.4);
 }
@@ -45,7 +45,7 @@ TEST_F(TypingEventsTest, SwitchToTheMouseMarksIt) {
     comeOver();
     handle({MacTypingEvent::toMouse});
     EXPECT_TRUE(logged("typing: mode -> mouse (theme=o)"));
-    EXPECT_TRUE(w().typingStepPhase() == StagePhase::switchingMode || w().typingStepPhase() == StagePhase::active);
+    EXPECT_TRUE(w().typingCompanionFamily().typingStepPhase() == StagePhase::switchingMode || w().typingCompanionFamily().typingStepPhase() == StagePhase::active);
 }
 
 TEST_F(TypingEventsTest, RetractIsLoggedWithTheNaturalCooldown) {
@@ -60,13 +60,13 @@ TEST_F(TypingEventsTest, AbortWhileFallingTearsDownAndLeavesTheFallAlone) {
     handle({MacTypingEvent::aborted});
     EXPECT_GE(typingLogCount("typing: aborted (reason="), 1) << ::testing::PrintToString(typingLines);
     EXPECT_EQ(w().activity().value().kind, K::falling);
-    EXPECT_EQ(w().typingStepPhase(), StagePhase::none);
+    EXPECT_EQ(w().typingCompanionFamily().typingStepPhase(), StagePhase::none);
 }
 
 TEST_F(TypingEventsTest, AbortAtThePropsPutsThePetBackToWhatItDid) {
     comeOver();
     const auto events = w().typingCompanion().abort("row-window-lost", loop.uptimeSeconds());
-    w().handleTypingEvents(events, loop.uptimeSeconds());
+    w().typingCompanionFamily().handleTypingEvents(events, loop.uptimeSeconds());
     EXPECT_EQ(w().activity().value().kind, K::groundPaused);
 }
 
@@ -77,7 +77,7 @@ TEST_F(TypingEventsTest, ReminderNowDeliversOnlyAHeldBackReminder) {
     // A reminder during the session waits for its end.
     MacTypingCompanion& c = w().typingCompanion();
     loop.advance(0.3);
-    w().pollTypingInputForFrame();  // settle -> session
+    w().typingCompanionFamily().pollTypingInputForFrame();  // settle -> session
     ASSERT_TRUE(c.deferReminder(loop.uptimeSeconds()));
     EXPECT_TRUE(w().reactionsFamily().handleSedentaryReached(45));
     EXPECT_EQ(w().pendingTypingDeferredSedentaryMinutes(), 45);

@@ -11,8 +11,8 @@
 #include "characters/CharacterDirector.hpp"
 #include "characters/PetMarkLog.hpp"
 #include "stage/Diz77ClipStage.hpp"
-#include "world/PlaygroundWorld.hpp"
-#include "world/PlaygroundWorldPresenceFamily.hpp"
+#include "world/WorldHub.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
 
@@ -31,18 +31,18 @@ constexpr double kWakeRateMax = 2.5;
 
 // MARK: - Staying asleep
 
-PlaygroundWorld::TypingStirRange PlaygroundWorld::typingSleepStirRange(std::int64_t frameCount) {
+TypingCompanion::TypingStirRange TypingCompanion::typingSleepStirRange(std::int64_t frameCount) {
     const std::int64_t last = std::max<std::int64_t>(0, frameCount - 1);
     return {std::min(last, kStirFromFrame), std::min(last, kStirToFrame)};
 }
 
-void PlaygroundWorld::typingSleepStay() {
+void TypingCompanion::typingSleepStay() {
     typingSleepStayBubbleTask_.cancel();
-    eventLog_->append("typing: sleep stay roll=miss -> closed-eye reaction");
+    hub_.eventLog().append("typing: sleep stay roll=miss -> closed-eye reaction");
 
-    const auto& catalog = clipStage_->catalog();
+    const auto& catalog = hub_.clipStage().catalog();
     const Diz77ClipInfo* curl = catalog ? catalog->clip(kCurlClipID) : nullptr;
-    if (canPlayCatalogClips() && !isReduceMotion() && curl) {
+    if (hub_.canPlayCatalogClips() && !hub_.isReduceMotion() && curl) {
         const TypingStirRange range = typingSleepStirRange(curl->frames);
         const Diz77ClipStep step{.clip = std::string(kCurlClipID),
                                  .startFrame = range.from,
@@ -51,7 +51,7 @@ void PlaygroundWorld::typingSleepStay() {
                                  .rate = 1.0f,
                                  .reverse = false};
         typingSleepStayReacting_ = true;
-        const bool started = requestClip(Diz77ClipPlan::Kind::doze, {step},
+        const bool started = hub_.requestClip(Diz77ClipPlan::Kind::doze, {step},
                                          {.underlay = CharacterState::dozing,
                                           .holdState = CharacterState::dozing,
                                           .endsInSit = false,
@@ -60,18 +60,18 @@ void PlaygroundWorld::typingSleepStay() {
         if (!started) typingSleepStayReacting_ = false;
     }
 
-    typingSleepStayBubbleTask_ = services_.runLoop.schedule(0.25, weakly([](PlaygroundWorld& self) {
-        if (self.director_->presence().value() != PelkoPresence::dozing) return;
-        self.presenceFamily().showSleepyStayBubble(
+    typingSleepStayBubbleTask_ = hub_.services().runLoop.schedule(0.25, weakly([this] {
+        if (hub_.director().presence().value() != PelkoPresence::dozing) return;
+        hub_.showSleepyStayBubble(
             localized("我继续睡了，你先自己打吧", "睡着时用户打字且 77 选择继续睡的困倦气泡台词"), 2.8);
     }));
 }
 
 // MARK: - Waking into typing
 
-std::optional<Diz77ClipStep> PlaygroundWorld::typingWakeStep() const {
-    const Diz77ClipInfo* clip = catalogClipInfo(kWakeClipID, kWakeClipID);
-    if (!clip) clip = catalogClipInfo(kYawnClipID, kYawnClipID);
+std::optional<Diz77ClipStep> TypingCompanion::typingWakeStep() const {
+    const Diz77ClipInfo* clip = hub_.catalogClipInfo(kWakeClipID, kWakeClipID);
+    if (!clip) clip = hub_.catalogClipInfo(kYawnClipID, kYawnClipID);
     if (!clip) return std::nullopt;
     Diz77ClipStep step;
     step.clip = clip->id;
@@ -87,15 +87,15 @@ std::optional<Diz77ClipStep> PlaygroundWorld::typingWakeStep() const {
     return step;
 }
 
-void PlaygroundWorld::typingSleepWake() {
+void TypingCompanion::typingSleepWake() {
     typingSleepStayBubbleTask_.cancel();
     typingSleepStayReacting_ = false;
     typingSleepWaking_ = true;
     const std::uint64_t generation = ++typingSleepWakeGeneration_;
-    director_->setPresence(PelkoPresence::waking);
-    eventLog_->append("typing: sleep wake roll=hit -> zero-flash wake transition");
+    hub_.director().setPresence(PelkoPresence::waking);
+    hub_.eventLog().append("typing: sleep wake roll=hit -> zero-flash wake transition");
 
-    if (!canPlayCatalogClips() || isReduceMotion()) {
+    if (!hub_.canPlayCatalogClips() || hub_.isReduceMotion()) {
         finishTypingSleepWake();
         return;
     }
@@ -104,7 +104,7 @@ void PlaygroundWorld::typingSleepWake() {
         finishTypingSleepWake();
         return;
     }
-    const bool started = requestClip(Diz77ClipPlan::Kind::wake, {*step},
+    const bool started = hub_.requestClip(Diz77ClipPlan::Kind::wake, {*step},
                                      {.underlay = CharacterState::dozing,
                                       .holdState = std::nullopt,
                                       .endsInSit = true,
@@ -115,17 +115,17 @@ void PlaygroundWorld::typingSleepWake() {
         finishTypingSleepWake();
         return;
     }
-    eventLog_->append("typing: wake clip started (" + step->clip + ")");
+    hub_.eventLog().append("typing: wake clip started (" + step->clip + ")");
     // The plan's end normally finishes the wake; this ends it when the end never comes.
     typingSleepWakeSafetyTask_ =
-        services_.runLoop.schedule(kTypingWakeSafetySeconds, weakly([generation](PlaygroundWorld& self) {
-            if (self.typingSleepWakeGeneration_ == generation && self.typingSleepWaking_) self.finishTypingSleepWake();
+        hub_.services().runLoop.schedule(kTypingWakeSafetySeconds, weakly([this, generation] {
+            if (typingSleepWakeGeneration_ == generation && typingSleepWaking_) finishTypingSleepWake();
         }));
 }
 
 // MARK: - Plan ends
 
-bool PlaygroundWorld::typingPlanDidEnd(Diz77ClipPlan::Kind kind) {
+bool TypingCompanion::typingPlanDidEnd(Diz77ClipPlan::Kind kind) {
     if (kind == Diz77ClipPlan::Kind::typing) {
         finishTypingPlan();
         return true;
@@ -137,12 +137,12 @@ bool PlaygroundWorld::typingPlanDidEnd(Diz77ClipPlan::Kind kind) {
     if (kind != Diz77ClipPlan::Kind::doze || !typingSleepStayReacting_) return false;
     typingSleepStayReacting_ = false;
     // Back to the curled sleep.
-    const auto& catalog = clipStage_->catalog();
-    if (director_->presence().value() == PelkoPresence::dozing && canPlayCatalogClips() && catalog &&
+    const auto& catalog = hub_.clipStage().catalog();
+    if (hub_.director().presence().value() == PelkoPresence::dozing && hub_.canPlayCatalogClips() && catalog &&
         catalog->clip(kCurlClipID)) {
         const Diz77ClipStep step{.clip = std::string(kCurlClipID), .startFrame = 0, .endFrame = std::nullopt,
                                  .loops = true, .rate = 1.0f, .reverse = false};
-        (void)requestClip(Diz77ClipPlan::Kind::doze, {step},
+        (void)hub_.requestClip(Diz77ClipPlan::Kind::doze, {step},
                           {.underlay = CharacterState::dozing, .holdState = CharacterState::dozing},
                           ClipRequestStart::play(SeamlessInterruptPriority::system));
     }

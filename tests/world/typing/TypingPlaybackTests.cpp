@@ -25,8 +25,8 @@ TEST_P(TypingPlaybackFrames, HalfAFramePerTickShowsTheRangeInOrder) {
     buildStage();
     preload();
     const double t0 = w().now();
-    ASSERT_TRUE(w().startTypingSegment("k1", GetParam().segment, Kind::pawSegment, 1.0, 7));
-    const Playback& started = *w().typingFramePlayback();
+    ASSERT_TRUE(w().typingCompanionFamily().startTypingSegment("k1", GetParam().segment, Kind::pawSegment, 1.0, 7));
+    const Playback& started = *w().typingCompanionFamily().typingFramePlayback();
     EXPECT_EQ(started.startFrame, 10);
     EXPECT_EQ(started.endFrame, 20);
     EXPECT_DOUBLE_EQ(started.remainingFrames, 10);
@@ -34,11 +34,11 @@ TEST_P(TypingPlaybackFrames, HalfAFramePerTickShowsTheRangeInOrder) {
     EXPECT_EQ(started.pawSeq, 7);
     std::vector<int> shown;
     for (int tick = 1; tick <= 20; ++tick) {
-        ASSERT_TRUE(w().typingFramePlayback().has_value()) << "ended early at tick " << tick;
+        ASSERT_TRUE(w().typingCompanionFamily().typingFramePlayback().has_value()) << "ended early at tick " << tick;
         stepAt(t0 + tick / 60.0);
         shown.push_back(shownFrame());
     }
-    EXPECT_FALSE(w().typingFramePlayback().has_value());
+    EXPECT_FALSE(w().typingCompanionFamily().typingFramePlayback().has_value());
     EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + 4), GetParam().firstFrames);
     EXPECT_EQ(shown.back(), GetParam().lastFrame);
     EXPECT_EQ(shownClip(), "k1");
@@ -53,12 +53,12 @@ TEST_F(TypingStageTest, AOneFrameSegmentFinishesOnTheNextTickWithoutShowingAFram
     buildStage();
     preload();
     const double t0 = w().now();
-    ASSERT_TRUE(w().startTypingSegment("k2", "flat", Kind::blink, 1.0));
-    EXPECT_DOUBLE_EQ(w().typingFramePlayback()->remainingFrames, 0);
+    ASSERT_TRUE(w().typingCompanionFamily().startTypingSegment("k2", "flat", Kind::blink, 1.0));
+    EXPECT_DOUBLE_EQ(w().typingCompanionFamily().typingFramePlayback()->remainingFrames, 0);
     EXPECT_EQ(shownFrame(), 7);
     const auto contents = w().clipStage().typingFrameLayer()->contents();
     stepAt(t0 + 1.0 / 60);
-    EXPECT_FALSE(w().typingFramePlayback().has_value());
+    EXPECT_FALSE(w().typingCompanionFamily().typingFramePlayback().has_value());
     EXPECT_EQ(w().clipStage().typingFrameLayer()->contents(), contents);
 }
 
@@ -73,11 +73,11 @@ TEST_P(TypingPlaybackRate, IsHeldWithinHalfAndTwoAndAHalf) {
     buildStage();
     preload();
     const double t0 = w().now();
-    ASSERT_TRUE(w().startTypingSegment("k1", "strikeRight", Kind::pawSegment, GetParam().asked));
-    EXPECT_DOUBLE_EQ(w().typingFramePlayback()->rate, GetParam().held);
+    ASSERT_TRUE(w().typingCompanionFamily().startTypingSegment("k1", "strikeRight", Kind::pawSegment, GetParam().asked));
+    EXPECT_DOUBLE_EQ(w().typingCompanionFamily().typingFramePlayback()->rate, GetParam().held);
     stepAt(t0 + 1.0 / 60);
     // 30 fps, a 60th of a second: half a frame at the held rate.
-    EXPECT_NEAR(w().typingFramePlayback()->currentFrame, 10 + 0.5 * GetParam().held, 1e-9);
+    EXPECT_NEAR(w().typingCompanionFamily().typingFramePlayback()->currentFrame, 10 + 0.5 * GetParam().held, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, TypingPlaybackRate,
@@ -89,28 +89,28 @@ TEST_F(TypingStageTest, TheKeysLoopWaitsWhileAPlaybackRuns) {
     double t = w().now();
     companionInSession(t);
     MacTypingCompanion& c = w().typingCompanion();
-    ASSERT_TRUE(w().startTypingSegment("k2", "pawsOn", Kind::pawsOn, 2.5));
-    while (w().typingFramePlayback()) stepAt(t += 1.0 / 60);
+    ASSERT_TRUE(w().typingCompanionFamily().startTypingSegment("k2", "pawsOn", Kind::pawsOn, 2.5));
+    while (w().typingCompanionFamily().typingFramePlayback()) stepAt(t += 1.0 / 60);
     // Paws on: the stage is active and the keys rest on the loop's first frame.
-    ASSERT_EQ(w().typingStepPhase(), Phase::active);
+    ASSERT_EQ(w().typingCompanionFamily().typingStepPhase(), Phase::active);
     EXPECT_EQ(shownClip(), "k1");
     EXPECT_EQ(shownFrame(), 10);
-    EXPECT_DOUBLE_EQ(w().typingLoopCursorFrame(), 10);
+    EXPECT_DOUBLE_EQ(w().typingCompanionFamily().typingLoopCursorFrame(), 10);
 
     // A paw segment plays: keys do not move the loop.
-    ASSERT_TRUE(w().startTypingSegment("k1", "strikeRight", Kind::pawSegment, 1.0, c.currentPawSeq()));
+    ASSERT_TRUE(w().typingCompanionFamily().startTypingSegment("k1", "strikeRight", Kind::pawSegment, 1.0, c.currentPawSeq()));
     (void)c.step(1, false, false, 0, true, t += 1.0 / 60, 0, 0);
     stepAt(t);
-    EXPECT_DOUBLE_EQ(w().typingLoopCursorFrame(), 10);
-    while (w().typingFramePlayback()) stepAt(t += 1.0 / 60);
+    EXPECT_DOUBLE_EQ(w().typingCompanionFamily().typingLoopCursorFrame(), 10);
+    while (w().typingCompanionFamily().typingFramePlayback()) stepAt(t += 1.0 / 60);
 
     // Without one, the next key moves it on.
     (void)c.step(2, false, false, 0, true, t += 1.0 / 60, 0, 0);
     stepAt(t);
-    EXPECT_GE(w().typingLoopCursorFrame(), 11);
-    EXPECT_EQ(w().typingLastPresentedLoopFrame(), static_cast<int>(std::floor(w().typingLoopCursorFrame())));
-    EXPECT_EQ(shownFrame(), w().typingLastPresentedLoopFrame());
-    EXPECT_GT(w().nextTypingBlinkAt(), t + 2.9);
+    EXPECT_GE(w().typingCompanionFamily().typingLoopCursorFrame(), 11);
+    EXPECT_EQ(w().typingCompanionFamily().typingLastPresentedLoopFrame(), static_cast<int>(std::floor(w().typingCompanionFamily().typingLoopCursorFrame())));
+    EXPECT_EQ(shownFrame(), w().typingCompanionFamily().typingLastPresentedLoopFrame());
+    EXPECT_GT(w().typingCompanionFamily().nextTypingBlinkAt(), t + 2.9);
 }
 
 TEST_F(TypingStageTest, AZeroFadeTimeFadesOverTheLeastTimeThenTheStageEnds) {
@@ -120,23 +120,23 @@ TEST_F(TypingStageTest, AZeroFadeTimeFadesOverTheLeastTimeThenTheStageEnds) {
     w().typingCompanion().setParams(params);
     w().setActivity(K::typingCompanion);
     const double t0 = w().now();
-    w().beginPropsFadeOut(t0);
-    ASSERT_EQ(w().typingStepPhase(), Phase::fadingOutProps);
-    EXPECT_DOUBLE_EQ(w().typingPropsOpacity().value(), 1);
+    w().typingCompanionFamily().beginPropsFadeOut(t0);
+    ASSERT_EQ(w().typingCompanionFamily().typingStepPhase(), Phase::fadingOutProps);
+    EXPECT_DOUBLE_EQ(w().typingCompanionFamily().typingPropsOpacity().value(), 1);
     // The fade starts 0.034 s late and takes 0.05 s.
     stepAt(t0 + 0.034 + 0.045);
-    EXPECT_NEAR(w().typingPropsOpacity().value(), 0.1, 1e-6);
-    EXPECT_EQ(w().typingStepPhase(), Phase::fadingOutProps);
+    EXPECT_NEAR(w().typingCompanionFamily().typingPropsOpacity().value(), 0.1, 1e-6);
+    EXPECT_EQ(w().typingCompanionFamily().typingStepPhase(), Phase::fadingOutProps);
     stepAt(t0 + 0.034 + 0.0501);
-    EXPECT_EQ(w().typingPropsOpacity().value(), 0);
-    EXPECT_EQ(w().typingStepPhase(), Phase::none);
+    EXPECT_EQ(w().typingCompanionFamily().typingPropsOpacity().value(), 0);
+    EXPECT_EQ(w().typingCompanionFamily().typingStepPhase(), Phase::none);
     // Back to where the pet came from (its tree top by default).
     EXPECT_EQ(kind(), K::perchedTop);
 }
 
 TEST_F(TypingStageTest, WithoutATypingManifestOnlyTheOriginalThemeIsOffered) {
     buildStage(false);
-    EXPECT_EQ(w().availableTypingThemes(), std::vector<MacTypingTheme>{MacTypingTheme::original});
+    EXPECT_EQ(w().typingCompanionFamily().availableTypingThemes(), std::vector<MacTypingTheme>{MacTypingTheme::original});
 }
 
 TEST_F(TypingStageTest, ASecondThemeIsOfferedWhenBothItsClipsAreThere) {
@@ -145,14 +145,14 @@ TEST_F(TypingStageTest, ASecondThemeIsOfferedWhenBothItsClipsAreThere) {
         typing.clipsByID[id] = manifest.clipsByID[id];
     }
     buildStage();
-    EXPECT_EQ(w().availableTypingThemes(),
+    EXPECT_EQ(w().typingCompanionFamily().availableTypingThemes(),
               (std::vector<MacTypingTheme>{MacTypingTheme::original, MacTypingTheme::seriousA}));
 }
 
 TEST_F(TypingStageTest, LayerMarksCountFromTheSessionStartAndNeverGoBelowZero) {
     buildStage();
     const double t = w().now();
-    w().logTypingLayerEvents({TypingLayerEvent{"flick", "reason=burst", t - 2},
+    w().typingCompanionFamily().logTypingLayerEvents({TypingLayerEvent{"flick", "reason=burst", t - 2},
                               TypingLayerEvent{"blink", "", t + 0.25}},
                              t);
     EXPECT_TRUE(logged("typingLayer: flick t=0.000 reason=burst"));

@@ -41,8 +41,8 @@ TEST_F(TypingSleepTest, AStreakWhileThePetSleepsIsRolledOnceAndAMissShowsTheSlee
 TEST_F(TypingSleepTest, TheSleepyLineWaitsAQuarterSecondAndOnlyForADozingPet) {
     buildTyping();
     dozeOff();
-    w().typingSleepStay();
-    EXPECT_TRUE(w().isTypingSleepStayLinePending());
+    w().typingCompanionFamily().typingSleepStay();
+    EXPECT_TRUE(w().typingCompanionFamily().isTypingSleepStayLinePending());
     w().director().setPresence(PelkoPresence::awake);
     loop.advance(0.3);
     EXPECT_FALSE(logged("typing: sleep stay bubble shown"));
@@ -52,9 +52,9 @@ TEST_F(TypingSleepTest, TheSleepyLineWaitsAQuarterSecondAndOnlyForADozingPet) {
 TEST_F(TypingSleepTest, TwoStaysInARowLeaveOneSleepyLine) {
     buildTyping();
     dozeOff();
-    w().typingSleepStay();
+    w().typingCompanionFamily().typingSleepStay();
     loop.advance(0.2);
-    w().typingSleepStay();
+    w().typingCompanionFamily().typingSleepStay();
     loop.advance(0.2);
     EXPECT_FALSE(logged("typing: sleep stay bubble shown"));
     loop.advance(0.1);
@@ -71,7 +71,7 @@ TEST_F(TypingSleepTest, AHitWithoutClipsWakesAtOnceAndComesOver) {
         << ::testing::PrintToString(typingLines);
     EXPECT_TRUE(logged("typing: sleep wake roll=hit -> zero-flash wake transition"));
     EXPECT_TRUE(logged("typing: sleep wake done -> enter typing"));
-    EXPECT_FALSE(w().isTypingSleepWaking());
+    EXPECT_FALSE(w().typingCompanionFamily().isTypingSleepWaking());
     EXPECT_EQ(w().director().presence().value(), PelkoPresence::awake);
     EXPECT_EQ(w().activity().value().kind, K::typingCompanion);
 }
@@ -80,10 +80,10 @@ TEST_F(TypingSleepTest, AWakeWithReduceMotionMarksTheRollAndFinishesAtOnce) {
     buildTyping();
     reduceMotion.set(true);
     dozeOff();
-    w().typingSleepWake();
+    w().typingCompanionFamily().typingSleepWake();
     EXPECT_TRUE(logged("typing: sleep wake roll=hit -> zero-flash wake transition"));
     EXPECT_TRUE(logged("typing: sleep wake done -> enter typing"));
-    EXPECT_FALSE(w().isTypingSleepWaking());
+    EXPECT_FALSE(w().typingCompanionFamily().isTypingSleepWaking());
     EXPECT_TRUE(w().typingCompanion().forced());
 }
 
@@ -96,7 +96,7 @@ struct StirCase {
 class TypingStirRange : public ::testing::TestWithParam<StirCase> {};
 
 TEST_P(TypingStirRange, CurlStirIsHeldInsideTheClip) {
-    const auto range = PlaygroundWorld::typingSleepStirRange(GetParam().frames);
+    const auto range = TypingCompanion::typingSleepStirRange(GetParam().frames);
     EXPECT_EQ(range.from, GetParam().from);
     EXPECT_EQ(range.to, GetParam().to);
 }
@@ -128,7 +128,7 @@ TEST_P(TypingWakeStep, WakeClipOrItsSubstitutePlaysItsRange) {
     clip.isV5 = c.isV5;
     clip.targetRate = c.targetRate;
     buildTyping();
-    const auto step = w().typingWakeStep();
+    const auto step = w().typingCompanionFamily().typingWakeStep();
     ASSERT_TRUE(step);
     EXPECT_EQ(step->clip, c.clipID);
     EXPECT_EQ(step->startFrame, c.start);
@@ -164,8 +164,8 @@ TEST_F(TypingSleepTest, WhileTheWakeIntoTypingRunsANewPoseStartsNoClip) {
     };
     buildTyping();
     dozeOff();
-    w().typingSleepWake();
-    ASSERT_TRUE(w().isTypingSleepWaking());
+    w().typingCompanionFamily().typingSleepWake();
+    ASSERT_TRUE(w().typingCompanionFamily().isTypingSleepWaking());
     w().clipStage().stop();
     const int before = logCount("打断起片");
     w().director().setPresence(PelkoPresence::awake);
@@ -176,7 +176,7 @@ TEST_F(TypingSleepTest, WhileTheWakeIntoTypingRunsANewPoseStartsNoClip) {
 
 TEST_F(TypingSleepTest, NoWakeOrYawnClipGivesNoStep) {
     buildTyping();
-    EXPECT_EQ(w().typingWakeStep(), std::nullopt);
+    EXPECT_EQ(w().typingCompanionFamily().typingWakeStep(), std::nullopt);
 }
 
 TEST_F(TypingSleepTest, AWakeWhoseClipNeverEndsIsFinishedByTheSafetyTimer) {
@@ -184,13 +184,13 @@ TEST_F(TypingSleepTest, AWakeWhoseClipNeverEndsIsFinishedByTheSafetyTimer) {
     addClip("tr.curlToSit", 1200);  // 40 s: its end never comes in this test
     buildTyping();
     dozeOff();
-    w().typingSleepWake();
+    w().typingCompanionFamily().typingSleepWake();
     ASSERT_TRUE(logged("typing: wake clip started (tr.curlToSit)"));
-    EXPECT_TRUE(w().isTypingSleepWaking());
-    loop.advance(PlaygroundWorld::kTypingWakeSafetySeconds - 0.1);
-    EXPECT_TRUE(w().isTypingSleepWaking());
+    EXPECT_TRUE(w().typingCompanionFamily().isTypingSleepWaking());
+    loop.advance(TypingCompanion::kTypingWakeSafetySeconds - 0.1);
+    EXPECT_TRUE(w().typingCompanionFamily().isTypingSleepWaking());
     loop.advance(0.2);
-    EXPECT_FALSE(w().isTypingSleepWaking());
+    EXPECT_FALSE(w().typingCompanionFamily().isTypingSleepWaking());
     EXPECT_TRUE(logged("typing: sleep wake done -> enter typing"));
 }
 

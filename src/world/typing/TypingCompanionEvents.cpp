@@ -16,7 +16,8 @@
 #include "desktopplay/MacDirectCapabilities.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "typing/MacMouseScrubTracker.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/WorldHub.hpp"
+#include "world/typing/TypingCompanion.hpp"
 #include "world/reactions/Reactions.hpp"
 
 namespace nappaw {
@@ -24,8 +25,8 @@ namespace nappaw {
 namespace {
 
 using K = PlaygroundActivity::Kind;
-using StagePhase = PlaygroundWorld::DirectTypingStagePhase;
-using PlaybackKind = PlaygroundWorld::DirectTypingFramePlayback::Kind;
+using StagePhase = TypingCompanion::Phase;
+using PlaybackKind = TypingCompanion::FramePlayback::Kind;
 
 constexpr double kSegmentRate = 2.5;
 constexpr double kStrikeRate = 1.8;
@@ -55,33 +56,33 @@ void beginScrubReturn(MacMouseScrubTracker& tracker) {
 
 }  // namespace
 
-bool PlaygroundWorld::typingClipHasSegment(std::string_view clipID, std::string_view segment) const {
-    const auto& catalog = clipStage_->catalog();
+bool TypingCompanion::typingClipHasSegment(std::string_view clipID, std::string_view segment) const {
+    const auto& catalog = hub_.clipStage().catalog();
     if (!catalog || !catalog->manifest.typingManifest) return false;
     const auto& segments = catalog->manifest.typingManifest->segmentsByClipID;
     const auto clip = segments.find(clipID);
     return clip != segments.end() && clip->second.find(segment) != clip->second.end();
 }
 
-void PlaygroundWorld::typingNextPawAction(int seqAtStart, double t) {
-    MacTypingCompanion& companion = typingCompanion_;
+void TypingCompanion::typingNextPawAction(int seqAtStart, double t) {
+    MacTypingCompanion& companion = companion_;
     if (companion.currentPawSeq() != seqAtStart || !companion.isPawPlaying()) return;
     handleTypingEvents(companion.emitPawAction(t), t);
 }
 
-void PlaygroundWorld::typingPawSegmentFailed(double t) {
+void TypingCompanion::typingPawSegmentFailed(double t) {
     if (!typingActivePawSeq_) return;
     const int seq = *typingActivePawSeq_;
     typingActivePawSeq_.reset();
-    MacTypingCompanion& companion = typingCompanion_;
+    MacTypingCompanion& companion = companion_;
     if (seq == companion.currentPawSeq() && companion.isPawPlaying()) handleTypingEvents(companion.emitPawAction(t), t);
 }
 
-void PlaygroundWorld::handleTypingEvents(std::span<const MacTypingEvent> events, double t) {
-    MacTypingCompanion& companion = typingCompanion_;
+void TypingCompanion::handleTypingEvents(std::span<const MacTypingEvent> events, double t) {
+    MacTypingCompanion& companion = companion_;
     const std::string_view keysClip = keysClipID(currentTypingTheme_);
     const std::string_view mouseClip = mouseClipID(currentTypingTheme_);
-    const auto nextBlink = [&] { return t + services_.random.uniform(kStrikeBlinkMinSeconds, kStrikeBlinkMaxSeconds); };
+    const auto nextBlink = [&] { return t + hub_.services().random.uniform(kStrikeBlinkMinSeconds, kStrikeBlinkMaxSeconds); };
 
     for (const MacTypingEvent event : events) {
         const int seqAtStart = companion.currentPawSeq();
@@ -91,16 +92,16 @@ void PlaygroundWorld::handleTypingEvents(std::span<const MacTypingEvent> events,
                 const bool preserve = typingPreserveCurrentSpot_;
                 typingComeOverWasForced_ = false;
                 typingPreserveCurrentSpot_ = false;
-                if (!forced && !preserve && directCapabilities_ && directCapabilities_->uiSteppingEnabled().value() &&
-                    directCapabilities_->accessibilityGranted().value() &&
-                    services_.random.uniform(0.0, 1.0) < services_.typingClimbChance && startTypingClimb()) {
+                if (!forced && !preserve && hub_.directCapabilities() && hub_.directCapabilities()->uiSteppingEnabled().value() &&
+                    hub_.directCapabilities()->accessibilityGranted().value() &&
+                    hub_.services().random.uniform(0.0, 1.0) < hub_.services().typingClimbChance && hub_.startTypingClimb()) {
                     return;  // the climb takes the pet; the rest of the list is dropped
                 }
                 typingComeOver(preserve, forced, typingTrackedRowWindowID_, t);
                 break;
             }
             case MacTypingEvent::pawsOn:
-                eventLog_->append(typingEventsMarkLine({"typing: pawsOn (theme=", rawValue(currentTypingTheme_), ")"}));
+                hub_.eventLog().append(typingEventsMarkLine({"typing: pawsOn (theme=", rawValue(currentTypingTheme_), ")"}));
                 typingPropsOpacity_.set(1.0);
                 typingStepPhase_ = StagePhase::pawsOnPlaying;
                 if (!startTypingSegment("k2", "pawsOn", PlaybackKind::pawsOn, kSegmentRate)) {
@@ -131,7 +132,7 @@ void PlaygroundWorld::handleTypingEvents(std::span<const MacTypingEvent> events,
                 const std::string_view tapClip = typingClipHasSegment(mouseClip, "tapKey") ? mouseClip : "k3";
                 if (!companion.isTapActive()) {
                     typingNextPawAction(seqAtStart, t);
-                } else if (clipStage_->hasTypingFrames(tapClip) && typingClipHasSegment(tapClip, "tapKey")) {
+                } else if (hub_.clipStage().hasTypingFrames(tapClip) && typingClipHasSegment(tapClip, "tapKey")) {
                     // The stage's tap step animates it.
                     typingNextPawAction(seqAtStart, t);
                 } else {
@@ -159,11 +160,11 @@ void PlaygroundWorld::handleTypingEvents(std::span<const MacTypingEvent> events,
                 typingNextPawAction(seqAtStart, t);
                 break;
             case MacTypingEvent::toMouse:
-                eventLog_->append(typingEventsMarkLine({"typing: mode -> mouse (theme=", rawValue(currentTypingTheme_), ")"}));
+                hub_.eventLog().append(typingEventsMarkLine({"typing: mode -> mouse (theme=", rawValue(currentTypingTheme_), ")"}));
                 if (typingLayeredActive_) {
                     typingLayerClocks_.requestRejoin();
                     const double since = std::isnan(typingSessionStartedAt_) ? 0.0 : t - typingSessionStartedAt_;
-                    eventLog_->append(typingEventsMarkLine(
+                    hub_.eventLog().append(typingEventsMarkLine(
                         {"typingLayer: rejoin t=", typingFixed(std::max(0.0, since), 3), " reason=toMouse"}));
                 }
                 typingStepPhase_ = StagePhase::switchingMode;
@@ -213,19 +214,19 @@ void PlaygroundWorld::handleTypingEvents(std::span<const MacTypingEvent> events,
                 CategoryLogger::typing().log("typing: aborted (reason=" + reason +
                                              ", cooldown=" + typingFixed(cooldown, 0) + "s)");
                 const Activity origin = typingOriginActivity_;
-                const K kind = activity_.value().kind;
-                teardownTypingStage(kind == K::scruffHeld || kind == K::falling || isPlaygroundHidden());
-                if (activity_.value().kind == K::typingCompanion) {
-                    setActivity(origin);
-                    refreshExecutionPowerState();
+                const K kind = hub_.activity().value().kind;
+                teardownTypingStage(kind == K::scruffHeld || kind == K::falling || hub_.isPlaygroundHidden());
+                if (hub_.activity().value().kind == K::typingCompanion) {
+                    hub_.setActivity(origin);
+                    hub_.refreshExecutionPowerState();
                 }
                 break;
             }
             case MacTypingEvent::reminderNow:
-                if (pendingTypingDeferredSedentaryMinutes_) {
-                    const int minutes = *pendingTypingDeferredSedentaryMinutes_;
-                    pendingTypingDeferredSedentaryMinutes_.reset();
-                    reactions_->handleSedentaryReached(minutes);
+                if (const std::optional<int> pending = hub_.pendingTypingDeferredSedentaryMinutes()) {
+                    const int minutes = *pending;
+                    hub_.clearPendingTypingDeferredSedentaryMinutes();
+                    hub_.reactionsFamily().handleSedentaryReached(minutes);
                 }
                 break;
         }

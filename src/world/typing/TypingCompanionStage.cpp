@@ -12,15 +12,16 @@
 #include "motion/MacMotionParamsStore.hpp"
 #include "platform/PointerState.hpp"
 #include "stage/Diz77ClipStage.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/WorldHub.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
 
 namespace {
 
 using K = PlaygroundActivity::Kind;
-using Phase = PlaygroundWorld::DirectTypingStagePhase;
-using PlaybackKind = PlaygroundWorld::DirectTypingFramePlayback::Kind;
+using Phase = TypingCompanion::Phase;
+using PlaybackKind = TypingCompanion::FramePlayback::Kind;
 
 // A playback never runs faster than this many times its clip's rate.
 constexpr double kStagePlaybackMaxRate = 2.5;
@@ -63,18 +64,18 @@ bool playsUnderLiveTail(PlaybackKind kind) {
 
 // MARK: - Frame step
 
-void PlaygroundWorld::stepTypingStage(double dt, double now) {
+void TypingCompanion::stepTypingStage(double dt, double now) {
     // The text row the pet types on: its window must stay where the pet sits.
-    if (activity_.value().kind == K::typingCompanion && typingTrackedRowWindowID_ &&
+    if (hub_.activity().value().kind == K::typingCompanion && typingTrackedRowWindowID_ &&
         !(now - lastTypingRowWindowCheckAt_ < kStageRowWindowCheckSeconds)) {
         lastTypingRowWindowCheckAt_ = now;
         const std::uint32_t windowID = *typingTrackedRowWindowID_;
-        const PerchWindowSnapshot snapshot = perchTracker_.windowSnapshot(windowID, quartzSpace());
+        const PerchWindowSnapshot snapshot = hub_.perchTracker().windowSnapshot(windowID, hub_.quartzSpace());
         if (!isTypingRowWindowValid(snapshot, windowID, now)) {
             typingTrackedRowWindowID_.reset();
-            if (typingCompanion_.isActive()) typingCompanion_.abort("row-window-lost", now);
+            if (companion_.isActive()) companion_.abort("row-window-lost", now);
             teardownTypingStage(true);
-            fallOffWindow(false, false, Point{});
+            hub_.fallOffWindow(false, false, Point{});
             return;
         }
     }
@@ -83,14 +84,14 @@ void PlaygroundWorld::stepTypingStage(double dt, double now) {
 
     switch (typingStepPhase_) {
         case Phase::fadingInProps: {
-            const double fade = std::max(typingCompanion_.params().typingPropsFadeSeconds, kStageLeastFadeSeconds);
+            const double fade = std::max(companion_.params().typingPropsFadeSeconds, kStageLeastFadeSeconds);
             typingPropsOpacity_.set(std::clamp((now - typingSettleStartedAt_) / fade, 0.0, 1.0));
             break;
         }
         case Phase::active:
-            if (typingCompanion_.currentMode() == MacTypingMode::keys) {
+            if (companion_.currentMode() == MacTypingMode::keys) {
                 if (!typingBlinking_ && !typingFramePlayback_) stepTypingKeysLoop(dt, now);
-            } else if (!typingCompanion_.isPawPlaying() && !typingFramePlayback_) {
+            } else if (!companion_.isPawPlaying() && !typingFramePlayback_) {
                 stepTypingMouse(dt, now);
             }
             break;
@@ -104,8 +105,8 @@ void PlaygroundWorld::stepTypingStage(double dt, double now) {
     }
 }
 
-void PlaygroundWorld::stepTypingPlayback(double dt, double now) {
-    DirectTypingFramePlayback playback = *typingFramePlayback_;
+void TypingCompanion::stepTypingPlayback(double dt, double now) {
+    FramePlayback playback = *typingFramePlayback_;
     if (!(playback.remainingFrames > 0)) {
         finishTypingPlayback(playback, now);
         return;
@@ -126,14 +127,14 @@ void PlaygroundWorld::stepTypingPlayback(double dt, double now) {
                          : std::clamp(static_cast<int>(std::floor(playhead)), playback.startFrame, playback.endFrame);
     }
 
-    if (typingLayeredActive_ && playsUnderLiveTail(playback.kind) && clipStage_->hasNoTailFrames(playback.clipID)) {
+    if (typingLayeredActive_ && playsUnderLiveTail(playback.kind) && hub_.clipStage().hasNoTailFrames(playback.clipID)) {
         const TypingLayerStepResult layers = typingLayerClocks_.step(TypingLayerTick{
             .typing = false, .paused = false, .fastTyping = false, .dtSeconds = dt, .now = now, .quietSeconds = 0});
         if (!layers.events.empty()) logTypingLayerEvents(layers.events, now);
-        clipStage_->showTypingTransition(playback.clipID, shown, keysClipID(currentTypingTheme_),
+        hub_.clipStage().showTypingTransition(playback.clipID, shown, keysClipID(currentTypingTheme_),
                                          static_cast<int>(std::floor(layers.tailCursor)));
     } else {
-        clipStage_->showTypingFrame(playback.clipID, shown);
+        hub_.clipStage().showTypingFrame(playback.clipID, shown);
     }
 
     playback.currentFrame = playhead;
@@ -146,12 +147,12 @@ void PlaygroundWorld::stepTypingPlayback(double dt, double now) {
     }
 }
 
-void PlaygroundWorld::stepTypingKeysLoop(double dt, double now) {
+void TypingCompanion::stepTypingKeysLoop(double dt, double now) {
     const Diz77TypingManifest* manifest = typingManifest();
     if (!manifest) return;
     const std::string_view keys = keysClipID(currentTypingTheme_);
     const auto loop = manifest->segment(keys, "loop");
-    if (!loop || loop->from >= loop->to || !clipStage_->hasTypingFrames(keys)) return;
+    if (!loop || loop->from >= loop->to || !hub_.clipStage().hasTypingFrames(keys)) return;
     const double fps = typingClipFps(keys);
     const int from = static_cast<int>(loop->from);
     const int to = static_cast<int>(loop->to);
@@ -160,7 +161,7 @@ void PlaygroundWorld::stepTypingKeysLoop(double dt, double now) {
         typingLoopCursorFrame_ = from;
         typingLastPresentedLoopFrame_ = -1;
     }
-    const MacTypingLoopStepResult result = typingCompanion_.loopStep(
+    const MacTypingLoopStepResult result = companion_.loopStep(
         from, to, typingLoopExitFrames(keys), typingLoopCursorFrame_, fps, dt, now);
     typingLoopCursorFrame_ = result.frame;
     if (result.loopPhase == MacTypingLoopPhase::hoverWait) {
@@ -174,9 +175,9 @@ void PlaygroundWorld::stepTypingKeysLoop(double dt, double now) {
         activateTypingLayers(keys, !result.stopped, now);
     }
     if (!typingLayeredActive_) {
-        if (result.displayFrame != typingLastPresentedLoopFrame_ || !clipStage_->isTypingFrameLayerActive().value()) {
+        if (result.displayFrame != typingLastPresentedLoopFrame_ || !hub_.clipStage().isTypingFrameLayerActive().value()) {
             typingLastPresentedLoopFrame_ = result.displayFrame;
-            clipStage_->showTypingFrame(keys, result.displayFrame);
+            hub_.clipStage().showTypingFrame(keys, result.displayFrame);
         }
     } else {
         double quiet = std::isnan(typingHoverWaitStartedAt_) ? 0.0 : now - typingHoverWaitStartedAt_;
@@ -184,20 +185,20 @@ void PlaygroundWorld::stepTypingKeysLoop(double dt, double now) {
         const TypingLayerStepResult layers = typingLayerClocks_.step(
             TypingLayerTick{.typing = result.loopPhase == MacTypingLoopPhase::typing,
                             .paused = result.loopPhase == MacTypingLoopPhase::hoverWait,
-                            .fastTyping = typingCompanion_.smoothedLoopRate() >= kStageFastLoopRate,
+                            .fastTyping = companion_.smoothedLoopRate() >= kStageFastLoopRate,
                             .dtSeconds = dt,
                             .now = now,
                             .quietSeconds = quiet});
         if (!layers.events.empty()) logTypingLayerEvents(layers.events, now);
         typingLastPresentedLoopFrame_ = result.displayFrame;
-        clipStage_->showTypingLayers(keys, result.displayFrame, static_cast<int>(layers.tailFrame),
+        hub_.clipStage().showTypingLayers(keys, result.displayFrame, static_cast<int>(layers.tailFrame),
                                      static_cast<int>(layers.headFrame));
     }
     if (!result.stopped) scheduleNextTypingBlink(now);
 }
 
-void PlaygroundWorld::stepTypingMouse(double dt, double now) {
-    if (typingCompanion_.isTapActive() && stepTypingTap(dt, now)) return;
+void TypingCompanion::stepTypingMouse(double dt, double now) {
+    if (companion_.isTapActive() && stepTypingTap(dt, now)) return;
     if (!typingScrubTracker_) {
         startMouseScrub();
         if (!typingScrubTracker_) return;
@@ -213,22 +214,22 @@ void PlaygroundWorld::stepTypingMouse(double dt, double now) {
     if (frame) showMouseScrubFrame(*frame);
 }
 
-bool PlaygroundWorld::stepTypingTap(double dt, double now) {
+bool TypingCompanion::stepTypingTap(double dt, double now) {
     const Diz77TypingManifest* manifest = typingManifest();
     const std::string_view mouse = mouseClipID(currentTypingTheme_);
     const std::string_view tapClip = manifest && manifest->segment(mouse, "tapKey") ? mouse : std::string_view("k3");
     const auto tap = manifest ? manifest->segment(tapClip, "tapKey") : std::nullopt;
-    if (!tap || !clipStage_->hasTypingFrames(tapClip)) return false;
+    if (!tap || !hub_.clipStage().hasTypingFrames(tapClip)) return false;
     const MacMouseTapKeyStepResult result =
-        typingCompanion_.tapKeyStep(static_cast<int>(tap->activeStart), static_cast<int>(tap->activeEnd),
+        companion_.tapKeyStep(static_cast<int>(tap->activeStart), static_cast<int>(tap->activeEnd),
                                     tap->activeEnd < tap->to, typingClipFps(tapClip), dt, now);
-    clipStage_->showTypingFrame(tapClip, result.displayFrame);
+    hub_.clipStage().showTypingFrame(tapClip, result.displayFrame);
     scheduleNextTypingBlink(now);
     if (result.finished) startMouseScrub();
     return true;
 }
 
-void PlaygroundWorld::stepTypingScrubReturn(double dt, double now) {
+void TypingCompanion::stepTypingScrubReturn(double dt, double now) {
     if (!typingScrubTracker_) {
         finishScrubReturn(now);
         return;
@@ -236,29 +237,29 @@ void PlaygroundWorld::stepTypingScrubReturn(double dt, double now) {
     const auto step = typingScrubTracker_->returnStep(dt);
     if (step.changed) {
         const std::string_view mouse = mouseClipID(currentTypingTheme_);
-        if (!clipStage_->showTypingFrame(mouse, step.frame)) {
-            if (clipStage_->isShowingClip(mouse)) {
-                clipStage_->seekScrubFrame(step.frame);
+        if (!hub_.clipStage().showTypingFrame(mouse, step.frame)) {
+            if (hub_.clipStage().isShowingClip(mouse)) {
+                hub_.clipStage().seekScrubFrame(step.frame);
             } else {
-                clipStage_->scrub(mouse, step.frame);
+                hub_.clipStage().scrub(mouse, step.frame);
             }
         }
     }
     if (step.finished) finishScrubReturn(now);
 }
 
-void PlaygroundWorld::stepTypingFadeOut(double dt, double now) {
+void TypingCompanion::stepTypingFadeOut(double dt, double now) {
     noteTypingStageProgress(now);
     const double start = typingFadeOutStartedAt_.value_or(now);
     if (now >= start) {
-        const double fade = std::max(typingCompanion_.params().typingPropsFadeSeconds, kStageLeastFadeSeconds);
+        const double fade = std::max(companion_.params().typingPropsFadeSeconds, kStageLeastFadeSeconds);
         const double opacity = std::max(0.0, 1.0 - (now - start) / fade);
         typingPropsOpacity_.set(opacity);
         if (typingLayerTailFadeActive_) {
             const TypingLayerStepResult layers = typingLayerClocks_.step(TypingLayerTick{
                 .typing = false, .paused = false, .fastTyping = false, .dtSeconds = dt, .now = now, .quietSeconds = 0});
             if (!layers.events.empty()) logTypingLayerEvents(layers.events, now);
-            clipStage_->showTypingTailFrame(keysClipID(currentTypingTheme_), static_cast<int>(layers.tailFrame),
+            hub_.clipStage().showTypingTailFrame(keysClipID(currentTypingTheme_), static_cast<int>(layers.tailFrame),
                                             static_cast<float>(opacity));
         }
     }
@@ -267,105 +268,118 @@ void PlaygroundWorld::stepTypingFadeOut(double dt, double now) {
 
 // MARK: - End of the fade-out
 
-void PlaygroundWorld::endTypingFadeOut() {
+void TypingCompanion::endTypingFadeOut() {
     const Activity origin = typingOriginActivity_;
-    const bool wasOffSpace = typingSpaceLatch_.isLatchedOffSpace;
-    typingSpaceLatch_.isLatchedOffSpace = false;
-    typingSpaceLatch_.latchedWindowID.reset();
+    const bool wasOffSpace = hub_.typingSpaceLatch().isLatchedOffSpace;
+    hub_.typingSpaceLatch().isLatchedOffSpace = false;
+    hub_.typingSpaceLatch().latchedWindowID.reset();
     resetTypingPerchShakeDetector();
     clearTypingStageShow();
 
     releaseTypingMonitorFromStage();
-    stopMotionLoopIfIdle();
-    clipStage_->purgeTypingCaches();
+    hub_.stopMotionLoopIfIdle();
+    hub_.clipStage().purgeTypingCaches();
     restoreTypingWatchRate();
 
     MacTypingEventList events;
-    if (typingCompanion_.state() == MacTypingCompanion::InternalState::leaving) events = typingCompanion_.retract(now());
+    if (companion_.state() == MacTypingCompanion::InternalState::leaving) events = companion_.retract(hub_.now());
 
     if (origin.kind == K::windowPerched) {
         if (!wasOffSpace && isTypingWindowPerchIntact(origin)) {
-            setActivity(origin);
+            hub_.setActivity(origin);
         } else {
-            activeWindowPerch_.reset();
-            perchTracker_.setMode(WindowPerchTracker::TrackingMode::inactive(), std::nullopt);
+            hub_.setActiveWindowPerch(std::nullopt);
+            hub_.perchTracker().setMode(WindowPerchTracker::TrackingMode::inactive(), std::nullopt);
             returnFromTypingSpot();
         }
     } else if (origin.kind == K::returningToTree) {
-        activeWindowPerch_.reset();
-        perchTracker_.setMode(WindowPerchTracker::TrackingMode::inactive(), std::nullopt);
+        hub_.setActiveWindowPerch(std::nullopt);
+        hub_.perchTracker().setMode(WindowPerchTracker::TrackingMode::inactive(), std::nullopt);
         returnFromTypingSpot();
     } else {
-        setActivity(origin);
+        hub_.setActivity(origin);
         // Put back to a pause on the floor, the pet walks home when the pause is over, as
         // after every pause: without the timer nothing would ever end it.
-        if (origin.kind == K::groundPaused) scheduleGroundPauseReturn(stageFloorPauseSeconds(services_));
+        if (origin.kind == K::groundPaused) hub_.scheduleGroundPauseReturn(stageFloorPauseSeconds(hub_.services()));
     }
 
-    if (!events.empty()) handleTypingEvents(events, now());
-    refreshExecutionPowerState();
-    stopMotionLoopIfIdle();
+    if (!events.empty()) handleTypingEvents(events, hub_.now());
+    hub_.refreshExecutionPowerState();
+    hub_.stopMotionLoopIfIdle();
 }
 
 // MARK: - Ending from outside
 
-void PlaygroundWorld::finishTypingStage(std::string_view reason, bool immediate, bool keepActivity) {
-    if (typingCompanion_.isActive()) typingCompanion_.abort(std::string(reason), now());
+void TypingCompanion::finishTypingStage(std::string_view reason, bool immediate, bool keepActivity) {
+    if (companion_.isActive()) companion_.abort(std::string(reason), hub_.now());
     teardownTypingStage(immediate);
-    if (keepActivity || activity_.value().kind != K::typingCompanion) return;
+    if (keepActivity || hub_.activity().value().kind != K::typingCompanion) return;
     const Activity origin = typingOriginActivity_;
-    if ((origin.kind == K::windowPerched && !activeWindowPerch_) || origin.kind == K::returningToTree ||
+    if ((origin.kind == K::windowPerched && !hub_.activeWindowPerch()) || origin.kind == K::returningToTree ||
         origin.kind == K::typingCompanion) {
         returnFromTypingSpot();
     } else {
-        setActivity(origin);
+        hub_.setActivity(origin);
         // Put back to a pause on the floor, the pet walks home when the pause is over, as
         // after every pause: without the timer nothing would ever end it.
-        if (origin.kind == K::groundPaused) scheduleGroundPauseReturn(stageFloorPauseSeconds(services_));
+        if (origin.kind == K::groundPaused) hub_.scheduleGroundPauseReturn(stageFloorPauseSeconds(hub_.services()));
     }
 }
 
-void PlaygroundWorld::returnFromTypingSpot() {
-    const double y = locomotion_.pendingGuidedHandoffTarget ? locomotion_.pendingGuidedHandoffTarget->y : petPos_.value().y;
-    const double floorLine = floorY();
+void TypingCompanion::returnFromTypingSpot() {
+    const double y = hub_.locomotion().pendingGuidedHandoffTarget ? hub_.locomotion().pendingGuidedHandoffTarget->y : hub_.petPos().value().y;
+    const double floorLine = hub_.floorY();
     if (std::abs(y - floorLine) > kStageFloorTolerancePt && y < floorLine - kStageHopDownMarginPt) {
-        maybeHopDownToUi();
+        hub_.maybeHopDownToUi();
     } else {
-        setActivity(K::returningToTree);
+        hub_.setActivity(K::returningToTree);
     }
+}
+
+// MARK: - The window perch's least form of the companion
+
+bool TypingCompanion::isTypingCompanionEngaged() const { return companion_.isActive(); }
+
+void TypingCompanion::sendTypingCompanionAway(std::string_view reason) {
+    if (isTypingCompanionEngaged()) {
+        // The companion's abort: its session ends into the cooldown; the caller moves the pet.
+        (void)companion_.abort(std::string(reason), hub_.now());
+        hub_.eventLog().append("打字陪伴中止 " + std::string(reason));
+    }
+    teardownTypingStage(false);
 }
 
 // MARK: - Themes and layer marks
 
-std::vector<MacTypingTheme> PlaygroundWorld::availableTypingThemes() const {
+std::vector<MacTypingTheme> TypingCompanion::availableTypingThemes() const {
     return nappaw::availableTypingThemes(typingManifest());
 }
 
-void PlaygroundWorld::logTypingLayerEvents(const std::vector<TypingLayerEvent>& events, double now) {
+void TypingCompanion::logTypingLayerEvents(const std::vector<TypingLayerEvent>& events, double now) {
     const double origin = std::isnan(typingSessionStartedAt_) ? now : typingSessionStartedAt_;
     for (const TypingLayerEvent& event : events) {
         TypingLayerEvent relative = event;
         relative.timestamp = std::max(event.timestamp - origin, 0.0);
-        eventLog_->append(relative.logText());
+        hub_.eventLog().append(relative.logText());
     }
 }
 
 // MARK: - Helpers
 
-const Diz77TypingManifest* PlaygroundWorld::typingManifest() const {
-    const auto& catalog = clipStage_->catalog();
+const Diz77TypingManifest* TypingCompanion::typingManifest() const {
+    const auto& catalog = hub_.clipStage().catalog();
     if (!catalog || !catalog->manifest.typingManifest) return nullptr;
     return &*catalog->manifest.typingManifest;
 }
 
-double PlaygroundWorld::typingClipFps(std::string_view clipID) const {
-    const auto& catalog = clipStage_->catalog();
+double TypingCompanion::typingClipFps(std::string_view clipID) const {
+    const auto& catalog = hub_.clipStage().catalog();
     const Diz77ClipInfo* clip = catalog ? catalog->clip(clipID) : nullptr;
     return clip && std::isfinite(clip->fps) && clip->fps > 0 ? clip->fps : 60.0;
 }
 
-std::span<const int> PlaygroundWorld::typingLoopExitFrames(std::string_view keysClipID) {
-    const auto& catalog = clipStage_->catalog();
+std::span<const int> TypingCompanion::typingLoopExitFrames(std::string_view keysClipID) {
+    const auto& catalog = hub_.clipStage().catalog();
     const Diz77ClipInfo* clip = catalog ? catalog->clip(keysClipID) : nullptr;
     if (!clip || !clip->exits) return {};
     // Copied once per clip into a kept buffer, so the per-frame step allocates nothing.
@@ -379,36 +393,36 @@ std::span<const int> PlaygroundWorld::typingLoopExitFrames(std::string_view keys
     return typingLoopExits_;
 }
 
-void PlaygroundWorld::scheduleNextTypingBlink(double now) { nextTypingBlinkAt_ = now + 3.0 + 3.0 * services_.random.nextUnit(); }
+void TypingCompanion::scheduleNextTypingBlink(double now) { nextTypingBlinkAt_ = now + 3.0 + 3.0 * hub_.services().random.nextUnit(); }
 
-void PlaygroundWorld::noteTypingStageProgress(double now) {
-    const auto state = typingCompanion_.state();
+void TypingCompanion::noteTypingStageProgress(double now) {
+    const auto state = companion_.state();
     if (state == MacTypingCompanion::InternalState::approach || state == MacTypingCompanion::InternalState::leaving) {
-        typingCompanion_.noteStageProgress(now);
+        companion_.noteStageProgress(now);
     }
 }
 
-void PlaygroundWorld::resetTypingPerchShakeDetector() {
-    typingPerchShakeDetector_.currentDir = 0;
-    typingPerchShakeDetector_.swingDistance = 0;
-    typingPerchShakeDetector_.swingPeakSpeed = 0;
-    typingPerchShakeDetector_.reversalTimes.clear();
-    typingPerchShakeDetector_.isSustainedShake = false;
+void TypingCompanion::resetTypingPerchShakeDetector() {
+    hub_.typingPerchShakeDetector().currentDir = 0;
+    hub_.typingPerchShakeDetector().swingDistance = 0;
+    hub_.typingPerchShakeDetector().swingPeakSpeed = 0;
+    hub_.typingPerchShakeDetector().reversalTimes.clear();
+    hub_.typingPerchShakeDetector().isSustainedShake = false;
 }
 
-void PlaygroundWorld::releaseTypingMonitorFromStage() {
+void TypingCompanion::releaseTypingMonitorFromStage() {
     MacTypingInputMonitor& monitor = directTypingMonitor();
     if (!monitor.externallyDriven()) return;
     monitor.setExternallyDriven(false);
     if (monitor.isRunning()) monitor.scheduleSampleTimer(monitor.currentSampleInterval());
 }
 
-void PlaygroundWorld::restoreTypingWatchRate() {
+void TypingCompanion::restoreTypingWatchRate() {
     MacTypingInputMonitor& monitor = directTypingMonitor();
     if (monitor.isRunning()) monitor.setSampleRate(typingWatchInterval());
 }
 
-double PlaygroundWorld::typingPointerScreenX() {
+double TypingCompanion::typingPointerScreenX() {
     // While the stage runs the monitor samples every frame; otherwise ask the pointer.
     MacTypingInputMonitor& monitor = directTypingMonitor();
     if (monitor.isRunning()) return monitor.cursorScreenLocation().x;
@@ -418,7 +432,7 @@ double PlaygroundWorld::typingPointerScreenX() {
     return std::numeric_limits<double>::quiet_NaN();
 }
 
-void PlaygroundWorld::clearTypingStageShow() {
+void TypingCompanion::clearTypingStageShow() {
     // The props are gone and nothing of the session shows or runs any more.
     typingPropsOpacity_.set(0);
     typingFadeOutStartedAt_.reset();

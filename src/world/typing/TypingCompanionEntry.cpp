@@ -1,4 +1,4 @@
-// The typing companion's input on the world's side: every input sample decides whether the
+// The typing companion's input: every input sample decides whether the
 // pet may come to its keyboard and mouse props, feeds the companion and turns its answer into
 // stage work; the sampling rate follows what the companion is doing. Also the small entry
 // points others use: the forced come-over from a text row, the end of the wake-up into
@@ -20,14 +20,15 @@
 #include "platform/PointerState.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/WorldHub.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
 
 namespace {
 
 using K = PlaygroundActivity::Kind;
-using StagePhase = PlaygroundWorld::DirectTypingStagePhase;
+using StagePhase = TypingCompanion::Phase;
 
 // The same reason is logged again only after this long.
 constexpr double kGateLogRepeatSeconds = 5.0;
@@ -59,7 +60,17 @@ public:
 
 }  // namespace
 
-std::string PlaygroundWorld::typingFixed(double value, int decimals) {
+TypingCompanion::TypingCompanion(WorldHub& hub) : hub_(hub) {}
+
+TypingCompanion::~TypingCompanion() = default;
+
+std::function<void()> TypingCompanion::weakly(std::function<void()> fn) const {
+    return [life = hub_.lifetime(), fn = std::move(fn)] {
+        if (auto world = life.lock()) fn();
+    };
+}
+
+std::string TypingCompanion::typingFixed(double value, int decimals) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
     return buffer;
@@ -67,75 +78,98 @@ std::string PlaygroundWorld::typingFixed(double value, int decimals) {
 
 // MARK: - The monitor
 
-MacTypingInputMonitor& PlaygroundWorld::directTypingMonitor() {
-    if (!directTypingMonitor_) {
+MacTypingInputMonitor& TypingCompanion::directTypingMonitor() {
+    if (!monitor_) {
         static NoInputActivity noInput;
         attachTypingInput(noInput);
     }
-    return *directTypingMonitor_;
+    return *monitor_;
 }
 
-void PlaygroundWorld::attachTypingInput(InputActivitySource& source) {
-    if (directTypingMonitor_) directTypingMonitor_->stop();
+void TypingCompanion::attachTypingInput(InputActivitySource& source) {
+    if (monitor_) monitor_->stop();
     if (!typingPointer_) {
-        if (services_.pointer) {
-            typingPointer_ = services_.pointer;
+        if (hub_.services().pointer) {
+            typingPointer_ = hub_.services().pointer;
         } else {
             ownTypingPointer_ = std::make_unique<NoPointer>();
             typingPointer_ = ownTypingPointer_.get();
         }
     }
-    directTypingMonitor_ = std::make_unique<MacTypingInputMonitor>(services_.runLoop, source, *typingPointer_);
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-    directTypingMonitor_->setOnSnapshotUpdated([weak](const MacTypingInputSnapshot& sample) {
-        if (auto self = weak.lock()) self->typingWakeRoll(sample);
+    monitor_ = std::make_unique<MacTypingInputMonitor>(hub_.services().runLoop, source, *typingPointer_);
+    monitor_->setOnSnapshotUpdated([this, life = hub_.lifetime()](const MacTypingInputSnapshot& sample) {
+        if (auto world = life.lock()) typingWakeRoll(sample);
     });
 }
 
-void PlaygroundWorld::pollTypingInputForFrame() {
+void TypingCompanion::pollTypingInputForFrame() {
     MacTypingInputMonitor& monitor = directTypingMonitor();
     if (!monitor.isRunning()) return;
-    const bool wanted = typingCompanion_.isActive() || typingCompanion_.forced() ||
-                        activity_.value().kind == K::typingCompanion || typingStepPhase_ != StagePhase::none;
+    const bool wanted = companion_.isActive() || companion_.forced() ||
+                        hub_.activity().value().kind == K::typingCompanion || typingStepPhase_ != StagePhase::none;
     if (wanted) typingWakeRoll(monitor.sample());
+}
+
+// MARK: - The motion loop
+
+bool TypingCompanion::typingKeepsLoopBusy() const {
+    using S = MacTypingCompanion::InternalState;
+    const S state = companion_.state();
+    return typingStepPhase_ != Phase::none || state == S::approach || state == S::settle ||
+           state == S::session || state == S::switching || state == S::leaving || companion_.forced();
+}
+
+void TypingCompanion::driveTypingMonitorWithLoop() {
+    // While the companion works, the motion tick takes the typing samples, not the monitor's timer.
+    using S = MacTypingCompanion::InternalState;
+    const S state = companion_.state();
+    if (state == S::approach || state == S::settle || state == S::session || state == S::switching ||
+        state == S::leaving) {
+        directTypingMonitor().setExternallyDriven(hub_.isMotionLoopRunning());
+    }
+}
+
+void TypingCompanion::releaseTypingMonitor() {
+    // The monitor's own timer samples again (it only restarts when the monitor runs).
+    directTypingMonitor().setExternallyDriven(false);
 }
 
 // MARK: - Readiness
 
-PlaygroundWorld::TypingBaseReadiness PlaygroundWorld::typingBaseReadiness() const {
+TypingCompanion::TypingBaseReadiness TypingCompanion::typingBaseReadiness() const {
     TypingBaseReadiness r;
-    const Activity& activity = activity_.value();
-    r.onMac = presence_->location().value() == MacPetLocation::mac;
-    r.hidden = isPlaygroundHidden();
-    r.wand = isWandActive();
+    const Activity& activity = hub_.activity().value();
+    r.onMac = hub_.presence().location().value() == MacPetLocation::mac;
+    r.hidden = hub_.isPlaygroundHidden();
+    r.wand = hub_.isWandActive();
     r.transit = activity.isTransit() || activity.kind == K::sedentaryStretchPrep;
-    r.skinID = clipSkinID();
+    r.skinID = hub_.clipSkinID();
     r.enabled = isTypingSwitchOn();
-    const auto& catalog = clipStage_->catalog();
+    const auto& catalog = hub_.clipStage().catalog();
     const bool hasManifest = catalog && catalog->manifest.typingManifest.has_value();
     // Only the built-in cat has typing clips; without a source of desktop input the companion
     // never comes.
-    r.ready = r.onMac && !r.hidden && !idleMonitor_->isScreenAsleep().value() &&
-              !idleMonitor_->isScreenLocked().value() && !r.transit && !isReduceMotion() && !r.wand &&
-              !isShowingWandTutorial_.value() && !isPetPointerDown_ && r.skinID == SkinCatalog::kDefaultSkinID &&
-              hasManifest && directTypingMonitor_ && directTypingMonitor_->available();
+    r.ready = r.onMac && !r.hidden && !hub_.idleMonitor().isScreenAsleep().value() &&
+              !hub_.idleMonitor().isScreenLocked().value() && !r.transit && !hub_.isReduceMotion() && !r.wand &&
+              !hub_.isShowingWandTutorial().value() && !hub_.isPetPointerDown() && r.skinID == SkinCatalog::kDefaultSkinID &&
+              hasManifest && monitor_ && monitor_->available();
     return r;
 }
 
-bool PlaygroundWorld::isTypingSwitchOn() const {
+bool TypingCompanion::isTypingSwitchOn() const {
     // The switch is on until the user turns it off.
-    return !directCapabilities_ || directCapabilities_->typingCompanionEnabled().value();
+    return !hub_.directCapabilities() || hub_.directCapabilities()->typingCompanionEnabled().value();
 }
 
-bool PlaygroundWorld::isTypingDirectorDozing() const {
-    return director_->presence().value() == PelkoPresence::dozing;
+bool TypingCompanion::isTypingDirectorDozing() const {
+    return hub_.director().presence().value() == PelkoPresence::dozing;
 }
 
 // MARK: - The per-sample poll
 
-void PlaygroundWorld::typingWakeRoll(const MacTypingInputSnapshot& sample) {
-    const double t = now();
-    MacTypingCompanion& companion = typingCompanion_;
+void TypingCompanion::typingWakeRoll(const MacTypingInputSnapshot& sample) {
+    const double t = hub_.now();
+    MacTypingCompanion& companion = companion_;
 
     // Mouse and key activity since the previous sample (the counts only grow, wrapping).
     const std::uint64_t mouseDelta = sample.mouseEventCount - typingLastMouseEventCount_;
@@ -179,7 +213,7 @@ void PlaygroundWorld::typingWakeRoll(const MacTypingInputSnapshot& sample) {
             placementOk = false;
             if (!typingGatedAirborneLogged_) {
                 typingGatedAirborneLogged_ = true;
-                eventLog_->append("typing: gated (airborne)");
+                hub_.eventLog().append("typing: gated (airborne)");
             }
         }
     }
@@ -212,7 +246,7 @@ void PlaygroundWorld::typingWakeRoll(const MacTypingInputSnapshot& sample) {
         if (!std::isnan(streakStart) && (std::isnan(typingWakeRolledStreakStart_) ||
                                          streakStart != typingWakeRolledStreakStart_)) {
             typingWakeRolledStreakStart_ = streakStart;
-            const double roll = services_.random.uniform(0.0, 1.0);
+            const double roll = hub_.services().random.uniform(0.0, 1.0);
             const double chance = companion.params().typingWakeChance;
             if (chance > roll) {
                 CategoryLogger::typing().log("typing: wakeRoll=hit (roll=" + typingFixed(roll, 2) +
@@ -247,8 +281,8 @@ void PlaygroundWorld::typingWakeRoll(const MacTypingInputSnapshot& sample) {
         } else if (placementOk && dozing && !companion.forced()) {
             logTypingGate("dozingRollMiss", t);
         } else if (!placementOk) {
-            logTypingGate("blockedActivity=" + std::string(caseName(activity_.value().kind)) + "(leap=" +
-                              typingBoolText(locomotion_.leap.has_value()) + ")",
+            logTypingGate("blockedActivity=" + std::string(caseName(hub_.activity().value().kind)) + "(leap=" +
+                              typingBoolText(hub_.locomotion().leap.has_value()) + ")",
                           t);
         }
     }
@@ -257,25 +291,25 @@ void PlaygroundWorld::typingWakeRoll(const MacTypingInputSnapshot& sample) {
     MacTypingInputMonitor& monitor = directTypingMonitor();
     if (!monitor.isRunning()) return;
     if (companion.isActive() || companion.forced() || typingSleepWaking_) {
-        kickMotionLoop();
-        monitor.setExternallyDriven(driver_.hasLink() || driver_.hasFallbackTimer());
+        hub_.kickMotionLoop();
+        monitor.setExternallyDriven(hub_.motionLoopTicks());
     } else {
         monitor.setExternallyDriven(false);
-        stopMotionLoopIfIdle();
+        hub_.stopMotionLoopIfIdle();
         monitor.setSampleRate(companion.isKeyStreakWarm(t) ? kWarmSampleIntervalSeconds
                                                            : typingWatchInterval());
     }
 }
 
-double PlaygroundWorld::typingWatchInterval() const {
-    double hz = typingCompanion_.params().typingWatchHz;
+double TypingCompanion::typingWatchInterval() const {
+    double hz = companion_.params().typingWatchHz;
     if (!std::isfinite(hz)) hz = 4.0;
     return 1.0 / std::clamp(hz, 1.0, 60.0);
 }
 
 // MARK: - The gate log
 
-void PlaygroundWorld::logTypingGate(std::string_view reason, double t) {
+void TypingCompanion::logTypingGate(std::string_view reason, double t) {
     if (reason == lastTypingDiagReason_ && t - lastTypingDiagLogAt_ < kGateLogRepeatSeconds) return;
     lastTypingDiagReason_ = std::string(reason);
     lastTypingDiagLogAt_ = t;
@@ -284,11 +318,11 @@ void PlaygroundWorld::logTypingGate(std::string_view reason, double t) {
 
 // MARK: - Forced come-over
 
-bool PlaygroundWorld::requestTypingComeOver(bool preserveCurrentSpot, std::optional<std::uint32_t> rowWindowID) {
-    const Activity& activity = activity_.value();
-    const auto& catalog = clipStage_->catalog();
-    if (presence_->location().value() != MacPetLocation::mac || isPlaygroundHidden() || activity.isTransit() ||
-        activity.kind == K::sedentaryStretchPrep || isReduceMotion() || clipSkinID() != SkinCatalog::kDefaultSkinID ||
+bool TypingCompanion::requestTypingComeOver(bool preserveCurrentSpot, std::optional<std::uint32_t> rowWindowID) {
+    const Activity& activity = hub_.activity().value();
+    const auto& catalog = hub_.clipStage().catalog();
+    if (hub_.presence().location().value() != MacPetLocation::mac || hub_.isPlaygroundHidden() || activity.isTransit() ||
+        activity.kind == K::sedentaryStretchPrep || hub_.isReduceMotion() || hub_.clipSkinID() != SkinCatalog::kDefaultSkinID ||
         !catalog || !catalog->manifest.typingManifest) {
         return false;
     }
@@ -298,27 +332,27 @@ bool PlaygroundWorld::requestTypingComeOver(bool preserveCurrentSpot, std::optio
         typingLastMouseEventCount_ = monitor.mouseEventCount();
         monitor.start(kComeOverSampleIntervalSeconds);
     }
-    if (isTypingDirectorDozing()) director_->setPresence(PelkoPresence::awake);
+    if (isTypingDirectorDozing()) hub_.director().setPresence(PelkoPresence::awake);
 
     typingComeOverWasForced_ = true;
     typingPreserveCurrentSpot_ = preserveCurrentSpot;
     typingTrackedRowWindowID_ = preserveCurrentSpot ? rowWindowID : std::nullopt;
-    typingCompanion_.forceComeOver();
+    companion_.forceComeOver();
 
     const MacTypingInputSnapshot sample = monitor.sample();
     typingWakeRoll(sample);
-    if (typingCompanion_.isActive()) return true;
-    if (typingCompanion_.forced()) {
+    if (companion_.isActive()) return true;
+    if (companion_.forced()) {
         typingWakeRoll(sample);
-        if (typingCompanion_.isActive()) return true;
+        if (companion_.isActive()) return true;
     }
-    if (activity_.value().kind == K::typingCompanion) return true;
+    if (hub_.activity().value().kind == K::typingCompanion) return true;
 
     typingPreserveCurrentSpot_ = false;
     typingTrackedRowWindowID_.reset();
-    if (typingCompanion_.forced()) {
+    if (companion_.forced()) {
         // The force stays pending for the samples to come.
-        kickMotionLoop();
+        hub_.kickMotionLoop();
     } else {
         typingComeOverWasForced_ = false;
     }
@@ -327,30 +361,30 @@ bool PlaygroundWorld::requestTypingComeOver(bool preserveCurrentSpot, std::optio
 
 // MARK: - The end of the wake-up
 
-void PlaygroundWorld::finishTypingSleepWake() {
+void TypingCompanion::finishTypingSleepWake() {
     if (!typingSleepWaking_) return;
     typingSleepWaking_ = false;
     ++typingSleepWakeGeneration_;
-    director_->setPresence(PelkoPresence::awake);
-    eventLog_->append("typing: sleep wake done -> enter typing");
+    hub_.director().setPresence(PelkoPresence::awake);
+    hub_.eventLog().append("typing: sleep wake done -> enter typing");
     typingComeOverWasForced_ = true;
-    const MacTypingPhase phase = typingCompanion_.phase();
-    if (phase == MacTypingPhase::off || phase == MacTypingPhase::cooldown) typingCompanion_.forceComeOver();
+    const MacTypingPhase phase = companion_.phase();
+    if (phase == MacTypingPhase::off || phase == MacTypingPhase::cooldown) companion_.forceComeOver();
     MacTypingInputMonitor& monitor = directTypingMonitor();
     if (monitor.isRunning()) typingWakeRoll(monitor.sample());
 }
 
 // MARK: - The next action after a session
 
-void PlaygroundWorld::logNextTypingAction(std::string_view action, double t) {
+void TypingCompanion::logNextTypingAction(std::string_view action, double t) {
     // The companion clears the origin either way; a delay over the limit is dropped.
-    const std::optional<double> delay = typingCompanion_.takeNextActionDelay(t);
+    const std::optional<double> delay = companion_.takeNextActionDelay(t);
     if (!delay || *delay > kNextActionReportLimitSeconds) return;
     CategoryLogger::typing().log("typing: next-action " + std::string(action) + " after " + typingFixed(*delay, 1) +
                                  "s");
 }
 
-void PlaygroundWorld::logTypingSessionGap(std::string_view reason, double uptime) {
+void TypingCompanion::logTypingSessionGap(std::string_view reason, double uptime) {
     if (!std::isfinite(uptime)) return;
     logNextTypingAction(reason, uptime);
 }

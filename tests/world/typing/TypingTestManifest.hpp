@@ -6,6 +6,7 @@
 
 #include "clips/Diz77TypingManifest.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw::test {
 
@@ -35,8 +36,8 @@ inline Diz77TypingManifest typingTestManifest() {
 inline void feedTypingKey(PlaygroundWorld& world, std::uint32_t tick) {
     MacTypingInputSnapshot sample;
     sample.lastKeyInputTick = tick;
-    sample.mouseEventCount = world.directTypingMonitor().mouseEventCount();
-    world.typingWakeRoll(sample);
+    sample.mouseEventCount = world.typingCompanionFamily().directTypingMonitor().mouseEventCount();
+    world.typingCompanionFamily().typingWakeRoll(sample);
 }
 
 }  // namespace nappaw::test

@@ -10,15 +10,16 @@
 #include "characters/PetMarkLog.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "stage/Diz77ClipStage.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/WorldHub.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
 
 namespace {
 
 using K = PlaygroundActivity::Kind;
-using Phase = PlaygroundWorld::DirectTypingStagePhase;
-using PlaybackKind = PlaygroundWorld::DirectTypingFramePlayback::Kind;
+using Phase = TypingCompanion::Phase;
+using PlaybackKind = TypingCompanion::FramePlayback::Kind;
 using PlanKind = Diz77ClipPlan::Kind;
 
 constexpr double kPieceSegmentMinRate = 0.5;
@@ -60,20 +61,20 @@ bool rowHoldsFeet(const Rect& r, double grow, Point p) {
 
 // MARK: - Segments
 
-bool PlaygroundWorld::startTypingSegment(std::string_view clipID, std::string_view segmentName,
-                                         DirectTypingFramePlayback::Kind kind, double rate, int pawSeq) {
+bool TypingCompanion::startTypingSegment(std::string_view clipID, std::string_view segmentName,
+                                         FramePlayback::Kind kind, double rate, int pawSeq) {
     const Diz77TypingManifest* manifest = typingManifest();
     if (!manifest) return false;
     const auto segment = manifest->segment(clipID, segmentName);
     if (!segment) return false;
     const double heldAt = heldSegmentRate(rate, kPieceSegmentMinRate, kPieceSegmentMaxRate);
-    if (!clipStage_->hasTypingFrames(clipID)) {
+    if (!hub_.clipStage().hasTypingFrames(clipID)) {
         typingFramePlayback_.reset();
         return playTypingSegmentAsClip(clipID, segmentName, true, heldAt);
     }
     const int from = static_cast<int>(segment->from);
     const int to = static_cast<int>(segment->to);
-    DirectTypingFramePlayback playback;
+    FramePlayback playback;
     playback.clipID = std::string(clipID);
     playback.startFrame = from;
     playback.endFrame = to;
@@ -86,22 +87,22 @@ bool PlaygroundWorld::startTypingSegment(std::string_view clipID, std::string_vi
     playback.pawSeq = pawSeq;
     const int first = static_cast<int>(playback.currentFrame);
     typingFramePlayback_ = std::move(playback);
-    if (typingLayeredActive_ && startsUnderLiveTail(kind) && clipStage_->hasNoTailFrames(clipID)) {
-        clipStage_->showTypingTransition(clipID, first, keysClipID(currentTypingTheme_),
+    if (typingLayeredActive_ && startsUnderLiveTail(kind) && hub_.clipStage().hasNoTailFrames(clipID)) {
+        hub_.clipStage().showTypingTransition(clipID, first, keysClipID(currentTypingTheme_),
                                          static_cast<int>(std::floor(typingLayerClocks_.state().tailCursor)));
     } else {
-        clipStage_->showTypingFrame(clipID, first);
+        hub_.clipStage().showTypingFrame(clipID, first);
     }
     return true;
 }
 
-bool PlaygroundWorld::playTypingSegmentAsClip(std::string_view clipID, std::string_view segmentName, bool holdLastFrame,
+bool TypingCompanion::playTypingSegmentAsClip(std::string_view clipID, std::string_view segmentName, bool holdLastFrame,
                                               double rate) {
     const Diz77TypingManifest* manifest = typingManifest();
     if (!manifest) return false;
     const auto segment = manifest->segment(clipID, segmentName);
     if (!segment) return false;
-    double cap = services_.params.value("interruptFastForwardMaxRate");
+    double cap = hub_.services().params.value("interruptFastForwardMaxRate");
     if (!std::isfinite(cap)) cap = kPiecePlanCapDefault;
     cap = std::clamp(cap, kPiecePlanCapFloor, kPieceSegmentMaxRate);
     Diz77ClipStep step;
@@ -127,30 +128,30 @@ bool PlaygroundWorld::playTypingSegmentAsClip(std::string_view clipID, std::stri
     plan.underlay = options.underlay;
     plan.endsInSit = options.endsInSit;
     plan.holdsLastFrame = options.holdsLastFrame;
-    if (!clipStage_->canPlay(plan)) return false;
-    return requestClip(PlanKind::typing, plan.steps, options, ClipRequestStart::play(SeamlessInterruptPriority::ambient));
+    if (!hub_.clipStage().canPlay(plan)) return false;
+    return hub_.requestClip(PlanKind::typing, plan.steps, options, ClipRequestStart::play(SeamlessInterruptPriority::ambient));
 }
 
 // MARK: - Ends of playbacks and plans
 
-void PlaygroundWorld::finishTypingPlayback(const DirectTypingFramePlayback& playback, double now) {
+void TypingCompanion::finishTypingPlayback(const FramePlayback& playback, double now) {
     typingFramePlayback_.reset();
     switch (playback.kind) {
         case PlaybackKind::pawSegment: finishTypingPawSegment(playback.pawSeq, now); break;
         case PlaybackKind::pawsOn:
             typingStepPhase_ = Phase::active;
-            if (!typingCompanion_.isPawPlaying()) enterTypingKeysRest(now);
+            if (!companion_.isPawPlaying()) enterTypingKeysRest(now);
             break;
         case PlaybackKind::blink:
             typingBlinking_ = false;
-            if (!typingCompanion_.isPawPlaying() && typingStepPhase_ == Phase::active) enterTypingKeysRest(now);
+            if (!companion_.isPawPlaying() && typingStepPhase_ == Phase::active) enterTypingKeysRest(now);
             break;
         case PlaybackKind::switchToMouse: {
             typingStepPhase_ = Phase::active;
             typingOnLoopSegment_ = false;
             typingLayeredActive_ = false;
             typingLastPresentedLoopFrame_ = -1;
-            const MacTypingEventList events = typingCompanion_.completeModeSwitch();
+            const MacTypingEventList events = companion_.completeModeSwitch();
             startMouseScrub();
             if (!events.empty()) handleTypingEvents(events, now);
             break;
@@ -158,7 +159,7 @@ void PlaygroundWorld::finishTypingPlayback(const DirectTypingFramePlayback& play
         case PlaybackKind::switchToKeys: {
             typingStepPhase_ = Phase::active;
             typingScrubTracker_.reset();
-            const MacTypingEventList events = typingCompanion_.completeModeSwitch();
+            const MacTypingEventList events = companion_.completeModeSwitch();
             if (!events.empty()) {
                 handleTypingEvents(events, now);
             } else {
@@ -171,31 +172,31 @@ void PlaygroundWorld::finishTypingPlayback(const DirectTypingFramePlayback& play
     }
 }
 
-void PlaygroundWorld::finishTypingPawSegment(int seq, double now) {
+void TypingCompanion::finishTypingPawSegment(int seq, double now) {
     if (typingActivePawSeq_ == seq) typingActivePawSeq_.reset();
     MacTypingEventList events;
-    if (seq == typingCompanion_.currentPawSeq() && typingCompanion_.isPawPlaying()) {
-        events = typingCompanion_.emitPawAction(now);
+    if (seq == companion_.currentPawSeq() && companion_.isPawPlaying()) {
+        events = companion_.emitPawAction(now);
     }
     if (!events.empty()) {
         handleTypingEvents(events, now);
-    } else if (typingCompanion_.currentMode() == MacTypingMode::mouse) {
+    } else if (companion_.currentMode() == MacTypingMode::mouse) {
         startMouseScrub();
     }
 }
 
-void PlaygroundWorld::startTypingRetractPaws(double now) {
+void TypingCompanion::startTypingRetractPaws(double now) {
     typingScrubTracker_.reset();
     typingStepPhase_ = Phase::retractingPaws;
     if (!startTypingSegment("k2", "retract", PlaybackKind::retractPaws, kPieceTransitionRate)) beginPropsFadeOut(now);
 }
 
-void PlaygroundWorld::finishTypingPlan() {
-    const double t = now();
+void TypingCompanion::finishTypingPlan() {
+    const double t = hub_.now();
     switch (typingStepPhase_) {
         case Phase::pawsOnPlaying:
             typingStepPhase_ = Phase::active;
-            if (!typingCompanion_.isPawPlaying()) enterTypingKeysRest(t);
+            if (!companion_.isPawPlaying()) enterTypingKeysRest(t);
             break;
         case Phase::active:
             if (typingActivePawSeq_) {
@@ -206,8 +207,8 @@ void PlaygroundWorld::finishTypingPlan() {
             break;
         case Phase::switchingMode: {
             typingStepPhase_ = Phase::active;
-            const MacTypingEventList events = typingCompanion_.completeModeSwitch();
-            if (typingCompanion_.currentMode() == MacTypingMode::mouse) {
+            const MacTypingEventList events = companion_.completeModeSwitch();
+            if (companion_.currentMode() == MacTypingMode::mouse) {
                 startMouseScrub();
             } else {
                 typingScrubTracker_.reset();
@@ -227,9 +228,9 @@ void PlaygroundWorld::finishTypingPlan() {
 
 // MARK: - Keys at rest and in their loop
 
-void PlaygroundWorld::enterTypingKeysRest(double now) {
-    setFacingLeft(false);
-    if (typingCompanion_.currentMode() == MacTypingMode::mouse) {
+void TypingCompanion::enterTypingKeysRest(double now) {
+    hub_.setFacingLeft(false);
+    if (companion_.currentMode() == MacTypingMode::mouse) {
         if (typingScrubTracker_) {
             typingScrubTracker_->beginReturn(kPieceScrubReturnSeconds);
         } else {
@@ -239,7 +240,7 @@ void PlaygroundWorld::enterTypingKeysRest(double now) {
         const std::string_view keys = keysClipID(currentTypingTheme_);
         const Diz77TypingManifest* manifest = typingManifest();
         const auto loop = manifest ? manifest->segment(keys, "loop") : std::nullopt;
-        const bool decoded = clipStage_->hasTypingFrames(keys);
+        const bool decoded = hub_.clipStage().hasTypingFrames(keys);
         if (typingOnLoopSegment_ && decoded && loop) {
             const int frame = static_cast<int>(std::clamp<std::int64_t>(
                 std::llround(std::isfinite(typingLoopCursorFrame_) ? typingLoopCursorFrame_ : 0.0), loop->from,
@@ -247,15 +248,15 @@ void PlaygroundWorld::enterTypingKeysRest(double now) {
             typingLastPresentedLoopFrame_ = frame;
             if (typingLayeredActive_) {
                 const auto& clocks = typingLayerClocks_.state();
-                clipStage_->showTypingLayers(keys, frame, static_cast<int>(std::floor(clocks.tailCursor)),
+                hub_.clipStage().showTypingLayers(keys, frame, static_cast<int>(std::floor(clocks.tailCursor)),
                                              static_cast<int>(std::llround(clocks.headCursor)));
             } else {
-                clipStage_->showTypingFrame(keys, frame);
+                hub_.clipStage().showTypingFrame(keys, frame);
             }
         } else if (enterTypingLoop(now)) {
             return;
         } else if (const auto rest = manifest ? manifest->segment(keys, "restKeys") : std::nullopt; decoded && rest) {
-            clipStage_->showTypingFrame(keys, static_cast<int>(rest->from));
+            hub_.clipStage().showTypingFrame(keys, static_cast<int>(rest->from));
         } else {
             playTypingSegmentAsClip(keys, "restKeys", true, 1.0);
         }
@@ -263,25 +264,25 @@ void PlaygroundWorld::enterTypingKeysRest(double now) {
     scheduleNextTypingBlink(now);
 }
 
-bool PlaygroundWorld::enterTypingLoop(double now) {
+bool TypingCompanion::enterTypingLoop(double now) {
     const std::string_view keys = keysClipID(currentTypingTheme_);
     const Diz77TypingManifest* manifest = typingManifest();
     const auto loop = manifest ? manifest->segment(keys, "loop") : std::nullopt;
-    if (!loop || loop->from >= loop->to || !clipStage_->hasTypingFrames(keys)) return false;
+    if (!loop || loop->from >= loop->to || !hub_.clipStage().hasTypingFrames(keys)) return false;
     const int from = static_cast<int>(loop->from);
     typingOnLoopSegment_ = true;
     typingLoopCursorFrame_ = from;
     typingLastPresentedLoopFrame_ = from;
     if (activateTypingLayers(keys, false, now)) {
-        clipStage_->showTypingLayers(keys, from, 0, 0);
+        hub_.clipStage().showTypingLayers(keys, from, 0, 0);
     } else {
-        clipStage_->showTypingFrame(keys, from);
+        hub_.clipStage().showTypingFrame(keys, from);
     }
     scheduleNextTypingBlink(now);
     return true;
 }
 
-bool PlaygroundWorld::activateTypingLayers(std::string_view keysClipID, bool typing, double now) {
+bool TypingCompanion::activateTypingLayers(std::string_view keysClipID, bool typing, double now) {
     if (!typingLayerClocks_.params().typingLayersEnabled) {
         typingLayeredActive_ = false;
         return false;
@@ -295,12 +296,12 @@ bool PlaygroundWorld::activateTypingLayers(std::string_view keysClipID, bool typ
     if (!set) {
         if (!typingLayersFallbackLogged_) {
             typingLayersFallbackLogged_ = true;
-            eventLog_->append(typingLayerMissingSetLogLine(keysClipID));
+            hub_.eventLog().append(typingLayerMissingSetLogLine(keysClipID));
         }
         typingLayeredActive_ = false;
         return false;
     }
-    if (!clipStage_->hasTypingLayerFrames(keysClipID)) return false;
+    if (!hub_.clipStage().hasTypingLayerFrames(keysClipID)) return false;
     if (std::isnan(typingSessionStartedAt_)) typingSessionStartedAt_ = now;
     typingLayerClocks_.activate(TypingLayerActivation{.tailFrameCount = set->tail.frames,
                                                       .headSpec = set->head.layerSpec,
@@ -311,14 +312,14 @@ bool PlaygroundWorld::activateTypingLayers(std::string_view keysClipID, bool typ
     typingLayerTailFadeActive_ = false;
     typingHoverWaitStartedAt_ = typing ? std::numeric_limits<double>::quiet_NaN() : now;
     typingPrevLoopPhase_ = typing ? MacTypingLoopPhase::typing : MacTypingLoopPhase::hoverWait;
-    eventLog_->append(
+    hub_.eventLog().append(
         typingLayerActiveSetLogLine(set->set, set->tail.frames, set->head.frames, set->head.layerSpec.hasP2Acting));
     return true;
 }
 
 // MARK: - Mouse scrub
 
-void PlaygroundWorld::startMouseScrub() {
+void TypingCompanion::startMouseScrub() {
     const Diz77TypingManifest* manifest = typingManifest();
     if (!manifest) return;
     const std::string_view mouse = mouseClipID(currentTypingTheme_);
@@ -332,28 +333,28 @@ void PlaygroundWorld::startMouseScrub() {
     MacMouseScrubTracker tracker(lo, hi, centreFrame, !hasCentre);
     const int frame = tracker.snapToPointer(true, typingPointerScreenX());
     typingScrubTracker_ = std::move(tracker);
-    if (!clipStage_->showTypingFrame(mouse, frame)) clipStage_->scrub(mouse, frame);
+    if (!hub_.clipStage().showTypingFrame(mouse, frame)) hub_.clipStage().scrub(mouse, frame);
 }
 
-void PlaygroundWorld::showMouseScrubFrame(int frame) {
+void TypingCompanion::showMouseScrubFrame(int frame) {
     const std::string_view mouse = mouseClipID(currentTypingTheme_);
-    if (clipStage_->showTypingFrame(mouse, frame)) return;
-    if (clipStage_->isShowingClip(mouse)) {
-        clipStage_->seekScrubFrame(frame);
+    if (hub_.clipStage().showTypingFrame(mouse, frame)) return;
+    if (hub_.clipStage().isShowingClip(mouse)) {
+        hub_.clipStage().seekScrubFrame(frame);
     } else {
-        clipStage_->scrub(mouse, frame);
+        hub_.clipStage().scrub(mouse, frame);
     }
 }
 
 // MARK: - Retract and fade-out
 
-void PlaygroundWorld::beginTypingRetract(double now) {
+void TypingCompanion::beginTypingRetract(double now) {
     typingFramePlayback_.reset();
     if (typingLayeredActive_) {
         typingLayerClocks_.requestRejoin();
         logTypingLayerEvents({TypingLayerEvent{.kind = "rejoin", .detail = "reason=retract", .timestamp = now}}, now);
     }
-    if (typingCompanion_.currentMode() == MacTypingMode::mouse) {
+    if (companion_.currentMode() == MacTypingMode::mouse) {
         typingPendingRetractAfterMouse_ = true;
         if (typingScrubTracker_ && typingScrubTracker_->beginReturn(kPieceScrubReturnSeconds)) {
             typingStepPhase_ = Phase::returningScrubToCenter;
@@ -371,7 +372,7 @@ void PlaygroundWorld::beginTypingRetract(double now) {
     if (!startTypingSegment("k2", "retract", PlaybackKind::retractPaws, kPieceTransitionRate)) beginPropsFadeOut(now);
 }
 
-void PlaygroundWorld::finishScrubReturn(double now) {
+void TypingCompanion::finishScrubReturn(double now) {
     if (typingPendingRetractAfterMouse_) {
         typingPendingRetractAfterMouse_ = false;
         typingStepPhase_ = Phase::retractingToKeys;
@@ -381,7 +382,7 @@ void PlaygroundWorld::finishScrubReturn(double now) {
         typingPendingReturnToKeys_ = false;
         typingStepPhase_ = Phase::switchingMode;
         if (startTypingSegment("k4", "toKeys", PlaybackKind::switchToKeys, kPieceTransitionRate)) return;
-        typingCompanion_.completeModeSwitch();  // its events are dropped: the paws are already home
+        companion_.completeModeSwitch();  // its events are dropped: the paws are already home
         typingStepPhase_ = Phase::active;
         enterTypingKeysRest(now);
     } else {
@@ -389,16 +390,16 @@ void PlaygroundWorld::finishScrubReturn(double now) {
     }
 }
 
-void PlaygroundWorld::beginPropsFadeOut(double now) {
+void TypingCompanion::beginPropsFadeOut(double now) {
     typingFramePlayback_.reset();
     typingPropsOpacity_.set(1);
     const auto& clocks = typingLayerClocks_.state();
-    typingLayerTailFadeActive_ = typingLayeredActive_ && clipStage_->hasNoTailFrames("k2") && !clocks.tailRejoinLocked &&
+    typingLayerTailFadeActive_ = typingLayeredActive_ && hub_.clipStage().hasNoTailFrames("k2") && !clocks.tailRejoinLocked &&
                                  clocks.tailFrameCount > 1 && clocks.tailCursor > 1;
-    if (clipStage_->isTypingFrameLayerActive().value()) {
-        clipStage_->hideTypingLayers(false, typingLayerTailFadeActive_);
-    } else if (clipStage_->phase().value() == Diz77ClipStage::Phase::holding) {
-        clipStage_->resetPlayback(false);
+    if (hub_.clipStage().isTypingFrameLayerActive().value()) {
+        hub_.clipStage().hideTypingLayers(false, typingLayerTailFadeActive_);
+    } else if (hub_.clipStage().phase().value() == Diz77ClipStage::Phase::holding) {
+        hub_.clipStage().resetPlayback(false);
     }
     typingFadeOutStartedAt_ = now + kPieceFadeOutDelaySeconds;
     typingStepPhase_ = Phase::fadingOutProps;
@@ -406,7 +407,7 @@ void PlaygroundWorld::beginPropsFadeOut(double now) {
 
 // MARK: - Teardown
 
-void PlaygroundWorld::teardownTypingStage(bool immediate) {
+void TypingCompanion::teardownTypingStage(bool immediate) {
     ++typingEntryGeneration_;
     const bool wasWaking = typingSleepWaking_;
     typingSleepWaking_ = false;
@@ -422,50 +423,50 @@ void PlaygroundWorld::teardownTypingStage(bool immediate) {
     typingTrackedRowWindowID_.reset();
 
     // The latch lets go of its window; a desktop change it noted still counts.
-    typingSpaceLatch_.isLatchedOffSpace = false;
-    typingSpaceLatch_.latchedWindowID.reset();
+    hub_.typingSpaceLatch().isLatchedOffSpace = false;
+    hub_.typingSpaceLatch().latchedWindowID.reset();
     resetTypingPerchShakeDetector();
 
     releaseTypingMonitorFromStage();
-    stopMotionLoopIfIdle();
+    hub_.stopMotionLoopIfIdle();
     restoreTypingWatchRate();
 
-    clipStage_->hideTypingLayers(immediate, false);
-    const auto& plan = clipStage_->activePlan();
+    hub_.clipStage().hideTypingLayers(immediate, false);
+    const auto& plan = hub_.clipStage().activePlan();
     const bool typingPlan = plan && plan->kind == PlanKind::typing;
     if (immediate) {
-        if (typingPlan) stopPlannedClips();
+        if (typingPlan) hub_.stopPlannedClips();
     } else {
-        clipStage_->purgeTypingCaches();
-        if (typingPlan && !yieldConductorActionToUser(SeamlessInterruptPriority::user)) {
-            clipStage_->interruptAtNextExit(SeamlessInterruptPriority::user, false, {});
+        hub_.clipStage().purgeTypingCaches();
+        if (typingPlan && !hub_.yieldConductorActionToUser(SeamlessInterruptPriority::user)) {
+            hub_.clipStage().interruptAtNextExit(SeamlessInterruptPriority::user, false, {});
         }
     }
 
-    if (wasWaking && director_->presence().value() == PelkoPresence::waking) director_->setPresence(PelkoPresence::awake);
+    if (wasWaking && hub_.director().presence().value() == PelkoPresence::waking) hub_.director().setPresence(PelkoPresence::awake);
 }
 
 // MARK: - Window checks
 
-bool PlaygroundWorld::isTypingRowWindowValid(const PerchWindowSnapshot& snapshot, std::uint32_t windowID, double now) {
+bool TypingCompanion::isTypingRowWindowValid(const PerchWindowSnapshot& snapshot, std::uint32_t windowID, double now) {
     switch (snapshot.kind) {
         case PerchWindowSnapshot::Kind::visible: {
-            typingSpaceLatch_.windowBecameFront(windowID, now);
-            const Point p = petPos_.value();
-            return rowHoldsFeet(snapshot.rect, kPieceRowSlackPt, {p.x, p.y + kPieceFeetBelowBodies * petSize()});
+            hub_.typingSpaceLatch().windowBecameFront(windowID, now);
+            const Point p = hub_.petPos().value();
+            return rowHoldsFeet(snapshot.rect, kPieceRowSlackPt, {p.x, p.y + kPieceFeetBelowBodies * hub_.petSize()});
         }
         case PerchWindowSnapshot::Kind::occluded: return true;
         case PerchWindowSnapshot::Kind::minimized:
-            return typingSpaceLatch_.disposition(windowID, now) ==
+            return hub_.typingSpaceLatch().disposition(windowID, now) ==
                    MacTypingSpaceLatch::MinimizedDisposition::latchedOffSpace;
-        case PerchWindowSnapshot::Kind::closedOrHidden: typingSpaceLatch_.release(windowID); return false;
+        case PerchWindowSnapshot::Kind::closedOrHidden: hub_.typingSpaceLatch().release(windowID); return false;
     }
     return false;
 }
 
-bool PlaygroundWorld::isTypingWindowPerchIntact(const Activity& activity) {
-    if (activity.kind != K::windowPerched || !activeWindowPerch_) return false;
-    return perchTracker_.windowSnapshot(activeWindowPerch_->windowID, quartzSpace()).kind ==
+bool TypingCompanion::isTypingWindowPerchIntact(const Activity& activity) {
+    if (activity.kind != K::windowPerched || !hub_.activeWindowPerch()) return false;
+    return hub_.perchTracker().windowSnapshot(hub_.activeWindowPerch()->windowID, hub_.quartzSpace()).kind ==
            PerchWindowSnapshot::Kind::visible;
 }
 

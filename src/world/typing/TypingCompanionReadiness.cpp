@@ -8,7 +8,8 @@
 
 #include "stage/Diz77ClipStage.hpp"
 #include "typing/MacTypingFootSupport.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/WorldHub.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
 
@@ -47,13 +48,13 @@ bool grownRectContains(const Rect& r, double grow, Point p) {
 
 // MARK: - Activity
 
-bool PlaygroundWorld::typingActivityAllowsComeOver() {
-    const K kind = activity_.value().kind;
+bool TypingCompanion::typingActivityAllowsComeOver() {
+    const K kind = hub_.activity().value().kind;
     if (kind == K::typingCompanion) return true;
     if (!checkTypingGrounded(false, std::nullopt).grounded) return false;
     // With interface stepping on, the companion may take the pet from wherever it stands (the
     // typing climb lands it on a window top or a row and hands it over there).
-    if (isUiSteppingActive()) return true;
+    if (hub_.isUiSteppingActive()) return true;
     switch (kind) {
         case K::windowPawingEdge:
         case K::windowStrolling:
@@ -93,17 +94,17 @@ bool PlaygroundWorld::typingActivityAllowsComeOver() {
 
 // MARK: - Footing
 
-PlaygroundWorld::TypingFooting PlaygroundWorld::checkTypingGrounded(bool commit,
+TypingCompanion::TypingFooting TypingCompanion::checkTypingGrounded(bool commit,
                                                                     std::optional<std::uint32_t> rowWindowID) {
-    const K kind = activity_.value().kind;
-    const PlaygroundLocomotionState& loco = locomotion_;
+    const K kind = hub_.activity().value().kind;
+    const PlaygroundLocomotionState& loco = hub_.locomotion();
     const bool inMotion =
         loco.leap || loco.leapGuidedFullClip || loco.moveLeg == PlaygroundMoveLeg::leap ||
-        (kind == K::propVisit && propVisitSession_ &&
-         propVisitSession_->phase == PlaygroundPropVisitSession::Phase::exiting) ||
-        windowJumpArc_ || windowClimbSim_ || flowWindowClimb_ || loco.pendingGuidedHandoffTarget ||
-        (desktopIconSession_ && desktopIconSession_->phase.kind == DesktopIconStrollSession::Phase::Kind::hopToFloor);
-    bool airborneByActivity = fall_.fallLandUntil.has_value() || minimizePauseTask_.active();
+        (kind == K::propVisit && hub_.propVisitSession() &&
+         hub_.propVisitSession()->phase == PlaygroundPropVisitSession::Phase::exiting) ||
+        hub_.windowJumpArc() || hub_.windowClimbSim() || hub_.flowWindowClimb() || loco.pendingGuidedHandoffTarget ||
+        (hub_.desktopIconSession() && hub_.desktopIconSession()->phase.kind == DesktopIconStrollSession::Phase::Kind::hopToFloor);
+    bool airborneByActivity = hub_.fall().fallLandUntil.has_value() || hub_.isMinimizePauseRunning();
     switch (kind) {
         case K::falling:
         case K::hopping:
@@ -117,24 +118,24 @@ PlaygroundWorld::TypingFooting PlaygroundWorld::checkTypingGrounded(bool commit,
     }
 
     std::string_view clipID;
-    const auto live = clipStage_->livePlayhead();
+    const auto live = hub_.clipStage().livePlayhead();
     if (live && live->clip) {
         clipID = live->clip->id;
-    } else if (const auto& plan = clipStage_->activePlan(); plan && !plan->steps.empty()) {
+    } else if (const auto& plan = hub_.clipStage().activePlan(); plan && !plan->steps.empty()) {
         clipID = plan->steps.front().clip;
     }
 
-    const double size = petSize();
-    const Point pet = petPos_.value();
+    const double size = hub_.petSize();
+    const Point pet = hub_.petPos().value();
     Foot::Supports supports;
     const double y = loco.pendingGuidedHandoffTarget ? loco.pendingGuidedHandoffTarget->y : pet.y;
-    supports.floor = std::abs(y - floorY()) <= kReadyFloorTolerancePt;
+    supports.floor = std::abs(y - hub_.floorY()) <= kReadyFloorTolerancePt;
     // The window checks run whatever else holds: with commit they refresh or drop the perch.
     supports.windowPerch = typingWindowPerchSupport(commit);
     supports.textRow = typingTextRowSupport(commit, rowWindowID);
     if (!supports.floor && !supports.windowPerch && !supports.textRow) {
-        const std::vector<InteractionSurface> targets = fallLandingSurfaces();
-        const Point drawn = renderedFootPoint();
+        const std::vector<InteractionSurface> targets = hub_.fallLandingSurfaces();
+        const Point drawn = hub_.renderedFootPoint();
         const double tolerance = kReadySurfaceWidthToleranceBodies * size;
         supports.treeOrBed = isOnTreeOrBedSpot(targets, drawn.x, drawn.y, tolerance);
         supports.prop = !supports.treeOrBed && isOnPropSpot(targets, drawn.x, drawn.y, tolerance);
@@ -143,40 +144,40 @@ PlaygroundWorld::TypingFooting PlaygroundWorld::checkTypingGrounded(bool commit,
     return {footing.grounded, footing.label};
 }
 
-bool PlaygroundWorld::typingWindowPerchSupport(bool commit) {
-    if (!activeWindowPerch_) return false;
-    const double size = petSize();
-    const Point pet = petPos_.value();
+bool TypingCompanion::typingWindowPerchSupport(bool commit) {
+    if (!hub_.activeWindowPerch()) return false;
+    const double size = hub_.petSize();
+    const Point pet = hub_.petPos().value();
     const auto onWindow = [&](const Rect& r) {
         const double standLine = r.minY() - kReadyFeetBelowBodies * size;
         return std::abs(pet.y - standLine) <= kReadySurfaceHeightTolerancePt &&
                r.minX() - kReadyWindowSideSlackPt <= pet.x && pet.x <= r.maxX() + kReadyWindowSideSlackPt;
     };
-    const WindowPerchAnchor perch = *activeWindowPerch_;
+    const WindowPerchAnchor perch = *hub_.activeWindowPerch();
     if (!onWindow(perch.windowRect)) return false;
     if (!commit) return true;
 
-    const double t = now();
-    const K kind = activity_.value().kind;
-    const bool typing = kind == K::typingCompanion || typingCompanion_.isActive();
-    const PerchWindowSnapshot snapshot = perchTracker_.windowSnapshot(perch.windowID, quartzSpace());
+    const double t = hub_.now();
+    const K kind = hub_.activity().value().kind;
+    const bool typing = kind == K::typingCompanion || companion_.isActive();
+    const PerchWindowSnapshot snapshot = hub_.perchTracker().windowSnapshot(perch.windowID, hub_.quartzSpace());
     switch (snapshot.kind) {
         case PerchWindowSnapshot::Kind::visible: {
-            typingSpaceLatch_.windowBecameFront(perch.windowID, t);
+            hub_.typingSpaceLatch().windowBecameFront(perch.windowID, t);
             WindowPerchAnchor fresh = perch;
             fresh.windowRect = snapshot.rect;
             fresh.anchorOffsetX = pet.x - snapshot.rect.minX();
             fresh.clampAnchorOffset(size);
-            const Size canvas = canvasSize_.value();
+            const Size canvas = hub_.canvasSize().value();
             if (onWindow(fresh.windowRect) && fresh.isUsable(size, canvas.width, canvas.height) &&
                 fresh.windowRect.minY() >= kReadyLeastWindowTopBodies * size) {
-                activeWindowPerch_ = fresh;
+                hub_.setActiveWindowPerch(fresh);
                 return true;
             }
             break;
         }
         case PerchWindowSnapshot::Kind::minimized:
-            if (typing && typingSpaceLatch_.disposition(perch.windowID, t) ==
+            if (typing && hub_.typingSpaceLatch().disposition(perch.windowID, t) ==
                               MacTypingSpaceLatch::MinimizedDisposition::latchedOffSpace) {
                 return true;
             }
@@ -191,38 +192,38 @@ bool PlaygroundWorld::typingWindowPerchSupport(bool commit) {
     }
     switch (snapshot.kind) {
         case PerchWindowSnapshot::Kind::minimized:
-            typingSpaceLatch_.clear();
-            abortWindowMotionToFall();
+            hub_.typingSpaceLatch().clear();
+            hub_.abortWindowMotionToFall();
             break;
         case PerchWindowSnapshot::Kind::occluded:
         case PerchWindowSnapshot::Kind::closedOrHidden:
-            if (!typingSpaceLatch_.latchedWindowID || *typingSpaceLatch_.latchedWindowID == perch.windowID) {
-                typingSpaceLatch_.clear();
+            if (!hub_.typingSpaceLatch().latchedWindowID || *hub_.typingSpaceLatch().latchedWindowID == perch.windowID) {
+                hub_.typingSpaceLatch().clear();
             }
-            fallOffWindow(false, false, Point{});
+            hub_.fallOffWindow(false, false, Point{});
             break;
-        case PerchWindowSnapshot::Kind::visible: fallOffWindow(false, false, Point{}); break;
+        case PerchWindowSnapshot::Kind::visible: hub_.fallOffWindow(false, false, Point{}); break;
     }
     return false;
 }
 
-bool PlaygroundWorld::typingTextRowSupport(bool commit, std::optional<std::uint32_t> rowWindowID) {
+bool TypingCompanion::typingTextRowSupport(bool commit, std::optional<std::uint32_t> rowWindowID) {
     // Interface stepping has no row-perch session yet; the row the pet types on stands in.
     const std::optional<std::uint32_t> row = rowWindowID ? rowWindowID : typingTrackedRowWindowID_;
     if (!row) return false;
     if (!commit) return true;
-    const double t = now();
-    const PerchWindowSnapshot snapshot = perchTracker_.windowSnapshot(*row, quartzSpace());
+    const double t = hub_.now();
+    const PerchWindowSnapshot snapshot = hub_.perchTracker().windowSnapshot(*row, hub_.quartzSpace());
     switch (snapshot.kind) {
         case PerchWindowSnapshot::Kind::visible: {
-            typingSpaceLatch_.windowBecameFront(*row, t);
-            const Point pet = petPos_.value();
+            hub_.typingSpaceLatch().windowBecameFront(*row, t);
+            const Point pet = hub_.petPos().value();
             return grownRectContains(snapshot.rect, kReadyRowSlackPt,
-                                     {pet.x, pet.y + kReadyFeetBelowBodies * petSize()});
+                                     {pet.x, pet.y + kReadyFeetBelowBodies * hub_.petSize()});
         }
         case PerchWindowSnapshot::Kind::minimized:
-            return (activity_.value().kind == K::typingCompanion || typingCompanion_.isActive()) &&
-                   typingSpaceLatch_.disposition(*row, t) == MacTypingSpaceLatch::MinimizedDisposition::latchedOffSpace;
+            return (hub_.activity().value().kind == K::typingCompanion || companion_.isActive()) &&
+                   hub_.typingSpaceLatch().disposition(*row, t) == MacTypingSpaceLatch::MinimizedDisposition::latchedOffSpace;
         case PerchWindowSnapshot::Kind::occluded:
         case PerchWindowSnapshot::Kind::closedOrHidden: return false;
     }
@@ -231,26 +232,26 @@ bool PlaygroundWorld::typingTextRowSupport(bool commit, std::optional<std::uint3
 
 // MARK: - Spots
 
-bool PlaygroundWorld::isOnTreeOrBedSpot(const std::vector<InteractionSurface>& targets, double drawnX, double drawnY,
+bool TypingCompanion::isOnTreeOrBedSpot(const std::vector<InteractionSurface>& targets, double drawnX, double drawnY,
                                         double tolerance) const {
-    const K kind = activity_.value().kind;
+    const K kind = hub_.activity().value().kind;
     const K origin = typingOriginActivity_.kind;
     const auto is = [&](K k) { return kind == k || (kind == K::typingCompanion && origin == k); };
-    const Point pet = petPos_.value();
+    const Point pet = hub_.petPos().value();
     const auto near = [&](Point spot) { return std::hypot(pet.x - spot.x, pet.y - spot.y) <= kReadyTreeSpotRadiusPt; };
-    if (is(K::perchedTop) && near(homeSpotPoint())) return true;
-    if (treeHasDistinctMidPerch() && is(K::perchedMid) && near(treeMidPerchPoint())) return true;
-    if (is(K::scratchingPost) && std::abs(pet.y - treePostSpotPoint().y) <= kReadyTreeSpotRadiusPt) return true;
+    if (is(K::perchedTop) && near(hub_.homeSpotPoint())) return true;
+    if (hub_.treeHasDistinctMidPerch() && is(K::perchedMid) && near(hub_.treeMidPerchPoint())) return true;
+    if (is(K::scratchingPost) && std::abs(pet.y - hub_.treePostSpotPoint().y) <= kReadyTreeSpotRadiusPt) return true;
     return std::any_of(targets.begin(), targets.end(), [&](const InteractionSurface& target) {
         return (target.id == "tree.top" || target.id == "tree.mid" || target.id == "furniture.bed") &&
                standsOnTarget(target, drawnX, drawnY, tolerance);
     });
 }
 
-bool PlaygroundWorld::isOnPropSpot(const std::vector<InteractionSurface>& targets, double drawnX, double drawnY,
+bool TypingCompanion::isOnPropSpot(const std::vector<InteractionSurface>& targets, double drawnX, double drawnY,
                                    double tolerance) const {
-    if (activity_.value().kind == K::propVisit &&
-        (!propVisitSession_ || propVisitSession_->phase != PlaygroundPropVisitSession::Phase::resting)) {
+    if (hub_.activity().value().kind == K::propVisit &&
+        (!hub_.propVisitSession() || hub_.propVisitSession()->phase != PlaygroundPropVisitSession::Phase::resting)) {
         return false;
     }
     return std::any_of(targets.begin(), targets.end(), [&](const InteractionSurface& target) {

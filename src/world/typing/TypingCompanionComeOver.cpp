@@ -12,7 +12,8 @@
 #include "characters/PetMarkLog.hpp"
 #include "props/MacPropPlacement.hpp"
 #include "stage/Diz77ClipStage.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/WorldHub.hpp"
+#include "world/typing/TypingCompanion.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
 
 namespace nappaw {
@@ -20,8 +21,9 @@ namespace nappaw {
 namespace {
 
 using K = PlaygroundActivity::Kind;
-using StagePhase = PlaygroundWorld::DirectTypingStagePhase;
+using StagePhase = TypingCompanion::Phase;
 using VisitPhase = PlaygroundPropVisitSession::Phase;
+using TypingYield = WorldHub::TypingYield;
 
 // A pet this close above the floor line while strolling or pausing is put on it.
 constexpr double kFloorSnapPt = 40.0;
@@ -35,12 +37,12 @@ constexpr double kEdgeMarginBodies = 0.55;
 
 }  // namespace
 
-double PlaygroundWorld::typingPropExitX(double restX, double propWidth) const {
-    const double body = petSize();
+double TypingCompanion::typingPropExitX(double restX, double propWidth) const {
+    const double body = hub_.petSize();
     const double step = std::max(kStepOffBodies * body, propWidth / 2 + kStepBeyondPropBodies * body);
     const double lo = kEdgeMarginBodies * body;
-    const double hi = std::max(lo, canvasSize_.value().width - lo);
-    const double beside = floorSpotBesideFurniture(false, false, petPos_.value()).x;
+    const double hi = std::max(lo, hub_.canvasSize().value().width - lo);
+    const double beside = hub_.floorSpotBesideFurniture(false, false, hub_.petPos().value()).x;
     const double first = restX > beside ? restX - step : restX + step;
     if (first >= lo && first <= hi) return first;
     const double other = restX > beside ? restX + step : restX - step;
@@ -48,19 +50,19 @@ double PlaygroundWorld::typingPropExitX(double restX, double propWidth) const {
     return std::clamp(first, lo, hi);
 }
 
-void PlaygroundWorld::typingAirborneRetreat(bool forced, double t) {
+void TypingCompanion::typingAirborneRetreat(bool forced, double t) {
     logTypingGate("airborne", t);
     if (!typingGatedAirborneLogged_) {
         typingGatedAirborneLogged_ = true;
-        eventLog_->append("typing: gated (airborne)");
+        hub_.eventLog().append("typing: gated (airborne)");
     }
     typingTrackedRowWindowID_.reset();
     typingComeOverWasForced_ = forced;
-    typingCompanion_.cancelApproach(forced);
-    kickMotionLoop();
+    companion_.cancelApproach(forced);
+    hub_.kickMotionLoop();
 }
 
-void PlaygroundWorld::typingComeOver(bool preserveCurrentSpot, bool forced, std::optional<std::uint32_t> rowWindowID,
+void TypingCompanion::typingComeOver(bool preserveCurrentSpot, bool forced, std::optional<std::uint32_t> rowWindowID,
                                      double t) {
     // 1. The pet must stand on something.
     const std::optional<std::uint32_t> row = preserveCurrentSpot ? rowWindowID : std::nullopt;
@@ -72,44 +74,44 @@ void PlaygroundWorld::typingComeOver(bool preserveCurrentSpot, bool forced, std:
     typingGatedAirborneLogged_ = false;
 
     // 2. Leave a prop visit.
-    if (activity_.value().kind == K::propVisit && propVisitSession_) {
-        const PropVisitSession session = *propVisitSession_;
+    if (hub_.activity().value().kind == K::propVisit && hub_.propVisitSession()) {
+        const PlaygroundPropVisitSession session = *hub_.propVisitSession();
         std::optional<double> propWidth;
-        for (const MacPropPlacement& placement : propPlacements()) {
+        for (const MacPropPlacement& placement : hub_.propPlacements()) {
             if (placement.id == session.propID) propWidth = placement.rect.size.width;
         }
         if (session.rest.frontCoverFraction <= 0 && !propWidth) {
-            endPropVisit();
-        } else if (isReduceMotion() || session.phase != VisitPhase::resting || !propWidth) {
+            hub_.endPropVisit();
+        } else if (hub_.isReduceMotion() || session.phase != VisitPhase::resting || !propWidth) {
             // Set down beside the prop at once (where it stood, when it is gone).
-            const double x = propWidth ? typingPropExitX(session.restPoint.x, *propWidth) : petPos_.value().x;
-            setPetPos({x, floorY()});
-            endPropVisit();
+            const double x = propWidth ? typingPropExitX(session.restPoint.x, *propWidth) : hub_.petPos().value().x;
+            hub_.setPetPos({x, hub_.floorY()});
+            hub_.endPropVisit();
         } else {
             // Vault out first; the companion comes over again once the pet is out.
-            eventLog_->append("typing: vaulting out of enclosed prop (" + session.propID + ") before keyboard");
-            leavePropVisit(false, true);
+            hub_.eventLog().append("typing: vaulting out of enclosed prop (" + session.propID + ") before keyboard");
+            hub_.leavePropVisit(false, true);
             typingTrackedRowWindowID_.reset();
             typingPreserveCurrentSpot_ = false;
             typingComeOverWasForced_ = forced;
-            typingCompanion_.cancelApproach(forced);
-            kickMotionLoop();
-            directTypingMonitor().setExternallyDriven(driver_.hasLink() || driver_.hasFallbackTimer());
-            kickMotionLoop();
+            companion_.cancelApproach(forced);
+            hub_.kickMotionLoop();
+            directTypingMonitor().setExternallyDriven(hub_.motionLoopTicks());
+            hub_.kickMotionLoop();
             return;
         }
-    } else if (visitingPropID_.value() || propVisitSession_ || propVisitRestTask_.active()) {
-        endPropVisit();
+    } else if (hub_.visitingPropID().value() || hub_.propVisitSession() || hub_.hasPropVisitRestTask()) {
+        hub_.endPropVisit();
     }
 
     // 3. The theme, avoiding the last one.
-    currentTypingTheme_ = MacTypingCompanion::chooseTheme(lastTypingTheme_, availableTypingThemes(), services_.random);
+    currentTypingTheme_ = MacTypingCompanion::chooseTheme(lastTypingTheme_, availableTypingThemes(), hub_.services().random);
     lastTypingTheme_ = currentTypingTheme_;
 
     // 4. Where the pet came from, to be put back afterwards.
-    const Activity from = activity_.value();
+    const Activity from = hub_.activity().value();
     if (preserveCurrentSpot) {
-        if (activeWindowPerch_) {
+        if (hub_.activeWindowPerch()) {
             typingOriginActivity_ = Activity(K::windowPerched);
             typingTrackedRowWindowID_.reset();
         } else {
@@ -125,7 +127,7 @@ void PlaygroundWorld::typingComeOver(bool preserveCurrentSpot, bool forced, std:
             case K::windowPerched:
             case K::windowPawingEdge:
             case K::windowStrolling:
-                typingOriginActivity_ = Activity(activeWindowPerch_ ? K::windowPerched : K::groundPaused);
+                typingOriginActivity_ = Activity(hub_.activeWindowPerch() ? K::windowPerched : K::groundPaused);
                 break;
             case K::desktopIconStroll:
             case K::propVisit:
@@ -134,16 +136,16 @@ void PlaygroundWorld::typingComeOver(bool preserveCurrentSpot, bool forced, std:
             case K::cursorPlay:
             case K::groundPaused: {
                 typingOriginActivity_ = Activity(K::groundPaused);
-                const Point p = petPos_.value();
-                if (std::abs(p.y - floorY()) <= kFloorSnapPt) setPetPos({p.x, floorY()});
+                const Point p = hub_.petPos().value();
+                if (std::abs(p.y - hub_.floorY()) <= kFloorSnapPt) hub_.setPetPos({p.x, hub_.floorY()});
                 break;
             }
-            default: typingOriginActivity_ = isUiSteppingActive() ? from : Activity(K::perchedTop); break;
+            default: typingOriginActivity_ = hub_.isUiSteppingActive() ? from : Activity(K::perchedTop); break;
         }
     }
 
     // 5. A fresh stage.
-    typingOriginFacingLeft_ = facingLeft_.value();
+    typingOriginFacingLeft_ = hub_.facingLeft().value();
     typingActivePawSeq_.reset();
     typingScrubTracker_.reset();
     typingFramePlayback_.reset();
@@ -158,11 +160,11 @@ void PlaygroundWorld::typingComeOver(bool preserveCurrentSpot, bool forced, std:
     typingHoverWaitStartedAt_ = std::numeric_limits<double>::quiet_NaN();
     typingPrevLoopPhase_ = MacTypingLoopPhase::hoverWait;
     typingSessionStartedAt_ = t;
-    nextTypingBlinkAt_ = t + services_.random.uniform(kFirstBlinkMinSeconds, kFirstBlinkMaxSeconds);
+    nextTypingBlinkAt_ = t + hub_.services().random.uniform(kFirstBlinkMinSeconds, kFirstBlinkMaxSeconds);
     typingLoopCursorFrame_ = 0;
     const std::string_view keysClip = keysClipID(currentTypingTheme_);
     const std::string_view mouseClip = mouseClipID(currentTypingTheme_);
-    if (const auto& catalog = clipStage_->catalog(); catalog && catalog->manifest.typingManifest) {
+    if (const auto& catalog = hub_.clipStage().catalog(); catalog && catalog->manifest.typingManifest) {
         const auto& segments = catalog->manifest.typingManifest->segmentsByClipID;
         if (const auto clip = segments.find(keysClip); clip != segments.end()) {
             if (const auto loop = clip->second.find("loop"); loop != clip->second.end()) {
@@ -175,58 +177,57 @@ void PlaygroundWorld::typingComeOver(bool preserveCurrentSpot, bool forced, std:
                                  typingOriginActivity_.description() + ", theme=" +
                                  std::string(rawValue(currentTypingTheme_)) + ")");
 
-    clipStage_->preloadTyping(keysClip, mouseClip);
+    hub_.clipStage().preloadTyping(keysClip, mouseClip);
 
     // Other desktop work ends.
-    cancelDirectScanTasks();
-    clearDirectPlayEffects();
-    clearDockBounceOverlay();
+    hub_.cancelDirectScanTasks();
+    hub_.clearDirectPlayEffects();
+    hub_.clearDockBounceOverlay();
 
     // The settle waits for the running motion to end.
     const std::uint64_t generation = ++typingEntryGeneration_;
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-    const auto settle = [weak, generation, forced] {
-        if (auto self = weak.lock()) self->beginTypingSettle(generation, forced);
+    const auto settle = [this, life = hub_.lifetime(), generation, forced] {
+        if (auto world = life.lock()) beginTypingSettle(generation, forced);
     };
-    const auto& plan = clipStage_->activePlan();
-    if (clipStage_->phase().value() == Diz77ClipStagePhase::playing && clipStage_->isVideoVisible().value() && plan &&
-        plan->kind == Diz77ClipPlan::Kind::ambient && !locomotion_.groundWalk && !locomotion_.leap) {
-        switch (yieldConductorActionForTyping([settle](const MotionCompletion&) { settle(); })) {
+    const auto& plan = hub_.clipStage().activePlan();
+    if (hub_.clipStage().phase().value() == Diz77ClipStagePhase::playing && hub_.clipStage().isVideoVisible().value() && plan &&
+        plan->kind == Diz77ClipPlan::Kind::ambient && !hub_.locomotion().groundWalk && !hub_.locomotion().leap) {
+        switch (hub_.yieldConductorActionForTyping([settle](const MotionCompletion&) { settle(); })) {
             case TypingYield::accepted: return;  // the conductor reports when the pet sits
             case TypingYield::notHandled: break;
             case TypingYield::exitUnderway:
-                if (clipStage_->interruptAtNextExit(SeamlessInterruptPriority::system, false, settle)) return;
+                if (hub_.clipStage().interruptAtNextExit(SeamlessInterruptPriority::system, false, settle)) return;
                 break;
         }
     }
-    abortLocomotion(false);
+    hub_.abortLocomotion(false);
     beginTypingSettle(generation, forced);
 }
 
-void PlaygroundWorld::beginTypingSettle(std::uint64_t generation, bool forced) {
-    const K kind = activity_.value().kind;
-    if (generation != typingEntryGeneration_ || typingCompanion_.phase() != MacTypingPhase::approach ||
-        kind == K::typingCompanion || kind == K::uiStepping || isPlaygroundHidden()) {
+void TypingCompanion::beginTypingSettle(std::uint64_t generation, bool forced) {
+    const K kind = hub_.activity().value().kind;
+    if (generation != typingEntryGeneration_ || companion_.phase() != MacTypingPhase::approach ||
+        kind == K::typingCompanion || kind == K::uiStepping || hub_.isPlaygroundHidden()) {
         return;
     }
-    const double t = now();
+    const double t = hub_.now();
     if (!checkTypingGrounded(true, typingTrackedRowWindowID_).grounded) {
         typingAirborneRetreat(forced, t);
         return;
     }
     typingGatedAirborneLogged_ = false;
-    setFacingLeft(false);
-    cursorPlay_->dropSession();
-    if (typingOriginActivity_.kind == K::groundPaused) activeWindowPerch_.reset();
-    director_->setPresence(PelkoPresence::awake);
+    hub_.setFacingLeft(false);
+    hub_.cursorPlayFamily().dropSession();
+    if (typingOriginActivity_.kind == K::groundPaused) hub_.setActiveWindowPerch(std::nullopt);
+    hub_.director().setPresence(PelkoPresence::awake);
     typingPropsOpacity_.set(0.01);
     typingSettleStartedAt_ = t;
-    setActivity(Activity(K::typingCompanion));
+    hub_.setActivity(Activity(K::typingCompanion));
     typingStepPhase_ = StagePhase::fadingInProps;
-    kickMotionLoop();
-    directTypingMonitor().setExternallyDriven(driver_.hasLink() || driver_.hasFallbackTimer());
-    kickMotionLoop();
-    const auto events = typingCompanion_.arrive(t);
+    hub_.kickMotionLoop();
+    directTypingMonitor().setExternallyDriven(hub_.motionLoopTicks());
+    hub_.kickMotionLoop();
+    const auto events = companion_.arrive(t);
     if (!events.empty()) handleTypingEvents(events, t);
 }
 

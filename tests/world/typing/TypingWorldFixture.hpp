@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "../world/WorldFixture.hpp"
+#include "../WorldFixture.hpp"
 #include "desktopplay/MacDirectCapabilities.hpp"
 #include "desktopplay/MacSystemAudioMeter.hpp"
 #include "platform/fake/FakeInputActivitySource.hpp"
 #include "platform/fake/FakeSystemAudioCapture.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw::test {
 
