@@ -931,7 +931,9 @@ public:
     // ---- end wellness suites ----
     // The sedentary reaction's state the typing companion, the stretch window, the flow clips
     // and the presence family share with it.
-    std::optional<int> pendingTypingDeferredSedentaryMinutes() const override { return pendingTypingDeferredSedentaryMinutes_; }
+    std::optional<int> pendingTypingDeferredSedentaryMinutes() const override {
+        return pendingTypingDeferredSedentaryMinutes_;
+    }
     void clearPendingTypingDeferredSedentaryMinutes() override { pendingTypingDeferredSedentaryMinutes_.reset(); }
     Activity sedentaryPrepSpot() const { return sedentaryPrepSpot_; }
     // The hand-off of the reminder to the watch, once per episode.

@@ -273,7 +273,8 @@ void PlaygroundWorld::stepReturnFailedClimb(double dt, double now) {
 
 void PlaygroundWorld::stepReturningToTree(double dt, double now) {
     // The companion leaving the keys waits for the pet to get back.
-    if (typing_->typingCompanion().phase() == MacTypingPhase::leaving) typing_->typingCompanion().noteStageProgress(now);
+    MacTypingCompanion& companion = typing_->typingCompanion();
+    if (companion.phase() == MacTypingPhase::leaving) companion.noteStageProgress(now);
     setSwingTilt(swingTilt_.value() * std::pow(0.02, dt));
     if (stepReturnToTree(dt, now)) return;
     const Point home = homeSpotPoint();

@@ -63,7 +63,9 @@ void PlaygroundWorld::handlePerchEvent(const PerchEvent& event) {
     const Point committed = perchedCommittedSpot_.value_or(petPos_.value());
     // The typing companion is sent away only while it has a hand in the pet.
     const auto sendAwayIfTyping = [&](std::string_view reason) {
-        if (activity_.value().kind == K::typingCompanion || typing_->isTypingCompanionEngaged()) typing_->sendTypingCompanionAway(reason);
+        if (activity_.value().kind == K::typingCompanion || typing_->isTypingCompanionEngaged()) {
+            typing_->sendTypingCompanionAway(reason);
+        }
     };
     const auto reanchor = [&](const Rect& newRect) {
         WindowPerchAnchor anchor{old.windowID, newRect, old.anchorOffsetX, old.restPosture};

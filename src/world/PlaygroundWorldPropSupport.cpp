@@ -52,7 +52,9 @@ void PlaygroundWorld::handlePropSupportLost() {
         const UiSteppingFamily* stepping = directPlayFamilies_.uiStepping();
         if (stepping && stepping->rowPerchPhase()) return;
     }
-    if (a.kind == K::typingCompanion && (typing_->typingTrackedRowWindowID() || typingSpaceLatch_.isLatchedOffSpace)) return;
+    if (a.kind == K::typingCompanion && (typing_->typingTrackedRowWindowID() || typingSpaceLatch_.isLatchedOffSpace)) {
+        return;
+    }
     const double widen = kFootingSpanWideningBodies * petSize();
     const auto surfaces = fallLandingSurfaces();
     const bool carried = std::ranges::any_of(surfaces, [&](const InteractionSurface& s) {

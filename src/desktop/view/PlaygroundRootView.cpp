@@ -385,7 +385,10 @@ void PlaygroundRootView::updateTicks() {
 bool PlaygroundRootView::changesOnlyWithTheBreath() const {
     const PlaygroundWorld& w = *world_;
     const Diz77ClipStage& stage = w.clipStage();
-    if (stage.phase().value() == Diz77ClipStagePhase::playing || w.typingCompanionFamily().typingPropsOpacity().value() > 0.001) return false;
+    if (stage.phase().value() == Diz77ClipStagePhase::playing ||
+        w.typingCompanionFamily().typingPropsOpacity().value() > 0.001) {
+        return false;
+    }
     // A movie that shows without playing holds its frame; its changes repaint on their own.
     if (stage.isVideoVisible().value()) return true;
     if (drawnSkinID_ != SkinCatalog::kDefaultSkinID) return false;

@@ -327,7 +327,8 @@ void TypingCompanion::finishTypingStage(std::string_view reason, bool immediate,
 }
 
 void TypingCompanion::returnFromTypingSpot() {
-    const double y = hub_.locomotion().pendingGuidedHandoffTarget ? hub_.locomotion().pendingGuidedHandoffTarget->y : hub_.petPos().value().y;
+    const PlaygroundLocomotionState& loco = hub_.locomotion();
+    const double y = loco.pendingGuidedHandoffTarget ? loco.pendingGuidedHandoffTarget->y : hub_.petPos().value().y;
     const double floorLine = hub_.floorY();
     if (std::abs(y - floorLine) > kStageFloorTolerancePt && y < floorLine - kStageHopDownMarginPt) {
         hub_.maybeHopDownToUi();
@@ -393,7 +394,9 @@ std::span<const int> TypingCompanion::typingLoopExitFrames(std::string_view keys
     return typingLoopExits_;
 }
 
-void TypingCompanion::scheduleNextTypingBlink(double now) { nextTypingBlinkAt_ = now + 3.0 + 3.0 * hub_.services().random.nextUnit(); }
+void TypingCompanion::scheduleNextTypingBlink(double now) {
+    nextTypingBlinkAt_ = now + 3.0 + 3.0 * hub_.services().random.nextUnit();
+}
 
 void TypingCompanion::noteTypingStageProgress(double now) {
     const auto state = companion_.state();
