@@ -27,6 +27,7 @@
 #include "world/desktopplays/DockPatrol.hpp"
 #include "world/desktopplays/IconPush.hpp"
 #include "world/desktopplays/ProgressWatch.hpp"
+#include "world/presence/DepartureRunOff.hpp"
 #include "world/reactions/Reactions.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/webplay/WebPlay.hpp"
@@ -92,6 +93,7 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     iconPush_ = std::make_unique<IconPush>(*this);
     progressWatch_ = std::make_unique<ProgressWatch>(*this);
     webPlay_ = std::make_unique<WebPlay>(*this);
+    departureRunOff_ = std::make_unique<DepartureRunOff>(*this);
     nextWindowPawAt_ = std::numeric_limits<double>::infinity();
 
     if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();

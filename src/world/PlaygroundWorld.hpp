@@ -94,6 +94,7 @@ class IconPush;    // world/desktopplays/IconPush.hpp
 class ProgressWatch;  // world/desktopplays/ProgressWatch.hpp
 class TypingCompanion;  // world/typing/TypingCompanion.hpp
 class WebPlay;        // world/webplay/WebPlay.hpp
+class DepartureRunOff;  // world/presence/DepartureRunOff.hpp
 class Defaults;
 enum class WebPlayInterruptReason : std::uint8_t;  // webplay/WebPlaySessionGuard.hpp
 class Diz77ClipStage;
@@ -436,7 +437,7 @@ public:
     double nextMicroIdleAt() const { return nextMicroIdleAt_; }
     double nextIdleShiftAt() const { return nextIdleShiftAt_; }
     double nextWindowPawAt() const { return nextWindowPawAt_; }
-    double lastActivityChangeAt() const { return lastActivityChangeAt_; }
+    double lastActivityChangeAt() const override { return lastActivityChangeAt_; }
     std::optional<double> sideFacingHoldSince() const { return sideFacingHoldSince_; }
     CharacterState lastClipDirectorState() const { return lastClipDirectorState_; }
 
@@ -461,7 +462,7 @@ public:
     using GroundWalkRequest = PlaygroundGroundWalkRequest;
 
     // Gaits. Clip geometry to points: body × the manifest's sitDisplayRatio ÷ sitHeight.
-    double pointsPerClipPixel() const;
+    double pointsPerClipPixel() const override;
     // The gait for a walk of that length: the trot from 3.5 bodies (2.5 when a run is asked).
     std::optional<Diz77WalkGait> locomotionGaitClip(const Diz77ClipCatalog& catalog, bool runAsked, double distance,
                                                     double body) const;
@@ -469,7 +470,7 @@ public:
     // The walk gait of the stage's catalog, cached per catalog and motion library.
     std::optional<Diz77WalkGait> currentWalkGait() const override;
     // Seconds of walking for a distance; none without clips or a walk gait.
-    std::optional<double> walkSeconds(double distance) const;
+    std::optional<double> walkSeconds(double distance) const override;
     // At most 8 s of walking (true when nothing can walk).
     bool isWalkableDistance(double x, double x2) const override;
     bool walkReachedEnd(const GroundWalk& walk, std::int64_t loopsDone) const;
@@ -481,7 +482,7 @@ public:
         bool facingLeft, const Diz77ClipCatalog& catalog, const Diz77PostureClips& clips, double rate);
     static std::optional<Diz77PostureClips::StandUpSelection> standUpTransitionClip(
         bool facingLeft, const Diz77ClipCatalog& catalog, const Diz77PostureClips& clips, double rate);
-    std::optional<PosturePlan> standUpPlan(bool walkLeftward, bool currentFacingLeft) const;
+    std::optional<PosturePlan> standUpPlan(bool walkLeftward, bool currentFacingLeft) const override;
     std::optional<PosturePlan> sitDownPlan(bool facingLeft) const;
     // Points the sit-down moves the pet sideways (0 unless a "tr." clip carries an end offset).
     double sitDownEndShift(bool enabled, bool facingLeft, double pointsPerClipPixel) const;
@@ -890,8 +891,9 @@ public:
     void gazeAtWand(double dx, double dy);
     // Locomotion the chase walks with: a walk (or run) from the current posture on in a
     // direction; and one step of it: 0 still under way, 1 or 2 at rest.
-    bool playPostureTransition(bool leftward, bool keepsY, bool walkExisted, float rateMultiplier, bool run);
-    int returnToRestPose(double now);
+    bool playPostureTransition(bool leftward, bool keepsY, bool walkExisted, float rateMultiplier,
+                               bool run) override;
+    int returnToRestPose(double now) override;
     // Asks the conductor to return to its current posture hub; false when it did not take it.
     bool conductorPlay(SeamlessInterruptPriority priority);
     // The surface the pet stands on, and the window perch of the current activity.
@@ -1807,9 +1809,9 @@ private:
     void stepClimbInArrival(double dt, double now);
     void stepReturningToTree(double dt, double now);
     void stepReturnFailedClimb(double dt, double now);
-    bool walkToward(Point target, double speed, double arrivalRadius, double dt);
+    bool walkToward(Point target, double speed, double arrivalRadius, double dt) override;
     // The edge the pet enters by, and where it stops beside the tree on that side.
-    bool entersFromLeft() const;
+    bool entersFromLeft() const override;
     double nearEdgeStopX() const;
 
     TimerHandle groundPauseReturnTask_;
@@ -2335,25 +2337,18 @@ public:
     // answers the desk presence questions (made on first use).
     class PlaygroundWorldPresenceFamily& presenceFamily() const;
     void showSleepyStayBubble(std::string text, double holdSeconds) override;
-    // The run-off's bookkeeping (uptime seconds; the stop x of the walk-out clip, canvas x).
-    double x2WalkStartedAt() const { return x2WalkStartedAt_; }
-    double x2WalkDeadline() const { return x2WalkDeadline_; }
-    std::optional<double> x2WalkOutStopX() const { return x2WalkOutStopX_; }
-    bool x2WalkOutClipStarted() const { return x2WalkOutClipStarted_; }
+    // The departure's run-off, a family of its own (world/presence/DepartureRunOff.hpp): the
+    // motion loop steps it, the locomotion abort forgets its walk-out clip.
+    DepartureRunOff& departureRunOffFamily() { return *departureRunOff_; }
+    const DepartureRunOff& departureRunOffFamily() const { return *departureRunOff_; }
     // Installed by the app: a stretch window is open (it then shows an arrival itself).
     // Empty: never.
     std::function<bool()> isStretchWindowOpen;
 
 private:
     mutable std::shared_ptr<class PlaygroundWorldPresenceFamily> presenceFamily_;
-    double x2WalkStartedAt_ = 0;
-    double x2WalkDeadline_ = 25;
-    std::optional<double> x2WalkOutStopX_;
-    bool x2WalkOutClipStarted_ = false;
-    // The walk-out clip waits for the posture transition played before it.
-    bool x2WalkOutClipWaitsForRest_ = false;
-    // The run-off without a clip walks with the skin's gait (else straight to the exit).
-    bool x2RunOffWalks_ = false;
+    // Built in the constructor, right after the web play (it draws nothing).
+    std::unique_ptr<DepartureRunOff> departureRunOff_;
     // (end presence acting)
 
     std::vector<Subscription> subscriptions_;

@@ -10,6 +10,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "world/GroundWalkPlan.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/presence/DepartureRunOff.hpp"
 
 namespace nappaw {
 
@@ -475,7 +476,7 @@ void PlaygroundWorld::abortLocomotion(bool keepGuidedHandoff) {
     }
     loco.guidedTakeoffRecoilFired = false;
     loco.guidedLandRecoilFired = false;
-    x2WalkOutClipStarted_ = false;
+    departureRunOff_->dropWalkOutClip();
     loco.arrivalEntryPlaying = false;
     const K kind = activity_.value().kind;
     const bool held = kind == K::scruffHeld || kind == K::falling;

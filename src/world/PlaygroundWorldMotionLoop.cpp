@@ -9,11 +9,11 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
-#include "world/PlaygroundWorldPresenceFamily.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
 #include "world/desktopplays/DockPatrol.hpp"
 #include "world/desktopplays/IconPush.hpp"
 #include "world/desktopplays/ProgressWatch.hpp"
+#include "world/presence/DepartureRunOff.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/webplay/WebPlay.hpp"
 
@@ -223,7 +223,7 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
         case K::returnFailedClimb: stepReturnFailedClimb(step, t); break;
         case K::arrivingPawLand: stepPawLandCountdown(step); break;
         case K::departingHopDown: stepDepartureHop(step); break;
-        case K::departingRunOff: presenceFamily().stepDepartureRunOff(t, step); break;
+        case K::departingRunOff: departureRunOff_->stepDepartureRunOff(t, step); break;
         case K::wandPouncePrep: stepWandPouncePrep(step); break;
         case K::wandChasing: tickWandChase(step, t); break;
         case K::scruffHeld: stepHeldSwing(step, t); break;

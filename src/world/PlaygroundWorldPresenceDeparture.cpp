@@ -1,18 +1,12 @@
 // The pet leaves this desk: it hops down from wherever it is, runs off through the screen edge
-// nearest its tree (with the skin's walk-out clip when there is one), and the desk is cleared.
+// nearest its tree (the run-off is presence/DepartureRunOff), and the desk is cleared.
 #include <algorithm>
-#include <cmath>
 
 #include "characters/CharacterDirector.hpp"
 #include "characters/PetMarkLog.hpp"
-#include "characters/PetMotionSlot.hpp"
-#include "characters/SkinCatalog.hpp"
-#include "clips/Diz77ClipCatalog.hpp"
-#include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundPresence.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/PlaygroundWorldPresenceFamily.hpp"
-#include "world/reactions/Reactions.hpp"
 
 namespace nappaw {
 
@@ -24,21 +18,6 @@ using K = PlaygroundActivity::Kind;
 constexpr double kWalkOutLandingInsetBodies = 0.5;
 // The tree counts this much wider on each side when the hop-down lands (bodies).
 constexpr double kWalkOutTreeLandingWidenBodies = 0.25;
-// The run-off ends this far beyond the edge (bodies).
-constexpr double kWalkOutExitBeyondEdgeBodies = 0.8;
-// The walk-out clip: a pet farther past its stop x than this, or short of it by half a gait
-// cycle (this much without a gait), first steps into its walk (points).
-constexpr double kWalkOutClipOvershootPt = 20;
-constexpr double kWalkOutClipShortfallNoGaitPt = 12;
-// The clip starts this many frames before the end of its walk start, and plays this fast.
-constexpr std::int64_t kWalkOutClipLeadInFrames = 20;
-constexpr float kWalkOutClipRate = 1.85f;
-// The run-off gives up after the walk's own time plus this, or after the fixed time (seconds).
-constexpr double kWalkOutRunOffSlackSeconds = 8;
-constexpr double kWalkOutRunOffNoEstimateSeconds = 25;
-// Without a walk the pet glides off (points per second, arrival radius in points).
-constexpr double kWalkOutRunOffGlideSpeed = 600;
-constexpr double kWalkOutRunOffArrivalPt = 10;
 
 }  // namespace
 
@@ -113,137 +92,6 @@ void PlaygroundWorldPresenceFamily::startWalkOut(PetDeviceKind to, PetTravelReas
     w.eventLog_->append("出发去 " + std::string(rawValue(to)) + "（" + std::string(rawValue(reason)) + "）");
     w.refreshExecutionPowerState();
     w.kickMotionLoop();
-}
-
-// MARK: - Run-off
-
-void PlaygroundWorldPresenceFamily::stepDepartureRunOff(double now, double dt) {
-    PlaygroundWorld& w = world_;
-    if (w.activity_.value().kind != K::departingRunOff) return;
-    const double body = bodyLength();
-    const double width = w.canvasSize_.value().width;
-    const bool left = prefersLeftEdge();
-    const double exitX = left ? -kWalkOutExitBeyondEdgeBodies * body : width + kWalkOutExitBeyondEdgeBodies * body;
-
-    // The first frame: no leg yet, or the leg is the hop-down's, which handed over to the
-    // run-off after the last run-off began.
-    if (!w.locomotion_.moveLeg || w.x2WalkStartedAt_ < w.lastActivityChangeAt_) {
-        w.locomotion_.moveLeg = PlaygroundMoveLeg::walk;
-        w.x2WalkStartedAt_ = now;
-        w.x2WalkOutClipStarted_ = false;
-        w.x2WalkOutClipWaitsForRest_ = false;
-        w.x2RunOffWalks_ = false;
-        w.x2WalkOutStopX_.reset();
-        const Diz77ClipInfo* clip = nullptr;
-        if (w.touch_.x2UsesWalkClip && w.clipStage_->catalog()) {
-            clip = w.clipStage_->catalog()->manifest.resolvedClip(PetMotionSlot::walkOut, w.services_.params,
-                                                                  w.services_.fallbackNotes);
-        }
-        if (clip) {
-            const double d = clip->anchorX * clip->scale * w.pointsPerClipPixel();
-            w.x2WalkOutStopX_ = left ? d : width - d;
-        }
-
-        const double petX = w.petPos_.value().x;
-        if (w.x2WalkOutStopX_) {
-            const double stopX = *w.x2WalkOutStopX_;
-            const auto gait = w.currentWalkGait();
-            const double shortfallLimit =
-                gait ? 0.5 * gait->cyclePx * gait->scale * w.pointsPerClipPixel() : kWalkOutClipShortfallNoGaitPt;
-            const double ahead = left ? stopX - petX : petX - stopX;  // > 0: beyond the stop x
-            if (ahead > kWalkOutClipOvershootPt || -ahead >= shortfallLimit) {
-                w.x2WalkOutClipWaitsForRest_ = w.playPostureTransition(left, true, false, 1.0f, false);
-                if (!w.x2WalkOutClipWaitsForRest_) startWalkOutClip(left, false);
-            } else {
-                startWalkOutClip(left, false);
-            }
-        } else if (w.touch_.x2UsesWalkClip) {
-            PlaygroundGroundWalkRequest walk;
-            walk.targetX = exitX;
-            walk.keepsY = true;
-            w.x2RunOffWalks_ = w.startGroundWalk(walk);
-        }
-        const auto estimate = w.walkSeconds(std::abs(exitX - petX));
-        w.x2WalkDeadline_ = estimate ? *estimate + kWalkOutRunOffSlackSeconds : kWalkOutRunOffNoEstimateSeconds;
-    } else if (w.x2WalkOutClipWaitsForRest_) {
-        if (w.returnToRestPose(now) != 0) {
-            w.x2WalkOutClipWaitsForRest_ = false;
-            startWalkOutClip(left, true);
-        }
-    } else if (w.x2RunOffWalks_) {
-        if (w.stepGroundWalk(now) != PlaygroundGroundWalkStep::running) w.x2RunOffWalks_ = false;
-    } else if (!w.x2WalkOutClipStarted_) {
-        w.walkToward({exitX, w.petPos_.value().y}, kWalkOutRunOffGlideSpeed, kWalkOutRunOffArrivalPt, dt);
-    }
-
-    const double petX = w.petPos_.value().x;
-    const bool pastExit = left ? petX <= exitX + kWalkOutRunOffArrivalPt : petX >= exitX - kWalkOutRunOffArrivalPt;
-    bool clipEnded = false;
-    if (w.x2WalkOutClipStarted_) {
-        const auto& plan = w.clipStage_->activePlan();
-        clipEnded = !plan || plan->kind != Diz77ClipPlan::Kind::locomotion ||
-                    w.clipStage_->phase().value() == Diz77ClipStage::Phase::holding;
-    }
-    if (pastExit || clipEnded || now - w.x2WalkStartedAt_ > w.x2WalkDeadline_) finishRunOff();
-}
-
-bool PlaygroundWorldPresenceFamily::startWalkOutClip(bool facingLeft, bool afterRest) {
-    PlaygroundWorld& w = world_;
-    if (!w.x2WalkOutStopX_ || !w.clipStage_->catalog()) return false;
-    const Diz77ClipInfo* clip = w.clipStage_->catalog()->manifest.resolvedClip(
-        PetMotionSlot::walkOut, w.services_.params, w.services_.fallbackNotes);
-    if (!clip) return false;
-
-    const double stopX = *w.x2WalkOutStopX_;
-    const Point pet = w.petPos_.value();
-    const bool beyond = facingLeft ? pet.x < stopX : pet.x > stopX;
-    if (!beyond) w.setPetPos({stopX, pet.y});
-    w.setFacingLeft(facingLeft);
-    w.locomotion_.groundWalk.reset();
-
-    const std::int64_t walkStartEnd = clip->walkStartEnd.value_or(0);
-    Diz77ClipStep step;
-    step.clip = clip->id;
-    step.endFrame = std::nullopt;
-    step.loops = false;
-    step.rate = kWalkOutClipRate;
-    step.reverse = false;
-    std::vector<Diz77ClipStep> steps;
-    std::vector<bool> facings;
-    if (afterRest) {
-        step.startFrame = walkStartEnd;
-    } else {
-        step.startFrame = std::max<std::int64_t>(0, walkStartEnd - kWalkOutClipLeadInFrames);
-        const bool builtinArt = w.clipSkinID() == SkinCatalog::kDefaultSkinID;
-        if (!w.clipStage_->isVideoVisible().value() && !builtinArt) {
-            if (const auto standUp = w.standUpPlan(facingLeft, w.facingLeft_.value())) {
-                for (const auto& s : standUp->plan.steps) {
-                    steps.push_back(s);
-                    facings.push_back(standUp->facingLeft);
-                }
-            }
-        }
-    }
-    steps.push_back(step);
-    if (!facings.empty()) facings.push_back(facingLeft);
-    w.x2WalkOutClipStarted_ =
-        w.requestClip(Diz77ClipPlan::Kind::locomotion, steps,
-                      {.underlay = CharacterState::idle, .holdState = std::nullopt, .endsInSit = false,
-                       .holdsLastFrame = true},
-                      ClipRequestStart::start(), facings);
-    return w.x2WalkOutClipStarted_;
-}
-
-void PlaygroundWorldPresenceFamily::finishRunOff() {
-    PlaygroundWorld& w = world_;
-    const bool walkOutClipStarted = w.x2WalkOutClipStarted_;
-    w.abortLocomotion(false);
-    if (walkOutClipStarted) w.stopPlannedClips();
-    w.x2WalkOutClipStarted_ = false;
-    w.x2WalkOutClipWaitsForRest_ = false;
-    w.x2RunOffWalks_ = false;
-    if (!w.touch_.walkOutSideways) w.reactionsFamily().commitX2Remind(true);
-    leaveDesk();
 }
 
 // MARK: - Gone

@@ -55,12 +55,8 @@ public:
     bool isPetOnFloor(bool airborne) const;
 
     // ---- departure ----
+    // The run-off that follows is a family of its own (world/presence/DepartureRunOff.hpp).
     void startWalkOut(PetDeviceKind to, PetTravelReason reason, PlaygroundDepartureMode mode);
-    // One frame of the run-off (uptime seconds, the frame's step in seconds); the motion step
-    // calls it while the activity is departingRunOff.
-    void stepDepartureRunOff(double now, double dt);
-    // Starts the walk-out clip; true when the clip request was accepted.
-    bool startWalkOutClip(bool facingLeft, bool afterRest);
     // The pet is gone from this desk: pending grabs dropped, presence tasks cancelled, the
     // "depart" intent sent while the coordinator sees the pet leave.
     void leaveDesk();
@@ -95,8 +91,6 @@ public:
 private:
     // Lets go of any window the pet rode or was falling past, and stills its fall and swing.
     void dropWindowAndFallMotion();
-    // Stops the run-off and clears the desk.
-    void finishRunOff();
     bool isAirborne() const;
 };
 

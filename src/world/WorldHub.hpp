@@ -359,6 +359,27 @@ public:
     virtual void endPropVisit() = 0;
     virtual bool treeHasDistinctMidPerch() const = 0;
 
+    // ==== what the departure's run-off (world/presence/) calls ====
+    // ---- the activity (besides the change above) ----
+    // When the activity last changed (uptime).
+    virtual double lastActivityChangeAt() const = 0;
+    // ---- until locomotion has its own object ----
+    // Clip geometry to points.
+    virtual double pointsPerClipPixel() const = 0;
+    // Seconds of walking for a distance; none without clips or a walk gait.
+    virtual std::optional<double> walkSeconds(double distance) const = 0;
+    virtual std::optional<PlaygroundPosturePlan> standUpPlan(bool walkLeftward, bool currentFacingLeft) const = 0;
+    // A walk (or run) from the current posture on in a direction; and one step of it: 0 still
+    // under way, 1 or 2 at rest.
+    virtual bool playPostureTransition(bool leftward, bool keepsY, bool walkExisted, float rateMultiplier,
+                                       bool run) = 0;
+    virtual int returnToRestPose(double now) = 0;
+    // Straight toward target at speed, facing the way it goes; true once within arrivalRadius.
+    virtual bool walkToward(Point target, double speed, double arrivalRadius, double dt) = 0;
+    // ---- until the rest of presence has its own object (besides the departure calls above) ----
+    // The screen edge the pet leaves and enters by.
+    virtual bool entersFromLeft() const = 0;
+
 protected:
     WorldHub() = default;
     ~WorldHub() = default;

@@ -3,6 +3,7 @@
 #include "GroundFixture.hpp"
 #include "motion/MotionConductor.hpp"
 #include "world/PlaygroundWorldPresenceFamily.hpp"
+#include "world/presence/DepartureRunOff.hpp"
 #include "stage/Diz77ClipStage.hpp"
 
 namespace nappaw::test {
@@ -76,9 +77,9 @@ TEST_F(AbortsWalkOut, TheStartedWalkOutClipIsForgotten) {
     w().setPetPos({1390, w().floorY()});
     w().presenceFamily().startWalkOut(PetDeviceKind::iphone, PetTravelReason::call, PlaygroundDepartureMode::normal);
     ASSERT_TRUE(w().activity().value().isDeparture());
-    ASSERT_TRUE(runUntil([&] { return w().x2WalkOutClipStarted(); }, 1));
+    ASSERT_TRUE(runUntil([&] { return w().departureRunOffFamily().x2WalkOutClipStarted(); }, 1));
     w().abortLocomotion(false);
-    EXPECT_FALSE(w().x2WalkOutClipStarted());
+    EXPECT_FALSE(w().departureRunOffFamily().x2WalkOutClipStarted());
 }
 
 TEST_F(Aborts, AGuidedClipsDrawnOffsetIsFoldedIntoThePosition) {

@@ -1,6 +1,7 @@
 // The walk-out: which screen edge the pet uses, where it stops beside its tree, when it stands
 // on the floor, how the walk-out starts and ends; and the desk presence questions.
 #include "PresenceActingFixture.hpp"
+#include "world/presence/DepartureRunOff.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -205,14 +206,14 @@ TEST_F(ActingTest, RunOffEndsPastTheEdgeAndClearsTheDesk) {
     ASSERT_EQ(w().activity().value().kind, K::departingRunOff);
 
     double t = 1000;
-    family().stepDepartureRunOff(t, 1.0 / 60);
-    EXPECT_DOUBLE_EQ(w().x2WalkStartedAt(), 1000);
-    EXPECT_DOUBLE_EQ(w().x2WalkDeadline(), 25);  // no walk estimate without a gait
-    EXPECT_FALSE(w().x2WalkOutStopX().has_value());
+    w().departureRunOffFamily().stepDepartureRunOff(t, 1.0 / 60);
+    EXPECT_DOUBLE_EQ(w().departureRunOffFamily().x2WalkStartedAt(), 1000);
+    EXPECT_DOUBLE_EQ(w().departureRunOffFamily().x2WalkDeadline(), 25);  // no walk estimate without a gait
+    EXPECT_FALSE(w().departureRunOffFamily().x2WalkOutStopX().has_value());
     int frames = 0;
     while (w().activity().value().kind == K::departingRunOff && frames < 600) {
         t += 1.0 / 60;
-        family().stepDepartureRunOff(t, 1.0 / 60);
+        w().departureRunOffFamily().stepDepartureRunOff(t, 1.0 / 60);
         ++frames;
     }
     EXPECT_LT(frames, 600);
@@ -229,7 +230,7 @@ TEST_F(ActingTest, RunOffAfterTheHopDownStartsAfresh) {
     w().setActivity(K::groundPaused);
     w().setPetPos({700, standY()});
     family().startWalkOut(PetDeviceKind::iphone, PetTravelReason::call, PlaygroundDepartureMode::normal);
-    family().stepDepartureRunOff(loop.uptimeSeconds(), 1.0 / 60);
+    w().departureRunOffFamily().stepDepartureRunOff(loop.uptimeSeconds(), 1.0 / 60);
     loop.advance(0.5);
     const PlaygroundActivity runOff = w().activity().value();
     w().setActivity(PlaygroundActivity::departingHopDown(runOff.device, runOff.reason, runOff.mode));
@@ -237,8 +238,8 @@ TEST_F(ActingTest, RunOffAfterTheHopDownStartsAfresh) {
     loop.advance(0.5);
     w().setActivity(runOff);
     const double t = loop.uptimeSeconds();
-    family().stepDepartureRunOff(t, 1.0 / 60);
-    EXPECT_DOUBLE_EQ(w().x2WalkStartedAt(), t);
+    w().departureRunOffFamily().stepDepartureRunOff(t, 1.0 / 60);
+    EXPECT_DOUBLE_EQ(w().departureRunOffFamily().x2WalkStartedAt(), t);
     EXPECT_EQ(w().locomotion().moveLeg, PlaygroundMoveLeg::walk);
 }
 
@@ -248,9 +249,9 @@ TEST_F(ActingTest, RunOffThatNeverArrivesEndsAtItsDeadline) {
     w().setPetPos({700, standY()});
     family().startWalkOut(PetDeviceKind::iphone, PetTravelReason::call, PlaygroundDepartureMode::normal);
     const double t = loop.uptimeSeconds();
-    family().stepDepartureRunOff(t, 1.0 / 60);
+    w().departureRunOffFamily().stepDepartureRunOff(t, 1.0 / 60);
     // The next frame comes only after the time limit.
-    family().stepDepartureRunOff(t + 25.01, 1.0 / 60);
+    w().departureRunOffFamily().stepDepartureRunOff(t + 25.01, 1.0 / 60);
     EXPECT_EQ(w().activity().value().kind, K::perchedTop);
     EXPECT_TRUE(w().needsVisibleArrival());
 }
