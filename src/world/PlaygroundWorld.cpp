@@ -26,6 +26,7 @@
 #include "world/cursorplay/CursorPlay.hpp"
 #include "world/desktopplays/DockPatrol.hpp"
 #include "world/desktopplays/IconPush.hpp"
+#include "world/desktopplays/UiStepping.hpp"
 #include "world/desktopplays/ProgressWatch.hpp"
 #include "world/reactions/Reactions.hpp"
 #include "world/typing/TypingCompanion.hpp"
@@ -92,6 +93,7 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     iconPush_ = std::make_unique<IconPush>(*this);
     progressWatch_ = std::make_unique<ProgressWatch>(*this);
     webPlay_ = std::make_unique<WebPlay>(*this);
+    uiStepping_ = std::make_unique<UiStepping>(*this);
     nextWindowPawAt_ = std::numeric_limits<double>::infinity();
 
     if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();
@@ -113,7 +115,7 @@ PlaygroundWorld::~PlaygroundWorld() {
 void PlaygroundWorld::finishConstruction() {
     // Every desktop play is one of the hub's families from the start.
     webPlay_->registerWebPlayFamily();
-    registerUiSteppingFamily();
+    uiStepping_->registerUiSteppingFamily();
     registerDesktopEffectsFamily();
     registerFollowWindowFamily();
     registerWatchWritingFamily();
