@@ -8,18 +8,18 @@
 #include <vector>
 
 #include "typing_bench_world.hpp"
-#include "world/DirectUiSteppingSession.hpp"
+#include "world/desktopplays/UiStepping.hpp"
 
 namespace {
 
-using nappaw::DirectUiSteppingSession;
 using nappaw::MacUiHopStep;
 using nappaw::MacUiSurfaceKind;
 using nappaw::MacUiSurfaceRect;
 using nappaw::Rect;
+using nappaw::UiStepping;
 
-DirectUiSteppingSession steppingBenchSession(double floorFoot) {
-    DirectUiSteppingSession s;
+UiStepping::Session steppingBenchSession(double floorFoot) {
+    UiStepping::Session s;
     s.anchor.windowID = 9;
     s.anchor.windowRect = Rect(200, 100, 1000, 760);
     s.hostOwnerPID = 4242;
@@ -40,38 +40,39 @@ DirectUiSteppingSession steppingBenchSession(double floorFoot) {
     }
     s.hadScannedSurfaces = true;
     s.allowRowPerch = true;
-    s.phase = DirectUiSteppingSession::Phase::pauseOnStep;
+    s.phase = UiStepping::Session::Phase::pauseOnStep;
     return s;
 }
 
 void BM_SteppingStepFrame(benchmark::State& state) {
     nappaw::bench::TypingBenchWorld bench;
     nappaw::PlaygroundWorld& w = bench.world();
+    UiStepping& stepping = w.uiSteppingFamily();
     w.setCanvasSize({1440, 900});
     w.setScreenFrames(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 900));
     const double foot = w.floorY() + 0.44 * w.petSize();
-    w.commitUiSteppingSession(steppingBenchSession(foot));
-    if (!w.uiSteppingSession()) {
+    stepping.commitUiSteppingSession(steppingBenchSession(foot));
+    if (!stepping.uiSteppingSession()) {
         state.SkipWithError("no session");
         return;
     }
     // Stand on step 3, its wave running and the pause far from its end.
-    DirectUiSteppingSession s = *w.uiSteppingSession();
+    UiStepping::Session s = *stepping.uiSteppingSession();
     s.currentStepIndex = 3;
     s.touchdownFiredStepIndex = 3;
     s.activeWaveStepIndex = 3;
     s.waveDuration = 0.58;
     s.waveUsesStrip = true;
     s.settleUntil = 1e12;
-    w.commitUiSteppingSession(s);
+    stepping.commitUiSteppingSession(s);
     constexpr double kFrame = 1.0 / 60;
     double now = bench.loop.uptimeSeconds();
     for (auto _ : state) {
-        w.stepUiStepping(kFrame, now);
+        stepping.stepUiStepping(kFrame, now);
         now += kFrame;
     }
-    const auto& after = w.uiSteppingSession();
-    if (!after || after->phase != DirectUiSteppingSession::Phase::pauseOnStep) state.SkipWithError("the pause ended");
+    const auto& after = stepping.uiSteppingSession();
+    if (!after || after->phase != UiStepping::Session::Phase::pauseOnStep) state.SkipWithError("the pause ended");
 }
 BENCHMARK(BM_SteppingStepFrame);
 

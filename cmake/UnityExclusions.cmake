@@ -21,6 +21,13 @@ set(LUMARO_UNITY_EXCLUSIONS
   world/desktopplays/DockPatrol.cpp
   world/desktopplays/IconPush.cpp
   world/desktopplays/ProgressWatch.cpp
+  world/desktopplays/UiSteppingClimb.cpp
+  world/desktopplays/UiSteppingDescend.cpp
+  world/desktopplays/UiSteppingFamily.cpp
+  world/desktopplays/UiSteppingIconBridge.cpp
+  world/desktopplays/UiSteppingStarts.cpp
+  world/desktopplays/UiSteppingStep.cpp
+  world/desktopplays/UiSteppingTouchdown.cpp
   world/typing/TypingCompanionComeOver.cpp
   world/typing/TypingCompanionEntry.cpp
   world/typing/TypingCompanionEvents.cpp

@@ -26,6 +26,7 @@
 #include "world/cursorplay/CursorPlay.hpp"
 #include "world/desktopplays/DockPatrol.hpp"
 #include "world/desktopplays/IconPush.hpp"
+#include "world/desktopplays/UiStepping.hpp"
 #include "world/desktopplays/ProgressWatch.hpp"
 #include "world/presence/DepartureRunOff.hpp"
 #include "world/reactions/Reactions.hpp"
@@ -94,6 +95,7 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     progressWatch_ = std::make_unique<ProgressWatch>(*this);
     webPlay_ = std::make_unique<WebPlay>(*this);
     departureRunOff_ = std::make_unique<DepartureRunOff>(*this);
+    uiStepping_ = std::make_unique<UiStepping>(*this);
     nextWindowPawAt_ = std::numeric_limits<double>::infinity();
 
     if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();
@@ -115,7 +117,7 @@ PlaygroundWorld::~PlaygroundWorld() {
 void PlaygroundWorld::finishConstruction() {
     // Every desktop play is one of the hub's families from the start.
     webPlay_->registerWebPlayFamily();
-    registerUiSteppingFamily();
+    uiStepping_->registerUiSteppingFamily();
     registerDesktopEffectsFamily();
     registerFollowWindowFamily();
     registerWatchWritingFamily();

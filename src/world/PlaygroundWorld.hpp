@@ -52,8 +52,7 @@
 #include "desktopplay/MacFollowWindowPlanner.hpp"
 #include "desktopplay/MacWatchWritingPlanner.hpp"
 #include "desktopplay/MacDirectVisualEffectsState.hpp"
-#include "desktopplay/MacUiRowPerchPlanner.hpp"
-#include "world/DirectUiSteppingSession.hpp"
+#include "world/desktopplays/UiStepping.hpp"
 #include "world/ClipRequest.hpp"
 #include "world/DynamicContactShadow.hpp"
 #include "world/PlaygroundIdleShift.hpp"
@@ -91,6 +90,7 @@ class CursorPlay;  // world/cursorplay/CursorPlay.hpp
 class Reactions;   // world/reactions/Reactions.hpp
 class DockPatrol;  // world/desktopplays/DockPatrol.hpp
 class IconPush;    // world/desktopplays/IconPush.hpp
+class UiStepping;  // world/desktopplays/UiStepping.hpp
 class ProgressWatch;  // world/desktopplays/ProgressWatch.hpp
 class TypingCompanion;  // world/typing/TypingCompanion.hpp
 class WebPlay;        // world/webplay/WebPlay.hpp
@@ -223,7 +223,7 @@ public:
     void setSwingTilt(double tilt) override;
     void setPerchProceduralScale(Size scale);
     void setPerchProceduralTilt(double tilt) override;
-    void setPerchProceduralOffset(Size offset);
+    void setPerchProceduralOffset(Size offset) override;
     void setPetGaze(PetCursorGaze gaze);
     void setSettleSquash(bool on);
     void setCrouchPrep(bool on) override;
@@ -318,7 +318,7 @@ public:
     double petSize() const override;
     MacFurnitureKind furnitureKind() const override;
     double furnitureCenterX() const;
-    Rect catTreeRect() const;
+    Rect catTreeRect() const override;
     Point homeSpotPoint() const override;
     Point treeMidPerchPoint() const override;
     bool treeHasDistinctMidPerch() const override;
@@ -579,7 +579,7 @@ public:
 
     // Ground pause, lift wait and return.
     bool setDownOnFloor(double seconds);
-    void startGroundPause(double seconds, bool randomLength);
+    void startGroundPause(double seconds, bool randomLength) override;
     void scheduleGroundPauseReturn(double seconds) override;
     void startLiftWait(std::uint32_t windowID, Rect windowFrame, double aimedOffsetX);
     // Uptime until which a window is offered no further lift wait.
@@ -1210,8 +1210,8 @@ public:
     // Where the pet's centre stands on an anchor's top (kept 0.46 bodies inside the canvas).
     Point windowPerchSpot(const WindowPerchAnchor& anchor) const;
     // Reach, commit and the paw at the edge.
-    void planWindowReach(const WindowPerchAnchor& anchor);
-    void commitWindowPerch(const WindowPerchAnchor& anchor, bool wake);
+    void planWindowReach(const WindowPerchAnchor& anchor) override;
+    void commitWindowPerch(const WindowPerchAnchor& anchor, bool wake) override;
     void startWindowPaw();
     void scheduleNextWindowPaw();
     // The panel's pointer test near a perched window (now: uptime).
@@ -1326,7 +1326,7 @@ public:
     // The typing companion, a family of its own (world/typing/TypingCompanion.hpp): the motion
     // loop calls its poll and its frame step, the clip direction the end of its plans, the
     // desktop-play hub and the window perch its public members.
-    TypingCompanion& typingCompanionFamily() { return *typing_; }
+    TypingCompanion& typingCompanionFamily() override { return *typing_; }
     const TypingCompanion& typingCompanionFamily() const { return *typing_; }
     MacTypingCompanion& typingCompanion() override;
     const MacTypingCompanion& typingCompanion() const override;
@@ -1346,7 +1346,7 @@ public:
     // rest (the typing climb alone asks so).
     bool directPlayGate(bool relaxed) const override;
     // Hidden playground, full screen or sharing, reminders paused, screen asleep or locked.
-    bool directPlayEnvironmentBlocked() const;
+    bool directPlayEnvironmentBlocked() const override;
     // The scheduler's pass of the ambient tick; true: the hub took the tick.
     bool runDirectPlayScheduler() { return tickDirectPlays(); }
     // The pet rests where a desktop play may take it from (a perch, its window, a floor
@@ -1416,48 +1416,21 @@ public:
     // (end web play)
 
     // ---- ui stepping ----
-    // Interface stepping: the pet hops along the controls and text rows of another
-    // application's window. The Accessibility scanner the starts read windows with; until
+    // Interface stepping, a family of its own (world/desktopplays/UiStepping.hpp): it
+    // registers itself with the desktop-play hub, through which the idle picker starts it;
+    // the motion loop calls its per-frame step while the activity is uiStepping.
+    UiStepping& uiSteppingFamily() override { return *uiStepping_; }
+    const UiStepping& uiSteppingFamily() const { return *uiStepping_; }
+    // The Accessibility scanner the desktop plays read windows and the desktop with; until
     // one is attached they find nothing. It must outlive the world.
     void attachDesktopScanner(class MacAXDesktopScanner& scanner);
-    // One window's interface surfaces, read off the main thread; `done` runs later on the
-    // main run loop. attachDesktopScanner installs the scanner's own; tests give their own.
-    // frameExtents: the window manager's frame around the client area (the window list's).
-    using UiSurfaceScan =
-        std::function<void(std::int32_t ownerPID, Rect windowQuartzRect, EdgeInsets frameExtents,
-                           PlaygroundQuartzSpace space, std::function<void(MacDirectWindowUiScan)> done)>;
-    void setUiSurfaceScan(UiSurfaceScan scan) { uiSurfaceScan_ = std::move(scan); }
-    // Registers the interface-stepping family with the hub (the constructor does; a test
-    // that replaced it registers it again).
-    void registerUiSteppingFamily();
-    // The running session; none when none runs.
-    const std::optional<DirectUiSteppingSession>& uiSteppingSession() const { return uiSteppingSession_; }
-    // A start's scan is in flight.
-    bool uiSteppingScanPending() const { return uiSteppingScanTask_.has_value(); }
-    const MacUiRowPerchPlanner& uiRowPerchPlanner() const { return uiRowPerchPlanner_; }
-    // The nearby hop: picks up to four windows within leaping reach and scans them one after
-    // another; the first that gives a plan gets a session. `force` skips the spontaneous
-    // checks, the 5 s throttle and the window cooldowns. True: a scan was launched.
-    bool startNearbyUiHop(bool force);
-    // Installs a planned session, replacing any other: ends window motion, stops the row
-    // perch watch, wakes the pet, computes allowRowPerch from the last step (unless
-    // descending), empties the prefetched slices, stamps the host watch and row rescan times,
-    // takes the current generation, sets the activity uiStepping, asks for the slice of the
-    // current step and kicks the motion loop. The other fields stand as given.
-    void commitUiSteppingSession(DirectUiSteppingSession session);
     // Other applications' windows on the pet's screen, front to back.
     std::vector<DirectPlayWindowTarget> visibleWindows(bool includeScreenSized) const override;
     // The playground rectangles of the windows in front of that window, front to back;
     // none when the window is no longer listed.
-    std::optional<std::vector<MacUiExclusionRect>> occludersAbove(std::uint32_t windowID) const;
+    std::optional<std::vector<MacUiExclusionRect>> occludersAbove(std::uint32_t windowID) const override;
     // The window manager's frame around that window's client area; none when unknown.
     EdgeInsets windowFrameExtents(std::uint32_t windowID) const override;
-    // The pet sits or dozes on a text row and nothing moves it: the row perch watch drives
-    // the session, so the motion loop may stop.
-    bool isUiSteppingRestingOnRow() const;
-    // The per-frame step of the running session (the motion loop calls it while the activity
-    // is uiStepping); without a session the pet goes back to its tree.
-    void stepUiStepping(double dt, double now);
     // (end ui stepping)
 
     // ---- row perch ----
@@ -1465,9 +1438,9 @@ public:
     // drives the perch while the motion loop sleeps (0.1 s sitting, 1/6 s dozing, 1/60 s while
     // the host window moves), following the host window and the live rescans of the row.
     // Arms or re-arms the watch for the session's phase; outside sitting and dozing it stops it.
-    void scheduleRowPerchWatch(double now);
+    void scheduleRowPerchWatch(double now) override;
     // Stops the watch and cancels a rescan in flight.
-    void stopRowPerchWatch();
+    void stopRowPerchWatch() override;
     bool rowPerchWatchRunning() const { return rowPerchWatchTimer_.active(); }
     // Interval of the running watch (0 when stopped) and until when the host counts as moving.
     double rowPerchWatchInterval() const { return rowPerchWatchInterval_; }
@@ -1481,9 +1454,9 @@ public:
     // ---- desktop effects ----
     // What the desktop plays draw over other applications (a text line's wave, a control's
     // dip, the icon-step shadow, the Dock bounce): the records the overlay layer draws, aged
-    // by the frame step; the cache of the desktop's icons; the touchdown of an interface step
-    // and the prefetch of its screen slice. Times are uptime seconds, rectangles playground
-    // points unless named Quartz.
+    // by the frame step; the cache of the desktop's icons (interface stepping owns the
+    // touchdown of a step and the prefetch of its screen slice). Times are uptime seconds,
+    // rectangles playground points unless named Quartz.
     MacDirectVisualEffectsState& directVisualEffects() override { return *directVisualEffects_; }
     const MacDirectVisualEffectsState& directVisualEffects() const { return *directVisualEffects_; }
     // For the overlay layer, which keeps the state alive while it draws.
@@ -1499,51 +1472,21 @@ public:
         cachedDesktopIcons_ = std::move(icons);
     }
     bool desktopIconsScanRunning() const { return desktopIconsScanToken_ != nullptr; }
-    // The scans behind the cache and the prefetch's row probe (DesktopIconsScan is WorldHub's).
-    // Unset: the attached desktop scanner's (none attached: an empty cache, no probe). Tests
-    // give their own.
+    // The scan behind the cache (DesktopIconsScan is WorldHub's). Unset: the attached desktop
+    // scanner's (none attached: an empty cache). Tests give their own.
     void setDesktopIconsScan(DesktopIconsScan scan) { desktopIconsScan_ = std::move(scan); }
     DesktopIconsScan activeDesktopIconsScan() const override;
-    using RowProbeCapture = std::function<void(std::int32_t ownerPID, Rect targetQuartzRect,
-                                               std::function<void(std::optional<MacDirectRowLiveProbe>)> done)>;
-    void setRowProbeCapture(RowProbeCapture capture) { rowProbeCapture_ = std::move(capture); }
     // Registers the desktop-icon cache family with the hub (its clearEffects clears every
     // record of directVisualEffects); the constructor does.
     void registerDesktopEffectsFamily();
-    // The landing moment of a leap onto an interface step: starts the element's wave or dip
-    // once per step (from the step's prefetched slice when it is still valid) and sinks the
-    // pet with it. Does nothing unless an interface-stepping leap is landing on a surface.
-    void fireUiStepTouchdown(double now);
-    // The slice of the screen a step's effect moves: (playground, Quartz) rectangles.
-    std::pair<Rect, Rect> stepSliceGeometry(const MacUiHopStep& step, const MacUiSurfaceRect& surface,
-                                            const Rect* surfaceQuartzRect) const;
-    // The host window's playground rectangle as the window list has it now, else the
-    // session's last one.
-    Rect currentHostWindowRect(std::uint32_t windowID, const DirectUiSteppingSession& session) const;
     // (end desktop effects)
 
     // ---- climb ----
-    // The longer interface-stepping starts. Each launches one scan under a fresh stepping
-    // generation (overtaking any pending start) and commits a session only while that scan is
-    // still the pending one and the gate agrees again; `force` asks the relaxed gate.
-    //
-    // The climb to a window top over its interface and, for the window the idle leap would
-    // take, the desktop icons below it; that window's top must stand 0.95 body above the
-    // ground, else the first window of at least 260 x 220 pt is climbed (no icons). When no
-    // staircase leads to the leap's window, the ordinary window leap is made. True: a scan was
-    // launched.
-    bool startDesktopHop(bool force);
-    // The step down from a window over its interface to the floor: the given window, else the
-    // perched one, else (with `force` only) the first window at least 240 pt wide whose top
-    // stands 1.4 bodies above the ground, the pet put on its top first. `fallback` (the
-    // ordinary hop down) runs when no descent can be planned, and after an overtaken or refused
-    // scan only while the pet still sits free on that window. Never called from here. True: a
-    // scan was launched.
-    bool startDownwardUiStepping(bool force, std::optional<std::uint32_t> windowID, std::function<void()> fallback);
     // The typing climb: up the front application's window toward its top (or its upper
-    // part), handing the pet to the typing companion on landing. Asked by the companion's
-    // come-over while it approaches; false: the companion comes over the ordinary way.
-    bool startTypingClimbScan();
+    // part), handing the pet to the typing companion on landing, as an interface-stepping
+    // session. Asked by the companion's come-over while it approaches; false: the companion
+    // comes over the ordinary way.
+    bool startTypingClimbScan() override;
     // The climb cannot go on: the ordinary come-over while the companion still approaches,
     // or the typing stage ends when the pet is away, hidden, in wand play or mid-hop.
     void abortTypingClimb();
@@ -1597,12 +1540,8 @@ public:
     // registers itself with the desktop-play hub, through which the idle picker starts it
     // (tryStartIconPush); the motion loop calls its per-frame step while the activity is
     // iconPush.
-    IconPush& iconPushFamily() { return *iconPush_; }
+    IconPush& iconPushFamily() override { return *iconPush_; }
     const IconPush& iconPushFamily() const { return *iconPush_; }
-    // From the pet's icon, hand over to interface stepping on a window within reach: true
-    // when the window's scan started. `fallback` runs at most once, later, when a result
-    // comes back for a climb still waiting for it but gives no usable staircase.
-    bool tryBridgeIconsToWindow(std::function<void()> fallback) override;
     // (end icon stepping)
 
     // ---- dock patrol ----
@@ -2150,62 +2089,22 @@ private:
     // (end web play private)
 
     // ---- ui stepping (private) ----
-    friend class PlaygroundWorldUiSteppingFamily;
-    // The session is stored only while it belongs to the current generation and the stored
-    // one (if any) was made under the same generation; a stale copy is dropped.
-    void storeUiSteppingSession(DirectUiSteppingSession session);
-    void endUiSteppingSession() { uiSteppingSession_.reset(); }
-    void cancelUiSteppingScan() { uiSteppingScanTask_.reset(); }
-    bool uiSteppingFamilyClearEffects();
-    // The nearby hop's scan of its candidates, one after another.
-    struct UiHopCandidate {
-        DirectPlayWindowTarget window;
-        std::vector<MacUiExclusionRect> inFront;
-    };
-    struct UiHopScanInputs {
-        std::vector<UiHopCandidate> candidates;
-        PlaygroundQuartzSpace space;
-        double petX = 0;
-        double footY = 0;
-        double body = 0;
-        std::vector<MacUiExclusionRect> exclusions;  // the cat tree
-        double stopChance = 0;
-        bool force = false;
-        std::uint64_t generation = 0;
-    };
-    static DirectUiSteppingSession uiSteppingScannedSurfaces(const MacDirectWindowUiScan& scan);
-    void scanNextUiHopCandidate(std::shared_ptr<UiHopScanInputs> inputs, std::size_t index);
-    void finishUiHopScan(const UiHopScanInputs& inputs, std::optional<std::size_t> candidate,
-                         std::vector<MacUiHopStep> plan, DirectUiSteppingSession scanned);
-    // The parts of the per-frame step.
-    void stepUiHopToFloor(DirectUiSteppingSession session, double dt);
-    void stepUiWalkToTakeoff(DirectUiSteppingSession session, double dt, double now);
-    void stepUiLeapingStep(DirectUiSteppingSession session, double dt, double now);
-    void arriveOnUiStep(const MacUiHopStep& step, DirectUiSteppingSession& session, double now);
-    void finishUiStepping(DirectUiSteppingSession session, double now);
-    // The stored session still made under `generation`.
-    bool uiSteppingSessionIs(std::uint64_t generation) const {
-        return uiSteppingSession_ && uiSteppingSession_->generation == generation;
-    }
-    std::optional<DirectUiSteppingSession> uiSteppingSession_;
-    MacUiRowPerchPlanner uiRowPerchPlanner_;
     class MacAXDesktopScanner* desktopScanner_ = nullptr;
-    UiSurfaceScan uiSurfaceScan_;
-    // The generation of the pending scan; none when no scan is pending.
-    std::optional<std::uint64_t> uiSteppingScanTask_;
+    // Built in the constructor, right after the web play (it draws nothing).
+    std::unique_ptr<UiStepping> uiStepping_;
     // (end ui stepping private)
 
     // ---- row perch (private) ----
     // The frame step of the three row-perch phases (the stepping step hands its copy over).
-    void stepUiRowPerch(DirectUiSteppingSession session, double dt, double now);
+    void stepUiRowPerch(UiStepping::Session session, double dt, double now) override;
     // The decision taken when a rest on the row runs out; stores the session it is given.
-    void advanceRowPerch(DirectUiSteppingSession session, double now);
+    void advanceRowPerch(UiStepping::Session session, double now);
     void rowPerchWatchTick();
     // Follows the host window's moves; false when the host was lost (the session has ended
     // and the pet falls).
-    bool followUiSteppingHost(DirectUiSteppingSession& session, double now, double minInterval);
+    bool followUiSteppingHost(UiStepping::Session& session, double now, double minInterval);
     // At most one at a time, at most every 1.5 s, while sitting or dozing on a scanned row.
-    void startRowPerchRescan(DirectUiSteppingSession& session, double now);
+    void startRowPerchRescan(UiStepping::Session& session, double now);
     // A rescan's result: the host's surfaces and the password texts it met (Quartz).
     void applyRowPerchRescan(std::uint64_t task, std::uint64_t generation, std::uint32_t windowID,
                              std::vector<MacUiSurfaceRect> fresh, std::vector<Rect> secureQuartzRects);
@@ -2214,7 +2113,7 @@ private:
     // Leaves the row for good: the session ends and the pet goes back to its post.
     void leaveRowPerchHome();
     // A one-off catalog clip at ambient priority (v5 id, older id); false when none played.
-    bool playRowPerchOneOffClip(std::string_view clipID, std::string_view legacyID);
+    bool playRowPerchOneOffClip(std::string_view clipID, std::string_view legacyID) override;
     TimerHandle rowPerchWatchTimer_;
     double rowPerchWatchInterval_ = 0;
     double rowPerchWatchMovingUntil_ = 0;
@@ -2225,43 +2124,19 @@ private:
 
     // ---- desktop effects (private) ----
     friend class PlaygroundWorldDesktopEffectsFamily;
-    // Captures the slice of step `stepIndex` ahead of the pet (with its row probe and cover
-    // colour) into the session's prefetchedImages, after pruning the passed ones.
-    void prefetchStepSlice(int stepIndex, const DirectUiSteppingSession& session);
-    // The pet's own sink and tilt while the step's effect runs (after waveElapsed grew).
-    void stepUiStepSinkAndTilt(const DirectUiSteppingSession& session);
-    struct StepSlicePrefetch;
-    void finishStepSlicePrefetch(const std::shared_ptr<StepSlicePrefetch>& job);
-    // The slice may still be used: the host has not moved by more than 2 pt, the row has
-    // not scrolled by more than 2 pt.
-    bool stepSliceStillFits(std::uint32_t windowID, const Rect& capturedHostRect,
-                            const std::optional<MacDirectRowLiveProbe>& probe) const;
-    // No picture of a password text: one has the desktop focus, or the slice meets one the
-    // host window's scan found.
-    bool stepSliceTouchesSecureText(const Rect& quartz, const DirectUiSteppingSession& session) const;
     std::shared_ptr<MacDirectVisualEffectsState> directVisualEffects_ = std::make_shared<MacDirectVisualEffectsState>();
     std::vector<MacDirectDesktopIcon> cachedDesktopIcons_;
     // The cache scan in flight: its result is dropped once this no longer holds its token.
     std::shared_ptr<bool> desktopIconsScanToken_;
     DesktopIconsScan desktopIconsScan_;
-    RowProbeCapture rowProbeCapture_;
     // (end desktop effects private)
 
     // ---- climb (private) ----
-    struct DesktopHopScan;
-    struct DescentScan;
     struct TypingClimbScan;
-    void finishDesktopHopScan(const std::shared_ptr<DesktopHopScan>& scan);
-    void finishDescentScan(const DescentScan& scan, const MacDirectWindowUiScan& result);
     void finishTypingClimbScan(const TypingClimbScan& scan, const MacDirectWindowUiScan& result);
-    // The descent's late fallback: only while the pet still sits free on that window (`why`
-    // goes to the log line).
-    void runDescentFallback(const std::function<void()>& fallback, std::uint32_t windowID, std::string_view why);
     // The relaxed gate as the typing climb asks it: the companion's approach that the climb
     // itself serves does not count as an engagement that refuses.
     bool typingClimbGateAllows() const;
-    // hopToFloor, or walkToTakeoff when the pet (or a guided leap's landing) is on the floor.
-    DirectUiSteppingSession::Phase climbFirstPhase() const;
     // (end climb private)
 
     // ---- follow window (private) ----
@@ -2294,7 +2169,7 @@ private:
     std::optional<WatchWritingArrivalFacing> watchWritingArrivalFacing_;
     // Called by the stepping on every arrival on a step; turns the pet toward the caret when
     // this is the last step of the watch's session.
-    void holdWatchWritingFacingOnArrival(const DirectUiSteppingSession& session);
+    void holdWatchWritingFacingOnArrival(const UiStepping::Session& session) override;
     // (end watch writing private)
 
     // ---- progress watch (private) ----
@@ -2303,8 +2178,6 @@ private:
     // (end progress watch private)
 
     // ---- icon stepping (private) ----
-    struct IconBridgeScanInputs;
-    void finishIconBridgeScan(const IconBridgeScanInputs& inputs, const MacDirectWindowUiScan& scan);
     // Built in the constructor, right after the Dock patrol (it draws nothing).
     std::unique_ptr<IconPush> iconPush_;
     // (end icon stepping private)

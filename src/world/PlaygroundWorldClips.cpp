@@ -13,6 +13,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/PlaygroundWorldConductorLink.hpp"
+#include "world/desktopplays/UiStepping.hpp"
 
 namespace nappaw {
 
@@ -71,7 +72,10 @@ bool PlaygroundWorld::canPlayCatalogClips() const {
 
 bool PlaygroundWorld::isPerchedAtRest() const {
     const K kind = activity_.value().kind;
-    if (kind == K::uiStepping) return uiSteppingSession_ && uiSteppingSession_->isRowPerchPhase();
+    if (kind == K::uiStepping) {
+        const auto& session = uiStepping_->uiSteppingSession();
+        return session && session->isRowPerchPhase();
+    }
     return kind == K::perchedTop || kind == K::perchedMid || kind == K::scratchingPost || kind == K::windowPerched ||
            kind == K::groundPaused;
 }

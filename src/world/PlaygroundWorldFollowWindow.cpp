@@ -23,13 +23,14 @@
 #include "motion/MacMotionParamsStore.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/desktopplays/UiStepping.hpp"
 
 namespace nappaw {
 
 namespace {
 
 using FollowFamilyKind = DirectPlayFamilyKind;
-using FollowPhase = DirectUiSteppingSession::Phase;
+using FollowPhase = UiStepping::Session::Phase;
 
 // The pet's centre stays this many bodies inside the canvas sides, and stands this many
 // bodies above the edge it stands on.
@@ -131,7 +132,7 @@ bool PlaygroundWorld::launchFollowWindowStepping(const DirectPlayWindowTarget& t
     const bool stepping = directCapabilities_ && directCapabilities_->uiSteppingEnabled().value() &&
                           directCapabilities_->accessibilityGranted().value();
     if (!stepping || !directPlayGate(false) || !directCapabilities_->accessibilityGranted().value() ||
-        !uiSurfaceScan_) {
+        !uiStepping_->uiSurfaceScan()) {
         followWindowPlanner_.beginBackoff(startedAt);
         return false;
     }
@@ -146,24 +147,25 @@ bool PlaygroundWorld::launchFollowWindowStepping(const DirectPlayWindowTarget& t
     inputs->body = petSize();
     inputs->generation = directPlayFamilies_.nextGeneration(FollowFamilyKind::uiStepping);
     // Taking the slot cancels the pending stepping scan: its result no longer finds itself there.
-    uiSteppingScanTask_ = inputs->generation;
+    uiStepping_->setUiSteppingScanTask(inputs->generation);
 
     std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
     std::shared_ptr<const FollowWindowScanInputs> shared = std::move(inputs);
-    uiSurfaceScan_(target.ownerPID, target.screenRect, windowFrameExtents(target.windowID), shared->space,
-                   [weak, shared](MacDirectWindowUiScan scan) {
-                       if (auto self = weak.lock()) self->finishFollowWindowScan(shared, scan);
-                   });
+    const UiStepping::UiSurfaceScan& scanWindow = uiStepping_->uiSurfaceScan();
+    scanWindow(target.ownerPID, target.screenRect, windowFrameExtents(target.windowID), shared->space,
+               [weak, shared](MacDirectWindowUiScan scan) {
+                   if (auto self = weak.lock()) self->finishFollowWindowScan(shared, scan);
+               });
     return true;
 }
 
 void PlaygroundWorld::finishFollowWindowScan(const std::shared_ptr<const FollowWindowScanInputs>& inputs,
                                              const MacDirectWindowUiScan& scan) {
     // Cancelled, or overtaken by a later stepping start: no outcome at all.
-    if (uiSteppingScanTask_ != inputs->generation) return;
+    if (!uiStepping_->uiSteppingScanIs(inputs->generation)) return;
     // The scan is over whatever follows: it is no longer in flight (a slot left set would
     // hold every later follow off).
-    uiSteppingScanTask_.reset();
+    uiStepping_->cancelUiSteppingScan();
     if (directPlayFamilies_.generation(FollowFamilyKind::uiStepping) != inputs->generation) return;
 
     const std::string window = std::to_string(inputs->target.windowID);
@@ -175,7 +177,7 @@ void PlaygroundWorld::finishFollowWindowScan(const std::shared_ptr<const FollowW
     const auto occluders = occludersAbove(inputs->target.windowID);
     if (!occluders) return backOff("windows");
 
-    DirectUiSteppingSession session = uiSteppingScannedSurfaces(scan);
+    UiStepping::Session session = UiStepping::uiSteppingScannedSurfaces(scan);
     const double s = inputs->body;
     const Rect& host = inputs->anchor.windowRect;
     const double m = kFollowLandingMarginBodies * s;
@@ -222,7 +224,7 @@ void PlaygroundWorld::finishFollowWindowScan(const std::shared_ptr<const FollowW
     session.hasCompletedInitialRest = false;
     logLine("follow window: start window=" + std::to_string(inputs->target.windowID) +
             " steps=" + std::to_string(session.steps.size()) + " top=" + (session.includeWindowTop ? "1" : "0"));
-    commitUiSteppingSession(std::move(session));
+    uiStepping_->commitUiSteppingSession(std::move(session));
 }
 
 }  // namespace nappaw

@@ -10,6 +10,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundMarkText.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/desktopplays/UiStepping.hpp"
 
 namespace nappaw {
 
@@ -117,7 +118,7 @@ LeapStepResult PlaygroundWorld::stepGuidedLeap(Point target, const GuidedFullCli
         }
         if (!L.leapFinalTarget) stepRowPerch(now());
         // The element under the paws of an interface step reacts from this moment.
-        fireUiStepTouchdown(now());
+        uiStepping_->fireUiStepTouchdown(now());
     };
     const double curveStrength = clip.curve == Curve::climbUp ? kClimbUpLandStrength : kStepDownLandStrength;
 
@@ -249,7 +250,7 @@ void PlaygroundWorld::handleGuidedLandRecoil(std::string_view clipID) {
         L.guidedLandRecoilFired = true;
         applyTreeImpact(target->x, target->y, kSettleLandStrength);
         if (!L.leapFinalTarget) stepRowPerch(now());
-        fireUiStepTouchdown(now());
+        uiStepping_->fireUiStepTouchdown(now());
     }
     const bool facing = L.leap ? L.leap->facingLeft : facingLeft_.value();
     const double o = guided->settleStep->startOffsetX.mirroredOffset(facing, pointsPerClipPixel());

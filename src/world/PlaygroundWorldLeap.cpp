@@ -11,6 +11,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundMarkText.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/desktopplays/UiStepping.hpp"
 
 namespace nappaw {
 
@@ -273,7 +274,7 @@ LeapStepResult PlaygroundWorld::stepLeap(double dt) {
         touchedDown = true;
         pos = target;
         // The element under the paws of an interface step reacts from this moment.
-        fireUiStepTouchdown(now());
+        uiStepping_->fireUiStepTouchdown(now());
         if (landingSeconds <= kInstantSeconds) {
             if (leap.settleSeconds <= kInstantSeconds) {
                 leap.phase = PetLeap::Phase::done();

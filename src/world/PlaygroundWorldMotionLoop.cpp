@@ -12,6 +12,7 @@
 #include "world/cursorplay/CursorPlay.hpp"
 #include "world/desktopplays/DockPatrol.hpp"
 #include "world/desktopplays/IconPush.hpp"
+#include "world/desktopplays/UiStepping.hpp"
 #include "world/desktopplays/ProgressWatch.hpp"
 #include "world/presence/DepartureRunOff.hpp"
 #include "world/typing/TypingCompanion.hpp"
@@ -63,7 +64,7 @@ bool keepsLoopBusy(const PlaygroundWorld& world) {
         case K::propVisit:
             return !(world.propVisitSession() &&
                      world.propVisitSession()->phase == PlaygroundPropVisitSession::Phase::resting);
-        case K::uiStepping: return !world.isUiSteppingRestingOnRow();
+        case K::uiStepping: return !world.uiSteppingFamily().isUiSteppingRestingOnRow();
         case K::webPlay: return false;
     }
     return false;
@@ -240,7 +241,7 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
             // The frame's own tick steps the stage; a step asked for with its own length does here.
             if (overrideDt) typing_->stepTypingStage(step, t);
             break;
-        case K::uiStepping: stepUiStepping(step, t); break;
+        case K::uiStepping: uiStepping_->stepUiStepping(step, t); break;
         case K::iconPush: iconPush_->stepIconPush(step, t); break;
         case K::progressWatch: progressWatch_->stepProgressWatch(step, t); break;
         case K::dockPatrol: dockPatrol_->stepDockPatrol(step, t); break;

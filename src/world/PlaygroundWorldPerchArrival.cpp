@@ -7,6 +7,7 @@
 #include "characters/SkinCatalog.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/desktopplays/UiStepping.hpp"
 
 namespace nappaw {
 
@@ -84,7 +85,7 @@ void PlaygroundWorld::maybeHopDownToUi() {
         auto hopDown = [weak] {
             if (auto self = weak.lock()) self->hopHomeFromWindow();
         };
-        if (startDownwardUiStepping(false, perched, std::move(hopDown))) return;
+        if (uiStepping_->startDownwardUiStepping(false, perched, std::move(hopDown))) return;
     }
     hopHomeFromWindow();
 }

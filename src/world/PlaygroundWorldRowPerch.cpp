@@ -16,14 +16,14 @@
 #include "desktopplay/MacUiSteppingPlanner.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "stage/Diz77ClipStage.hpp"
-#include "world/DirectUiSteppingSession.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/desktopplays/UiStepping.hpp"
 
 namespace nappaw {
 
 namespace {
 
-using RowPerchPhase = DirectUiSteppingSession::Phase;
+using RowPerchPhase = UiStepping::Session::Phase;
 using RowPerchStagePhase = Diz77ClipStage::Phase;
 using RowPerchAction = MacUiRowNextAction::Kind;
 
@@ -66,7 +66,7 @@ bool rowPerchStagePlaysOneOf(const Diz77ClipStage& stage, const std::array<std::
 }
 
 // The perched step: the step at the index clamped into the list; none for an empty list.
-const MacUiHopStep* rowPerchStep(const DirectUiSteppingSession& session) {
+const MacUiHopStep* rowPerchStep(const UiStepping::Session& session) {
     if (session.steps.empty()) return nullptr;
     const int last = static_cast<int>(session.steps.size()) - 1;
     return &session.steps[static_cast<std::size_t>(std::clamp(session.currentStepIndex, 0, last))];
@@ -78,7 +78,7 @@ MacUiExclusionRect rowPerchExclusion(const Rect& r) { return {r.minX(), r.minY()
 // staircase that brought the pet here belong to other steps under the same indices (a fired
 // touchdown at index 0 would keep the new first landing from reacting, an old slice would
 // draw the old element at the new one's place).
-void rowPerchBeginStaircase(DirectUiSteppingSession& session, std::vector<MacUiHopStep> steps) {
+void rowPerchBeginStaircase(UiStepping::Session& session, std::vector<MacUiHopStep> steps) {
     session.steps = std::move(steps);
     session.currentStepIndex = 0;
     session.phase = RowPerchPhase::leapingStep;
@@ -98,7 +98,7 @@ void rowPerchBeginStaircase(DirectUiSteppingSession& session, std::vector<MacUiH
 
 // MARK: - Frame step
 
-void PlaygroundWorld::stepUiRowPerch(DirectUiSteppingSession session, double /*dt*/, double now) {
+void PlaygroundWorld::stepUiRowPerch(UiStepping::Session session, double /*dt*/, double now) {
     if (!followUiSteppingHost(session, now, kRowPerchFrameHostCheckSeconds)) return;
     switch (session.phase) {
         case RowPerchPhase::rowPerchWalking: {
@@ -106,7 +106,7 @@ void PlaygroundWorld::stepUiRowPerch(DirectUiSteppingSession session, double /*d
             if (locomotion_.moveLeg == MoveLeg::walk) {
                 const GroundWalkStep step = stepGroundWalk(now);
                 if (step == GroundWalkStep::running) {
-                    storeUiSteppingSession(std::move(session));
+                    uiStepping_->storeUiSteppingSession(std::move(session));
                     return;
                 }
                 locomotion_.moveLeg.reset();
@@ -119,7 +119,7 @@ void PlaygroundWorld::stepUiRowPerch(DirectUiSteppingSession session, double /*d
             session.rowWalkTargetX.reset();
             session.phase = RowPerchPhase::rowPerchSitting;
             session.rowRestUntil = now + rest;
-            storeUiSteppingSession(std::move(session));
+            uiStepping_->storeUiSteppingSession(std::move(session));
             break;
         }
         case RowPerchPhase::rowPerchSitting:
@@ -133,7 +133,7 @@ void PlaygroundWorld::stepUiRowPerch(DirectUiSteppingSession session, double /*d
         case RowPerchPhase::pauseOnStep:
         case RowPerchPhase::restOnTopText:
             // Not a row perch: the stepping step keeps it.
-            storeUiSteppingSession(std::move(session));
+            uiStepping_->storeUiSteppingSession(std::move(session));
             return;
     }
     scheduleRowPerchWatch(now);
@@ -141,19 +141,19 @@ void PlaygroundWorld::stepUiRowPerch(DirectUiSteppingSession session, double /*d
 }
 
 void PlaygroundWorld::stepRowPerch(double now) {
-    if (activity_.value().kind != PlaygroundActivity::Kind::uiStepping || !uiSteppingSession_ ||
-        !uiSteppingSession_->isRowPerchPhase()) {
+    const auto& stored = uiStepping_->uiSteppingSession();
+    if (activity_.value().kind != PlaygroundActivity::Kind::uiStepping || !stored || !stored->isRowPerchPhase()) {
         return;
     }
-    stepUiRowPerch(*uiSteppingSession_, 0, now);
+    stepUiRowPerch(*stored, 0, now);
 }
 
 // MARK: - Decision
 
-void PlaygroundWorld::advanceRowPerch(DirectUiSteppingSession session, double now) {
+void PlaygroundWorld::advanceRowPerch(UiStepping::Session session, double now) {
     // The rest goes on: nothing is decided, but what the caller followed or stamped is kept.
     if (now < session.rowRestUntil) {
-        storeUiSteppingSession(std::move(session));
+        uiStepping_->storeUiSteppingSession(std::move(session));
         return;
     }
     switch (session.phase) {
@@ -164,7 +164,7 @@ void PlaygroundWorld::advanceRowPerch(DirectUiSteppingSession session, double no
                 (stage == RowPerchStagePhase::preparing ||
                  rowPerchStagePlaysOneOf(*clipStage_, kRowPerchSleepTransitionClips))) {
                 session.rowRestUntil = now + kRowPerchTransitionWaitSeconds;
-                storeUiSteppingSession(std::move(session));
+                uiStepping_->storeUiSteppingSession(std::move(session));
                 return;
             }
             const bool hadSleep = presence == PelkoPresence::dozing && stage != RowPerchStagePhase::idle;
@@ -185,7 +185,7 @@ void PlaygroundWorld::advanceRowPerch(DirectUiSteppingSession session, double no
             session.phase = RowPerchPhase::rowPerchSitting;
             session.rowRestUntil = now + kRowPerchRestAfterWakeSeconds;
             session.rowWakeSettleDeadline = deadline;
-            storeUiSteppingSession(std::move(session));
+            uiStepping_->storeUiSteppingSession(std::move(session));
             scheduleRowPerchWatch(now);
             return;
         }
@@ -196,7 +196,7 @@ void PlaygroundWorld::advanceRowPerch(DirectUiSteppingSession session, double no
         case RowPerchPhase::pauseOnStep:
         case RowPerchPhase::restOnTopText:
         case RowPerchPhase::rowPerchWalking:
-            storeUiSteppingSession(std::move(session));
+            uiStepping_->storeUiSteppingSession(std::move(session));
             return;
     }
 
@@ -206,7 +206,7 @@ void PlaygroundWorld::advanceRowPerch(DirectUiSteppingSession session, double no
                             rowPerchStagePlaysOneOf(*clipStage_, kRowPerchWakeClips);
         if (waking) {
             session.rowRestUntil = now + kRowPerchTransitionWaitSeconds;
-            storeUiSteppingSession(std::move(session));
+            uiStepping_->storeUiSteppingSession(std::move(session));
             return;
         }
     }
@@ -255,7 +255,7 @@ void PlaygroundWorld::advanceRowPerch(DirectUiSteppingSession session, double no
             session.phase = doze ? RowPerchPhase::rowPerchDozing : RowPerchPhase::rowPerchSitting;
             session.hasCompletedInitialRest = true;
             session.rowRestUntil = now + action.value;
-            storeUiSteppingSession(std::move(session));
+            uiStepping_->storeUiSteppingSession(std::move(session));
             if (doze) startSleepWithYawn();
             scheduleRowPerchWatch(now);
             stopMotionLoopIfIdle();
@@ -265,7 +265,7 @@ void PlaygroundWorld::advanceRowPerch(DirectUiSteppingSession session, double no
             const auto span = MacUiRowPerchPlanner::walkSpan(row.left, row.right, body);
             if (!span) {
                 session.rowRestUntil = now + services_.random.uniform(kRowPerchNoSpanRestMin, kRowPerchNoSpanRestMax);
-                storeUiSteppingSession(std::move(session));
+                uiStepping_->storeUiSteppingSession(std::move(session));
                 return;
             }
             const double x = std::clamp(action.value, span->lo, span->hi);
@@ -281,7 +281,7 @@ void PlaygroundWorld::advanceRowPerch(DirectUiSteppingSession session, double no
                 session.phase = RowPerchPhase::rowPerchWalking;
                 session.rowWalkTargetX = walk->finalX;
                 locomotion_.moveLeg = MoveLeg::walk;
-                storeUiSteppingSession(std::move(session));
+                uiStepping_->storeUiSteppingSession(std::move(session));
                 kickMotionLoop();
                 return;
             }
@@ -291,7 +291,7 @@ void PlaygroundWorld::advanceRowPerch(DirectUiSteppingSession session, double no
             session.phase = RowPerchPhase::rowPerchSitting;
             session.rowRestUntil =
                 now + services_.random.uniform(kRowPerchNoStrollRestMin, kRowPerchNoStrollRestMax);
-            storeUiSteppingSession(std::move(session));
+            uiStepping_->storeUiSteppingSession(std::move(session));
             if (canPlayCatalogClips()) playRowPerchOneOffClip("act.lookaround", "lookaround");
             return;
         }
@@ -330,8 +330,8 @@ void PlaygroundWorld::advanceRowPerch(DirectUiSteppingSession session, double no
             stopRowPerchWatch();
             rowPerchBeginStaircase(session, std::move(*steps));
             session.hasCompletedInitialRest = false;
-            storeUiSteppingSession(std::move(session));
-            if (uiSteppingSession_) prefetchStepSlice(0, *uiSteppingSession_);
+            uiStepping_->storeUiSteppingSession(std::move(session));
+            if (const auto& stored = uiStepping_->uiSteppingSession()) uiStepping_->prefetchStepSlice(0, *stored);
             kickMotionLoop();
             return;
         }
@@ -373,8 +373,8 @@ void PlaygroundWorld::advanceRowPerch(DirectUiSteppingSession session, double no
             rowPerchBeginStaircase(session, std::move(*steps));
             session.allowRowPerch = false;
             session.isDescending = true;
-            storeUiSteppingSession(std::move(session));
-            if (uiSteppingSession_) prefetchStepSlice(0, *uiSteppingSession_);
+            uiStepping_->storeUiSteppingSession(std::move(session));
+            if (const auto& stored = uiStepping_->uiSteppingSession()) uiStepping_->prefetchStepSlice(0, *stored);
             kickMotionLoop();
             return;
         }
@@ -385,13 +385,13 @@ void PlaygroundWorld::advanceRowPerch(DirectUiSteppingSession session, double no
 
 void PlaygroundWorld::dropFromRowPerch() {
     stopRowPerchWatch();
-    endUiSteppingSession();
+    uiStepping_->endUiSteppingSession();
     fallOffWindow(false, false, {0, 0});
 }
 
 void PlaygroundWorld::leaveRowPerchHome() {
     stopRowPerchWatch();
-    endUiSteppingSession();
+    uiStepping_->endUiSteppingSession();
     returnFromTypingSpot();
 }
 

@@ -15,14 +15,14 @@
 #include "desktopplay/MacUiSteppingPlanner.hpp"
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
 #include "wellness/MacIdleMonitor.hpp"
-#include "world/DirectUiSteppingSession.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/desktopplays/UiStepping.hpp"
 
 namespace nappaw {
 
 namespace {
 
-using WatchPhase = DirectUiSteppingSession::Phase;
+using WatchPhase = UiStepping::Session::Phase;
 
 // Tick intervals: sitting, dozing, and while the host window moves.
 constexpr double kRowWatchSittingSeconds = 0.1;
@@ -65,7 +65,7 @@ Rect rowWatchMoved(const Rect& r, double dx, double dy) {
 // MARK: - The timer
 
 void PlaygroundWorld::scheduleRowPerchWatch(double now) {
-    const auto& session = uiSteppingSession_;
+    const auto& session = uiStepping_->uiSteppingSession();
     if (activity_.value().kind != PlaygroundActivity::Kind::uiStepping || !session || !rowWatchRests(session->phase)) {
         stopRowPerchWatch();
         return;
@@ -94,8 +94,8 @@ void PlaygroundWorld::stopRowPerchWatch() {
 
 void PlaygroundWorld::rowPerchWatchTick() {
     const double t = now();
-    if (activity_.value().kind != PlaygroundActivity::Kind::uiStepping || !uiSteppingSession_ ||
-        !rowWatchRests(uiSteppingSession_->phase)) {
+    const auto& stored = uiStepping_->uiSteppingSession();
+    if (activity_.value().kind != PlaygroundActivity::Kind::uiStepping || !stored || !rowWatchRests(stored->phase)) {
         stopRowPerchWatch();
         return;
     }
@@ -104,7 +104,7 @@ void PlaygroundWorld::rowPerchWatchTick() {
         stopRowPerchWatch();
         return;
     }
-    DirectUiSteppingSession session = *uiSteppingSession_;
+    UiStepping::Session session = *stored;
     if (!followUiSteppingHost(session, t, 0)) return;
     startRowPerchRescan(session, t);
     advanceRowPerch(std::move(session), t);
@@ -113,7 +113,7 @@ void PlaygroundWorld::rowPerchWatchTick() {
 
 // MARK: - Following the host window
 
-bool PlaygroundWorld::followUiSteppingHost(DirectUiSteppingSession& session, double now, double minInterval) {
+bool PlaygroundWorld::followUiSteppingHost(UiStepping::Session& session, double now, double minInterval) {
     if (session.anchor.windowID == 0) return true;
     if (minInterval > 0 && now - session.lastHostWatchAt < minInterval) return true;
     session.lastHostWatchAt = now;
@@ -170,13 +170,13 @@ bool PlaygroundWorld::followUiSteppingHost(DirectUiSteppingSession& session, dou
 
 // MARK: - Rescans of the row
 
-void PlaygroundWorld::startRowPerchRescan(DirectUiSteppingSession& session, double now) {
+void PlaygroundWorld::startRowPerchRescan(UiStepping::Session& session, double now) {
     if (!rowWatchRests(session.phase) || session.anchor.windowID == 0 || session.hostOwnerPID <= 0 ||
         !session.hadScannedSurfaces) {
         return;
     }
     if (rowPerchRescanTask_ || !directCapabilities_ || !directCapabilities_->accessibilityGranted().value() ||
-        now - session.lastRowRescanAt < kRowRescanIntervalSeconds || !uiSurfaceScan_) {
+        now - session.lastRowRescanAt < kRowRescanIntervalSeconds || !uiStepping_->uiSurfaceScan()) {
         return;
     }
     session.lastRowRescanAt = now;
@@ -185,22 +185,23 @@ void PlaygroundWorld::startRowPerchRescan(DirectUiSteppingSession& session, doub
     const std::uint64_t generation = session.generation;
     const std::uint32_t windowID = session.anchor.windowID;
     std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-    uiSurfaceScan_(session.hostOwnerPID, session.hostWindowQuartzRect, windowFrameExtents(windowID), quartzSpace(),
-                   [weak, task, generation, windowID](MacDirectWindowUiScan scan) {
-                       auto self = weak.lock();
-                       if (!self) return;
-                       std::vector<MacUiSurfaceRect> fresh;
-                       fresh.reserve(scan.surfaces.size());
-                       for (const MacDirectUiSurface& surface : scan.surfaces) {
-                           if (const auto kind = macUiSurfaceKindFromRaw(surface.kind)) {
-                               fresh.push_back(MacUiSurfaceRect::fromRect(surface.playgroundRect, *kind));
-                           }
+    const UiStepping::UiSurfaceScan& scanWindow = uiStepping_->uiSurfaceScan();
+    scanWindow(session.hostOwnerPID, session.hostWindowQuartzRect, windowFrameExtents(windowID), quartzSpace(),
+               [weak, task, generation, windowID](MacDirectWindowUiScan scan) {
+                   auto self = weak.lock();
+                   if (!self) return;
+                   std::vector<MacUiSurfaceRect> fresh;
+                   fresh.reserve(scan.surfaces.size());
+                   for (const MacDirectUiSurface& surface : scan.surfaces) {
+                       if (const auto kind = macUiSurfaceKindFromRaw(surface.kind)) {
+                           fresh.push_back(MacUiSurfaceRect::fromRect(surface.playgroundRect, *kind));
                        }
-                       std::vector<Rect> secure;
-                       secure.reserve(scan.secureTexts.size());
-                       for (const MacDirectSecureTextRect& text : scan.secureTexts) secure.push_back(text.quartzRect);
-                       self->applyRowPerchRescan(task, generation, windowID, std::move(fresh), std::move(secure));
-                   });
+                   }
+                   std::vector<Rect> secure;
+                   secure.reserve(scan.secureTexts.size());
+                   for (const MacDirectSecureTextRect& text : scan.secureTexts) secure.push_back(text.quartzRect);
+                   self->applyRowPerchRescan(task, generation, windowID, std::move(fresh), std::move(secure));
+               });
 }
 
 void PlaygroundWorld::applyRowPerchRescan(std::uint64_t task, std::uint64_t generation, std::uint32_t windowID,
@@ -208,22 +209,22 @@ void PlaygroundWorld::applyRowPerchRescan(std::uint64_t task, std::uint64_t gene
     // Cancelled (the watch stopped, perhaps a newer rescan runs): the result is dropped.
     if (rowPerchRescanTask_ != task) return;
     rowPerchRescanTask_.reset();
-    if (activity_.value().kind != PlaygroundActivity::Kind::uiStepping || !uiSteppingSession_ ||
-        uiSteppingSession_->generation != generation || !rowWatchRests(uiSteppingSession_->phase) ||
-        uiSteppingSession_->anchor.windowID != windowID) {
+    const auto& stored = uiStepping_->uiSteppingSession();
+    if (activity_.value().kind != PlaygroundActivity::Kind::uiStepping || !stored || stored->generation != generation ||
+        !rowWatchRests(stored->phase) || stored->anchor.windowID != windowID) {
         return;
     }
-    DirectUiSteppingSession session = *uiSteppingSession_;
+    UiStepping::Session session = *stored;
     // The password texts as the window shows them now: a later staircase captures around them.
     session.hostSecureTextQuartzRects = std::move(secureQuartzRects);
     if (session.steps.empty()) {
-        storeUiSteppingSession(std::move(session));
+        uiStepping_->storeUiSteppingSession(std::move(session));
         return;
     }
     const int last = static_cast<int>(session.steps.size()) - 1;
     MacUiHopStep& perched = session.steps[static_cast<std::size_t>(std::clamp(session.currentStepIndex, 0, last))];
     if (!perched.surface) {
-        storeUiSteppingSession(std::move(session));
+        uiStepping_->storeUiSteppingSession(std::move(session));
         return;
     }
 
@@ -245,7 +246,7 @@ void PlaygroundWorld::applyRowPerchRescan(std::uint64_t task, std::uint64_t gene
             perched.footY = result.row.top;
             perched.surface = result.row;
             session.allSurfaces = std::move(fresh);
-            storeUiSteppingSession(std::move(session));
+            uiStepping_->storeUiSteppingSession(std::move(session));
             return;
         case MacUiRowReconcileResult::Kind::follow:
             session.consecutiveRescanMisses = 0;
@@ -254,7 +255,7 @@ void PlaygroundWorld::applyRowPerchRescan(std::uint64_t task, std::uint64_t gene
             perched.footY = result.row.top;
             perched.surface = result.row;
             session.allSurfaces = std::move(fresh);
-            storeUiSteppingSession(std::move(session));
+            uiStepping_->storeUiSteppingSession(std::move(session));
             return;
         case MacUiRowReconcileResult::Kind::lost:
             session.consecutiveRescanMisses += 1;
@@ -262,7 +263,7 @@ void PlaygroundWorld::applyRowPerchRescan(std::uint64_t task, std::uint64_t gene
                 dropFromRowPerch();
                 return;
             }
-            storeUiSteppingSession(std::move(session));
+            uiStepping_->storeUiSteppingSession(std::move(session));
             return;
     }
 }

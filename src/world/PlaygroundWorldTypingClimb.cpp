@@ -18,6 +18,7 @@
 #include "platform/ScreenProbes.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/desktopplays/UiStepping.hpp"
 #include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
@@ -61,7 +62,7 @@ bool PlaygroundWorld::startTypingClimbScan() {
     };
     // No gate here: the typing stage has already decided to move the pet.
     if (!directCapabilities_ || !directCapabilities_->accessibilityGranted().value()) return refuse("permission");
-    if (!uiSurfaceScan_ || !directPlayProbes_) return refuse("readers");
+    if (!uiStepping_->uiSurfaceScan() || !directPlayProbes_) return refuse("readers");
     const std::optional<std::int32_t> front = directPlayProbes_->frontmostPID();
     if (!front || *front == directPlayProbes_->ownPID()) return refuse("front");
 
@@ -91,24 +92,25 @@ bool PlaygroundWorld::startTypingClimbScan() {
     }
     scan->space = quartzSpace();
     scan->generation = directPlayFamilies_.nextGeneration(DirectPlayFamilyKind::uiStepping);
-    uiSteppingScanTask_ = scan->generation;
+    uiStepping_->setUiSteppingScanTask(scan->generation);
 
     std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-    uiSurfaceScan_(window->ownerPID, window->screenRect, windowFrameExtents(window->windowID), scan->space,
-                   [weak, scan](MacDirectWindowUiScan result) {
-                       if (auto self = weak.lock()) self->finishTypingClimbScan(*scan, result);
-                   });
+    const UiStepping::UiSurfaceScan& scanWindow = uiStepping_->uiSurfaceScan();
+    scanWindow(window->ownerPID, window->screenRect, windowFrameExtents(window->windowID), scan->space,
+               [weak, scan](MacDirectWindowUiScan result) {
+                   if (auto self = weak.lock()) self->finishTypingClimbScan(*scan, result);
+               });
     return true;
 }
 
 void PlaygroundWorld::finishTypingClimbScan(const TypingClimbScan& scan, const MacDirectWindowUiScan& result) {
-    if (uiSteppingScanTask_ != scan.generation ||
+    if (!uiStepping_->uiSteppingScanIs(scan.generation) ||
         directPlayFamilies_.generation(DirectPlayFamilyKind::uiStepping) != scan.generation) {
         logLine("typing climb: refused reason=overtaken");
         abortTypingClimb();
         return;
     }
-    uiSteppingScanTask_.reset();
+    uiStepping_->cancelUiSteppingScan();
     const double u = now();
 
     const Activity& activity = activity_.value();
@@ -122,7 +124,7 @@ void PlaygroundWorld::finishTypingClimbScan(const TypingClimbScan& scan, const M
         return;
     }
 
-    DirectUiSteppingSession session = uiSteppingScannedSurfaces(result);
+    UiStepping::Session session = UiStepping::uiSteppingScannedSurfaces(result);
     const Rect& host = scan.anchor.windowRect;
     double a = 0;
     double b = 0;
@@ -181,14 +183,14 @@ void PlaygroundWorld::finishTypingClimbScan(const TypingClimbScan& scan, const M
     session.hostWindowQuartzRect = Rect();
     session.lastHostWindowRect = anchor.windowRect;
     session.hadScannedSurfaces = false;
-    session.phase = climbFirstPhase();
+    session.phase = uiStepping_->climbFirstPhase();
     session.includeWindowTop = scan.towardTop;
     session.startTypingOnLanding = true;
     session.isDescending = false;
     session.hasCompletedInitialRest = false;
     logLine("typing climb: start window=" + std::to_string(anchor.windowID) +
             " steps=" + std::to_string(session.steps.size()) + " top=" + (scan.towardTop ? "1" : "0"));
-    commitUiSteppingSession(std::move(session));
+    uiStepping_->commitUiSteppingSession(std::move(session));
 }
 
 void PlaygroundWorld::abortTypingClimb() {

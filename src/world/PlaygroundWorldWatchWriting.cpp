@@ -23,13 +23,14 @@
 #include "motion/MacMotionParamsStore.hpp"
 #include "platform/ScreenProbes.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/desktopplays/UiStepping.hpp"
 
 namespace nappaw {
 
 namespace {
 
 using WatchFamilyKind = DirectPlayFamilyKind;
-using WatchPhase = DirectUiSteppingSession::Phase;
+using WatchPhase = UiStepping::Session::Phase;
 
 // The window the pet goes to is at least this big (points).
 constexpr double kWatchMinWindowWidth = 200;
@@ -113,7 +114,8 @@ bool PlaygroundWorld::tryStartWatchWriting() {
     if (!directCapabilities_ || !directCapabilities_->accessibilityGranted().value()) return fail("permission");
     if (directPlayEnvironmentBlocked()) return fail("environment");
     // Without a reader of the caret and the window nothing could be read.
-    if (!uiSurfaceScan_ || (!caretScan_ && !desktopScanner_) || !directPlayProbes_) return fail("readers");
+    if (!uiStepping_->uiSurfaceScan() || (!caretScan_ && !desktopScanner_) || !directPlayProbes_)
+        return fail("readers");
 
     const std::optional<std::int32_t> front = directPlayProbes_->frontmostPID();
     if (!front || *front <= 0 || *front == directPlayProbes_->ownPID()) return fail("front");
@@ -164,8 +166,9 @@ bool PlaygroundWorld::tryStartWatchWriting() {
     } else {
         desktopScanner_->scanFocusedCaretRect(window->ownerPID, shared->space, std::move(caretDone));
     }
-    uiSurfaceScan_(window->ownerPID, window->screenRect, windowFrameExtents(window->windowID), shared->space,
-                   std::move(scanDone));
+    const UiStepping::UiSurfaceScan& scanWindow = uiStepping_->uiSurfaceScan();
+    scanWindow(window->ownerPID, window->screenRect, windowFrameExtents(window->windowID), shared->space,
+               std::move(scanDone));
     return true;
 }
 
@@ -221,7 +224,7 @@ void PlaygroundWorld::applyWatchWritingScan(const WatchWritingScanInputs& inputs
     beside.depressPt = std::min(std::max(kWatchDepressShare * h, kWatchLeastDepressPt), kWatchMostDepressPt);
     beside.useStripWave = true;
 
-    DirectUiSteppingSession session = uiSteppingScannedSurfaces(scan);
+    UiStepping::Session session = UiStepping::uiSteppingScannedSurfaces(scan);
     const auto& params = services_.params;
     const double rise = inputs.footY - b;
     const bool direct = std::abs(x - inputs.petX) <= params.value("maxLeapDownDXBodies") * s &&
@@ -291,16 +294,16 @@ void PlaygroundWorld::applyWatchWritingScan(const WatchWritingScanInputs& inputs
     logLine("watch writing: start window=" + std::to_string(inputs.window.windowID) +
             " steps=" + std::to_string(session.steps.size()) + " direct=" + (direct ? "1" : "0") +
             " facing=" + (spot->faceRight ? "right" : "left"));
-    commitUiSteppingSession(std::move(session));
+    uiStepping_->commitUiSteppingSession(std::move(session));
     watchWritingArrivalFacing_.reset();
-    if (uiSteppingSession_)
+    if (uiStepping_->uiSteppingSession())
         watchWritingArrivalFacing_ = WatchWritingArrivalFacing{
-            .generation = uiSteppingSession_->generation,
+            .generation = uiStepping_->uiSteppingSession()->generation,
             .facingLeft = !spot->faceRight,
             .gaze = {.normalizedX = spot->gazeNormalizedX, .normalizedY = spot->gazeNormalizedY}};
 }
 
-void PlaygroundWorld::holdWatchWritingFacingOnArrival(const DirectUiSteppingSession& session) {
+void PlaygroundWorld::holdWatchWritingFacingOnArrival(const UiStepping::Session& session) {
     if (!watchWritingArrivalFacing_ || watchWritingArrivalFacing_->generation != session.generation) return;
     if (session.currentStepIndex + 1 != static_cast<int>(session.steps.size())) return;
     const WatchWritingArrivalFacing facing = *watchWritingArrivalFacing_;

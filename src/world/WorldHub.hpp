@@ -32,6 +32,7 @@
 #include "world/PlaygroundGroundWalk.hpp"
 #include "world/PlaygroundLocomotionState.hpp"
 #include "world/PlaygroundWorldServices.hpp"
+#include "world/desktopplays/UiStepping.hpp"
 
 namespace nappaw {
 
@@ -40,6 +41,7 @@ class CharacterDirector;
 class CursorPlay;
 class Diz77ClipStage;
 class DirectPlayFamilies;
+class IconPush;
 class InputActivitySource;
 class MacAXDesktopScanner;
 class MacDirectCapabilities;
@@ -52,6 +54,7 @@ class PlaygroundPresence;
 class Reactions;
 class ReminderNotifier;
 class TimerHandle;
+class TypingCompanion;
 class WandInputMonitor;
 class WindowPerchTracker;
 struct DesktopIconStrollSession;
@@ -264,9 +267,6 @@ public:
                                                   double arrivalPt) = 0;
     // The glide of a leap that did not start; true once there.
     virtual bool glideTo(Point to, double dt, double speed, double arrivalPt) = 0;
-    // ---- until interface stepping has its own object ----
-    // From the pet's icon, the hand-over to a window within reach; true when its scan started.
-    virtual bool tryBridgeIconsToWindow(std::function<void()> fallback) = 0;
     // ---- the typing companion, through its public members ----
     // Sends the pet home (down to the floor first when it stands above it).
     virtual void returnFromTypingSpot() = 0;
@@ -379,6 +379,41 @@ public:
     // ---- until the rest of presence has its own object (besides the departure calls above) ----
     // The screen edge the pet leaves and enters by.
     virtual bool entersFromLeft() const = 0;
+    // ==== what interface stepping calls ====
+    // ---- what every desktop play shares, besides the windows above ----
+    // The playground rectangles of the windows in front of that window, front to back;
+    // none when the window is no longer listed.
+    virtual std::optional<std::vector<MacUiExclusionRect>> occludersAbove(std::uint32_t windowID) const = 0;
+    // Hidden playground, full screen or sharing, reminders paused, screen asleep or locked.
+    virtual bool directPlayEnvironmentBlocked() const = 0;
+    // ---- the world's pose and furniture ----
+    virtual void setPerchProceduralOffset(Size offset) = 0;
+    virtual Rect catTreeRect() const = 0;
+    // ---- other families, through their public members ----
+    virtual IconPush& iconPushFamily() = 0;
+    virtual UiStepping& uiSteppingFamily() = 0;
+    virtual TypingCompanion& typingCompanionFamily() = 0;
+    // ---- until locomotion has its own object ----
+    virtual void startGroundPause(double seconds, bool randomLength) = 0;
+    // ---- until the window family has its own object (besides the perch tracker and the
+    // perch the typing companion reads) ----
+    // The ordinary leap onto that window's top, and settling the pet there.
+    virtual void planWindowReach(const WindowPerchAnchor& anchor) = 0;
+    virtual void commitWindowPerch(const WindowPerchAnchor& anchor, bool wake) = 0;
+    // ---- until the row perch has its own object ----
+    virtual void scheduleRowPerchWatch(double now) = 0;
+    virtual void stopRowPerchWatch() = 0;
+    // The frame step of the three row-perch phases (the stepping step hands its copy over).
+    virtual void stepUiRowPerch(UiStepping::Session session, double dt, double now) = 0;
+    // A one-off catalog clip at ambient priority (v5 id, older id); false when none played.
+    virtual bool playRowPerchOneOffClip(std::string_view clipID, std::string_view legacyID) = 0;
+    // ---- until the watch of the user's writing has its own object ----
+    // Turns the pet toward the caret when this is the last step of the watch's session.
+    virtual void holdWatchWritingFacingOnArrival(const UiStepping::Session& session) = 0;
+    // ---- until the typing climb has its own object ----
+    // The typing climb (the hub's typing-climb start); false: the companion comes over the
+    // ordinary way.
+    virtual bool startTypingClimbScan() = 0;
 
 protected:
     WorldHub() = default;

@@ -1,6 +1,6 @@
 #pragma once
 // The follow-window and watch-writing plays in a headless world: the interface-stepping
-// world of ../uistepping (fake window list on a 1440 x 900 screen, window scans the test
+// world of ../world/desktopplays (fake window list on a 1440 x 900 screen, window scans the test
 // answers), with the perch tracker reading the same list, both families registered, and
 // caret reads that also wait for the test. The direct-play desktop reads the window list
 // through a wrapper that can run a hook on a read, to change the world between two checks
@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "../uistepping/UiSteppingFixture.hpp"
+#include "../world/desktopplays/UiSteppingFixture.hpp"
 
 namespace nappaw::test {
 

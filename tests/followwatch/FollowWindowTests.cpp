@@ -79,14 +79,14 @@ TEST_F(FollowWindow, ACoveredTopIsClimbedTowardOverTheInterface) {
     ASSERT_EQ(scans.size(), 1u);
     EXPECT_EQ(scans[0].ownerPID, 201);
     EXPECT_EQ(scans[0].quartzRect, Rect(400, 300, 700, 580));
-    EXPECT_TRUE(w().uiSteppingScanPending()) << "the climb uses the stepping scan slot";
+    EXPECT_TRUE(w().uiSteppingFamily().uiSteppingScanPending()) << "the climb uses the stepping scan slot";
     EXPECT_FALSE(w().activeWindowPerch());
     expectNoOutcome();
 
     loop.advance(2);
     deliver(0, staircaseScan(700, 3, 0.8 * body()));
     ASSERT_TRUE(session());
-    const DirectUiSteppingSession& s = *session();
+    const UiStepping::Session& s = *session();
     EXPECT_EQ(activity(), K::uiStepping);
     EXPECT_EQ(s.anchor.windowID, 1u);
     EXPECT_EQ(s.anchor.windowRect, Rect(400, 300, 700, 580));
@@ -124,7 +124,7 @@ TEST_F(FollowWindow, ATopOutOfReachIsClimbedToAndTheSessionEndsOnIt) {
     }
     deliver(0, scan);
     ASSERT_TRUE(session());
-    const DirectUiSteppingSession& s = *session();
+    const UiStepping::Session& s = *session();
     ASSERT_FALSE(s.steps.empty());
     EXPECT_FALSE(s.steps.back().surface) << "the last step stands on the window top";
     EXPECT_TRUE(s.includeWindowTop);
@@ -163,7 +163,7 @@ TEST_P(FollowBackoff, BacksOffThirtySeconds) {
         EXPECT_EQ(follow().backoffUntil, started + 30);
     }
     EXPECT_FALSE(session());
-    EXPECT_FALSE(w().uiSteppingScanPending());
+    EXPECT_FALSE(w().uiSteppingFamily().uiSteppingScanPending());
     EXPECT_FALSE(follow().triggeredForCurrent);
     EXPECT_EQ(follow().lastTriggeredAt, kFollowNever);
     EXPECT_FALSE(logged("陪伴「跟你换窗口」→ 踩文字前往目标窗口 1"));
@@ -184,16 +184,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FollowWindow, AnOvertakenOrCancelledClimbChangesNothing) {
     addCoveredWindow();
     ASSERT_TRUE(followTo(1));
-    ASSERT_TRUE(w().startNearbyUiHop(true)) << "a later stepping start takes the slot";
+    ASSERT_TRUE(w().uiSteppingFamily().startNearbyUiHop(true)) << "a later stepping start takes the slot";
     ASSERT_EQ(scans.size(), 2u);
     deliver(0, staircaseScan(700, 3, 0.8 * body()));
     EXPECT_FALSE(session());
-    EXPECT_TRUE(w().uiSteppingScanPending()) << "the nearby hop's scan is still the pending one";
+    EXPECT_TRUE(w().uiSteppingFamily().uiSteppingScanPending()) << "the nearby hop's scan is still the pending one";
     expectNoOutcome();
 
     ASSERT_TRUE(followTo(1));
     w().cancelDirectScanTasks();
-    EXPECT_FALSE(w().uiSteppingScanPending());
+    EXPECT_FALSE(w().uiSteppingFamily().uiSteppingScanPending());
     deliver(2, staircaseScan(700, 3, 0.8 * body()));
     EXPECT_FALSE(session());
     expectNoOutcome();
@@ -205,7 +205,7 @@ TEST_F(FollowWindow, AResultUnderAMovedGenerationFreesTheSlotWithoutOutcome) {
     w().directPlayFamilies().nextGeneration(F::uiStepping);
     deliver(0, staircaseScan(700, 3, 0.8 * body()));
     EXPECT_FALSE(session());
-    EXPECT_FALSE(w().uiSteppingScanPending()) << "a slot left set would hold every later follow off";
+    EXPECT_FALSE(w().uiSteppingFamily().uiSteppingScanPending()) << "a slot left set would hold every later follow off";
     expectNoOutcome();
 }
 

@@ -81,7 +81,7 @@ TEST_P(WatchSpot, StandsBesideTheCaretFacingItInOneLeap) {
     EXPECT_EQ(carets[0].ownerPID, 201);
     EXPECT_EQ(scans[0].quartzRect, c.window);
     EXPECT_TRUE(w().watchWritingScanPending());
-    EXPECT_FALSE(w().uiSteppingScanPending()) << "the watch has its own slot";
+    EXPECT_FALSE(w().uiSteppingFamily().uiSteppingScanPending()) << "the watch has its own slot";
 
     std::vector<PetCursorGaze> gazes;
     const Subscription gazeWatch = w().petGaze().subscribe([&](const PetCursorGaze& g) { gazes.push_back(g); });
@@ -91,7 +91,7 @@ TEST_P(WatchSpot, StandsBesideTheCaretFacingItInOneLeap) {
     deliver(0, {});
 
     ASSERT_TRUE(session());
-    const DirectUiSteppingSession& s = *session();
+    const UiStepping::Session& s = *session();
     const double x = c.caretX + c.standBodies * body();
     const double b = caret.playgroundRect.minY() + c.footBelowTop;
     ASSERT_EQ(s.steps.size(), 1u);
@@ -178,7 +178,7 @@ TEST_F(WatchWriting, ACaretOutOfReachIsClimbedToAndTheLastHopLandsBesideIt) {
     deliverCaret(0, caret);
 
     ASSERT_TRUE(session());
-    const DirectUiSteppingSession& s = *session();
+    const UiStepping::Session& s = *session();
     const double x = 700 + 0.78 * body();
     ASSERT_GE(s.steps.size(), 2u);
     EXPECT_EQ(s.steps.back(), besideStep(kWatchWindow, x, 416, 16)) << "the last row is near enough the spot";
@@ -202,7 +202,7 @@ TEST_F(WatchWriting, AStaircaseEndingFarFromTheSpotIsKeptWithoutTheLastHop) {
     deliverCaret(0, caretAt(Rect(699, 400, 2, 16)));
     deliver(0, staircaseScan(700, 1, 0.8 * body()));
     ASSERT_TRUE(session());
-    const DirectUiSteppingSession& s = *session();
+    const UiStepping::Session& s = *session();
     ASSERT_EQ(s.steps.size(), 1u);
     ASSERT_TRUE(s.steps[0].surface);
     EXPECT_NE(s.steps[0].footY, 416) << "it ends below the caret's line";
@@ -327,13 +327,13 @@ TEST_F(WatchWriting, OnlyTheLastStartsReadsCountAndACancelledTaskChangesNothing)
 TEST_F(WatchWriting, TheTaskIsIndependentOfTheSteppingScan) {
     addWindow(1, kWatchWindow);
     windows.stack.back().ownerPID = 201;
-    ASSERT_TRUE(w().startNearbyUiHop(true));
+    ASSERT_TRUE(w().uiSteppingFamily().startNearbyUiHop(true));
     ASSERT_EQ(scans.size(), 1u);
     DirectPlayFamily* family = w().directPlayFamilies().get(F::watchWriting);
     ASSERT_TRUE(family);
     ASSERT_TRUE(family->start(loop.uptimeSeconds(), std::nullopt));
     EXPECT_TRUE(family->scanInFlight());
-    EXPECT_TRUE(w().uiSteppingScanPending()) << "a watch start leaves the stepping scan alone";
+    EXPECT_TRUE(w().uiSteppingFamily().uiSteppingScanPending()) << "a watch start leaves the stepping scan alone";
     ASSERT_EQ(scans.size(), 2u);
 
     deliverCaret(0, caretOverFeet(650, 40, 16));
@@ -359,7 +359,7 @@ TEST_F(WatchWritingReader, AFocusedPasswordFieldGivesNoWatch) {
     windows.stack.back().ownerPID = 201;
     w().attachDesktopScanner(scanner);
     w().setCaretScan(nullptr);  // the attached scanner reads the caret
-    w().setUiSurfaceScan([](std::int32_t, Rect, EdgeInsets, PlaygroundQuartzSpace,
+    w().uiSteppingFamily().setUiSurfaceScan([](std::int32_t, Rect, EdgeInsets, PlaygroundQuartzSpace,
                             std::function<void(MacDirectWindowUiScan)> done) { done({}); });
     const AccessibleElement app = tree.addApplication(201);
     AccessibleStates active;

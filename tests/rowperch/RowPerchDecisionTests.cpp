@@ -79,7 +79,7 @@ TEST_F(RowPerchDecisions, WithAnElementWithinReachAboveThePetHopsOnUp) {
     loop.advance(0.25);  // the first rest, awake
     ASSERT_EQ(phase(), Phase::rowPerchSitting);
     loop.advance(30);
-    ASSERT_TRUE(w().uiSteppingSession());
+    ASSERT_TRUE(w().uiSteppingFamily().uiSteppingSession());
     EXPECT_EQ(phase(), Phase::leapingStep);
     EXPECT_EQ(session().currentStepIndex, 0);
     ASSERT_FALSE(session().steps.empty());
@@ -94,7 +94,7 @@ TEST_F(RowPerchDecisions, AStaircaseEndingOnARowPerchesThereAndTheNextStaircaseS
     buildRowPerch(false);
     const MacUiSurfaceRect button{560, 470, 700, 500, MacUiSurfaceKind::button};
     // The pet stands on the lower row; one hop up lands it on kRow.
-    DirectUiSteppingSession s;
+    UiStepping::Session s;
     s.anchor = {static_cast<std::uint32_t>(kHost), kHostRect, 300, WindowRestPosture::sitting};
     s.steps = {MacUiHopStep{600, kRow.top, kRow, 2, true}};
     s.allSurfaces = {kRow, button, kLowerRow};
@@ -103,7 +103,7 @@ TEST_F(RowPerchDecisions, AStaircaseEndingOnARowPerchesThereAndTheNextStaircaseS
     s.lastHostWindowRect = kHostRect;
     s.hadScannedSurfaces = true;
     s.phase = Phase::leapingStep;
-    w().commitUiSteppingSession(std::move(s));
+    w().uiSteppingFamily().commitUiSteppingSession(std::move(s));
     w().setPetPos({600, kLowerRow.top - 0.44 * body()});
 
     ASSERT_TRUE(runUntil([this] { return perched(); }, 5));
@@ -118,7 +118,8 @@ TEST_F(RowPerchDecisions, AStaircaseEndingOnARowPerchesThereAndTheNextStaircaseS
     EXPECT_EQ(session().touchdownFiredStepIndex, std::optional<int>(0));
 
     // The first rest (awake, 30 s), then the way up to the button.
-    ASSERT_TRUE(runUntil([this] { return w().uiSteppingSession() && phase() == Phase::leapingStep; }, 40));
+    ASSERT_TRUE(
+        runUntil([this] { return w().uiSteppingFamily().uiSteppingSession() && phase() == Phase::leapingStep; }, 40));
     ASSERT_TRUE(session().steps.front().surface);
     EXPECT_EQ(*session().steps.front().surface, button);
     // The new first step has not landed: nothing of the old staircase's step 0 is kept.
@@ -151,7 +152,7 @@ TEST_P(TouchdownStepsTheRowPerch, OnlyALeapWithoutFurtherTargetDecidesTheRunOutR
     const auto landings = [this] { return logCount("跳上 落地") + logCount("跳下 落地"); };
     for (int i = 0; i < 600 && landings() == 0; ++i) w().stepLeap(1.0 / 60);
     ASSERT_EQ(landings(), 1);
-    ASSERT_TRUE(w().uiSteppingSession());
+    ASSERT_TRUE(w().uiSteppingFamily().uiSteppingSession());
     EXPECT_EQ(session().hasCompletedInitialRest, c.stepped);
     if (c.stepped) EXPECT_NEAR(session().rowRestUntil - loop.uptimeSeconds(), 30, 0.01);
 }

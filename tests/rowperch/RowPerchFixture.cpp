@@ -12,8 +12,9 @@ void RowPerchTest::buildRowPerch(bool withClips) {
     w().attachAudioReactions(meter, capabilities);
     probes.pid = kOwnPID;
     w().attachDirectPlayDesktop(windows, probes, nullptr);
-    w().setUiSurfaceScan([this](std::int32_t pid, Rect quartz, EdgeInsets /*frame*/, PlaygroundQuartzSpace /*space*/,
-                                std::function<void(MacDirectWindowUiScan)> done) {
+    w().uiSteppingFamily().setUiSurfaceScan([this](std::int32_t pid, Rect quartz, EdgeInsets /*frame*/,
+                                                   PlaygroundQuartzSpace /*space*/,
+                                                   std::function<void(MacDirectWindowUiScan)> done) {
         scans.push_back({pid, quartz, std::move(done)});
     });
     addWindow(kHost, kHostRect);
@@ -22,7 +23,7 @@ void RowPerchTest::buildRowPerch(bool withClips) {
 void RowPerchTest::perchOnRow(const MacUiSurfaceRect& row, double x, double restSeconds,
                               std::vector<MacUiSurfaceRect> others) {
     const double now = loop.uptimeSeconds();
-    DirectUiSteppingSession s;
+    UiStepping::Session s;
     s.anchor = {static_cast<std::uint32_t>(kHost), kHostRect, x - kHostRect.minX(), WindowRestPosture::sitting};
     s.steps = {MacUiHopStep{x, row.top, row, 2, true}};
     s.allSurfaces = {row};
@@ -36,13 +37,13 @@ void RowPerchTest::perchOnRow(const MacUiSurfaceRect& row, double x, double rest
     s.phase = Phase::rowPerchSitting;
     s.rowRestUntil = now + restSeconds;
     s.allowRowPerch = true;
-    w().commitUiSteppingSession(std::move(s));
+    w().uiSteppingFamily().commitUiSteppingSession(std::move(s));
     w().setPetPos({x, row.top - 0.44 * w().petSize()});
     w().scheduleRowPerchWatch(now);
 }
 
 bool RowPerchTest::perched() const {
-    const auto& s = world->uiSteppingSession();
+    const auto& s = world->uiSteppingFamily().uiSteppingSession();
     return world->activity().value().kind == K::uiStepping && s && s->isRowPerchPhase();
 }
 

@@ -14,13 +14,13 @@
 #include "platform/fake/FakeAccessibilityPermission.hpp"
 #include "platform/fake/FakeScreenProbes.hpp"
 #include "platform/fake/FakeSystemAudioCapture.hpp"
-#include "world/DirectUiSteppingSession.hpp"
+#include "world/desktopplays/UiStepping.hpp"
 
 namespace nappaw::test {
 
 class RowPerchTest : public PerchWorldTest {
 public:
-    using Phase = DirectUiSteppingSession::Phase;
+    using Phase = UiStepping::Session::Phase;
 
     // The host window (desktop points are the canvas's own here) and its rows.
     static constexpr DesktopWindowId kHost = 42;
@@ -40,7 +40,7 @@ protected:
     void perchOnRow(const MacUiSurfaceRect& row, double x, double restSeconds = 3,
                     std::vector<MacUiSurfaceRect> others = {kHighButton, kLowerRow});
     // The session, which the test expects to exist.
-    const DirectUiSteppingSession& session() const { return *world->uiSteppingSession(); }
+    const UiStepping::Session& session() const { return *world->uiSteppingFamily().uiSteppingSession(); }
     bool perched() const;
     Phase phase() const { return session().phase; }
     // The perched step's surface.

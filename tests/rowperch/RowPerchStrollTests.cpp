@@ -23,7 +23,8 @@ protected:
     }
     // Until the stroll has begun (the first rest, awake, then the decision).
     bool untilStrolling() {
-        return runUntil([this] { return w().uiSteppingSession() && phase() == Phase::rowPerchWalking; }, 5);
+        return runUntil(
+            [this] { return w().uiSteppingFamily().uiSteppingSession() && phase() == Phase::rowPerchWalking; }, 5);
     }
 };
 

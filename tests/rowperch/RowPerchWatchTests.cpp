@@ -34,13 +34,13 @@ protected:
 TEST_F(RowPerchWatch, ThePerchHandOverArmsTheSittingWatch) {
     EXPECT_TRUE(w().rowPerchWatchRunning());
     EXPECT_DOUBLE_EQ(w().rowPerchWatchInterval(), 0.1);
-    EXPECT_TRUE(w().isUiSteppingRestingOnRow());
+    EXPECT_TRUE(w().uiSteppingFamily().isUiSteppingRestingOnRow());
 }
 
 TEST_F(RowPerchWatch, DraggingTheHostCarriesThePetAndEveryPlannedGeometryAlong) {
     loop.advance(0.2);
     const Point before = w().petPos().value();
-    const DirectUiSteppingSession old = session();
+    const UiStepping::Session old = session();
     const Rect to = shifted(kHostRect, 100, 40);
     moveHost(to);
     loop.advance(0.1);
@@ -88,7 +88,7 @@ TEST_P(HostChanges, TheWatchFollowsSmallChangesAndDropsThePetOnBigOnes) {
     if (c.removed) std::erase_if(windows.stack, [](const DesktopWindow& d) { return d.id == kHost; });
     loop.advance(0.15);
     if (c.falls) {
-        EXPECT_FALSE(w().uiSteppingSession());
+        EXPECT_FALSE(w().uiSteppingFamily().uiSteppingSession());
         EXPECT_EQ(kind(), K::falling);
         EXPECT_FALSE(w().rowPerchWatchRunning());
         return;
@@ -150,7 +150,7 @@ TEST_F(RowPerchWatch, ARowLostTwiceInARowDropsThePetAndOneMissIsForgiven) {
     ASSERT_TRUE(perched());
     loop.advance(1.6);
     answerScan({});
-    EXPECT_FALSE(w().uiSteppingSession());
+    EXPECT_FALSE(w().uiSteppingFamily().uiSteppingSession());
     EXPECT_EQ(kind(), K::falling);
     EXPECT_FALSE(w().rowPerchWatchRunning());
 }
@@ -205,13 +205,13 @@ TEST_F(RowPerchWatch, TheHubsCancelEndsThePerchAndStopsTheWatch) {
     w().cancelDirectPlaySessions();
     EXPECT_FALSE(w().rowPerchWatchRunning());
     EXPECT_FALSE(w().rowPerchRescanRunning());
-    EXPECT_FALSE(w().uiSteppingSession());
+    EXPECT_FALSE(w().uiSteppingFamily().uiSteppingSession());
 }
 
 TEST_F(RowPerchWatch, LeavingTheSteppingActivityStopsTheWatch) {
     w().setActivity(K::perchedTop);
     EXPECT_FALSE(w().rowPerchWatchRunning());
-    EXPECT_FALSE(w().uiSteppingSession());
+    EXPECT_FALSE(w().uiSteppingFamily().uiSteppingSession());
 }
 
 }  // namespace

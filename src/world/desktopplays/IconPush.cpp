@@ -28,6 +28,7 @@
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
 #include "world/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
+#include "world/desktopplays/UiStepping.hpp"
 
 namespace nappaw {
 
@@ -245,7 +246,7 @@ void IconPush::stepIconPush(double dt, double now) {
             // The top icon: a window within reach takes over, else the climb ends here.
             const std::uint64_t generation = session.generation;
             std::weak_ptr<const void> world = hub_.lifetime();
-            const bool bridging = hub_.tryBridgeIconsToWindow([this, world, generation] {
+            const bool bridging = hub_.uiSteppingFamily().tryBridgeIconsToWindow([this, world, generation] {
                 if (auto alive = world.lock()) iconPushBridgeFallback(generation);
             });
             if (!iconPushSessionIs(generation)) return;

@@ -103,7 +103,7 @@ TEST_F(IconBridge, TheClimbWaitsAtMostOnePointTwoSecondsAndALateAnswerDoesNothin
     deliver(0, rowScan(0.75));
     EXPECT_FALSE(session()) << "the climb has moved on: no staircase starts";
     EXPECT_EQ(lineCount("bridge: fallback"), 0) << "nor is the fallback called";
-    EXPECT_FALSE(w().uiSteppingScanPending());
+    EXPECT_FALSE(w().uiSteppingFamily().uiSteppingScanPending());
     ASSERT_TRUE(climb());
     EXPECT_EQ(climb()->phase, IPhase::finishOnTop);
 }
@@ -126,7 +126,7 @@ TEST_P(IconBridgeRefused, TheClimbFinishesAtOnceWithoutAScan) {
     ASSERT_TRUE(runUntilClimbPhase(IPhase::finishOnTop));
     ASSERT_TRUE(climb());
     EXPECT_TRUE(scans.empty());
-    EXPECT_FALSE(w().uiSteppingScanPending());
+    EXPECT_FALSE(w().uiSteppingFamily().uiSteppingScanPending());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -140,11 +140,11 @@ TEST_F(IconBridge, ABridgeAskedOutsideAClimbNeverCallsItsFallback) {
     w().setPetPos({760, iconFeet() - 0.44 * body()});
     addWindowAbove(1.5);
     int fallbacks = 0;
-    ASSERT_TRUE(w().tryBridgeIconsToWindow([&] { ++fallbacks; }));
+    ASSERT_TRUE(w().uiSteppingFamily().tryBridgeIconsToWindow([&] { ++fallbacks; }));
     ASSERT_EQ(scans.size(), 1u);
     deliver(0, {});
     EXPECT_EQ(fallbacks, 0);
-    EXPECT_FALSE(w().uiSteppingScanPending());
+    EXPECT_FALSE(w().uiSteppingFamily().uiSteppingScanPending());
 }
 
 }  // namespace

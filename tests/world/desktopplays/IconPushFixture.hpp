@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "uistepping/UiSteppingFixture.hpp"
+#include "UiSteppingFixture.hpp"
 #include "desktopplay/MacDirectVisualEffectsState.hpp"
 #include "platform/fake/FakeTrackpadHaptics.hpp"
 #include "world/MacHapticPlayer.hpp"

@@ -38,7 +38,7 @@ TEST_F(TypingClimb, AStreakClimbsTheFrontWindowInsteadOfComingOver) {
     deliver(0, rowsUp());
 
     ASSERT_TRUE(session()) << "the climb commits while the companion approaches";
-    const DirectUiSteppingSession& s = *session();
+    const UiStepping::Session& s = *session();
     EXPECT_EQ(activity(), K::uiStepping);
     EXPECT_TRUE(s.startTypingOnLanding);
     EXPECT_TRUE(s.includeWindowTop);
@@ -127,8 +127,8 @@ TEST_F(TypingClimb, AbandonedWhileWaitingForALiftTheTypingStageEnds) {
 
 TEST_F(TypingClimb, WhileTheCompanionIsEngagedOtherClimbsDoNotStart) {
     ASSERT_TRUE(typeUntilClimbScan());
-    EXPECT_FALSE(w().startDesktopHop(false));
-    EXPECT_FALSE(w().startDownwardUiStepping(false, std::nullopt, {}));
+    EXPECT_FALSE(w().uiSteppingFamily().startDesktopHop(false));
+    EXPECT_FALSE(w().uiSteppingFamily().startDownwardUiStepping(false, std::nullopt, {}));
 }
 
 }  // namespace

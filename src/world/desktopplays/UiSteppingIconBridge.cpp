@@ -5,6 +5,8 @@
 //
 // The scan runs under the interface-stepping generation like every stepping start; its
 // result is used only while the climb it continues is still waiting for it.
+#include "world/desktopplays/UiStepping.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -18,8 +20,8 @@
 #include "desktopplay/MacUiSteppingPlanner.hpp"
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
 #include "motion/MacMotionParamsStore.hpp"
-#include "world/DirectUiSteppingSession.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/DirectPlayFamilies.hpp"
+#include "world/WorldHub.hpp"
 #include "world/desktopplays/IconPush.hpp"
 
 namespace nappaw {
@@ -35,7 +37,7 @@ constexpr double kIconBridgeMinRiseBodies = 0.55;
 
 }  // namespace
 
-struct PlaygroundWorld::IconBridgeScanInputs {
+struct UiStepping::IconBridgeScanInputs {
     WindowPerchAnchor anchor;
     PerchSpan span;
     DirectPlayWindowTarget window;
@@ -43,26 +45,26 @@ struct PlaygroundWorld::IconBridgeScanInputs {
     std::function<void()> fallback;
 };
 
-bool PlaygroundWorld::tryBridgeIconsToWindow(std::function<void()> fallback) {
+bool UiStepping::tryBridgeIconsToWindow(std::function<void()> fallback) {
     // The climb that asks has passed the desktop-play gate already.
-    if (!directCapabilities_ || !directCapabilities_->accessibilityGranted().value() ||
-        !directCapabilities_->uiSteppingEnabled().value())
+    if (!hub_.directCapabilities() || !hub_.directCapabilities()->accessibilityGranted().value() ||
+        !hub_.directCapabilities()->uiSteppingEnabled().value())
         return false;
     if (!uiSurfaceScan_) return false;  // no scanner: nothing can be read
 
-    const Point pet = petPos_.value();
-    const double body = petSize();
+    const Point pet = hub_.petPos().value();
+    const double body = hub_.petSize();
     const double footY = pet.y + kIconBridgeFootBelowCentre * body;
-    const double reach = services_.params.value("maxLeapUpDXBodies") * body * kIconBridgeSearchSlack;
+    const double reach = hub_.services().params.value("maxLeapUpDXBodies") * body * kIconBridgeSearchSlack;
 
     auto inputs = std::make_shared<IconBridgeScanInputs>();
     bool found = false;
-    for (const DirectPlayWindowTarget& window : visibleWindows(false)) {
+    for (const DirectPlayWindowTarget& window : hub_.visibleWindows(false)) {
         const Rect& r = window.playgroundRect;
         const double gap = pet.x < r.minX() ? r.minX() - pet.x : pet.x > r.maxX() ? pet.x - r.maxX() : 0;
         if (gap > reach) continue;
         if (footY - r.minY() < kIconBridgeMinRiseBodies * body) continue;
-        const auto anchored = perchTracker_.widestUnoccludedSpan(window.windowID, pet.x);
+        const auto anchored = hub_.perchTracker().widestUnoccludedSpan(window.windowID, pet.x);
         if (!anchored) continue;
         inputs->anchor = anchored->first;
         inputs->span = anchored->second;
@@ -73,34 +75,36 @@ bool PlaygroundWorld::tryBridgeIconsToWindow(std::function<void()> fallback) {
     if (!found) return false;
 
     inputs->fallback = std::move(fallback);
-    inputs->generation = directPlayFamilies_.nextGeneration(DirectPlayFamilyKind::uiStepping);
+    inputs->generation = hub_.directPlayFamilies().nextGeneration(DirectPlayFamilyKind::uiStepping);
     uiSteppingScanTask_ = inputs->generation;
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
+    // The world owns this family: while the world lives, so does the family.
+    std::weak_ptr<const void> world = hub_.lifetime();
     const DirectPlayWindowTarget& window = inputs->window;
     logLine("bridge: start window=" + std::to_string(window.windowID));
-    uiSurfaceScan_(window.ownerPID, window.screenRect, windowFrameExtents(window.windowID), quartzSpace(),
-                   [weak, inputs](MacDirectWindowUiScan scan) {
-                       auto self = weak.lock();
-                       if (!self || self->uiSteppingScanTask_ != inputs->generation) return;
-                       if (self->directPlayFamilies_.generation(DirectPlayFamilyKind::uiStepping) != inputs->generation)
+    uiSurfaceScan_(window.ownerPID, window.screenRect, hub_.windowFrameExtents(window.windowID), hub_.quartzSpace(),
+                   [this, world, inputs](MacDirectWindowUiScan scan) {
+                       auto alive = world.lock();
+                       if (!alive || uiSteppingScanTask_ != inputs->generation) return;
+                       if (hub_.directPlayFamilies().generation(DirectPlayFamilyKind::uiStepping) != inputs->generation)
                            return;
-                       self->finishIconBridgeScan(*inputs, scan);
+                       finishIconBridgeScan(*inputs, scan);
                    });
     return true;
 }
 
-void PlaygroundWorld::finishIconBridgeScan(const IconBridgeScanInputs& inputs, const MacDirectWindowUiScan& scan) {
+void UiStepping::finishIconBridgeScan(const IconBridgeScanInputs& inputs, const MacDirectWindowUiScan& scan) {
     uiSteppingScanTask_.reset();
     // The climb has moved on (or ended): nothing at all, not even the fallback.
-    const IconPush::Session* climb = iconPush_->iconPushSession();
-    if (activity_.value().kind != PlaygroundActivity::Kind::iconPush || !climb ||
+    IconPush& iconPush = hub_.iconPushFamily();
+    const IconPush::Session* climb = iconPush.iconPushSession();
+    if (hub_.activity().value().kind != PlaygroundActivity::Kind::iconPush || !climb ||
         climb->phase != IconPush::Phase::bridgingScan)
         return;
 
-    DirectUiSteppingSession scanned = uiSteppingScannedSurfaces(scan);
+    UiStepping::Session scanned = uiSteppingScannedSurfaces(scan);
     // The pet may have moved while it waited.
-    const Point pet = petPos_.value();
-    const double body = petSize();
+    const Point pet = hub_.petPos().value();
+    const double body = hub_.petSize();
     const double startX = pet.x;
     const double startFootY = pet.y + kIconBridgeFootBelowCentre * body;
     const Rect& host = inputs.anchor.windowRect;
@@ -120,9 +124,9 @@ void PlaygroundWorld::finishIconBridgeScan(const IconBridgeScanInputs& inputs, c
         .body = body,
         .stopChance = 0,
     };
-    auto plan = MacUiSteppingPlanner::planSteps(request, services_.random);
+    auto plan = MacUiSteppingPlanner::planSteps(request, hub_.services().random);
 
-    const auto& params = services_.params;
+    const auto& params = hub_.services().params;
     const bool usable = plan && !plan->empty() &&
                         std::abs(plan->front().x - startX) <= params.value("maxLeapUpDXBodies") * body &&
                         startFootY - plan->front().footY <= params.value("maxLeapRiseBodies") * body;
@@ -137,12 +141,12 @@ void PlaygroundWorld::finishIconBridgeScan(const IconBridgeScanInputs& inputs, c
         anchor.anchorOffsetX = plan->back().x - host.minX();
         anchor.clampAnchorOffset(body);
     }
-    iconPush_->endIconPushSession();
-    iconPush_->clearIconStepShadow();
+    iconPush.endIconPushSession();
+    iconPush.clearIconStepShadow();
 
     // The stepping session keeps no host surfaces: the host window is watched by its anchor
     // alone. The scan's password texts stay, so that no slice ever pictures one.
-    DirectUiSteppingSession session = std::move(scanned);
+    UiStepping::Session session = std::move(scanned);
     session.anchor = anchor;
     session.steps = std::move(*plan);
     session.allSurfaces.clear();
@@ -150,7 +154,7 @@ void PlaygroundWorld::finishIconBridgeScan(const IconBridgeScanInputs& inputs, c
     session.hostWindowQuartzRect = Rect{};
     session.lastHostWindowRect = anchor.windowRect;
     session.hadScannedSurfaces = false;
-    session.phase = DirectUiSteppingSession::Phase::leapingStep;
+    session.phase = UiStepping::Session::Phase::leapingStep;
     session.includeWindowTop = true;
     logLine("bridge: took over window=" + std::to_string(anchor.windowID) +
             " steps=" + std::to_string(session.steps.size()));

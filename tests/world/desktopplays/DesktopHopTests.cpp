@@ -53,7 +53,7 @@ TEST_P(DesktopHopTarget, ClimbsTheLeapWindowOrElseTheFirstLargeOne) {
     addWindow(1, windowRowsHigh(4));
     // In front, too narrow for the fallback choice (with the tracker it would be the leap's pick).
     if (!c.withTracker) addWindow(2, Rect(100, 100, 250, 600));
-    ASSERT_TRUE(w().startDesktopHop(false));
+    ASSERT_TRUE(w().uiSteppingFamily().startDesktopHop(false));
     ASSERT_EQ(scans.size(), 1u);
     EXPECT_EQ(scans[0].ownerPID, 201);
     EXPECT_EQ(iconScans.size(), c.expectCandidate ? 1u : 0u) << "icons only for the leap's window";
@@ -64,7 +64,7 @@ TEST_P(DesktopHopTarget, ClimbsTheLeapWindowOrElseTheFirstLargeOne) {
     deliver(0, rowsUpTo(4));
 
     ASSERT_TRUE(session());
-    const DirectUiSteppingSession& s = *session();
+    const UiStepping::Session& s = *session();
     EXPECT_EQ(activity(), K::uiStepping);
     EXPECT_EQ(s.anchor.windowID, 1u);
     EXPECT_EQ(s.hostOwnerPID, 201);
@@ -92,22 +92,22 @@ TEST_F(DesktopHop, WithoutALargeWindowOrTheGateNothingStarts) {
     addWindow(1, Rect(500, 400, 250, 600));  // 250 wide: too narrow
     addWindow(2, Rect(800, 700, 400, 200));  // 200 high: too low
     const auto before = generation();
-    EXPECT_FALSE(w().startDesktopHop(false));
+    EXPECT_FALSE(w().uiSteppingFamily().startDesktopHop(false));
     EXPECT_TRUE(scans.empty());
 
     addWindow(3, Rect(300, 300, 600, 500));
     reduceMotion.set(true);  // the gate refuses
-    EXPECT_FALSE(w().startDesktopHop(false));
+    EXPECT_FALSE(w().uiSteppingFamily().startDesktopHop(false));
     EXPECT_TRUE(scans.empty());
     EXPECT_EQ(generation(), before) << "a refused start takes no generation";
-    EXPECT_FALSE(w().uiSteppingScanPending());
+    EXPECT_FALSE(w().uiSteppingFamily().uiSteppingScanPending());
     EXPECT_EQ(activity(), K::groundPaused);
 }
 
 TEST_F(DesktopHop, NoStaircaseToTheLeapWindowMakesTheOrdinaryLeap) {
     buildClimb(700, true);
     addWindow(1, windowRowsHigh(4));
-    ASSERT_TRUE(w().startDesktopHop(false));
+    ASSERT_TRUE(w().uiSteppingFamily().startDesktopHop(false));
     deliverIcons(0, {});
     deliver(0, {});  // nothing to step on
     EXPECT_FALSE(session());
@@ -118,7 +118,7 @@ TEST_F(DesktopHop, NoStaircaseToTheLeapWindowMakesTheOrdinaryLeap) {
 TEST_F(DesktopHop, NoStaircaseOnTheFallbackWindowLeavesThePetBe) {
     buildClimb(700, false);
     addWindow(1, windowRowsHigh(4));
-    ASSERT_TRUE(w().startDesktopHop(false));
+    ASSERT_TRUE(w().uiSteppingFamily().startDesktopHop(false));
     deliver(0, {});
     EXPECT_FALSE(session());
     EXPECT_EQ(activity(), K::groundPaused) << "no leap for a window the idle leap did not choose";
@@ -128,7 +128,7 @@ TEST_F(DesktopHop, NoStaircaseOnTheFallbackWindowLeavesThePetBe) {
 TEST_F(DesktopHop, AStaleResultStartsNothingAndLeapsNowhere) {
     buildClimb(700, true);
     addWindow(1, windowRowsHigh(4));
-    ASSERT_TRUE(w().startDesktopHop(false));
+    ASSERT_TRUE(w().uiSteppingFamily().startDesktopHop(false));
     w().cancelDirectScanTasks();  // the hub moves the generation on
     deliverIcons(0, {MacDirectDesktopIcon{.id = "icon:d:1", .quartzRect = Rect(40, 40, 64, 64),
                                           .playgroundRect = Rect(40, 40, 64, 64)}});
@@ -141,8 +141,8 @@ TEST_F(DesktopHop, AStaleResultStartsNothingAndLeapsNowhere) {
 TEST_F(DesktopHop, ALaterStartOvertakesThePendingClimb) {
     buildClimb(700, true);
     addWindow(1, windowRowsHigh(4));
-    ASSERT_TRUE(w().startDesktopHop(false));
-    ASSERT_TRUE(w().startDesktopHop(true));
+    ASSERT_TRUE(w().uiSteppingFamily().startDesktopHop(false));
+    ASSERT_TRUE(w().uiSteppingFamily().startDesktopHop(true));
     ASSERT_EQ(scans.size(), 2u);
     deliverIcons(0, {});
     deliver(0, rowsUpTo(4));
@@ -156,7 +156,7 @@ TEST_F(DesktopHop, ALaterStartOvertakesThePendingClimb) {
 TEST_F(DesktopHop, IconsRefreshTheCacheEvenWhenTheGateThenRefuses) {
     buildClimb(700, true);
     addWindow(1, windowRowsHigh(4));
-    ASSERT_TRUE(w().startDesktopHop(false));
+    ASSERT_TRUE(w().uiSteppingFamily().startDesktopHop(false));
     const MacDirectDesktopIcon icon{.id = "icon:d:1", .quartzRect = Rect(40, 800, 64, 64),
                                     .playgroundRect = Rect(40, 800, 64, 64)};
     deliverIcons(0, {icon});
@@ -170,7 +170,7 @@ TEST_F(DesktopHop, IconsRefreshTheCacheEvenWhenTheGateThenRefuses) {
 TEST_F(DesktopHop, IconsJoinTheSurfacesAfterTheWindowsOwn) {
     buildClimb(700, true);
     addWindow(1, windowRowsHigh(4));
-    ASSERT_TRUE(w().startDesktopHop(true));
+    ASSERT_TRUE(w().uiSteppingFamily().startDesktopHop(true));
     const MacDirectDesktopIcon icon{.id = "icon:d:1", .quartzRect = Rect(40, 800, 64, 64),
                                     .playgroundRect = Rect(40, 800, 64, 64)};
     deliver(0, rowsUpTo(4));
@@ -195,7 +195,7 @@ TEST_F(DesktopHop, APetOnItsTreeFirstHopsToTheFloor) {
     addWindow(1, windowRowsHigh(4));
     w().setActivity(K::perchedTop);
     w().setPetPos(w().homeSpotPoint());
-    ASSERT_TRUE(w().startDesktopHop(true));
+    ASSERT_TRUE(w().uiSteppingFamily().startDesktopHop(true));
     deliverIcons(0, {});
     deliver(0, rowsUpTo(4));
     ASSERT_TRUE(session());

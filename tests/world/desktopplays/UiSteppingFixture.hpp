@@ -12,7 +12,7 @@
 #include "platform/fake/FakeScreenProbes.hpp"
 #include "platform/fake/FakeSystemAudioCapture.hpp"
 #include "platform/fake/FakeWindowList.hpp"
-#include "world/DirectUiSteppingSession.hpp"
+#include "world/desktopplays/UiStepping.hpp"
 #include "world/WorldFixture.hpp"
 
 namespace nappaw::test {
@@ -20,7 +20,7 @@ namespace nappaw::test {
 class UiSteppingTest : public WorldTest {
 protected:
     using K = PlaygroundActivity::Kind;
-    using Phase = DirectUiSteppingSession::Phase;
+    using Phase = UiStepping::Session::Phase;
 
     struct PendingScan {
         std::int32_t ownerPID = 0;
@@ -38,7 +38,7 @@ protected:
     // Text rows rising from the pet's feet by `rise` each, 300 pt wide around x.
     MacDirectWindowUiScan staircaseScan(double x, int rows, double rise) const;
     // A session of the given steps on window 9 (not committed).
-    DirectUiSteppingSession sessionOf(std::vector<MacUiHopStep> steps) const;
+    UiStepping::Session sessionOf(std::vector<MacUiHopStep> steps) const;
     static MacUiHopStep rowStep(double x, double footY, double width = 300);
     // A step without a surface: the window top or the floor.
     static MacUiHopStep bareStep(double x, double footY) {
@@ -47,7 +47,7 @@ protected:
         step.footY = footY;
         return step;
     }
-    const std::optional<DirectUiSteppingSession>& session() { return w().uiSteppingSession(); }
+    const std::optional<UiStepping::Session>& session() { return w().uiSteppingFamily().uiSteppingSession(); }
     K activity() { return w().activity().value().kind; }
     double footY() { return w().petPos().value().y + 0.44 * body(); }
 

@@ -24,9 +24,9 @@ protected:
 
 TEST_P(HubEnds, TheSessionAndItsScanEndAndALateResultStartsNothing) {
     addWindow(1, Rect(500, 200, 600, 600));
-    w().commitUiSteppingSession(sessionOf({rowStep(760, footY() - 0.8 * body())}));
+    w().uiSteppingFamily().commitUiSteppingSession(sessionOf({rowStep(760, footY() - 0.8 * body())}));
     ASSERT_TRUE(session());
-    ASSERT_TRUE(w().startNearbyUiHop(true)) << "a scan in flight beside the session";
+    ASSERT_TRUE(w().uiSteppingFamily().startNearbyUiHop(true)) << "a scan in flight beside the session";
     const auto before = w().directPlayFamilies().generation(F::uiStepping);
     MacDirectTextLineWaveEffect wave;
     wave.playgroundRect = Rect(700, 700, 300, 20);
@@ -44,7 +44,7 @@ TEST_P(HubEnds, TheSessionAndItsScanEndAndALateResultStartsNothing) {
     EXPECT_FALSE(w().rowPerchWatchRunning());
     deliver(0, staircaseScan(700, 2, 0.8 * body()));
     EXPECT_FALSE(session()) << "the scan's result came too late";
-    EXPECT_FALSE(w().uiSteppingScanPending()) << "a dropped result still ends the scan";
+    EXPECT_FALSE(w().uiSteppingFamily().uiSteppingScanPending()) << "a dropped result still ends the scan";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -65,11 +65,11 @@ protected:
 };
 
 TEST_F(Hub, ARowPerchCountsAsRestAndGivesItsWindow) {
-    w().commitUiSteppingSession(sessionOf({rowStep(760, footY() - 0.8 * body())}));
+    w().uiSteppingFamily().commitUiSteppingSession(sessionOf({rowStep(760, footY() - 0.8 * body())}));
     const UiSteppingFamily* family = w().directPlayFamilies().uiStepping();
     ASSERT_TRUE(family);
     EXPECT_FALSE(family->rowPerchPhase()) << "leaping is not a rest";
-    EXPECT_FALSE(w().isUiSteppingRestingOnRow());
+    EXPECT_FALSE(w().uiSteppingFamily().isUiSteppingRestingOnRow());
     EXPECT_FALSE(w().perchedWindowID());
 }
 
@@ -78,7 +78,7 @@ TEST_F(Hub, TheFamilyIsTheWorldsOwn) {
     ASSERT_TRUE(family);
     EXPECT_FALSE(family->scanInFlight());
     addWindow(1, Rect(500, 200, 600, 600));
-    ASSERT_TRUE(w().startNearbyUiHop(true));
+    ASSERT_TRUE(w().uiSteppingFamily().startNearbyUiHop(true));
     EXPECT_TRUE(w().directPlayFamilies().scanInFlight(F::uiStepping));
     family->cancel(false);
     EXPECT_FALSE(family->scanInFlight());

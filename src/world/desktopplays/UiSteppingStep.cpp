@@ -7,13 +7,15 @@
 // session in the meantime (the leap's touchdown, the slice prefetch) is followed by a fresh
 // read of the stored value, continued only while it belongs to the same generation; a copy
 // of a cancelled or replaced session is never written back.
+#include "world/desktopplays/UiStepping.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
 
 #include "motion/MacMotionParamsStore.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/WorldHub.hpp"
 #include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
@@ -21,7 +23,7 @@ namespace nappaw {
 namespace {
 
 using StepKind = PlaygroundActivity::Kind;
-using StepPhase = DirectUiSteppingSession::Phase;
+using StepPhase = UiStepping::Session::Phase;
 using StepLeg = PlaygroundMoveLeg;
 
 constexpr double kStepGlideSpeed = 380;       // pt/s when a leap did not start
@@ -41,12 +43,12 @@ constexpr double kStepFirstRowRestMax = 4.5;
 
 }  // namespace
 
-void PlaygroundWorld::stepUiStepping(double dt, double now) {
+void UiStepping::stepUiStepping(double dt, double now) {
     if (!uiSteppingSession_) {
-        setActivity(StepKind::returningToTree);
+        hub_.setActivity(StepKind::returningToTree);
         return;
     }
-    DirectUiSteppingSession session = *uiSteppingSession_;
+    UiStepping::Session session = *uiSteppingSession_;
     if (!session.currentStep()) {
         finishUiStepping(std::move(session), now);
         return;
@@ -59,7 +61,7 @@ void PlaygroundWorld::stepUiStepping(double dt, double now) {
             session.waveElapsed += dt;
             if (session.currentStep()->surface) stepUiStepSinkAndTilt(session);
             if (now >= session.settleUntil) {
-                resetBodyTransform();
+                hub_.resetBodyTransform();
                 session.currentStepIndex += 1;
                 if (!session.currentStep()) {
                     finishUiStepping(std::move(session), now);
@@ -73,35 +75,35 @@ void PlaygroundWorld::stepUiStepping(double dt, double now) {
         case StepPhase::restOnTopText:
             if (now >= session.settleUntil) {
                 endUiSteppingSession();
-                returnFromTypingSpot();
+                hub_.returnFromTypingSpot();
             }
             return;
         case StepPhase::rowPerchSitting:
         case StepPhase::rowPerchDozing:
-        case StepPhase::rowPerchWalking: stepUiRowPerch(std::move(session), dt, now); return;
+        case StepPhase::rowPerchWalking: hub_.stepUiRowPerch(std::move(session), dt, now); return;
     }
 }
 
-void PlaygroundWorld::stepUiHopToFloor(DirectUiSteppingSession session, double dt) {
-    auto& L = locomotion_;
+void UiStepping::stepUiHopToFloor(UiStepping::Session session, double dt) {
+    auto& L = hub_.locomotion();
     const auto floorTarget = [this] {
-        return Point{floorSpotBesideFurniture(false, false, petPos_.value()).x, floorY()};
+        return Point{hub_.floorSpotBesideFurniture(false, false, hub_.petPos().value()).x, hub_.floorY()};
     };
     if (!L.moveLeg) {
         const Point target = floorTarget();
-        const bool started = startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
+        const bool started = hub_.startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
         L.moveLeg = started ? StepLeg::leap : StepLeg::fallback;
         return;
     }
     if (*L.moveLeg == StepLeg::leap) {
         const Point target = floorTarget();
-        switch (stepLeap(dt)) {
+        switch (hub_.stepLeap(dt)) {
             case LeapStepResult::flying: return;
             case LeapStepResult::stopped: L.moveLeg = StepLeg::fallback; return;
             case LeapStepResult::arrived: break;
         }
         L.moveLeg.reset();
-        if (!L.pendingGuidedHandoffTarget) setPetPos(target);
+        if (!L.pendingGuidedHandoffTarget) hub_.setPetPos(target);
         if (!uiSteppingSessionIs(session.generation)) return;
         session = *uiSteppingSession_;
         session.phase = StepPhase::walkToTakeoff;
@@ -110,27 +112,27 @@ void PlaygroundWorld::stepUiHopToFloor(DirectUiSteppingSession session, double d
     }
     // A walk or no leap: glide straight there.
     const Point target = floorTarget();
-    const Point p = petPos_.value();
+    const Point p = hub_.petPos().value();
     const double d = std::hypot(target.x - p.x, target.y - p.y);
     if (d <= kStepGlideArrivalPt) {
-        setPetPos(target);
+        hub_.setPetPos(target);
         L.moveLeg.reset();
         session.phase = StepPhase::walkToTakeoff;
         storeUiSteppingSession(std::move(session));
         return;
     }
     const double step = std::min(std::max(dt, 0.0) * kStepGlideSpeed, d);
-    if (std::abs(target.x - p.x) > 0.5) setFacingLeft(target.x < p.x);
-    setPetPos({p.x + (target.x - p.x) / d * step, p.y + (target.y - p.y) / d * step});
+    if (std::abs(target.x - p.x) > 0.5) hub_.setFacingLeft(target.x < p.x);
+    hub_.setPetPos({p.x + (target.x - p.x) / d * step, p.y + (target.y - p.y) / d * step});
 }
 
-void PlaygroundWorld::stepUiWalkToTakeoff(DirectUiSteppingSession session, double dt, double now) {
-    auto& L = locomotion_;
+void UiStepping::stepUiWalkToTakeoff(UiStepping::Session session, double dt, double now) {
+    auto& L = hub_.locomotion();
     const MacUiHopStep& step = *session.currentStep();
-    const double body = petSize();
-    const Point p = petPos_.value();
+    const double body = hub_.petSize();
+    const Point p = hub_.petPos().value();
     if (!L.moveLeg &&
-        std::abs(step.x - p.x) <= kStepLeapAtOnceFactor * services_.params.value("maxLeapUpDXBodies") * body) {
+        std::abs(step.x - p.x) <= kStepLeapAtOnceFactor * hub_.services().params.value("maxLeapUpDXBodies") * body) {
         session.phase = StepPhase::leapingStep;
         storeUiSteppingSession(std::move(session));
         return;
@@ -139,26 +141,26 @@ void PlaygroundWorld::stepUiWalkToTakeoff(DirectUiSteppingSession session, doubl
     const double x0 = step.x + side * kStepTakeoffShortBodies * body;
     const double margin = kStepCanvasMarginBodies * body;
     const double takeoffX =
-        std::min(std::max(margin, x0), std::max(margin, canvasSize_.value().width - margin));
+        std::min(std::max(margin, x0), std::max(margin, hub_.canvasSize().value().width - margin));
 
-    switch (stepFloorLegTo(takeoffX, dt, now, kStepWalkSpeed, kStepWalkArrivalPt)) {
-        case FloorLegStep::moving: return;
-        case FloorLegStep::walked:
+    switch (hub_.stepFloorLegTo(takeoffX, dt, now, kStepWalkSpeed, kStepWalkArrivalPt)) {
+        case PlaygroundFloorLegStep::moving: return;
+        case PlaygroundFloorLegStep::walked:
             if (!uiSteppingSessionIs(session.generation)) return;
             session = *uiSteppingSession_;
             break;
-        case FloorLegStep::arrivedByHand: break;
+        case PlaygroundFloorLegStep::arrivedByHand: break;
     }
     session.phase = StepPhase::leapingStep;
     storeUiSteppingSession(std::move(session));
 }
 
-void PlaygroundWorld::stepUiLeapingStep(DirectUiSteppingSession session, double dt, double now) {
-    auto& L = locomotion_;
+void UiStepping::stepUiLeapingStep(UiStepping::Session session, double dt, double now) {
+    auto& L = hub_.locomotion();
     const std::uint64_t generation = session.generation;
     const int index = session.currentStepIndex;
     const MacUiHopStep step = *session.currentStep();
-    const Point landing{step.x, step.footY - kStepCentreAboveFeet * petSize()};
+    const Point landing{step.x, step.footY - kStepCentreAboveFeet * hub_.petSize()};
 
     if (!L.moveLeg) {
         if (!session.prefetchedImages.contains(index)) prefetchStepSlice(index, session);
@@ -167,14 +169,14 @@ void PlaygroundWorld::stepUiLeapingStep(DirectUiSteppingSession session, double 
         if (!uiSteppingSessionIs(generation)) return;
         session = *uiSteppingSession_;
         const bool started =
-            startJump(false, std::nullopt, [landing]() -> std::optional<Point> { return landing; });
+            hub_.startJump(false, std::nullopt, [landing]() -> std::optional<Point> { return landing; });
         L.moveLeg = started ? StepLeg::leap : StepLeg::fallback;
         if (!started) return;
         // A started leap is advanced in the same frame.
     }
 
     if (*L.moveLeg == StepLeg::leap) {
-        const LeapStepResult result = stepLeap(dt);
+        const LeapStepResult result = hub_.stepLeap(dt);
         // The leap's landing moment may have fired the touchdown, which stores the session.
         if (!uiSteppingSessionIs(generation)) {
             if (result != LeapStepResult::flying) L.moveLeg.reset();
@@ -193,22 +195,22 @@ void PlaygroundWorld::stepUiLeapingStep(DirectUiSteppingSession session, double 
             case LeapStepResult::arrived: break;
         }
         L.moveLeg.reset();
-        if (!L.pendingGuidedHandoffTarget) setPetPos(landing);
+        if (!L.pendingGuidedHandoffTarget) hub_.setPetPos(landing);
         arriveOnUiStep(step, session, now);
         storeUiSteppingSession(std::move(session));
         return;
     }
 
     // A walk or a leap that did not start: glide to the landing point.
-    if (!glideTo(landing, dt, kStepGlideSpeed, kStepGlideArrivalPt)) return;
+    if (!hub_.glideTo(landing, dt, kStepGlideSpeed, kStepGlideArrivalPt)) return;
     L.moveLeg.reset();
     arriveOnUiStep(step, session, now);
     storeUiSteppingSession(std::move(session));
 }
 
-void PlaygroundWorld::arriveOnUiStep(const MacUiHopStep& step, DirectUiSteppingSession& session, double now) {
+void UiStepping::arriveOnUiStep(const MacUiHopStep& step, UiStepping::Session& session, double now) {
     // A watch of the user's writing lands facing the caret, whichever way its last leap went.
-    holdWatchWritingFacingOnArrival(session);
+    hub_.holdWatchWritingFacingOnArrival(session);
     if (!step.surface) {
         // The window top or the floor ends the staircase on the next frame.
         session.currentStepIndex = static_cast<int>(session.steps.size());
@@ -224,27 +226,27 @@ void PlaygroundWorld::arriveOnUiStep(const MacUiHopStep& step, DirectUiSteppingS
     session.phase = StepPhase::pauseOnStep;
 }
 
-void PlaygroundWorld::finishUiStepping(DirectUiSteppingSession session, double now) {
+void UiStepping::finishUiStepping(UiStepping::Session session, double now) {
     if (session.isDescending) {
         endUiSteppingSession();
         // The pause is drawn between groundReturnPauseMinSeconds and ...MaxSeconds.
-        startGroundPause(0, true);
+        hub_.startGroundPause(0, true);
         return;
     }
     if (session.startTypingOnLanding) {
         endUiSteppingSession();
         if (!session.includeWindowTop) {
-            setActivity(StepKind::groundPaused);
-            if (!typing_->requestTypingComeOver(true, session.anchor.windowID)) returnFromTypingSpot();
+            hub_.setActivity(StepKind::groundPaused);
+            if (!hub_.typingCompanionFamily().requestTypingComeOver(true, session.anchor.windowID)) hub_.returnFromTypingSpot();
         } else {
-            commitWindowPerch(session.anchor, false);
-            if (!typing_->requestTypingComeOver(true, std::nullopt)) commitWindowPerch(session.anchor, true);
+            hub_.commitWindowPerch(session.anchor, false);
+            if (!hub_.typingCompanionFamily().requestTypingComeOver(true, std::nullopt)) hub_.commitWindowPerch(session.anchor, true);
         }
         return;
     }
     if (session.includeWindowTop) {
         endUiSteppingSession();
-        commitWindowPerch(session.anchor, true);
+        hub_.commitWindowPerch(session.anchor, true);
         return;
     }
 
@@ -253,15 +255,16 @@ void PlaygroundWorld::finishUiStepping(DirectUiSteppingSession session, double n
         session.phase = StepPhase::rowPerchSitting;
         session.hasCompletedInitialRest = false;
         session.rowRestUntil =
-            now + kStepFirstRowRestMin + (kStepFirstRowRestMax - kStepFirstRowRestMin) * services_.random.nextUnit();
+            now + kStepFirstRowRestMin +
+            (kStepFirstRowRestMax - kStepFirstRowRestMin) * hub_.services().random.nextUnit();
         session.lastHostWatchAt = now;
         session.lastRowRescanAt = now;
         const std::uint64_t generation = session.generation;
         storeUiSteppingSession(std::move(session));
         if (!uiSteppingSessionIs(generation)) return;
-        if (canPlayCatalogClips()) (void)playRowPerchOneOffClip("act.lookaround", "lookaround");
-        scheduleRowPerchWatch(now);
-        stopMotionLoopIfIdle();
+        if (hub_.canPlayCatalogClips()) (void)hub_.playRowPerchOneOffClip("act.lookaround", "lookaround");
+        hub_.scheduleRowPerchWatch(now);
+        hub_.stopMotionLoopIfIdle();
         return;
     }
     session.phase = StepPhase::restOnTopText;

@@ -2,6 +2,8 @@
 // interface to the floor instead of jumping. While the window is read the pet stays perched;
 // a descent that cannot be planned hands over to the caller's ordinary way down, and one
 // whose answer came too late does so only while the pet still sits free where it sat.
+#include "world/desktopplays/UiStepping.hpp"
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -16,8 +18,8 @@
 #include "desktopplay/MacUiSteppingPlanner.hpp"
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
 #include "motion/MacMotionParamsStore.hpp"
-#include "world/PlaygroundWorld.hpp"
-#include "world/typing/TypingCompanion.hpp"
+#include "world/DirectPlayFamilies.hpp"
+#include "world/WorldHub.hpp"
 
 namespace nappaw {
 
@@ -44,7 +46,7 @@ MacUiExclusionRect descendExclusion(const Rect& r) {
 }  // namespace
 
 // What the descent's scan carries from the start to the answer.
-struct PlaygroundWorld::DescentScan {
+struct UiStepping::DescentScan {
     DirectPlayWindowTarget window;
     std::vector<MacUiExclusionRect> occluders;
     std::vector<MacUiExclusionRect> exclusions;  // the cat tree
@@ -61,18 +63,19 @@ struct PlaygroundWorld::DescentScan {
     std::uint64_t generation = 0;
 };
 
-bool PlaygroundWorld::startDownwardUiStepping(bool force, std::optional<std::uint32_t> windowID,
+bool UiStepping::startDownwardUiStepping(bool force, std::optional<std::uint32_t> windowID,
                                               std::function<void()> fallback) {
-    if (!directPlayGate(force)) return false;
-    if (!directCapabilities_ || !directCapabilities_->accessibilityGranted().value()) return false;
+    if (!hub_.directPlayGate(force)) return false;
+    if (!hub_.directCapabilities() || !hub_.directCapabilities()->accessibilityGranted().value()) return false;
     if (!uiSurfaceScan_) return false;  // no scanner: nothing can be read
 
-    const double body = petSize();
-    const double groundLine = descendGroundLine(canvasSize_.value());
-    const std::vector<DirectPlayWindowTarget> windows = visibleWindows(true);
+    const double body = hub_.petSize();
+    const double groundLine = descendGroundLine(hub_.canvasSize().value());
+    const std::vector<DirectPlayWindowTarget> windows = hub_.visibleWindows(true);
+    const std::optional<WindowPerchAnchor>& perch = hub_.activeWindowPerch();
     const std::optional<std::uint32_t> wanted = windowID ? windowID
-                                                : activeWindowPerch_ ? std::optional(activeWindowPerch_->windowID)
-                                                                     : std::nullopt;
+                                                : perch  ? std::optional(perch->windowID)
+                                                         : std::nullopt;
     std::vector<DirectPlayWindowTarget>::const_iterator target;
     if (wanted) {
         target = std::ranges::find(windows, *wanted, &DirectPlayWindowTarget::windowID);
@@ -85,58 +88,59 @@ bool PlaygroundWorld::startDownwardUiStepping(bool force, std::optional<std::uin
         return false;  // not perched and no window named: nothing to step down from
     }
     if (target == windows.end()) return false;
-    auto occluders = occludersAbove(target->windowID);
+    auto occluders = hub_.occludersAbove(target->windowID);
     if (!occluders) return false;
 
     auto scan = std::make_shared<DescentScan>();
     scan->window = *target;
     scan->occluders = std::move(*occluders);
-    scan->exclusions = {descendExclusion(catTreeRect())};
-    scan->space = quartzSpace();
+    scan->exclusions = {descendExclusion(hub_.catTreeRect())};
+    scan->space = hub_.quartzSpace();
     scan->virtualStart = !wanted;
     if (scan->virtualStart) {
         scan->startX = target->playgroundRect.midX();
         scan->startFootY = target->playgroundRect.minY();
     } else {
-        const Point pet = petPos_.value();
+        const Point pet = hub_.petPos().value();
         scan->startX = pet.x;
         scan->startFootY = pet.y + kDescendFootBelowCentre * body;
     }
-    const double width = canvasSize_.value().width;
+    const double width = hub_.canvasSize().value().width;
     scan->groundLine = groundLine;
     scan->floorLo = kDescendFloorMarginBodies * body;
     scan->floorHi = std::max(scan->floorLo, width - kDescendFloorMarginBodies * body);
     scan->body = body;
     scan->fallback = std::move(fallback);
     scan->force = force;
-    scan->generation = directPlayFamilies_.nextGeneration(DescendFamily::uiStepping);
+    scan->generation = hub_.directPlayFamilies().nextGeneration(DescendFamily::uiStepping);
     uiSteppingScanTask_ = scan->generation;
 
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-    uiSurfaceScan_(scan->window.ownerPID, scan->window.screenRect, windowFrameExtents(scan->window.windowID),
-                   scan->space, [weak, scan](MacDirectWindowUiScan result) {
-                       if (auto self = weak.lock()) self->finishDescentScan(*scan, result);
+    // The world owns this family: while the world lives, so does the family.
+    std::weak_ptr<const void> world = hub_.lifetime();
+    uiSurfaceScan_(scan->window.ownerPID, scan->window.screenRect, hub_.windowFrameExtents(scan->window.windowID),
+                   scan->space, [this, world, scan](MacDirectWindowUiScan result) {
+                       if (auto alive = world.lock()) finishDescentScan(*scan, result);
                    });
     return true;
 }
 
-void PlaygroundWorld::finishDescentScan(const DescentScan& scan, const MacDirectWindowUiScan& result) {
+void UiStepping::finishDescentScan(const DescentScan& scan, const MacDirectWindowUiScan& result) {
     // Overtaken or cancelled: the pet may still hop down the ordinary way if nothing else
     // took it meanwhile.
     if (uiSteppingScanTask_ != scan.generation ||
-        directPlayFamilies_.generation(DescendFamily::uiStepping) != scan.generation) {
+        hub_.directPlayFamilies().generation(DescendFamily::uiStepping) != scan.generation) {
         runDescentFallback(scan.fallback, scan.window.windowID, "overtaken");
         return;
     }
     uiSteppingScanTask_.reset();
-    if (!directPlayGate(scan.force)) {
+    if (!hub_.directPlayGate(scan.force)) {
         runDescentFallback(scan.fallback, scan.window.windowID, "refused");
         return;
     }
 
-    DirectUiSteppingSession session = uiSteppingScannedSurfaces(result);
+    UiStepping::Session session = uiSteppingScannedSurfaces(result);
     const Rect& host = scan.window.playgroundRect;
-    const auto& params = services_.params;
+    const auto& params = hub_.services().params;
     const MacUiDescentRequest request{
         .surfaces = session.allSurfaces,
         .exclusions = scan.occluders,
@@ -153,7 +157,7 @@ void PlaygroundWorld::finishDescentScan(const DescentScan& scan, const MacDirect
         .maxDropBodies = params.value("uiHopDownMaxRiseBodies"),
         .reachBodies = params.value("maxLeapDownDXBodies"),
     };
-    auto plan = MacUiSteppingPlanner::planDescent(request, services_.random);
+    auto plan = MacUiSteppingPlanner::planDescent(request, hub_.services().random);
     if (!plan || plan->size() < kDescendMinSteps) {
         // Nothing to step on: the ordinary way down at once.
         if (scan.fallback) {
@@ -164,7 +168,7 @@ void PlaygroundWorld::finishDescentScan(const DescentScan& scan, const MacDirect
         return;
     }
 
-    if (scan.virtualStart) setPetPos({scan.startX, scan.startFootY - kDescendFootBelowCentre * scan.body});
+    if (scan.virtualStart) hub_.setPetPos({scan.startX, scan.startFootY - kDescendFootBelowCentre * scan.body});
     session.anchor = WindowPerchAnchor{.windowID = scan.window.windowID,
                                        .windowRect = host,
                                        .anchorOffsetX = scan.startX - host.minX(),
@@ -173,7 +177,7 @@ void PlaygroundWorld::finishDescentScan(const DescentScan& scan, const MacDirect
     session.hostOwnerPID = scan.window.ownerPID;
     session.hostWindowQuartzRect = scan.window.screenRect;
     session.lastHostWindowRect = host;
-    session.phase = DirectUiSteppingSession::Phase::leapingStep;
+    session.phase = UiStepping::Session::Phase::leapingStep;
     session.allowRowPerch = false;
     session.isDescending = true;
     session.includeWindowTop = false;
@@ -182,16 +186,16 @@ void PlaygroundWorld::finishDescentScan(const DescentScan& scan, const MacDirect
     commitUiSteppingSession(std::move(session));
 }
 
-void PlaygroundWorld::runDescentFallback(const std::function<void()>& fallback, std::uint32_t windowID,
+void UiStepping::runDescentFallback(const std::function<void()>& fallback, std::uint32_t windowID,
                                          std::string_view why) {
     using S = MacTypingCompanion::InternalState;
     if (!fallback) return;
-    if (activity_.value().kind != DescendKind::windowPerched) return;
-    if (!activeWindowPerch_ || activeWindowPerch_->windowID != windowID) return;
-    if (isWandActive()) return;
-    if (isPetPointerDown_) return;
-    if (isPlaygroundHidden()) return;
-    const S state = typing_->typingCompanion().state();
+    if (hub_.activity().value().kind != DescendKind::windowPerched) return;
+    if (!hub_.activeWindowPerch() || hub_.activeWindowPerch()->windowID != windowID) return;
+    if (hub_.isWandActive()) return;
+    if (hub_.isPetPointerDown()) return;
+    if (hub_.isPlaygroundHidden()) return;
+    const S state = hub_.typingCompanion().state();
     if (state != S::off && state != S::cooldown) return;
     logLine("step down: fallback window=" + std::to_string(windowID) + " reason=" + std::string(why));
     fallback();

@@ -15,7 +15,7 @@ namespace {
 class Touchdown : public EffectsWorldTest {
 protected:
     void SetUp() override { buildEffects(); }
-    void land() { w().fireUiStepTouchdown(loop.uptimeSeconds()); }
+    void land() { w().uiSteppingFamily().fireUiStepTouchdown(loop.uptimeSeconds()); }
     const std::optional<MacDirectTextLineWaveEffect>& wave() { return effects().textLineWave().value(); }
     const std::optional<MacDirectUiElementDepressEffect>& press() { return effects().uiElementDepress().value(); }
 };
@@ -68,7 +68,7 @@ TEST_F(Touchdown, AStepFiresOnceAndAStepWithoutASurfaceNever) {
     land();
     EXPECT_FALSE(wave()) << "the second report of the same landing starts nothing";
 
-    DirectUiSteppingSession bare = sessionOf({top});
+    UiStepping::Session bare = sessionOf({top});
     commitAndPrefetch(bare);
     land();
     EXPECT_FALSE(effects().hasAnyEffect());
@@ -191,7 +191,7 @@ TEST_F(Touchdown, NoSliceMeetsAPasswordTextTheHostScanFound) {
     for (const Case c : {Case{Rect(600, 505, 120, 24), false}, Case{Rect(600, 560, 120, 24), true},
                          Case{Rect(std::nan(""), 0, 10, 10), false}}) {
         slices.requests.clear();
-        DirectUiSteppingSession s = sessionOf({rowStep(700, 500)});
+        UiStepping::Session s = sessionOf({rowStep(700, 500)});
         s.hostSecureTextQuartzRects = {c.secure};
         commitAndPrefetch(s);
         EXPECT_EQ(!slices.requests.empty(), c.captured) << c.secure.minY();
@@ -243,12 +243,13 @@ TEST_F(SliceGeometry, StripsAndElementsAreCutAroundTheFootAndKeptInTheirSurface)
         {wideCard, Rect(100, 500, 3.4 * b, 148)},
     };
     for (const Case& c : cases) {
-        const auto [slice, quartz] = w().stepSliceGeometry(c.step, *c.step.surface, nullptr);
+        const auto [slice, quartz] = w().uiSteppingFamily().stepSliceGeometry(c.step, *c.step.surface, nullptr);
         EXPECT_EQ(slice, c.slice) << c.slice.minX();
         EXPECT_EQ(quartz, slice) << "the visible frame starts at 0, 0";
     }
     const Rect quartzOfSurface(2000, 3000, 300, 20);
-    const auto [slice, quartz] = w().stepSliceGeometry(rowStep(700, 500), *rowStep(700, 500).surface, &quartzOfSurface);
+    const auto [slice, quartz] =
+        w().uiSteppingFamily().stepSliceGeometry(rowStep(700, 500), *rowStep(700, 500).surface, &quartzOfSurface);
     EXPECT_EQ(quartz, Rect(2000, 3000, slice.width(), slice.height()));
 }
 

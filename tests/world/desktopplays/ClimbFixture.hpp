@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "../uistepping/UiSteppingFixture.hpp"
+#include "UiSteppingFixture.hpp"
 #include "platform/fake/FakeInputActivitySource.hpp"
 
 namespace nappaw::test {

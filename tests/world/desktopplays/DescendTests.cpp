@@ -34,14 +34,14 @@ protected:
 
 TEST_F(Descend, StepsDownElementByElementToTheFloor) {
     perch();
-    ASSERT_TRUE(w().startDownwardUiStepping(false, std::nullopt, countingFallback()));
+    ASSERT_TRUE(w().uiSteppingFamily().startDownwardUiStepping(false, std::nullopt, countingFallback()));
     ASSERT_EQ(scans.size(), 1u);
     EXPECT_EQ(scans[0].ownerPID, 201);
     EXPECT_EQ(activity(), K::windowPerched) << "the pet stays perched while the window is read";
     deliver(0, rowsDown());
 
     ASSERT_TRUE(session());
-    const DirectUiSteppingSession& s = *session();
+    const UiStepping::Session& s = *session();
     EXPECT_TRUE(s.isDescending);
     EXPECT_FALSE(s.allowRowPerch);
     EXPECT_FALSE(s.includeWindowTop);
@@ -61,7 +61,7 @@ TEST_F(Descend, StepsDownElementByElementToTheFloor) {
 
 TEST_F(Descend, NothingToStepOnHopsDownTheOrdinaryWayAtOnce) {
     perch();
-    ASSERT_TRUE(w().startDownwardUiStepping(false, std::nullopt, countingFallback()));
+    ASSERT_TRUE(w().uiSteppingFamily().startDownwardUiStepping(false, std::nullopt, countingFallback()));
     deliver(0, {});
     EXPECT_EQ(fallbacks, 1);
     EXPECT_FALSE(session());
@@ -74,7 +74,7 @@ class DescendLate : public Descend, public ::testing::WithParamInterface<Meanwhi
 // An overtaken answer hops the pet down only while it still sits free on the same window.
 TEST_P(DescendLate, AnOvertakenAnswerFallsBackOnlyWhileStillPerched) {
     perch();
-    ASSERT_TRUE(w().startDownwardUiStepping(false, std::nullopt, countingFallback()));
+    ASSERT_TRUE(w().uiSteppingFamily().startDownwardUiStepping(false, std::nullopt, countingFallback()));
     switch (GetParam()) {
         case Meanwhile::nothing: break;
         case Meanwhile::draggedAway: w().setActivity(K::scruffHeld); break;
@@ -93,9 +93,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, DescendLate,
                          ::testing::Values(Meanwhile::nothing, Meanwhile::draggedAway, Meanwhile::otherWindow));
 
 TEST_F(Descend, WithoutAPerchOnlyForceStepsDownPuttingThePetOnTheTopFirst) {
-    EXPECT_FALSE(w().startDownwardUiStepping(false, std::nullopt, countingFallback()));
+    EXPECT_FALSE(w().uiSteppingFamily().startDownwardUiStepping(false, std::nullopt, countingFallback()));
     EXPECT_TRUE(scans.empty());
-    ASSERT_TRUE(w().startDownwardUiStepping(true, std::nullopt, countingFallback()));
+    ASSERT_TRUE(w().uiSteppingFamily().startDownwardUiStepping(true, std::nullopt, countingFallback()));
     deliver(0, rowsDown());
     ASSERT_TRUE(session());
     EXPECT_TRUE(session()->isDescending);
@@ -106,7 +106,7 @@ TEST_F(Descend, WithoutAPerchOnlyForceStepsDownPuttingThePetOnTheTopFirst) {
 TEST_F(Descend, AWindowNoLongerListedStartsNothing) {
     perch();
     windows.stack.clear();
-    EXPECT_FALSE(w().startDownwardUiStepping(false, std::nullopt, countingFallback()));
+    EXPECT_FALSE(w().uiSteppingFamily().startDownwardUiStepping(false, std::nullopt, countingFallback()));
     EXPECT_TRUE(scans.empty());
     EXPECT_EQ(fallbacks, 0) << "the caller hops down itself";
 }

@@ -1,6 +1,6 @@
 #include "ClimbFixture.hpp"
 
-#include "../world/typing/TypingTestManifest.hpp"
+#include "../typing/TypingTestManifest.hpp"
 #include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw::test {

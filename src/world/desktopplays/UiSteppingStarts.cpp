@@ -4,6 +4,8 @@
 // A start launches one scan under a fresh generation of the hub's interface-stepping
 // counter; its result is applied only while that scan is still the pending one, the counter
 // still holds the value, and the desktop-play gate agrees again.
+#include "world/desktopplays/UiStepping.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -16,7 +18,8 @@
 #include "desktopplay/MacUiSteppingPlanner.hpp"
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
 #include "motion/MacMotionParamsStore.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/DirectPlayFamilies.hpp"
+#include "world/WorldHub.hpp"
 
 namespace nappaw {
 
@@ -40,11 +43,28 @@ MacUiExclusionRect uiStartExclusion(const Rect& r) {
 
 }  // namespace
 
+// The nearby hop's scan of its candidates, one after another.
+struct UiStepping::UiHopCandidate {
+    DirectPlayWindowTarget window;
+    std::vector<MacUiExclusionRect> inFront;
+};
+struct UiStepping::UiHopScanInputs {
+    std::vector<UiHopCandidate> candidates;
+    PlaygroundQuartzSpace space;
+    double petX = 0;
+    double footY = 0;
+    double body = 0;
+    std::vector<MacUiExclusionRect> exclusions;  // the cat tree
+    double stopChance = 0;
+    bool force = false;
+    std::uint64_t generation = 0;
+};
+
 // Scanned surfaces of a known kind become planner surfaces in scan order; their Quartz
 // rectangles are kept (a later equal surface overwrites); the password texts are kept so
 // that no slice of them is ever captured.
-DirectUiSteppingSession PlaygroundWorld::uiSteppingScannedSurfaces(const MacDirectWindowUiScan& scan) {
-    DirectUiSteppingSession scanned;
+UiStepping::Session UiStepping::uiSteppingScannedSurfaces(const MacDirectWindowUiScan& scan) {
+    UiStepping::Session scanned;
     scanned.allSurfaces.reserve(scan.surfaces.size());
     for (const MacDirectUiSurface& surface : scan.surfaces) {
         const auto kind = macUiSurfaceKindFromRaw(surface.kind);
@@ -59,26 +79,26 @@ DirectUiSteppingSession PlaygroundWorld::uiSteppingScannedSurfaces(const MacDire
     return scanned;
 }
 
-bool PlaygroundWorld::startNearbyUiHop(bool force) {
-    if (!directPlayGate(force)) return false;
-    if (directPlayEnvironmentBlocked()) return false;
-    if (!directCapabilities_ || !directCapabilities_->accessibilityGranted().value()) return false;
+bool UiStepping::startNearbyUiHop(bool force) {
+    if (!hub_.directPlayGate(force)) return false;
+    if (hub_.directPlayEnvironmentBlocked()) return false;
+    if (!hub_.directCapabilities() || !hub_.directCapabilities()->accessibilityGranted().value()) return false;
     if (!uiSurfaceScan_) return false;  // no scanner: nothing can be read
 
-    const double t = now();
+    const double t = hub_.now();
     const bool throttled = !uiRowPerchPlanner_.shouldScan(t);
     uiRowPerchPlanner_.markScanned(t);
     if (!force && throttled) return false;
 
-    const Point pet = petPos_.value();
-    const double body = petSize();
-    const auto& params = services_.params;
+    const Point pet = hub_.petPos().value();
+    const double body = hub_.petSize();
+    const auto& params = hub_.services().params;
     const double reach = std::max(params.value("maxLeapUpDXBodies") * body, params.value("maxLeapDownDXBodies") * body) +
                          kUiStartReachMarginBodies * body;
 
     auto inputs = std::make_shared<UiHopScanInputs>();
     std::vector<MacUiExclusionRect> passed;
-    for (const DirectPlayWindowTarget& window : visibleWindows(true)) {
+    for (const DirectPlayWindowTarget& window : hub_.visibleWindows(true)) {
         if (inputs->candidates.size() >= kUiStartMaxCandidates) break;
         const Rect& r = window.playgroundRect;
         const bool bigEnough = r.width() >= kUiStartMinWindowWidth && r.height() >= kUiStartMinWindowHeight;
@@ -89,37 +109,38 @@ bool PlaygroundWorld::startNearbyUiHop(bool force) {
     }
     if (inputs->candidates.empty()) return false;
 
-    inputs->space = quartzSpace();
+    inputs->space = hub_.quartzSpace();
     inputs->petX = pet.x;
     inputs->footY = pet.y + kUiStartFootBelowCentre * body;
     inputs->body = body;
-    inputs->exclusions = {uiStartExclusion(catTreeRect())};
+    inputs->exclusions = {uiStartExclusion(hub_.catTreeRect())};
     inputs->stopChance = params.value("uiHopStopChance");
     inputs->force = force;
-    inputs->generation = directPlayFamilies_.nextGeneration(UiStartFamily::uiStepping);
+    inputs->generation = hub_.directPlayFamilies().nextGeneration(UiStartFamily::uiStepping);
     uiSteppingScanTask_ = inputs->generation;
     scanNextUiHopCandidate(std::move(inputs), 0);
     return true;
 }
 
-void PlaygroundWorld::scanNextUiHopCandidate(std::shared_ptr<UiHopScanInputs> inputs, std::size_t index) {
+void UiStepping::scanNextUiHopCandidate(std::shared_ptr<UiHopScanInputs> inputs, std::size_t index) {
     // Cancelled, or overtaken by a later start: the scan ends without effect.
     if (uiSteppingScanTask_ != inputs->generation) return;
     if (index >= inputs->candidates.size() ||
-        directPlayFamilies_.generation(UiStartFamily::uiStepping) != inputs->generation) {
+        hub_.directPlayFamilies().generation(UiStartFamily::uiStepping) != inputs->generation) {
         finishUiHopScan(*inputs, std::nullopt, {}, {});
         return;
     }
     const DirectPlayWindowTarget window = inputs->candidates[index].window;
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-    uiSurfaceScan_(window.ownerPID, window.screenRect, windowFrameExtents(window.windowID), inputs->space,
-                   [weak, inputs, index](MacDirectWindowUiScan scan) {
-                       auto self = weak.lock();
-                       if (!self || self->uiSteppingScanTask_ != inputs->generation) return;
-                       DirectUiSteppingSession scanned = uiSteppingScannedSurfaces(scan);
+    // The world owns this family: while the world lives, so does the family.
+    std::weak_ptr<const void> world = hub_.lifetime();
+    uiSurfaceScan_(window.ownerPID, window.screenRect, hub_.windowFrameExtents(window.windowID), inputs->space,
+                   [this, world, inputs, index](MacDirectWindowUiScan scan) {
+                       auto alive = world.lock();
+                       if (!alive || uiSteppingScanTask_ != inputs->generation) return;
+                       UiStepping::Session scanned = uiSteppingScannedSurfaces(scan);
                        const UiHopCandidate& candidate = inputs->candidates[index];
                        const Rect& host = candidate.window.playgroundRect;
-                       const auto& params = self->services_.params;
+                       const auto& params = hub_.services().params;
                        const MacUiNearbyHopRequest request{
                            .surfaces = scanned.allSurfaces,
                            .exclusions = candidate.inFront,
@@ -136,29 +157,29 @@ void PlaygroundWorld::scanNextUiHopCandidate(std::shared_ptr<UiHopScanInputs> in
                            .downReachBodies = params.value("maxLeapDownDXBodies"),
                            .stopChance = inputs->stopChance,
                        };
-                       auto plan = MacUiSteppingPlanner::planNearbyHop(request, self->services_.random);
+                       auto plan = MacUiSteppingPlanner::planNearbyHop(request, hub_.services().random);
                        if (plan && !plan->empty()) {
-                           self->finishUiHopScan(*inputs, index, std::move(*plan), std::move(scanned));
+                           finishUiHopScan(*inputs, index, std::move(*plan), std::move(scanned));
                            return;
                        }
-                       self->scanNextUiHopCandidate(inputs, index + 1);
+                       scanNextUiHopCandidate(inputs, index + 1);
                    });
 }
 
-void PlaygroundWorld::finishUiHopScan(const UiHopScanInputs& inputs, std::optional<std::size_t> candidate,
-                                      std::vector<MacUiHopStep> plan, DirectUiSteppingSession scanned) {
+void UiStepping::finishUiHopScan(const UiHopScanInputs& inputs, std::optional<std::size_t> candidate,
+                                      std::vector<MacUiHopStep> plan, UiStepping::Session scanned) {
     if (uiSteppingScanTask_ != inputs.generation) return;
     // The scan is over whatever follows: it is no longer in flight.
     uiSteppingScanTask_.reset();
-    if (directPlayFamilies_.generation(UiStartFamily::uiStepping) != inputs.generation) return;
-    if (!directPlayGate(inputs.force)) return;
+    if (hub_.directPlayFamilies().generation(UiStartFamily::uiStepping) != inputs.generation) return;
+    if (!hub_.directPlayGate(inputs.force)) return;
     if (!candidate || plan.empty()) return;
 
     const DirectPlayWindowTarget& window = inputs.candidates[*candidate].window;
-    const double t = now();
-    uiRowPerchPlanner_.coolDownWindow(window.windowID, t, services_.params.value("uiHopNearbyCooldownSeconds"));
+    const double t = hub_.now();
+    uiRowPerchPlanner_.coolDownWindow(window.windowID, t, hub_.services().params.value("uiHopNearbyCooldownSeconds"));
 
-    DirectUiSteppingSession session = std::move(scanned);
+    UiStepping::Session session = std::move(scanned);
     session.anchor = WindowPerchAnchor{.windowID = window.windowID,
                                        .windowRect = window.playgroundRect,
                                        .anchorOffsetX = plan.back().x - window.playgroundRect.minX(),
@@ -167,33 +188,33 @@ void PlaygroundWorld::finishUiHopScan(const UiHopScanInputs& inputs, std::option
     session.hostOwnerPID = window.ownerPID;
     session.hostWindowQuartzRect = window.screenRect;
     session.lastHostWindowRect = window.playgroundRect;
-    session.phase = DirectUiSteppingSession::Phase::leapingStep;
+    session.phase = UiStepping::Session::Phase::leapingStep;
     session.includeWindowTop = false;
     commitUiSteppingSession(std::move(session));
 }
 
-void PlaygroundWorld::commitUiSteppingSession(DirectUiSteppingSession session) {
+void UiStepping::commitUiSteppingSession(UiStepping::Session session) {
     // Ending the window motion suspends the desktop plays (and so advances the stepping
     // generation once more): the session takes the generation that holds afterwards.
-    resetWindowMotion(false);
-    stopRowPerchWatch();
-    director_->setPresence(PelkoPresence::awake);
+    hub_.resetWindowMotion(false);
+    hub_.stopRowPerchWatch();
+    hub_.director().setPresence(PelkoPresence::awake);
 
     if (!session.isDescending) {
         const MacUiHopStep* last = session.steps.empty() ? nullptr : &session.steps.back();
         session.allowRowPerch = !last || !last->surface || !isDesktopItem(last->surface->kind);
     }
-    const double t = now();
+    const double t = hub_.now();
     session.lastHostWatchAt = t;
     session.lastRowRescanAt = t;
     session.prefetchedImages.clear();
     session.isDemo = false;
-    session.generation = directPlayFamilies_.generation(UiStartFamily::uiStepping);
+    session.generation = hub_.directPlayFamilies().generation(UiStartFamily::uiStepping);
     uiSteppingSession_ = std::move(session);
 
-    setActivity(UiStartKind::uiStepping);
+    hub_.setActivity(UiStartKind::uiStepping);
     if (uiSteppingSession_) prefetchStepSlice(uiSteppingSession_->currentStepIndex, *uiSteppingSession_);
-    kickMotionLoop();
+    hub_.kickMotionLoop();
 }
 
 }  // namespace nappaw

@@ -21,7 +21,7 @@ TEST_F(Step, TheStaircaseIsLeaptStepByStepAndEndsInARowPerch) {
     const double foot = footY();
     const std::vector<MacUiHopStep> steps{rowStep(760, foot - 0.8 * B), rowStep(820, foot - 1.6 * B),
                                           rowStep(880, foot - 2.4 * B)};
-    w().commitUiSteppingSession(sessionOf(steps));
+    w().uiSteppingFamily().commitUiSteppingSession(sessionOf(steps));
     ASSERT_TRUE(session());
     ASSERT_EQ(activity(), K::uiStepping);
 
@@ -50,7 +50,7 @@ TEST_F(Step, TheStaircaseIsLeaptStepByStepAndEndsInARowPerch) {
 
 TEST_F(Step, TheElementReactsWhenThePawsTouchItNotWhenTheLandingIsOver) {
     const double foot = footY();
-    w().commitUiSteppingSession(sessionOf({rowStep(760, foot - 0.8 * body())}));
+    w().uiSteppingFamily().commitUiSteppingSession(sessionOf({rowStep(760, foot - 0.8 * body())}));
     ASSERT_TRUE(runUntil([&] { return !session() || session()->touchdownFiredStepIndex.has_value(); }, 10));
     ASSERT_TRUE(session());
     EXPECT_EQ(session()->touchdownFiredStepIndex, 0);
@@ -63,7 +63,7 @@ TEST_F(Step, WithoutRowPerchTheLastTextIsARestThenThePetGoesBack) {
     // A plan ending on a desktop icon allows no row perch.
     std::vector<MacUiHopStep> iconSteps{rowStep(760, foot - 0.8 * body())};
     iconSteps[0].surface->kind = MacUiSurfaceKind::desktopIcon;
-    w().commitUiSteppingSession(sessionOf(iconSteps));
+    w().uiSteppingFamily().commitUiSteppingSession(sessionOf(iconSteps));
     ASSERT_TRUE(session());
     EXPECT_FALSE(session()->allowRowPerch);
     ASSERT_TRUE(runUntil([&] { return !session() || session()->phase == Phase::restOnTopText; }, 10));
@@ -80,9 +80,9 @@ TEST_F(Step, ADescentEndsInAFloorPause) {
     const double floorFoot = footY();
     // The pet stands on a row; the staircase leads to the floor (last step without a surface).
     w().setPetPos({700, floorFoot - 1.6 * B - 0.44 * B});
-    DirectUiSteppingSession s = sessionOf({rowStep(760, floorFoot - 0.8 * B), bareStep(820, floorFoot)});
+    UiStepping::Session s = sessionOf({rowStep(760, floorFoot - 0.8 * B), bareStep(820, floorFoot)});
     s.isDescending = true;
-    w().commitUiSteppingSession(s);
+    w().uiSteppingFamily().commitUiSteppingSession(s);
     ASSERT_TRUE(session());
     EXPECT_FALSE(session()->allowRowPerch) << "a descent never perches on a row";
     ASSERT_TRUE(runUntil([&] { return !session(); }, 10));
@@ -93,10 +93,10 @@ TEST_F(Step, ADescentEndsInAFloorPause) {
 TEST_F(Step, AStaircaseToTheWindowTopCommitsTheWindowPerch) {
     const double B = body();
     const double foot = footY();
-    DirectUiSteppingSession s = sessionOf({rowStep(760, foot - 0.8 * B), bareStep(820, foot - 1.6 * B)});
+    UiStepping::Session s = sessionOf({rowStep(760, foot - 0.8 * B), bareStep(820, foot - 1.6 * B)});
     s.includeWindowTop = true;
     s.anchor.anchorOffsetX = 820 - 400;
-    w().commitUiSteppingSession(s);
+    w().uiSteppingFamily().commitUiSteppingSession(s);
     ASSERT_TRUE(runUntil([&] { return !session(); }, 10));
     EXPECT_EQ(activity(), K::windowPerched);
     ASSERT_TRUE(w().activeWindowPerch());
@@ -108,10 +108,10 @@ TEST_F(Step, AStaircaseToTheWindowTopCommitsTheWindowPerch) {
 TEST_F(Step, TheTypingClimbCommitsTheWindowPerchOnLanding) {
     const double foot = footY();
     const double B = body();
-    DirectUiSteppingSession s = sessionOf({rowStep(760, foot - 0.8 * B), bareStep(820, foot - 1.6 * B)});
+    UiStepping::Session s = sessionOf({rowStep(760, foot - 0.8 * B), bareStep(820, foot - 1.6 * B)});
     s.includeWindowTop = true;
     s.startTypingOnLanding = true;
-    w().commitUiSteppingSession(s);
+    w().uiSteppingFamily().commitUiSteppingSession(s);
     ASSERT_TRUE(runUntil([&] { return !session(); }, 10));
     EXPECT_EQ(activity(), K::windowPerched);
     ASSERT_TRUE(w().activeWindowPerch());
@@ -135,9 +135,9 @@ TEST_P(Takeoff, WalksOnlyWhenTheFirstStepIsOutOfLeapingReach) {
     const TakeoffCase c = GetParam();
     const double B = body();
     w().setPetPos({c.petX, w().floorY()});
-    DirectUiSteppingSession s = sessionOf({rowStep(c.stepX, footY() - 0.8 * B, 120)});
+    UiStepping::Session s = sessionOf({rowStep(c.stepX, footY() - 0.8 * B, 120)});
     s.phase = Phase::walkToTakeoff;
-    w().commitUiSteppingSession(s);
+    w().uiSteppingFamily().commitUiSteppingSession(s);
     ASSERT_TRUE(runUntil([&] { return !session() || session()->phase != Phase::walkToTakeoff; }, 20));
     ASSERT_TRUE(session());
     EXPECT_EQ(session()->phase, Phase::leapingStep);
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Step, ASessionRemovedMidLeapSendsThePetBackToItsTree) {
     const double foot = footY();
-    w().commitUiSteppingSession(sessionOf({rowStep(860, foot - 0.8 * body())}));
+    w().uiSteppingFamily().commitUiSteppingSession(sessionOf({rowStep(860, foot - 0.8 * body())}));
     ASSERT_TRUE(runUntil([&] { return w().locomotion().moveLeg.has_value(); }, 1));
     w().cancelDirectPlaySessions();
     EXPECT_FALSE(session());
@@ -175,10 +175,10 @@ TEST_F(Step, ASessionRemovedMidLeapSendsThePetBackToItsTree) {
 
 TEST_F(Step, AStaleCopyNeverOverwritesANewerSession) {
     const double foot = footY();
-    w().commitUiSteppingSession(sessionOf({rowStep(760, foot - 0.8 * body())}));
+    w().uiSteppingFamily().commitUiSteppingSession(sessionOf({rowStep(760, foot - 0.8 * body())}));
     ASSERT_TRUE(session());
-    DirectUiSteppingSession stale = *session();
-    w().commitUiSteppingSession(sessionOf({rowStep(900, foot - 0.8 * body())}));
+    UiStepping::Session stale = *session();
+    w().uiSteppingFamily().commitUiSteppingSession(sessionOf({rowStep(900, foot - 0.8 * body())}));
     ASSERT_TRUE(session());
     EXPECT_GT(session()->generation, stale.generation) << "a commit ends the old session's generation";
     EXPECT_DOUBLE_EQ(session()->steps[0].x, 900);

@@ -2,6 +2,8 @@
 // interface and, for the window the idle leap would take, the desktop icons below it. One
 // start reads the window and the icons at once; when both answers are in, a staircase from
 // the floor to the top is planned and committed as an interface-stepping session.
+#include "world/desktopplays/UiStepping.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -15,7 +17,8 @@
 #include "desktopplay/MacUiSteppingPlanner.hpp"
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
 #include "motion/MacMotionParamsStore.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/DirectPlayFamilies.hpp"
+#include "world/WorldHub.hpp"
 
 namespace nappaw {
 
@@ -42,7 +45,7 @@ MacUiExclusionRect climbExclusion(const Rect& r) {
 }  // namespace
 
 // What the climb's scan carries from the start to the joined answers.
-struct PlaygroundWorld::DesktopHopScan {
+struct UiStepping::DesktopHopScan {
     DirectPlayWindowTarget window;
     WindowPerchAnchor anchor;
     bool fromCandidate = false;
@@ -59,26 +62,26 @@ struct PlaygroundWorld::DesktopHopScan {
     std::optional<std::vector<MacDirectDesktopIcon>> icons;
 };
 
-DirectUiSteppingSession::Phase PlaygroundWorld::climbFirstPhase() const {
-    const double y = locomotion_.pendingGuidedHandoffTarget ? locomotion_.pendingGuidedHandoffTarget->y
-                                                            : petPos_.value().y;
-    return std::abs(y - floorY()) <= kClimbOnFloorTolerance ? DirectUiSteppingSession::Phase::walkToTakeoff
-                                                            : DirectUiSteppingSession::Phase::hopToFloor;
+UiStepping::Session::Phase UiStepping::climbFirstPhase() const {
+    const double y = hub_.locomotion().pendingGuidedHandoffTarget ? hub_.locomotion().pendingGuidedHandoffTarget->y
+                                                            : hub_.petPos().value().y;
+    return std::abs(y - hub_.floorY()) <= kClimbOnFloorTolerance ? UiStepping::Session::Phase::walkToTakeoff
+                                                            : UiStepping::Session::Phase::hopToFloor;
 }
 
-bool PlaygroundWorld::startDesktopHop(bool force) {
-    if (!directPlayGate(force)) return false;
-    if (!directCapabilities_ || !directCapabilities_->accessibilityGranted().value()) return false;
+bool UiStepping::startDesktopHop(bool force) {
+    if (!hub_.directPlayGate(force)) return false;
+    if (!hub_.directCapabilities() || !hub_.directCapabilities()->accessibilityGranted().value()) return false;
     if (!uiSurfaceScan_) return false;  // no scanner: nothing can be read
 
-    const std::vector<DirectPlayWindowTarget> windows = visibleWindows(true);
-    const double body = petSize();
-    const double petX = petPos_.value().x;
-    const double groundLine = climbGroundLine(canvasSize_.value());
+    const std::vector<DirectPlayWindowTarget> windows = hub_.visibleWindows(true);
+    const double body = hub_.petSize();
+    const double petX = hub_.petPos().value().x;
+    const double groundLine = climbGroundLine(hub_.canvasSize().value());
 
     auto scan = std::make_shared<DesktopHopScan>();
     bool found = false;
-    if (const auto candidate = perchTracker_.candidates(std::nullopt, petX);
+    if (const auto candidate = hub_.perchTracker().candidates(std::nullopt, petX);
         candidate && groundLine - candidate->windowRect.minY() >= kClimbMinTopRiseBodies * body) {
         const auto listed = std::ranges::find(windows, candidate->windowID, &DirectPlayWindowTarget::windowID);
         if (listed != windows.end()) {
@@ -101,60 +104,59 @@ bool PlaygroundWorld::startDesktopHop(bool force) {
                                          .restPosture = WindowRestPosture::sitting};
         scan->fromCandidate = false;
     }
-    scan->includeDesktopIcons = scan->fromCandidate && (directCapabilities_->desktopIconPlayEnabled().value() ||
-                                                        directCapabilities_->uiSteppingEnabled().value());
-    for (const DirectPlayWindowTarget& window : visibleWindows(false))
+    scan->includeDesktopIcons = scan->fromCandidate && (hub_.directCapabilities()->desktopIconPlayEnabled().value() ||
+                                                        hub_.directCapabilities()->uiSteppingEnabled().value());
+    for (const DirectPlayWindowTarget& window : hub_.visibleWindows(false))
         scan->occludingRects.push_back(window.playgroundRect);
-    scan->space = quartzSpace();
+    scan->space = hub_.quartzSpace();
     scan->petX = petX;
     scan->groundLine = groundLine;
     scan->body = body;
     scan->force = force;
-    scan->generation = directPlayFamilies_.nextGeneration(ClimbFamily::uiStepping);
+    scan->generation = hub_.directPlayFamilies().nextGeneration(ClimbFamily::uiStepping);
     uiSteppingScanTask_ = scan->generation;
 
     // Both reads start now; whichever answers last carries the scan on. Without icons to
     // read, or no scanner for them, the icon answer is in (empty) before anything starts.
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-    const bool readIcons = scan->includeDesktopIcons && (desktopIconsScan_ || desktopScanner_);
+    // The world owns this family: while the world lives, so does the family.
+    std::weak_ptr<const void> world = hub_.lifetime();
+    const WorldHub::DesktopIconsScan iconsScan =
+        scan->includeDesktopIcons ? hub_.activeDesktopIconsScan() : WorldHub::DesktopIconsScan{};
+    const bool readIcons = static_cast<bool>(iconsScan);
     if (!readIcons) scan->icons.emplace();
-    uiSurfaceScan_(scan->window.ownerPID, scan->window.screenRect, windowFrameExtents(scan->window.windowID),
-                   scan->space, [weak, scan](MacDirectWindowUiScan result) {
-                       auto self = weak.lock();
-                       if (!self) return;
+    uiSurfaceScan_(scan->window.ownerPID, scan->window.screenRect, hub_.windowFrameExtents(scan->window.windowID),
+                   scan->space, [this, world, scan](MacDirectWindowUiScan result) {
+                       auto alive = world.lock();
+                       if (!alive) return;
                        scan->windowScan = std::move(result);
-                       if (scan->icons) self->finishDesktopHopScan(scan);
+                       if (scan->icons) finishDesktopHopScan(scan);
                    });
-    auto iconsDone = [weak, scan](std::vector<MacDirectDesktopIcon> icons) {
-        auto self = weak.lock();
-        if (!self) return;
+    auto iconsDone = [this, world, scan](std::vector<MacDirectDesktopIcon> icons) {
+        auto alive = world.lock();
+        if (!alive) return;
         scan->icons = std::move(icons);
-        if (scan->windowScan) self->finishDesktopHopScan(scan);
+        if (scan->windowScan) finishDesktopHopScan(scan);
     };
     if (!readIcons) return true;
-    if (desktopIconsScan_) {
-        desktopIconsScan_(scan->space, scan->occludingRects, std::move(iconsDone));
-    } else {
-        desktopScanner_->scanDesktopIcons(scan->space, scan->occludingRects, std::move(iconsDone));
-    }
+    iconsScan(scan->space, scan->occludingRects, std::move(iconsDone));
     return true;
 }
 
-void PlaygroundWorld::finishDesktopHopScan(const std::shared_ptr<DesktopHopScan>& scan) {
+void UiStepping::finishDesktopHopScan(const std::shared_ptr<DesktopHopScan>& scan) {
     // Cancelled, or overtaken by a later start: the answers are dropped.
     if (uiSteppingScanTask_ != scan->generation) return;
-    if (directPlayFamilies_.generation(ClimbFamily::uiStepping) != scan->generation) return;
+    if (hub_.directPlayFamilies().generation(ClimbFamily::uiStepping) != scan->generation) return;
     uiSteppingScanTask_.reset();
 
-    const double t = now();
+    const double t = hub_.now();
     // A refused climb still refreshes the icon cache.
     if (!scan->icons->empty()) {
-        cachedDesktopIcons_ = *scan->icons;
-        lastDesktopIconsScanAt_ = t;
+        hub_.setCachedDesktopIcons(*scan->icons);
+        hub_.setLastDesktopIconsScanAt(t);
     }
-    if (!directPlayGate(scan->force)) return;
+    if (!hub_.directPlayGate(scan->force)) return;
 
-    DirectUiSteppingSession session = uiSteppingScannedSurfaces(*scan->windowScan);
+    UiStepping::Session session = uiSteppingScannedSurfaces(*scan->windowScan);
     for (const MacDirectDesktopIcon& icon : *scan->icons) {
         const MacUiSurfaceRect rect = MacUiSurfaceRect::fromRect(
             icon.playgroundRect, icon.isFolder ? MacUiSurfaceKind::desktopFolder : MacUiSurfaceKind::desktopIcon);
@@ -166,12 +168,12 @@ void PlaygroundWorld::finishDesktopHopScan(const std::shared_ptr<DesktopHopScan>
     const Rect& host = scan->anchor.windowRect;
     const double margin = kClimbLandingMarginBodies * scan->body;
     const double a = std::max(host.minX() + margin, margin);
-    const double b = std::min(canvasSize_.value().width - margin, host.maxX() - margin);
+    const double b = std::min(hub_.canvasSize().value().width - margin, host.maxX() - margin);
 
     // The window left the screen meanwhile: nothing to climb, and no leap either.
-    const auto occluders = occludersAbove(scan->anchor.windowID);
+    const auto occluders = hub_.occludersAbove(scan->anchor.windowID);
     if (!occluders) return;
-    const std::vector<MacUiExclusionRect> exclusions{climbExclusion(catTreeRect())};
+    const std::vector<MacUiExclusionRect> exclusions{climbExclusion(hub_.catTreeRect())};
     const MacUiStaircaseRequest request{
         .surfaces = session.allSurfaces,
         .includeWindowTop = scan->fromCandidate,
@@ -185,18 +187,18 @@ void PlaygroundWorld::finishDesktopHopScan(const std::shared_ptr<DesktopHopScan>
         .startX = scan->petX,
         .startFootY = scan->groundLine,
         .body = scan->body,
-        .stopChance = scan->force ? 0.0 : services_.params.value("uiHopStopChance"),
+        .stopChance = scan->force ? 0.0 : hub_.services().params.value("uiHopStopChance"),
     };
-    auto plan = MacUiSteppingPlanner::planSteps(request, services_.random);
+    auto plan = MacUiSteppingPlanner::planSteps(request, hub_.services().random);
     if (!plan || plan->empty()) {
         // No staircase to the window the idle leap had chosen: the ordinary leap instead.
         if (scan->fromCandidate) {
             logLine("climb: leap window=" + std::to_string(scan->anchor.windowID));
-            planWindowReach(scan->anchor);
+            hub_.planWindowReach(scan->anchor);
         }
         return;
     }
-    if (!directPlayGate(scan->force)) return;
+    if (!hub_.directPlayGate(scan->force)) return;
 
     session.anchor = scan->anchor;
     session.steps = std::move(*plan);

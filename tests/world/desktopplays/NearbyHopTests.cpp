@@ -27,14 +27,14 @@ TEST_F(NearbyHop, ReadsAtMostFourWindowsWithinReachFrontToBack) {
     addWindow(5, Rect(560, 260, 600, 500));
     addWindow(6, Rect(580, 280, 600, 500));
     addWindow(7, Rect(650, 300, 150, 90));    // front, too small for a hop
-    ASSERT_TRUE(w().startNearbyUiHop(false));
+    ASSERT_TRUE(w().uiSteppingFamily().startNearbyUiHop(false));
     ASSERT_EQ(scans.size(), 1u) << "one window at a time";
     for (std::size_t i = 0; i < 4; ++i) {
         ASSERT_EQ(scans.size(), i + 1);
         deliver(i, {});
     }
     EXPECT_EQ(scannedOwners(), (std::vector<std::int32_t>{206, 205, 204, 202})) << "the fifth in reach is never read";
-    EXPECT_FALSE(w().uiSteppingScanPending());
+    EXPECT_FALSE(w().uiSteppingFamily().uiSteppingScanPending());
     EXPECT_FALSE(session());
     EXPECT_EQ(activity(), K::groundPaused);
 }
@@ -52,7 +52,7 @@ TEST_F(NearbyHop, WindowsInFrontCountAsOccludersWhateverTheirSize) {
 
 TEST_F(NearbyHop, APlanInstallsASessionOnThatWindowAndRestsIt) {
     addWindow(1, Rect(500, 200, 600, 600));
-    ASSERT_TRUE(w().startNearbyUiHop(false));
+    ASSERT_TRUE(w().uiSteppingFamily().startNearbyUiHop(false));
     MacDirectWindowUiScan scan = staircaseScan(700, 3, 0.8 * body());
     const Rect odd(600, 300, 100, 20);
     scan.surfaces.push_back({.kind = "slider", .quartzRect = odd, .playgroundRect = odd});
@@ -60,7 +60,7 @@ TEST_F(NearbyHop, APlanInstallsASessionOnThatWindowAndRestsIt) {
     deliver(0, scan);
 
     ASSERT_TRUE(session());
-    const DirectUiSteppingSession& s = *session();
+    const UiStepping::Session& s = *session();
     EXPECT_EQ(activity(), K::uiStepping);
     EXPECT_EQ(s.anchor.windowID, 1u);
     EXPECT_EQ(s.anchor.windowRect, Rect(500, 200, 600, 600));
@@ -79,77 +79,78 @@ TEST_F(NearbyHop, APlanInstallsASessionOnThatWindowAndRestsIt) {
     EXPECT_FALSE(s.includeWindowTop);
     EXPECT_FALSE(s.isDemo);
     EXPECT_EQ(s.generation, w().directPlayFamilies().generation(F::uiStepping));
-    EXPECT_TRUE(w().uiRowPerchPlanner().isWindowCoolingDown(1, loop.uptimeSeconds() + 89));
-    EXPECT_FALSE(w().uiRowPerchPlanner().isWindowCoolingDown(1, loop.uptimeSeconds() + 91));
+    EXPECT_TRUE(w().uiSteppingFamily().uiRowPerchPlanner().isWindowCoolingDown(1, loop.uptimeSeconds() + 89));
+    EXPECT_FALSE(w().uiSteppingFamily().uiRowPerchPlanner().isWindowCoolingDown(1, loop.uptimeSeconds() + 91));
 }
 
 TEST_F(NearbyHop, ThrottleAndCooldownHoldBackSpontaneousStartsOnly) {
     addWindow(1, Rect(500, 200, 600, 600));
-    ASSERT_TRUE(w().startNearbyUiHop(false));
+    ASSERT_TRUE(w().uiSteppingFamily().startNearbyUiHop(false));
     deliver(0, staircaseScan(700, 2, 0.8 * body()));
     ASSERT_TRUE(session());
     w().cancelDirectPlaySessions();
     w().setActivity(K::groundPaused);
 
     loop.advance(3);
-    EXPECT_FALSE(w().startNearbyUiHop(false)) << "within 5 s of the last start";
+    EXPECT_FALSE(w().uiSteppingFamily().startNearbyUiHop(false)) << "within 5 s of the last start";
     loop.advance(3);
-    EXPECT_FALSE(w().startNearbyUiHop(false)) << "the throttle moved on with the refused start; and window 1 rests";
+    EXPECT_FALSE(w().uiSteppingFamily().startNearbyUiHop(false))
+        << "the throttle moved on with the refused start; and window 1 rests";
     loop.advance(6);
-    EXPECT_FALSE(w().startNearbyUiHop(false)) << "window 1 rests for 90 s";
+    EXPECT_FALSE(w().uiSteppingFamily().startNearbyUiHop(false)) << "window 1 rests for 90 s";
     EXPECT_EQ(scans.size(), 1u);
-    EXPECT_TRUE(w().startNearbyUiHop(true)) << "forced: no throttle, no cooldown";
+    EXPECT_TRUE(w().uiSteppingFamily().startNearbyUiHop(true)) << "forced: no throttle, no cooldown";
     EXPECT_EQ(scans.size(), 2u);
 }
 
 TEST_F(NearbyHop, OnlyTheLastStartsResultIsApplied) {
     addWindow(1, Rect(500, 200, 600, 600));
-    ASSERT_TRUE(w().startNearbyUiHop(true));
-    ASSERT_TRUE(w().startNearbyUiHop(true));
+    ASSERT_TRUE(w().uiSteppingFamily().startNearbyUiHop(true));
+    ASSERT_TRUE(w().uiSteppingFamily().startNearbyUiHop(true));
     ASSERT_EQ(scans.size(), 2u);
     deliver(0, staircaseScan(700, 2, 0.8 * body()));
     EXPECT_FALSE(session()) << "the first scan was overtaken";
-    EXPECT_TRUE(w().uiSteppingScanPending());
+    EXPECT_TRUE(w().uiSteppingFamily().uiSteppingScanPending());
     deliver(1, staircaseScan(700, 2, 0.8 * body()));
     EXPECT_TRUE(session());
 }
 
 TEST_F(NearbyHop, AResultAfterTheHubCancelledOrTheGateClosedIsDropped) {
     addWindow(1, Rect(500, 200, 600, 600));
-    ASSERT_TRUE(w().startNearbyUiHop(true));
+    ASSERT_TRUE(w().uiSteppingFamily().startNearbyUiHop(true));
     w().cancelDirectScanTasks();
-    EXPECT_FALSE(w().uiSteppingScanPending());
+    EXPECT_FALSE(w().uiSteppingFamily().uiSteppingScanPending());
     deliver(0, staircaseScan(700, 2, 0.8 * body()));
     EXPECT_FALSE(session());
 
-    ASSERT_TRUE(w().startNearbyUiHop(true));
+    ASSERT_TRUE(w().uiSteppingFamily().startNearbyUiHop(true));
     reduceMotion.set(true);
     deliver(1, staircaseScan(700, 2, 0.8 * body()));
     EXPECT_FALSE(session()) << "the gate is asked again when the result arrives";
-    EXPECT_FALSE(w().uiSteppingScanPending());
+    EXPECT_FALSE(w().uiSteppingFamily().uiSteppingScanPending());
     EXPECT_EQ(activity(), K::groundPaused);
 }
 
 TEST_F(NearbyHop, NoStartWithoutPermissionScannerOrCandidate) {
-    EXPECT_FALSE(w().startNearbyUiHop(true)) << "no window";
+    EXPECT_FALSE(w().uiSteppingFamily().startNearbyUiHop(true)) << "no window";
     addWindow(1, Rect(500, 200, 600, 600));
     capabilities.setAccessibilityGranted(false);
-    EXPECT_FALSE(w().startNearbyUiHop(true));
+    EXPECT_FALSE(w().uiSteppingFamily().startNearbyUiHop(true));
     capabilities.setAccessibilityGranted(true);
-    w().setUiSurfaceScan(nullptr);
-    EXPECT_FALSE(w().startNearbyUiHop(true));
+    w().uiSteppingFamily().setUiSurfaceScan(nullptr);
+    EXPECT_FALSE(w().uiSteppingFamily().startNearbyUiHop(true));
     EXPECT_TRUE(scans.empty());
 }
 
 TEST_F(NearbyHop, AScanOfUnknownKindsGivesNoSession) {
     addWindow(1, Rect(500, 200, 600, 600));
-    ASSERT_TRUE(w().startNearbyUiHop(true));
+    ASSERT_TRUE(w().uiSteppingFamily().startNearbyUiHop(true));
     MacDirectWindowUiScan scan;
     const Rect r(600, footY() - 0.8 * body(), 300, 20);
     scan.surfaces.push_back({.kind = "TextLine", .quartzRect = r, .playgroundRect = r});
     deliver(0, scan);
     EXPECT_FALSE(session());
-    EXPECT_FALSE(w().uiRowPerchPlanner().isWindowCoolingDown(1, loop.uptimeSeconds()))
+    EXPECT_FALSE(w().uiSteppingFamily().uiRowPerchPlanner().isWindowCoolingDown(1, loop.uptimeSeconds()))
         << "only a window that received a hop rests";
 }
 

@@ -19,7 +19,7 @@
 #include "platform/fake/FakeWindowList.hpp"
 #include "webplay/scan/MacScreenSliceCapturer.hpp"
 #include "webplay/scan/MacWebElementScanner.hpp"
-#include "world/DirectUiSteppingSession.hpp"
+#include "world/desktopplays/UiStepping.hpp"
 #include "world/WorldFixture.hpp"
 
 namespace nappaw::test {
@@ -27,7 +27,7 @@ namespace nappaw::test {
 class EffectsWorldTest : public WorldTest {
 protected:
     using K = PlaygroundActivity::Kind;
-    using Phase = DirectUiSteppingSession::Phase;
+    using Phase = UiStepping::Session::Phase;
 
     static constexpr std::uint32_t kHostID = 9;
     static constexpr std::int32_t kHostPID = 209;
@@ -39,15 +39,15 @@ protected:
     static MacUiHopStep rowStep(double x, double footY);
     static MacUiHopStep buttonStep(double x, double footY);
     // A session of the steps on the host window (not committed), the pet leaping to step 0.
-    DirectUiSteppingSession sessionOf(std::vector<MacUiHopStep> steps) const;
+    UiStepping::Session sessionOf(std::vector<MacUiHopStep> steps) const;
     // Commits the session and lets the prefetch of step 0 finish (no frame is stepped).
-    void commitAndPrefetch(DirectUiSteppingSession session);
+    void commitAndPrefetch(UiStepping::Session session);
     void settlePosted();
     void moveHost(double dx);
     // Steps the effects every 1/60 s, `frames` times.
     void stepEffects(int frames);
     MacDirectVisualEffectsState& effects() { return w().directVisualEffects(); }
-    const std::optional<DirectUiSteppingSession>& session() { return w().uiSteppingSession(); }
+    const std::optional<UiStepping::Session>& session() { return w().uiSteppingFamily().uiSteppingSession(); }
 
     FakeAccessibilityPermission permission{true, true};
     MacDirectCapabilities capabilities{&defaults, &permission, &loop};

@@ -13,9 +13,9 @@ void EffectsWorldTest::buildEffects() {
     w().attachWindowList(windows, {}, 100);
     w().setCanvasSize({1440, 900});
     w().setScreenFrames(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 900));
-    w().registerUiSteppingFamily();
+    w().uiSteppingFamily().registerUiSteppingFamily();
     w().registerDesktopEffectsFamily();
-    w().setUiSurfaceScan([](std::int32_t, Rect, EdgeInsets, PlaygroundQuartzSpace,
+    w().uiSteppingFamily().setUiSurfaceScan([](std::int32_t, Rect, EdgeInsets, PlaygroundQuartzSpace,
                             std::function<void(MacDirectWindowUiScan)>) {});
 
     DesktopWindow host;
@@ -27,7 +27,7 @@ void EffectsWorldTest::buildEffects() {
 
     hostApp = tree.addApplication(kHostPID);
     row = tree.add(hostApp, AccessibleRole::staticText, Rect(500, 400, 300, 20));
-    w().setRowProbeCapture([this](std::int32_t, Rect target,
+    w().uiSteppingFamily().setRowProbeCapture([this](std::int32_t, Rect target,
                                   std::function<void(std::optional<MacDirectRowLiveProbe>)> done) {
         ++probeRequests;
         tree.node(row).extents = Rect(target.minX(), target.minY(), target.width(), target.height());
@@ -68,8 +68,8 @@ MacUiHopStep EffectsWorldTest::buttonStep(double x, double footY) {
     return step;
 }
 
-DirectUiSteppingSession EffectsWorldTest::sessionOf(std::vector<MacUiHopStep> steps) const {
-    DirectUiSteppingSession s;
+UiStepping::Session EffectsWorldTest::sessionOf(std::vector<MacUiHopStep> steps) const {
+    UiStepping::Session s;
     s.anchor = WindowPerchAnchor{.windowID = kHostID, .windowRect = kHostRect, .anchorOffsetX = 300};
     s.hostOwnerPID = kHostPID;
     s.hostWindowQuartzRect = kHostRect;
@@ -90,8 +90,8 @@ void EffectsWorldTest::settlePosted() {
     for (int i = 0; i < 8; ++i) loop.runPending();
 }
 
-void EffectsWorldTest::commitAndPrefetch(DirectUiSteppingSession session) {
-    w().commitUiSteppingSession(std::move(session));
+void EffectsWorldTest::commitAndPrefetch(UiStepping::Session session) {
+    w().uiSteppingFamily().commitUiSteppingSession(std::move(session));
     settlePosted();
 }
 

@@ -3,6 +3,8 @@
 // and tilts) and the pet sinks and tilts with it. The reaction is drawn from a slice of the
 // screen captured shortly before the landing; a slice whose window moved or whose row
 // scrolled since is not used, and none is ever taken of a password text.
+#include "world/desktopplays/UiStepping.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -15,15 +17,14 @@
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
 #include "webplay/CoverColor.hpp"
 #include "webplay/scan/MacScreenSliceCapturer.hpp"
-#include "world/DirectUiSteppingSession.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/WorldHub.hpp"
 
 namespace nappaw {
 
 namespace {
 
 using K = PlaygroundActivity::Kind;
-using StepPhase = DirectUiSteppingSession::Phase;
+using StepPhase = UiStepping::Session::Phase;
 
 // An effect starts a little way into its curve, so the first frame already shows it.
 constexpr double kTouchdownStartPhase = 0.04;
@@ -76,7 +77,7 @@ std::optional<MacDirectRgbaColor> touchdownCover(const std::optional<WebRgbaColo
 }  // namespace
 
 // What a slice capture carries from its start to its end on the main actor.
-struct PlaygroundWorld::StepSlicePrefetch {
+struct UiStepping::StepSlicePrefetch {
     int stepIndex = 0;
     std::uint64_t generation = 0;
     std::uint32_t windowID = 0;
@@ -93,9 +94,9 @@ struct PlaygroundWorld::StepSlicePrefetch {
 
 // MARK: - Geometry
 
-std::pair<Rect, Rect> PlaygroundWorld::stepSliceGeometry(const MacUiHopStep& step, const MacUiSurfaceRect& surface,
+std::pair<Rect, Rect> UiStepping::stepSliceGeometry(const MacUiHopStep& step, const MacUiSurfaceRect& surface,
                                                          const Rect* surfaceQuartzRect) const {
-    const double body = petSize();
+    const double body = hub_.petSize();
     const Rect r(surface.left, surface.top, surface.width(), surface.height());
     const double x = step.x;
     Rect slice;
@@ -117,24 +118,24 @@ std::pair<Rect, Rect> PlaygroundWorld::stepSliceGeometry(const MacUiHopStep& ste
         quartz = Rect(surfaceQuartzRect->minX() + (slice.minX() - r.minX()),
                       surfaceQuartzRect->minY() + (slice.minY() - r.minY()), slice.width(), slice.height());
     } else {
-        const Rect& visible = quartzSpace().quartzVisibleFrame;
+        const Rect& visible = hub_.quartzSpace().quartzVisibleFrame;
         quartz = slice.offsetBy(visible.minX(), visible.minY());
     }
     return {slice, quartz};
 }
 
-Rect PlaygroundWorld::currentHostWindowRect(std::uint32_t windowID, const DirectUiSteppingSession& session) const {
-    const PerchWindowSnapshot now = perchTracker_.windowSnapshot(windowID, quartzSpace());
+Rect UiStepping::currentHostWindowRect(std::uint32_t windowID, const UiStepping::Session& session) const {
+    const PerchWindowSnapshot now = hub_.perchTracker().windowSnapshot(windowID, hub_.quartzSpace());
     if (now.kind == PerchWindowSnapshot::Kind::visible) return now.rect;
     return session.lastHostWindowRect;
 }
 
 // MARK: - Checks
 
-bool PlaygroundWorld::stepSliceStillFits(std::uint32_t windowID, const Rect& capturedHostRect,
+bool UiStepping::stepSliceStillFits(std::uint32_t windowID, const Rect& capturedHostRect,
                                          const std::optional<MacDirectRowLiveProbe>& probe) const {
     if (windowID != 0 && !capturedHostRect.isEmpty()) {
-        const PerchWindowSnapshot now = perchTracker_.windowSnapshot(windowID, quartzSpace());
+        const PerchWindowSnapshot now = hub_.perchTracker().windowSnapshot(windowID, hub_.quartzSpace());
         if (now.kind != PerchWindowSnapshot::Kind::visible) return false;  // hidden, minimised or gone
         if (touchdownDiffersBy(now.rect, capturedHostRect, kTouchdownStaleTolerancePt)) return false;  // moved
     }
@@ -154,11 +155,11 @@ bool PlaygroundWorld::stepSliceStillFits(std::uint32_t windowID, const Rect& cap
     return true;
 }
 
-bool PlaygroundWorld::stepSliceTouchesSecureText(const Rect& quartz, const DirectUiSteppingSession& session) const {
+bool UiStepping::stepSliceTouchesSecureText(const Rect& quartz, const UiStepping::Session& session) const {
     // A password text with the keyboard focus: its application may show what is typed
     // anywhere near it, so no picture at all until the focus moves on.
-    if (isSecureInputFocused()) return true;
-    if (desktopScanner_ && desktopScanner_->secureTextFocused()) return true;
+    if (hub_.isSecureInputFocused()) return true;
+    if (hub_.desktopScanner() && hub_.desktopScanner()->secureTextFocused()) return true;
     for (const Rect& secure : session.hostSecureTextQuartzRects) {
         // A rectangle that cannot be compared meets every slice.
         if (!touchdownFiniteRect(secure) || secure.intersects(quartz)) return true;
@@ -168,9 +169,9 @@ bool PlaygroundWorld::stepSliceTouchesSecureText(const Rect& quartz, const Direc
 
 // MARK: - Touchdown
 
-void PlaygroundWorld::fireUiStepTouchdown(double now) {
-    if (activity_.value().kind != K::uiStepping || !uiSteppingSession_) return;
-    DirectUiSteppingSession session = *uiSteppingSession_;
+void UiStepping::fireUiStepTouchdown(double now) {
+    if (hub_.activity().value().kind != K::uiStepping || !uiSteppingSession_) return;
+    UiStepping::Session session = *uiSteppingSession_;
     if (session.phase != StepPhase::leapingStep) return;
     const MacUiHopStep* current = session.currentStep();
     const int index = session.currentStepIndex;
@@ -184,7 +185,7 @@ void PlaygroundWorld::fireUiStepTouchdown(double now) {
 
     const auto [rect, quartz] = stepSliceGeometry(step, surface, session.quartzRect(surface));
     (void)quartz;
-    const DirectUiSteppingSession::PrefetchedSlice* slice = nullptr;
+    const UiStepping::Session::PrefetchedSlice* slice = nullptr;
     if (const auto found = session.prefetchedImages.find(index); found != session.prefetchedImages.end()) {
         // A stale slice stays where it is; this landing just does without it.
         if (stepSliceStillFits(session.anchor.windowID, found->second.capturedHostRect, found->second.rowProbe))
@@ -201,7 +202,7 @@ void PlaygroundWorld::fireUiStepTouchdown(double now) {
     }
 
     if (step.useStripWave) {
-        directVisualEffects_->setTextLineWave(MacDirectTextLineWaveEffect{.image = image,
+        hub_.directVisualEffects().setTextLineWave(MacDirectTextLineWaveEffect{.image = image,
                                                                           .playgroundRect = effectRect,
                                                                           .footX = step.x,
                                                                           .phase = kTouchdownStartPhase,
@@ -210,9 +211,9 @@ void PlaygroundWorld::fireUiStepTouchdown(double now) {
         session.waveDuration = MacTextStripWavePhysics::kWaveDuration;
         session.waveUsesStrip = true;
         session.waveElapsed = kTouchdownStartPhase * session.waveDuration;
-        setPerchProceduralOffset({0, kTouchdownWavePetShare * touchdownWavePeak(session.waveElapsed, depress)});
+        hub_.setPerchProceduralOffset({0, kTouchdownWavePetShare * touchdownWavePeak(session.waveElapsed, depress)});
     } else {
-        directVisualEffects_->setUiElementDepress(MacDirectUiElementDepressEffect{.image = image,
+        hub_.directVisualEffects().setUiElementDepress(MacDirectUiElementDepressEffect{.image = image,
                                                                                   .playgroundRect = effectRect,
                                                                                   .footX = step.x,
                                                                                   .phase = kTouchdownStartPhase,
@@ -222,15 +223,15 @@ void PlaygroundWorld::fireUiStepTouchdown(double now) {
         session.waveUsesStrip = false;
         session.waveElapsed = kTouchdownStartPhase * session.waveDuration;
         const MacUiElementDepressSample sample = touchdownDepressSample(session.waveElapsed, step);
-        setPerchProceduralOffset({0, kTouchdownDepressPetShare * sample.offsetY});
-        setPerchProceduralTilt(sample.tiltDegrees);
+        hub_.setPerchProceduralOffset({0, kTouchdownDepressPetShare * sample.offsetY});
+        hub_.setPerchProceduralTilt(sample.tiltDegrees);
     }
     session.activeWavePlaygroundRect = effectRect;
     storeUiSteppingSession(std::move(session));
-    kickMotionLoop();
+    hub_.kickMotionLoop();
 }
 
-void PlaygroundWorld::stepUiStepSinkAndTilt(const DirectUiSteppingSession& session) {
+void UiStepping::stepUiStepSinkAndTilt(const UiStepping::Session& session) {
     if (!session.activeWaveStepIndex) return;
     const int index = *session.activeWaveStepIndex;
     if (index < 0 || index >= static_cast<int>(session.steps.size())) return;
@@ -239,24 +240,24 @@ void PlaygroundWorld::stepUiStepSinkAndTilt(const DirectUiSteppingSession& sessi
     if (session.waveUsesStrip) {
         const double t = elapsed / MacTextStripWavePhysics::kWaveDuration;
         const bool running = std::isfinite(elapsed) && elapsed > 0 && t < 1;
-        setPerchProceduralOffset(
+        hub_.setPerchProceduralOffset(
             {0, running ? kTouchdownWavePetShare * touchdownWavePeak(elapsed, touchdownDepressPt(step)) : 0.0});
         return;
     }
     const double t = elapsed / MacTextStripWavePhysics::kDepressDuration;
     if (std::isfinite(elapsed) && elapsed > 0 && t < 1) {
         const MacUiElementDepressSample sample = touchdownDepressSample(elapsed, step);
-        setPerchProceduralOffset({0, kTouchdownDepressPetShare * sample.offsetY});
-        setPerchProceduralTilt(sample.tiltDegrees);
+        hub_.setPerchProceduralOffset({0, kTouchdownDepressPetShare * sample.offsetY});
+        hub_.setPerchProceduralTilt(sample.tiltDegrees);
     } else {
-        setPerchProceduralOffset({0, 0});
-        setPerchProceduralTilt(0);
+        hub_.setPerchProceduralOffset({0, 0});
+        hub_.setPerchProceduralTilt(0);
     }
 }
 
 // MARK: - Prefetch
 
-void PlaygroundWorld::prefetchStepSlice(int stepIndex, const DirectUiSteppingSession& session) {
+void UiStepping::prefetchStepSlice(int stepIndex, const UiStepping::Session& session) {
     // The slices of steps the pet has passed are let go.
     if (uiSteppingSession_ && uiSteppingSession_->generation == session.generation) {
         auto& images = uiSteppingSession_->prefetchedImages;
@@ -264,7 +265,8 @@ void PlaygroundWorld::prefetchStepSlice(int stepIndex, const DirectUiSteppingSes
             return entry.first < below;
         });
     }
-    if (!directCapabilities_ || !directCapabilities_->screenRecordingGranted().value() || !webSliceCapturer_) return;
+    const MacDirectCapabilities* capabilities = hub_.directCapabilities();
+    if (!capabilities || !capabilities->screenRecordingGranted().value() || !hub_.webSliceCapturer()) return;
     if (stepIndex < 0 || stepIndex >= static_cast<int>(session.steps.size())) return;
     const MacUiHopStep& step = session.steps[static_cast<std::size_t>(stepIndex)];
     if (!step.surface) return;
@@ -279,31 +281,30 @@ void PlaygroundWorld::prefetchStepSlice(int stepIndex, const DirectUiSteppingSes
         stepSliceGeometry(step, *step.surface, session.quartzRect(*step.surface));
     // The effect then runs without a picture, as it does without the permission.
     if (stepSliceTouchesSecureText(job->quartzRect, session)) return logLine("step slice: none beside a password text");
-    if (directPlayWindowNumberProvider) {
-        if (const std::optional<std::uint32_t> panel = directPlayWindowNumberProvider())
-            job->excludedWindows.push_back(*panel);
-    }
+    if (const std::optional<std::uint32_t> panel = hub_.directPlayWindowNumber())
+        job->excludedWindows.push_back(*panel);
     job->hostRect = currentHostWindowRect(session.anchor.windowID, session);
 
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
+    // The world owns this family: while the world lives, so does the family.
+    std::weak_ptr<const void> world = hub_.lifetime();
     // Third: the picture, then its cover colour. A slice is at most 1024 × 512 pixels and
     // the colour reads at most 152 of them: cheap enough for the main actor.
-    auto capture = [weak, job] {
-        auto self = weak.lock();
-        if (!self || !self->webSliceCapturer_) return;
-        self->webSliceCapturer_->captureSlice(job->quartzRect, job->excludedWindows,
-                                              [weak, job](std::optional<LayerImage> picture) {
-                                                  auto world = weak.lock();
-                                                  if (!world || !picture || picture->empty()) return;
+    auto capture = [this, world, job] {
+        auto alive = world.lock();
+        if (!alive || !hub_.webSliceCapturer()) return;
+        hub_.webSliceCapturer()->captureSlice(job->quartzRect, job->excludedWindows,
+                                              [this, world, job](std::optional<LayerImage> picture) {
+                                                  auto alive = world.lock();
+                                                  if (!alive || !picture || picture->empty()) return;
                                                   job->image = std::move(picture);
                                                   job->cover = coverColor(*job->image);
-                                                  world->finishStepSlicePrefetch(job);
+                                                  finishStepSlicePrefetch(job);
                                               });
     };
     // First: the live probe of the row under the slice, so a scroll shows up later.
     RowProbeCapture probe = rowProbeCapture_;
-    if (!probe && desktopScanner_) {
-        MacAXDesktopScanner* scanner = desktopScanner_;
+    if (!probe && hub_.desktopScanner()) {
+        MacAXDesktopScanner* scanner = hub_.desktopScanner();
         probe = [scanner](std::int32_t pid, Rect target, std::function<void(std::optional<MacDirectRowLiveProbe>)> done) {
             scanner->captureRowLiveProbe(pid, target, std::move(done));
         };
@@ -318,8 +319,8 @@ void PlaygroundWorld::prefetchStepSlice(int stepIndex, const DirectUiSteppingSes
     });
 }
 
-void PlaygroundWorld::finishStepSlicePrefetch(const std::shared_ptr<StepSlicePrefetch>& job) {
-    const double now = services_.runLoop.uptimeSeconds();
+void UiStepping::finishStepSlicePrefetch(const std::shared_ptr<StepSlicePrefetch>& job) {
+    const double now = hub_.services().runLoop.uptimeSeconds();
     if (!uiSteppingSession_ || uiSteppingSession_->generation != job->generation ||
         job->stepIndex < uiSteppingSession_->currentStepIndex) {
         return;  // ended, replaced, or the pet has moved past the step
@@ -333,19 +334,19 @@ void PlaygroundWorld::finishStepSlicePrefetch(const std::shared_ptr<StepSlicePre
     if (uiSteppingSession_->touchdownFiredStepIndex == job->stepIndex) {
         const std::optional<MacDirectRgbaColor> cover = touchdownCover(job->cover);
         if (job->step.useStripWave) {
-            if (auto wave = directVisualEffects_->textLineWave().value(); wave && !wave->image) {
+            if (auto wave = hub_.directVisualEffects().textLineWave().value(); wave && !wave->image) {
                 wave->image = job->image;
                 wave->coverColor = cover;
-                directVisualEffects_->setTextLineWave(std::move(wave));
+                hub_.directVisualEffects().setTextLineWave(std::move(wave));
             }
-        } else if (auto press = directVisualEffects_->uiElementDepress().value(); press && !press->image) {
+        } else if (auto press = hub_.directVisualEffects().uiElementDepress().value(); press && !press->image) {
             press->image = job->image;
             press->coverColor = cover;
-            directVisualEffects_->setUiElementDepress(std::move(press));
+            hub_.directVisualEffects().setUiElementDepress(std::move(press));
         }
     }
     uiSteppingSession_->prefetchedImages[job->stepIndex] =
-        DirectUiSteppingSession::PrefetchedSlice{.image = *job->image,
+        UiStepping::Session::PrefetchedSlice{.image = *job->image,
                                                  .cover = job->cover,
                                                  .playgroundRect = job->playgroundRect,
                                                  .capturedHostRect = job->hostRect,

@@ -12,8 +12,8 @@ void UiSteppingTest::buildStepping(double petX) {
     w().attachDirectPlayDesktop(windows, probes, nullptr);
     w().setCanvasSize({1440, 900});
     w().setScreenFrames(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 900));
-    w().registerUiSteppingFamily();
-    w().setUiSurfaceScan([this](std::int32_t pid, Rect rect, EdgeInsets, PlaygroundQuartzSpace,
+    w().uiSteppingFamily().registerUiSteppingFamily();
+    w().uiSteppingFamily().setUiSurfaceScan([this](std::int32_t pid, Rect rect, EdgeInsets, PlaygroundQuartzSpace,
                                 std::function<void(MacDirectWindowUiScan)> done) {
         scans.push_back({pid, rect, std::move(done)});
     });
@@ -47,8 +47,8 @@ MacDirectWindowUiScan UiSteppingTest::staircaseScan(double x, int rows, double r
     return scan;
 }
 
-DirectUiSteppingSession UiSteppingTest::sessionOf(std::vector<MacUiHopStep> steps) const {
-    DirectUiSteppingSession s;
+UiStepping::Session UiSteppingTest::sessionOf(std::vector<MacUiHopStep> steps) const {
+    UiStepping::Session s;
     s.anchor = WindowPerchAnchor{.windowID = 9, .windowRect = Rect(400, 300, 800, 500), .anchorOffsetX = 300};
     s.hostOwnerPID = 209;
     s.hostWindowQuartzRect = Rect(400, 300, 800, 500);
