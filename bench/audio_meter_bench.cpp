@@ -20,7 +20,7 @@
 #include <string>
 #include <thread>
 
-#include "audio_pulse/PrivatePulse.hpp"
+#include "support/privatepulse/PrivatePulse.hpp"
 #include "desktopplay/MacSystemAudioMeter.hpp"
 #include "linux/PulseSystemAudioCapture.hpp"
 

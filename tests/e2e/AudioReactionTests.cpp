@@ -21,8 +21,8 @@
 
 #include <xcb/xcb.h>
 
-#include "audio_pulse/PrivatePulse.hpp"
-#include "desktop_x11/PrivateDesktop.hpp"
+#include "support/privatepulse/PrivatePulse.hpp"
+#include "support/privatedesktop/PrivateDesktop.hpp"
 #include "e2e/DesktopChecks.hpp"
 #include "e2e/LumaroProcess.hpp"
 #include "e2e/PetPixels.hpp"

@@ -8,7 +8,7 @@
 
 #include <xcb/xcb.h>
 
-#include "desktop_x11/PrivateDesktop.hpp"
+#include "support/privatedesktop/PrivateDesktop.hpp"
 
 namespace nappaw::e2e {
 

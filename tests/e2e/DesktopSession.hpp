@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "desktop_x11/PrivateDesktop.hpp"
+#include "support/privatedesktop/PrivateDesktop.hpp"
 #include "e2e/LumaroProcess.hpp"
 
 namespace nappaw::e2e {

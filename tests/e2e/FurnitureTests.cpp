@@ -29,7 +29,7 @@
 #include <nlohmann/json.hpp>
 #include <xcb/xcb.h>
 
-#include "desktop_x11/PrivateDesktop.hpp"
+#include "support/privatedesktop/PrivateDesktop.hpp"
 #include "e2e/DesktopChecks.hpp"
 #include "e2e/DesktopSession.hpp"
 #include "e2e/LumaroProcess.hpp"

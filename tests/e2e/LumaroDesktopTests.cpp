@@ -17,7 +17,7 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
-#include "desktop_x11/PrivateDesktop.hpp"
+#include "support/privatedesktop/PrivateDesktop.hpp"
 #include "e2e/DesktopChecks.hpp"
 #include "e2e/LumaroProcess.hpp"
 #include "e2e/LumaroTestWindow.hpp"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "desktop_x11/PrivateDesktop.hpp"
+#include "support/privatedesktop/PrivateDesktop.hpp"
 #include "e2e/DesktopChecks.hpp"
 #include "e2e/LumaroProcess.hpp"
 #include "e2e/LumaroTestWindow.hpp"

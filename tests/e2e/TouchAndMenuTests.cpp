@@ -23,7 +23,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
-#include "desktop_x11/PrivateDesktop.hpp"
+#include "support/privatedesktop/PrivateDesktop.hpp"
 #include "e2e/DesktopChecks.hpp"
 #include "e2e/DesktopSession.hpp"
 #include "e2e/LumaroProcess.hpp"

@@ -39,7 +39,7 @@
 #include <nlohmann/json.hpp>
 #include <xcb/xcb.h>
 
-#include "a11y_atspi_widgets/WidgetsDesktop.hpp"
+#include "support/widgetsdesktop/WidgetsDesktop.hpp"
 #include "e2e/DesktopChecks.hpp"
 #include "e2e/LumaroProcess.hpp"
 #include "e2e/PetPixels.hpp"

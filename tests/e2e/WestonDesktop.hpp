@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "desktop_x11/PrivateDesktop.hpp"
+#include "support/privatedesktop/PrivateDesktop.hpp"
 
 namespace nappaw::e2e {
 

@@ -35,14 +35,14 @@
 #include <nlohmann/json.hpp>
 #include <xcb/xcb.h>
 
-#include "desktop_view/RootViewFixture.hpp"
-#include "desktop_x11/PrivateDesktop.hpp"
-#include "desktop_x11/PumpLoop.hpp"
+#include "support/rootview/RootViewFixture.hpp"
+#include "support/privatedesktop/PrivateDesktop.hpp"
+#include "support/privatedesktop/PumpLoop.hpp"
 #include "e2e/DesktopChecks.hpp"
 #include "e2e/LumaroTestWindow.hpp"
 #include "linux/X11ReduceMotionSetting.hpp"
 #include "linux/X11WindowList.hpp"
-#include "locomotion_ground/GroundFixture.hpp"
+#include "world/locomotion/GroundFixture.hpp"
 #include "props/MacPropPlacement.hpp"
 #include "props/MacPropSelection.hpp"
 #include "windows/DesktopIconStrollSession.hpp"

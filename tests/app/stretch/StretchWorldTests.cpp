@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/StretchWorldAdapter.hpp"
-#include "commands/CommandsFixture.hpp"
+#include "world/commands/CommandsFixture.hpp"
 #include "props/MacPropSelection.hpp"
 
 namespace nappaw::test {

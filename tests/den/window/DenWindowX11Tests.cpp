@@ -17,7 +17,7 @@
 
 #include <xcb/xcb.h>
 
-#include "desktop_x11/PrivateDesktop.hpp"
+#include "support/privatedesktop/PrivateDesktop.hpp"
 #include "den/view/MacDenSectionFactory.hpp"
 #include "den/view/MacDenWindow.hpp"
 #include "den/view/MacDenWindowView.hpp"

@@ -17,7 +17,7 @@
 #include "desktop/view/PlaygroundPawLandingMarks.hpp"
 #include "desktop/view/PlaygroundTreeCard.hpp"
 #include "desktop/view/SquishAwayNote.hpp"
-#include "desktop_view/RootViewFixture.hpp"
+#include "support/rootview/RootViewFixture.hpp"
 #include "platform/ResourceFolder.hpp"
 
 namespace nappaw::test {

@@ -10,7 +10,7 @@
 
 #include "desktop/shell/PlaygroundWorldShellBridge.hpp"
 #include "desktop/view/PlaygroundPointerGestures.hpp"
-#include "desktop_view/RootViewFixture.hpp"
+#include "support/rootview/RootViewFixture.hpp"
 #include "platform/fake/FakePointerState.hpp"
 #include "platform/fake/FakeTrackpadHaptics.hpp"
 #include "desktop/paper/RecordingNeighbours.hpp"

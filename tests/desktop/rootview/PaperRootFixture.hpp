@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "desktop_view/RootViewFixture.hpp"
+#include "support/rootview/RootViewFixture.hpp"
 #include "desktop/paper/RecordingNeighbours.hpp"
 
 namespace nappaw::test {

@@ -15,7 +15,7 @@
 #include "desktop/shell/PlaygroundDockBounceOverlay.hpp"
 #include "desktop/view/PlaygroundDockBounceOverlayWindow.hpp"
 #include "desktop/view/PlaygroundPanelWindowSystem.hpp"
-#include "desktop_x11/PrivateDesktop.hpp"
+#include "support/privatedesktop/PrivateDesktop.hpp"
 #include "desktop/wand/QtOnOpenbox.hpp"
 #include "linux/X11PanelWindow.hpp"
 #include "desktop/shell/ShellFakes.hpp"

@@ -39,7 +39,7 @@
 #include "desktop/view/PlaygroundContainerView.hpp"
 #include "desktop/view/PlaygroundPanel.hpp"
 #include "desktop/view/PlaygroundPanelWindowSystem.hpp"
-#include "desktop_x11/PrivateDesktop.hpp"
+#include "support/privatedesktop/PrivateDesktop.hpp"
 #include "desktop/wand/QtOnOpenbox.hpp"
 #include "platform/fake/ManualRunLoop.hpp"
 

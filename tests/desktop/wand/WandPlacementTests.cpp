@@ -9,7 +9,7 @@
 
 #include "desktop/SquishPalette.hpp"
 #include "desktop/view/PlaygroundWandToy.hpp"
-#include "desktop_view/RootViewFixture.hpp"
+#include "support/rootview/RootViewFixture.hpp"
 
 namespace nappaw::test {
 namespace {

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "base/Calendar.hpp"
-#include "desktop_view/RootViewFixture.hpp"
+#include "support/rootview/RootViewFixture.hpp"
 #include "festivals/FestivalClock.hpp"
 #include "festivals/MacFestivalOverlayState.hpp"
 #include "platform/fake/FakeWindowList.hpp"

@@ -12,8 +12,8 @@
 #include <xcb/composite.h>
 #include <xcb/xcb.h>
 
-#include "desktop_x11/PrivateDesktop.hpp"
-#include "desktop_x11/PumpLoop.hpp"
+#include "support/privatedesktop/PrivateDesktop.hpp"
+#include "support/privatedesktop/PumpLoop.hpp"
 #include "linux/X11ScreenSliceSource.hpp"
 #include "platform/fake/ManualRunLoop.hpp"
 #include "webplay/scan/MacScreenSliceCapturer.hpp"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop_x11/PrivateDesktop.hpp"
+#include "support/privatedesktop/PrivateDesktop.hpp"
 #include "linux/X11InputActivitySource.hpp"
 #include "linux/X11PointerState.hpp"
 #include "platform/fake/ManualRunLoop.hpp"

@@ -9,7 +9,7 @@
 
 #include <xcb/randr.h>
 
-#include "desktop_x11/PrivateDesktop.hpp"
+#include "support/privatedesktop/PrivateDesktop.hpp"
 #include "linux/X11ScreenProbes.hpp"
 #include "linux/X11SystemIdle.hpp"
 #include "linux/X11WindowList.hpp"

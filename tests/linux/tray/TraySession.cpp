@@ -10,7 +10,7 @@
 #include <memory>
 #include <sys/types.h>
 
-#include "desktop_x11/PrivateDesktop.hpp"
+#include "support/privatedesktop/PrivateDesktop.hpp"
 
 namespace nappaw::tray_testing {
 

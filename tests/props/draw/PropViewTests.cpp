@@ -12,7 +12,7 @@
 #include "desktop/PlaygroundPropRow.hpp"
 #include "desktop/PlaygroundSilhouetteCache.hpp"
 #include "desktop/view/QtSilhouetteRasterizer.hpp"
-#include "desktop_view/RootViewFixture.hpp"
+#include "support/rootview/RootViewFixture.hpp"
 #include "platform/ResourceFolder.hpp"
 #include "props/view/MacPropEnclosureMaskShape.hpp"
 #include "props/view/MacPropFrontCoverView.hpp"

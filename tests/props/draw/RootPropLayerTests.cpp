@@ -12,7 +12,7 @@
 #include "props/MacPropPlacement.hpp"
 #include "props/MacPropSupportSurface.hpp"
 #include "world/PlaygroundPropDrag.hpp"
-#include "desktop_view/RootViewFixture.hpp"
+#include "support/rootview/RootViewFixture.hpp"
 #include "platform/ResourceFolder.hpp"
 
 namespace nappaw::test {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "desktop_x11/PrivateDesktop.hpp"
+#include "support/privatedesktop/PrivateDesktop.hpp"
 #include "stretch/FollowClipMeta.hpp"
 #include "stretch/MacFollowFrames.hpp"
 #include "stretch/MacHeadMotion.hpp"

@@ -4,7 +4,7 @@
 
 #include <QImage>
 
-#include "desktop_view/RootViewFixture.hpp"
+#include "support/rootview/RootViewFixture.hpp"
 #include "platform/movie/RunUntil.hpp"
 #include "platform/fake/FakeMovieAsset.hpp"
 #include "windows/MacFlowClipCatalog.hpp"

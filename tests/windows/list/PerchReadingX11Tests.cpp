@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "desktop_x11/PrivateDesktop.hpp"
+#include "support/privatedesktop/PrivateDesktop.hpp"
 #include "linux/X11WindowList.hpp"
 #include "windows/WindowPerchReading.hpp"
 

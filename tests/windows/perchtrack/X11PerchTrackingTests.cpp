@@ -9,7 +9,7 @@
 #include <xcb/xcb.h>
 
 #include "base/RandomSource.hpp"
-#include "desktop_x11/PrivateDesktop.hpp"
+#include "support/privatedesktop/PrivateDesktop.hpp"
 #include "linux/X11WindowList.hpp"
 #include "platform/fake/ManualRunLoop.hpp"
 #include "windows/WindowPerchTracker.hpp"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "ambient/AmbientFixture.hpp"
+#include "world/ambient/AmbientFixture.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "platform/PointerState.hpp"
 #include "stage/Diz77ClipStage.hpp"

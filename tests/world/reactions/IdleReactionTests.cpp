@@ -2,7 +2,7 @@
 // user leaving, and the reminder pause shared with other devices.
 #include <nlohmann/json.hpp>
 
-#include "reactions/ReactionsFixture.hpp"
+#include "world/reactions/ReactionsFixture.hpp"
 #include "characters/CharacterDirector.hpp"
 
 namespace nappaw::test {

@@ -2,7 +2,7 @@
 // hand-off of the reminder and the desktop fallback of a refused notification.
 #include <cmath>
 
-#include "reactions/ReactionsFixture.hpp"
+#include "world/reactions/ReactionsFixture.hpp"
 
 namespace nappaw::test {
 namespace {
