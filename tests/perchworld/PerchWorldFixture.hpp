@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/fake/FakeWindowList.hpp"
-#include "touch/TouchFixture.hpp"
+#include "world/touch/TouchFixture.hpp"
 
 namespace nappaw::test {
 

@@ -3,7 +3,7 @@
 // window list: other programs' windows stacked bottom to top, read by the real perch tracker.
 #include <cstdint>
 
-#include "locomotion_ground/GroundFixture.hpp"
+#include "world/locomotion/GroundFixture.hpp"
 #include "platform/fake/FakeWindowList.hpp"
 
 namespace nappaw::test {

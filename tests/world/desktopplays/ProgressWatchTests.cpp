@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "characters/CharacterDirector.hpp"
-#include "locomotion_ground/GroundFixture.hpp"
+#include "world/locomotion/GroundFixture.hpp"
 #include "desktopplay/MacDirectCapabilities.hpp"
 #include "desktopplay/MacSystemAudioMeter.hpp"
 #include "platform/fake/FakeAccessibilityPermission.hpp"

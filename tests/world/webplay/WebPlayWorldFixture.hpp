@@ -4,7 +4,7 @@
 // slices, and made-up plans and scans in playground points.
 #include <string>
 
-#include "locomotion_ground/GroundFixture.hpp"
+#include "world/locomotion/GroundFixture.hpp"
 #include "platform/fake/FakeAccessibilityPermission.hpp"
 #include "platform/fake/FakeAccessibilityTree.hpp"
 #include "platform/fake/FakeScreenSliceSource.hpp"

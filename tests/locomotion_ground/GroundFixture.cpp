@@ -1,2 +1,0 @@
-// The fixture lives in tests/world/locomotion; this path stays for the programs that still name it here.
-#include "world/locomotion/GroundFixture.cpp"
