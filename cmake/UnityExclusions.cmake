@@ -21,6 +21,7 @@ set(LUMARO_UNITY_EXCLUSIONS
   world/desktopplays/DockPatrol.cpp
   world/desktopplays/IconPush.cpp
   world/desktopplays/ProgressWatch.cpp
+  world/windows/WindowStroll.cpp
 )
 foreach(source IN LISTS LUMARO_UNITY_EXCLUSIONS)
   get_filename_component(folder "${CMAKE_SOURCE_DIR}/src/${source}" DIRECTORY)

@@ -29,6 +29,7 @@
 #include "world/desktopplays/ProgressWatch.hpp"
 #include "world/reactions/Reactions.hpp"
 #include "world/webplay/WebPlay.hpp"
+#include "world/windows/WindowStroll.hpp"
 
 namespace nappaw {
 
@@ -88,6 +89,7 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     iconPush_ = std::make_unique<IconPush>(*this);
     progressWatch_ = std::make_unique<ProgressWatch>(*this);
     webPlay_ = std::make_unique<WebPlay>(*this);
+    windowStroll_ = std::make_unique<WindowStroll>(*this);
     nextWindowPawAt_ = std::numeric_limits<double>::infinity();
 
     if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();

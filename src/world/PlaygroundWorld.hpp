@@ -93,6 +93,7 @@ class DockPatrol;  // world/desktopplays/DockPatrol.hpp
 class IconPush;    // world/desktopplays/IconPush.hpp
 class ProgressWatch;  // world/desktopplays/ProgressWatch.hpp
 class WebPlay;        // world/webplay/WebPlay.hpp
+class WindowStroll;   // world/windows/WindowStroll.hpp
 class Defaults;
 enum class WebPlayInterruptReason : std::uint8_t;  // webplay/WebPlaySessionGuard.hpp
 class Diz77ClipStage;
@@ -198,7 +199,7 @@ public:
     PlaygroundPresence& presence() override { return *presence_; }
     const PlaygroundPresence& presence() const override { return *presence_; }
     WandInputMonitor& wandInput() override { return *wandInput_; }
-    WindowPerchTracker& perchTracker() { return perchTracker_; }
+    WindowPerchTracker& perchTracker() override { return perchTracker_; }
     const WindowPerchTracker& perchTracker() const { return perchTracker_; }
     PlaygroundLocomotionState& locomotion() override { return locomotion_; }
     const PlaygroundLocomotionState& locomotion() const { return locomotion_; }
@@ -228,6 +229,9 @@ public:
     void setPerchProceduralTilt(double tilt) override;
     void setPerchProceduralOffset(Size offset);
     void setPetGaze(PetCursorGaze gaze);
+    void clearPetGaze() override {
+        if (petGaze_.value() != PetCursorGaze{}) setPetGaze({});
+    }
     void setSettleSquash(bool on);
     void setCrouchPrep(bool on) override;
 
@@ -1187,15 +1191,19 @@ public:
     // The next paw, the shake-off line's spacing and the time on a window are uptime seconds.
     using FlowWindowClimbState = PlaygroundFlowWindowClimbState;
     using PerchEvent = WindowPerchTracker::PerchEvent;
-    const std::optional<WindowPerchAnchor>& activeWindowPerch() const { return activeWindowPerch_; }
+    const std::optional<WindowPerchAnchor>& activeWindowPerch() const override { return activeWindowPerch_; }
     // Puts a perch in place as it is, without a commit or an activity change (tests, the wand).
-    void setActiveWindowPerch(std::optional<WindowPerchAnchor> anchor) { activeWindowPerch_ = std::move(anchor); }
+    void setActiveWindowPerch(std::optional<WindowPerchAnchor> anchor) override { activeWindowPerch_ = std::move(anchor); }
     std::optional<Point> perchedCommittedSpot() const { return perchedCommittedSpot_; }
     double lastPerchedWindowMoveAt() const { return lastPerchedWindowMoveAt_; }
     std::optional<Rect> fallingFlowWindowRect() const { return fallingFlowWindowRect_; }
     std::optional<std::uint32_t> fallingIgnoredWindowID() const { return touch_.fallingIgnoredWindowID; }
     std::optional<double> windowPerchedSince() const { return windowPerchedSince_; }
     std::optional<Point> preHangOriginSpot() const { return preHangOriginSpot_; }
+    void setPreHangOrigin(std::optional<Point> spot, double startedAt) override {
+        preHangOriginSpot_ = spot;
+        preHangStartedAt_ = startedAt;
+    }
     const Published<std::optional<double>>& ledgeKickUntil() const { return ledgeKickUntil_; }
     const std::optional<WindowApproach>& windowApproach() const { return windowApproach_; }
     bool windowApproachWaitsForLift() const { return windowApproachWaitsForLift_; }
@@ -1214,7 +1222,7 @@ public:
     Point windowPerchSpot(const WindowPerchAnchor& anchor) const;
     // Reach, commit and the paw at the edge.
     void planWindowReach(const WindowPerchAnchor& anchor);
-    void commitWindowPerch(const WindowPerchAnchor& anchor, bool wake);
+    void commitWindowPerch(const WindowPerchAnchor& anchor, bool wake) override;
     void startWindowPaw();
     void scheduleNextWindowPaw();
     // The panel's pointer test near a perched window (now: uptime).
@@ -1226,8 +1234,8 @@ public:
     // Falls: the surfaces a falling pet lands on (floor, furniture, the window, props), the
     // loss of the window, the startled pause before a fall off a minimised window.
     std::vector<InteractionSurface> fallLandingSurfaces() const;
-    void fallOffWindow(bool shakenOff, bool continueFallClip, Point velocity);
-    void abortWindowMotionToFall();
+    void fallOffWindow(bool shakenOff, bool continueFallClip, Point velocity) override;
+    void abortWindowMotionToFall() override;
     void cancelMinimizePause(bool resetSwingTilt);
     // The frame step of jumpingToWindow: the approach on the floor and the leap onto the top.
     void stepWindowPerch(double dt);
@@ -1250,7 +1258,7 @@ public:
     void startLedgeHang(const WindowPerchAnchor& anchor, double dt);
     // The pet hangs from the anchor's top (resuming: fully dropped at once); windowDelta is
     // the window's move over the last dt seconds.
-    void startWindowHang(const WindowPerchAnchor& anchor, bool resuming, Point windowDelta, double dt);
+    void startWindowHang(const WindowPerchAnchor& anchor, bool resuming, Point windowDelta, double dt) override;
     bool canUseFlowWindowClimb() const;
     void stepWindowPaw(double dt);
     void stepWindowHang(double dt);
@@ -1261,20 +1269,13 @@ public:
     // (end hangworld)
 
     // ---- strollworld ----
-    // Window strolls (activity windowStrolling): a few walking legs along the perched window's
-    // free top, then a sit. True when a first leg walks.
-    bool startWindowStroll(int legs);
-    // Where the pet may walk on the perched window (lower, upper x); none: no room for a stroll.
-    std::optional<std::pair<double, double>> windowStrollBounds() const;
-    bool startNextWindowStrollLeg();
-    void stepWindowStroll(double dt);
-    // Ends the stroll and sits the pet where it stands.
-    void finishWindowStroll();
+    // Window strolls (activity windowStrolling), a family of its own
+    // (world/windows/WindowStroll.hpp): the idle shift and a settled window leap start it, the
+    // motion loop calls its step while the activity is windowStrolling.
+    WindowStroll& windowStrollFamily() { return *windowStroll_; }
+    const WindowStroll& windowStrollFamily() const { return *windowStroll_; }
     // After a canvas change (both sides over 100 pt): keeps the window perch valid or drops it.
     void revalidateWindowPerch();
-    int windowStrollLegsLeft() const;
-    std::optional<std::pair<double, double>> windowStrollSpan() const;
-    std::optional<bool> windowStrollLastLeftward() const;
     // The contact shadow: where it belongs now, eased toward frame by frame (dt seconds; the
     // no-argument form steps 1/60 s); settled once the drawn shadow has caught up.
     std::optional<DynamicContactShadow::Sample> contactShadowTarget() const;
@@ -2209,10 +2210,7 @@ private:
     bool windowApproachWaitsForLift_ = false;
     bool windowApproachLedge_ = false;
     Published<std::optional<double>> ledgeKickUntil_{std::nullopt};  // uptime
-    // The window stroll (its family steps it) and the icon stroll's settle switch.
-    int windowStrollLegsLeft_ = 0;
-    std::optional<std::pair<double, double>> windowStrollSpan_;
-    std::optional<bool> windowStrollLastLeftward_;
+    // The icon stroll's settle switch.
     TimerHandle strollReduceMotionReturnTask_;
     bool suppressNextStrollSettle_ = false;
     // Falls off windows.
@@ -2241,6 +2239,8 @@ private:
 
     // ---- strollworld (private) ----
     friend struct PlaygroundWorldStrollSteps;  // the helpers of the stroll and shadow files
+    // Built in the constructor, right after the web play (it draws nothing).
+    std::unique_ptr<WindowStroll> windowStroll_;
     SmoothShadowFilter contactShadowFilter_;
     // (end strollworld private)
 

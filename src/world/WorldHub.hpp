@@ -24,6 +24,7 @@
 #include "clips/Diz77WalkGait.hpp"
 #include "props/MacFurnitureKind.hpp"
 #include "props/MacPropVaultPlan.hpp"
+#include "windows/WindowPerchAnchor.hpp"
 #include "world/ClipRequest.hpp"
 #include "world/DirectDockBounceOverlaySnapshot.hpp"
 #include "world/MacHapticCue.hpp"
@@ -50,6 +51,7 @@ class PlaygroundPresence;
 class ReminderNotifier;
 class TimerHandle;
 class WandInputMonitor;
+class WindowPerchTracker;
 struct Diz77ClipInfo;
 struct Diz77PostureClips;
 struct DirectPlayWindowTarget;
@@ -282,6 +284,28 @@ public:
     // ---- until the typing companion has its own object ----
     // How long after a typing session the next ambient action began (dropped past 600 s).
     virtual void logNextTypingAction(std::string_view action, double now) = 0;
+
+    // ==== what the window stroll (world/windows/) calls ====
+    // ---- the pet on other applications' windows: the perch tracker and the perch ----
+    virtual WindowPerchTracker& perchTracker() = 0;
+    // The window the pet is on, jumping to, hanging from or climbing.
+    virtual const std::optional<WindowPerchAnchor>& activeWindowPerch() const = 0;
+    // Puts a perch in place as it is, without a commit or an activity change.
+    virtual void setActiveWindowPerch(std::optional<WindowPerchAnchor> anchor) = 0;
+    // The eyes look ahead again (no pointer followed).
+    virtual void clearPetGaze() = 0;
+    // ---- until the window perch has its own object ----
+    // Every arrival on a window top goes through it.
+    virtual void commitWindowPerch(const WindowPerchAnchor& anchor, bool wake) = 0;
+    // ---- until the window hang has its own object ----
+    // Where the pet stood before its window moved off under it, and when (uptime; none, 0: no spot).
+    virtual void setPreHangOrigin(std::optional<Point> spot, double startedAt) = 0;
+    // The pet hangs from the anchor's top; windowDelta is the window's move over the last dt seconds.
+    virtual void startWindowHang(const WindowPerchAnchor& anchor, bool resuming, Point windowDelta, double dt) = 0;
+    // ---- until falls have their own object ----
+    virtual void fallOffWindow(bool shakenOff, bool continueFallClip, Point velocity) = 0;
+    // The startled pause on a window that went away under the pet, then the fall.
+    virtual void abortWindowMotionToFall() = 0;
 
 protected:
     WorldHub() = default;
