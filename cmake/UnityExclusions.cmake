@@ -36,6 +36,7 @@ set(LUMARO_UNITY_EXCLUSIONS
   world/typing/TypingCompanionReadiness.cpp
   world/typing/TypingCompanionSleep.cpp
   world/typing/TypingCompanionStage.cpp
+  world/windows/WindowStroll.cpp
 )
 foreach(source IN LISTS LUMARO_UNITY_EXCLUSIONS)
   get_filename_component(folder "${CMAKE_SOURCE_DIR}/src/${source}" DIRECTORY)

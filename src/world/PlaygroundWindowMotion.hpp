@@ -14,6 +14,12 @@
 
 namespace nappaw {
 
+// A window holds the pet only while its top is usable and lies 0.86 bodies below the canvas
+// top (the stroll's resize and the perch's upkeep after a canvas change ask).
+inline bool isHoldableWindowTop(const WindowPerchAnchor& anchor, double petSize, Size canvas) {
+    return anchor.isUsable(petSize, canvas.width, canvas.height) && anchor.windowRect.minY() >= 0.86 * petSize;
+}
+
 // A climb onto a window top played by a recorded clip (uptime seconds).
 struct PlaygroundFlowWindowClimbState {
     WindowPerchAnchor anchor;

@@ -32,6 +32,7 @@
 #include "world/reactions/Reactions.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/webplay/WebPlay.hpp"
+#include "world/windows/WindowStroll.hpp"
 
 namespace nappaw {
 
@@ -96,6 +97,7 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     webPlay_ = std::make_unique<WebPlay>(*this);
     departureRunOff_ = std::make_unique<DepartureRunOff>(*this);
     uiStepping_ = std::make_unique<UiStepping>(*this);
+    windowStroll_ = std::make_unique<WindowStroll>(*this);
     nextWindowPawAt_ = std::numeric_limits<double>::infinity();
 
     if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();

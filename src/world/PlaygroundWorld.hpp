@@ -95,6 +95,7 @@ class ProgressWatch;  // world/desktopplays/ProgressWatch.hpp
 class TypingCompanion;  // world/typing/TypingCompanion.hpp
 class WebPlay;        // world/webplay/WebPlay.hpp
 class DepartureRunOff;  // world/presence/DepartureRunOff.hpp
+class WindowStroll;   // world/windows/WindowStroll.hpp
 class Defaults;
 enum class WebPlayInterruptReason : std::uint8_t;  // webplay/WebPlaySessionGuard.hpp
 class Diz77ClipStage;
@@ -225,6 +226,9 @@ public:
     void setPerchProceduralTilt(double tilt) override;
     void setPerchProceduralOffset(Size offset) override;
     void setPetGaze(PetCursorGaze gaze);
+    void clearPetGaze() override {
+        if (petGaze_.value() != PetCursorGaze{}) setPetGaze({});
+    }
     void setSettleSquash(bool on);
     void setCrouchPrep(bool on) override;
 
@@ -1192,6 +1196,10 @@ public:
     std::optional<std::uint32_t> fallingIgnoredWindowID() const { return touch_.fallingIgnoredWindowID; }
     std::optional<double> windowPerchedSince() const { return windowPerchedSince_; }
     std::optional<Point> preHangOriginSpot() const { return preHangOriginSpot_; }
+    void setPreHangOrigin(std::optional<Point> spot, double startedAt) override {
+        preHangOriginSpot_ = spot;
+        preHangStartedAt_ = startedAt;
+    }
     const Published<std::optional<double>>& ledgeKickUntil() const { return ledgeKickUntil_; }
     const std::optional<WindowApproach>& windowApproach() const { return windowApproach_; }
     bool windowApproachWaitsForLift() const { return windowApproachWaitsForLift_; }
@@ -1247,7 +1255,7 @@ public:
     void startLedgeHang(const WindowPerchAnchor& anchor, double dt);
     // The pet hangs from the anchor's top (resuming: fully dropped at once); windowDelta is
     // the window's move over the last dt seconds.
-    void startWindowHang(const WindowPerchAnchor& anchor, bool resuming, Point windowDelta, double dt);
+    void startWindowHang(const WindowPerchAnchor& anchor, bool resuming, Point windowDelta, double dt) override;
     bool canUseFlowWindowClimb() const;
     void stepWindowPaw(double dt);
     void stepWindowHang(double dt);
@@ -1259,20 +1267,13 @@ public:
     // (end hangworld)
 
     // ---- strollworld ----
-    // Window strolls (activity windowStrolling): a few walking legs along the perched window's
-    // free top, then a sit. True when a first leg walks.
-    bool startWindowStroll(int legs);
-    // Where the pet may walk on the perched window (lower, upper x); none: no room for a stroll.
-    std::optional<std::pair<double, double>> windowStrollBounds() const;
-    bool startNextWindowStrollLeg();
-    void stepWindowStroll(double dt);
-    // Ends the stroll and sits the pet where it stands.
-    void finishWindowStroll();
+    // Window strolls (activity windowStrolling), a family of its own
+    // (world/windows/WindowStroll.hpp): the idle shift and a settled window leap start it, the
+    // motion loop calls its step while the activity is windowStrolling.
+    WindowStroll& windowStrollFamily() { return *windowStroll_; }
+    const WindowStroll& windowStrollFamily() const { return *windowStroll_; }
     // After a canvas change (both sides over 100 pt): keeps the window perch valid or drops it.
     void revalidateWindowPerch();
-    int windowStrollLegsLeft() const;
-    std::optional<std::pair<double, double>> windowStrollSpan() const;
-    std::optional<bool> windowStrollLastLeftward() const;
     // The contact shadow: where it belongs now, eased toward frame by frame (dt seconds; the
     // no-argument form steps 1/60 s); settled once the drawn shadow has caught up.
     std::optional<DynamicContactShadow::Sample> contactShadowTarget() const;
@@ -2014,10 +2015,7 @@ private:
     bool windowApproachWaitsForLift_ = false;
     bool windowApproachLedge_ = false;
     Published<std::optional<double>> ledgeKickUntil_{std::nullopt};  // uptime
-    // The window stroll (its family steps it) and the icon stroll's settle switch.
-    int windowStrollLegsLeft_ = 0;
-    std::optional<std::pair<double, double>> windowStrollSpan_;
-    std::optional<bool> windowStrollLastLeftward_;
+    // The icon stroll's settle switch.
     TimerHandle strollReduceMotionReturnTask_;
     bool suppressNextStrollSettle_ = false;
     // Falls off windows.
@@ -2043,6 +2041,8 @@ private:
 
     // ---- strollworld (private) ----
     friend struct PlaygroundWorldStrollSteps;  // the helpers of the stroll and shadow files
+    // Built in the constructor, right after the web play (it draws nothing).
+    std::unique_ptr<WindowStroll> windowStroll_;
     SmoothShadowFilter contactShadowFilter_;
     // (end strollworld private)
 

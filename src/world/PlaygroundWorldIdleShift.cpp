@@ -10,6 +10,7 @@
 #include "motion/MacMotionParamsStore.hpp"
 #include "world/PlaygroundIdleShift.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/windows/WindowStroll.hpp"
 
 namespace nappaw {
 
@@ -119,7 +120,7 @@ void PlaygroundWorld::idleShiftOnWindow(const WindowPerchAnchor& perch) {
             return;
         }
         const int legs = 1 + static_cast<int>(services_.random.nextBelow(2));
-        if (!startWindowStroll(legs)) pulseSettleSquash();
+        if (!windowStroll_->startWindowStroll(legs)) pulseSettleSquash();
         return;
     }
     if (r == 3 || r == 4) {

@@ -17,6 +17,7 @@
 #include "world/presence/DepartureRunOff.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/webplay/WebPlay.hpp"
+#include "world/windows/WindowStroll.hpp"
 
 namespace nappaw {
 
@@ -232,7 +233,7 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
         case K::propVisit: stepPropVisit(step); break;
         case K::jumpingToWindow: stepWindowPerch(step); break;
         // The window, stroll and hang behaviours step their own activities.
-        case K::windowStrolling: stepWindowStroll(step); break;
+        case K::windowStrolling: windowStroll_->stepWindowStroll(step); break;
         case K::desktopIconStroll: stepDesktopIconStroll(step); break;
         case K::windowPawingEdge: stepWindowPaw(step); break;
         case K::windowHanging: stepWindowHang(step); break;

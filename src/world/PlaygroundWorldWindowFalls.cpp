@@ -13,6 +13,7 @@
 #include "props/MacPropPlacement.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/windows/WindowStroll.hpp"
 
 namespace nappaw {
 
@@ -209,7 +210,7 @@ void PlaygroundWorld::abortWindowMotionToFall() {
     windowClimbSim_.reset();
     flowWindowClimb_.reset();
     windowPawGesture_.reset();
-    windowStrollLegsLeft_ = 0;
+    windowStroll_->dropRemainingLegs();
     resetBodyTransform();
     setPetGaze({});
     setSwingTilt(0);
@@ -401,7 +402,7 @@ void PlaygroundWorld::stepWindowPerch(double dt) {
             }
             commitWindowPerch(landed, false);
             const int legs = planSettleStroll();
-            scheduleSettle(startWindowStroll(legs));
+            scheduleSettle(windowStroll_->startWindowStroll(legs));
             return;
         }
         case LeapStepResult::stopped:

@@ -25,6 +25,7 @@
 #include "motion/MotionRequest.hpp"
 #include "props/MacFurnitureKind.hpp"
 #include "props/MacPropVaultPlan.hpp"
+#include "windows/WindowPerchAnchor.hpp"
 #include "world/ClipRequest.hpp"
 #include "world/DirectDockBounceOverlaySnapshot.hpp"
 #include "world/MacHapticCue.hpp"
@@ -414,6 +415,15 @@ public:
     // The typing climb (the hub's typing-climb start); false: the companion comes over the
     // ordinary way.
     virtual bool startTypingClimbScan() = 0;
+    // ==== what the window stroll (world/windows/) calls ====
+    // (besides the perch tracker, the perch, the perch commit and the falls declared above)
+    // The eyes look ahead again (no pointer followed).
+    virtual void clearPetGaze() = 0;
+    // ---- until the window hang has its own object ----
+    // Where the pet stood before its window moved off under it, and when (uptime; none, 0: no spot).
+    virtual void setPreHangOrigin(std::optional<Point> spot, double startedAt) = 0;
+    // The pet hangs from the anchor's top; windowDelta is the window's move over the last dt seconds.
+    virtual void startWindowHang(const WindowPerchAnchor& anchor, bool resuming, Point windowDelta, double dt) = 0;
 
 protected:
     WorldHub() = default;

@@ -46,6 +46,7 @@
 #include "props/MacPropPlacement.hpp"
 #include "props/MacPropSelection.hpp"
 #include "windows/DesktopIconStrollSession.hpp"
+#include "world/windows/WindowStroll.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -284,8 +285,8 @@ protected:
     }
     std::string strollState() {
         std::ostringstream out;
-        const auto bounds = world().windowStrollBounds();
-        const auto span = world().windowStrollSpan();
+        const auto bounds = world().windowStrollFamily().windowStrollBounds();
+        const auto span = world().windowStrollFamily().windowStrollSpan();
         out << "; stroll bounds ";
         if (bounds) out << bounds->first << "..." << bounds->second; else out << "none";
         out << ", span ";
@@ -527,7 +528,7 @@ TEST_F(WindowPerchWorld, AWindowAcrossTheTopLeavesTheStrollOnlyTheUncoveredSpan)
     eachFrame = [&] {
         if (world().activeWindowPerch()) rightmost = std::max(rightmost, pet().x);
     };
-    ASSERT_TRUE(world().startWindowStroll(4)) << "no stroll started; " << story() << strollState();
+    ASSERT_TRUE(world().windowStrollFamily().startWindowStroll(4)) << "no stroll started; " << story() << strollState();
     ASSERT_TRUE(settledOnWindow()) << story();
     EXPECT_TRUE(wasSeen(Kind::windowStrolling)) << story();
     EXPECT_LE(rightmost, span->upper);

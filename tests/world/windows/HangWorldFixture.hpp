@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "../world/WorldFixture.hpp"
+#include "world/WorldFixture.hpp"
 #include "platform/fake/FakeWindowList.hpp"
 #include "windows/MacFlowClipCatalog.hpp"
 

@@ -3,7 +3,8 @@
 #include <optional>
 #include <utility>
 
-#include "StrollFixture.hpp"
+#include "windowstroll/StrollFixture.hpp"
+#include "world/windows/WindowStroll.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -40,14 +41,14 @@ protected:
 TEST_F(WindowStroll, BoundsKeepTheAnchorMarginsAndTheFreeStretch) {
     perchOn(1, 400);
     random.push(0.5);
-    ASSERT_TRUE(w().startWindowStroll(1));
-    const auto bounds = w().windowStrollBounds();
+    ASSERT_TRUE(w().windowStrollFamily().startWindowStroll(1));
+    const auto bounds = w().windowStrollFamily().windowStrollBounds();
     ASSERT_TRUE(bounds);
     EXPECT_NEAR(bounds->first, kLo, 1e-9);
     EXPECT_NEAR(bounds->second, kHi, 1e-9);
-    ASSERT_TRUE(w().windowStrollSpan());
-    EXPECT_NEAR(w().windowStrollSpan()->first, 354.4, 1e-9);
-    EXPECT_NEAR(w().windowStrollSpan()->second, 1052, 1e-9);
+    ASSERT_TRUE(w().windowStrollFamily().windowStrollSpan());
+    EXPECT_NEAR(w().windowStrollFamily().windowStrollSpan()->first, 354.4, 1e-9);
+    EXPECT_NEAR(w().windowStrollFamily().windowStrollSpan()->second, 1052, 1e-9);
 }
 
 TEST_F(WindowStroll, AnotherWindowAcrossTheTopLeavesOnlyTheUncoveredSpan) {
@@ -55,10 +56,10 @@ TEST_F(WindowStroll, AnotherWindowAcrossTheTopLeavesOnlyTheUncoveredSpan) {
     addWindow(2, {800, 300, 400, 300});
     perchOn(1, 300);  // the pet at 500
     random.push(0.99);  // the longest leg each time
-    ASSERT_TRUE(w().startWindowStroll(3));
-    ASSERT_TRUE(w().windowStrollSpan());
-    EXPECT_NEAR(w().windowStrollSpan()->second, 772, 1e-9);
-    const auto bounds = w().windowStrollBounds();
+    ASSERT_TRUE(w().windowStrollFamily().startWindowStroll(3));
+    ASSERT_TRUE(w().windowStrollFamily().windowStrollSpan());
+    EXPECT_NEAR(w().windowStrollFamily().windowStrollSpan()->second, 772, 1e-9);
+    const auto bounds = w().windowStrollFamily().windowStrollBounds();
     ASSERT_TRUE(bounds);
     EXPECT_NEAR(bounds->second, 772 - 0.3 * kP, 1e-9);
 
@@ -83,22 +84,22 @@ protected:
 TEST_F(WindowStrollSmallPet, AStrollWalksItsLegsAndSitsAgainOnTheWindow) {
     perchOn(1, 496);  // exactly mid-range: equal room both ways
     random.push(0.5);
-    ASSERT_TRUE(w().startWindowStroll(2));
+    ASSERT_TRUE(w().windowStrollFamily().startWindowStroll(2));
     EXPECT_EQ(w().activity().value().kind, K::windowStrolling);
     // Equal room both ways: the first leg goes right; the last leg alone sits down.
-    EXPECT_EQ(w().windowStrollLastLeftward(), std::optional<bool>(false));
+    EXPECT_EQ(w().windowStrollFamily().windowStrollLastLeftward(), std::optional<bool>(false));
     ASSERT_TRUE(w().locomotion().groundWalk);
     EXPECT_FALSE(w().locomotion().groundWalk->leftward);
     EXPECT_FALSE(w().locomotion().groundWalk->sitsAtEnd);
     EXPECT_TRUE(w().locomotion().groundWalk->keepsY);
-    EXPECT_EQ(w().windowStrollLegsLeft(), 1);
+    EXPECT_EQ(w().windowStrollFamily().windowStrollLegsLeft(), 1);
 
     double minX = 0;
     double maxX = 0;
     ASSERT_TRUE(strollToTheEnd(minX, maxX));
     EXPECT_EQ(w().activity().value().kind, K::windowPerched);
-    EXPECT_EQ(w().windowStrollLegsLeft(), 0);
-    EXPECT_EQ(w().windowStrollLastLeftward(), std::optional<bool>(true));  // the second leg came back
+    EXPECT_EQ(w().windowStrollFamily().windowStrollLegsLeft(), 0);
+    EXPECT_EQ(w().windowStrollFamily().windowStrollLastLeftward(), std::optional<bool>(true));  // the second leg came back
     ASSERT_TRUE(w().activeWindowPerch());
     EXPECT_NEAR(w().activeWindowPerch()->anchorOffsetX, w().petPos().value().x - 200, 1e-9);
     EXPECT_GE(minX, 364 - 0.5);
@@ -108,7 +109,7 @@ TEST_F(WindowStrollSmallPet, AStrollWalksItsLegsAndSitsAgainOnTheWindow) {
 TEST_F(WindowStroll, TheLastLegSitsDown) {
     perchOn(1, 300);
     random.push(0.5);
-    ASSERT_TRUE(w().startWindowStroll(1));
+    ASSERT_TRUE(w().windowStrollFamily().startWindowStroll(1));
     ASSERT_TRUE(w().locomotion().groundWalk);
     EXPECT_TRUE(w().locomotion().groundWalk->sitsAtEnd);
 }
@@ -128,9 +129,9 @@ TEST_P(WindowStrollRefused, TheStrollDoesNotStartAndThePetKeepsSitting) {
     perchOn(1, c.offsetX, c.posture);
     const Point before = w().petPos().value();
     random.push(0.5);
-    EXPECT_FALSE(w().startWindowStroll(2));
+    EXPECT_FALSE(w().windowStrollFamily().startWindowStroll(2));
     EXPECT_EQ(w().activity().value().kind, K::windowPerched);
-    EXPECT_EQ(w().windowStrollLegsLeft(), 0);
+    EXPECT_EQ(w().windowStrollFamily().windowStrollLegsLeft(), 0);
     EXPECT_FALSE(w().locomotion().groundWalk);
     EXPECT_EQ(w().petPos().value(), before);
 }
@@ -149,18 +150,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WindowStroll, OnlyAPerchedPetStrolls) {
     perchOn(1, 400);
     w().setActivity(K::windowPawingEdge);
-    EXPECT_FALSE(w().startWindowStroll(2));
-    EXPECT_FALSE(w().windowStrollSpan());
+    EXPECT_FALSE(w().windowStrollFamily().startWindowStroll(2));
+    EXPECT_FALSE(w().windowStrollFamily().windowStrollSpan());
 }
 
 TEST_F(WindowStroll, AWindowMovingUnderTheStrollEndsItInAHang) {
     perchOn(1, 400);
     random.push(0.5);
-    ASSERT_TRUE(w().startWindowStroll(2));
+    ASSERT_TRUE(w().windowStrollFamily().startWindowStroll(2));
     const Point at = w().petPos().value();
     findWindow(1)->bounds = kWide.offsetBy(20, 0);
-    w().stepWindowStroll(1.0 / 60);
-    EXPECT_EQ(w().windowStrollLegsLeft(), 0);
+    w().windowStrollFamily().stepWindowStroll(1.0 / 60);
+    EXPECT_EQ(w().windowStrollFamily().windowStrollLegsLeft(), 0);
     EXPECT_FALSE(w().locomotion().groundWalk);
     EXPECT_EQ(w().preHangOriginSpot(), std::optional<Point>(at));
     ASSERT_TRUE(w().activeWindowPerch());
@@ -171,13 +172,13 @@ TEST_F(WindowStroll, AWindowMovingUnderTheStrollEndsItInAHang) {
 TEST_F(WindowStroll, AWindowShrinkingInPlaceReperchesThePet) {
     perchOn(1, 400);
     random.push(0.5);
-    ASSERT_TRUE(w().startWindowStroll(2));
+    ASSERT_TRUE(w().windowStrollFamily().startWindowStroll(2));
     const double x = w().petPos().value().x;
     const Rect shrunk{200, 400, 880, 400};
     findWindow(1)->bounds = shrunk;
-    w().stepWindowStroll(1.0 / 60);
+    w().windowStrollFamily().stepWindowStroll(1.0 / 60);
     EXPECT_EQ(w().activity().value().kind, K::windowPerched);
-    EXPECT_EQ(w().windowStrollLegsLeft(), 0);
+    EXPECT_EQ(w().windowStrollFamily().windowStrollLegsLeft(), 0);
     ASSERT_TRUE(w().activeWindowPerch());
     EXPECT_EQ(w().activeWindowPerch()->windowRect, shrunk);
     EXPECT_NEAR(w().petPos().value().x, x, 1e-9);
@@ -186,31 +187,31 @@ TEST_F(WindowStroll, AWindowShrinkingInPlaceReperchesThePet) {
 TEST_F(WindowStroll, AWindowReplacedByASmallerOneThrowsThePetIntoTheStartledPause) {
     perchOn(1, 400);
     random.push(0.5);
-    ASSERT_TRUE(w().startWindowStroll(2));
+    ASSERT_TRUE(w().windowStrollFamily().startWindowStroll(2));
     // 50 pt narrower and 50 pt further left: no in-place shrink, no drag.
     findWindow(1)->bounds = {150, 400, 850, 400};
-    w().stepWindowStroll(1.0 / 60);
+    w().windowStrollFamily().stepWindowStroll(1.0 / 60);
     EXPECT_TRUE(w().isMinimizePauseRunning());
-    EXPECT_EQ(w().windowStrollLegsLeft(), 0);
+    EXPECT_EQ(w().windowStrollFamily().windowStrollLegsLeft(), 0);
     EXPECT_FALSE(w().preHangOriginSpot());
 }
 
 TEST_F(WindowStroll, AMinimisedWindowGivesTheStartledPause) {
     perchOn(1, 400);
     random.push(0.5);
-    ASSERT_TRUE(w().startWindowStroll(2));
+    ASSERT_TRUE(w().windowStrollFamily().startWindowStroll(2));
     findWindow(1)->isOnscreen = false;
-    w().stepWindowStroll(1.0 / 60);
+    w().windowStrollFamily().stepWindowStroll(1.0 / 60);
     EXPECT_TRUE(w().isMinimizePauseRunning());
-    EXPECT_EQ(w().windowStrollLegsLeft(), 0);
+    EXPECT_EQ(w().windowStrollFamily().windowStrollLegsLeft(), 0);
 }
 
 TEST_F(WindowStroll, AClosedWindowDropsThePet) {
     perchOn(1, 400);
     random.push(0.5);
-    ASSERT_TRUE(w().startWindowStroll(2));
+    ASSERT_TRUE(w().windowStrollFamily().startWindowStroll(2));
     windows.stack.clear();
-    w().stepWindowStroll(1.0 / 60);
+    w().windowStrollFamily().stepWindowStroll(1.0 / 60);
     EXPECT_FALSE(w().activeWindowPerch());
     EXPECT_NE(w().activity().value().kind, K::windowStrolling);
     EXPECT_FALSE(w().isMinimizePauseRunning());
@@ -219,9 +220,9 @@ TEST_F(WindowStroll, AClosedWindowDropsThePet) {
 TEST_F(WindowStroll, ASmallWobbleKeepsTheStrollAndFollowsTheTop) {
     perchOn(1, 400);
     random.push(0.5);
-    ASSERT_TRUE(w().startWindowStroll(2));
+    ASSERT_TRUE(w().windowStrollFamily().startWindowStroll(2));
     findWindow(1)->bounds = kWide.offsetBy(1, 1);
-    w().stepWindowStroll(1.0 / 60);
+    w().windowStrollFamily().stepWindowStroll(1.0 / 60);
     EXPECT_EQ(w().activity().value().kind, K::windowStrolling);
     ASSERT_TRUE(w().activeWindowPerch());
     EXPECT_EQ(w().activeWindowPerch()->windowRect, kWide.offsetBy(1, 1));

@@ -2,7 +2,7 @@
 // keeps, moves, latches or drops the perch.
 #include <string>
 
-#include "StrollFixture.hpp"
+#include "windowstroll/StrollFixture.hpp"
 
 namespace nappaw::test {
 namespace {
