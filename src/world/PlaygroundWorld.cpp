@@ -30,6 +30,7 @@
 #include "world/desktopplays/ProgressWatch.hpp"
 #include "world/presence/DepartureRunOff.hpp"
 #include "world/reactions/Reactions.hpp"
+#include "world/rowperch/RowPerch.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/webplay/WebPlay.hpp"
 
@@ -96,6 +97,7 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     webPlay_ = std::make_unique<WebPlay>(*this);
     departureRunOff_ = std::make_unique<DepartureRunOff>(*this);
     uiStepping_ = std::make_unique<UiStepping>(*this);
+    rowPerch_ = std::make_unique<RowPerch>(*this);
     nextWindowPawAt_ = std::numeric_limits<double>::infinity();
 
     if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();
