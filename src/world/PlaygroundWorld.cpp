@@ -30,6 +30,7 @@
 #include "world/desktopplays/ProgressWatch.hpp"
 #include "world/presence/DepartureRunOff.hpp"
 #include "world/reactions/Reactions.hpp"
+#include "world/rowperch/RowPerch.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/webplay/WebPlay.hpp"
 #include "world/windows/WindowStroll.hpp"
@@ -98,6 +99,7 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     departureRunOff_ = std::make_unique<DepartureRunOff>(*this);
     uiStepping_ = std::make_unique<UiStepping>(*this);
     windowStroll_ = std::make_unique<WindowStroll>(*this);
+    rowPerch_ = std::make_unique<RowPerch>(*this);
     nextWindowPawAt_ = std::numeric_limits<double>::infinity();
 
     if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();

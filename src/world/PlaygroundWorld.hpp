@@ -96,6 +96,7 @@ class TypingCompanion;  // world/typing/TypingCompanion.hpp
 class WebPlay;        // world/webplay/WebPlay.hpp
 class DepartureRunOff;  // world/presence/DepartureRunOff.hpp
 class WindowStroll;   // world/windows/WindowStroll.hpp
+class RowPerch;         // world/rowperch/RowPerch.hpp
 class Defaults;
 enum class WebPlayInterruptReason : std::uint8_t;  // webplay/WebPlaySessionGuard.hpp
 class Diz77ClipStage;
@@ -519,13 +520,13 @@ public:
 
     // Doze and sleep.
     DozeQuiet isQuietEnoughToDoze() const;
-    void startSleepWithYawn();
+    void startSleepWithYawn() override;
     bool isDozeAfterYawnPending() const { return dozeAfterYawnPending_; }
     void cancelDozeAfterYawn() override;
     SettleStepResult performSettleStep(const Diz77ClipInfo& clip, bool preempt, bool checkBusy);
     bool playSleepCurl();
     std::optional<MotionAction> curlRequest(const Diz77ClipCatalog& catalog, std::string_view name) const;
-    SettleStepResult requestWakeToSit();
+    SettleStepResult requestWakeToSit() override;
     bool submitUnifiedStep(MotionHub hub, const MotionAction& request, bool preempt);
     bool submitUnifiedStepPreempting(MotionHub hub, const MotionAction& request);
     bool goToSitUnified(MotionHub hub);
@@ -1435,21 +1436,11 @@ public:
     // (end ui stepping)
 
     // ---- row perch ----
-    // The pet perched on a text row of another application's window: the watch timer that
-    // drives the perch while the motion loop sleeps (0.1 s sitting, 1/6 s dozing, 1/60 s while
-    // the host window moves), following the host window and the live rescans of the row.
-    // Arms or re-arms the watch for the session's phase; outside sitting and dozing it stops it.
-    void scheduleRowPerchWatch(double now) override;
-    // Stops the watch and cancels a rescan in flight.
-    void stopRowPerchWatch() override;
-    bool rowPerchWatchRunning() const { return rowPerchWatchTimer_.active(); }
-    // Interval of the running watch (0 when stopped) and until when the host counts as moving.
-    double rowPerchWatchInterval() const { return rowPerchWatchInterval_; }
-    double rowPerchWatchMovingUntil() const { return rowPerchWatchMovingUntil_; }
-    bool rowPerchRescanRunning() const { return rowPerchRescanTask_.has_value(); }
-    // One step of the row perch at uptime `now` (a leap's touchdown runs it): with the pet
-    // perched on a row, the frame step of its phase; otherwise nothing.
-    void stepRowPerch(double now);
+    // The pet perched on a text row of another application's window, a family of its own
+    // (world/rowperch/RowPerch.hpp): interface stepping hands it the row-perch phases and
+    // stops its watch, a leap's touchdown steps it.
+    RowPerch& rowPerchFamily() override { return *rowPerch_; }
+    const RowPerch& rowPerchFamily() const { return *rowPerch_; }
     // (end row perch)
 
     // ---- desktop effects ----
@@ -2095,31 +2086,8 @@ private:
     // (end ui stepping private)
 
     // ---- row perch (private) ----
-    // The frame step of the three row-perch phases (the stepping step hands its copy over).
-    void stepUiRowPerch(UiStepping::Session session, double dt, double now) override;
-    // The decision taken when a rest on the row runs out; stores the session it is given.
-    void advanceRowPerch(UiStepping::Session session, double now);
-    void rowPerchWatchTick();
-    // Follows the host window's moves; false when the host was lost (the session has ended
-    // and the pet falls).
-    bool followUiSteppingHost(UiStepping::Session& session, double now, double minInterval);
-    // At most one at a time, at most every 1.5 s, while sitting or dozing on a scanned row.
-    void startRowPerchRescan(UiStepping::Session& session, double now);
-    // A rescan's result: the host's surfaces and the password texts it met (Quartz).
-    void applyRowPerchRescan(std::uint64_t task, std::uint64_t generation, std::uint32_t windowID,
-                             std::vector<MacUiSurfaceRect> fresh, std::vector<Rect> secureQuartzRects);
-    // Ends the session and drops the pet from where it is.
-    void dropFromRowPerch();
-    // Leaves the row for good: the session ends and the pet goes back to its post.
-    void leaveRowPerchHome();
-    // A one-off catalog clip at ambient priority (v5 id, older id); false when none played.
-    bool playRowPerchOneOffClip(std::string_view clipID, std::string_view legacyID) override;
-    TimerHandle rowPerchWatchTimer_;
-    double rowPerchWatchInterval_ = 0;
-    double rowPerchWatchMovingUntil_ = 0;
-    // The rescan in flight (its token); its result is dropped once this no longer holds it.
-    std::optional<std::uint64_t> rowPerchRescanTask_;
-    std::uint64_t rowPerchRescanTokens_ = 0;
+    // Built in the constructor, right after interface stepping (it draws nothing).
+    std::unique_ptr<RowPerch> rowPerch_;
     // (end row perch private)
 
     // ---- desktop effects (private) ----

@@ -11,6 +11,7 @@
 #include "world/PlaygroundMarkText.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/desktopplays/UiStepping.hpp"
+#include "world/rowperch/RowPerch.hpp"
 
 namespace nappaw {
 
@@ -116,7 +117,7 @@ LeapStepResult PlaygroundWorld::stepGuidedLeap(Point target, const GuidedFullCli
         } else {
             applyTreeImpact(target.x, target.y, strength);
         }
-        if (!L.leapFinalTarget) stepRowPerch(now());
+        if (!L.leapFinalTarget) rowPerch_->stepRowPerch(now());
         // The element under the paws of an interface step reacts from this moment.
         uiStepping_->fireUiStepTouchdown(now());
     };
@@ -249,7 +250,7 @@ void PlaygroundWorld::handleGuidedLandRecoil(std::string_view clipID) {
     if (!L.guidedLandRecoilFired) {
         L.guidedLandRecoilFired = true;
         applyTreeImpact(target->x, target->y, kSettleLandStrength);
-        if (!L.leapFinalTarget) stepRowPerch(now());
+        if (!L.leapFinalTarget) rowPerch_->stepRowPerch(now());
         uiStepping_->fireUiStepTouchdown(now());
     }
     const bool facing = L.leap ? L.leap->facingLeft : facingLeft_.value();

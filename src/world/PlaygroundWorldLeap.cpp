@@ -12,6 +12,7 @@
 #include "world/PlaygroundMarkText.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/desktopplays/UiStepping.hpp"
+#include "world/rowperch/RowPerch.hpp"
 
 namespace nappaw {
 
@@ -407,7 +408,7 @@ LeapStepResult PlaygroundWorld::stepLeap(double dt) {
     }
     if (touchedDown) {
         applyTreeImpact(target.x, target.y, landingStrength(leap.kind));
-        if (!L.leapFinalTarget) stepRowPerch(now());
+        if (!L.leapFinalTarget) rowPerch_->stepRowPerch(now());
         startLandingClip(landing);
         eventLog_->append(markText("跳%s 落地 (%.0f,%.0f)", wayWord(leap.goesUp), pos.x, pos.y));
     }

@@ -53,6 +53,7 @@ class MacTypingCompanion;
 class PetMarkLog;
 class PlaygroundPresence;
 class Reactions;
+class RowPerch;
 class ReminderNotifier;
 class TimerHandle;
 class TypingCompanion;
@@ -401,13 +402,6 @@ public:
     // The ordinary leap onto that window's top, and settling the pet there.
     virtual void planWindowReach(const WindowPerchAnchor& anchor) = 0;
     virtual void commitWindowPerch(const WindowPerchAnchor& anchor, bool wake) = 0;
-    // ---- until the row perch has its own object ----
-    virtual void scheduleRowPerchWatch(double now) = 0;
-    virtual void stopRowPerchWatch() = 0;
-    // The frame step of the three row-perch phases (the stepping step hands its copy over).
-    virtual void stepUiRowPerch(UiStepping::Session session, double dt, double now) = 0;
-    // A one-off catalog clip at ambient priority (v5 id, older id); false when none played.
-    virtual bool playRowPerchOneOffClip(std::string_view clipID, std::string_view legacyID) = 0;
     // ---- until the watch of the user's writing has its own object ----
     // Turns the pet toward the caret when this is the last step of the watch's session.
     virtual void holdWatchWritingFacingOnArrival(const UiStepping::Session& session) = 0;
@@ -424,6 +418,14 @@ public:
     virtual void setPreHangOrigin(std::optional<Point> spot, double startedAt) = 0;
     // The pet hangs from the anchor's top; windowDelta is the window's move over the last dt seconds.
     virtual void startWindowHang(const WindowPerchAnchor& anchor, bool resuming, Point windowDelta, double dt) = 0;
+
+    // ==== what the row perch calls, and the way other families reach it ====
+    // ---- other families, through their public members ----
+    // The row perch (interface stepping hands it the row-perch phases and stops its watch).
+    virtual RowPerch& rowPerchFamily() = 0;
+    // ---- until locomotion has its own object ----
+    virtual void startSleepWithYawn() = 0;
+    virtual PlaygroundSettleStepResult requestWakeToSit() = 0;
 
 protected:
     WorldHub() = default;

@@ -9,6 +9,7 @@
 #include "desktopplay/MacDirectVisualEffectsState.hpp"
 #include "world/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
+#include "world/rowperch/RowPerch.hpp"
 
 namespace nappaw {
 
@@ -27,12 +28,12 @@ public:
     void cancel(bool sessionToo) override {
         stepping_.cancelUiSteppingScan();
         if (sessionToo) {
-            stepping_.hub_.stopRowPerchWatch();
+            stepping_.hub_.rowPerchFamily().stopRowPerchWatch();
             stepping_.endUiSteppingSession();
         }
     }
     void activityLeft() override {
-        stepping_.hub_.stopRowPerchWatch();
+        stepping_.hub_.rowPerchFamily().stopRowPerchWatch();
         stepping_.endUiSteppingSession();
         stepping_.uiSteppingFamilyClearEffects();
     }
@@ -53,7 +54,7 @@ public:
         if (!session || !session->isRowPerchPhase()) return std::nullopt;
         return session->anchor.windowID;
     }
-    void stopRowPerchWatch() override { stepping_.hub_.stopRowPerchWatch(); }
+    void stopRowPerchWatch() override { stepping_.hub_.rowPerchFamily().stopRowPerchWatch(); }
     bool tryStartNearby() override { return stepping_.startNearbyUiHop(false); }
     bool tryStartDesktopHop() override { return stepping_.startDesktopHop(false); }
     bool typingClimb() override { return stepping_.hub_.startTypingClimbScan(); }

@@ -20,6 +20,7 @@
 #include "motion/MacMotionParamsStore.hpp"
 #include "world/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
+#include "world/rowperch/RowPerch.hpp"
 
 namespace nappaw {
 
@@ -197,7 +198,7 @@ void UiStepping::commitUiSteppingSession(UiStepping::Session session) {
     // Ending the window motion suspends the desktop plays (and so advances the stepping
     // generation once more): the session takes the generation that holds afterwards.
     hub_.resetWindowMotion(false);
-    hub_.stopRowPerchWatch();
+    hub_.rowPerchFamily().stopRowPerchWatch();
     hub_.director().setPresence(PelkoPresence::awake);
 
     if (!session.isDescending) {

@@ -16,6 +16,7 @@
 
 #include "motion/MacMotionParamsStore.hpp"
 #include "world/WorldHub.hpp"
+#include "world/rowperch/RowPerch.hpp"
 #include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
@@ -80,7 +81,7 @@ void UiStepping::stepUiStepping(double dt, double now) {
             return;
         case StepPhase::rowPerchSitting:
         case StepPhase::rowPerchDozing:
-        case StepPhase::rowPerchWalking: hub_.stepUiRowPerch(std::move(session), dt, now); return;
+        case StepPhase::rowPerchWalking: hub_.rowPerchFamily().stepUiRowPerch(std::move(session), dt, now); return;
     }
 }
 
@@ -262,8 +263,8 @@ void UiStepping::finishUiStepping(UiStepping::Session session, double now) {
         const std::uint64_t generation = session.generation;
         storeUiSteppingSession(std::move(session));
         if (!uiSteppingSessionIs(generation)) return;
-        if (hub_.canPlayCatalogClips()) (void)hub_.playRowPerchOneOffClip("act.lookaround", "lookaround");
-        hub_.scheduleRowPerchWatch(now);
+        if (hub_.canPlayCatalogClips()) (void)hub_.rowPerchFamily().playRowPerchOneOffClip("act.lookaround", "lookaround");
+        hub_.rowPerchFamily().scheduleRowPerchWatch(now);
         hub_.stopMotionLoopIfIdle();
         return;
     }

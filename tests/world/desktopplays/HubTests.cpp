@@ -5,6 +5,7 @@
 
 #include "UiSteppingFixture.hpp"
 #include "desktopplay/MacDirectVisualEffectsState.hpp"
+#include "world/rowperch/RowPerch.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -41,7 +42,7 @@ TEST_P(HubEnds, TheSessionAndItsScanEndAndALateResultStartsNothing) {
     EXPECT_EQ(!w().directVisualEffects().uiElementDepress().value(), GetParam().clearsEffects);
     EXPECT_FALSE(session());
     EXPECT_GT(w().directPlayFamilies().generation(F::uiStepping), before);
-    EXPECT_FALSE(w().rowPerchWatchRunning());
+    EXPECT_FALSE(w().rowPerchFamily().rowPerchWatchRunning());
     deliver(0, staircaseScan(700, 2, 0.8 * body()));
     EXPECT_FALSE(session()) << "the scan's result came too late";
     EXPECT_FALSE(w().uiSteppingFamily().uiSteppingScanPending()) << "a dropped result still ends the scan";

@@ -41,8 +41,8 @@ TEST_P(FirstRest, TheFirstRestDozesOrStaysAwakeByTheDozeChance) {
     EXPECT_EQ(phase(), c.phase);
     EXPECT_TRUE(session().hasCompletedInitialRest);
     EXPECT_NEAR(session().rowRestUntil - loop.uptimeSeconds(), 30, 0.2);
-    EXPECT_TRUE(w().rowPerchWatchRunning());
-    EXPECT_DOUBLE_EQ(w().rowPerchWatchInterval(), c.interval);
+    EXPECT_TRUE(w().rowPerchFamily().rowPerchWatchRunning());
+    EXPECT_DOUBLE_EQ(w().rowPerchFamily().rowPerchWatchInterval(), c.interval);
 }
 
 INSTANTIATE_TEST_SUITE_P(RowPerch, FirstRest,
@@ -63,12 +63,12 @@ TEST_F(RowPerchDecisions, ADozingPetWakesToSittingForTwoSecondsThenLeavesForItsP
     EXPECT_EQ(phase(), Phase::rowPerchSitting);
     EXPECT_EQ(w().director().presence().value(), PelkoPresence::awake);
     EXPECT_NEAR(session().rowRestUntil - loop.uptimeSeconds(), 2, 0.2);
-    EXPECT_DOUBLE_EQ(w().rowPerchWatchInterval(), 0.1);
+    EXPECT_DOUBLE_EQ(w().rowPerchFamily().rowPerchWatchInterval(), 0.1);
 
     // No stroll, nothing within reach above, no way down asked for: home it goes.
     loop.advance(2.2);
     EXPECT_FALSE(perched());
-    EXPECT_FALSE(w().rowPerchWatchRunning());
+    EXPECT_FALSE(w().rowPerchFamily().rowPerchWatchRunning());
 }
 
 TEST_F(RowPerchDecisions, WithAnElementWithinReachAboveThePetHopsOnUp) {
@@ -86,7 +86,7 @@ TEST_F(RowPerchDecisions, WithAnElementWithinReachAboveThePetHopsOnUp) {
     ASSERT_TRUE(session().steps.front().surface);
     EXPECT_EQ(*session().steps.front().surface, button);
     EXPECT_FALSE(session().hasCompletedInitialRest);
-    EXPECT_FALSE(w().rowPerchWatchRunning());
+    EXPECT_FALSE(w().rowPerchFamily().rowPerchWatchRunning());
 }
 
 TEST_F(RowPerchDecisions, AStaircaseEndingOnARowPerchesThereAndTheNextStaircaseStartsClean) {
@@ -113,7 +113,7 @@ TEST_F(RowPerchDecisions, AStaircaseEndingOnARowPerchesThereAndTheNextStaircaseS
     const double firstRest = session().rowRestUntil - loop.uptimeSeconds();
     EXPECT_GE(firstRest, 2.4);
     EXPECT_LE(firstRest, 4.5);
-    EXPECT_TRUE(w().rowPerchWatchRunning());
+    EXPECT_TRUE(w().rowPerchFamily().rowPerchWatchRunning());
     // The landing on the row fired its touchdown under index 0.
     EXPECT_EQ(session().touchdownFiredStepIndex, std::optional<int>(0));
 
@@ -144,7 +144,7 @@ TEST_P(TouchdownStepsTheRowPerch, OnlyALeapWithoutFurtherTargetDecidesTheRunOutR
     paramsJson = rowPerchParams(R"(, "uiHopRestDozeChance": 0)");
     buildRowPerch(false);
     perchOnRow(kRow, 600, 0);
-    w().stopRowPerchWatch();  // no tick decides it meanwhile; virtual time stands still below
+    w().rowPerchFamily().stopRowPerchWatch();  // no tick decides it meanwhile; virtual time stands still below
     const double y = w().petPos().value().y;
     ASSERT_TRUE(w().startJump(false, std::nullopt, [y] { return std::optional<Point>(Point{700, y}); }));
     if (c.followUpTarget) w().locomotion().leapFinalTarget = [y] { return std::optional<Point>(Point{760, y}); };

@@ -39,7 +39,7 @@ void RowPerchTest::perchOnRow(const MacUiSurfaceRect& row, double x, double rest
     s.allowRowPerch = true;
     w().uiSteppingFamily().commitUiSteppingSession(std::move(s));
     w().setPetPos({x, row.top - 0.44 * w().petSize()});
-    w().scheduleRowPerchWatch(now);
+    w().rowPerchFamily().scheduleRowPerchWatch(now);
 }
 
 bool RowPerchTest::perched() const {

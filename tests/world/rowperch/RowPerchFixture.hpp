@@ -15,6 +15,7 @@
 #include "platform/fake/FakeScreenProbes.hpp"
 #include "platform/fake/FakeSystemAudioCapture.hpp"
 #include "world/desktopplays/UiStepping.hpp"
+#include "world/rowperch/RowPerch.hpp"
 
 namespace nappaw::test {
 

@@ -30,7 +30,7 @@ protected:
 
 TEST_F(RowPerchStroll, AStrollAlongTheRowEndsInARestAndTheWatchComesBack) {
     ASSERT_TRUE(untilStrolling());
-    EXPECT_FALSE(w().rowPerchWatchRunning());
+    EXPECT_FALSE(w().rowPerchFamily().rowPerchWatchRunning());
     ASSERT_TRUE(session().rowWalkTargetX);
     const double target = *session().rowWalkTargetX;
     const auto span = MacUiRowPerchPlanner::walkSpan(kRow, body());
@@ -48,7 +48,7 @@ TEST_F(RowPerchStroll, AStrollAlongTheRowEndsInARestAndTheWatchComesBack) {
     const double rest = session().rowRestUntil - loop.uptimeSeconds();
     EXPECT_GE(rest, 2.9);
     EXPECT_LE(rest, 6);
-    ASSERT_TRUE(runUntil([this] { return w().rowPerchWatchRunning(); }, 2));
+    ASSERT_TRUE(runUntil([this] { return w().rowPerchFamily().rowPerchWatchRunning(); }, 2));
 }
 
 TEST_F(RowPerchStroll, DraggingTheWindowDuringAStrollCarriesTheWalkAlong) {

@@ -32,8 +32,8 @@ protected:
 };
 
 TEST_F(RowPerchWatch, ThePerchHandOverArmsTheSittingWatch) {
-    EXPECT_TRUE(w().rowPerchWatchRunning());
-    EXPECT_DOUBLE_EQ(w().rowPerchWatchInterval(), 0.1);
+    EXPECT_TRUE(w().rowPerchFamily().rowPerchWatchRunning());
+    EXPECT_DOUBLE_EQ(w().rowPerchFamily().rowPerchWatchInterval(), 0.1);
     EXPECT_TRUE(w().uiSteppingFamily().isUiSteppingRestingOnRow());
 }
 
@@ -57,10 +57,10 @@ TEST_F(RowPerchWatch, DraggingTheHostCarriesThePetAndEveryPlannedGeometryAlong) 
         EXPECT_EQ(session().allSurfaces[i], shifted(old.allSurfaces[i], 100, 40));
     }
     // Fast ticks while it moves, back to the sitting rate 0.45 s after the last move.
-    EXPECT_NEAR(w().rowPerchWatchInterval(), 1.0 / 60, 1e-9);
-    EXPECT_GT(w().rowPerchWatchMovingUntil(), loop.uptimeSeconds());
+    EXPECT_NEAR(w().rowPerchFamily().rowPerchWatchInterval(), 1.0 / 60, 1e-9);
+    EXPECT_GT(w().rowPerchFamily().rowPerchWatchMovingUntil(), loop.uptimeSeconds());
     loop.advance(0.6);
-    EXPECT_DOUBLE_EQ(w().rowPerchWatchInterval(), 0.1);
+    EXPECT_DOUBLE_EQ(w().rowPerchFamily().rowPerchWatchInterval(), 0.1);
     // Nothing moves twice.
     EXPECT_EQ(w().petPos().value(), (Point{before.x + 100, before.y + 40}));
 }
@@ -90,7 +90,7 @@ TEST_P(HostChanges, TheWatchFollowsSmallChangesAndDropsThePetOnBigOnes) {
     if (c.falls) {
         EXPECT_FALSE(w().uiSteppingFamily().uiSteppingSession());
         EXPECT_EQ(kind(), K::falling);
-        EXPECT_FALSE(w().rowPerchWatchRunning());
+        EXPECT_FALSE(w().rowPerchFamily().rowPerchWatchRunning());
         return;
     }
     ASSERT_TRUE(perched());
@@ -114,12 +114,12 @@ TEST_F(RowPerchWatch, ARescanFollowsAScrolledRowAndKeepsAnUnchangedOne) {
     ASSERT_EQ(scans.size(), 1u);
     EXPECT_EQ(scans.front().ownerPID, kOtherPID);
     EXPECT_EQ(scans.front().windowQuartzRect, kHostRect);
-    EXPECT_TRUE(w().rowPerchRescanRunning());
+    EXPECT_TRUE(w().rowPerchFamily().rowPerchRescanRunning());
 
     // The text scrolled down by 20 pt: pet and step go with it.
     const Point before = w().petPos().value();
     answerScan({shifted(kRow, 0, 20), kLowerRow});
-    EXPECT_FALSE(w().rowPerchRescanRunning());
+    EXPECT_FALSE(w().rowPerchFamily().rowPerchRescanRunning());
     ASSERT_TRUE(perched());
     EXPECT_EQ(w().petPos().value(), (Point{before.x, before.y + 20}));
     EXPECT_EQ(perchedRow(), shifted(kRow, 0, 20));
@@ -152,15 +152,15 @@ TEST_F(RowPerchWatch, ARowLostTwiceInARowDropsThePetAndOneMissIsForgiven) {
     answerScan({});
     EXPECT_FALSE(w().uiSteppingFamily().uiSteppingSession());
     EXPECT_EQ(kind(), K::falling);
-    EXPECT_FALSE(w().rowPerchWatchRunning());
+    EXPECT_FALSE(w().rowPerchFamily().rowPerchWatchRunning());
 }
 
 TEST_F(RowPerchWatch, AResultAfterTheWatchStoppedIsDropped) {
     loop.advance(1.6);
     ASSERT_EQ(scans.size(), 1u);
-    w().stopRowPerchWatch();
-    EXPECT_FALSE(w().rowPerchRescanRunning());
-    w().scheduleRowPerchWatch(loop.uptimeSeconds());
+    w().rowPerchFamily().stopRowPerchWatch();
+    EXPECT_FALSE(w().rowPerchFamily().rowPerchRescanRunning());
+    w().rowPerchFamily().scheduleRowPerchWatch(loop.uptimeSeconds());
     const Point before = w().petPos().value();
     answerScan({shifted(kRow, 0, 30)});
     EXPECT_EQ(w().petPos().value(), before);
@@ -183,11 +183,11 @@ TEST_F(RowPerchWatch, PasswordTextsRideAlongAndARescanRefreshesThem) {
 TEST_F(RowPerchWatch, AHiddenPlaygroundStopsTheWatchAndTheNextFrameArmsItAgain) {
     w().setManuallyHidden(true);
     loop.advance(0.2);
-    EXPECT_FALSE(w().rowPerchWatchRunning());
+    EXPECT_FALSE(w().rowPerchFamily().rowPerchWatchRunning());
     EXPECT_TRUE(perched());
     w().setManuallyHidden(false);
     w().kickMotionLoop();
-    EXPECT_TRUE(runUntil([this] { return w().rowPerchWatchRunning(); }, 1));
+    EXPECT_TRUE(runUntil([this] { return w().rowPerchFamily().rowPerchWatchRunning(); }, 1));
     EXPECT_TRUE(perched());
 }
 
@@ -195,22 +195,22 @@ TEST_F(RowPerchWatch, ALockedScreenStopsTheWatch) {
     // The world sends the pet home from any desktop play when the screen locks.
     idleMonitor->setScreenLocked(true);
     loop.advance(0.2);
-    EXPECT_FALSE(w().rowPerchWatchRunning());
+    EXPECT_FALSE(w().rowPerchFamily().rowPerchWatchRunning());
     EXPECT_FALSE(perched());
 }
 
 TEST_F(RowPerchWatch, TheHubsCancelEndsThePerchAndStopsTheWatch) {
     loop.advance(1.6);
-    ASSERT_TRUE(w().rowPerchRescanRunning());
+    ASSERT_TRUE(w().rowPerchFamily().rowPerchRescanRunning());
     w().cancelDirectPlaySessions();
-    EXPECT_FALSE(w().rowPerchWatchRunning());
-    EXPECT_FALSE(w().rowPerchRescanRunning());
+    EXPECT_FALSE(w().rowPerchFamily().rowPerchWatchRunning());
+    EXPECT_FALSE(w().rowPerchFamily().rowPerchRescanRunning());
     EXPECT_FALSE(w().uiSteppingFamily().uiSteppingSession());
 }
 
 TEST_F(RowPerchWatch, LeavingTheSteppingActivityStopsTheWatch) {
     w().setActivity(K::perchedTop);
-    EXPECT_FALSE(w().rowPerchWatchRunning());
+    EXPECT_FALSE(w().rowPerchFamily().rowPerchWatchRunning());
     EXPECT_FALSE(w().uiSteppingFamily().uiSteppingSession());
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -15,7 +16,9 @@
 #include "desktopplay/MacUiSteppingPlanner.hpp"
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
 #include "wellness/MacIdleMonitor.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "windows/WindowPerchTracker.hpp"
+#include "world/WorldHub.hpp"
+#include "world/rowperch/RowPerch.hpp"
 #include "world/desktopplays/UiStepping.hpp"
 
 namespace nappaw {
@@ -64,43 +67,52 @@ Rect rowWatchMoved(const Rect& r, double dx, double dy) {
 
 // MARK: - The timer
 
-void PlaygroundWorld::scheduleRowPerchWatch(double now) {
-    const auto& session = uiStepping_->uiSteppingSession();
-    if (activity_.value().kind != PlaygroundActivity::Kind::uiStepping || !session || !rowWatchRests(session->phase)) {
+void RowPerch::scheduleRowPerchWatch(double now) {
+    const auto& session = uiStepping().uiSteppingSession();
+    if (hub_.activity().value().kind != PlaygroundActivity::Kind::uiStepping || !session ||
+        !rowWatchRests(session->phase)) {
         stopRowPerchWatch();
         return;
     }
-    const bool moving = now < rowPerchWatchMovingUntil_;
+    const bool moving = now < watchMovingUntil_;
     const double interval = moving                                          ? kRowWatchMovingSeconds
                             : session->phase == WatchPhase::rowPerchDozing ? kRowWatchDozingSeconds
                                                                             : kRowWatchSittingSeconds;
-    if (rowPerchWatchTimer_.active() && std::abs(rowPerchWatchInterval_ - interval) <= kRowWatchIntervalSlackSeconds) {
+    if (watchTimer_.active() && std::abs(watchInterval_ - interval) <= kRowWatchIntervalSlackSeconds) {
         return;
     }
-    rowPerchWatchTimer_.cancel();
-    rowPerchWatchInterval_ = interval;
+    watchTimer_.cancel();
+    watchInterval_ = interval;
     const double tolerance = moving ? kRowWatchIntervalSlackSeconds : kRowWatchToleranceShare * interval;
-    // Timers fire on the main run loop; the block holds the world weakly.
-    rowPerchWatchTimer_ = services_.runLoop.scheduleRepeating(
-        interval, weakly([](PlaygroundWorld& self) { self.rowPerchWatchTick(); }), tolerance);
+    // Timers fire on the main run loop; the block holds the world weakly (the world owns this
+    // family: while the world lives, so does the family).
+    std::weak_ptr<const void> world = hub_.lifetime();
+    watchTimer_ = hub_.services().runLoop.scheduleRepeating(
+        interval,
+        [this, world] {
+            if (auto alive = world.lock()) rowPerchWatchTick();
+        },
+        tolerance);
 }
 
-void PlaygroundWorld::stopRowPerchWatch() {
-    rowPerchWatchTimer_.cancel();
-    rowPerchWatchInterval_ = 0;
-    rowPerchWatchMovingUntil_ = 0;
-    rowPerchRescanTask_.reset();
+void RowPerch::stopRowPerchWatch() {
+    watchTimer_.cancel();
+    watchInterval_ = 0;
+    watchMovingUntil_ = 0;
+    rescanTask_.reset();
 }
 
-void PlaygroundWorld::rowPerchWatchTick() {
-    const double t = now();
-    const auto& stored = uiStepping_->uiSteppingSession();
-    if (activity_.value().kind != PlaygroundActivity::Kind::uiStepping || !stored || !rowWatchRests(stored->phase)) {
+void RowPerch::rowPerchWatchTick() {
+    const double t = hub_.now();
+    const auto& stored = uiStepping().uiSteppingSession();
+    if (hub_.activity().value().kind != PlaygroundActivity::Kind::uiStepping || !stored ||
+        !rowWatchRests(stored->phase)) {
         stopRowPerchWatch();
         return;
     }
     // Hidden, asleep or locked: the next row perch frame step arms the watch again.
-    if (isPlaygroundHidden() || idleMonitor_->isScreenAsleep().value() || idleMonitor_->isScreenLocked().value()) {
+    const MacIdleMonitor& idle = hub_.idleMonitor();
+    if (hub_.isPlaygroundHidden() || idle.isScreenAsleep().value() || idle.isScreenLocked().value()) {
         stopRowPerchWatch();
         return;
     }
@@ -113,11 +125,12 @@ void PlaygroundWorld::rowPerchWatchTick() {
 
 // MARK: - Following the host window
 
-bool PlaygroundWorld::followUiSteppingHost(UiStepping::Session& session, double now, double minInterval) {
+bool RowPerch::followUiSteppingHost(UiStepping::Session& session, double now, double minInterval) {
     if (session.anchor.windowID == 0) return true;
     if (minInterval > 0 && now - session.lastHostWatchAt < minInterval) return true;
     session.lastHostWatchAt = now;
-    const PerchWindowSnapshot snapshot = perchTracker_.windowSnapshot(session.anchor.windowID, quartzSpace());
+    const PerchWindowSnapshot snapshot =
+        hub_.perchTracker().windowSnapshot(session.anchor.windowID, hub_.quartzSpace());
     if (snapshot.kind != PerchWindowSnapshot::Kind::visible) {
         dropFromRowPerch();
         return false;
@@ -137,9 +150,9 @@ bool PlaygroundWorld::followUiSteppingHost(UiStepping::Session& session, double 
     const double dy = r.minY() - last.minY();
     if (std::abs(dx) <= kRowWatchLeastMovePt && std::abs(dy) <= kRowWatchLeastMovePt) return true;
 
-    rowPerchWatchMovingUntil_ = now + kRowWatchMovingHoldSeconds;
-    const Point pet = petPos_.value();
-    setPetPos({pet.x + dx, pet.y + dy});
+    watchMovingUntil_ = now + kRowWatchMovingHoldSeconds;
+    const Point pet = hub_.petPos().value();
+    hub_.setPetPos({pet.x + dx, pet.y + dy});
     session.anchor.windowRect = r;
     session.lastHostWindowRect = r;
     session.hostWindowQuartzRect = rowWatchMoved(session.hostWindowQuartzRect, dx, dy);
@@ -159,8 +172,8 @@ bool PlaygroundWorld::followUiSteppingHost(UiStepping::Session& session, double 
     if (session.rowWalkTargetX) *session.rowWalkTargetX += dx;
     // A stroll under way places the pet from its own origin every frame: it moves as well,
     // or the next frame would pull the pet back to where the window was.
-    if (session.phase == WatchPhase::rowPerchWalking && locomotion_.groundWalk) {
-        GroundWalk& walk = *locomotion_.groundWalk;
+    if (session.phase == WatchPhase::rowPerchWalking && hub_.locomotion().groundWalk) {
+        PlaygroundGroundWalk& walk = *hub_.locomotion().groundWalk;
         walk.originX += dx;
         walk.finalX += dx;
         if (walk.walkEndX) *walk.walkEndX += dx;
@@ -170,26 +183,28 @@ bool PlaygroundWorld::followUiSteppingHost(UiStepping::Session& session, double 
 
 // MARK: - Rescans of the row
 
-void PlaygroundWorld::startRowPerchRescan(UiStepping::Session& session, double now) {
+void RowPerch::startRowPerchRescan(UiStepping::Session& session, double now) {
     if (!rowWatchRests(session.phase) || session.anchor.windowID == 0 || session.hostOwnerPID <= 0 ||
         !session.hadScannedSurfaces) {
         return;
     }
-    if (rowPerchRescanTask_ || !directCapabilities_ || !directCapabilities_->accessibilityGranted().value() ||
-        now - session.lastRowRescanAt < kRowRescanIntervalSeconds || !uiStepping_->uiSurfaceScan()) {
+    if (rescanTask_ || !hub_.directCapabilities() || !hub_.directCapabilities()->accessibilityGranted().value() ||
+        now - session.lastRowRescanAt < kRowRescanIntervalSeconds || !uiStepping().uiSurfaceScan()) {
         return;
     }
     session.lastRowRescanAt = now;
-    const std::uint64_t task = ++rowPerchRescanTokens_;
-    rowPerchRescanTask_ = task;
+    const std::uint64_t task = ++rescanTokens_;
+    rescanTask_ = task;
     const std::uint64_t generation = session.generation;
     const std::uint32_t windowID = session.anchor.windowID;
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-    const UiStepping::UiSurfaceScan& scanWindow = uiStepping_->uiSurfaceScan();
-    scanWindow(session.hostOwnerPID, session.hostWindowQuartzRect, windowFrameExtents(windowID), quartzSpace(),
-               [weak, task, generation, windowID](MacDirectWindowUiScan scan) {
-                   auto self = weak.lock();
-                   if (!self) return;
+    // The world owns this family: while the world lives, so does the family.
+    std::weak_ptr<const void> world = hub_.lifetime();
+    const UiStepping::UiSurfaceScan& scanWindow = uiStepping().uiSurfaceScan();
+    scanWindow(session.hostOwnerPID, session.hostWindowQuartzRect, hub_.windowFrameExtents(windowID),
+               hub_.quartzSpace(),
+               [this, world, task, generation, windowID](MacDirectWindowUiScan scan) {
+                   auto alive = world.lock();
+                   if (!alive) return;
                    std::vector<MacUiSurfaceRect> fresh;
                    fresh.reserve(scan.surfaces.size());
                    for (const MacDirectUiSurface& surface : scan.surfaces) {
@@ -200,41 +215,41 @@ void PlaygroundWorld::startRowPerchRescan(UiStepping::Session& session, double n
                    std::vector<Rect> secure;
                    secure.reserve(scan.secureTexts.size());
                    for (const MacDirectSecureTextRect& text : scan.secureTexts) secure.push_back(text.quartzRect);
-                   self->applyRowPerchRescan(task, generation, windowID, std::move(fresh), std::move(secure));
+                   applyRowPerchRescan(task, generation, windowID, std::move(fresh), std::move(secure));
                });
 }
 
-void PlaygroundWorld::applyRowPerchRescan(std::uint64_t task, std::uint64_t generation, std::uint32_t windowID,
+void RowPerch::applyRowPerchRescan(std::uint64_t task, std::uint64_t generation, std::uint32_t windowID,
                                           std::vector<MacUiSurfaceRect> fresh, std::vector<Rect> secureQuartzRects) {
     // Cancelled (the watch stopped, perhaps a newer rescan runs): the result is dropped.
-    if (rowPerchRescanTask_ != task) return;
-    rowPerchRescanTask_.reset();
-    const auto& stored = uiStepping_->uiSteppingSession();
-    if (activity_.value().kind != PlaygroundActivity::Kind::uiStepping || !stored || stored->generation != generation ||
-        !rowWatchRests(stored->phase) || stored->anchor.windowID != windowID) {
+    if (rescanTask_ != task) return;
+    rescanTask_.reset();
+    const auto& stored = uiStepping().uiSteppingSession();
+    if (hub_.activity().value().kind != PlaygroundActivity::Kind::uiStepping || !stored ||
+        stored->generation != generation || !rowWatchRests(stored->phase) || stored->anchor.windowID != windowID) {
         return;
     }
     UiStepping::Session session = *stored;
     // The password texts as the window shows them now: a later staircase captures around them.
     session.hostSecureTextQuartzRects = std::move(secureQuartzRects);
     if (session.steps.empty()) {
-        uiStepping_->storeUiSteppingSession(std::move(session));
+        uiStepping().storeUiSteppingSession(std::move(session));
         return;
     }
     const int last = static_cast<int>(session.steps.size()) - 1;
     MacUiHopStep& perched = session.steps[static_cast<std::size_t>(std::clamp(session.currentStepIndex, 0, last))];
     if (!perched.surface) {
-        uiStepping_->storeUiSteppingSession(std::move(session));
+        uiStepping().storeUiSteppingSession(std::move(session));
         return;
     }
 
-    const double body = petSize();
-    const Rect tree = catTreeRect();
+    const double body = hub_.petSize();
+    const Rect tree = hub_.catTreeRect();
     const std::array<MacUiExclusionRect, 1> more = {
         MacUiExclusionRect{tree.minX(), tree.minY(), tree.maxX(), tree.maxY()}};
     const std::vector<MacUiSurfaceRect> candidates =
         MacUiSteppingPlanner::landingCandidates(fresh, {}, more, body);
-    const Point pet = petPos_.value();
+    const Point pet = hub_.petPos().value();
     const Rect& window = session.anchor.windowRect;
     const MacUiRowReconcileResult result =
         MacUiRowPerchPlanner::reconcile(*perched.surface, candidates, pet.x, window.minY(), window.maxY(), body,
@@ -246,16 +261,16 @@ void PlaygroundWorld::applyRowPerchRescan(std::uint64_t task, std::uint64_t gene
             perched.footY = result.row.top;
             perched.surface = result.row;
             session.allSurfaces = std::move(fresh);
-            uiStepping_->storeUiSteppingSession(std::move(session));
+            uiStepping().storeUiSteppingSession(std::move(session));
             return;
         case MacUiRowReconcileResult::Kind::follow:
             session.consecutiveRescanMisses = 0;
-            setPetPos({result.footX, pet.y + result.dy});
+            hub_.setPetPos({result.footX, pet.y + result.dy});
             perched.x = result.footX;
             perched.footY = result.row.top;
             perched.surface = result.row;
             session.allSurfaces = std::move(fresh);
-            uiStepping_->storeUiSteppingSession(std::move(session));
+            uiStepping().storeUiSteppingSession(std::move(session));
             return;
         case MacUiRowReconcileResult::Kind::lost:
             session.consecutiveRescanMisses += 1;
@@ -263,7 +278,7 @@ void PlaygroundWorld::applyRowPerchRescan(std::uint64_t task, std::uint64_t gene
                 dropFromRowPerch();
                 return;
             }
-            uiStepping_->storeUiSteppingSession(std::move(session));
+            uiStepping().storeUiSteppingSession(std::move(session));
             return;
     }
 }

@@ -2,7 +2,7 @@
 // three row-perch phases and the decision taken whenever a rest on the row runs out (rest
 // awake or doze, stroll along the row, hop on further up, go down, or go home). The pure
 // rules are the row perch planner's; the watch that drives a resting perch while the motion
-// loop sleeps, the host following and the rescans are in PlaygroundWorldRowPerchWatch.cpp.
+// loop sleeps, the host following and the rescans are in RowPerchWatch.cpp.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -16,8 +16,9 @@
 #include "desktopplay/MacUiSteppingPlanner.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "stage/Diz77ClipStage.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/WorldHub.hpp"
 #include "world/desktopplays/UiStepping.hpp"
+#include "world/rowperch/RowPerch.hpp"
 
 namespace nappaw {
 
@@ -96,30 +97,34 @@ void rowPerchBeginStaircase(UiStepping::Session& session, std::vector<MacUiHopSt
 
 }  // namespace
 
+RowPerch::RowPerch(WorldHub& hub) : hub_(hub) {}
+
+RowPerch::~RowPerch() = default;
+
 // MARK: - Frame step
 
-void PlaygroundWorld::stepUiRowPerch(UiStepping::Session session, double /*dt*/, double now) {
+void RowPerch::stepUiRowPerch(UiStepping::Session session, double /*dt*/, double now) {
     if (!followUiSteppingHost(session, now, kRowPerchFrameHostCheckSeconds)) return;
     switch (session.phase) {
         case RowPerchPhase::rowPerchWalking: {
             double rest = 0;
-            if (locomotion_.moveLeg == MoveLeg::walk) {
-                const GroundWalkStep step = stepGroundWalk(now);
-                if (step == GroundWalkStep::running) {
-                    uiStepping_->storeUiSteppingSession(std::move(session));
+            if (hub_.locomotion().moveLeg == PlaygroundMoveLeg::walk) {
+                const PlaygroundGroundWalkStep step = hub_.stepGroundWalk(now);
+                if (step == PlaygroundGroundWalkStep::running) {
+                    uiStepping().storeUiSteppingSession(std::move(session));
                     return;
                 }
-                locomotion_.moveLeg.reset();
-                rest = step == GroundWalkStep::finished
-                           ? services_.random.uniform(kRowPerchStrollDoneRestMin, kRowPerchStrollDoneRestMax)
-                           : services_.random.uniform(kRowPerchStrollLostRestMin, kRowPerchStrollLostRestMax);
+                hub_.locomotion().moveLeg.reset();
+                rest = step == PlaygroundGroundWalkStep::finished
+                           ? hub_.services().random.uniform(kRowPerchStrollDoneRestMin, kRowPerchStrollDoneRestMax)
+                           : hub_.services().random.uniform(kRowPerchStrollLostRestMin, kRowPerchStrollLostRestMax);
             } else {
-                rest = services_.random.uniform(kRowPerchStrollLostRestMin, kRowPerchStrollLostRestMax);
+                rest = hub_.services().random.uniform(kRowPerchStrollLostRestMin, kRowPerchStrollLostRestMax);
             }
             session.rowWalkTargetX.reset();
             session.phase = RowPerchPhase::rowPerchSitting;
             session.rowRestUntil = now + rest;
-            uiStepping_->storeUiSteppingSession(std::move(session));
+            uiStepping().storeUiSteppingSession(std::move(session));
             break;
         }
         case RowPerchPhase::rowPerchSitting:
@@ -133,16 +138,16 @@ void PlaygroundWorld::stepUiRowPerch(UiStepping::Session session, double /*dt*/,
         case RowPerchPhase::pauseOnStep:
         case RowPerchPhase::restOnTopText:
             // Not a row perch: the stepping step keeps it.
-            uiStepping_->storeUiSteppingSession(std::move(session));
+            uiStepping().storeUiSteppingSession(std::move(session));
             return;
     }
     scheduleRowPerchWatch(now);
-    stopMotionLoopIfIdle();
+    hub_.stopMotionLoopIfIdle();
 }
 
-void PlaygroundWorld::stepRowPerch(double now) {
-    const auto& stored = uiStepping_->uiSteppingSession();
-    if (activity_.value().kind != PlaygroundActivity::Kind::uiStepping || !stored || !stored->isRowPerchPhase()) {
+void RowPerch::stepRowPerch(double now) {
+    const auto& stored = uiStepping().uiSteppingSession();
+    if (hub_.activity().value().kind != PlaygroundActivity::Kind::uiStepping || !stored || !stored->isRowPerchPhase()) {
         return;
     }
     stepUiRowPerch(*stored, 0, now);
@@ -150,33 +155,33 @@ void PlaygroundWorld::stepRowPerch(double now) {
 
 // MARK: - Decision
 
-void PlaygroundWorld::advanceRowPerch(UiStepping::Session session, double now) {
+void RowPerch::advanceRowPerch(UiStepping::Session session, double now) {
     // The rest goes on: nothing is decided, but what the caller followed or stamped is kept.
     if (now < session.rowRestUntil) {
-        uiStepping_->storeUiSteppingSession(std::move(session));
+        uiStepping().storeUiSteppingSession(std::move(session));
         return;
     }
     switch (session.phase) {
         case RowPerchPhase::rowPerchDozing: {
-            const PelkoPresence presence = director_->presence().value();
-            const RowPerchStagePhase stage = clipStage_->phase().value();
+            const PelkoPresence presence = hub_.director().presence().value();
+            const RowPerchStagePhase stage = hub_.clipStage().phase().value();
             if (presence == PelkoPresence::dozing &&
                 (stage == RowPerchStagePhase::preparing ||
-                 rowPerchStagePlaysOneOf(*clipStage_, kRowPerchSleepTransitionClips))) {
+                 rowPerchStagePlaysOneOf(hub_.clipStage(), kRowPerchSleepTransitionClips))) {
                 session.rowRestUntil = now + kRowPerchTransitionWaitSeconds;
-                uiStepping_->storeUiSteppingSession(std::move(session));
+                uiStepping().storeUiSteppingSession(std::move(session));
                 return;
             }
             const bool hadSleep = presence == PelkoPresence::dozing && stage != RowPerchStagePhase::idle;
-            cancelDozeAfterYawn();
-            director_->setPresence(PelkoPresence::awake);
+            hub_.cancelDozeAfterYawn();
+            hub_.director().setPresence(PelkoPresence::awake);
             std::optional<double> deadline;
             if (hadSleep) {
-                switch (requestWakeToSit()) {
-                    case SettleStepResult::started: deadline = now + kRowPerchWakeSettleSeconds; break;
-                    case SettleStepResult::notStarted: break;
-                    case SettleStepResult::unavailable:
-                        if (canPlayCatalogClips() && playRowPerchOneOffClip("tr.curlToSit", "wake")) {
+                switch (hub_.requestWakeToSit()) {
+                    case PlaygroundSettleStepResult::started: deadline = now + kRowPerchWakeSettleSeconds; break;
+                    case PlaygroundSettleStepResult::notStarted: break;
+                    case PlaygroundSettleStepResult::unavailable:
+                        if (hub_.canPlayCatalogClips() && playRowPerchOneOffClip("tr.curlToSit", "wake")) {
                             deadline = now + kRowPerchWakeSettleSeconds;
                         }
                         break;
@@ -185,7 +190,7 @@ void PlaygroundWorld::advanceRowPerch(UiStepping::Session session, double now) {
             session.phase = RowPerchPhase::rowPerchSitting;
             session.rowRestUntil = now + kRowPerchRestAfterWakeSeconds;
             session.rowWakeSettleDeadline = deadline;
-            uiStepping_->storeUiSteppingSession(std::move(session));
+            uiStepping().storeUiSteppingSession(std::move(session));
             scheduleRowPerchWatch(now);
             return;
         }
@@ -196,24 +201,24 @@ void PlaygroundWorld::advanceRowPerch(UiStepping::Session session, double now) {
         case RowPerchPhase::pauseOnStep:
         case RowPerchPhase::restOnTopText:
         case RowPerchPhase::rowPerchWalking:
-            uiStepping_->storeUiSteppingSession(std::move(session));
+            uiStepping().storeUiSteppingSession(std::move(session));
             return;
     }
 
     // Sitting. A wake-up clip still playing keeps the pet where it is.
     if (session.rowWakeSettleDeadline && *session.rowWakeSettleDeadline > now) {
-        const bool waking = clipStage_->phase().value() == RowPerchStagePhase::preparing ||
-                            rowPerchStagePlaysOneOf(*clipStage_, kRowPerchWakeClips);
+        const bool waking = hub_.clipStage().phase().value() == RowPerchStagePhase::preparing ||
+                            rowPerchStagePlaysOneOf(hub_.clipStage(), kRowPerchWakeClips);
         if (waking) {
             session.rowRestUntil = now + kRowPerchTransitionWaitSeconds;
-            uiStepping_->storeUiSteppingSession(std::move(session));
+            uiStepping().storeUiSteppingSession(std::move(session));
             return;
         }
     }
     session.rowWakeSettleDeadline.reset();
 
-    const double body = petSize();
-    const Point pet = petPos_.value();
+    const double body = hub_.petSize();
+    const Point pet = hub_.petPos().value();
     const double feetY = pet.y + kRowPerchFeetBelowBodies * body;
     // The row: the perched surface, or on the window top the window's width at the feet.
     MacUiSurfaceRect row;
@@ -225,7 +230,7 @@ void PlaygroundWorld::advanceRowPerch(UiStepping::Session session, double now) {
         row = {window.minX(), feetY, window.maxX(), feetY, MacUiSurfaceKind::textLine};
     }
     const double line = row.top;
-    const MacMotionParamsStore& params = services_.params;
+    const MacMotionParamsStore& params = hub_.services().params;
     const double maxRise = params.value("maxLeapRiseBodies") * body;
     bool canContinueUp = false;
     for (const MacUiSurfaceRect& surface : session.allSurfaces) {
@@ -246,7 +251,7 @@ void PlaygroundWorld::advanceRowPerch(UiStepping::Session session, double now) {
                     .restMinSeconds = params.value("uiHopRestMinSeconds"),
                     .restMaxSeconds = params.value("uiHopRestMaxSeconds"),
                     .rowWalkChance = params.value("uiHopRowWalkChance")}},
-        services_.random);
+        hub_.services().random);
 
     switch (action.kind) {
         case RowPerchAction::restAwake:
@@ -255,55 +260,56 @@ void PlaygroundWorld::advanceRowPerch(UiStepping::Session session, double now) {
             session.phase = doze ? RowPerchPhase::rowPerchDozing : RowPerchPhase::rowPerchSitting;
             session.hasCompletedInitialRest = true;
             session.rowRestUntil = now + action.value;
-            uiStepping_->storeUiSteppingSession(std::move(session));
-            if (doze) startSleepWithYawn();
+            uiStepping().storeUiSteppingSession(std::move(session));
+            if (doze) hub_.startSleepWithYawn();
             scheduleRowPerchWatch(now);
-            stopMotionLoopIfIdle();
+            hub_.stopMotionLoopIfIdle();
             return;
         }
         case RowPerchAction::walkAlongRow: {
             const auto span = MacUiRowPerchPlanner::walkSpan(row.left, row.right, body);
             if (!span) {
-                session.rowRestUntil = now + services_.random.uniform(kRowPerchNoSpanRestMin, kRowPerchNoSpanRestMax);
-                uiStepping_->storeUiSteppingSession(std::move(session));
+                session.rowRestUntil =
+                    now + hub_.services().random.uniform(kRowPerchNoSpanRestMin, kRowPerchNoSpanRestMax);
+                uiStepping().storeUiSteppingSession(std::move(session));
                 return;
             }
             const double x = std::clamp(action.value, span->lo, span->hi);
-            GroundWalkRequest request;
+            PlaygroundGroundWalkRequest request;
             request.targetX = x;
             request.keepsY = true;
             request.rateMultiplier = 1;
-            const bool started = startGroundWalk(request);
-            const auto& walk = locomotion_.groundWalk;
+            const bool started = hub_.startGroundWalk(request);
+            const auto& walk = hub_.locomotion().groundWalk;
             if (started && walk && walk->finalX >= span->lo - kRowPerchSpanTolerancePt &&
                 walk->finalX <= span->hi + kRowPerchSpanTolerancePt) {
                 stopRowPerchWatch();
                 session.phase = RowPerchPhase::rowPerchWalking;
                 session.rowWalkTargetX = walk->finalX;
-                locomotion_.moveLeg = MoveLeg::walk;
-                uiStepping_->storeUiSteppingSession(std::move(session));
-                kickMotionLoop();
+                hub_.locomotion().moveLeg = PlaygroundMoveLeg::walk;
+                uiStepping().storeUiSteppingSession(std::move(session));
+                hub_.kickMotionLoop();
                 return;
             }
             // The stroll would leave the row (or did not start): look around instead.
-            if (walk) abortLocomotion(false);
+            if (walk) hub_.abortLocomotion(false);
             session.rowWalkTargetX.reset();
             session.phase = RowPerchPhase::rowPerchSitting;
             session.rowRestUntil =
-                now + services_.random.uniform(kRowPerchNoStrollRestMin, kRowPerchNoStrollRestMax);
-            uiStepping_->storeUiSteppingSession(std::move(session));
-            if (canPlayCatalogClips()) playRowPerchOneOffClip("act.lookaround", "lookaround");
+                now + hub_.services().random.uniform(kRowPerchNoStrollRestMin, kRowPerchNoStrollRestMax);
+            uiStepping().storeUiSteppingSession(std::move(session));
+            if (hub_.canPlayCatalogClips()) playRowPerchOneOffClip("act.lookaround", "lookaround");
             return;
         }
         case RowPerchAction::continueUp: {
-            const auto occluders = occludersAbove(session.anchor.windowID);
+            const auto occluders = hub_.occludersAbove(session.anchor.windowID);
             if (!occluders) {
                 dropFromRowPerch();
                 return;
             }
-            const std::array<MacUiExclusionRect, 1> tree = {rowPerchExclusion(catTreeRect())};
+            const std::array<MacUiExclusionRect, 1> tree = {rowPerchExclusion(hub_.catTreeRect())};
             const Rect& window = session.anchor.windowRect;
-            const double canvasWidth = canvasSize_.value().width;
+            const double canvasWidth = hub_.canvasSize().value().width;
             const double m = kRowPerchUpMarginBodies * body;
             const double lo = std::max(window.minX() + m, m);
             const double hi = std::min(window.maxX() - m, canvasWidth - m);
@@ -321,7 +327,7 @@ void PlaygroundWorld::advanceRowPerch(UiStepping::Session session, double now) {
             request.startFootY = feetY;
             request.body = body;
             request.stopChance = params.value("uiHopStopChance");
-            auto steps = MacUiSteppingPlanner::planSteps(request, services_.random);
+            auto steps = MacUiSteppingPlanner::planSteps(request, hub_.services().random);
             const double reach = params.value("maxLeapUpDXBodies") * body;
             if (!steps || steps->empty() || std::abs(steps->front().x - pet.x) > reach) {
                 leaveRowPerchHome();
@@ -330,22 +336,22 @@ void PlaygroundWorld::advanceRowPerch(UiStepping::Session session, double now) {
             stopRowPerchWatch();
             rowPerchBeginStaircase(session, std::move(*steps));
             session.hasCompletedInitialRest = false;
-            uiStepping_->storeUiSteppingSession(std::move(session));
-            if (const auto& stored = uiStepping_->uiSteppingSession()) uiStepping_->prefetchStepSlice(0, *stored);
-            kickMotionLoop();
+            uiStepping().storeUiSteppingSession(std::move(session));
+            if (const auto& stored = uiStepping().uiSteppingSession()) uiStepping().prefetchStepSlice(0, *stored);
+            hub_.kickMotionLoop();
             return;
         }
         case RowPerchAction::descendOrReturn: {
-            const auto occluders = occludersAbove(session.anchor.windowID);
+            const auto occluders = hub_.occludersAbove(session.anchor.windowID);
             if (!occluders) {
                 dropFromRowPerch();
                 return;
             }
-            const std::array<MacUiExclusionRect, 1> tree = {rowPerchExclusion(catTreeRect())};
+            const std::array<MacUiExclusionRect, 1> tree = {rowPerchExclusion(hub_.catTreeRect())};
             const Rect& window = session.anchor.windowRect;
-            const Size canvas = canvasSize_.value();
+            const Size canvas = hub_.canvasSize().value();
             std::optional<std::vector<MacUiHopStep>> steps;
-            const double u = services_.random.nextUnit();
+            const double u = hub_.services().random.nextUnit();
             if (params.value("uiHopDownChance") > u) {
                 const double margin = kRowPerchDownMarginBodies * body;
                 MacUiDescentRequest request;
@@ -363,7 +369,7 @@ void PlaygroundWorld::advanceRowPerch(UiStepping::Session session, double now) {
                 request.body = body;
                 request.maxDropBodies = params.value("uiHopDownMaxRiseBodies");
                 request.reachBodies = params.value("maxLeapDownDXBodies");
-                steps = MacUiSteppingPlanner::planDescent(request, services_.random);
+                steps = MacUiSteppingPlanner::planDescent(request, hub_.services().random);
             }
             if (!steps || steps->size() < 2) {
                 leaveRowPerchHome();
@@ -373,9 +379,9 @@ void PlaygroundWorld::advanceRowPerch(UiStepping::Session session, double now) {
             rowPerchBeginStaircase(session, std::move(*steps));
             session.allowRowPerch = false;
             session.isDescending = true;
-            uiStepping_->storeUiSteppingSession(std::move(session));
-            if (const auto& stored = uiStepping_->uiSteppingSession()) uiStepping_->prefetchStepSlice(0, *stored);
-            kickMotionLoop();
+            uiStepping().storeUiSteppingSession(std::move(session));
+            if (const auto& stored = uiStepping().uiSteppingSession()) uiStepping().prefetchStepSlice(0, *stored);
+            hub_.kickMotionLoop();
             return;
         }
     }
@@ -383,21 +389,21 @@ void PlaygroundWorld::advanceRowPerch(UiStepping::Session session, double now) {
 
 // MARK: - Ways off the row
 
-void PlaygroundWorld::dropFromRowPerch() {
+void RowPerch::dropFromRowPerch() {
     stopRowPerchWatch();
-    uiStepping_->endUiSteppingSession();
-    fallOffWindow(false, false, {0, 0});
+    uiStepping().endUiSteppingSession();
+    hub_.fallOffWindow(false, false, {0, 0});
 }
 
-void PlaygroundWorld::leaveRowPerchHome() {
+void RowPerch::leaveRowPerchHome() {
     stopRowPerchWatch();
-    uiStepping_->endUiSteppingSession();
-    returnFromTypingSpot();
+    uiStepping().endUiSteppingSession();
+    hub_.returnFromTypingSpot();
 }
 
-bool PlaygroundWorld::playRowPerchOneOffClip(std::string_view clipID, std::string_view legacyID) {
-    if (!canPlayCatalogClips()) return false;
-    const Diz77ClipInfo* clip = catalogClipInfo(clipID, legacyID);
+bool RowPerch::playRowPerchOneOffClip(std::string_view clipID, std::string_view legacyID) {
+    if (!hub_.canPlayCatalogClips()) return false;
+    const Diz77ClipInfo* clip = hub_.catalogClipInfo(clipID, legacyID);
     if (!clip) return false;
     Diz77ClipStep step;
     step.clip = clip->id;
@@ -407,7 +413,7 @@ bool PlaygroundWorld::playRowPerchOneOffClip(std::string_view clipID, std::strin
     step.reverse = false;
     step.rate = clip->isV5 && clip->targetRate ? static_cast<float>(clipmath::clampDouble(*clip->targetRate, 0.8, 2.5))
                                                : 1.0f;
-    return requestClip(Diz77ClipPlan::Kind::ambient, {step}, {},
+    return hub_.requestClip(Diz77ClipPlan::Kind::ambient, {step}, {},
                        ClipRequestStart::play(SeamlessInterruptPriority::ambient));
 }
 
