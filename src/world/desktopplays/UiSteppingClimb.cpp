@@ -19,6 +19,7 @@
 #include "motion/MacMotionParamsStore.hpp"
 #include "world/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
+#include "windows/WindowPerchTracker.hpp"
 
 namespace nappaw {
 

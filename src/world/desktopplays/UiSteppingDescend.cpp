@@ -20,6 +20,7 @@
 #include "motion/MacMotionParamsStore.hpp"
 #include "world/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
+#include "typing/MacTypingCompanion.hpp"
 
 namespace nappaw {
 

@@ -23,6 +23,7 @@
 #include "world/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
 #include "world/desktopplays/IconPush.hpp"
+#include "windows/WindowPerchTracker.hpp"
 
 namespace nappaw {
 

@@ -18,6 +18,7 @@
 #include "webplay/CoverColor.hpp"
 #include "webplay/scan/MacScreenSliceCapturer.hpp"
 #include "world/WorldHub.hpp"
+#include "windows/WindowPerchTracker.hpp"
 
 namespace nappaw {
 

@@ -12,9 +12,10 @@
 #include "characters/PetMarkLog.hpp"
 #include "props/MacPropPlacement.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/PlaygroundPropVisit.hpp"
 #include "world/WorldHub.hpp"
-#include "world/typing/TypingCompanion.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
 

@@ -10,6 +10,9 @@
 #include "characters/PetMarkLog.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "typing/MacTypingSpaceLatch.hpp"
+#include "windows/PerchWindowCandidate.hpp"
+#include "windows/WindowPerchTracker.hpp"
 #include "world/WorldHub.hpp"
 #include "world/typing/TypingCompanion.hpp"
 

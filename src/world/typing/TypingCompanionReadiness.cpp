@@ -8,6 +8,12 @@
 
 #include "stage/Diz77ClipStage.hpp"
 #include "typing/MacTypingFootSupport.hpp"
+#include "typing/MacTypingSpaceLatch.hpp"
+#include "windows/PerchWindowCandidate.hpp"
+#include "windows/WindowPerchTracker.hpp"
+#include "world/DynamicContactShadow.hpp"
+#include "world/PlaygroundPropVisit.hpp"
+#include "world/PlaygroundWindowMotion.hpp"
 #include "world/WorldHub.hpp"
 #include "world/typing/TypingCompanion.hpp"
 

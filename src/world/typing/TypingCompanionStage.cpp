@@ -12,6 +12,10 @@
 #include "motion/MacMotionParamsStore.hpp"
 #include "platform/PointerState.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "typing/MacTypingSpaceLatch.hpp"
+#include "windows/PerchWindowCandidate.hpp"
+#include "windows/WindowHorizontalShakeDetector.hpp"
+#include "windows/WindowPerchTracker.hpp"
 #include "world/WorldHub.hpp"
 #include "world/typing/TypingCompanion.hpp"
 
