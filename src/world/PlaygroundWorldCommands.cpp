@@ -14,6 +14,7 @@
 #include "platform/GlobalHotKeys.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
+#include "world/ClipSteps.hpp"
 #include "world/LocalizedFormat.hpp"
 #include "world/PlaygroundTreePhysics.hpp"
 #include "world/PlaygroundWorld.hpp"
@@ -45,9 +46,6 @@ constexpr double kTreeTapDirection = 0.45;
 // inside the canvas by this share of a body.
 constexpr double kFirstOpenOffsetBodies = 3;
 constexpr double kCanvasMarginBodies = 0.48;
-// Reaction clips run at the newer clips' own rate within these bounds.
-constexpr double kMinClipRate = 0.8;
-constexpr double kMaxClipRate = 2.5;
 
 bool isWindowActivity(K kind) {
     return kind == K::windowPerched || kind == K::windowPawingEdge || kind == K::windowStrolling ||
@@ -272,14 +270,7 @@ bool PlaygroundWorld::playDrinkClip() {
     if (!canPlayCatalogClips()) return false;
     const Diz77ClipInfo* clip = catalogClipInfo("act.pat", "drink");
     if (!clip) return false;
-    Diz77ClipStep step;
-    step.clip = clip->id;
-    step.startFrame = 0;
-    step.endFrame = std::nullopt;
-    step.loops = false;
-    step.reverse = false;
-    step.rate = clip->isV5 ? static_cast<float>(std::clamp(clip->targetRate.value_or(1.0), kMinClipRate, kMaxClipRate))
-                           : 1.0f;
+    const Diz77ClipStep step = wholeClipOnceStep(*clip);
     const ClipPlanOptions options{.underlay = CharacterState::idle, .holdState = std::nullopt, .endsInSit = true,
                                   .holdsLastFrame = false};
     Diz77ClipPlan plan;

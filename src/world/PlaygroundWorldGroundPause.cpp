@@ -9,6 +9,7 @@
 #include "characters/PetMarkLog.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/ClipSteps.hpp"
 #include "world/PlaygroundWorld.hpp"
 
 namespace nappaw {
@@ -83,13 +84,7 @@ void PlaygroundWorld::startGroundPause(double seconds, bool randomLength) {
         director_->send(CharacterEvent::mood(kSulkMoodLevel));
         if (canPlayCatalogClips()) {
             if (const Diz77ClipInfo* clip = catalogClipInfo("act.airplane", "backturn")) {
-                Diz77ClipStep step;
-                step.clip = clip->id;
-                step.startFrame = 0;
-                step.endFrame = std::nullopt;
-                step.rate = clip->isV5 && clip->targetRate
-                                ? static_cast<float>(std::clamp(*clip->targetRate, 0.8, 2.5))
-                                : 1.0f;
+                const Diz77ClipStep step = wholeClipOnceStep(*clip);
                 requestClip(Diz77ClipPlan::Kind::mood, {step},
                             {.underlay = CharacterState::idle, .holdState = CharacterState::sulk,
                              .endsInSit = clip->isV5, .holdsLastFrame = false},

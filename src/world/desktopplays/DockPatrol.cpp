@@ -22,13 +22,13 @@
 #include <vector>
 
 #include "characters/CharacterDirector.hpp"
-#include "clips/ClipMath.hpp"
 #include "clips/Diz77ClipInfo.hpp"
 #include "desktopplay/MacDirectCapabilities.hpp"
 #include "desktopplay/MacDirectVisualEffectsState.hpp"
 #include "desktopplay/MacDockPatrolPlanner.hpp"
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
 #include "webplay/scan/MacScreenSliceCapturer.hpp"
+#include "world/ClipSteps.hpp"
 #include "world/DirectDockBounceOverlaySnapshot.hpp"
 #include "world/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
@@ -407,14 +407,7 @@ bool DockPatrol::playDockPatrolClip(std::string_view clipID, std::string_view le
     if (!hub_.canPlayCatalogClips()) return false;
     const Diz77ClipInfo* clip = hub_.catalogClipInfo(clipID, legacyID);
     if (!clip) return false;
-    Diz77ClipStep step;
-    step.clip = clip->id;
-    step.startFrame = 0;
-    step.endFrame = std::nullopt;
-    step.loops = false;
-    step.reverse = false;
-    step.rate =
-        clip->isV5 && clip->targetRate ? static_cast<float>(clipmath::clampDouble(*clip->targetRate, 0.8, 2.5)) : 1.0f;
+    const Diz77ClipStep step = wholeClipOnceStep(*clip);
     return hub_.requestClip(
         Diz77ClipPlan::Kind::ambient, {step},
         ClipPlanOptions{

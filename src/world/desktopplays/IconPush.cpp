@@ -20,12 +20,12 @@
 #include "base/Log.hpp"
 #include "base/RandomSource.hpp"
 #include "characters/CharacterDirector.hpp"
-#include "clips/ClipMath.hpp"
 #include "clips/Diz77ClipInfo.hpp"
 #include "desktopplay/MacDesktopIconSteppingPlanner.hpp"
 #include "desktopplay/MacDirectCapabilities.hpp"
 #include "desktopplay/MacDirectVisualEffectsState.hpp"
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
+#include "world/ClipSteps.hpp"
 #include "world/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
 #include "world/desktopplays/UiStepping.hpp"
@@ -446,14 +446,7 @@ void IconPush::enterIconPushFinish(Session& session, double now) {
     const Diz77ClipInfo* clip = hub_.catalogClipInfo("act.lookaround", "lookaround");
     if (!clip) clip = hub_.catalogClipInfo("act.groom", "groom");
     if (!clip) return;
-    Diz77ClipStep step;
-    step.clip = clip->id;
-    step.startFrame = 0;
-    step.endFrame = std::nullopt;
-    step.loops = false;
-    step.reverse = false;
-    step.rate = clip->isV5 && clip->targetRate ? static_cast<float>(clipmath::clampDouble(*clip->targetRate, 0.8, 2.5))
-                                               : 1.0f;
+    const Diz77ClipStep step = wholeClipOnceStep(*clip);
     ClipPlanOptions options;
     options.underlay = CharacterState::idle;
     options.endsInSit = true;

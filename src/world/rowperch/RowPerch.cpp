@@ -11,11 +11,11 @@
 
 #include "base/RandomSource.hpp"
 #include "characters/CharacterDirector.hpp"
-#include "clips/ClipMath.hpp"
 #include "desktopplay/MacUiRowPerchPlanner.hpp"
 #include "desktopplay/MacUiSteppingPlanner.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/ClipSteps.hpp"
 #include "world/WorldHub.hpp"
 #include "world/desktopplays/UiStepping.hpp"
 #include "world/rowperch/RowPerch.hpp"
@@ -405,14 +405,7 @@ bool RowPerch::playRowPerchOneOffClip(std::string_view clipID, std::string_view 
     if (!hub_.canPlayCatalogClips()) return false;
     const Diz77ClipInfo* clip = hub_.catalogClipInfo(clipID, legacyID);
     if (!clip) return false;
-    Diz77ClipStep step;
-    step.clip = clip->id;
-    step.startFrame = 0;
-    step.endFrame = std::nullopt;
-    step.loops = false;
-    step.reverse = false;
-    step.rate = clip->isV5 && clip->targetRate ? static_cast<float>(clipmath::clampDouble(*clip->targetRate, 0.8, 2.5))
-                                               : 1.0f;
+    const Diz77ClipStep step = wholeClipOnceStep(*clip);
     return hub_.requestClip(Diz77ClipPlan::Kind::ambient, {step}, {},
                        ClipRequestStart::play(SeamlessInterruptPriority::ambient));
 }
