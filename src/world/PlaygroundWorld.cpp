@@ -25,8 +25,11 @@
 #include "world/ReminderNotifier.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
 #include "world/desktopplays/DockPatrol.hpp"
+#include "world/desktopplays/FollowWindow.hpp"
 #include "world/desktopplays/IconPush.hpp"
+#include "world/desktopplays/TypingClimb.hpp"
 #include "world/desktopplays/UiStepping.hpp"
+#include "world/desktopplays/WatchWriting.hpp"
 #include "world/desktopplays/ProgressWatch.hpp"
 #include "world/presence/DepartureRunOff.hpp"
 #include "world/reactions/Reactions.hpp"
@@ -100,6 +103,9 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     uiStepping_ = std::make_unique<UiStepping>(*this);
     windowStroll_ = std::make_unique<WindowStroll>(*this);
     rowPerch_ = std::make_unique<RowPerch>(*this);
+    followWindow_ = std::make_unique<FollowWindow>(*this);
+    watchWriting_ = std::make_unique<WatchWriting>(*this);
+    typingClimb_ = std::make_unique<TypingClimb>(*this);
     nextWindowPawAt_ = std::numeric_limits<double>::infinity();
 
     if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();
@@ -123,8 +129,8 @@ void PlaygroundWorld::finishConstruction() {
     webPlay_->registerWebPlayFamily();
     uiStepping_->registerUiSteppingFamily();
     registerDesktopEffectsFamily();
-    registerFollowWindowFamily();
-    registerWatchWritingFamily();
+    followWindow_->registerFollowWindowFamily();
+    watchWriting_->registerWatchWritingFamily();
     progressWatch_->registerProgressWatchFamily();
     iconPush_->registerIconPushFamily();
     dockPatrol_->registerDockPatrolFamily();

@@ -49,8 +49,6 @@
 #include "windows/WindowPerchTracker.hpp"
 #include "world/DirectDockBounceOverlaySnapshot.hpp"
 #include "world/DirectPlayFamilies.hpp"
-#include "desktopplay/MacFollowWindowPlanner.hpp"
-#include "desktopplay/MacWatchWritingPlanner.hpp"
 #include "desktopplay/MacDirectVisualEffectsState.hpp"
 #include "world/desktopplays/UiStepping.hpp"
 #include "world/ClipRequest.hpp"
@@ -90,6 +88,9 @@ class CursorPlay;  // world/cursorplay/CursorPlay.hpp
 class Reactions;   // world/reactions/Reactions.hpp
 class DockPatrol;  // world/desktopplays/DockPatrol.hpp
 class IconPush;    // world/desktopplays/IconPush.hpp
+class FollowWindow;  // world/desktopplays/FollowWindow.hpp
+class WatchWriting;  // world/desktopplays/WatchWriting.hpp
+class TypingClimb;   // world/desktopplays/TypingClimb.hpp
 class UiStepping;  // world/desktopplays/UiStepping.hpp
 class ProgressWatch;  // world/desktopplays/ProgressWatch.hpp
 class TypingCompanion;  // world/typing/TypingCompanion.hpp
@@ -129,12 +130,6 @@ struct PlaygroundWorldNeighbours {
 enum class PlaygroundWorldMode : std::uint8_t {
     normal,
     bench,  // for measurements: no defaults, no system hooks, fewer observers
-};
-
-struct PetCursorGaze {
-    double normalizedX = 0;
-    double normalizedY = 0;
-    friend bool operator==(const PetCursorGaze&, const PetCursorGaze&) = default;
 };
 
 enum class PlaygroundHoverCursor : std::uint8_t { arrow, pointingHand, openHand, closedHand };
@@ -226,7 +221,7 @@ public:
     void setPerchProceduralScale(Size scale);
     void setPerchProceduralTilt(double tilt) override;
     void setPerchProceduralOffset(Size offset) override;
-    void setPetGaze(PetCursorGaze gaze);
+    void setPetGaze(PetCursorGaze gaze) override;
     void clearPetGaze() override {
         if (petGaze_.value() != PetCursorGaze{}) setPetGaze({});
     }
@@ -335,7 +330,7 @@ public:
     Point canvasPoint(Point screen) const override;
     // The skin whose clips play: the stored skin resolved, the cat when it cannot walk.
     std::string clipSkinID() const override;
-    const PetMotionProfile& petProfile() const;
+    const PetMotionProfile& petProfile() const override;
     // The posture clips of the stage's skin under the motion library in force.
     const Diz77PostureClips& postureClips() const override;
 
@@ -561,7 +556,7 @@ public:
     double maxLeapUpDX() const;
     std::optional<LeapTarget> steppingStone(double fromX, double fromY, double toX, double toY);
     std::optional<LeapTarget> middleStoneForDrop(double fromX, double fromY, double toY);
-    bool canReachByLeaps(double fromX, double fromY, double toX, double toY);
+    bool canReachByLeaps(double fromX, double fromY, double toX, double toY) override;
     std::optional<Point> windowLandingPoint(std::uint32_t windowID) const;
     bool canLeapOntoTree(double x, double y, std::optional<double> reach = std::nullopt) const;
     bool hasClearTreeTakeoff(double toX, double fromX, double fromY) const;
@@ -1249,7 +1244,7 @@ public:
     // pet's own clip, the recorded flow clip or a simulated climb) and lets go when the
     // window is flung, shaken, collapsed or lost.
     // The ledge route: reachable by leaps with the rise limit raised by "ledgeReachBodies".
-    bool canUseLedgeHangClip(double fromX, double fromY, Point target, double baseRiseLimitPt);
+    bool canUseLedgeHangClip(double fromX, double fromY, Point target, double baseRiseLimitPt) override;
     // The floor x from which the pet jumps at the ledge.
     double ledgeTakeoffPoint(const WindowPerchAnchor& anchor) const;
     // A ledge leap landed: hang (kicking) until ledgeKickUntil, then climb.
@@ -1353,11 +1348,11 @@ public:
     bool runDirectPlayScheduler() { return tickDirectPlays(); }
     // The pet rests where a desktop play may take it from (a perch, its window, a floor
     // pause, or sitting, dozing or walking on another application's text row).
-    bool isRestingForDirectPlay() const;
+    bool isRestingForDirectPlay() const override;
     // Sitting or dozing on a text row, no leap in flight and no ground walk.
     bool isSettledOnRowPerch() const;
     // The window the pet sits on: its perched window or the window of its text row.
-    std::optional<std::uint32_t> perchedWindowID() const;
+    std::optional<std::uint32_t> perchedWindowID() const override;
     // Cancels every desktop play session with its scan (advancing their generations).
     void cancelDirectPlaySessions();
     // Cancels the scans only; running sessions go on.
@@ -1377,16 +1372,11 @@ public:
     void clearDockBounceOverlay() override;
     // The interface-stepping climb toward the keyboard; false while no stepping is registered.
     bool startTypingClimb() override;
-    // The scheduler's stamps (uptime; 0 at start) and the key counter seen last tick.
+    // The scheduler's stamps (uptime; 0 at start).
     double lastDesktopIconsScanAt() const { return lastDesktopIconsScanAt_; }
     void setLastDesktopIconsScanAt(double uptime) override { lastDesktopIconsScanAt_ = uptime; }
     double lastAmbientProgressScanAt() const { return lastAmbientProgressScanAt_; }
     double lastAmbientDockScanAt() const { return lastAmbientDockScanAt_; }
-    std::uint32_t lastWatchWritingKeyTick() const { return lastWatchWritingKeyTick_; }
-    const MacFollowWindowPlanner& followWindowPlanner() const { return followWindowPlanner_; }
-    MacFollowWindowPlanner& followWindowPlanner() { return followWindowPlanner_; }
-    const MacWatchWritingPlanner& watchWritingPlanner() const { return watchWritingPlanner_; }
-    MacWatchWritingPlanner& watchWritingPlanner() { return watchWritingPlanner_; }
     // The desktop the follow-window play watches: the window list, the screen probes (the
     // frontmost application, our pid) and the desktop's input times (none: no recent input).
     // All must outlive the world.
@@ -1415,6 +1405,8 @@ public:
     std::function<std::optional<std::uint32_t>()> directPlayWindowNumberProvider;
     // What WorldHub hands it besides the members above: the desktop's input times.
     class InputActivitySource* directPlayInput() const override { return directPlayInput_; }
+    class WindowList* directPlayWindows() const override { return directPlayWindows_; }
+    class ScreenProbes* directPlayProbes() const override { return directPlayProbes_; }
     // (end web play)
 
     // ---- ui stepping ----
@@ -1474,50 +1466,19 @@ public:
     // (end desktop effects)
 
     // ---- climb ----
-    // The typing climb: up the front application's window toward its top (or its upper
-    // part), handing the pet to the typing companion on landing, as an interface-stepping
-    // session. Asked by the companion's come-over while it approaches; false: the companion
-    // comes over the ordinary way.
-    bool startTypingClimbScan() override;
-    // The climb cannot go on: the ordinary come-over while the companion still approaches,
-    // or the typing stage ends when the pet is away, hidden, in wand play or mid-hop.
-    void abortTypingClimb();
+    // The typing climb, a family of its own (world/desktopplays/TypingClimb.hpp): up the front
+    // application's window toward its top, handing the pet to the typing companion on landing.
+    TypingClimb& typingClimbFamily() override { return *typingClimb_; }
     // (end climb)
 
-    // ---- follow window ----
-    // Following the user to the window that stays in front (the hub's follow-window step
-    // decides when): the pet jumps onto the window's widest uncovered top when a leap or the
-    // ledge hang reaches it, else climbs the window's interface toward it as an interface-
-    // stepping session (sharing that play's generation and scan slot). The follow planner's
-    // triggered, last-triggered and back-off marks are written here. True: a leap was asked
-    // for or a scan launched. Rectangles: the window in desktop (Quartz) and playground points.
-    bool tryStartFollowWindow(std::int32_t ownerPID, std::uint32_t windowID, Rect windowQuartzRect,
-                              Rect windowRect);
-    // Registers the follow-window family with the hub (construction does; a test that
-    // replaced it registers it again).
-    void registerFollowWindowFamily();
-    // (end follow window)
-
-    // ---- watch writing ----
-    // Watching the user write: after a typing pause (the hub's watch-writing step decides
-    // when) the pet comes to stand on the line the user writes on, a little beside the caret,
-    // facing it. The start takes the front application's first window of at least 200 x 120
-    // and launches one task that reads the caret and the window's interface together; the
-    // task picks the spot, leaps straight to it or plans a staircase toward it, and installs
-    // an interface-stepping session. Its own generation (the hub's watchWriting counter) and
-    // scan slot, independent of the stepping starts'. True: the task was launched.
-    bool tryStartWatchWriting();
-    bool watchWritingScanPending() const { return watchWritingScanTask_.has_value(); }
-    // The caret of an application's focused text (none: no caret, or a password field), read
-    // off the main thread; `done` runs later on the main run loop. Unset: the attached
-    // desktop scanner's (none attached: no caret). Tests give their own.
-    using CaretScan = std::function<void(std::int32_t ownerPID, PlaygroundQuartzSpace space,
-                                         std::function<void(std::optional<MacDirectCaretRect>)> done)>;
-    void setCaretScan(CaretScan scan) { caretScan_ = std::move(scan); }
-    // Registers the watch-writing family with the hub (construction does; a test that
-    // replaced it registers it again).
-    void registerWatchWritingFamily();
-    // (end watch writing)
+    // ---- follow window and watch writing ----
+    // Two desktop plays of their own (world/desktopplays/FollowWindow.hpp, WatchWriting.hpp):
+    // each registers itself with the desktop-play hub, whose tick starts it.
+    FollowWindow& followWindowFamily() { return *followWindow_; }
+    const FollowWindow& followWindowFamily() const { return *followWindow_; }
+    WatchWriting& watchWritingFamily() override { return *watchWriting_; }
+    const WatchWriting& watchWritingFamily() const { return *watchWriting_; }
+    // (end follow window and watch writing)
 
     // ---- progress watch ----
     // The progress-bar watch, a family of its own (world/desktopplays/ProgressWatch.hpp): it
@@ -2048,24 +2009,15 @@ private:
     // (end typing companion private)
 
     // ---- desktop-play hub (private) ----
-    // The user's last input and the front window, as the hub reads them.
-    double hubSecondsSinceLastInput() const;
-    std::optional<DirectPlayWindowTarget> hubFrontWindow() const;
     // The scheduler's steps.
-    bool quietPeriodPassed(double now) const;
+    bool quietPeriodPassed(double now) const override;
     bool ambientScansMayRun() const;
-    bool tickWatchWriting(double now, bool settledOnRowPerch);
-    bool tickFollowWindow(double now);
-    void tellFollowPlannerNoWindow(double now);
     void endWebPlayIfShown(WebPlayInterruptReason reason, bool keepActivity);
     DirectPlayFamilies directPlayFamilies_;
     std::optional<DirectDockBounceOverlaySnapshot> activeDockBounceOverlay_;
     double lastDesktopIconsScanAt_ = 0;
     double lastAmbientProgressScanAt_ = 0;
     double lastAmbientDockScanAt_ = 0;
-    std::uint32_t lastWatchWritingKeyTick_ = 0;
-    MacFollowWindowPlanner followWindowPlanner_;
-    MacWatchWritingPlanner watchWritingPlanner_;
     class WindowList* directPlayWindows_ = nullptr;
     class ScreenProbes* directPlayProbes_ = nullptr;
     class InputActivitySource* directPlayInput_ = nullptr;
@@ -2100,45 +2052,15 @@ private:
     // (end desktop effects private)
 
     // ---- climb (private) ----
-    struct TypingClimbScan;
-    void finishTypingClimbScan(const TypingClimbScan& scan, const MacDirectWindowUiScan& result);
-    // The relaxed gate as the typing climb asks it: the companion's approach that the climb
-    // itself serves does not count as an engagement that refuses.
-    bool typingClimbGateAllows() const;
+    // Built in the constructor, right after the watch of the user's writing (it draws nothing).
+    std::unique_ptr<TypingClimb> typingClimb_;
     // (end climb private)
 
-    // ---- follow window (private) ----
-    struct FollowWindowScanInputs;
-    // The stepping route's start half; false (after backing off) when stepping is not possible.
-    bool launchFollowWindowStepping(const DirectPlayWindowTarget& target, const WindowPerchAnchor& anchor,
-                                    bool towardWindowTop, double startedAt);
-    void finishFollowWindowScan(const std::shared_ptr<const FollowWindowScanInputs>& inputs,
-                                const MacDirectWindowUiScan& scan);
-    // (end follow window private)
-
-    // ---- watch writing (private) ----
-    friend class PlaygroundWorldWatchWritingFamily;
-    struct WatchWritingScanInputs;
-    struct WatchWritingScanResults;
-    void finishWatchWritingScan(const std::shared_ptr<const WatchWritingScanInputs>& inputs,
-                                const std::optional<MacDirectCaretRect>& caret, const MacDirectWindowUiScan& scan);
-    void applyWatchWritingScan(const WatchWritingScanInputs& inputs, const std::optional<MacDirectCaretRect>& caret,
-                               const MacDirectWindowUiScan& scan);
-    // The generation of the pending task; none when no task is pending.
-    std::optional<std::uint64_t> watchWritingScanTask_;
-    CaretScan caretScan_;
-    // The facing and gaze toward the caret that a watch's session takes again when it lands
-    // on its last step (each leap on the way turns the pet toward the leap).
-    struct WatchWritingArrivalFacing {
-        std::uint64_t generation = 0;
-        bool facingLeft = false;
-        PetCursorGaze gaze;
-    };
-    std::optional<WatchWritingArrivalFacing> watchWritingArrivalFacing_;
-    // Called by the stepping on every arrival on a step; turns the pet toward the caret when
-    // this is the last step of the watch's session.
-    void holdWatchWritingFacingOnArrival(const UiStepping::Session& session) override;
-    // (end watch writing private)
+    // ---- follow window and watch writing (private) ----
+    // Built in the constructor, right after the row perch (they draw nothing).
+    std::unique_ptr<FollowWindow> followWindow_;
+    std::unique_ptr<WatchWriting> watchWriting_;
+    // (end follow window and watch writing private)
 
     // ---- progress watch (private) ----
     // Built in the constructor, right after the icon climb (it draws nothing).

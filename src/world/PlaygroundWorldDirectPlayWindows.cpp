@@ -1,18 +1,27 @@
 // The window queries every desktop play shares: other applications' windows on the pet's
-// screen, the window manager's frame around one, the windows in front of one; and the
-// Accessibility scanner the plays read windows and the desktop with.
+// screen, the window manager's frame around one, the windows in front of one; the
+// Accessibility scanner the plays read windows and the desktop with; and the desktop the
+// follow-window play watches.
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "desktopplay/DirectPlayWindowQueries.hpp"
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
+#include "platform/InputActivitySource.hpp"
 #include "platform/ScreenProbes.hpp"
 #include "platform/WindowList.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/desktopplays/UiStepping.hpp"
 
 namespace nappaw {
+
+void PlaygroundWorld::attachDirectPlayDesktop(WindowList& windows, ScreenProbes& probes, InputActivitySource* input) {
+    directPlayWindows_ = &windows;
+    directPlayProbes_ = &probes;
+    directPlayInput_ = input;
+    directPlayInputListening_ = input ? input->listen() : Subscription{};
+}
 
 void PlaygroundWorld::attachDesktopScanner(MacAXDesktopScanner& scanner) {
     desktopScanner_ = &scanner;

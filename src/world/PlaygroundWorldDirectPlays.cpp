@@ -8,6 +8,8 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/desktopplays/FollowWindow.hpp"
+#include "world/desktopplays/WatchWriting.hpp"
 #include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
@@ -130,7 +132,7 @@ bool PlaygroundWorld::tickDirectPlays() {
     if (directCapabilities_ && !screenDark) directCapabilities_->refreshPermissions();
     refreshDirectPlayMonitors();
     if (screenDark) {
-        tellFollowPlannerNoWindow(t);
+        followWindow_->tellFollowPlannerNoWindow(t);
         return true;
     }
 
@@ -145,7 +147,7 @@ bool PlaygroundWorld::tickDirectPlays() {
                                 (kind == K::uiStepping && !settled) || kind == K::iconPush ||
                                 kind == K::progressWatch || kind == K::dockPatrol;
     if (companionTakes || !quietPeriodPassed(t)) {
-        tellFollowPlannerNoWindow(t);
+        followWindow_->tellFollowPlannerNoWindow(t);
         return true;
     }
 
@@ -159,8 +161,8 @@ bool PlaygroundWorld::tickDirectPlays() {
         }
     }
 
-    if (tickWatchWriting(t, settled)) return settled;
-    if (tickFollowWindow(t)) return settled;
+    if (watchWriting_->tickWatchWriting(t, settled)) return settled;
+    if (followWindow_->tickFollowWindow(t)) return settled;
     if (settled) return true;
 
     if (ambientScansMayRun()) {

@@ -30,6 +30,7 @@
 #include "world/DirectDockBounceOverlaySnapshot.hpp"
 #include "world/MacHapticCue.hpp"
 #include "world/PlaygroundActivity.hpp"
+#include "world/PlaygroundGaze.hpp"
 #include "world/PlaygroundGroundWalk.hpp"
 #include "world/PlaygroundLocomotionState.hpp"
 #include "world/PlaygroundWorldServices.hpp"
@@ -51,13 +52,17 @@ class MacIdleMonitor;
 class MacScreenSliceCapturer;
 class MacTypingCompanion;
 class PetMarkLog;
+class ScreenProbes;
 class PlaygroundPresence;
 class Reactions;
 class RowPerch;
 class ReminderNotifier;
 class TimerHandle;
+class TypingClimb;
 class TypingCompanion;
 class WandInputMonitor;
+class WatchWriting;
+class WindowList;
 class WindowPerchTracker;
 struct DesktopIconStrollSession;
 struct Diz77ClipInfo;
@@ -67,6 +72,7 @@ struct InteractionSurface;
 struct MacDirectDesktopIcon;
 struct MacPropPlacement;
 struct MacTypingSpaceLatch;
+struct PetMotionProfile;
 struct PlaygroundFallState;
 struct PlaygroundFlowWindowClimbState;
 struct PlaygroundPropVisitSession;
@@ -402,13 +408,11 @@ public:
     // The ordinary leap onto that window's top, and settling the pet there.
     virtual void planWindowReach(const WindowPerchAnchor& anchor) = 0;
     virtual void commitWindowPerch(const WindowPerchAnchor& anchor, bool wake) = 0;
-    // ---- until the watch of the user's writing has its own object ----
-    // Turns the pet toward the caret when this is the last step of the watch's session.
-    virtual void holdWatchWritingFacingOnArrival(const UiStepping::Session& session) = 0;
-    // ---- until the typing climb has its own object ----
-    // The typing climb (the hub's typing-climb start); false: the companion comes over the
-    // ordinary way.
-    virtual bool startTypingClimbScan() = 0;
+    // ---- other families, through their public members ----
+    // The watch of the user's writing (turns the pet toward the caret on the last step).
+    virtual WatchWriting& watchWritingFamily() = 0;
+    // The typing climb (the hub's typing-climb start).
+    virtual TypingClimb& typingClimbFamily() = 0;
     // ==== what the window stroll (world/windows/) calls ====
     // (besides the perch tracker, the perch, the perch commit and the falls declared above)
     // The eyes look ahead again (no pointer followed).
@@ -426,6 +430,27 @@ public:
     // ---- until locomotion has its own object ----
     virtual void startSleepWithYawn() = 0;
     virtual PlaygroundSettleStepResult requestWakeToSit() = 0;
+
+    // ==== what the follow window and the watch of the user's writing call ====
+    // (besides the desktop-play hub, the windows and interface stepping above)
+    // ---- the desktop-play hub's desktop: the window list and the screen probes ----
+    // None until the desktop is attached.
+    virtual WindowList* directPlayWindows() const = 0;
+    virtual ScreenProbes* directPlayProbes() const = 0;
+    // ---- the desktop-play hub's gates ----
+    // The user has been quiet long enough for a play to start.
+    virtual bool quietPeriodPassed(double now) const = 0;
+    // The pet rests where a desktop play may take it from.
+    virtual bool isRestingForDirectPlay() const = 0;
+    // The window the pet is perched on; none when it perches on none.
+    virtual std::optional<std::uint32_t> perchedWindowID() const = 0;
+    // ---- the world's pose ----
+    virtual const PetMotionProfile& petProfile() const = 0;
+    virtual void setPetGaze(PetCursorGaze gaze) = 0;
+    // ---- until locomotion has its own object ----
+    virtual bool canReachByLeaps(double fromX, double fromY, double toX, double toY) = 0;
+    // ---- until the window hang has its own object ----
+    virtual bool canUseLedgeHangClip(double fromX, double fromY, Point target, double baseRiseLimitPt) = 0;
 
 protected:
     WorldHub() = default;

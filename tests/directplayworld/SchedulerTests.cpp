@@ -4,6 +4,8 @@
 #include "platform/fake/FakeInputActivitySource.hpp"
 #include "platform/fake/FakeScreenProbes.hpp"
 #include "platform/fake/FakeWindowList.hpp"
+#include "world/desktopplays/FollowWindow.hpp"
+#include "world/desktopplays/WatchWriting.hpp"
 #include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw::test {
@@ -131,7 +133,7 @@ protected:
         front.ownerPID = 200;
         front.bounds = Rect(300, 200, 800, 600);
         windows.stack.push_back(front);
-        play(F::followWindow).s.onStart = [this](double now) { w().followWindowPlanner().markTriggered(now); };
+        play(F::followWindow).s.onStart = [this](double now) { w().followWindowFamily().followWindowPlanner().markTriggered(now); };
         probes.pid = 100;
         probes.frontmost = 200;
         w().attachDirectPlayDesktop(windows, probes, &input);
@@ -208,13 +210,13 @@ TEST_F(WatchWriting, StartsAfterThePauseOnly) {
     ASSERT_TRUE(w().typingCompanionFamily().directTypingMonitor().isRunning());
     typeAndSample();
     w().runDirectPlayScheduler();
-    EXPECT_TRUE(w().watchWritingPlanner().hasTyped);
+    EXPECT_TRUE(w().watchWritingFamily().watchWritingPlanner().hasTyped);
     EXPECT_FALSE(called("watchWriting.start"));
     passEverySecond(19);
     EXPECT_FALSE(called("watchWriting.start"));
     passEverySecond(2);
     EXPECT_EQ(count("watchWriting.start"), 1);
-    EXPECT_FALSE(w().watchWritingPlanner().hasTyped);
+    EXPECT_FALSE(w().watchWritingFamily().watchWritingPlanner().hasTyped);
 }
 
 TEST_F(WatchWriting, IsBlockedWithoutInterfaceStepping) {

@@ -9,6 +9,7 @@
 #include "desktopplay/MacDirectVisualEffectsState.hpp"
 #include "world/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
+#include "world/desktopplays/TypingClimb.hpp"
 #include "world/rowperch/RowPerch.hpp"
 
 namespace nappaw {
@@ -57,7 +58,7 @@ public:
     void stopRowPerchWatch() override { stepping_.hub_.rowPerchFamily().stopRowPerchWatch(); }
     bool tryStartNearby() override { return stepping_.startNearbyUiHop(false); }
     bool tryStartDesktopHop() override { return stepping_.startDesktopHop(false); }
-    bool typingClimb() override { return stepping_.hub_.startTypingClimbScan(); }
+    bool typingClimb() override { return stepping_.hub_.typingClimbFamily().startTypingClimbScan(); }
 
 private:
     UiStepping& stepping_;

@@ -8,6 +8,7 @@
 // read of the stored value, continued only while it belongs to the same generation; a copy
 // of a cancelled or replaced session is never written back.
 #include "world/desktopplays/UiStepping.hpp"
+#include "world/desktopplays/WatchWriting.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -211,7 +212,7 @@ void UiStepping::stepUiLeapingStep(UiStepping::Session session, double dt, doubl
 
 void UiStepping::arriveOnUiStep(const MacUiHopStep& step, UiStepping::Session& session, double now) {
     // A watch of the user's writing lands facing the caret, whichever way its last leap went.
-    hub_.holdWatchWritingFacingOnArrival(session);
+    hub_.watchWritingFamily().holdWatchWritingFacingOnArrival(session);
     if (!step.surface) {
         // The window top or the floor ends the staircase on the next frame.
         session.currentStepIndex = static_cast<int>(session.steps.size());

@@ -2,6 +2,7 @@
 // companion takes it where the climb lands; the start's refusals; the result's checks and the
 // way back to the ordinary come-over or the end of the typing stage.
 #include "ClimbFixture.hpp"
+#include "world/desktopplays/TypingClimb.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -89,7 +90,7 @@ TEST_P(TypingClimbStart, RefusesAndLeavesTheComeOverToTheStage) {
             break;
     }
     const auto before = generation();
-    EXPECT_FALSE(w().startTypingClimbScan());
+    EXPECT_FALSE(w().typingClimbFamily().startTypingClimbScan());
     EXPECT_TRUE(scans.empty());
     EXPECT_EQ(generation(), before);
 }

@@ -3,6 +3,8 @@
 // takes the pet from where the climb lands. Whatever keeps the climb from going on gives the
 // pet back to the companion's ordinary come-over (or ends the typing stage when the pet
 // cannot come at all).
+#include "world/desktopplays/TypingClimb.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -17,7 +19,9 @@
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
 #include "platform/ScreenProbes.hpp"
 #include "wellness/MacIdleMonitor.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "windows/WindowPerchTracker.hpp"
+#include "world/DirectPlayFamilies.hpp"
+#include "world/WorldHub.hpp"
 #include "world/desktopplays/UiStepping.hpp"
 #include "world/typing/TypingCompanion.hpp"
 
@@ -43,7 +47,7 @@ double typingClimbGroundLine(Size canvas) { return std::max(canvas.height - 14, 
 }  // namespace
 
 // What the typing climb's scan carries from the start to the answer.
-struct PlaygroundWorld::TypingClimbScan {
+struct TypingClimb::TypingClimbScan {
     DirectPlayWindowTarget window;
     PlaygroundQuartzSpace space;
     std::uint64_t generation = 0;
@@ -55,18 +59,22 @@ struct PlaygroundWorld::TypingClimbScan {
     double body = 0;
 };
 
-bool PlaygroundWorld::startTypingClimbScan() {
+TypingClimb::TypingClimb(WorldHub& hub) : hub_(hub) {}
+
+TypingClimb::~TypingClimb() = default;
+
+bool TypingClimb::startTypingClimbScan() {
     const auto refuse = [](const char* reason) {
         logLine(std::string("typing climb: refused reason=") + reason);
         return false;
     };
     // No gate here: the typing stage has already decided to move the pet.
-    if (!directCapabilities_ || !directCapabilities_->accessibilityGranted().value()) return refuse("permission");
-    if (!uiStepping_->uiSurfaceScan() || !directPlayProbes_) return refuse("readers");
-    const std::optional<std::int32_t> front = directPlayProbes_->frontmostPID();
-    if (!front || *front == directPlayProbes_->ownPID()) return refuse("front");
+    if (!hub_.directCapabilities() || !hub_.directCapabilities()->accessibilityGranted().value()) return refuse("permission");
+    if (!hub_.uiSteppingFamily().uiSurfaceScan() || !hub_.directPlayProbes()) return refuse("readers");
+    const std::optional<std::int32_t> front = hub_.directPlayProbes()->frontmostPID();
+    if (!front || *front == hub_.directPlayProbes()->ownPID()) return refuse("front");
 
-    const std::vector<DirectPlayWindowTarget> windows = visibleWindows(true);
+    const std::vector<DirectPlayWindowTarget> windows = hub_.visibleWindows(true);
     const auto window = std::ranges::find_if(windows, [&](const DirectPlayWindowTarget& w) {
         return w.ownerPID == *front && w.playgroundRect.width() >= kTypingClimbMinWidth &&
                w.playgroundRect.height() >= kTypingClimbMinHeight;
@@ -75,11 +83,11 @@ bool PlaygroundWorld::startTypingClimbScan() {
 
     auto scan = std::make_shared<TypingClimbScan>();
     scan->window = *window;
-    scan->petX = petPos_.value().x;
-    scan->groundLine = typingClimbGroundLine(canvasSize_.value());
-    scan->body = petSize();
+    scan->petX = hub_.petPos().value().x;
+    scan->groundLine = typingClimbGroundLine(hub_.canvasSize().value());
+    scan->body = hub_.petSize();
     const Rect& rect = window->playgroundRect;
-    const auto spanned = perchTracker_.widestUnoccludedSpan(window->windowID, scan->petX);
+    const auto spanned = hub_.perchTracker().widestUnoccludedSpan(window->windowID, scan->petX);
     if (spanned && scan->groundLine - rect.minY() >= kTypingClimbMinTopRiseBodies * scan->body) {
         scan->anchor = spanned->first;
         scan->span = spanned->second;
@@ -90,35 +98,36 @@ bool PlaygroundWorld::startTypingClimbScan() {
                                          .anchorOffsetX = rect.width() / 2,
                                          .restPosture = WindowRestPosture::sitting};
     }
-    scan->space = quartzSpace();
-    scan->generation = directPlayFamilies_.nextGeneration(DirectPlayFamilyKind::uiStepping);
-    uiStepping_->setUiSteppingScanTask(scan->generation);
+    scan->space = hub_.quartzSpace();
+    scan->generation = hub_.directPlayFamilies().nextGeneration(DirectPlayFamilyKind::uiStepping);
+    hub_.uiSteppingFamily().setUiSteppingScanTask(scan->generation);
 
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-    const UiStepping::UiSurfaceScan& scanWindow = uiStepping_->uiSurfaceScan();
-    scanWindow(window->ownerPID, window->screenRect, windowFrameExtents(window->windowID), scan->space,
-               [weak, scan](MacDirectWindowUiScan result) {
-                   if (auto self = weak.lock()) self->finishTypingClimbScan(*scan, result);
+    // The world owns this family: while the world lives, so does the family.
+    std::weak_ptr<const void> world = hub_.lifetime();
+    const UiStepping::UiSurfaceScan& scanWindow = hub_.uiSteppingFamily().uiSurfaceScan();
+    scanWindow(window->ownerPID, window->screenRect, hub_.windowFrameExtents(window->windowID), scan->space,
+               [this, world, scan](MacDirectWindowUiScan result) {
+                   if (auto alive = world.lock()) finishTypingClimbScan(*scan, result);
                });
     return true;
 }
 
-void PlaygroundWorld::finishTypingClimbScan(const TypingClimbScan& scan, const MacDirectWindowUiScan& result) {
-    if (!uiStepping_->uiSteppingScanIs(scan.generation) ||
-        directPlayFamilies_.generation(DirectPlayFamilyKind::uiStepping) != scan.generation) {
+void TypingClimb::finishTypingClimbScan(const TypingClimbScan& scan, const MacDirectWindowUiScan& result) {
+    if (!hub_.uiSteppingFamily().uiSteppingScanIs(scan.generation) ||
+        hub_.directPlayFamilies().generation(DirectPlayFamilyKind::uiStepping) != scan.generation) {
         logLine("typing climb: refused reason=overtaken");
         abortTypingClimb();
         return;
     }
-    uiStepping_->cancelUiSteppingScan();
-    const double u = now();
+    hub_.uiSteppingFamily().cancelUiSteppingScan();
+    const double u = hub_.now();
 
-    const Activity& activity = activity_.value();
+    const PlaygroundActivity& activity = hub_.activity().value();
     const TypingClimbKind kind = activity.kind;
     const bool held = kind == TypingClimbKind::scruffHeld || kind == TypingClimbKind::falling ||
                       kind == TypingClimbKind::wandPouncePrep || kind == TypingClimbKind::wandChasing;
-    if (typing_->typingCompanion().state() != TypingClimbState::approach || !isPetHere() || isPlaygroundHidden() ||
-        activity.hasPayload() || kind == TypingClimbKind::sedentaryStretchPrep || isWandActive() || held) {
+    if (hub_.typingCompanionFamily().typingCompanion().state() != TypingClimbState::approach || !hub_.isPetHere() || hub_.isPlaygroundHidden() ||
+        activity.hasPayload() || kind == TypingClimbKind::sedentaryStretchPrep || hub_.isWandActive() || held) {
         logLine("typing climb: refused reason=moved");
         abortTypingClimb();
         return;
@@ -134,12 +143,12 @@ void PlaygroundWorld::finishTypingClimbScan(const TypingClimbScan& scan, const M
     } else {
         const double margin = kTypingClimbLandingMarginBodies * scan.body;
         a = std::max(margin, host.minX() + margin);
-        b = std::min(canvasSize_.value().width - margin, host.maxX() - margin);
+        b = std::min(hub_.canvasSize().value().width - margin, host.maxX() - margin);
     }
 
     if (!typingClimbGateAllows()) {
         logLine("typing climb: refused reason=gate");
-        typing_->typingComeOver(false, false, std::nullopt, u);
+        hub_.typingCompanionFamily().typingComeOver(false, false, std::nullopt, u);
         return;
     }
     // The climb keeps to the window's own rows: no windows in front, no cat tree.
@@ -158,10 +167,10 @@ void PlaygroundWorld::finishTypingClimbScan(const TypingClimbScan& scan, const M
         .body = scan.body,
         .stopChance = 0,
     };
-    auto plan = MacUiSteppingPlanner::planSteps(request, services_.random);
+    auto plan = MacUiSteppingPlanner::planSteps(request, hub_.services().random);
     if (!plan || plan->empty()) {
         logLine("typing climb: refused reason=noPlan");
-        typing_->typingComeOver(false, false, std::nullopt, u);
+        hub_.typingCompanionFamily().typingComeOver(false, false, std::nullopt, u);
         return;
     }
 
@@ -171,9 +180,9 @@ void PlaygroundWorld::finishTypingClimbScan(const TypingClimbScan& scan, const M
         anchor.clampAnchorOffset(scan.body);
     }
     // The climb takes over from the companion's own approach; the landing brings it back.
-    if (typing_->hubCompanionEngaged()) typing_->hubAbortCompanion(kTypingClimbStartReason, u);
+    if (hub_.typingCompanionFamily().hubCompanionEngaged()) hub_.typingCompanionFamily().hubAbortCompanion(kTypingClimbStartReason, u);
     // Refused now, the pet stays where it is: the next typing streak brings it over.
-    if (!directPlayGate(true)) return;
+    if (!hub_.directPlayGate(true)) return;
 
     session.anchor = anchor;
     session.steps = std::move(*plan);
@@ -183,38 +192,38 @@ void PlaygroundWorld::finishTypingClimbScan(const TypingClimbScan& scan, const M
     session.hostWindowQuartzRect = Rect();
     session.lastHostWindowRect = anchor.windowRect;
     session.hadScannedSurfaces = false;
-    session.phase = uiStepping_->climbFirstPhase();
+    session.phase = hub_.uiSteppingFamily().climbFirstPhase();
     session.includeWindowTop = scan.towardTop;
     session.startTypingOnLanding = true;
     session.isDescending = false;
     session.hasCompletedInitialRest = false;
     logLine("typing climb: start window=" + std::to_string(anchor.windowID) +
             " steps=" + std::to_string(session.steps.size()) + " top=" + (scan.towardTop ? "1" : "0"));
-    uiStepping_->commitUiSteppingSession(std::move(session));
+    hub_.uiSteppingFamily().commitUiSteppingSession(std::move(session));
 }
 
-void PlaygroundWorld::abortTypingClimb() {
+void TypingClimb::abortTypingClimb() {
     // The companion has moved on by itself, or the pet is already at the keyboard.
-    if (typing_->typingCompanion().state() != TypingClimbState::approach) return;
-    const TypingClimbKind kind = activity_.value().kind;
+    if (hub_.typingCompanionFamily().typingCompanion().state() != TypingClimbState::approach) return;
+    const TypingClimbKind kind = hub_.activity().value().kind;
     if (kind == TypingClimbKind::typingCompanion) return;
-    if (isPetHere() && !isPlaygroundHidden() && !isWandActive() && kind != TypingClimbKind::hopping &&
+    if (hub_.isPetHere() && !hub_.isPlaygroundHidden() && !hub_.isWandActive() && kind != TypingClimbKind::hopping &&
         kind != TypingClimbKind::waitingForLift) {
-        typing_->typingComeOver(false, false, std::nullopt, now());
+        hub_.typingCompanionFamily().typingComeOver(false, false, std::nullopt, hub_.now());
         return;
     }
-    typing_->finishTypingStage(kTypingClimbAbortedReason, false, false);
+    hub_.typingCompanionFamily().finishTypingStage(kTypingClimbAbortedReason, false, false);
 }
 
-bool PlaygroundWorld::typingClimbGateAllows() const {
-    if (directPlayGate(true)) return true;
+bool TypingClimb::typingClimbGateAllows() const {
+    if (hub_.directPlayGate(true)) return true;
     // Every other check of the relaxed gate still holds.
-    if (typing_->typingCompanion().state() != TypingClimbState::approach) return false;
-    const Activity& a = activity_.value();
-    if (!isPetHere() || isPlaygroundHidden()) return false;
-    if (idleMonitor_->isScreenAsleep().value() || idleMonitor_->isScreenLocked().value()) return false;
+    if (hub_.typingCompanionFamily().typingCompanion().state() != TypingClimbState::approach) return false;
+    const PlaygroundActivity& a = hub_.activity().value();
+    if (!hub_.isPetHere() || hub_.isPlaygroundHidden()) return false;
+    if (hub_.idleMonitor().isScreenAsleep().value() || hub_.idleMonitor().isScreenLocked().value()) return false;
     if (a.hasPayload() || a.kind == TypingClimbKind::sedentaryStretchPrep) return false;
-    if (isReduceMotion() || isWandActive() || isPetPointerDown_) return false;
+    if (hub_.isReduceMotion() || hub_.isWandActive() || hub_.isPetPointerDown()) return false;
     if (a.kind == TypingClimbKind::scruffHeld || a.kind == TypingClimbKind::falling ||
         a.kind == TypingClimbKind::wandPouncePrep || a.kind == TypingClimbKind::wandChasing)
         return false;

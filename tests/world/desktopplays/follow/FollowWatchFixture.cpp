@@ -6,9 +6,9 @@ void FollowWatchTest::buildFollowWatch(double petX) {
     buildStepping(petX);
     w().attachDirectPlayDesktop(hooked, probes, nullptr);
     w().attachWindowList(windows, {}, probes.pid);
-    w().registerFollowWindowFamily();
-    w().registerWatchWritingFamily();
-    w().setCaretScan([this](std::int32_t pid, PlaygroundQuartzSpace,
+    w().followWindowFamily().registerFollowWindowFamily();
+    w().watchWritingFamily().registerWatchWritingFamily();
+    w().watchWritingFamily().setCaretScan([this](std::int32_t pid, PlaygroundQuartzSpace,
                             std::function<void(std::optional<MacDirectCaretRect>)> done) {
         carets.push_back({pid, std::move(done)});
     });

@@ -47,7 +47,7 @@ protected:
         EXPECT_EQ(watch().cooldownUntil, at + 30);
         EXPECT_FALSE(watch().hasTyped);
         EXPECT_FALSE(session());
-        EXPECT_FALSE(w().watchWritingScanPending());
+        EXPECT_FALSE(w().watchWritingFamily().watchWritingScanPending());
     }
 };
 
@@ -75,12 +75,12 @@ TEST_P(WatchSpot, StandsBesideTheCaretFacingItInOneLeap) {
     addWindow(1, c.window);
     windows.stack.back().ownerPID = 201;
     loop.advance(4);
-    ASSERT_TRUE(w().tryStartWatchWriting());
+    ASSERT_TRUE(w().watchWritingFamily().tryStartWatchWriting());
     ASSERT_EQ(carets.size(), 1u);
     ASSERT_EQ(scans.size(), 1u);
     EXPECT_EQ(carets[0].ownerPID, 201);
     EXPECT_EQ(scans[0].quartzRect, c.window);
-    EXPECT_TRUE(w().watchWritingScanPending());
+    EXPECT_TRUE(w().watchWritingFamily().watchWritingScanPending());
     EXPECT_FALSE(w().uiSteppingFamily().uiSteppingScanPending()) << "the watch has its own slot";
 
     std::vector<PetCursorGaze> gazes;
@@ -113,7 +113,7 @@ TEST_P(WatchSpot, StandsBesideTheCaretFacingItInOneLeap) {
     ASSERT_FALSE(gazes.empty());
     EXPECT_EQ(gazes.front(), (PetCursorGaze{.normalizedX = c.facingLeft ? -0.55 : 0.55, .normalizedY = -0.45}));
     EXPECT_EQ(watch().cooldownUntil, loop.uptimeSeconds() + 300);
-    EXPECT_FALSE(w().watchWritingScanPending());
+    EXPECT_FALSE(w().watchWritingFamily().watchWritingScanPending());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,7 +131,7 @@ TEST_F(WatchWriting, ThePetLandsBesideTheCaretFacingIt) {
     addWindow(1, kWatchWindow);
     windows.stack.back().ownerPID = 201;
     loop.advance(4);
-    ASSERT_TRUE(w().tryStartWatchWriting());
+    ASSERT_TRUE(w().watchWritingFamily().tryStartWatchWriting());
     deliverCaret(0, caretOverFeet(650, 40, 16));
     deliver(0, {});
     ASSERT_TRUE(session());
@@ -169,7 +169,7 @@ TEST_F(WatchWriting, KeysTypedWithTheTypingCompanionOffStartTheWatchAfterThePaus
 TEST_F(WatchWriting, ACaretOutOfReachIsClimbedToAndTheLastHopLandsBesideIt) {
     addWindow(1, kWatchWindow);
     windows.stack.back().ownerPID = 201;
-    ASSERT_TRUE(w().tryStartWatchWriting());
+    ASSERT_TRUE(w().watchWritingFamily().tryStartWatchWriting());
     const MacDirectCaretRect caret = caretAt(Rect(699, 400, 2, 16));
     MacDirectWindowUiScan scan = staircaseScan(700, 5, 0.8 * body());
     const Rect above(500, 300, 300, 20);  // above the caret's line
@@ -198,7 +198,7 @@ TEST_F(WatchWriting, AStaircaseEndingFarFromTheSpotIsKeptWithoutTheLastHop) {
     addWindow(1, kWatchWindow);
     windows.stack.back().ownerPID = 201;
     w().setPetPos({700, w().floorY() - 40});
-    ASSERT_TRUE(w().tryStartWatchWriting());
+    ASSERT_TRUE(w().watchWritingFamily().tryStartWatchWriting());
     deliverCaret(0, caretAt(Rect(699, 400, 2, 16)));
     deliver(0, staircaseScan(700, 1, 0.8 * body()));
     ASSERT_TRUE(session());
@@ -233,7 +233,7 @@ TEST_P(WatchStartFailure, BacksOffWithoutReadingAnything) {
         case StartFailure::onlySmallWindows: windows.stack.back().bounds = Rect(300, 200, 199, 680); break;
     }
     loop.advance(7);
-    EXPECT_FALSE(w().tryStartWatchWriting());
+    EXPECT_FALSE(w().watchWritingFamily().tryStartWatchWriting());
     EXPECT_TRUE(carets.empty());
     EXPECT_TRUE(scans.empty());
     expectBackedOff(loop.uptimeSeconds());
@@ -255,7 +255,7 @@ TEST_F(WatchWriting, SmallerWindowsOfTheFrontAppAreSkipped) {
     palette.ownerPID = 201;
     palette.bounds = Rect(350, 250, 150, 300);
     windows.stack.push_back(palette);  // in front
-    ASSERT_TRUE(w().tryStartWatchWriting());
+    ASSERT_TRUE(w().watchWritingFamily().tryStartWatchWriting());
     ASSERT_EQ(scans.size(), 1u);
     EXPECT_EQ(scans[0].quartzRect, kWatchWindow);
 }
@@ -274,7 +274,7 @@ TEST_P(WatchResultFailure, BacksOffWhenTheReadsReturn) {
     addWindow(1, kWatchWindow);
     windows.stack.back().ownerPID = 201;
     const bool facing = w().facingLeft().value();
-    ASSERT_TRUE(w().tryStartWatchWriting());
+    ASSERT_TRUE(w().watchWritingFamily().tryStartWatchWriting());
     loop.advance(3);
     if (c.refuseGate) reduceMotion.set(true);
     std::optional<MacDirectCaretRect> caret = caretOverFeet(650, 40, 16);
@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(Failures, WatchResultFailure,
 TEST_F(WatchWriting, NoStaircaseBacksOff) {
     addWindow(1, kWatchWindow);
     windows.stack.back().ownerPID = 201;
-    ASSERT_TRUE(w().tryStartWatchWriting());
+    ASSERT_TRUE(w().watchWritingFamily().tryStartWatchWriting());
     deliverCaret(0, caretAt(Rect(699, 400, 2, 16)));
     deliver(0, {});
     expectBackedOff(loop.uptimeSeconds());
@@ -306,17 +306,17 @@ TEST_F(WatchWriting, NoStaircaseBacksOff) {
 TEST_F(WatchWriting, OnlyTheLastStartsReadsCountAndACancelledTaskChangesNothing) {
     addWindow(1, kWatchWindow);
     windows.stack.back().ownerPID = 201;
-    ASSERT_TRUE(w().tryStartWatchWriting());
-    ASSERT_TRUE(w().tryStartWatchWriting());
+    ASSERT_TRUE(w().watchWritingFamily().tryStartWatchWriting());
+    ASSERT_TRUE(w().watchWritingFamily().tryStartWatchWriting());
     ASSERT_EQ(carets.size(), 2u);
     deliverCaret(0, caretOverFeet(650, 40, 16));
     deliver(0, {});
     EXPECT_FALSE(session()) << "the first task was overtaken";
     EXPECT_EQ(watch().cooldownUntil, kWatchNever);
-    EXPECT_TRUE(w().watchWritingScanPending());
+    EXPECT_TRUE(w().watchWritingFamily().watchWritingScanPending());
 
     w().cancelDirectScanTasks();
-    EXPECT_FALSE(w().watchWritingScanPending());
+    EXPECT_FALSE(w().watchWritingFamily().watchWritingScanPending());
     EXPECT_FALSE(w().directPlayFamilies().scanInFlight(F::watchWriting));
     deliverCaret(1, caretOverFeet(650, 40, 16));
     deliver(1, {});
@@ -358,7 +358,7 @@ TEST_F(WatchWritingReader, AFocusedPasswordFieldGivesNoWatch) {
     addWindow(1, kWatchWindow);
     windows.stack.back().ownerPID = 201;
     w().attachDesktopScanner(scanner);
-    w().setCaretScan(nullptr);  // the attached scanner reads the caret
+    w().watchWritingFamily().setCaretScan(nullptr);  // the attached scanner reads the caret
     w().uiSteppingFamily().setUiSurfaceScan([](std::int32_t, Rect, EdgeInsets, PlaygroundQuartzSpace,
                             std::function<void(MacDirectWindowUiScan)> done) { done({}); });
     const AccessibleElement app = tree.addApplication(201);
@@ -376,12 +376,12 @@ TEST_F(WatchWritingReader, AFocusedPasswordFieldGivesNoWatch) {
     };
 
     tree.focus(field(AccessibleUiRole::passwordText));
-    ASSERT_TRUE(w().tryStartWatchWriting());
+    ASSERT_TRUE(w().watchWritingFamily().tryStartWatchWriting());
     loop.runPending();
     expectBackedOff(loop.uptimeSeconds());
 
     tree.focus(field(AccessibleUiRole::entry));
-    ASSERT_TRUE(w().tryStartWatchWriting());
+    ASSERT_TRUE(w().watchWritingFamily().tryStartWatchWriting());
     loop.runPending();
     ASSERT_TRUE(session()) << "the same field without the password role is watched";
     EXPECT_DOUBLE_EQ(session()->steps.back().footY, footY() - 45 + 20);

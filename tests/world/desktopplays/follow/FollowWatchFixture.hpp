@@ -1,6 +1,6 @@
 #pragma once
 // The follow-window and watch-writing plays in a headless world: the interface-stepping
-// world of ../world/desktopplays (fake window list on a 1440 x 900 screen, window scans the test
+// world of the folder above (fake window list on a 1440 x 900 screen, window scans the test
 // answers), with the perch tracker reading the same list, both families registered, and
 // caret reads that also wait for the test. The direct-play desktop reads the window list
 // through a wrapper that can run a hook on a read, to change the world between two checks
@@ -9,7 +9,9 @@
 #include <optional>
 #include <vector>
 
-#include "../world/desktopplays/UiSteppingFixture.hpp"
+#include "../UiSteppingFixture.hpp"
+#include "world/desktopplays/FollowWindow.hpp"
+#include "world/desktopplays/WatchWriting.hpp"
 
 namespace nappaw::test {
 
@@ -57,10 +59,10 @@ protected:
     DirectPlayWindowTarget target(std::uint32_t id) const;
     bool followTo(std::uint32_t id) {
         const DirectPlayWindowTarget t = target(id);
-        return w().tryStartFollowWindow(t.ownerPID, t.windowID, t.screenRect, t.playgroundRect);
+        return w().followWindowFamily().tryStartFollowWindow(t.ownerPID, t.windowID, t.screenRect, t.playgroundRect);
     }
-    const MacFollowWindowPlanner& follow() { return w().followWindowPlanner(); }
-    const MacWatchWritingPlanner& watch() { return w().watchWritingPlanner(); }
+    const MacFollowWindowPlanner& follow() { return w().followWindowFamily().followWindowPlanner(); }
+    const MacWatchWritingPlanner& watch() { return w().watchWritingFamily().watchWritingPlanner(); }
     double uptime() { return loop.uptimeSeconds(); }
 
     HookedWindowList hooked{windows};

@@ -9,6 +9,8 @@
 // outcome or none: a back-off of 30 s (refused, nothing to stand on, no caret — a focused
 // password field gives none), the cooldown (a spot was planned, whether or not the session
 // is installed after all), or nothing when the task was overtaken.
+#include "world/desktopplays/WatchWriting.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -18,12 +20,16 @@
 #include <vector>
 
 #include "base/Log.hpp"
+#include "characters/CharacterDirector.hpp"
 #include "desktopplay/MacDirectCapabilities.hpp"
 #include "desktopplay/MacUiSteppingPlanner.hpp"
 #include "motion/MacMotionParamsStore.hpp"
+#include "platform/InputActivitySource.hpp"
 #include "platform/ScreenProbes.hpp"
-#include "world/PlaygroundWorld.hpp"
-#include "world/desktopplays/UiStepping.hpp"
+#include "stage/Diz77ClipStage.hpp"
+#include "world/DirectPlayFamilies.hpp"
+#include "world/WorldHub.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
 
@@ -57,6 +63,8 @@ MacUiExclusionRect watchExclusion(const Rect& r) {
     return {.left = r.minX(), .top = r.minY(), .right = r.maxX(), .bottom = r.maxY()};
 }
 
+double finiteOr(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
+
 bool watchRectFinite(const Rect& r) {
     return std::isfinite(r.minX()) && std::isfinite(r.minY()) && std::isfinite(r.maxX()) && std::isfinite(r.maxY());
 }
@@ -64,7 +72,7 @@ bool watchRectFinite(const Rect& r) {
 }  // namespace
 
 // What the task carries from its start.
-struct PlaygroundWorld::WatchWritingScanInputs {
+struct WatchWriting::WatchWritingScanInputs {
     DirectPlayWindowTarget window;
     PlaygroundQuartzSpace space;
     std::uint64_t generation = 0;
@@ -76,51 +84,55 @@ struct PlaygroundWorld::WatchWritingScanInputs {
 };
 
 // The two reads, filled in whichever order they come back.
-struct PlaygroundWorld::WatchWritingScanResults {
+struct WatchWriting::WatchWritingScanResults {
     bool caretRead = false;
     std::optional<MacDirectCaretRect> caret;
     std::optional<MacDirectWindowUiScan> scan;
 };
 
-// The world owns the hub that owns this family, so the reference never dangles. The
-// session it installs belongs to interface stepping, which ends and clears it.
-class PlaygroundWorldWatchWritingFamily final : public DirectPlayFamily {
+// The world owns both the hub that owns this entry and the family, so the reference never
+// dangles. The session it installs belongs to interface stepping, which ends and clears it.
+class WatchWriting::HubEntry final : public DirectPlayFamily {
 public:
-    explicit PlaygroundWorldWatchWritingFamily(PlaygroundWorld& world) : world_(world) {}
+    explicit HubEntry(WatchWriting& watch) : watch_(watch) {}
 
     bool start(double /*now*/, const std::optional<DirectPlayWindowTarget>& /*window*/) override {
-        return world_.tryStartWatchWriting();
+        return watch_.tryStartWatchWriting();
     }
-    bool scanInFlight() const override { return world_.watchWritingScanTask_.has_value(); }
+    bool scanInFlight() const override { return watch_.watchWritingScanTask_.has_value(); }
     // The hub has advanced the generation already.
-    void cancel(bool /*sessionToo*/) override { world_.watchWritingScanTask_.reset(); }
+    void cancel(bool /*sessionToo*/) override { watch_.watchWritingScanTask_.reset(); }
 
 private:
-    PlaygroundWorld& world_;
+    WatchWriting& watch_;
 };
 
-void PlaygroundWorld::registerWatchWritingFamily() {
-    directPlayFamilies_.set(WatchFamilyKind::watchWriting, std::make_unique<PlaygroundWorldWatchWritingFamily>(*this));
+WatchWriting::WatchWriting(WorldHub& hub) : hub_(hub) {}
+
+WatchWriting::~WatchWriting() = default;
+
+void WatchWriting::registerWatchWritingFamily() {
+    hub_.directPlayFamilies().set(WatchFamilyKind::watchWriting, std::make_unique<HubEntry>(*this));
 }
 
-bool PlaygroundWorld::tryStartWatchWriting() {
-    const double u = now();
+bool WatchWriting::tryStartWatchWriting() {
+    const double u = hub_.now();
     const auto fail = [this, u](const char* reason) {
         logLine(std::string("watch writing: refused reason=") + reason);
         watchWritingPlanner_.beginShortCooldown(u);
         return false;
     };
-    if (!directPlayGate(false)) return fail("gate");
-    if (!directCapabilities_ || !directCapabilities_->accessibilityGranted().value()) return fail("permission");
-    if (directPlayEnvironmentBlocked()) return fail("environment");
+    if (!hub_.directPlayGate(false)) return fail("gate");
+    if (!hub_.directCapabilities() || !hub_.directCapabilities()->accessibilityGranted().value()) return fail("permission");
+    if (hub_.directPlayEnvironmentBlocked()) return fail("environment");
     // Without a reader of the caret and the window nothing could be read.
-    if (!uiStepping_->uiSurfaceScan() || (!caretScan_ && !desktopScanner_) || !directPlayProbes_)
+    if (!hub_.uiSteppingFamily().uiSurfaceScan() || (!caretScan_ && !hub_.desktopScanner()) || !hub_.directPlayProbes())
         return fail("readers");
 
-    const std::optional<std::int32_t> front = directPlayProbes_->frontmostPID();
-    if (!front || *front <= 0 || *front == directPlayProbes_->ownPID()) return fail("front");
+    const std::optional<std::int32_t> front = hub_.directPlayProbes()->frontmostPID();
+    if (!front || *front <= 0 || *front == hub_.directPlayProbes()->ownPID()) return fail("front");
     std::optional<DirectPlayWindowTarget> window;
-    for (const DirectPlayWindowTarget& w : visibleWindows(true)) {
+    for (const DirectPlayWindowTarget& w : hub_.visibleWindows(true)) {
         if (w.ownerPID != *front) continue;
         if (w.playgroundRect.width() >= kWatchMinWindowWidth && w.playgroundRect.height() >= kWatchMinWindowHeight) {
             window = w;
@@ -128,28 +140,29 @@ bool PlaygroundWorld::tryStartWatchWriting() {
         }
     }
     if (!window) return fail("window");
-    auto occluders = occludersAbove(window->windowID);
+    auto occluders = hub_.occludersAbove(window->windowID);
     if (!occluders) return fail("windows");
 
     auto inputs = std::make_shared<WatchWritingScanInputs>();
     inputs->window = *window;
-    inputs->space = quartzSpace();
-    inputs->generation = directPlayFamilies_.nextGeneration(WatchFamilyKind::watchWriting);
-    inputs->body = petSize();
-    const Point pet = petPos_.value();
+    inputs->space = hub_.quartzSpace();
+    inputs->generation = hub_.directPlayFamilies().nextGeneration(WatchFamilyKind::watchWriting);
+    inputs->body = hub_.petSize();
+    const Point pet = hub_.petPos().value();
     inputs->footY = pet.y + kWatchFootBelowCentreBodies * inputs->body;
     inputs->petX = pet.x;
     inputs->occluders = std::move(*occluders);
-    inputs->exclusions = {watchExclusion(catTreeRect())};
+    inputs->exclusions = {watchExclusion(hub_.catTreeRect())};
     // Taking the slot cancels a pending task: its reads no longer find themselves there.
     watchWritingScanTask_ = inputs->generation;
 
     std::shared_ptr<const WatchWritingScanInputs> shared = std::move(inputs);
     auto results = std::make_shared<WatchWritingScanResults>();
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-    const auto finishWhenBoth = [weak, shared, results] {
+    // The world owns this family: while the world lives, so does the family.
+    std::weak_ptr<const void> world = hub_.lifetime();
+    const auto finishWhenBoth = [this, world, shared, results] {
         if (!results->caretRead || !results->scan) return;
-        if (auto self = weak.lock()) self->finishWatchWritingScan(shared, results->caret, *results->scan);
+        if (auto alive = world.lock()) finishWatchWritingScan(shared, results->caret, *results->scan);
     };
     auto caretDone = [results, finishWhenBoth](std::optional<MacDirectCaretRect> caret) {
         results->caret = std::move(caret);
@@ -164,34 +177,34 @@ bool PlaygroundWorld::tryStartWatchWriting() {
     if (caretScan_) {
         caretScan_(window->ownerPID, shared->space, std::move(caretDone));
     } else {
-        desktopScanner_->scanFocusedCaretRect(window->ownerPID, shared->space, std::move(caretDone));
+        hub_.desktopScanner()->scanFocusedCaretRect(window->ownerPID, shared->space, std::move(caretDone));
     }
-    const UiStepping::UiSurfaceScan& scanWindow = uiStepping_->uiSurfaceScan();
-    scanWindow(window->ownerPID, window->screenRect, windowFrameExtents(window->windowID), shared->space,
+    const UiStepping::UiSurfaceScan& scanWindow = hub_.uiSteppingFamily().uiSurfaceScan();
+    scanWindow(window->ownerPID, window->screenRect, hub_.windowFrameExtents(window->windowID), shared->space,
                std::move(scanDone));
     return true;
 }
 
-void PlaygroundWorld::finishWatchWritingScan(const std::shared_ptr<const WatchWritingScanInputs>& inputs,
+void WatchWriting::finishWatchWritingScan(const std::shared_ptr<const WatchWritingScanInputs>& inputs,
                                              const std::optional<MacDirectCaretRect>& caret,
                                              const MacDirectWindowUiScan& scan) {
     // Cancelled, or overtaken by a later start: no outcome at all.
     if (watchWritingScanTask_ != inputs->generation) return;
     // Whichever way the task ends, it is no longer pending.
     watchWritingScanTask_.reset();
-    if (directPlayFamilies_.generation(WatchFamilyKind::watchWriting) != inputs->generation) return;
+    if (hub_.directPlayFamilies().generation(WatchFamilyKind::watchWriting) != inputs->generation) return;
     applyWatchWritingScan(*inputs, caret, scan);
 }
 
-void PlaygroundWorld::applyWatchWritingScan(const WatchWritingScanInputs& inputs,
+void WatchWriting::applyWatchWritingScan(const WatchWritingScanInputs& inputs,
                                             const std::optional<MacDirectCaretRect>& caret,
                                             const MacDirectWindowUiScan& scan) {
-    const double v = now();
+    const double v = hub_.now();
     const auto backOff = [this, v, &inputs](const char* reason) {
         logLine("watch writing: refused window=" + std::to_string(inputs.window.windowID) + " reason=" + reason);
         watchWritingPlanner_.beginShortCooldown(v);
     };
-    if (!directPlayGate(false)) return backOff("gate");
+    if (!hub_.directPlayGate(false)) return backOff("gate");
     // A secure field (a password) or no focused text gives no caret.
     if (!caret) return backOff("noCaret");
 
@@ -225,7 +238,7 @@ void PlaygroundWorld::applyWatchWritingScan(const WatchWritingScanInputs& inputs
     beside.useStripWave = true;
 
     UiStepping::Session session = UiStepping::uiSteppingScannedSurfaces(scan);
-    const auto& params = services_.params;
+    const auto& params = hub_.services().params;
     const double rise = inputs.footY - b;
     const bool direct = std::abs(x - inputs.petX) <= params.value("maxLeapDownDXBodies") * s &&
                         rise <= params.value("maxLeapRiseBodies") * s &&
@@ -248,11 +261,11 @@ void PlaygroundWorld::applyWatchWritingScan(const WatchWritingScanInputs& inputs
             .preferredLo = std::max(W.minX(), x - s),
             .preferredHi = std::min(x + s, W.maxX()),
             .startX = inputs.petX,
-            .startFootY = std::max(canvasSize_.value().height - kWatchGroundInsetPt, kWatchLeastGroundLinePt),
+            .startFootY = std::max(hub_.canvasSize().value().height - kWatchGroundInsetPt, kWatchLeastGroundLinePt),
             .body = s,
             .stopChance = 0,
         };
-        auto staircase = MacUiSteppingPlanner::planSteps(request, services_.random);
+        auto staircase = MacUiSteppingPlanner::planSteps(request, hub_.services().random);
         if (!staircase || staircase->empty()) return backOff("noPlan");
         plan = std::move(*staircase);
         const MacUiHopStep& last = plan.back();
@@ -267,16 +280,16 @@ void PlaygroundWorld::applyWatchWritingScan(const WatchWritingScanInputs& inputs
     // Closed for the cooldown from here, whether or not the session is installed below.
     watchWritingPlanner_.beginCooldown(v, params.value("watchWritingCooldownSeconds"));
     // The session's generation: a stepping scan still pending is stale from now on.
-    directPlayFamilies_.nextGeneration(WatchFamilyKind::uiStepping);
-    setFacingLeft(!spot->faceRight);
-    setPetGaze({.normalizedX = spot->gazeNormalizedX, .normalizedY = spot->gazeNormalizedY});
-    if (!direct && !directPlayGate(false)) return;
+    hub_.directPlayFamilies().nextGeneration(WatchFamilyKind::uiStepping);
+    hub_.setFacingLeft(!spot->faceRight);
+    hub_.setPetGaze({.normalizedX = spot->gazeNormalizedX, .normalizedY = spot->gazeNormalizedY});
+    if (!direct && !hub_.directPlayGate(false)) return;
 
     WatchPhase phase = WatchPhase::leapingStep;
     if (!direct) {
-        const double y = locomotion_.pendingGuidedHandoffTarget ? locomotion_.pendingGuidedHandoffTarget->y
-                                                                : petPos_.value().y;
-        phase = std::abs(y - floorY()) <= kWatchOnFloorTolerancePt ? WatchPhase::walkToTakeoff : WatchPhase::hopToFloor;
+        const double y = hub_.locomotion().pendingGuidedHandoffTarget ? hub_.locomotion().pendingGuidedHandoffTarget->y
+                                                                : hub_.petPos().value().y;
+        phase = std::abs(y - hub_.floorY()) <= kWatchOnFloorTolerancePt ? WatchPhase::walkToTakeoff : WatchPhase::hopToFloor;
     }
     session.anchor = WindowPerchAnchor{.windowID = inputs.window.windowID,
                                        .windowRect = W,
@@ -294,22 +307,50 @@ void PlaygroundWorld::applyWatchWritingScan(const WatchWritingScanInputs& inputs
     logLine("watch writing: start window=" + std::to_string(inputs.window.windowID) +
             " steps=" + std::to_string(session.steps.size()) + " direct=" + (direct ? "1" : "0") +
             " facing=" + (spot->faceRight ? "right" : "left"));
-    uiStepping_->commitUiSteppingSession(std::move(session));
+    hub_.uiSteppingFamily().commitUiSteppingSession(std::move(session));
     watchWritingArrivalFacing_.reset();
-    if (uiStepping_->uiSteppingSession())
+    if (hub_.uiSteppingFamily().uiSteppingSession())
         watchWritingArrivalFacing_ = WatchWritingArrivalFacing{
-            .generation = uiStepping_->uiSteppingSession()->generation,
+            .generation = hub_.uiSteppingFamily().uiSteppingSession()->generation,
             .facingLeft = !spot->faceRight,
             .gaze = {.normalizedX = spot->gazeNormalizedX, .normalizedY = spot->gazeNormalizedY}};
 }
 
-void PlaygroundWorld::holdWatchWritingFacingOnArrival(const UiStepping::Session& session) {
+void WatchWriting::holdWatchWritingFacingOnArrival(const UiStepping::Session& session) {
     if (!watchWritingArrivalFacing_ || watchWritingArrivalFacing_->generation != session.generation) return;
     if (session.currentStepIndex + 1 != static_cast<int>(session.steps.size())) return;
     const WatchWritingArrivalFacing facing = *watchWritingArrivalFacing_;
     watchWritingArrivalFacing_.reset();
-    setFacingLeft(facing.facingLeft);
-    setPetGaze(facing.gaze);
+    hub_.setFacingLeft(facing.facingLeft);
+    hub_.setPetGaze(facing.gaze);
+}
+
+bool WatchWriting::tickWatchWriting(double t, bool /*settledOnRowPerch*/) {
+    TypingCompanion& typing = hub_.typingCompanionFamily();
+    InputActivitySource* input = hub_.directPlayInput();
+    // Keys pressed anywhere on the desktop: the typing companion's monitor counts them only
+    // while the companion is switched on, the desktop's input source whenever it listens, so
+    // either count moving is a key (the sum of two growing counters changes with each).
+    std::uint32_t tick = typing.hubKeyInputTick();
+    if (input) tick += static_cast<std::uint32_t>(input->activity().keyPresses);
+    const std::uint32_t previous = lastWatchWritingKeyTick_;
+    lastWatchWritingKeyTick_ = tick;
+    const MacDirectCapabilities* capabilities = hub_.directCapabilities();
+    const bool blocked = !capabilities || !capabilities->isUiSteppingActive() ||
+                         hub_.directPlayFamilies().scanInFlight(WatchFamilyKind::watchWriting) ||
+                         hub_.directPlayEnvironmentBlocked() || typing.hubCompanionEngaged() ||
+                         !hub_.quietPeriodPassed(t) || !hub_.isRestingForDirectPlay() ||
+                         hub_.director().presence().value() == PelkoPresence::dozing ||
+                         hub_.isShowingWandTutorial().value() || hub_.isWandActive() ||
+                         hub_.clipStage().isPlayingOrPreparing() || hub_.isReduceMotion();
+    if (!std::isfinite(t)) return false;
+    const double pause = std::max(finiteOr(hub_.services().params.value("watchWritingPauseSeconds"), 20.0), 1.0);
+    if (!watchWritingPlanner_.shouldStartWatch(tick != previous, !blocked, t, pause)) return false;
+    watchWritingPlanner_.hasTyped = false;
+    typing.hubNoteNextTypingAction("watchWriting", t);
+    if (DirectPlayFamily* watch = hub_.directPlayFamilies().get(WatchFamilyKind::watchWriting))
+        watch->start(t, std::nullopt);
+    return true;
 }
 
 }  // namespace nappaw
