@@ -149,6 +149,7 @@
 #include "world/MacHapticPlayer.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/WandInputMonitor.hpp"
+#include "world/props/TreeBall.hpp"
 #include "world/reactions/Reactions.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "wellness/AppGroupSuite.hpp"
@@ -231,7 +232,7 @@ public:
 
     std::vector<MacPropPlacement> propPlacements() const override { return world_.propPlacements(); }
     std::map<std::string, OccupiedPropWiggleTransform> propWiggleTransforms() const override {
-        return world_.propWiggleTransforms().value();
+        return world_.treeBallFamily().propWiggleTransforms().value();
     }
     void propDragChanged(const std::string& id, Size translation) override {
         world_.propDragChanged(id, translation.width, translation.height);
@@ -246,8 +247,8 @@ public:
     }
     void furnitureDragEnded(bool fromGesture) override { world_.furnitureDragEnded(fromGesture); }
     void endFurnitureDrag() override { world_.endFurnitureDrag(); }
-    bool brushTreeBall(Point start) override { return world_.pressTreeBall(start); }
-    bool tapTreeBall(bool alreadyFlicked, Point at) override { return world_.tapTreeBall(alreadyFlicked, at); }
+    bool brushTreeBall(Point start) override { return world_.treeBallFamily().pressTreeBall(start); }
+    bool tapTreeBall(bool alreadyFlicked, Point at) override { return world_.treeBallFamily().tapTreeBall(alreadyFlicked, at); }
 
 private:
     PlaygroundWorld& world_;
@@ -738,7 +739,7 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
     // audio switch finds an answer ready when the card first asks.
     (void)p.audioMeter.isSupported();
     p.world->attachHaptics(p.haptics);
-    p.world->attachPowerMode(p.powerMode);
+    p.world->treeBallFamily().attachPowerMode(p.powerMode);
     p.world->attachWandWindows(p.windows);
     p.world->attachScreenList(p.screens);
     p.world->attachSilhouettes(p.silhouettes);

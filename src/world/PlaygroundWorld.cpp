@@ -32,6 +32,7 @@
 #include "world/desktopplays/WatchWriting.hpp"
 #include "world/desktopplays/ProgressWatch.hpp"
 #include "world/presence/DepartureRunOff.hpp"
+#include "world/props/TreeBall.hpp"
 #include "world/reactions/Reactions.hpp"
 #include "world/rowperch/RowPerch.hpp"
 #include "world/typing/TypingCompanion.hpp"
@@ -106,6 +107,7 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     followWindow_ = std::make_unique<FollowWindow>(*this);
     watchWriting_ = std::make_unique<WatchWriting>(*this);
     typingClimb_ = std::make_unique<TypingClimb>(*this);
+    treeBall_ = std::make_unique<TreeBall>(*this);
     nextWindowPawAt_ = std::numeric_limits<double>::infinity();
 
     if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();

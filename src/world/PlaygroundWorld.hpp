@@ -46,6 +46,7 @@
 #include "props/MacFurnitureKind.hpp"
 #include "props/MacPropPosition2D.hpp"
 #include "props/MacPropSelection.hpp"
+#include "props/MacPropStyle.hpp"
 #include "windows/WindowPerchTracker.hpp"
 #include "world/DirectDockBounceOverlaySnapshot.hpp"
 #include "world/DirectPlayFamilies.hpp"
@@ -74,9 +75,9 @@
 #include "world/PetJumpKitChoice.hpp"
 #include "world/PetLeapReach.hpp"
 #include "world/PlaygroundPresence.hpp"
+#include "world/PlaygroundPropDrag.hpp"
 #include "world/PlaygroundPropVisit.hpp"
 #include "world/PlaygroundTouchState.hpp"
-#include "world/PlaygroundTreePhysics.hpp"
 #include "world/PlaygroundWandChase.hpp"
 #include "world/PlaygroundWindowMotion.hpp"
 #include "world/WandInputMonitor.hpp"
@@ -98,6 +99,7 @@ class WebPlay;        // world/webplay/WebPlay.hpp
 class DepartureRunOff;  // world/presence/DepartureRunOff.hpp
 class WindowStroll;   // world/windows/WindowStroll.hpp
 class RowPerch;         // world/rowperch/RowPerch.hpp
+class TreeBall;         // world/props/TreeBall.hpp
 class Defaults;
 enum class WebPlayInterruptReason : std::uint8_t;  // webplay/WebPlaySessionGuard.hpp
 class Diz77ClipStage;
@@ -225,15 +227,16 @@ public:
     void clearPetGaze() override {
         if (petGaze_.value() != PetCursorGaze{}) setPetGaze({});
     }
+    void cancelGazeTurn() override {
+        gazeTurnTask_.cancel();
+        gazeTurnCandidate_.reset();
+    }
     void setSettleSquash(bool on);
     void setCrouchPrep(bool on) override;
 
     // ---- furniture and props ----
     const Published<MacPropSelection>& props() const { return props_; }
     const Published<std::optional<std::string>>& visitingPropID() const override { return visitingPropID_; }
-    const Published<double>& treeRecoilSinkY() const { return treeRecoilSinkY_; }
-    const Published<double>& treeRecoilTiltDegrees() const { return treeRecoilTiltDegrees_; }
-    const Published<double>& treeBallAngleDegrees() const { return treeBallAngleDegrees_; }
     const Published<double>& furnitureNormalizedX() const { return furnitureNormalizedX_; }
     const Published<MacPropPosition2D>& furniturePosition2D() const { return furniturePosition2D_; }
     void setProps(MacPropSelection selection);
@@ -644,29 +647,17 @@ public:
     class MacHapticPlayer* haptics() const { return haptics_; }
     void playHaptic(MacHapticCue cue, bool force) override;
 
-    // The cat tree's and the props' physics, stepped every motion frame; under Reduce Motion
-    // nothing moves and the published values rest at 0.
-    PlaygroundTreePhysics& treePhysics() { return treePhysics_; }
-    const PlaygroundTreePhysics& treePhysics() const { return treePhysics_; }
-    // Drawn sink of each recoiling prop (points), by prop id.
-    const Published<std::map<std::string, double>>& propRecoilOffsets() const { return propRecoilOffsets_; }
-    void stepTreeAndProps(double dt);
-    // The ball's centre now, and at rest; none when the tree style has no ball.
-    std::optional<Point> treeBallPosition() const;
-    std::optional<Point> treeBallRestPosition() const;
-    // Kicks the ball's pendulum with an angular impulse (rad/s); a kick keeps at least 65 % of
-    // itself in its own direction.
-    void kickTreeBall(double impulse);
-    // Ends the tree-ball play and puts the ball at rest.
-    void resetTreeBall();
-    // Where a contact at a canvas point pushes the tree (-1 … 1); none off the tree's spots.
-    std::optional<double> treeImpactDirection(Point at) const;
+    // The cat tree's and the props' physics (the ball, the recoils, the occupied-prop wiggle),
+    // a family of its own (world/props/TreeBall.hpp): the motion loop steps it, landings,
+    // touches and plays push it, the views draw what it publishes.
+    TreeBall& treeBallFamily() { return *treeBall_; }
+    const TreeBall& treeBallFamily() const { return *treeBall_; }
     // (end cues)
 
     // ---- touch ----
     using InterruptibleTransit = PlaygroundInterruptibleTransit;
     using FallLandDestination = PlaygroundFallLandDestination;
-    PlaygroundTouchState& touch() { return touch_; }
+    PlaygroundTouchState& touch() override { return touch_; }
     const PlaygroundTouchState& touch() const override { return touch_; }
 
     // Hit tests, in canvas points. The pet's body: the silhouette as drawn, cut at the top of
@@ -984,7 +975,7 @@ public:
 
     // ---- props ----
     // The furniture catalog the selection is checked against (the services', else built-ins).
-    const MacPropCatalog& propCatalog() const;
+    const MacPropCatalog& propCatalog() const override;
     // The den's shelves choose furniture through these. A tree or wand id the catalog does
     // not list, or the one already chosen, changes nothing.
     void selectTree(std::string_view treeID);
@@ -1010,12 +1001,8 @@ public:
     std::function<bool(std::string_view assetName, const std::optional<std::string>& customImagePath)> macPropImage;
     // The tree style that stands: none for a skin without a tree or a tree picture that
     // cannot be shown. The layout spots above follow it.
-    std::optional<MacTreeStyle> resolvedTreeFurniture() const;
+    std::optional<MacTreeStyle> resolvedTreeFurniture() const override;
     Size catTreeSize() const;
-    // The system's power-saving mode, one of the occupied-prop wiggle's reasons to be quiet;
-    // none attached: off. The mode must outlive the world.
-    void attachPowerMode(const class PowerMode& mode) { powerMode_ = &mode; }
-    bool lowPowerMode() const;
     // (end props)
 
     // ---- propworld ----
@@ -1040,7 +1027,7 @@ public:
     void propsDidChange(const MacPropSelection& from);
     // Floor, window tops, tree perches and prop surfaces, in that order, without those of
     // excludingPropID ("props/MacPropSupportSurface.hpp").
-    std::vector<struct MacPropSupportSurface> supportSurfaces(std::string_view excludingPropID) const;
+    std::vector<struct MacPropSupportSurface> supportSurfaces(std::string_view excludingPropID) const override;
     // The same list, reused while younger than maxAgeSeconds for the same excluded id (drags
     // ask on every pointer move).
     std::vector<struct MacPropSupportSurface> cachedSupportSurfaces(std::string_view excludingPropID, double now,
@@ -1088,32 +1075,6 @@ public:
     // (end propvisit)
 
     // ---- propmotion ----
-    // The tree ball hangs from a tree style that names its picture, pivot and rest centre.
-    std::optional<PlaygroundTreePhysics::Ball> treeBall() const;
-    // Within 34 pt of the ball's rest point or of where it swings now (false without a ball).
-    bool isNearTreeBall(double x, double y) const;
-    // A press on the stage begins: true when it began on the ball (which it flicks).
-    bool pressTreeBall(Point at);
-    // The press ends: true when the ball took it (the gesture then does nothing else).
-    bool tapTreeBall(bool pressBeganOnBall, Point at);
-    // The "tb1" play; true when it started (or the ball was flicked in its stead).
-    bool playTreeBall(bool userInitiated);
-    // A hard contact with the tree (landings, drops) and a light one (a push-off).
-    void applyTreeImpact(double x, double y, double strength);
-    void applyBallImpactOnTree(double x, double y);
-    // The prop sinks once, the same for every landing.
-    void applyPropRecoil(std::string_view propID);
-    // The landing nudge for the prop the pet landed in (facingRight: the landing's direction).
-    void wiggleOccupiedProp(std::string_view propID, bool facingRight);
-    // The wiggle upkeep of every frame (the per-frame tree step calls it first).
-    void updatePropWiggles(double dt);
-    // A dragged prop's wiggle stops at once and its drawn wiggle goes.
-    void stopPropWiggle(std::string_view propID);
-    bool propWigglesWhenOccupied(std::string_view propID) const;
-    // Drawn wiggle of each occupied prop, by prop id.
-    const Published<std::map<std::string, OccupiedPropWiggleTransform>>& propWiggleTransforms() const {
-        return propWiggleTransforms_;
-    }
     // Dragging the tree and the props: the root view calls the moves with the translation since
     // the press and the drops once at the end (playHaptic true); endFurnitureDrag is the release
     // watchdog (the hit-check timer and the world's own drag timer call it).
@@ -1575,9 +1536,6 @@ private:
     // furniture
     Published<MacPropSelection> props_{MacPropSelection::defaultSelection()};
     Published<std::optional<std::string>> visitingPropID_{std::nullopt};
-    Published<double> treeRecoilSinkY_{0.0};
-    Published<double> treeRecoilTiltDegrees_{0.0};
-    Published<double> treeBallAngleDegrees_{0.0};
     Published<double> furnitureNormalizedX_{kDefaultFurnitureX};
     Published<MacPropPosition2D> furniturePosition2D_{MacPropPosition2D{}};
 
@@ -1734,7 +1692,6 @@ private:
     void restAtHome();
     void wakeTowardPointer();
     void lookTowardPointer();
-    bool treeHasBall() const;
     // What the idle decision offers the desktop plays, the web play and the windows: the
     // plays' tick (true when a play took the turn), whether interface stepping and the
     // desktop-icon play are switched on and permitted, the starters of the play families
@@ -1770,10 +1727,8 @@ private:
 
     // ---- cues (private) ----
     class MacHapticPlayer* haptics_ = nullptr;
-    PlaygroundTreePhysics treePhysics_;
-    Published<std::map<std::string, double>> propRecoilOffsets_{std::map<std::string, double>{}};
-    // The "tb1" step is about to show: the paw hits start again from the first.
-    void rewindTreeBallHits();
+    // Built in the constructor, right after the typing climb (it draws nothing).
+    std::unique_ptr<TreeBall> treeBall_;
     // (end cues private)
 
     // ---- touch (private) ----
@@ -1888,7 +1843,6 @@ private:
 
     // ---- props (private) ----
     std::shared_ptr<const MacPropCatalog> ownPropCatalog_;  // made when no catalog is given
-    const class PowerMode* powerMode_ = nullptr;  // attachPowerMode
     // (end props private)
 
     // ---- propworld (private) ----
@@ -1915,8 +1869,6 @@ private:
     // (end propvisit private)
 
     // ---- propmotion (private) ----
-    Published<std::map<std::string, OccupiedPropWiggleTransform>> propWiggleTransforms_{
-        std::map<std::string, OccupiedPropWiggleTransform>{}};
     Published<std::optional<PlaygroundPropDragSnapLine>> activePropDragSnapLine_{std::nullopt};
     std::optional<double> furnitureDragStartBottomY_;
     std::optional<double> propDragStartBottomY_;
@@ -1930,11 +1882,6 @@ private:
     void writePropPosition(std::string_view propID, const MacPropPosition2D& position);
     void startFurnitureDragWatchdog();
     void endDragState();
-    // The wiggle's inputs: the prop the pet rests in, the quiet flag, a placement's scoot range.
-    std::optional<std::string> occupiedWiggleProp() const;
-    bool isPropWiggleQuiet() const;
-    void fitWiggleEngine(OccupiedPropWiggleEngine& engine, const MacPropPlacement& placement) const;
-    void publishPropWiggle(const std::string& propID, const std::optional<OccupiedPropWiggleTransform>& transform);
     // (end propmotion private)
 
     // ---- prophit (private) ----

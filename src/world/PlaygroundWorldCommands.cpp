@@ -20,6 +20,7 @@
 #include "world/PlaygroundWorld.hpp"
 #include "world/PlaygroundWorldPresenceFamily.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
+#include "world/props/TreeBall.hpp"
 #include "world/reactions/Reactions.hpp"
 
 namespace nappaw {
@@ -445,8 +446,9 @@ void PlaygroundWorld::closeTreeCard() {
 void PlaygroundWorld::tapTree() {
     if (isReduceMotion() || furnitureKind() != MacFurnitureKind::catTree) return;
     const double direction = furnitureCenterX() > canvasSize_.value().width / 2 ? -kTreeTapDirection : kTreeTapDirection;
-    treePhysics_.treeRecoil.impulse = PropRecoilState::Impulse::treeTap(kTreeTapStrength, direction);
-    if (treeHasBall()) treePhysics_.treeBallPendulum.kick(kTreeTapBallStrength, direction);
+    auto& tree = treeBallFamily();
+    tree.treePhysics().treeRecoil.impulse = PropRecoilState::Impulse::treeTap(kTreeTapStrength, direction);
+    if (tree.treeHasBall()) tree.treePhysics().treeBallPendulum.kick(kTreeTapBallStrength, direction);
     kickMotionLoop();
 }
 

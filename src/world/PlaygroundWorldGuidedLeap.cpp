@@ -11,6 +11,7 @@
 #include "world/PlaygroundMarkText.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/desktopplays/UiStepping.hpp"
+#include "world/props/TreeBall.hpp"
 #include "world/rowperch/RowPerch.hpp"
 
 namespace nappaw {
@@ -112,10 +113,10 @@ LeapStepResult PlaygroundWorld::stepGuidedLeap(Point target, const GuidedFullCli
         L.guidedLandRecoilFired = true;
         eventLog_->append(markText("touchdown clip=%s foot=(%.1f,%.1f)", clip.clip.c_str(), target.x, target.y + foot));
         if (L.leapVaultPlan && L.leapVaultPlan->direction == MacPropVaultDirection::enter) {
-            applyPropRecoil(L.leapVaultPlan->propID);
-            wiggleOccupiedProp(L.leapVaultPlan->propID, !facingLeft_.value());
+            treeBallFamily().applyPropRecoil(L.leapVaultPlan->propID);
+            treeBallFamily().wiggleOccupiedProp(L.leapVaultPlan->propID, !facingLeft_.value());
         } else {
-            applyTreeImpact(target.x, target.y, strength);
+            treeBallFamily().applyTreeImpact(target.x, target.y, strength);
         }
         if (!L.leapFinalTarget) rowPerch_->stepRowPerch(now());
         // The element under the paws of an interface step reacts from this moment.
@@ -174,7 +175,7 @@ LeapStepResult PlaygroundWorld::stepGuidedLeap(Point target, const GuidedFullCli
     const double f = head && head->clipID == clip.clip ? head->frame : static_cast<double>(clip.startFrame);
     if (clip.takeoffRecoilFrame && !L.guidedTakeoffRecoilFired && f >= *clip.takeoffRecoilFrame) {
         L.guidedTakeoffRecoilFired = true;
-        applyBallImpactOnTree(leap.start.x, leap.start.y);
+        treeBallFamily().applyBallImpactOnTree(leap.start.x, leap.start.y);
     }
     if (f >= clip.landRecoilFrame) landRecoil(curveStrength);
 
@@ -249,7 +250,7 @@ void PlaygroundWorld::handleGuidedLandRecoil(std::string_view clipID) {
     if (!target) return;
     if (!L.guidedLandRecoilFired) {
         L.guidedLandRecoilFired = true;
-        applyTreeImpact(target->x, target->y, kSettleLandStrength);
+        treeBallFamily().applyTreeImpact(target->x, target->y, kSettleLandStrength);
         if (!L.leapFinalTarget) rowPerch_->stepRowPerch(now());
         uiStepping_->fireUiStepTouchdown(now());
     }

@@ -10,6 +10,7 @@
 #include "motion/MacMotionParamsStore.hpp"
 #include "world/PlaygroundIdleShift.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/props/TreeBall.hpp"
 #include "world/windows/WindowStroll.hpp"
 
 namespace nappaw {
@@ -178,12 +179,12 @@ void PlaygroundWorld::chooseTreePerch() {
                 startPerchHop(K::scratchingPost, Arrival::scratch());
                 return;
             }
-            if (!treeHasBall()) {
+            if (!treeBallFamily().treeHasBall()) {
                 startPerchHop(K::perchedMid, Arrival::awakeFacing(true));
                 return;
             }
             if (kind == K::perchedMid) {
-                playTreeBall(false);
+                treeBallFamily().playTreeBall(false);
                 return;
             }
             startPerchHop(K::perchedMid, idleShiftDraw(S::kTreeBallChance) ? Arrival::playTreeBall(false)
@@ -217,10 +218,6 @@ void PlaygroundWorld::wakeTowardPointer() {
 void PlaygroundWorld::lookTowardPointer() {
     wandInput_->poll(true);
     updatePetGaze(wandInput_->mouseScreenLocation);
-}
-
-bool PlaygroundWorld::treeHasBall() const {
-    return treeBallPosition().has_value();
 }
 
 }  // namespace nappaw

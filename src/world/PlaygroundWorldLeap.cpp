@@ -12,6 +12,7 @@
 #include "world/PlaygroundMarkText.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/desktopplays/UiStepping.hpp"
+#include "world/props/TreeBall.hpp"
 #include "world/rowperch/RowPerch.hpp"
 
 namespace nappaw {
@@ -258,7 +259,7 @@ LeapStepResult PlaygroundWorld::stepLeap(double dt) {
         scale = {pose.scaleX, pose.scaleY};
         tilt = pose.tiltDegrees;
         facing = pose.facingLeft;
-        applyBallImpactOnTree(leap.start.x, leap.start.y);
+        treeBallFamily().applyBallImpactOnTree(leap.start.x, leap.start.y);
         startAirClip(leap.goesUp, leap.kind, takeoff);
         eventLog_->append(markText(
             "跳%s 起(%.0f,%.0f) 顶y %.0f（比两端高的那头再高 %.2f 身） 终(%.0f,%.0f) 空中 %.2fs 起跳 %s 空中 %s 落地 %s",
@@ -407,7 +408,7 @@ LeapStepResult PlaygroundWorld::stepLeap(double dt) {
         return LeapStepResult::arrived;
     }
     if (touchedDown) {
-        applyTreeImpact(target.x, target.y, landingStrength(leap.kind));
+        treeBallFamily().applyTreeImpact(target.x, target.y, landingStrength(leap.kind));
         if (!L.leapFinalTarget) rowPerch_->stepRowPerch(now());
         startLandingClip(landing);
         eventLog_->append(markText("跳%s 落地 (%.0f,%.0f)", wayWord(leap.goesUp), pos.x, pos.y));
@@ -468,8 +469,8 @@ LeapStepResult PlaygroundWorld::stepLeap(double dt) {
                                    caseName(vault->direction), vault->propID.c_str(), vault->rimCanvasY, target.x,
                                    target.y + 0.44 * body));
         if (vault->direction == MacPropVaultDirection::enter) {
-            applyPropRecoil(vault->propID);
-            wiggleOccupiedProp(vault->propID, !facingLeft_.value());
+            treeBallFamily().applyPropRecoil(vault->propID);
+            treeBallFamily().wiggleOccupiedProp(vault->propID, !facingLeft_.value());
         }
         L.leapVaultPlan.reset();
     }

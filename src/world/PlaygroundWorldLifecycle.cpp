@@ -15,6 +15,7 @@
 #include "world/PlaygroundWorld.hpp"
 #include "world/PlaygroundWorldPresenceFamily.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
+#include "world/props/TreeBall.hpp"
 #include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
@@ -79,7 +80,7 @@ void PlaygroundWorld::stageTransitionEndShift(double shiftPx, const std::optiona
 void PlaygroundWorld::stageStepWillShow(const Diz77ClipStep& step) {
     if (step.clip == "tb1") {
         setFacingLeft(false);
-        rewindTreeBallHits();
+        treeBallFamily().rewindTreeBallHits();
     }
     advanceGroundWalk(step.clip);
     handleLeapTakeoffFacing(step.clip);

@@ -15,6 +15,7 @@
 #include "world/desktopplays/UiStepping.hpp"
 #include "world/desktopplays/ProgressWatch.hpp"
 #include "world/presence/DepartureRunOff.hpp"
+#include "world/props/TreeBall.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/webplay/WebPlay.hpp"
 #include "world/windows/WindowStroll.hpp"
@@ -75,7 +76,7 @@ bool keepsLoopBusy(const PlaygroundWorld& world) {
 
 MotionClockMode PlaygroundWorld::neededMotionClockMode() const {
     if (isPlaygroundHidden() || !isScreenAvailable()) return MotionClockMode::stopped;
-    if (keepsLoopBusy(*this) || treePhysics_.isMoving() || std::abs(directAudioSwayTiltDegrees_.value()) > 0.01 ||
+    if (keepsLoopBusy(*this) || treeBallFamily().treePhysics().isMoving() || std::abs(directAudioSwayTiltDegrees_.value()) > 0.01 ||
         activeDockBounceOverlay_.has_value() || directVisualEffects().hasAnyEffect() || typing_->typingKeepsLoopBusy() ||
         webPlay_->webPlayKeepsLoopBusy() ||
         (isPetHere() && std::abs(swingTilt_.value()) > 0.3) || isShowingWandTutorial_.value() ||
@@ -199,7 +200,7 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
     } else if (isWandActive()) {
         wandSwayAngle_.set(wandSwayAngle_.value() * std::pow(0.08, step));
     }
-    stepTreeAndProps(step);
+    treeBallFamily().stepTreeAndProps(step);
     // The desktop effects move with their family.
     updateContactShadow(step);
     clipStage_->outerFacingLeft = facingLeft_.value();
@@ -303,7 +304,7 @@ void PlaygroundWorld::settleAtSpot(const Activity& activity, bool withImpact, do
     }
     if (withImpact) {
         pulseSettleSquash();
-        if (settlesOnTree) applyTreeImpact(x, y, kSettleTreeImpactStrength);
+        if (settlesOnTree) treeBallFamily().applyTreeImpact(x, y, kSettleTreeImpactStrength);
     }
     wandInput_->poll(true);
     updatePetGaze(wandInput_->mouseScreenLocation);

@@ -8,6 +8,7 @@
 #include "motion/MacMotionParamsStore.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/desktopplays/UiStepping.hpp"
+#include "world/props/TreeBall.hpp"
 
 namespace nappaw {
 
@@ -171,7 +172,7 @@ void PlaygroundWorld::applyHopArrival(PerchHopArrival arrival) {
             break;
         case Arrival::Kind::playTreeBall:
             director_->setPresence(PelkoPresence::awake);
-            playTreeBall(arrival.userInitiated);
+            treeBallFamily().playTreeBall(arrival.userInitiated);
             refreshExecutionPowerState();
             return;
         case Arrival::Kind::dozing:

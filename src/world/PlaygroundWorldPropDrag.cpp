@@ -12,6 +12,7 @@
 #include "props/MacPropPlacement.hpp"
 #include "world/PlaygroundPropVisit.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/props/TreeBall.hpp"
 
 namespace nappaw {
 
@@ -183,7 +184,7 @@ void PlaygroundWorld::furnitureDragEnded(bool playHapticCue) {
             services_.standardDefaults->setRecord(kFurniturePos2DKey, furniturePosition2D_.value().toJson());
         }
     }
-    applyTreeImpact(landing.x, landing.bottom, kTreeDropImpact);
+    treeBallFamily().applyTreeImpact(landing.x, landing.bottom, kTreeDropImpact);
     if (playHapticCue) playHaptic(MacHapticCue::furnitureDrop, false);
     if (activity_.value().kind == K::returningToTree && locomotion_.moveLeg == PlaygroundMoveLeg::walk) {
         abortLocomotion(false);
@@ -210,7 +211,7 @@ void PlaygroundWorld::propDragChanged(std::string_view propID, double dx, double
         }
         propDragStart_ = PlaygroundPropDragStart{std::string(propID), propNormalizedX(propID, placement)};
         propDragStartBottomY_ = placement ? std::optional<double>(placement->rect.maxY()) : std::nullopt;
-        stopPropWiggle(propID);
+        treeBallFamily().stopPropWiggle(propID);
         closeTreeCard();
         refreshExecutionPowerState();
         startFurnitureDragWatchdog();
@@ -249,7 +250,7 @@ void PlaygroundWorld::propDragEnded(bool playHapticCue) {
                                                       std::max(canvas.width - margin, margin));
         writePropPosition(id, PlaygroundPropDrag::position(landing.x, landing.bottom, landing.support, canvas,
                                                            currentScreenID()));
-        applyPropRecoil(id);
+        treeBallFamily().applyPropRecoil(id);
     }
     if (!isBenchMode() && services_.standardDefaults) props_.value().save(*services_.standardDefaults);
     if (playHapticCue) playHaptic(MacHapticCue::furnitureDrop, false);

@@ -10,6 +10,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundPropEnclosurePhase.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/props/TreeBall.hpp"
 
 namespace nappaw {
 
@@ -181,9 +182,9 @@ std::optional<MacPropEnclosureClip> PlaygroundWorld::propEnclosureClip(bool redu
     OccupiedPropWiggleTransform transform = OccupiedPropWiggleTransform::identity;
     double sink = 0;
     if (!reduceMotion) {
-        const auto& sinks = propRecoilOffsets_.value();
+        const auto& sinks = treeBallFamily().propRecoilOffsets().value();
         if (const auto it = sinks.find(phase->propID); it != sinks.end()) sink = it->second;
-        const auto& wiggles = propWiggleTransforms_.value();
+        const auto& wiggles = treeBallFamily().propWiggleTransforms().value();
         if (const auto it = wiggles.find(phase->propID); it != wiggles.end()) transform = it->second;
     }
     MacPropEnclosureClip clip{.propID = phase->propID,
@@ -259,7 +260,7 @@ void PlaygroundWorld::propsDidChange(const MacPropSelection& from) {
         // The new tree has a ball too: it keeps swinging, only the stroke in progress is dropped.
         touch_.treeBallBrushDetector = TreeBallBrushDetector{};
     } else {
-        resetTreeBall();
+        treeBallFamily().resetTreeBall();
     }
     reseatPetOnFurniture(false);
     const Activity::Kind kind = activity_.value().kind;

@@ -11,6 +11,7 @@
 #include "props/MacPropEnclosureClip.hpp"
 #include "props/MacPropPlacement.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/props/TreeBall.hpp"
 
 namespace nappaw {
 
@@ -486,7 +487,7 @@ void PlaygroundWorld::beginPropRest(bool keepFacing, bool quiet) {
         setSettleSquash(true);
         propVisitSquashTask_ = services_.runLoop.schedule(
             pv::kRestSquashSeconds, weakly([](PlaygroundWorld& self) { self.setSettleSquash(false); }));
-        applyPropRecoil(session.propID);
+        treeBallFamily().applyPropRecoil(session.propID);
     }
     markHitGeometryDirty();
     propVisitRestTask_.cancel();
@@ -514,7 +515,7 @@ void PlaygroundWorld::leavePropVisit(bool immediate, bool stayOnFloor) {
         const double body = petSize();
         const double width = canvasSize_.value().width;
         // The pet leaves from where the scooted box stands now.
-        const auto& wiggles = propWiggleTransforms().value();
+        const auto& wiggles = treeBallFamily().propWiggleTransforms().value();
         if (const auto found = wiggles.find(session.propID);
             found != wiggles.end() && std::abs(found->second.offsetX) > pv::kScootedOffsetPt) {
             const Point p = petPos_.value();

@@ -10,6 +10,7 @@
 #include "motion/MacMotionParamsStore.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/props/TreeBall.hpp"
 
 namespace nappaw {
 
@@ -123,7 +124,7 @@ void PlaygroundWorld::stepFall(double dt, double t) {
             if (!fall_.fallHoldActive) {
                 settleAtSpot(activity, true, spot.x, spot.y);
             } else {
-                applyTreeImpact(spot.x, spot.y, kTreeLandingImpact);
+                treeBallFamily().applyTreeImpact(spot.x, spot.y, kTreeLandingImpact);
                 touchDownFromFall(Destination::spot(activity, spot), spot.x, spot.y, t);
             }
             return true;

@@ -8,6 +8,7 @@
 #include "characters/CharacterDirector.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/props/TreeBall.hpp"
 
 namespace nappaw {
 
@@ -127,7 +128,7 @@ bool PlaygroundWorld::catTreeHitTest(Point p) const {
     if (silhouettes_) {
         // The standing furniture's picture, as the panel's hit check reads it.
         if (const auto* silhouette = treeHitSilhouette(); silhouette && silhouetteCellHit(p, r, *silhouette)) return true;
-        return isNearTreeBall(p.x, p.y);
+        return treeBallFamily().isNearTreeBall(p.x, p.y);
     }
     const double u = (p.x - r.minX()) / r.width();
     const double v = (p.y - r.minY()) / r.height();
@@ -136,14 +137,14 @@ bool PlaygroundWorld::catTreeHitTest(Point p) const {
     const bool usable =
         mask.columns > 0 && mask.rows > 0 &&
         mask.cells.size() >= static_cast<std::size_t>(mask.columns) * static_cast<std::size_t>(mask.rows);
-    if (!(u >= 0 && u <= 1 && v >= 0 && v <= 1) || !usable) return isNearTreeBall(p.x, p.y);
+    if (!(u >= 0 && u <= 1 && v >= 0 && v <= 1) || !usable) return treeBallFamily().isNearTreeBall(p.x, p.y);
     const int column = std::clamp(static_cast<int>(std::floor(u * mask.columns)), 0, mask.columns - 1);
     const int row = std::clamp(static_cast<int>(std::floor(v * mask.rows)), 0, mask.rows - 1);
     if (mask.cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(mask.columns) +
                    static_cast<std::size_t>(column)] != 0) {
         return true;
     }
-    return isNearTreeBall(p.x, p.y);
+    return treeBallFamily().isNearTreeBall(p.x, p.y);
 }
 
 bool PlaygroundWorld::isOverOverlayCard(Point p) const {

@@ -8,6 +8,7 @@
 #include "platform/ReduceMotionSetting.hpp"
 #include "world/PlaygroundAwaySummary.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/props/TreeBall.hpp"
 
 namespace nappaw {
 
@@ -72,7 +73,7 @@ void PlaygroundWorld::handleMouseMoved(Point p) {
     const bool onPet = petHitTest(p);
     if (onPet) {
         hoveredCursor = PlaygroundHoverCursor::arrow;
-    } else if (isNearTreeBall(p.x, p.y)) {
+    } else if (treeBallFamily().isNearTreeBall(p.x, p.y)) {
         hoveredCursor = PlaygroundHoverCursor::pointingHand;
     } else if (catTreeHitTest(p)) {
         const Rect tree = catTreeRect();
@@ -91,14 +92,14 @@ void PlaygroundWorld::handleMouseMoved(Point p) {
         } else {
             brush.clear();
         }
-    } else if (const auto ball = treeBallPosition(); !ball) {
+    } else if (const auto ball = treeBallFamily().treeBallPosition(); !ball) {
         brush.clear();
     } else if (const auto impulse = brush.update(p, t, *ball, kBrushRadiusPt)) {
         playHaptic(MacHapticCue::ballFlick, false);
-        kickTreeBall(*impulse);
+        treeBallFamily().kickTreeBall(*impulse);
         if (isPetHere() && activity_.value().kind == K::perchedMid &&
             director_->presence().value() != PelkoPresence::dozing &&
-            t - touch_.lastBrushAutoSwatAt >= kAutoSwatSpacingSeconds && playTreeBall(true)) {
+            t - touch_.lastBrushAutoSwatAt >= kAutoSwatSpacingSeconds && treeBallFamily().playTreeBall(true)) {
             touch_.lastBrushAutoSwatAt = t;
         }
     }

@@ -10,6 +10,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/PlaygroundWorldPresenceFamily.hpp"
+#include "world/props/TreeBall.hpp"
 
 namespace nappaw {
 
@@ -246,9 +247,9 @@ void PlaygroundWorld::handleMouseDown(Point p) {
         playHaptic(cue, true);
         touch_.lastImmediatePetHapticAt = t;
         touch_.lastImmediatePetHapticCue = cue;
-    } else if (isNearTreeBall(p.x, p.y)) {
+    } else if (treeBallFamily().isNearTreeBall(p.x, p.y)) {
         playHaptic(MacHapticCue::ballFlick, true);
-        kickTreeBall(4.8);
+        treeBallFamily().kickTreeBall(4.8);
         auto& brush = touch_.treeBallBrushDetector;
         brush.clear();
         brush.lastTime = t;

@@ -13,6 +13,7 @@
 #include "props/MacPropPlacement.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/props/TreeBall.hpp"
 #include "world/windows/WindowStroll.hpp"
 
 namespace nappaw {
@@ -91,7 +92,7 @@ std::vector<InteractionSurface> PlaygroundWorld::fallLandingSurfaces() const {
     surfaces.push_back({"floor", 0, std::max(canvas.width, 1.0), groundLine, false});
 
     const Rect furniture = catTreeRect();
-    const double sink = treeRecoilSinkY_.value();
+    const double sink = treeBallFamily().treeRecoilSinkY().value();
     const double homeSurfaceY = homeSpotPoint().y + kWindowFallFeetBelowBodies * s + sink;
     switch (furnitureKind()) {
         case MacFurnitureKind::dogBed:
@@ -124,8 +125,8 @@ std::vector<InteractionSurface> PlaygroundWorld::fallLandingSurfaces() const {
     }
 
     const MacPropCatalog& catalog = propCatalog();
-    const auto& wiggles = propWiggleTransforms_.value();
-    const auto& recoils = propRecoilOffsets_.value();
+    const auto& wiggles = treeBallFamily().propWiggleTransforms().value();
+    const auto& recoils = treeBallFamily().propRecoilOffsets().value();
     for (const MacPropPlacement& placement : propPlacements()) {
         if (!placement.rest) continue;
         double a = kWindowFallDefaultPropSpanLower;

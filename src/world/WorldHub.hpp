@@ -49,6 +49,7 @@ class MacAXDesktopScanner;
 class MacDirectCapabilities;
 class MacDirectVisualEffectsState;
 class MacIdleMonitor;
+class MacPropCatalog;
 class MacScreenSliceCapturer;
 class MacTypingCompanion;
 class PetMarkLog;
@@ -71,6 +72,8 @@ struct DirectPlayWindowTarget;
 struct InteractionSurface;
 struct MacDirectDesktopIcon;
 struct MacPropPlacement;
+struct MacPropSupportSurface;
+struct MacTreeStyle;
 struct MacTypingSpaceLatch;
 struct PetMotionProfile;
 struct PlaygroundFallState;
@@ -451,6 +454,22 @@ public:
     virtual bool canReachByLeaps(double fromX, double fromY, double toX, double toY) = 0;
     // ---- until the window hang has its own object ----
     virtual bool canUseLedgeHangClip(double fromX, double fromY, Point target, double baseRiseLimitPt) = 0;
+
+    // ==== what the tree ball and the props' physics (world/props/) call ====
+    // ---- the gaze ----
+    // A turn toward the pointer that waits for its hold stops.
+    virtual void cancelGazeTurn() = 0;
+    // ---- until touch has its own object (besides the reading above) ----
+    // The ball's flicks and brushes are timed against the touch's pointer times.
+    virtual PlaygroundTouchState& touch() = 0;
+    // ---- until the rest of the props family has its own object ----
+    // The furniture catalog the selection is checked against (the services', else built-ins).
+    virtual const MacPropCatalog& propCatalog() const = 0;
+    // The tree style that stands: none for a skin without a tree or a tree picture that
+    // cannot be shown.
+    virtual std::optional<MacTreeStyle> resolvedTreeFurniture() const = 0;
+    // Floor, window tops, tree perches and prop surfaces, without those of excludingPropID.
+    virtual std::vector<MacPropSupportSurface> supportSurfaces(std::string_view excludingPropID) const = 0;
 
 protected:
     WorldHub() = default;

@@ -7,6 +7,7 @@
 #include "PerchWorldFixture.hpp"
 #include "platform/PointerState.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/props/TreeBall.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -93,7 +94,7 @@ TEST_F(WindowFalls, TheSurfacesBeginWithTheFloorAndCarryThePerchedWindow) {
         }
         if (s.id == "tree.top") {
             treeTop = true;
-            EXPECT_DOUBLE_EQ(s.surfaceY, w().homeSpotPoint().y + 0.44 * body() + w().treeRecoilSinkY().value());
+            EXPECT_DOUBLE_EQ(s.surfaceY, w().homeSpotPoint().y + 0.44 * body() + w().treeBallFamily().treeRecoilSinkY().value());
         }
     }
     EXPECT_TRUE(window);

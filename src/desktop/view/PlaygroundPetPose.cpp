@@ -5,6 +5,7 @@
 #include "desktop/PetRideAlong.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/PlaygroundWorldPresenceFamily.hpp"
+#include "world/props/TreeBall.hpp"
 
 namespace nappaw {
 
@@ -90,8 +91,8 @@ PlaygroundPetPose PlaygroundPetPose::from(const PlaygroundWorld& world, bool red
                                   .ridingProp = false,
                                   .furnitureKind = skin.furnitureKind,
                                   .perchedOnTree = kind == K::perchedTop || kind == K::perchedMid,
-                                  .treeRecoilTiltDegrees = world.treeRecoilTiltDegrees().value(),
-                                  .treeRecoilSinkY = world.treeRecoilSinkY().value(),
+                                  .treeRecoilTiltDegrees = world.treeBallFamily().treeRecoilTiltDegrees().value(),
+                                  .treeRecoilSinkY = world.treeBallFamily().treeRecoilSinkY().value(),
                                   .catTreeMaxY = skin.catTreeRect.maxY(),
                                   .petPos = pose.petPos};
     pose.propTiltDegrees = PetRideAlong::propTiltDegrees(ride);

@@ -48,6 +48,7 @@
 #include "windows/view/MacFlowLiveClipLayer.hpp"
 #include "world/PlaygroundPropDrag.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/props/TreeBall.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/webplay/WebPlay.hpp"
 
@@ -208,9 +209,9 @@ void PlaygroundRootView::observeWorld() {
     on(w.petGaze());
     on(w.settleSquash());
     on(w.crouchPrep());
-    on(w.treeRecoilSinkY());
-    on(w.treeRecoilTiltDegrees());
-    on(w.treeBallAngleDegrees());
+    on(w.treeBallFamily().treeRecoilSinkY());
+    on(w.treeBallFamily().treeRecoilTiltDegrees());
+    on(w.treeBallFamily().treeBallAngleDegrees());
     // The audio sway tilts the drawn pet.
     on(w.directAudioSwayTiltDegrees());
     onPlacement(w.furnitureNormalizedX());
@@ -264,10 +265,10 @@ void PlaygroundRootView::observeWorld() {
     onWand(w.manualWandUntil());
     onWand(w.wandInput().isModifierHeld());
     onWand(w.props());
-    subscriptions_.push_back(w.propRecoilOffsets().subscribe([this](const auto&) { refreshProps(); }));
+    subscriptions_.push_back(w.treeBallFamily().propRecoilOffsets().subscribe([this](const auto&) { refreshProps(); }));
     // The placed props follow the selection and rock while occupied; the front cover follows the visit.
     subscriptions_.push_back(w.props().subscribe([this](const auto&) { refreshProps(); }));
-    subscriptions_.push_back(w.propWiggleTransforms().subscribe([this](const auto&) { refreshProps(); }));
+    subscriptions_.push_back(w.treeBallFamily().propWiggleTransforms().subscribe([this](const auto&) { refreshProps(); }));
     on(w.visitingPropID());
     subscriptions_.push_back(w.activePropDragSnapLine().subscribe([this](const auto&) { updateSnapLine(); }));
 }
@@ -583,9 +584,9 @@ PlaygroundRootView::FurnitureLook PlaygroundRootView::furnitureLook() const {
                          .kind = skin_.furnitureKind,
                          .isPetAway = !w.isPetHere() && !w.isPetBodilyHere(),
                          .hidden = w.isPlaygroundHidden(),
-                         .sinkY = rm ? 0 : w.treeRecoilSinkY().value(),
-                         .tiltDegrees = rm ? 0 : w.treeRecoilTiltDegrees().value(),
-                         .ballAngleDegrees = rm ? 0 : w.treeBallAngleDegrees().value(),
+                         .sinkY = rm ? 0 : w.treeBallFamily().treeRecoilSinkY().value(),
+                         .tiltDegrees = rm ? 0 : w.treeBallFamily().treeRecoilTiltDegrees().value(),
+                         .ballAngleDegrees = rm ? 0 : w.treeBallFamily().treeBallAngleDegrees().value(),
                          .treeStyle = skin_.furnitureKind == MacFurnitureKind::catTree ? w.resolvedTreeFurniture()
                                                                                         : std::nullopt};
 }
@@ -718,8 +719,8 @@ bool PlaygroundRootView::treeHitTest(Point point) const {
     const PlaygroundWorld& w = *world_;
     const Rect tree = skin_.catTreeRect;
     const bool rm = reduceMotion();
-    const double tilt = rm ? 0 : w.treeRecoilTiltDegrees().value();
-    const double sink = rm ? 0 : w.treeRecoilSinkY().value();
+    const double tilt = rm ? 0 : w.treeBallFamily().treeRecoilTiltDegrees().value();
+    const double sink = rm ? 0 : w.treeBallFamily().treeRecoilSinkY().value();
     // Into the tree's unrecoiled frame: undo the sink and the tilt about its bottom centre.
     const PlaygroundTransform drawn = PlaygroundTransform{}
                                           .translated(0, -tree.height() / 2)
@@ -1263,7 +1264,7 @@ void PlaygroundRootView::refreshProps() {
     std::vector<PlaygroundPropRow> rows;
     const auto placements = neighbours_->propPlacements();
     const auto wiggles = neighbours_->propWiggleTransforms();
-    const auto& recoils = world_->propRecoilOffsets().value();
+    const auto& recoils = world_->treeBallFamily().propRecoilOffsets().value();
     rows.reserve(placements.size());
     for (const MacPropPlacement& placement : placements) {
         rows.push_back(PlaygroundPropRow::make(placement, wiggles, recoils, reduceMotion()));

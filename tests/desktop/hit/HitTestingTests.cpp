@@ -8,6 +8,7 @@
 
 #include "PropHitFixture.hpp"
 #include "desktop/BinaryHitSilhouette.hpp"
+#include "world/props/TreeBall.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -82,16 +83,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PropHitTest, ATransparentTreePixelHitsOnlyWithinReachOfTheBall) {
-    const auto ball = w().treeBallRestPosition();
+    const auto ball = w().treeBallFamily().treeBallRestPosition();
     ASSERT_TRUE(ball);
     const Rect tree = w().catTreeRect();
     // Right of the ball the picture is transparent (its right half).
     const Point nearBall{std::max(ball->x, tree.midX()) + 2, ball->y};
     ASSERT_GE((nearBall.x - tree.minX()) / tree.width(), 0.5);
-    EXPECT_TRUE(w().isNearTreeBall(nearBall.x, nearBall.y));
+    EXPECT_TRUE(w().treeBallFamily().isNearTreeBall(nearBall.x, nearBall.y));
     EXPECT_TRUE(w().hitTest(nearBall));
     const Point farFromBall = inside(tree, 0.9, 0.9);
-    EXPECT_FALSE(w().isNearTreeBall(farFromBall.x, farFromBall.y));
+    EXPECT_FALSE(w().treeBallFamily().isNearTreeBall(farFromBall.x, farFromBall.y));
     EXPECT_FALSE(w().hitTest(farFromBall));
     EXPECT_FALSE(w().furnitureHitSilhouette().cells.empty());
 }

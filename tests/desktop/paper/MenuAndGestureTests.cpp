@@ -8,6 +8,7 @@
 #include "desktop/view/PlaygroundPointerGestures.hpp"
 #include "desktop/paper/RecordingNeighbours.hpp"
 #include "world/WorldFixture.hpp"
+#include "world/props/TreeBall.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -216,11 +217,11 @@ TEST_F(GestureTest, DraggingTheTreeSixPointsAndBackStaysADrag) {
 
 TEST_F(GestureTest, WithThePlaygroundHiddenATapOnTheTreeDoesNothing) {
     w().setManuallyHidden(true);
-    const double sinkBefore = w().treeRecoilSinkY().value();
+    const double sinkBefore = w().treeBallFamily().treeRecoilSinkY().value();
     treeTap(onTree(), onTree());
     loop.advance(0.2);
     EXPECT_FALSE(w().isShowingTreeCard().value());
-    EXPECT_EQ(w().treeRecoilSinkY().value(), sinkBefore);
+    EXPECT_EQ(w().treeBallFamily().treeRecoilSinkY().value(), sinkBefore);
 }
 
 TEST_F(GestureTest, APropDragReportsItsTranslationAndTheUsersRelease) {

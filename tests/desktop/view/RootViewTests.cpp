@@ -8,6 +8,7 @@
 #include "characters/CharacterDirector.hpp"
 #include "characters/PetIdleLife.hpp"
 #include "desktopplay/MacDirectVisualEffectsState.hpp"
+#include "world/props/TreeBall.hpp"
 #include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw::test {
@@ -357,11 +358,11 @@ TEST_F(RootViewTest, ASwingingBallRepaintsWhereItSwingsAndIsDrawnWhereItHangs) {
     ASSERT_TRUE(near(render().pixelColor(at(rest)), red)) << "the ball hangs at its place of rest";
 
     view->clearRepaintedArea();
-    world->kickTreeBall(2.0);
+    world->treeBallFamily().kickTreeBall(2.0);
     bool swung = false;
     for (int i = 0; i < 60; ++i) {
         loop.advance(1.0 / 60);
-        swung = swung || std::abs(world->treeBallAngleDegrees().value()) > 5;
+        swung = swung || std::abs(world->treeBallFamily().treeBallAngleDegrees().value()) > 5;
         render();
     }
     ASSERT_TRUE(swung);

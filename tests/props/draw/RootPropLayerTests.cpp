@@ -14,6 +14,7 @@
 #include "world/PlaygroundPropDrag.hpp"
 #include "support/rootview/RootViewFixture.hpp"
 #include "platform/ResourceFolder.hpp"
+#include "world/props/TreeBall.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -110,7 +111,7 @@ public:
     explicit WorldProps(PlaygroundWorld& world) : world_(world) {}
     std::vector<MacPropPlacement> propPlacements() const override { return world_.propPlacements(); }
     std::map<std::string, OccupiedPropWiggleTransform> propWiggleTransforms() const override {
-        return world_.propWiggleTransforms().value();
+        return world_.treeBallFamily().propWiggleTransforms().value();
     }
 
 private:

@@ -8,6 +8,7 @@
 #include "platform/fake/FakePowerMode.hpp"
 #include "props/MacPropCatalog.hpp"
 #include "world/WorldFixture.hpp"
+#include "world/props/TreeBall.hpp"
 
 namespace nappaw {
 namespace {
@@ -195,14 +196,14 @@ TEST_F(WorldLayoutSpots, UnknownTreeGivesTheDefaultAndAMissingPictureThePlacehol
 }
 
 TEST_F(WorldLayoutSpots, LowPowerModeFollowsTheAttachedMode) {
-    EXPECT_FALSE(w().lowPowerMode());  // none attached
+    EXPECT_FALSE(w().treeBallFamily().lowPowerMode());  // none attached
     FakePowerMode mode;
-    w().attachPowerMode(mode);
-    EXPECT_FALSE(w().lowPowerMode());
+    w().treeBallFamily().attachPowerMode(mode);
+    EXPECT_FALSE(w().treeBallFamily().lowPowerMode());
     mode.set(true);
-    EXPECT_TRUE(w().lowPowerMode());
+    EXPECT_TRUE(w().treeBallFamily().lowPowerMode());
     mode.set(false);
-    EXPECT_FALSE(w().lowPowerMode());
+    EXPECT_FALSE(w().treeBallFamily().lowPowerMode());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "CommandsFixture.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "world/PlaygroundTreePhysics.hpp"
+#include "world/props/TreeBall.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -50,7 +51,7 @@ TEST_F(TreeTapTest, ATapWobblesTheTreeAndOpensTheCardASecondTapClosesIt) {
     w().handleTreeTap();
     EXPECT_TRUE(w().isShowingTreeCard().value());
     EXPECT_TRUE(felt(MacHapticCue::petCalled));
-    const auto& impulse = w().treePhysics().treeRecoil.impulse;
+    const auto& impulse = w().treeBallFamily().treePhysics().treeRecoil.impulse;
     ASSERT_TRUE(impulse.has_value());
     // The tree stands right of the middle: it is pushed to the left.
     EXPECT_DOUBLE_EQ(impulse->amplitudeY, 2.3 * 0.42);
@@ -66,19 +67,19 @@ TEST_F(TreeTapTest, ATapWobblesTheTreeAndOpensTheCardASecondTapClosesIt) {
 TEST_F(TreeTapTest, ATapSwingsTheBallOfATreeThatHasOne) {
     start();
     w().tapTree();
-    EXPECT_FALSE(w().treePhysics().treeBallPendulum.isActive);
+    EXPECT_FALSE(w().treeBallFamily().treePhysics().treeBallPendulum.isActive);
     w().macPropImage = [](std::string_view, const std::optional<std::string>&) { return true; };
     w().tapTree();
-    EXPECT_TRUE(w().treePhysics().treeBallPendulum.isActive);
-    EXPECT_DOUBLE_EQ(w().treePhysics().treeBallPendulum.angularVelocity, -1.65 * 0.35);
+    EXPECT_TRUE(w().treeBallFamily().treePhysics().treeBallPendulum.isActive);
+    EXPECT_DOUBLE_EQ(w().treeBallFamily().treePhysics().treeBallPendulum.angularVelocity, -1.65 * 0.35);
 }
 
 TEST_F(TreeTapTest, ATreeLeftOfTheMiddleIsPushedRight) {
     start();
     w().setFurnitureNormalizedX(0.2);
     w().tapTree();
-    ASSERT_TRUE(w().treePhysics().treeRecoil.impulse.has_value());
-    EXPECT_GT(w().treePhysics().treeRecoil.impulse->amplitudeTiltDegrees, 0);
+    ASSERT_TRUE(w().treeBallFamily().treePhysics().treeRecoil.impulse.has_value());
+    EXPECT_GT(w().treeBallFamily().treePhysics().treeRecoil.impulse->amplitudeTiltDegrees, 0);
 }
 
 TEST_F(TreeTapTest, UnderReduceMotionTheCardOpensWithoutAWobble) {
@@ -86,7 +87,7 @@ TEST_F(TreeTapTest, UnderReduceMotionTheCardOpensWithoutAWobble) {
     start();
     w().handleTreeTap();
     EXPECT_TRUE(w().isShowingTreeCard().value());
-    EXPECT_FALSE(w().treePhysics().treeRecoil.impulse.has_value());
+    EXPECT_FALSE(w().treeBallFamily().treePhysics().treeRecoil.impulse.has_value());
 }
 
 TEST_F(TreeTapTest, AwayFromTheDeskTheCardOpensWithoutAWobble) {
@@ -95,7 +96,7 @@ TEST_F(TreeTapTest, AwayFromTheDeskTheCardOpensWithoutAWobble) {
     ASSERT_TRUE(w().isPetAwayFromDesk());
     w().handleTreeTap();
     EXPECT_TRUE(w().isShowingTreeCard().value());
-    EXPECT_FALSE(w().treePhysics().treeRecoil.impulse.has_value());
+    EXPECT_FALSE(w().treeBallFamily().treePhysics().treeRecoil.impulse.has_value());
 }
 
 TEST_F(TreeTapTest, AHiddenPlaygroundOrABenchWorldIgnoresTheTap) {

@@ -9,6 +9,7 @@
 #include "world/MacHapticPlayer.hpp"
 #include "world/MacHapticPreferences.hpp"
 #include "world/WorldFixture.hpp"
+#include "world/props/TreeBall.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -18,10 +19,10 @@ using K = PlaygroundActivity::Kind;
 class TreePhysicsWorldTest : public WorldTest {
 protected:
     void giveTreeABall() { w().macPropImage = [](std::string_view, const std::optional<std::string>&) { return true; }; }
-    PlaygroundTreePhysics& physics() { return w().treePhysics(); }
+    PlaygroundTreePhysics& physics() { return w().treeBallFamily().treePhysics(); }
     // Steps the world's tree and props the way the motion loop does, frame by frame.
     void frames(int count, double dt = 1.0 / 60) {
-        for (int i = 0; i < count; ++i) w().stepTreeAndProps(dt);
+        for (int i = 0; i < count; ++i) w().treeBallFamily().stepTreeAndProps(dt);
     }
 };
 
@@ -39,7 +40,7 @@ TEST_P(TreeContactTest, ContactsNearTheTreesSpotsShakeIt) {
     const ContactRow& row = GetParam();
     const Point spot = row.fromMidPerch ? w().treeMidPerchPoint() : w().homeSpotPoint();
     const Point at{spot.x + row.dx, spot.y + row.dy};
-    const auto direction = w().treeImpactDirection(at);
+    const auto direction = w().treeBallFamily().treeImpactDirection(at);
     ASSERT_EQ(direction.has_value(), row.shakes);
     if (direction) {
         const Rect tree = w().catTreeRect();
@@ -67,19 +68,19 @@ TEST_F(TreePhysicsWorldTest, SettlingOntoTheTreeFromAfarShakesItThenItRestsAndTh
     w().settleAtSpot(K::perchedTop, true, home.x, home.y);
     ASSERT_TRUE(physics().treeRecoil.impulse);
     EXPECT_NEAR(physics().treeRecoil.impulse->amplitudeY, 2.3 * 0.9, 1e-12);
-    const double direction = *w().treeImpactDirection(home);
+    const double direction = *w().treeBallFamily().treeImpactDirection(home);
     EXPECT_NEAR(physics().treeRecoil.impulse->amplitudeTiltDegrees, 0.65 * 0.9 * direction, 1e-12);
     EXPECT_EQ(w().neededMotionClockMode(), MotionClockMode::full);
 
     double deepest = 0;
     ASSERT_TRUE(runUntil([&] {
-        deepest = std::max(deepest, w().treeRecoilSinkY().value());
+        deepest = std::max(deepest, w().treeBallFamily().treeRecoilSinkY().value());
         return !physics().treeRecoil.impulse;
     }, 1));
     EXPECT_GT(deepest, 1.0);
     EXPECT_LE(deepest, 2.3 * 0.9);
-    EXPECT_EQ(w().treeRecoilSinkY().value(), 0);
-    EXPECT_EQ(w().treeRecoilTiltDegrees().value(), 0);
+    EXPECT_EQ(w().treeBallFamily().treeRecoilSinkY().value(), 0);
+    EXPECT_EQ(w().treeBallFamily().treeRecoilTiltDegrees().value(), 0);
     EXPECT_EQ(w().motionDriver().mode(), MotionClockMode::lowPower10Hz);
 }
 
@@ -95,15 +96,15 @@ TEST_F(TreePhysicsWorldTest, PropsSinkWhileTheirRecoilRunsAndDropOutOfTheDrawnMa
     build();
     physics().propRecoils["mat2"].impulse = PropRecoilState::Impulse{1.656, 0, 0.3, 0};
     EXPECT_EQ(w().neededMotionClockMode(), MotionClockMode::full);
-    w().stepTreeAndProps(0.15);
-    ASSERT_EQ(w().propRecoilOffsets().value().count("mat2"), 1u);
-    EXPECT_NEAR(w().propRecoilOffsets().value().at("mat2"), 0.58, 0.005);
+    w().treeBallFamily().stepTreeAndProps(0.15);
+    ASSERT_EQ(w().treeBallFamily().propRecoilOffsets().value().count("mat2"), 1u);
+    EXPECT_NEAR(w().treeBallFamily().propRecoilOffsets().value().at("mat2"), 0.58, 0.005);
     int changes = 0;
-    auto sub = w().propRecoilOffsets().subscribe([&](const auto&) { ++changes; });
-    w().stepTreeAndProps(-1);  // no advance: the same map, not published again
+    auto sub = w().treeBallFamily().propRecoilOffsets().subscribe([&](const auto&) { ++changes; });
+    w().treeBallFamily().stepTreeAndProps(-1);  // no advance: the same map, not published again
     EXPECT_EQ(changes, 0);
-    w().stepTreeAndProps(0.15);
-    EXPECT_TRUE(w().propRecoilOffsets().value().empty());
+    w().treeBallFamily().stepTreeAndProps(0.15);
+    EXPECT_TRUE(w().treeBallFamily().propRecoilOffsets().value().empty());
     EXPECT_TRUE(physics().propRecoils.empty());
     EXPECT_EQ(changes, 1);
 }
@@ -113,22 +114,22 @@ TEST_F(TreePhysicsWorldTest, ReduceMotionPutsEverythingAtRestOnTheNextFrame) {
     giveTreeABall();
     physics().treeRecoil.impulse = PropRecoilState::Impulse::treeTap(1, 1);
     physics().propRecoils["mat2"].impulse = PropRecoilState::Impulse::ballHit(0.5, 0);
-    w().kickTreeBall(4.8);
+    w().treeBallFamily().kickTreeBall(4.8);
     physics().treeBallPlayActive = true;
     physics().treeBallPlayUserInitiated = true;
     frames(3);
-    ASSERT_GT(w().treeRecoilSinkY().value(), 0);
-    ASSERT_NE(w().treeBallAngleDegrees().value(), 0);
+    ASSERT_GT(w().treeBallFamily().treeRecoilSinkY().value(), 0);
+    ASSERT_NE(w().treeBallFamily().treeBallAngleDegrees().value(), 0);
     reduceMotion.set(true);
     frames(1);
-    EXPECT_EQ(w().treeRecoilSinkY().value(), 0);
-    EXPECT_EQ(w().treeRecoilTiltDegrees().value(), 0);
-    EXPECT_EQ(w().treeBallAngleDegrees().value(), 0);
-    EXPECT_TRUE(w().propRecoilOffsets().value().empty());
+    EXPECT_EQ(w().treeBallFamily().treeRecoilSinkY().value(), 0);
+    EXPECT_EQ(w().treeBallFamily().treeRecoilTiltDegrees().value(), 0);
+    EXPECT_EQ(w().treeBallFamily().treeBallAngleDegrees().value(), 0);
+    EXPECT_TRUE(w().treeBallFamily().propRecoilOffsets().value().empty());
     EXPECT_FALSE(physics().isMoving());
     EXPECT_FALSE(physics().treeBallPlayUserInitiated);
     // And nothing starts again while it is on.
-    w().kickTreeBall(4.8);
+    w().treeBallFamily().kickTreeBall(4.8);
     w().settleAtSpot(K::perchedMid, true, w().treeMidPerchPoint().x, w().treeMidPerchPoint().y);
     EXPECT_FALSE(physics().isMoving());
 }
@@ -145,7 +146,7 @@ TEST_P(TreeBallKickTest, AKickKeepsSixtyFivePercentOfItselfInItsDirection) {
     giveTreeABall();
     const KickRow& row = GetParam();
     physics().treeBallPendulum.angularVelocity = row.velocity;
-    w().kickTreeBall(row.kick);
+    w().treeBallFamily().kickTreeBall(row.kick);
     EXPECT_NEAR(physics().treeBallPendulum.angularVelocity, row.expected, 1e-12);
     EXPECT_TRUE(physics().treeBallPendulum.isActive);
 }
@@ -160,17 +161,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, TreeBallKickTest,
 
 TEST_F(TreePhysicsWorldTest, WithoutABallKicksDoNothingAndAStrayAngleIsReset) {
     build();
-    EXPECT_EQ(w().treeBallPosition(), std::nullopt);
-    w().kickTreeBall(4.8);
+    EXPECT_EQ(w().treeBallFamily().treeBallPosition(), std::nullopt);
+    w().treeBallFamily().kickTreeBall(4.8);
     EXPECT_FALSE(physics().treeBallPendulum.isActive);
 
     giveTreeABall();
-    w().kickTreeBall(4.8);
+    w().treeBallFamily().kickTreeBall(4.8);
     frames(2);
-    ASSERT_NE(w().treeBallAngleDegrees().value(), 0);
+    ASSERT_NE(w().treeBallFamily().treeBallAngleDegrees().value(), 0);
     w().macPropImage = nullptr;  // the tree style no longer shows: no ball
     frames(1);
-    EXPECT_EQ(w().treeBallAngleDegrees().value(), 0);
+    EXPECT_EQ(w().treeBallFamily().treeBallAngleDegrees().value(), 0);
     EXPECT_EQ(physics().treeBallPendulum, TreeBallPendulumState{});
 }
 
@@ -178,14 +179,14 @@ TEST_F(TreePhysicsWorldTest, TheBallHangsFromItsPivotAndSwingsAroundIt) {
     build();
     giveTreeABall();
     const Rect tree = w().catTreeRect();
-    const auto ball = *w().treeBall();
+    const auto ball = *w().treeBallFamily().treeBall();
     const Point pivot{tree.minX() + ball.pivot.x * tree.width(), tree.minY() + ball.pivot.y * tree.height()};
     const Point rest{tree.minX() + ball.restCenter.x * tree.width(), tree.minY() + ball.restCenter.y * tree.height()};
-    EXPECT_NEAR(w().treeBallPosition()->x, rest.x, 1e-9);
-    EXPECT_NEAR(w().treeBallPosition()->y, rest.y, 1e-9);
+    EXPECT_NEAR(w().treeBallFamily().treeBallPosition()->x, rest.x, 1e-9);
+    EXPECT_NEAR(w().treeBallFamily().treeBallPosition()->y, rest.y, 1e-9);
     physics().treeBallPendulum.angleRadians = std::numbers::pi / 2;
-    EXPECT_EQ(w().treeBallRestPosition(), rest);
-    const Point swung = *w().treeBallPosition();
+    EXPECT_EQ(w().treeBallFamily().treeBallRestPosition(), rest);
+    const Point swung = *w().treeBallFamily().treeBallPosition();
     // A quarter turn carries the ball from below the pivot to its left.
     EXPECT_NEAR(swung.x, pivot.x - (rest.y - pivot.y), 1e-9);
     EXPECT_NEAR(swung.y, pivot.y + (rest.x - pivot.x), 1e-9);
@@ -204,13 +205,13 @@ TEST_F(TreePhysicsWorldTest, AnImpactWithABallSwingsItAndTheDrawnAngleFollowsUnt
     EXPECT_NEAR(physics().treeBallPendulum.angularVelocity, -1.65 * 0.9, 1e-12);
     double widest = 0;
     ASSERT_TRUE(runUntil([&] {
-        widest = std::max(widest, std::abs(w().treeBallAngleDegrees().value()));
-        EXPECT_NEAR(w().treeBallAngleDegrees().value(),
+        widest = std::max(widest, std::abs(w().treeBallFamily().treeBallAngleDegrees().value()));
+        EXPECT_NEAR(w().treeBallFamily().treeBallAngleDegrees().value(),
                     physics().treeBallPendulum.angleRadians * 180 / std::numbers::pi, 1e-9);
         return !physics().treeBallPendulum.isActive;
     }, 30));
     EXPECT_GT(widest, 5);
-    EXPECT_EQ(w().treeBallAngleDegrees().value(), 0);
+    EXPECT_EQ(w().treeBallFamily().treeBallAngleDegrees().value(), 0);
     EXPECT_EQ(w().motionDriver().mode(), MotionClockMode::lowPower10Hz);
 }
 
@@ -245,7 +246,7 @@ TEST_F(TreeBallPlayTest, EachPawHitKicksTheBallAndShakesTheTree) {
     startPlay(false);
     ASSERT_TRUE(runUntil([&] { return physics().treeBallHitTracker.nextIndex >= 1; }, 3));
     EXPECT_TRUE(physics().treeBallPendulum.isActive);
-    ASSERT_TRUE(physics().treeRecoil.impulse || w().treeRecoilSinkY().value() > 0);
+    ASSERT_TRUE(physics().treeRecoil.impulse || w().treeBallFamily().treeRecoilSinkY().value() > 0);
     EXPECT_TRUE(trackpad->taps.empty());  // not the user's play: no cue
     EXPECT_FALSE(w().facingLeft().value());
 }

@@ -10,6 +10,7 @@
 #include "props/MacPropCatalog.hpp"
 #include "props/MacPropPlacement.hpp"
 #include "props/MacPropSupportSurface.hpp"
+#include "world/props/TreeBall.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -128,7 +129,7 @@ TEST_F(PropDragWorld, ABoxDraggedNearAPerchSnapsWithTheLineAndStaysThereWhenDrop
     EXPECT_FALSE(w().activePropDragSnapLine().value().has_value());
     EXPECT_FALSE(w().propDragStart().has_value());
     EXPECT_GT(takeCues(), 0u);
-    EXPECT_EQ(w().treePhysics().propRecoils.count("box"), 1u);
+    EXPECT_EQ(w().treeBallFamily().treePhysics().propRecoils.count("box"), 1u);
     const auto dropped = w().props().value().accessoryPositions.at("box");
     EXPECT_NE(dropped.surfaceKind, MacPropSupportKind::floor);
     EXPECT_NEAR(placement("box").rect.maxY(), line->y, 0.5);
@@ -196,8 +197,8 @@ TEST_P(PropDragPieces, ACancelledDragStoresThePlaceOfItsLastMove) {
     EXPECT_FALSE(dragging());
     EXPECT_EQ(w().dragResetToken().value(), token + 1);
     EXPECT_EQ(takeCues(), 0u);
-    EXPECT_TRUE(w().treePhysics().propRecoils.empty());
-    EXPECT_FALSE(w().treePhysics().treeRecoil.impulse.has_value());
+    EXPECT_TRUE(w().treeBallFamily().treePhysics().propRecoils.empty());
+    EXPECT_FALSE(w().treeBallFamily().treePhysics().treeRecoil.impulse.has_value());
     if (GetParam().tree) {
         EXPECT_EQ(defaults.number(PlaygroundWorld::kFurnitureNormalizedXKey), w().furnitureNormalizedX().value());
         const auto stored = defaults.value(PlaygroundWorld::kFurniturePos2DKey);

@@ -1,13 +1,14 @@
 #include "PropMotionFixture.hpp"
 
 #include "props/MacPropPlacement.hpp"
+#include "world/props/TreeBall.hpp"
 
 namespace nappaw::test {
 
 void PropMotionTest::buildWithFurniture(Size canvas, std::vector<std::string> accessories) {
     build();
     w().macPropImage = [](std::string_view, const std::optional<std::string>&) { return true; };
-    w().attachPowerMode(powerMode);
+    w().treeBallFamily().attachPowerMode(powerMode);
     w().setCanvasSize(canvas);
     MacPropSelection selection = w().props().value();
     selection.accessoryIDs = std::move(accessories);

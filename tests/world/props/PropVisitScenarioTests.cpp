@@ -8,6 +8,7 @@
 #include "PropVisitFixture.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/props/TreeBall.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -72,7 +73,7 @@ TEST_F(PropVisitScenario, FromTheTreeTopIntoTheBoxAndOutAgain) {
                             [&] {
                                 const auto head = w().clipStage().visiblePlayhead();
                                 sat = sat || (head && head->clipID == "idle.sit.a");
-                                const auto& wiggles = w().propWiggleTransforms().value();
+                                const auto& wiggles = w().treeBallFamily().propWiggleTransforms().value();
                                 const auto found = wiggles.find("box");
                                 wiggled = wiggled || (found != wiggles.end() && found->second.activeEventKind);
                                 // The exit leaves from where the scooted box stands.

@@ -7,6 +7,7 @@
 #include "props/MacPropPlacement.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundPropEnclosurePhase.hpp"
+#include "world/props/TreeBall.hpp"
 #include "PropWorldFixture.hpp"
 
 namespace nappaw {
@@ -74,15 +75,15 @@ TEST_F(PropsChange, TreeWithABallKeepsTheSwingAndDropsOnlyTheStroke) {
     ASSERT_FALSE(w().resolvedTreeFurniture()->ballAssetName) << "tree2 has no ball";
     w().setProps(withTree("tree1"));
     ASSERT_TRUE(w().resolvedTreeFurniture()->ballAssetName);
-    w().kickTreeBall(3);
+    w().treeBallFamily().kickTreeBall(3);
     w().touch().treeBallBrushDetector.lastPoint = Point{1, 2};
     w().setProps(withTree("tree1-copy-that-falls-back"));  // unknown: the default tree, with its ball
     EXPECT_EQ(w().touch().treeBallBrushDetector, TreeBallBrushDetector{});
-    EXPECT_TRUE(w().treePhysics().treeBallPendulum.isActive);
+    EXPECT_TRUE(w().treeBallFamily().treePhysics().treeBallPendulum.isActive);
     // To a tree without a ball: the whole ball state rests.
     w().setProps(withTree("tree2"));
-    EXPECT_FALSE(w().treePhysics().treeBallPendulum.isActive);
-    EXPECT_EQ(w().treeBallAngleDegrees().value(), 0);
+    EXPECT_FALSE(w().treeBallFamily().treePhysics().treeBallPendulum.isActive);
+    EXPECT_EQ(w().treeBallFamily().treeBallAngleDegrees().value(), 0);
 }
 
 TEST_F(PropsChange, DuringAPropDragTheHitGeometryFollowsAtMostThirtyTimesASecond) {
@@ -300,13 +301,13 @@ TEST_F(PropEnclosure, ExitWithoutARecordedClipIsNotWaiting) {
 
 TEST_F(PropEnclosure, ReduceMotionMasksWithTheUnmovedProp) {
     visit("box", VisitPhase::resting);
-    w().applyPropRecoil("box");
-    w().stepTreeAndProps(0.05);
-    ASSERT_NE(w().propRecoilOffsets().value().count("box"), 0u);
-    ASSERT_NE(w().propRecoilOffsets().value().at("box"), 0);
+    w().treeBallFamily().applyPropRecoil("box");
+    w().treeBallFamily().stepTreeAndProps(0.05);
+    ASSERT_NE(w().treeBallFamily().propRecoilOffsets().value().count("box"), 0u);
+    ASSERT_NE(w().treeBallFamily().propRecoilOffsets().value().at("box"), 0);
     const auto moving = w().propEnclosureClip(false, false);
     ASSERT_TRUE(moving);
-    EXPECT_EQ(moving->sinkY, w().propRecoilOffsets().value().at("box"));
+    EXPECT_EQ(moving->sinkY, w().treeBallFamily().propRecoilOffsets().value().at("box"));
     const auto still = w().propEnclosureClip(true, false);
     ASSERT_TRUE(still);
     EXPECT_EQ(still->tiltDegrees, 0);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "TouchFixture.hpp"
+#include "world/props/TreeBall.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -16,9 +17,9 @@ protected:
         buildTouch(false);
         standOnFloor(300);
         w().macPropImage = [](std::string_view, const std::optional<std::string>&) { return true; };
-        ball = *w().treeBallRestPosition();
+        ball = *w().treeBallFamily().treeBallRestPosition();
     }
-    double swing() { return w().treePhysics().treeBallPendulum.angularVelocity; }
+    double swing() { return w().treeBallFamily().treePhysics().treeBallPendulum.angularVelocity; }
     // A stroke at 600 pt/s straight through the ball, from its left to its right.
     void strokeThroughBall() {
         for (int i = -4; i <= 4; ++i) {

@@ -1,5 +1,6 @@
 // The owner side of the occupied-prop wiggle: an engine per prop the pet rests in, kept
-// sized to its placement and stepped every frame, the landing nudge and the drag's stop.
+// sized to its placement and stepped every frame, the landing nudge and the drag's stop;
+// and its inputs from the system.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -7,13 +8,18 @@
 
 #include "base/Calendar.hpp"
 #include "base/RandomSource.hpp"
+#include "base/RunLoop.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "motion/MacMotionParamsStore.hpp"
+#include "platform/PowerMode.hpp"
 #include "props/MacPropCatalog.hpp"
 #include "props/MacPropPlacement.hpp"
 #include "props/MacPropSupportSurface.hpp"
+#include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundPropVisit.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/PlaygroundWorldServices.hpp"
+#include "world/WorldHub.hpp"
+#include "world/props/TreeBall.hpp"
 
 namespace nappaw {
 
@@ -77,39 +83,41 @@ void clearRestCounters(OccupiedPropWiggleEngine& engine) {
 
 }  // namespace
 
-bool PlaygroundWorld::propWigglesWhenOccupied(std::string_view propID) const {
-    const auto& catalog = propCatalog();
+bool TreeBall::lowPowerMode() const { return powerMode_ && powerMode_->lowPowerMode().value(); }
+
+bool TreeBall::propWigglesWhenOccupied(std::string_view propID) const {
+    const auto& catalog = hub_.propCatalog();
     if (const auto definition = catalog.definition(propID)) return definition->supportsBoxWiggle();
     if (propID == "box") return true;
     const auto style = catalog.accessoryStyle(propID);
     return style && style->rest.has_value();
 }
 
-std::optional<std::string> PlaygroundWorld::occupiedWiggleProp() const {
-    if (!isPetHere() || isPlaygroundHidden()) return std::nullopt;
-    if (activity_.value().kind != PlaygroundActivity::Kind::propVisit) return std::nullopt;
-    const auto& session = propVisitSession();
+std::optional<std::string> TreeBall::occupiedWiggleProp() const {
+    if (!hub_.isPetHere() || hub_.isPlaygroundHidden()) return std::nullopt;
+    if (hub_.activity().value().kind != PlaygroundActivity::Kind::propVisit) return std::nullopt;
+    const auto& session = hub_.propVisitSession();
     if (!session || session->phase != PlaygroundPropVisitSession::Phase::resting) return std::nullopt;
     if (!propWigglesWhenOccupied(session->propID)) return std::nullopt;
     return session->propID;
 }
 
-bool PlaygroundWorld::isPropWiggleQuiet() const {
-    if (lowPowerMode() || !isScreenAvailable() || director_->presence().value() == PelkoPresence::dozing) return true;
-    const int hour = Calendar::system().hour(services_.runLoop.epochMillis());
+bool TreeBall::isPropWiggleQuiet() const {
+    if (lowPowerMode() || !hub_.idleMonitor().isScreenAvailable() || hub_.director().presence().value() == PelkoPresence::dozing) return true;
+    const int hour = Calendar::system().hour(hub_.services().runLoop.epochMillis());
     return hour < kQuietUntilHour || hour >= kQuietFromHour;
 }
 
-void PlaygroundWorld::fitWiggleEngine(OccupiedPropWiggleEngine& engine, const MacPropPlacement& placement) const {
+void TreeBall::fitWiggleEngine(OccupiedPropWiggleEngine& engine, const MacPropPlacement& placement) const {
     const Rect& r = placement.rect;
     engine.propWidthPt = std::max(r.width(), kMinWigglePropWidthPt);
     const double half = r.width() / 2;
     const double mid = r.midX();
     double lower = half + kScootSideMarginPt;
-    double upper = std::max(lower, canvasSize_.value().width - half - kScootSideMarginPt);
+    double upper = std::max(lower, hub_.canvasSize().value().width - half - kScootSideMarginPt);
     if (placement.supportKind == MacPropSupportKind::windowTop ||
         placement.supportKind == MacPropSupportKind::propSurface) {
-        for (const auto& surface : supportSurfaces(placement.id)) {
+        for (const auto& surface : hub_.supportSurfaces(placement.id)) {
             if (surface.kind != placement.supportKind) continue;
             if (!(std::abs(surface.surfaceY - r.maxY()) <= kSupportMatchPt)) continue;
             if (!(surface.minX < r.maxX() && surface.maxX > r.minX())) continue;
@@ -128,7 +136,7 @@ void PlaygroundWorld::fitWiggleEngine(OccupiedPropWiggleEngine& engine, const Ma
     engine.scootOffsetX = std::clamp(engine.scootOffsetX, engine.minScootOffsetX, engine.maxScootOffsetX);
 }
 
-void PlaygroundWorld::publishPropWiggle(const std::string& propID,
+void TreeBall::publishPropWiggle(const std::string& propID,
                                         const std::optional<OccupiedPropWiggleTransform>& transform) {
     auto map = propWiggleTransforms_.value();
     if (transform) {
@@ -139,23 +147,23 @@ void PlaygroundWorld::publishPropWiggle(const std::string& propID,
     propWiggleTransforms_.set(std::move(map));
 }
 
-void PlaygroundWorld::updatePropWiggles(double dt) {
+void TreeBall::updatePropWiggles(double dt) {
     auto& engines = treePhysics_.propWiggleEngines;
     const auto occupied = occupiedWiggleProp();
     if (engines.empty() && !occupied) {
         if (!propWiggleTransforms_.value().empty()) propWiggleTransforms_.set({});
         return;
     }
-    const auto tuning = wiggleTuning(services_.params);
-    const bool reduceMotion = isReduceMotion();
+    const auto tuning = wiggleTuning(hub_.services().params);
+    const bool reduceMotion = hub_.isReduceMotion();
     const bool quiet = isPropWiggleQuiet();
-    const auto placements = propPlacements();
+    const auto placements = hub_.propPlacements();
 
     if (occupied) {
         if (const MacPropPlacement* placement = placementOf(placements, *occupied)) {
             auto it = engines.find(*occupied);
             if (it == engines.end()) {
-                const std::uint64_t seed = services_.random.nextBelow(std::numeric_limits<std::uint64_t>::max()) + 1;
+                const std::uint64_t seed = hub_.services().random.nextBelow(std::numeric_limits<std::uint64_t>::max()) + 1;
                 it = engines.emplace(*occupied, OccupiedPropWiggleEngine::make(*occupied, placement->rect.width(), 0, 0,
                                                                                seed)).first;
                 fitWiggleEngine(it->second, *placement);
@@ -197,30 +205,30 @@ void PlaygroundWorld::updatePropWiggles(double dt) {
         it = keep ? std::next(it) : engines.erase(it);
     }
     propWiggleTransforms_.set(std::move(drawn));
-    if (engines.empty()) stopMotionLoopIfIdle();
+    if (engines.empty()) hub_.stopMotionLoopIfIdle();
 }
 
-void PlaygroundWorld::wiggleOccupiedProp(std::string_view propID, bool facingRight) {
-    if (isReduceMotion() || !propWigglesWhenOccupied(propID)) return;
-    const auto placements = propPlacements();
+void TreeBall::wiggleOccupiedProp(std::string_view propID, bool facingRight) {
+    if (hub_.isReduceMotion() || !propWigglesWhenOccupied(propID)) return;
+    const auto placements = hub_.propPlacements();
     const MacPropPlacement* placement = placementOf(placements, propID);
     if (!placement) return;
     auto& engines = treePhysics_.propWiggleEngines;
     auto it = engines.find(propID);
     if (it == engines.end()) {
-        const std::uint64_t seed = services_.random.nextBelow(std::numeric_limits<std::uint64_t>::max()) + 1;
+        const std::uint64_t seed = hub_.services().random.nextBelow(std::numeric_limits<std::uint64_t>::max()) + 1;
         it = engines.emplace(std::string(propID), OccupiedPropWiggleEngine::make(std::string(propID),
                                                                                  placement->rect.width(), 0, 0, seed))
                  .first;
     }
     auto& engine = it->second;
     fitWiggleEngine(engine, *placement);
-    engine.nudge(facingRight, wiggleTuning(services_.params), false);
+    engine.nudge(facingRight, wiggleTuning(hub_.services().params), false);
     publishPropWiggle(it->first, engine.transform);
-    kickMotionLoop();
+    hub_.kickMotionLoop();
 }
 
-void PlaygroundWorld::stopPropWiggle(std::string_view propID) {
+void TreeBall::stopPropWiggle(std::string_view propID) {
     auto& engines = treePhysics_.propWiggleEngines;
     if (const auto it = engines.find(propID); it != engines.end()) {
         auto& engine = it->second;

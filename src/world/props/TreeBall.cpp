@@ -7,8 +7,16 @@
 #include "characters/CharacterDirector.hpp"
 #include "clips/Diz77ClipCatalog.hpp"
 #include "platform/PointerState.hpp"
+#include "props/MacFurnitureKind.hpp"
+#include "props/MacPropStyle.hpp"
 #include "stage/Diz77ClipStage.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "wellness/MacIdleMonitor.hpp"
+#include "world/MacHapticCue.hpp"
+#include "world/PlaygroundGaze.hpp"
+#include "world/PlaygroundTouchState.hpp"
+#include "world/PlaygroundWorldServices.hpp"
+#include "world/WorldHub.hpp"
+#include "world/props/TreeBall.hpp"
 
 namespace nappaw {
 
@@ -46,24 +54,28 @@ bool beginsWithTreeBall(const std::optional<Diz77ClipPlan>& plan) {
 
 }  // namespace
 
+TreeBall::TreeBall(WorldHub& hub) : hub_(hub) {}
+
+TreeBall::~TreeBall() = default;
+
 // MARK: - The ball
 
-std::optional<PlaygroundTreePhysics::Ball> PlaygroundWorld::treeBall() const {
-    const auto style = resolvedTreeFurniture();
+std::optional<PlaygroundTreePhysics::Ball> TreeBall::treeBall() const {
+    const auto style = hub_.resolvedTreeFurniture();
     return style ? PlaygroundTreePhysics::ballOf(*style) : std::nullopt;
 }
 
-std::optional<Point> PlaygroundWorld::treeBallRestPosition() const {
+std::optional<Point> TreeBall::treeBallRestPosition() const {
     const auto ball = treeBall();
     if (!ball) return std::nullopt;
-    const Rect r = catTreeRect();
+    const Rect r = hub_.catTreeRect();
     return Point{r.minX() + ball->restCenter.x * r.width(), r.minY() + ball->restCenter.y * r.height()};
 }
 
-std::optional<Point> PlaygroundWorld::treeBallPosition() const {
+std::optional<Point> TreeBall::treeBallPosition() const {
     const auto ball = treeBall();
     if (!ball) return std::nullopt;
-    const Rect r = catTreeRect();
+    const Rect r = hub_.catTreeRect();
     const Point pivot{r.minX() + ball->pivot.x * r.width(), r.minY() + ball->pivot.y * r.height()};
     const Point rest{r.minX() + ball->restCenter.x * r.width(), r.minY() + ball->restCenter.y * r.height()};
     const double theta = treePhysics_.treeBallPendulum.angleRadians;
@@ -73,15 +85,19 @@ std::optional<Point> PlaygroundWorld::treeBallPosition() const {
                  pivot.y + std::sin(theta) * dx + std::cos(theta) * dy};
 }
 
-bool PlaygroundWorld::isNearTreeBall(double x, double y) const {
+bool TreeBall::treeHasBall() const {
+    return treeBallPosition().has_value();
+}
+
+bool TreeBall::isNearTreeBall(double x, double y) const {
     const auto near = [&](const std::optional<Point>& ball) {
         return ball && std::hypot(x - ball->x, y - ball->y) <= kNearBallPt;
     };
     return near(treeBallRestPosition()) || near(treeBallPosition());
 }
 
-void PlaygroundWorld::kickTreeBall(double impulse) {
-    if (isReduceMotion() || !treeBall()) return;
+void TreeBall::kickTreeBall(double impulse) {
+    if (hub_.isReduceMotion() || !treeBall()) return;
     if (std::isfinite(impulse) && std::abs(impulse) > kMinKick) {
         auto& pendulum = treePhysics_.treeBallPendulum;
         double w = pendulum.angularVelocity + impulse;
@@ -92,56 +108,50 @@ void PlaygroundWorld::kickTreeBall(double impulse) {
                                               TreeBallPendulumState::kMaxAngularVelocity);
         pendulum.isActive = true;
     }
-    kickMotionLoop();
+    hub_.kickMotionLoop();
 }
 
-bool PlaygroundWorld::pressTreeBall(Point at) {
-    const double t = now();
-    touch_.lastPointerActivityAt = t;
+void TreeBall::flickTreeBall(double now) {
+    hub_.playHaptic(MacHapticCue::ballFlick, false);
+    kickTreeBall(kFlickImpulse);
+    auto& brush = hub_.touch().treeBallBrushDetector;
+    brush.clear();
+    brush.lastTime = now;
+    brush.lastTriggeredAt = now;
+}
+
+bool TreeBall::pressTreeBall(Point at) {
+    const double t = hub_.now();
+    hub_.touch().lastPointerActivityAt = t;
     const bool near = isNearTreeBall(at.x, at.y);
-    if (near && t - touch_.lastImmediateBallFlickAt > kPressFlickSpacingSeconds) {
-        playHaptic(MacHapticCue::ballFlick, false);
-        kickTreeBall(kFlickImpulse);
-        auto& brush = touch_.treeBallBrushDetector;
-        brush.clear();
-        brush.lastTime = t;
-        brush.lastTriggeredAt = t;
-    }
+    if (near && t - hub_.touch().lastImmediateBallFlickAt > kPressFlickSpacingSeconds) flickTreeBall(t);
     return near;
 }
 
-bool PlaygroundWorld::tapTreeBall(bool pressBeganOnBall, Point at) {
+bool TreeBall::tapTreeBall(bool pressBeganOnBall, Point at) {
     if (!pressBeganOnBall && !isNearTreeBall(at.x, at.y)) return false;
-    const double t = now();
-    if (!pressBeganOnBall && t - touch_.lastImmediateBallFlickAt > kTapFlickSpacingSeconds) {
-        playHaptic(MacHapticCue::ballFlick, false);
-        kickTreeBall(kFlickImpulse);
-        auto& brush = touch_.treeBallBrushDetector;
-        brush.clear();
-        brush.lastTime = t;
-        brush.lastTriggeredAt = t;
-    }
-    if (isPetHere() && activity_.value().kind == PlaygroundActivity::Kind::perchedMid &&
-        director_->presence().value() != PelkoPresence::dozing) {
+    const double t = hub_.now();
+    if (!pressBeganOnBall && t - hub_.touch().lastImmediateBallFlickAt > kTapFlickSpacingSeconds) flickTreeBall(t);
+    if (hub_.isPetHere() && hub_.activity().value().kind == PlaygroundActivity::Kind::perchedMid &&
+        hub_.director().presence().value() != PelkoPresence::dozing) {
         playTreeBall(true);
     }
     return true;
 }
 
-bool PlaygroundWorld::playTreeBall(bool userInitiated) {
+bool TreeBall::playTreeBall(bool userInitiated) {
     auto& physics = treePhysics_;
     if (!treeBall()) {
         physics.treeBallPlayUserInitiated = false;
         return false;
     }
-    if (userInitiated) cancelDozeAfterYawn();
-    wakeDirector();
-    gazeTurnTask_.cancel();
-    gazeTurnCandidate_.reset();
-    setPetGaze({0, 0});
-    const auto& catalog = clipStage_->catalog();
-    if (!canPlayCatalogClips() || !catalog || !catalog->clip(kTreeBallClip)) {
-        setFacingLeft(false);
+    if (userInitiated) hub_.cancelDozeAfterYawn();
+    hub_.director().setPresence(PelkoPresence::awake);
+    hub_.cancelGazeTurn();
+    hub_.setPetGaze({0, 0});
+    const auto& catalog = hub_.clipStage().catalog();
+    if (!hub_.canPlayCatalogClips() || !catalog || !catalog->clip(kTreeBallClip)) {
+        hub_.setFacingLeft(false);
         physics.treeBallPlayUserInitiated = false;
         kickTreeBall(kFlickImpulse);
         return true;
@@ -152,65 +162,65 @@ bool PlaygroundWorld::playTreeBall(bool userInitiated) {
                                                  : ClipRequestStart::start();
     const ClipPlanOptions options{.underlay = CharacterState::idle, .holdState = std::nullopt, .endsInSit = true,
                                   .holdsLastFrame = false};
-    if (!requestClip(Diz77ClipPlan::Kind::ambient, {step}, options, start, {false})) return false;
-    const auto* pending = clipStage_->pendingInterrupt();
-    if (!(pending && beginsWithTreeBall(pending->nextPlan))) setFacingLeft(false);
+    if (!hub_.requestClip(Diz77ClipPlan::Kind::ambient, {step}, options, start, {false})) return false;
+    const auto* pending = hub_.clipStage().pendingInterrupt();
+    if (!(pending && beginsWithTreeBall(pending->nextPlan))) hub_.setFacingLeft(false);
     physics.treeBallPlayActive = true;
     physics.treeBallPlayUserInitiated = userInitiated;
-    kickMotionLoop();
+    hub_.kickMotionLoop();
     return true;
 }
 
-void PlaygroundWorld::resetTreeBall() {
-    touch_.treeBallBrushDetector = TreeBallBrushDetector{};
+void TreeBall::resetTreeBall() {
+    hub_.touch().treeBallBrushDetector = TreeBallBrushDetector{};
     treePhysics_.treeBallPendulum = {};
     treeBallAngleDegrees_.set(0);
     treePhysics_.treeBallHitTracker.rewind();
     treePhysics_.treeBallPlayUserInitiated = false;
-    const auto* pending = clipStage_->pendingInterrupt();
-    if (beginsWithTreeBall(clipStage_->activePlan()) || (pending && beginsWithTreeBall(pending->nextPlan))) {
-        stopPlannedClips();
+    const auto* pending = hub_.clipStage().pendingInterrupt();
+    if (beginsWithTreeBall(hub_.clipStage().activePlan()) || (pending && beginsWithTreeBall(pending->nextPlan))) {
+        hub_.stopPlannedClips();
     }
     treePhysics_.treeBallPlayActive = false;
 }
 
-void PlaygroundWorld::rewindTreeBallHits() { treePhysics_.treeBallHitTracker.rewind(); }
+void TreeBall::rewindTreeBallHits() { treePhysics_.treeBallHitTracker.rewind(); }
 
 // MARK: - Impacts
 
-std::optional<double> PlaygroundWorld::treeImpactDirection(Point at) const {
-    if (furnitureKind() != MacFurnitureKind::catTree) return std::nullopt;
-    const Point home = homeSpotPoint();
-    const Point mid = treeMidPerchPoint();
+std::optional<double> TreeBall::treeImpactDirection(Point at) const {
+    if (hub_.furnitureKind() != MacFurnitureKind::catTree) return std::nullopt;
+    const Point home = hub_.homeSpotPoint();
+    const Point mid = hub_.treeMidPerchPoint();
     double d = std::hypot(at.x - home.x, at.y - home.y);
     const double toMid = std::hypot(at.x - mid.x, at.y - mid.y);
     if (toMid < d && std::abs(mid.y - home.y) > kDistinctMidPerchPt) d = toMid;
-    if (!(d <= std::max(kImpactReachBodies * petSize(), kImpactReachMinPt))) return std::nullopt;
-    const Rect r = catTreeRect();
+    if (!(d <= std::max(kImpactReachBodies * hub_.petSize(), kImpactReachMinPt))) return std::nullopt;
+    const Rect r = hub_.catTreeRect();
     if (!(r.width() > 1)) return 0.0;
     return std::clamp((at.x - r.midX()) / (0.5 * r.width()), -1.0, 1.0);
 }
 
-void PlaygroundWorld::applyTreeImpact(double x, double y, double strength) {
-    if (isReduceMotion()) return;
+void TreeBall::applyTreeImpact(double x, double y, double strength) {
+    if (hub_.isReduceMotion()) return;
     const auto direction = treeImpactDirection({x, y});
     if (!direction) return;
     treePhysics_.treeRecoil.impulse = PropRecoilState::Impulse::treeTap(strength, *direction);
     if (treeBall()) treePhysics_.treeBallPendulum.kick(strength, *direction);
-    kickMotionLoop();
+    hub_.kickMotionLoop();
 }
 
-void PlaygroundWorld::applyBallImpactOnTree(double x, double y) {
-    if (isReduceMotion()) return;
+void TreeBall::applyBallImpactOnTree(double x, double y) {
+    if (hub_.isReduceMotion()) return;
     const auto direction = treeImpactDirection({x, y});
     if (!direction) return;
     treePhysics_.treeRecoil.impulse = PropRecoilState::Impulse::ballHit(kBallImpactStrength, *direction);
     if (treeBall()) treePhysics_.treeBallPendulum.kick(kBallImpactStrength, *direction);
-    kickMotionLoop();
+    hub_.kickMotionLoop();
 }
 
-void PlaygroundWorld::applyPropRecoil(std::string_view propID) {
-    if (isReduceMotion()) return;
+void TreeBall::applyPropRecoil(std::string_view propID) {
+    if (hub_.isReduceMotion()) return;
     // A running entry keeps its drawn sink and tilt until the next frame steps the new impulse.
     auto it = treePhysics_.propRecoils.find(propID);
     if (it == treePhysics_.propRecoils.end()) it = treePhysics_.propRecoils.emplace(std::string(propID), PropRecoilState{}).first;
@@ -218,15 +228,15 @@ void PlaygroundWorld::applyPropRecoil(std::string_view propID) {
                                                   .amplitudeTiltDegrees = 0,
                                                   .duration = kPropRecoilSeconds,
                                                   .elapsed = 0};
-    kickMotionLoop();
+    hub_.kickMotionLoop();
 }
 
 // MARK: - Per-frame step
 
-void PlaygroundWorld::stepTreeAndProps(double dt) {
+void TreeBall::stepTreeAndProps(double dt) {
     updatePropWiggles(dt);
     auto& physics = treePhysics_;
-    if (isReduceMotion()) {
+    if (hub_.isReduceMotion()) {
         physics.treeRecoil = {};
         treeRecoilSinkY_.set(0);
         treeRecoilTiltDegrees_.set(0);
@@ -241,44 +251,44 @@ void PlaygroundWorld::stepTreeAndProps(double dt) {
 
     const bool hasBall = treeBall().has_value();
     if (hasBall && physics.treeBallPlayActive) {
-        if (isPlaygroundHidden() || !isPetHere() || !isScreenAvailable()) physics.treeBallPlayUserInitiated = false;
-        const auto* pending = clipStage_->pendingInterrupt();
-        if (!beginsWithTreeBall(clipStage_->activePlan()) && !(pending && beginsWithTreeBall(pending->nextPlan))) {
+        if (hub_.isPlaygroundHidden() || !hub_.isPetHere() || !hub_.idleMonitor().isScreenAvailable()) physics.treeBallPlayUserInitiated = false;
+        const auto* pending = hub_.clipStage().pendingInterrupt();
+        if (!beginsWithTreeBall(hub_.clipStage().activePlan()) && !(pending && beginsWithTreeBall(pending->nextPlan))) {
             physics.treeBallPlayActive = false;
             physics.treeBallPlayUserInitiated = false;
             physics.treeBallHitTracker.rewind();
-            stopMotionLoopIfIdle();
-        } else if (const auto playhead = clipStage_->livePlayhead();
+            hub_.stopMotionLoopIfIdle();
+        } else if (const auto playhead = hub_.clipStage().livePlayhead();
                    playhead && playhead->clip && playhead->clip->id == kTreeBallClip) {
             const std::size_t before = physics.treeBallHitTracker.nextIndex;
             const auto kick = physics.treeBallHitTracker.consume(playhead->frame);
             if (kick && std::isfinite(*kick) && std::abs(*kick) > kMinKick) kickTreeBall(*kick);
             if (physics.treeBallHitTracker.nextIndex != before) {
                 physics.treeRecoil.impulse = PropRecoilState::Impulse::ballHit(kPawStrikeStrength, kPawStrikeDirection);
-                const auto pointer = services_.pointer ? services_.pointer->query() : std::nullopt;
+                const auto pointer = hub_.services().pointer ? hub_.services().pointer->query() : std::nullopt;
                 const bool buttonDown = pointer && (pointer->buttons & pointer::kLeftButton) != 0;
-                const bool userActive = buttonDown || now() - touch_.lastPointerActivityAt <= kUserActiveSeconds;
-                if (physics.treeBallPlayUserInitiated && userActive) playHaptic(MacHapticCue::ballFlick, false);
+                const bool userActive = buttonDown || hub_.now() - hub_.touch().lastPointerActivityAt <= kUserActiveSeconds;
+                if (physics.treeBallPlayUserInitiated && userActive) hub_.playHaptic(MacHapticCue::ballFlick, false);
             }
         }
     }
     if (!hasBall && (physics.treeBallPlayActive || physics.treeBallPendulum.isActive ||
                      treeBallAngleDegrees_.value() != 0 || physics.treeBallPlayUserInitiated)) {
         resetTreeBall();
-        stopMotionLoopIfIdle();
+        hub_.stopMotionLoopIfIdle();
     }
 
     if (physics.treeBallPendulum.isActive) {
         const bool swings = physics.treeBallPendulum.step(dt);
         treeBallAngleDegrees_.set(physics.treeBallPendulum.angleRadians * 180 / std::numbers::pi);
-        if (!swings) stopMotionLoopIfIdle();
+        if (!swings) hub_.stopMotionLoopIfIdle();
     }
 
     if (physics.treeRecoil.impulse) {
         const bool moves = physics.treeRecoil.step(dt);
         treeRecoilSinkY_.set(physics.treeRecoil.sinkY);
         treeRecoilTiltDegrees_.set(physics.treeRecoil.tiltDegrees);
-        if (!moves) stopMotionLoopIfIdle();
+        if (!moves) hub_.stopMotionLoopIfIdle();
     }
 
     if (physics.propRecoils.empty() && propRecoilOffsets_.value().empty()) return;
@@ -292,7 +302,7 @@ void PlaygroundWorld::stepTreeAndProps(double dt) {
         ++it;
     }
     if (offsets != propRecoilOffsets_.value()) propRecoilOffsets_.set(std::move(offsets));
-    stopMotionLoopIfIdle();
+    hub_.stopMotionLoopIfIdle();
 }
 
 }  // namespace nappaw
