@@ -16,10 +16,10 @@
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/ClipSteps.hpp"
 #include "world/LocalizedFormat.hpp"
-#include "world/PlaygroundTreePhysics.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/PlaygroundWorldPresenceFamily.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
+#include "world/props/PlaygroundTreePhysics.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/reactions/Reactions.hpp"
 

@@ -22,8 +22,8 @@
 #include "base/Geometry.hpp"
 #include "base/Published.hpp"
 #include "props/OccupiedPropWiggleEngine.hpp"
-#include "world/PlaygroundTreePhysics.hpp"
 #include "world/WorldHub.hpp"
+#include "world/props/PlaygroundTreePhysics.hpp"
 
 namespace nappaw {
 

@@ -2,7 +2,7 @@
 // tree and the first-open tip.
 #include "CommandsFixture.hpp"
 #include "characters/CharacterDirector.hpp"
-#include "world/PlaygroundTreePhysics.hpp"
+#include "world/props/PlaygroundTreePhysics.hpp"
 #include "world/props/TreeBall.hpp"
 
 namespace nappaw::test {

@@ -6,10 +6,10 @@
 #include <numbers>
 #include <string>
 
-#include "world/PlaygroundTreePhysics.hpp"
-#include "world/PropRecoilState.hpp"
-#include "world/TreeBallHitTracker.hpp"
-#include "world/TreeBallPendulumState.hpp"
+#include "world/props/PlaygroundTreePhysics.hpp"
+#include "world/props/PropRecoilState.hpp"
+#include "world/props/TreeBallHitTracker.hpp"
+#include "world/props/TreeBallPendulumState.hpp"
 
 namespace nappaw {
 namespace {

@@ -1,7 +1,8 @@
 #pragma once
-// The world's state of the cat tree's and the props' small physical answers: the tree's
+// The state of the cat tree's and the props' small physical answers: the tree's
 // recoil, the ball's pendulum and the paw hits of the tree-ball clip, each prop's recoil and
-// the wiggle engines of occupied props. The world owns one value and steps it every frame.
+// the wiggle engines of occupied props. The tree-ball family (TreeBall) owns one value and
+// steps it every frame.
 #include <map>
 #include <optional>
 #include <string>
@@ -11,9 +12,9 @@
 #include "props/MacPropStyle.hpp"
 #include "props/OccupiedPropWiggleEngine.hpp"
 #include "world/PlaygroundPropDrag.hpp"
-#include "world/PropRecoilState.hpp"
-#include "world/TreeBallHitTracker.hpp"
-#include "world/TreeBallPendulumState.hpp"
+#include "world/props/PropRecoilState.hpp"
+#include "world/props/TreeBallHitTracker.hpp"
+#include "world/props/TreeBallPendulumState.hpp"
 
 namespace nappaw {
 

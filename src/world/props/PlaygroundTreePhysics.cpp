@@ -1,4 +1,4 @@
-#include "world/PlaygroundTreePhysics.hpp"
+#include "world/props/PlaygroundTreePhysics.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "world/TreeBallPendulumState.hpp"
+#include "world/props/TreeBallPendulumState.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "world/PropRecoilState.hpp"
+#include "world/props/PropRecoilState.hpp"
 
 #include <algorithm>
 #include <cmath>

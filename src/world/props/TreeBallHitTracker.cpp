@@ -1,4 +1,4 @@
-#include "world/TreeBallHitTracker.hpp"
+#include "world/props/TreeBallHitTracker.hpp"
 
 #include <algorithm>
 #include <utility>
