@@ -152,6 +152,7 @@
 #include "world/props/TreeBall.hpp"
 #include "world/reactions/Reactions.hpp"
 #include "world/typing/TypingCompanion.hpp"
+#include "world/wand/WandChase.hpp"
 #include "wellness/AppGroupSuite.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "wellness/MacNotificationManager.hpp"
@@ -670,9 +671,9 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
         .idleShiftChances = p.switches.desktopPlaysAlways ? PlaygroundIdleShiftChances::certain()
                                                           : PlaygroundIdleShiftChances{}},
         {.presence = &p.playgroundPresence, .wandInput = &p.wandInput, .idleMonitor = &p.idleMonitor});
-    p.world->wandStyleCatalog = [&catalog = p.propCatalog] { return catalog.contents()->wands; };
+    p.world->wandChaseFamily().wandStyleCatalog = [&catalog = p.propCatalog] { return catalog.contents()->wands; };
     // The chosen wand is drawn from its bundle picture when that loads (else the drawn one).
-    p.world->wandStyleImageLoads = [&cache = p.propImages](std::string_view assetName) {
+    p.world->wandChaseFamily().wandStyleImageLoads = [&cache = p.propImages](std::string_view assetName) {
         return cache.macPropImage(assetName, std::nullopt);
     };
     p.world->reactionsFamily().recordIdleBreakWithWallet = [this](std::int64_t atMillis) {
@@ -740,7 +741,7 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
     (void)p.audioMeter.isSupported();
     p.world->attachHaptics(p.haptics);
     p.world->treeBallFamily().attachPowerMode(p.powerMode);
-    p.world->attachWandWindows(p.windows);
+    p.world->wandChaseFamily().attachWandWindows(p.windows);
     p.world->attachScreenList(p.screens);
     p.world->attachSilhouettes(p.silhouettes);
     // The perch tracker polls the perched window on its own thread, over its own connection;

@@ -118,9 +118,8 @@ struct PlaygroundTouchState {
     bool localDepartureGateSeen = false;
     bool incomingWasGated = false;
 
-    // The inline steps of arrivals, departures and the wand pounce (seconds).
+    // The inline steps of arrivals and departures (seconds).
     double phaseRemaining = 0;
-    double pouncePrepRemaining = 0;
     std::optional<Point> departingHopLandingOverride;
     bool walkOutSideways = false;
     bool x2UsesWalkClip = false;

@@ -36,6 +36,8 @@
 #include "world/reactions/Reactions.hpp"
 #include "world/rowperch/RowPerch.hpp"
 #include "world/typing/TypingCompanion.hpp"
+#include "world/wand/PlaygroundWandChase.hpp"
+#include "world/wand/WandChase.hpp"
 #include "world/webplay/WebPlay.hpp"
 #include "world/windows/WindowStroll.hpp"
 
@@ -108,6 +110,7 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     watchWriting_ = std::make_unique<WatchWriting>(*this);
     typingClimb_ = std::make_unique<TypingClimb>(*this);
     treeBall_ = std::make_unique<TreeBall>(*this);
+    wandChaseFamily_ = std::make_unique<WandChase>(*this);
     nextWindowPawAt_ = std::numeric_limits<double>::infinity();
 
     if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();
@@ -259,7 +262,7 @@ void PlaygroundWorld::activityDidChange(const Activity& old) {
     if (next.kind != K::cursorPlay) cursorPlay_->dropSessionAndPose();
     locomotion_.moveLeg.reset();
     // The next chase never inherits an old session.
-    if (next.kind != K::wandChasing && next.kind != K::wandPouncePrep) wandChase_.reset();
+    if (next.kind != K::wandChasing && next.kind != K::wandPouncePrep) wandChaseFamily_->dropSession();
     if (next.kind != K::propVisit && (visitingPropID_.value() || propVisitSession_ || propVisitRestTask_.active()))
         endPropVisit();
     if (next.kind != K::falling) {

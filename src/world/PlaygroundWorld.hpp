@@ -78,7 +78,6 @@
 #include "world/PlaygroundPropDrag.hpp"
 #include "world/PlaygroundPropVisit.hpp"
 #include "world/PlaygroundTouchState.hpp"
-#include "world/PlaygroundWandChase.hpp"
 #include "world/PlaygroundWindowMotion.hpp"
 #include "world/WandInputMonitor.hpp"
 
@@ -100,6 +99,7 @@ class DepartureRunOff;  // world/presence/DepartureRunOff.hpp
 class WindowStroll;   // world/windows/WindowStroll.hpp
 class RowPerch;         // world/rowperch/RowPerch.hpp
 class TreeBall;         // world/props/TreeBall.hpp
+class WandChase;        // world/wand/WandChase.hpp
 class Defaults;
 enum class WebPlayInterruptReason : std::uint8_t;  // webplay/WebPlaySessionGuard.hpp
 class Diz77ClipStage;
@@ -197,7 +197,7 @@ public:
     const WindowPerchTracker& perchTracker() const { return perchTracker_; }
     PlaygroundLocomotionState& locomotion() override { return locomotion_; }
     const PlaygroundLocomotionState& locomotion() const { return locomotion_; }
-    PlaygroundFallState& fall() { return fall_; }
+    PlaygroundFallState& fall() override { return fall_; }
     const PlaygroundFallState& fall() const override { return fall_; }
     const MotionDisplayLinkDriver& motionDriver() const { return driver_; }
     // Bumped when views must redraw with new tuning numbers.
@@ -212,7 +212,7 @@ public:
     const Published<Size>& perchProceduralScale() const { return perchProceduralScale_; }
     const Published<double>& perchProceduralTilt() const { return perchProceduralTilt_; }
     const Published<Size>& perchProceduralOffset() const { return perchProceduralOffset_; }
-    const Published<PetCursorGaze>& petGaze() const { return petGaze_; }
+    const Published<PetCursorGaze>& petGaze() const override { return petGaze_; }
     const Published<bool>& settleSquash() const { return settleSquash_; }
     const Published<bool>& crouchPrep() const { return crouchPrep_; }
     void setCanvasSize(Size size);
@@ -235,7 +235,7 @@ public:
     void setCrouchPrep(bool on) override;
 
     // ---- furniture and props ----
-    const Published<MacPropSelection>& props() const { return props_; }
+    const Published<MacPropSelection>& props() const override { return props_; }
     const Published<std::optional<std::string>>& visitingPropID() const override { return visitingPropID_; }
     const Published<double>& furnitureNormalizedX() const { return furnitureNormalizedX_; }
     const Published<MacPropPosition2D>& furniturePosition2D() const { return furniturePosition2D_; }
@@ -275,8 +275,11 @@ public:
     const Published<double>& hysteresisRemainingSeconds() const { return hysteresisRemainingSeconds_; }
     // Uptime at which a manual wand ends.
     const Published<std::optional<double>>& manualWandUntil() const { return manualWandUntil_; }
-    const Published<Point>& wandWindowPoint() const { return wandWindowPoint_; }
+    const Published<Point>& wandWindowPoint() const override { return wandWindowPoint_; }
     const Published<double>& wandSwayAngle() const { return wandSwayAngle_; }
+    void clearWandSwayAngle() override {
+        if (wandSwayAngle_.value() != 0) wandSwayAngle_.set(0);
+    }
     const Published<std::int64_t>& dragResetToken() const { return dragResetToken_; }
     const Published<std::optional<DynamicContactShadow::Sample>>& smoothedContactShadow() const {
         return smoothedContactShadow_;
@@ -402,12 +405,12 @@ public:
     bool isRestingInPropVisit() const override;
     const Diz77ClipInfo* catalogClipInfo(std::string_view v5ID, std::string_view v4ID) const override;
     ClipIDSet v5ClipManifestIfEnabled() const;
-    bool isAirborneForRequests() const;
+    bool isAirborneForRequests() const override;
 
     // ---- conductor box and posture sync ----
-    PlaygroundMotionConductorBox& conductorBox();
+    PlaygroundMotionConductorBox& conductorBox() override;
     MotionConductor& conductor();
-    MotionHub currentMotionHub() const;
+    MotionHub currentMotionHub() const override;
     void applyConductorFacing(std::optional<MotionHub> explicitHub = std::nullopt,
                               std::optional<bool> explicitFacing = std::nullopt);
     bool enterConductorPhysicalHold();
@@ -448,6 +451,8 @@ public:
     // The presence family's line (4 s, nothing while the wand tip shows) and wand tip.
     void showPetSpeech(std::string text) override;
     void showWandTutorial() override;
+    // The first catch of the wand: the tutorial's reward line.
+    void speakWandTutorialReward() override;
     void pulseSettleSquash() override;
 
     // The uptime now.
@@ -468,7 +473,7 @@ public:
     double pointsPerClipPixel() const override;
     // The gait for a walk of that length: the trot from 3.5 bodies (2.5 when a run is asked).
     std::optional<Diz77WalkGait> locomotionGaitClip(const Diz77ClipCatalog& catalog, bool runAsked, double distance,
-                                                    double body) const;
+                                                    double body) const override;
     std::optional<Diz77WalkGait> buildWalkGait(const Diz77ClipCatalog& catalog) const;
     // The walk gait of the stage's catalog, cached per catalog and motion library.
     std::optional<Diz77WalkGait> currentWalkGait() const override;
@@ -483,6 +488,8 @@ public:
     // Posture transitions.
     static std::optional<Diz77PostureClips::SitDownSelection> sitDownTransitionClip(
         bool facingLeft, const Diz77ClipCatalog& catalog, const Diz77PostureClips& clips, double rate);
+    // The same from the stage's catalog and posture clips.
+    std::optional<Diz77PostureClips::SitDownSelection> sitDownSelection(bool facingLeft, double rate) const override;
     static std::optional<Diz77PostureClips::StandUpSelection> standUpTransitionClip(
         bool facingLeft, const Diz77ClipCatalog& catalog, const Diz77PostureClips& clips, double rate);
     std::optional<PosturePlan> standUpPlan(bool walkLeftward, bool currentFacingLeft) const override;
@@ -507,7 +514,7 @@ public:
     // Ends every locomotion at once; keepGuidedHandoff keeps a guided leap's hand-off point.
     void abortLocomotion(bool keepGuidedHandoff) override;
     // Where the pet is drawn now (a guided leap's offset, a walk clip's foot track).
-    Point visibleFootPoint() const;
+    Point visibleFootPoint() const override;
 
     // Settling at a spot: awake for a while, a look around, then a drawn quiet threshold.
     void scheduleSettle(bool skipLookAround);
@@ -578,7 +585,7 @@ public:
     // the pet straight home.
     bool stepArrival(PetTravelReason reason, double dt, double now);
     bool stepReturnToTree(double dt, double now);
-    double treeTakeoffX(double x, double y) const;
+    double treeTakeoffX(double x, double y) const override;
 
     // Ground pause, lift wait and return.
     bool setDownOnFloor(double seconds);
@@ -822,83 +829,22 @@ public:
     // (end views)
 
     // ---- chase ----
-    using WandSurface = PlaygroundWandSurface;
-    using WandAction = PlaygroundWandAction;
-    using WandChaseSession = PlaygroundWandChaseSession;
-    // The window list whose tops the chase perches on (it must outlive the world); until then
-    // no window is ever a surface.
-    void attachWandWindows(class WindowList& windows) { wandWindows_ = &windows; }
+    // The wand chase, a family of its own (world/wand/WandChase.hpp): the wand input's change
+    // hook, the manual wand's stop and hiding the playground start and end it, the motion loop
+    // steps its crouch and its chase, the activity change drops its session, the support
+    // surfaces read the window tops through it and the playground view its wand art.
+    WandChase& wandChaseFamily() { return *wandChaseFamily_; }
+    const WandChase& wandChaseFamily() const { return *wandChaseFamily_; }
     // How many screens the desktop has (the shell tells; 1 until then).
     void setScreenCount(int count) { screenCount_ = count < 1 ? 1 : count; }
     int screenCount() const { return screenCount_; }
-    const std::optional<WandChaseSession>& wandChase() const { return wandChase_; }
-    void setWandChase(std::optional<WandChaseSession> session) { wandChase_ = std::move(session); }
-    std::optional<Point> lastWandHapticPoint() const { return lastWandHapticPoint_; }
-    void setLastWandHapticPoint(std::optional<Point> p) { lastWandHapticPoint_ = p; }
-    double lastSwatAt() const { return lastSwatAt_; }  // uptime
-    void setLastSwatAt(double uptime) { lastSwatAt_ = uptime; }
     bool wasWandActive() const { return wasWandActive_; }
-    // The style drawn at the wand tip; none: no wand art (the view draws its own).
-    std::optional<MacWandStyle> wandToyAssets() const;
-    // The catalog's wand styles and whether a style's image loads (the props catalog
-    // installs them; none: no styles).
-    std::function<std::vector<MacWandStyle>()> wandStyleCatalog;
-    std::function<bool(std::string_view assetName)> wandStyleImageLoads;
-    WandSurfaceFrame wandSurfaceFrame(const WandSurface& surface) const;
-    // The chase's frame step (the motion loop calls it in wandChasing).
-    void tickWandChase(double dt, double now);
-    bool wandLeftSurface(const WandSurface& surface, double minX, double maxX) const;
-    bool isWandReachable(const WandSurface& from) const;
-    // Perches and leaps.
-    std::optional<WandPerchChoice> chooseWandPerch(const std::vector<WindowPerchAnchor>& anchors);
-    bool canLeapToWandSurface(const WandSurface& surface, double fromX, double fromY) const;
-    bool startWandLeap(const WandSurface& surface);
-    void leaveWandSurface(WandChaseSession& session, double towardX);
-    double wandFloorLandingX(bool fromTree, double towardX, double edge) const;
-    // Windows through the attached list, in canvas points. The tops a pet could perch on now,
-    // each offset as near nearX as the window allows (frontmost first); a window's frame
-    // now (none once it is gone); where a leap onto an anchor lands (none: no landing).
-    std::vector<WindowPerchAnchor> wandPerchAnchors(double nearX) const;
-    // The same windows' tops whatever their size (furniture stands on smaller ones than the
-    // pet does), frontmost first; anchor offsets 0.
-    std::vector<WindowPerchAnchor> windowTopAnchors() const;
-    std::optional<Rect> wandWindowRect(std::uint32_t windowID) const;
-    std::optional<Point> wandWindowLandingPoint(const WindowPerchAnchor& anchor) const;
-    // (end chase)
-
-    // ---- wandworld ----
-    // Chase moves on the pet's surface: walks and glides toward the wand, stopping a walk and
-    // sitting down, the reaction clips (pat, pounce, sky reach), the swat cue and the gaze.
-    void wandWalk(const WandSurfaceFrame& frame, bool keepsY, WandChaseSession& session, double targetX, double dt,
-                  double now);
-    // True once the pet stands still and may react.
-    bool settleWandWalk(bool immediate, WandChaseSession& session, double now);
-    // True when the pet is at rest without a sit-down clip; false while one plays.
-    bool sitAfterWandWalk(GroundWalk walk, double now);
-    // The reaction's end (uptime); 0 when the happy pose stood in for a clip.
-    double playWandReaction(std::string_view kind, bool haptic, WandChaseSession& session, double now);
-    const Diz77ClipInfo* wandReactionClip(std::string_view kind) const;
-    void wandSwatHaptic(double now);
-    void gazeAtWand(double dx, double dy);
-    // Locomotion the chase walks with: a walk (or run) from the current posture on in a
-    // direction; and one step of it: 0 still under way, 1 or 2 at rest.
+    // Locomotion the chase and the run-off walk with: a walk (or run) from the current posture
+    // on in a direction; and one step of it: 0 still under way, 1 or 2 at rest.
     bool playPostureTransition(bool leftward, bool keepsY, bool walkExisted, float rateMultiplier,
                                bool run) override;
     int returnToRestPose(double now) override;
-    // Asks the conductor to return to its current posture hub; false when it did not take it.
-    bool conductorPlay(SeamlessInterruptPriority priority);
-    // The surface the pet stands on, and the window perch of the current activity.
-    WandSurface nearestLandingSpot(const Activity& activity, const std::optional<WindowPerchAnchor>& anchor);
-    std::optional<WindowPerchAnchor> wandRestAnchor() const;
-    // Starts or ends the chase to match the wand (wandDidDeactivate: the same, by its other
-    // name); ends it in place, the pet resting or falling (finishWandChase: the same).
-    void syncWandChase();
-    void wandDidDeactivate() { syncWandChase(); }
-    void settleAfterWandChase();
-    void finishWandChase() { settleAfterWandChase(); }
     void handleWandInputChanged() { wandDidActivate(); }
-    // Every swat: the first catch completes the wand tutorial with a line.
-    void wandTutorialCaught();
     // (end wandworld)
 
     // ---- reactions ----
@@ -1735,7 +1681,6 @@ private:
     // The inline steps of the per-frame step.
     void stepPawLandCountdown(double dt);
     void stepDepartureHop(double dt);
-    void stepWandPouncePrep(double dt);
     void stepHeldSwing(double dt, double now);
     void stepFall(double dt, double now);
     void finishFallLanding(const FallLandDestination& destination);
@@ -1759,7 +1704,7 @@ private:
 
     // ---- commands (private) ----
     // The happy pose for 1.2 s and the settle squash.
-    void acknowledgeHappily();
+    void acknowledgeHappily() override;
     void wakeDirector();
     bool playDrinkClip();
     // An arrival, a departure, a failed climb or the stretch preparation.
@@ -1781,28 +1726,9 @@ private:
     // (end views private)
 
     // ---- chase (private) ----
-    // One leap within reach of the home spot (rise and horizontal limit).
-    bool canLeapToHomeSpot(double limit, Point from) const;
-    // The skin in use keeps a cat tree (the stored skin, resolved, the cat when it cannot walk).
-    bool wandSkinHasCatTree() const;
-    // Frame-step parts.
-    void stepWandLeap(WandChaseSession& session, double dt);
-    bool keepWandSurfaceValid(WandChaseSession& session);
-    std::optional<WandChaseSession> wandChase_;
-    std::optional<Point> lastWandHapticPoint_;
-    double lastSwatAt_ = 0;  // uptime
-    class WindowList* wandWindows_ = nullptr;
+    // Built in the constructor, right after the row perch (it draws nothing).
+    std::unique_ptr<WandChase> wandChaseFamily_;
     int screenCount_ = 1;
-    // (end chase private)
-
-    // ---- wandworld (private) ----
-    // The window anchor re-read from the window list (fresh frame, offset from the pet's x,
-    // clamped); none when the window is gone.
-    std::optional<WindowPerchAnchor> reanchorWandWindow(const WindowPerchAnchor& anchor) const;
-    // The anchor keeps this much room above it for the pet to stand.
-    bool hasWandHeadroom(const WindowPerchAnchor& anchor) const;
-    std::function<void(bool)> wandStandUpExitCompletion(bool leftward);
-    std::function<void(bool)> wandWalkExitCompletion(bool oldLeftward, bool newLeftward, bool keepsY, float rate);
     // (end wandworld private)
 
     // ---- reactions (private) ----

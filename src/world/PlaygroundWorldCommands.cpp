@@ -22,6 +22,7 @@
 #include "world/props/PlaygroundTreePhysics.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/reactions/Reactions.hpp"
+#include "world/wand/WandChase.hpp"
 
 namespace nappaw {
 
@@ -127,7 +128,7 @@ void PlaygroundWorld::hideFromDesktop() {
     // A chase or its crouch ends as when the wand goes away (nothing would end it once the
     // power refresh forgets the wand), the pet resting where it is without a leap.
     wasWandActive_ = false;
-    wandDidDeactivate();
+    wandChaseFamily_->wandDidDeactivate();
     hideTutorialTip();
     closeTreeCard();
     stopMotionLoopIfIdle();
@@ -368,7 +369,7 @@ void PlaygroundWorld::stopManualWand() {
     if (!manualWandUntil_.value()) return;
     setManualWandUntil(std::nullopt);
     wasWandActive_ = isWandActive();
-    wandDidDeactivate();
+    wandChaseFamily_->wandDidDeactivate();
     refreshExecutionPowerState();
     markHitGeometryDirty();
 }

@@ -7,6 +7,7 @@
 #include "motion/MacMotionParamsStore.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
+#include "world/wand/WandChase.hpp"
 
 namespace nappaw {
 
@@ -95,7 +96,7 @@ void PlaygroundWorld::wandDidActivate() {
     if (active != was) refreshExecutionPowerState();
     if (!active) {
         updatePetGaze(p);
-        syncWandChase();
+        wandChaseFamily_->syncWandChase();
         return;
     }
     if (activity_.value().kind != K::wandChasing && petGaze_.value() != PetCursorGaze{}) setPetGaze({});
@@ -108,7 +109,7 @@ void PlaygroundWorld::wandDidActivate() {
         wandWindowPoint_.set(q);
         wandSwayAngle_.set(std::clamp((q.x - old.x) * kWandSwayPerPt, -kMaxWandSwayDegrees, kMaxWandSwayDegrees));
     }
-    syncWandChase();
+    wandChaseFamily_->syncWandChase();
 }
 
 Point PlaygroundWorld::wandWindowPoint(Point screen) const {

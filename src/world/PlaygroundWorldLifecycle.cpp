@@ -163,6 +163,8 @@ void PlaygroundWorld::showPetSpeech(std::string text) { presenceFamily().showPet
 
 void PlaygroundWorld::showWandTutorial() { presenceFamily().showWandTutorialTip(); }
 
+void PlaygroundWorld::speakWandTutorialReward() { presenceFamily().speakWandTutorialReward(); }
+
 std::string PlaygroundWorld::statusDotLabel() const {
     const bool shown = isPetHere() && !isPlaygroundHidden() && !isWaitingIncomingBeat_.value();
     return std::string(shown ? "●" : "○") + " " + presence_->petName();

@@ -17,6 +17,7 @@
 #include "world/presence/DepartureRunOff.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/typing/TypingCompanion.hpp"
+#include "world/wand/WandChase.hpp"
 #include "world/webplay/WebPlay.hpp"
 #include "world/windows/WindowStroll.hpp"
 
@@ -227,8 +228,8 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
         case K::arrivingPawLand: stepPawLandCountdown(step); break;
         case K::departingHopDown: stepDepartureHop(step); break;
         case K::departingRunOff: departureRunOff_->stepDepartureRunOff(t, step); break;
-        case K::wandPouncePrep: stepWandPouncePrep(step); break;
-        case K::wandChasing: tickWandChase(step, t); break;
+        case K::wandPouncePrep: wandChaseFamily_->stepWandPouncePrep(step); break;
+        case K::wandChasing: wandChaseFamily_->tickWandChase(step, t); break;
         case K::scruffHeld: stepHeldSwing(step, t); break;
         case K::falling: stepFall(step, t); break;
         case K::propVisit: stepPropVisit(step); break;

@@ -191,4 +191,32 @@ void PlaygroundWorld::playSitDown(bool facingLeftNow) {
     }
 }
 
+std::optional<Diz77PostureClips::SitDownSelection> PlaygroundWorld::sitDownSelection(bool facingLeft,
+                                                                                      double rate) const {
+    return sitDownTransitionClip(facingLeft, *clipStage_->catalog(), postureClips(), rate);
+}
+
+// MARK: - Locomotion the wand chase and the run-off walk with
+
+bool PlaygroundWorld::playPostureTransition(bool leftward, bool keepsY, bool walkExisted, float rateMultiplier,
+                                            bool run) {
+    GroundWalkRequest request;
+    request.leftwardWhenNoTarget = leftward;
+    request.keepsY = keepsY;
+    request.skipStandUp = walkExisted;
+    request.rateMultiplier = rateMultiplier;
+    // The default walk length asks for the trot while the chase runs.
+    request.defaultDistance = run;
+    return startGroundWalk(request);
+}
+
+int PlaygroundWorld::returnToRestPose(double t) {
+    switch (stepGroundWalk(t)) {
+        case GroundWalkStep::running: return 0;
+        case GroundWalkStep::finished: return 1;
+        case GroundWalkStep::gone: return 2;
+    }
+    return 2;
+}
+
 }  // namespace nappaw

@@ -4,7 +4,7 @@
 #include "base/Defaults.hpp"
 #include "props/MacPropCatalog.hpp"
 #include "wellness/AppGroupSuite.hpp"
-#include "world/PlaygroundWandChase.hpp"
+#include "world/wand/PlaygroundWandChase.hpp"
 #include "world/PlaygroundWorld.hpp"
 
 namespace nappaw {

@@ -12,6 +12,7 @@
 #include "props/MacPropSupportSurface.hpp"
 #include "world/PlaygroundDragSupportSurfaces.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/wand/WandChase.hpp"
 
 namespace nappaw {
 
@@ -62,7 +63,7 @@ std::vector<MacPropSupportSurface> PlaygroundWorld::supportSurfaces(std::string_
 
     // Only the first report of a window counts, whether or not it passes.
     std::set<std::uint32_t> seenWindows;
-    for (const WindowPerchAnchor& anchor : windowTopAnchors()) {
+    for (const WindowPerchAnchor& anchor : wandChaseFamily_->windowTopAnchors()) {
         if (!seenWindows.insert(anchor.windowID).second) continue;
         const Rect& r = anchor.windowRect;
         if (!(r.width() >= kSupportWindowMinWidth && r.minY() >= kSupportWindowMinTopY &&

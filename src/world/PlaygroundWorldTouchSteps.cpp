@@ -1,6 +1,6 @@
 // Inline steps of the per-frame step for activities without a session of their own: the
-// paw-land countdown of an arrival, the hop and run of a walk-out, the wand pounce's wind-up
-// and the carried pet swinging under the pointer.
+// paw-land countdown of an arrival, the hop and run of a walk-out and the carried pet
+// swinging under the pointer.
 #include <algorithm>
 #include <cmath>
 
@@ -68,13 +68,6 @@ void PlaygroundWorld::stepDepartureHop(double dt) {
     const Activity a = activity_.value();
     locomotion_.moveLeg.reset();  // the run-off starts its own leg
     setActivity(Activity::departingRunOff(a.device, a.reason, a.mode));
-}
-
-void PlaygroundWorld::stepWandPouncePrep(double dt) {
-    setSwingTilt(0);
-    touch_.pouncePrepRemaining -= dt;
-    setFacingLeft(petPos_.value().x > wandWindowPoint_.value().x);
-    if (touch_.pouncePrepRemaining <= 0) setActivity(K::wandChasing);
 }
 
 void PlaygroundWorld::stepHeldSwing(double dt, double now) {

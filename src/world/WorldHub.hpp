@@ -21,7 +21,9 @@
 #include "characters/CharacterState.hpp"
 #include "clips/Diz77ClipPlan.hpp"
 #include "clips/Diz77ClipRoster.hpp"
+#include "clips/Diz77PostureClips.hpp"
 #include "clips/Diz77WalkGait.hpp"
+#include "motion/MotionHub.hpp"
 #include "motion/MotionRequest.hpp"
 #include "props/MacFurnitureKind.hpp"
 #include "props/MacPropVaultPlan.hpp"
@@ -41,6 +43,7 @@ namespace nappaw {
 class AppGroupSuite;
 class CharacterDirector;
 class CursorPlay;
+class Diz77ClipCatalog;
 class Diz77ClipStage;
 class DirectPlayFamilies;
 class IconPush;
@@ -53,6 +56,7 @@ class MacPropCatalog;
 class MacScreenSliceCapturer;
 class MacTypingCompanion;
 class PetMarkLog;
+class PlaygroundMotionConductorBox;
 class ScreenProbes;
 class PlaygroundPresence;
 class Reactions;
@@ -71,6 +75,7 @@ struct Diz77PostureClips;
 struct DirectPlayWindowTarget;
 struct InteractionSurface;
 struct MacDirectDesktopIcon;
+struct MacPropSelection;
 struct MacPropPlacement;
 struct MacPropSupportSurface;
 struct MacTreeStyle;
@@ -470,6 +475,42 @@ public:
     virtual std::optional<MacTreeStyle> resolvedTreeFurniture() const = 0;
     // Floor, window tops, tree perches and prop surfaces, without those of excludingPropID.
     virtual std::vector<MacPropSupportSurface> supportSurfaces(std::string_view excludingPropID) const = 0;
+    // ==== what the wand chase (world/wand/) calls ====
+    // ---- the wand the world's input plumbing follows ----
+    // Where the wand is drawn (canvas points, kept off the edges).
+    virtual const Published<Point>& wandWindowPoint() const = 0;
+    // The drawn wand hangs straight again.
+    virtual void clearWandSwayAngle() = 0;
+    // ---- the world's pose and furniture ----
+    // (besides the gaze setter and the motion profile the follow window declared above)
+    virtual const Published<PetCursorGaze>& petGaze() const = 0;
+    // The furniture and wand chosen.
+    virtual const Published<MacPropSelection>& props() const = 0;
+    // ---- clips through the conductor ----
+    // The pet is in the air for a clip request (a leap's flight, a fall).
+    virtual bool isAirborneForRequests() const = 0;
+    virtual PlaygroundMotionConductorBox& conductorBox() = 0;
+    virtual MotionHub currentMotionHub() const = 0;
+    // ---- until locomotion has its own object ----
+    // Where the pet is drawn now (a guided leap's offset, a walk clip's foot track).
+    virtual Point visibleFootPoint() const = 0;
+    // The gait for a walk of that length: the trot from 3.5 bodies (2.5 when a run is asked).
+    virtual std::optional<Diz77WalkGait> locomotionGaitClip(const Diz77ClipCatalog& catalog, bool runAsked,
+                                                            double distance, double body) const = 0;
+    // The sit-down from the stage's catalog and posture clips at that rate.
+    virtual std::optional<Diz77PostureClips::SitDownSelection> sitDownSelection(bool facingLeft,
+                                                                                double rate) const = 0;
+    // (besides the reach by leaps above)
+    // Where a leap onto the tree takes off for a pet at that point.
+    virtual double treeTakeoffX(double x, double y) const = 0;
+    // ---- until touch has its own object (besides the touch state above) ----
+    // The happy pose and a little squash.
+    virtual void acknowledgeHappily() = 0;
+    // ---- until falls have their own object ----
+    virtual PlaygroundFallState& fall() = 0;
+    // ---- until presence has its own object ----
+    // The first catch of the wand completes the wand tutorial with a line.
+    virtual void speakWandTutorialReward() = 0;
 
 protected:
     WorldHub() = default;

@@ -47,6 +47,7 @@
 #include "props/MacPropSelection.hpp"
 #include "windows/DesktopIconStrollSession.hpp"
 #include "world/windows/WindowStroll.hpp"
+#include "world/wand/WandChase.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -225,7 +226,7 @@ protected:
         w.setScreenFrames(desk.screen(), desk.screen());
         w.setCanvasSize(desk.screen().size);
         const std::string display = desk.x().display();
-        w.attachWandWindows(desk.list());
+        w.wandChaseFamily().attachWandWindows(desk.list());
         w.attachWindowList(
             desk.list(), [display]() -> std::unique_ptr<WindowList> { return std::make_unique<X11WindowList>(display); },
             static_cast<std::int32_t>(::getpid()));

@@ -1,4 +1,5 @@
 #include "PerchWorldFixture.hpp"
+#include "world/wand/WandChase.hpp"
 
 #include <memory>
 
@@ -11,7 +12,7 @@ void PerchWorldTest::buildPerch(bool withClips, bool withPolling) {
         factory = [this]() -> std::unique_ptr<WindowList> { return std::make_unique<FakeWindowList>(windows); };
     }
     w().attachWindowList(windows, std::move(factory), kOwnPID);
-    w().attachWandWindows(windows);
+    w().wandChaseFamily().attachWandWindows(windows);
 }
 
 DesktopWindow& PerchWorldTest::addWindow(DesktopWindowId id, Rect bounds) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "world/PlaygroundWorld.hpp"
+#include "world/wand/WandChase.hpp"
 
 namespace nappaw {
 
@@ -17,7 +18,7 @@ std::optional<PlaygroundWandToy> PlaygroundWandToy::read(const PlaygroundWorld& 
               .reduceMotion = reduceMotion,
               .wandPoint = world.wandWindowPoint().value(),
               .swayAngle = world.wandSwayAngle().value(),
-              .style = world.wandToyAssets(),
+              .style = world.wandChaseFamily().wandToyAssets(),
               .canvasHeight = world.canvasSize().value().height,
               .catTreeRect = world.catTreeRect(),
               .homeSpot = world.homeSpotPoint()};

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "world/PlaygroundWandChase.hpp"
+#include "world/wand/PlaygroundWandChase.hpp"
 
 class QImage;
 class QPainter;

@@ -11,6 +11,7 @@
 #include "props/MacPropSupportSurface.hpp"
 #include "world/PlaygroundDragSupportSurfaces.hpp"
 #include "PropWorldFixture.hpp"
+#include "world/wand/WandChase.hpp"
 
 namespace nappaw {
 namespace {
@@ -59,7 +60,7 @@ class SupportSurfaces : public PropWorldTest {
 protected:
     void SetUp() override {
         PropWorldTest::SetUp();
-        w().attachWandWindows(windows);
+        w().wandChaseFamily().attachWandWindows(windows);
     }
     FakeWindowList windows;
 };

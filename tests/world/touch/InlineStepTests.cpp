@@ -1,6 +1,6 @@
 // The inline steps of the per-frame step: the carried pet's swing, the catches of a falling
-// pet by the tree top, the walk-out's hop and run when no leap can start, and the wand
-// pounce's wind-up.
+// pet by the tree top and the walk-out's hop and run when no leap can start (the wand
+// pounce's wind-up is the wand chase's, in tests/world/wand).
 #include <cmath>
 
 #include "TouchFixture.hpp"
@@ -143,18 +143,6 @@ TEST_F(InlineSteps, TheRunOffEndsBeyondTheEdgeAndClearsTheDesk) {
     EXPECT_EQ(kind(), K::perchedTop);
     EXPECT_TRUE(w().needsVisibleArrival());
     EXPECT_TRUE(w().reactionsFamily().x2RemindSent());
-}
-
-TEST_F(InlineSteps, ThePounceWindUpFacesTheWandAndEndsInTheChase) {
-    w().setPetPos({700, w().floorY()});
-    w().touch().pouncePrepRemaining = 0.1;
-    w().setActivity(K::wandPouncePrep);
-    w().setSwingTilt(5);
-    frame();
-    EXPECT_EQ(w().swingTilt().value(), 0);
-    EXPECT_EQ(w().facingLeft().value(), 700 > w().wandWindowPoint().value().x);
-    for (int i = 0; i < 6; ++i) frame();
-    EXPECT_EQ(kind(), K::wandChasing);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/fake/FakeWindowList.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/WandInputMonitor.hpp"
+#include "world/wand/WandChase.hpp"
 
 using namespace nappaw;
 using namespace nappaw::test;
@@ -29,7 +30,7 @@ protected:
         for (const char* id : {"wp", "pat", "po"}) addClip(id, 30);
         wandInput = &monitor;
         build();
-        w().attachWandWindows(windows);
+        w().wandChaseFamily().attachWandWindows(windows);
         w().start();
         loop.advance(0.1);
     }
@@ -42,13 +43,13 @@ protected:
     void startChase(Point wand) {
         source.moveTo(wand);
         w().startManualWand(600);
-        ASSERT_TRUE(runUntil([&] { return kind() == K::wandChasing && w().wandChase(); }, 2));
+        ASSERT_TRUE(runUntil([&] { return kind() == K::wandChasing && w().wandChaseFamily().wandChase(); }, 2));
     }
     void moveWand(Point p) { source.moveTo(p); }
     K kind() const { return world->activity().value().kind; }
-    const PlaygroundWandChaseSession& session() const { return *world->wandChase(); }
+    const PlaygroundWandChaseSession& session() const { return *world->wandChaseFamily().wandChase(); }
     bool sessionIs(SurfaceKind surface, ActionKind action) const {
-        const auto& s = world->wandChase();
+        const auto& s = world->wandChaseFamily().wandChase();
         return s && s->surface.kind == surface && s->action.kind == action;
     }
     // Every start of a reaction clip: its id and the uptime it began.
@@ -61,7 +62,7 @@ protected:
         double lastStart = -1;
         runWatching([] { return false; },
                     [&] {
-                        const auto& s = w().wandChase();
+                        const auto& s = w().wandChaseFamily().wandChase();
                         if (s && s->action.kind == ActionKind::playingReaction && s->action.startedAt != lastStart) {
                             lastStart = s->action.startedAt;
                             seen.push_back({s->action.clipID, s->action.startedAt});
@@ -77,7 +78,7 @@ protected:
 };
 
 TEST_F(ChaseScenario, AMiddleWandMakesThePetPounceNoMoreThanOnceIn085Seconds) {
-    const double line = w().wandSurfaceFrame(PlaygroundWandSurface::floor()).lineY;
+    const double line = w().wandChaseFamily().wandSurfaceFrame(PlaygroundWandSurface::floor()).lineY;
     chaseFromFloor(700, {700, line - 1.8 * kChaseBody});
     EXPECT_EQ(session().surface, PlaygroundWandSurface::floor());
     const auto reactions = reactionsDuring(4);
@@ -88,13 +89,13 @@ TEST_F(ChaseScenario, AMiddleWandMakesThePetPounceNoMoreThanOnceIn085Seconds) {
             EXPECT_GT(reactions[i].at - reactions[i - 1].at, 0.85);
         }
     }
-    EXPECT_GT(w().lastSwatAt(), 0);
+    EXPECT_GT(w().wandChaseFamily().lastSwatAt(), 0);
     EXPECT_EQ(w().petPos().value().y, w().floorY());
 }
 
 TEST_F(ChaseScenario, AHighWandOverTheTreeSendsThePetUpToTheTopPerch) {
     const Point home = w().homeSpotPoint();
-    const double floorLine = w().wandSurfaceFrame(PlaygroundWandSurface::floor()).lineY;
+    const double floorLine = w().wandChaseFamily().wandSurfaceFrame(PlaygroundWandSurface::floor()).lineY;
     // About 0.9 body above the top perch's line, well over 2.35 bodies above the floor.
     const Point wand{home.x, home.y + 0.44 * kChaseBody - 0.9 * kChaseBody};
     ASSERT_GE(floorLine - wand.y, 2.35 * kChaseBody);
@@ -103,7 +104,9 @@ TEST_F(ChaseScenario, AHighWandOverTheTreeSendsThePetUpToTheTopPerch) {
     ASSERT_TRUE(runUntil([&] { return sessionIs(SurfaceKind::floor, ActionKind::leaping); }, 6));
     EXPECT_EQ(session().action.target, PlaygroundWandSurface::treeTop());
     // Three bodies up: over the middle perch as a stepping stone, then on to the top.
-    ASSERT_TRUE(runUntil([&] { return w().wandChase() && session().surface == PlaygroundWandSurface::treeTop(); }, 30));
+    ASSERT_TRUE(runUntil(
+        [&] { return w().wandChaseFamily().wandChase() && session().surface == PlaygroundWandSurface::treeTop(); },
+        30));
     EXPECT_EQ(w().petPos().value(), home);
     EXPECT_FALSE(w().locomotion().leap);
     EXPECT_EQ(kind(), K::wandChasing);
@@ -122,7 +125,7 @@ TEST_F(ChaseScenario, AHighWandWithNoPerchInReachIsReachedForAfterTwoSecondsAndT
     EXPECT_NEAR(reactions[1].at - reactions[0].at, 2.6, 0.05);
     EXPECT_EQ(session().surface, PlaygroundWandSurface::floor());
     // A sky reach is no swat: it leaves no haptic point.
-    EXPECT_FALSE(w().lastWandHapticPoint());
+    EXPECT_FALSE(w().wandChaseFamily().lastWandHapticPoint());
 }
 
 TEST_F(ChaseScenario, AWandLeavingTheTreeSidewaysBringsThePetDownBesideIt) {
@@ -215,7 +218,7 @@ private:
 // On a window top the chase follows that one window by its number each frame, not the list.
 TEST_F(ChaseScenario, OnAWindowTopTheChaseReadsItsWindowNotTheWholeList) {
     CountingWindowList counting{windows};
-    w().attachWandWindows(counting);
+    w().wandChaseFamily().attachWandWindows(counting);
     DesktopWindow window;
     window.id = 42;
     window.ownerName = "Editor";

@@ -7,9 +7,10 @@
 
 #include "platform/fake/FakeWandInputSource.hpp"
 #include "platform/fake/FakeWindowList.hpp"
-#include "world/PlaygroundWandChase.hpp"
+#include "world/wand/PlaygroundWandChase.hpp"
 #include "world/WandInputMonitor.hpp"
 #include "world/WorldFixture.hpp"
+#include "world/wand/WandChase.hpp"
 
 using namespace nappaw;
 using namespace nappaw::test;
@@ -164,20 +165,24 @@ class WandArtOnTheWorld : public WorldTest {};
 
 TEST_F(WandArtOnTheWorld, ACatGrassAtStage4DrawsWhenItsImageLoadsElseNothing) {
     build();
-    EXPECT_FALSE(w().wandToyAssets());  // no catalog yet
-    w().wandStyleCatalog = [] { return std::vector<MacWandStyle>{wandStyle("wand3"), wandStyle("furn.mac.catgrass")}; };
+    EXPECT_FALSE(w().wandChaseFamily().wandToyAssets());  // no catalog yet
+    w().wandChaseFamily().wandStyleCatalog = [] {
+        return std::vector<MacWandStyle>{wandStyle("wand3"), wandStyle("furn.mac.catgrass")};
+    };
     bool catGrassLoads = true;
-    w().wandStyleImageLoads = [&](std::string_view asset) { return asset != "furn.mac.catgrass.png" || catGrassLoads; };
+    w().wandChaseFamily().wandStyleImageLoads = [&](std::string_view asset) {
+        return asset != "furn.mac.catgrass.png" || catGrassLoads;
+    };
     MacPropSelection selection = w().props().value();
     selection.wandID = "furn.mac.catgrass";
     w().setProps(selection);
     defaults.setInteger(std::string(kLilyStageKey), 3);
-    EXPECT_EQ(w().wandToyAssets()->style.id, "wand3");
+    EXPECT_EQ(w().wandChaseFamily().wandToyAssets()->style.id, "wand3");
     defaults.setInteger(std::string(kLilyStageKey), 4);
-    EXPECT_EQ(w().wandToyAssets()->style.id, "furn.mac.catgrass");
+    EXPECT_EQ(w().wandChaseFamily().wandToyAssets()->style.id, "furn.mac.catgrass");
     // A style whose image does not load draws no wand at all.
     catGrassLoads = false;
-    EXPECT_FALSE(w().wandToyAssets());
+    EXPECT_FALSE(w().wandChaseFamily().wandToyAssets());
 }
 
 // ---- surface geometry ----
@@ -292,7 +297,7 @@ class PerchChoice : public WorldTest {
 protected:
     void SetUp() override {
         build();
-        w().attachWandWindows(windows);
+        w().wandChaseFamily().attachWandWindows(windows);
         w().setActivity(PlaygroundActivity::Kind::wandChasing);
     }
     // Puts the wand (through the manual wand's pointer path) at a canvas point.
@@ -309,22 +314,22 @@ TEST_F(PerchChoice, AWindowQualifiesUpTo235BodiesBelowTheWandAndTheEarlierOfTwoT
     const WindowPerchAnchor first = anchorAt({100, 700, 500, 150}, 200, 1);
     const WindowPerchAnchor second = anchorAt({100, 700, 500, 150}, 200, 2);
     wandAt({300, 700 - 2.35 * kRuleBody + 0.001});
-    auto choice = w().chooseWandPerch({first, second});
+    auto choice = w().wandChaseFamily().chooseWandPerch({first, second});
     ASSERT_TRUE(choice);
     EXPECT_EQ(choice->surface, PlaygroundWandSurface::window(first));
     wandAt({300, 700 - 2.36 * kRuleBody});
-    EXPECT_FALSE(w().chooseWandPerch({first, second}));
+    EXPECT_FALSE(w().wandChaseFamily().chooseWandPerch({first, second}));
 }
 
 TEST_F(PerchChoice, APetFarFromTheStandPointWalksToItFirst) {
     const WindowPerchAnchor a = anchorAt({100, 700, 600, 150}, 300, 3);  // stands at x = 400
     wandAt({400, 700 - kRuleBody});
     w().setPetPos({400 + 1.7 * kRuleBody, w().floorY()});
-    auto choice = w().chooseWandPerch({a});
+    auto choice = w().wandChaseFamily().chooseWandPerch({a});
     ASSERT_TRUE(choice);
     EXPECT_DOUBLE_EQ(choice->takeoffX, 400 + 1.7 * kRuleBody);  // leaps from where it stands
     w().setPetPos({400 + 2 * kRuleBody, w().floorY()});
-    choice = w().chooseWandPerch({a});
+    choice = w().wandChaseFamily().chooseWandPerch({a});
     ASSERT_TRUE(choice);
     EXPECT_DOUBLE_EQ(choice->takeoffX, 400);
 }
@@ -334,13 +339,14 @@ TEST_F(PerchChoice, LeavingTheTreeLandsBesideItUnlessTheWandIsFar) {
     w().setPetPos(home);
     const double edge = 0.48 * kRuleBody;
     const double beside = w().floorSpotBesideFurniture(false, false, home).x;
-    EXPECT_DOUBLE_EQ(w().wandFloorLandingX(true, home.x - 2 * kRuleBody, edge), beside);
-    EXPECT_NEAR(w().wandFloorLandingX(true, home.x - 3 * kRuleBody, edge), home.x - 0.65 * 2.2 * kRuleBody, 1e-9);
+    EXPECT_DOUBLE_EQ(w().wandChaseFamily().wandFloorLandingX(true, home.x - 2 * kRuleBody, edge), beside);
+    EXPECT_NEAR(w().wandChaseFamily().wandFloorLandingX(true, home.x - 3 * kRuleBody, edge),
+                home.x - 0.65 * 2.2 * kRuleBody, 1e-9);
     // Never closer than 0.48 S to a canvas edge.
     w().setPetPos({60, w().floorY()});
-    EXPECT_DOUBLE_EQ(w().wandFloorLandingX(false, 0, edge), edge);
+    EXPECT_DOUBLE_EQ(w().wandChaseFamily().wandFloorLandingX(false, 0, edge), edge);
     w().setPetPos({w().canvasSize().value().width - 60, w().floorY()});
-    EXPECT_DOUBLE_EQ(w().wandFloorLandingX(false, 5000, edge), w().canvasSize().value().width - edge);
+    EXPECT_DOUBLE_EQ(w().wandChaseFamily().wandFloorLandingX(false, 5000, edge), w().canvasSize().value().width - edge);
 }
 
 TEST_F(PerchChoice, WindowsComeFromTheListFrontmostFirstAndOnlyOrdinaryOnes) {
@@ -358,15 +364,15 @@ TEST_F(PerchChoice, WindowsComeFromTheListFrontmostFirstAndOnlyOrdinaryOnes) {
     DesktopWindow hidden = window(14, {200, 300, 600, 300});
     hidden.isOnscreen = false;
     windows.stack = {back, dock, hidden, front};
-    const auto anchors = w().wandPerchAnchors(760);
+    const auto anchors = w().wandChaseFamily().wandPerchAnchors(760);
     ASSERT_EQ(anchors.size(), 2u);
     EXPECT_EQ(anchors[0].windowID, 12u);
     EXPECT_DOUBLE_EQ(anchors[0].anchorOffsetX, 0.6 * kRuleBody + 92);  // 60 pt in: clamped to the margin
     EXPECT_EQ(anchors[1].windowID, 11u);
     EXPECT_DOUBLE_EQ(anchors[1].anchorOffsetX, 552);  // as far right as the window allows
     windows.failReads = true;
-    EXPECT_TRUE(w().wandPerchAnchors(760).empty());
-    EXPECT_FALSE(w().wandWindowRect(12));
+    EXPECT_TRUE(w().wandChaseFamily().wandPerchAnchors(760).empty());
+    EXPECT_FALSE(w().wandChaseFamily().wandWindowRect(12));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/fake/FakeWindowList.hpp"
 #include "world/MacHapticPlayer.hpp"
 #include "world/WandInputMonitor.hpp"
+#include "world/wand/WandChase.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -37,7 +38,7 @@ protected:
         wandInput = &monitor;
         build();
         w().attachHaptics(haptics);
-        w().attachWandWindows(windows);
+        w().wandChaseFamily().attachWandWindows(windows);
         w().start();
         loop.advance(0.1);
     }
@@ -55,7 +56,7 @@ protected:
         const K k = world->activity().value().kind;
         return k == K::wandChasing || k == K::wandPouncePrep;
     }
-    const PlaygroundWandChaseSession& session() const { return *world->wandChase(); }
+    const PlaygroundWandChaseSession& session() const { return *world->wandChaseFamily().wandChase(); }
 
     FakeWandInputSource source{loop};
     WandInputMonitor monitor{loop, &source, &defaults};
@@ -73,13 +74,13 @@ TEST_F(WandChaseScenario, AWandOverThePetOnItsTreeTopStartsTheCrouchAtTheHomeSpo
     pointAt({home.x - 60, home.y});
     w().startManualWand(10);
     EXPECT_EQ(w().activity().value().kind, K::wandPouncePrep);
-    ASSERT_TRUE(w().wandChase());
+    ASSERT_TRUE(w().wandChaseFamily().wandChase());
     EXPECT_EQ(session().surface.kind, SurfaceKind::treeTop);
     EXPECT_EQ(w().petPos().value(), home);
-    const double crouch = w().touch().pouncePrepRemaining;
+    const double crouch = w().wandChaseFamily().pouncePrepRemaining();
     EXPECT_TRUE(crouch == 0.08 || crouch == 0.16) << crouch;
     EXPECT_TRUE(runUntil([&] { return w().activity().value().kind == K::wandChasing; }, 0.5));
-    EXPECT_TRUE(w().wandChase());
+    EXPECT_TRUE(w().wandChaseFamily().wandChase());
 }
 
 TEST_F(WandChaseScenario, ALowWandOverAPetOnTheFloorStartsTheCrouchThere) {
@@ -98,12 +99,12 @@ TEST_F(WandChaseScenario, APetHighAboveTheFloorLeapsDownToIt) {
     pointAt({400, 200});
     w().startManualWand(10);
     EXPECT_EQ(w().activity().value().kind, K::wandChasing);
-    ASSERT_TRUE(w().wandChase());
+    ASSERT_TRUE(w().wandChaseFamily().wandChase());
     EXPECT_EQ(session().action.kind, ActionKind::leaping);
     EXPECT_EQ(session().action.target.kind, SurfaceKind::floor);
     EXPECT_TRUE(w().locomotion().leap);
     EXPECT_TRUE(runUntil([&] {
-        return w().wandChase() && session().action.kind != ActionKind::leaping &&
+        return w().wandChaseFamily().wandChase() && session().action.kind != ActionKind::leaping &&
                std::abs(w().petPos().value().y - w().floorY()) < 0.5;
     }, 5));
     EXPECT_EQ(session().surface.kind, SurfaceKind::floor);
@@ -124,11 +125,11 @@ TEST_F(WandChaseScenario, ALowWandAtThePawsIsPattedAlternatelyWithSwatCues) {
     });
     double lastStart = -1;
     runUntil([&] {
-        if (const auto& s = w().wandChase(); s && s->action.kind == ActionKind::playingReaction &&
+        if (const auto& s = w().wandChaseFamily().wandChase(); s && s->action.kind == ActionKind::playingReaction &&
                                              s->action.startedAt != lastStart) {
             lastStart = s->action.startedAt;
             clips.push_back(s->action.clipID);
-            swats.push_back(w().lastSwatAt());
+            swats.push_back(w().wandChaseFamily().lastSwatAt());
         }
         return clips.size() >= 3;
     }, 8);
@@ -139,8 +140,8 @@ TEST_F(WandChaseScenario, ALowWandAtThePawsIsPattedAlternatelyWithSwatCues) {
     for (std::size_t i = 1; i < swats.size(); ++i) EXPECT_GT(swats[i] - swats[i - 1], 0.65);
     // The wand stayed put: one cue, then nothing while it is within 18 pt of it.
     EXPECT_EQ(trackpad.actuateCalls + static_cast<int>(trackpad.taps.size()) > 0, true);
-    ASSERT_TRUE(w().lastWandHapticPoint());
-    EXPECT_EQ(*w().lastWandHapticPoint(), w().wandWindowPoint().value());
+    ASSERT_TRUE(w().wandChaseFamily().lastWandHapticPoint());
+    EXPECT_EQ(*w().wandChaseFamily().lastWandHapticPoint(), w().wandWindowPoint().value());
     // The first catch completes the tutorial with its line and a snack; later catches give none.
     EXPECT_TRUE(w().tutorialCompleted().value());
     EXPECT_EQ(presence.snacks, 1);
@@ -155,8 +156,9 @@ TEST_F(WandChaseScenario, ALowWandAsideMakesThePetWalkToItAndPat) {
     w().startManualWand(10);
     bool walked = false;
     ASSERT_TRUE(runUntil([&] {
-        if (const auto& s = w().wandChase(); s && s->action.kind == ActionKind::walking) walked = true;
-        return w().wandChase() && w().wandChase()->action.kind == ActionKind::playingReaction;
+        const auto& s = w().wandChaseFamily().wandChase();
+        if (s && s->action.kind == ActionKind::walking) walked = true;
+        return s && s->action.kind == ActionKind::playingReaction;
     }, 10));
     EXPECT_TRUE(walked);
     EXPECT_LE(std::abs(w().petPos().value().x - (400 + 3 * kS)), 0.72 * kS + 1);
@@ -173,7 +175,7 @@ TEST_F(WandChaseScenario, OnTheFloorThePetWalksBackToItsTreeWhenTheWandEnds) {
     loop.advance(0.5);
     w().stopManualWand();
     EXPECT_EQ(w().activity().value().kind, K::returningToTree);
-    EXPECT_FALSE(w().wandChase());
+    EXPECT_FALSE(w().wandChaseFamily().wandChase());
     EXPECT_EQ(w().petPos().value().y, w().floorY());
     EXPECT_EQ(w().petGaze().value(), PetCursorGaze{});
     EXPECT_EQ(w().wandSwayAngle().value(), 0);
@@ -189,7 +191,7 @@ TEST_F(WandChaseScenario, OnTheTreeTopThePetSettlesOnItsPerch) {
     w().stopManualWand();
     EXPECT_EQ(w().activity().value().kind, K::perchedTop);
     EXPECT_EQ(w().petPos().value(), home);
-    EXPECT_FALSE(w().wandChase());
+    EXPECT_FALSE(w().wandChaseFamily().wandChase());
 }
 
 class WandChaseOnWindow : public WandChaseScenario {
@@ -211,7 +213,7 @@ protected:
 TEST_F(WandChaseOnWindow, ThePetSitsOnTheWindowItChasedOn) {
     perchOnWindow();
     w().startManualWand(10);
-    ASSERT_TRUE(w().wandChase());
+    ASSERT_TRUE(w().wandChaseFamily().wandChase());
     ASSERT_EQ(session().surface.kind, SurfaceKind::window);
     EXPECT_EQ(session().surface.anchor.windowID, 7u);
     w().stopManualWand();
@@ -244,7 +246,7 @@ TEST_F(WandChaseScenario, HidingDuringAManualWandEndsTheChaseSoRevealingFindsThe
     w().revealPlayground();
     loop.advance(0.2);
     EXPECT_FALSE(isChasing());
-    EXPECT_FALSE(w().wandChase());
+    EXPECT_FALSE(w().wandChaseFamily().wandChase());
     EXPECT_FALSE(w().isWandActive());
     EXPECT_EQ(w().activity().value().kind, K::perchedTop);
     EXPECT_EQ(w().petPos().value(), home);

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "world/PlaygroundWorldWandReaction.hpp"
+#include "world/wand/WandReactionStep.hpp"
 
 using namespace nappaw;
 

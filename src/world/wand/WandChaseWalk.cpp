@@ -1,17 +1,25 @@
 // The wand chase's moves on the pet's own surface: walking or running toward the wand (or
 // gliding without clips), stopping such a walk and sitting down, the reaction clips with
 // their rates and lengths, the swat cue and the gaze that follows the wand.
+#include "world/wand/WandChase.hpp"
+
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
+#include "characters/CharacterState.hpp"
 #include "clips/Diz77ClipCatalog.hpp"
+#include "clips/Diz77ClipInfo.hpp"
+#include "clips/Diz77ClipPlan.hpp"
 #include "motion/MacMotionParamsStore.hpp"
+#include "motion/MotionRequest.hpp"
+#include "motion/SeamlessMotionDirector.hpp"
 #include "motion/stage/PlaygroundMotionConductorBox.hpp"
 #include "stage/Diz77ClipStage.hpp"
-#include "world/LocalizedFormat.hpp"
-#include "world/PlaygroundWorld.hpp"
-#include "world/PlaygroundWorldPresenceFamily.hpp"
-#include "world/PlaygroundWorldWandReaction.hpp"
+#include "world/MacHapticCue.hpp"
+#include "world/PlaygroundGaze.hpp"
+#include "world/WorldHub.hpp"
+#include "world/wand/WandReactionStep.hpp"
 
 namespace nappaw {
 
@@ -63,53 +71,30 @@ bool isRunGait(const PlaygroundGroundWalk& walk) {
 
 }  // namespace
 
-// MARK: - Locomotion for the chase
-
-bool PlaygroundWorld::playPostureTransition(bool leftward, bool keepsY, bool walkExisted, float rateMultiplier,
-                                            bool run) {
-    GroundWalkRequest request;
-    request.leftwardWhenNoTarget = leftward;
-    request.keepsY = keepsY;
-    request.skipStandUp = walkExisted;
-    request.rateMultiplier = rateMultiplier;
-    // The default walk length asks for the trot while the chase runs.
-    request.defaultDistance = run;
-    return startGroundWalk(request);
-}
-
-int PlaygroundWorld::returnToRestPose(double t) {
-    switch (stepGroundWalk(t)) {
-        case GroundWalkStep::running: return 0;
-        case GroundWalkStep::finished: return 1;
-        case GroundWalkStep::gone: return 2;
-    }
-    return 2;
-}
-
 // MARK: - Walk
 
-void PlaygroundWorld::wandWalk(const WandSurfaceFrame& frame, bool keepsY, WandChaseSession& session, double targetX,
-                               double dt, double t) {
-    const double body = petSize();
+void WandChase::wandWalk(const WandSurfaceFrame& frame, bool keepsY, Session& session, double targetX, double dt,
+                         double t) {
+    const double body = hub_.petSize();
     const double hi = std::max(frame.minX, frame.maxX);
     const double target = std::clamp(targetX, frame.minX, hi);
-    const double dx = target - petPos_.value().x;
+    const double dx = target - hub_.petPos().value().x;
     const double dist = std::abs(dx);
     const bool leftward = dx < 0;
 
     const auto glide = [&] {
         const double speed = std::min(kGlidePerPt * dist + kGlideBasePtPerSecond, kGlideMaxPtPerSecond);
         const double step = std::min(speed * dt, dist) * (leftward ? -1 : 1);
-        if (facingLeft_.value() != leftward) setFacingLeft(leftward);
-        const Point next{std::clamp(petPos_.value().x + step, frame.minX, hi), frame.standY};
-        if (!(next == petPos_.value())) setPetPos(next);
-        session.action = WandAction::walking(leftward, 1.0f);
+        if (hub_.facingLeft().value() != leftward) hub_.setFacingLeft(leftward);
+        const Point next{std::clamp(hub_.petPos().value().x + step, frame.minX, hi), frame.standY};
+        if (!(next == hub_.petPos().value())) hub_.setPetPos(next);
+        session.action = Action::walking(leftward, 1.0f);
     };
 
     // 2. Arrived.
     if (dist <= kWandWalkArrivalPt) {
         settleWandWalk(false, session, t);
-        session.action = WandAction::idleGaze();
+        session.action = Action::idleGaze();
         return;
     }
     // 3. The farther the wand, the quicker the gait.
@@ -120,9 +105,9 @@ void PlaygroundWorld::wandWalk(const WandSurfaceFrame& frame, bool keepsY, WandC
     p = std::clamp(p, 0.0, 1.0);
     const float boost = static_cast<float>((far ? kWandFarBoost : kWandNearBoost) * p);
     // 4. No gait, or Reduce Motion: glide.
-    const auto& catalog = *clipStage_->catalog();
-    const auto gait = locomotionGaitClip(catalog, true, dist, body);
-    if (!gait || isReduceMotion()) {
+    const auto& catalog = *hub_.clipStage().catalog();
+    const auto gait = hub_.locomotionGaitClip(catalog, true, dist, body);
+    if (!gait || hub_.isReduceMotion()) {
         glide();
         return;
     }
@@ -131,23 +116,24 @@ void PlaygroundWorld::wandWalk(const WandSurfaceFrame& frame, bool keepsY, WandC
     const bool wantsRun = catalog.manifest.clip("run") != nullptr && far;
 
     // 6. A sit-down or stand-up under way.
-    auto& walk = locomotion_.groundWalk;
+    auto& walk = hub_.locomotion().groundWalk;
     if (walk && walk->phase == WalkPhase::sittingDown) {
         const bool oldLeftward = walk->leftward;
         walk.reset();
-        clipStage_->fastForwardToExit(false, true, true, wandWalkExitCompletion(oldLeftward, leftward, keepsY, rate));
-        session.action = WandAction::walking(leftward, rate);
+        hub_.clipStage().fastForwardToExit(false, true, true,
+                                           wandWalkExitCompletion(oldLeftward, leftward, keepsY, rate));
+        session.action = Action::walking(leftward, rate);
         return;
     }
     if (walk && walk->phase == WalkPhase::standingUp) {
-        if (returnToRestPose(t) == 0) {
-            const Point pos = petPos_.value();
-            if (pos.y != frame.standY) setPetPos({pos.x, frame.standY});
-            if (walk) session.action = WandAction::walking(walk->leftward, walk->rateMultiplier);
+        if (hub_.returnToRestPose(t) == 0) {
+            const Point pos = hub_.petPos().value();
+            if (pos.y != frame.standY) hub_.setPetPos({pos.x, frame.standY});
+            if (walk) session.action = Action::walking(walk->leftward, walk->rateMultiplier);
             return;
         }
-        setPetPos(visibleFootPoint());
-        abortLocomotion(false);
+        hub_.setPetPos(hub_.visibleFootPoint());
+        hub_.abortLocomotion(false);
     }
 
     // 7. Start, restart or keep the walk.
@@ -172,13 +158,13 @@ void PlaygroundWorld::wandWalk(const WandSurfaceFrame& frame, bool keepsY, WandC
     if (start) {
         const bool existed = walk.has_value();
         if (existed) {
-            setPetPos(visibleFootPoint());
+            hub_.setPetPos(hub_.visibleFootPoint());
             walk.reset();
         }
-        if (playPostureTransition(leftward, keepsY, existed, rate, run)) {
+        if (hub_.playPostureTransition(leftward, keepsY, existed, rate, run)) {
             session.activeWalkRate = rate;
             session.lastRateUpdateAt = t;
-            session.action = WandAction::walking(leftward, rate);
+            session.action = Action::walking(leftward, rate);
         }
     }
 
@@ -187,70 +173,68 @@ void PlaygroundWorld::wandWalk(const WandSurfaceFrame& frame, bool keepsY, WandC
         glide();
         return;
     }
-    if (returnToRestPose(t) != 0 || !walk) {
-        setPetPos(visibleFootPoint());
-        abortLocomotion(false);
+    if (hub_.returnToRestPose(t) != 0 || !walk) {
+        hub_.setPetPos(hub_.visibleFootPoint());
+        hub_.abortLocomotion(false);
         glide();
         return;
     }
     if (walk->phase == WalkPhase::walking && walk->placed &&
         std::abs(rate - session.activeWalkRate) >= kWandRateStep &&
         t - session.lastRateUpdateAt >= kWandRateIntervalSeconds) {
-        const auto head = clipStage_->visiblePlayhead();
+        const auto head = hub_.clipStage().visiblePlayhead();
         const float base = walk->gait.rateAtFrame(head ? static_cast<double>(head->frame) : 0.0);
-        clipStage_->setLiveRate(std::clamp(base * rate, kMinLiveRate, kMaxLiveRate));
+        hub_.clipStage().setLiveRate(std::clamp(base * rate, kMinLiveRate, kMaxLiveRate));
         session.activeWalkRate = rate;
         session.lastRateUpdateAt = t;
     }
-    const Point pos = petPos_.value();
+    const Point pos = hub_.petPos().value();
     const Point kept{std::clamp(pos.x, frame.minX, hi), frame.standY};
-    if (!(kept == pos)) setPetPos(kept);
+    if (!(kept == pos)) hub_.setPetPos(kept);
     const bool atEnd = walk->leftward ? kept.x <= frame.minX + kWandSurfaceEndPt : kept.x >= hi - kWandSurfaceEndPt;
     if (walk->phase == WalkPhase::walking && atEnd) {
         settleWandWalk(true, session, t);
-        session.action = WandAction::idleGaze();
+        session.action = Action::idleGaze();
     }
 }
 
 // MARK: - Stopping a walk
 
-bool PlaygroundWorld::settleWandWalk(bool immediate, WandChaseSession& session, double t) {
-    auto& walk = locomotion_.groundWalk;
+bool WandChase::settleWandWalk(bool immediate, Session& session, double t) {
+    auto& walk = hub_.locomotion().groundWalk;
     if (!walk) return true;
-    if (canPlayCatalogClips() && !isReduceMotion()) {
+    if (hub_.canPlayCatalogClips() && !hub_.isReduceMotion()) {
         switch (walk->phase) {
             case WalkPhase::standingUp: {
                 const bool leftward = walk->leftward;
                 walk.reset();
-                clipStage_->fastForwardToExit(false, true, true, wandStandUpExitCompletion(leftward));
+                hub_.clipStage().fastForwardToExit(false, true, true, wandStandUpExitCompletion(leftward));
                 return false;
             }
             case WalkPhase::walking:
-                setPetPos(visibleFootPoint());
-                clipStage_->setLiveRate(0);
+                hub_.setPetPos(hub_.visibleFootPoint());
+                hub_.clipStage().setLiveRate(0);
                 walk->phase = WalkPhase::holding;
                 walk->phaseStartedAt = t;
                 if (immediate) {
                     session.standGraceUntil = t;
                     return sitAfterWandWalk(*walk, t);
                 }
-                session.standGraceUntil = t + services_.params.value("postureTransitionGraceSeconds");
+                session.standGraceUntil = t + hub_.services().params.value("postureTransitionGraceSeconds");
                 return false;
-            case WalkPhase::sittingDown: return returnToRestPose(t) != 0;
+            case WalkPhase::sittingDown: return hub_.returnToRestPose(t) != 0;
             case WalkPhase::holding:
                 if (!immediate && t < session.standGraceUntil) return false;
                 return sitAfterWandWalk(*walk, t);
         }
     }
-    setPetPos(visibleFootPoint());
-    abortLocomotion(false);
+    hub_.setPetPos(hub_.visibleFootPoint());
+    hub_.abortLocomotion(false);
     return true;
 }
 
-bool PlaygroundWorld::sitAfterWandWalk(GroundWalk walk, double t) {
-    const auto& catalog = *clipStage_->catalog();
-    const auto selection =
-        sitDownTransitionClip(walk.leftward, catalog, postureClips(), services_.params.value("postureSitDownRate"));
+bool WandChase::sitAfterWandWalk(GroundWalk walk, double t) {
+    const auto selection = hub_.sitDownSelection(walk.leftward, hub_.services().params.value("postureSitDownRate"));
     if (selection) {
         Diz77ClipStep step;
         step.clip = selection->clipID;
@@ -261,68 +245,68 @@ bool PlaygroundWorld::sitAfterWandWalk(GroundWalk walk, double t) {
         plan.kind = PlanKind::locomotion;
         plan.steps = {step};
         plan.endsInSit = true;
-        if (clipStage_->canPlay(plan)) {
+        if (hub_.clipStage().canPlay(plan)) {
             walk.phase = WalkPhase::sittingDown;
             walk.phaseStartedAt = t;
             walk.placed = false;
-            walk.finalX = petPos_.value().x;
+            walk.finalX = hub_.petPos().value().x;
             walk.sitsAtEnd = true;
-            locomotion_.groundWalk = walk;
-            const auto again = sitDownTransitionClip(walk.leftward, catalog, postureClips(), kSitDownMirrorRate);
+            hub_.locomotion().groundWalk = walk;
+            const auto again = hub_.sitDownSelection(walk.leftward, kSitDownMirrorRate);
             const bool mirror = again ? again->stageFacingLeft : !walk.leftward;
             ClipPlanOptions options;
             options.endsInSit = true;
-            if (requestClip(PlanKind::locomotion, plan.steps, options, ClipRequestStart::start(), {mirror})) {
+            if (hub_.requestClip(PlanKind::locomotion, plan.steps, options, ClipRequestStart::start(), {mirror})) {
                 return false;
             }
-            setPetPos(visibleFootPoint());
-            abortLocomotion(false);
+            hub_.setPetPos(hub_.visibleFootPoint());
+            hub_.abortLocomotion(false);
             return true;
         }
     }
-    if (locomotion_.groundWalk) setPetPos(visibleFootPoint());
-    abortLocomotion(false);
+    if (hub_.locomotion().groundWalk) hub_.setPetPos(hub_.visibleFootPoint());
+    hub_.abortLocomotion(false);
     return true;
 }
 
-std::function<void(bool)> PlaygroundWorld::wandStandUpExitCompletion(bool leftward) {
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-    return [weak, leftward](bool endedAtStart) {
-        auto self = weak.lock();
-        if (!self || endedAtStart) return;
-        const K kind = self->activity_.value().kind;
-        if (kind == K::scruffHeld || kind == K::falling || self->locomotion_.groundWalk) return;
-        self->playSitDown(leftward);
+std::function<void(bool)> WandChase::wandStandUpExitCompletion(bool leftward) {
+    std::weak_ptr<const void> world = hub_.lifetime();
+    return [this, world, leftward](bool endedAtStart) {
+        auto alive = world.lock();
+        if (!alive || endedAtStart) return;
+        const K kind = hub_.activity().value().kind;
+        if (kind == K::scruffHeld || kind == K::falling || hub_.locomotion().groundWalk) return;
+        hub_.playSitDown(leftward);
     };
 }
 
-std::function<void(bool)> PlaygroundWorld::wandWalkExitCompletion(bool oldLeftward, bool newLeftward, bool keepsY,
-                                                                  float rate) {
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-    return [weak, oldLeftward, newLeftward, keepsY, rate](bool standing) {
-        auto self = weak.lock();
-        if (!self) return;
-        const K kind = self->activity_.value().kind;
+std::function<void(bool)> WandChase::wandWalkExitCompletion(bool oldLeftward, bool newLeftward, bool keepsY,
+                                                            float rate) {
+    std::weak_ptr<const void> world = hub_.lifetime();
+    return [this, world, oldLeftward, newLeftward, keepsY, rate](bool standing) {
+        auto alive = world.lock();
+        if (!alive) return;
+        const K kind = hub_.activity().value().kind;
         if (kind == K::wandChasing) {
-            self->playPostureTransition(newLeftward, keepsY, standing && newLeftward == oldLeftward, rate, false);
-        } else if (standing && kind != K::scruffHeld && kind != K::falling && !self->locomotion_.groundWalk) {
-            self->playSitDown(oldLeftward);
-        } else if (self->clipStage_->phase().value() == StagePhase::holding) {
-            self->stopPlannedClips();
+            hub_.playPostureTransition(newLeftward, keepsY, standing && newLeftward == oldLeftward, rate, false);
+        } else if (standing && kind != K::scruffHeld && kind != K::falling && !hub_.locomotion().groundWalk) {
+            hub_.playSitDown(oldLeftward);
+        } else if (hub_.clipStage().phase().value() == StagePhase::holding) {
+            hub_.stopPlannedClips();
         }
     };
 }
 
 // MARK: - Reactions
 
-double PlaygroundWorld::playWandReaction(std::string_view kind, bool haptic, WandChaseSession& session, double t) {
+double WandChase::playWandReaction(std::string_view kind, bool haptic, Session& session, double t) {
     if (haptic) {
         wandSwatHaptic(t);
     } else {
         lastSwatAt_ = t;
     }
     const Diz77ClipInfo* clip = wandReactionClip(kind);
-    if (canPlayCatalogClips() && !isReduceMotion() && clip) {
+    if (hub_.canPlayCatalogClips() && !hub_.isReduceMotion() && clip) {
         const WandReactionStep reaction = wandReactionStep(*clip, kind);
         Diz77ClipPlan plan;
         plan.kind = PlanKind::ambient;
@@ -332,59 +316,61 @@ double PlaygroundWorld::playWandReaction(std::string_view kind, bool haptic, Wan
         ClipPlanOptions options;
         options.underlay = CharacterState::idle;
         options.endsInSit = true;
-        if (clipStage_->canPlay(plan) &&
-            requestClip(PlanKind::ambient, plan.steps, options, ClipRequestStart::start())) {
+        if (hub_.clipStage().canPlay(plan) &&
+            hub_.requestClip(PlanKind::ambient, plan.steps, options, ClipRequestStart::start())) {
             const double endsAt = t + reaction.durationSeconds;
-            session.action = WandAction::playingReaction(clip->id, t, endsAt);
+            session.action = Action::playingReaction(clip->id, t, endsAt);
             return endsAt;
         }
     }
     // Never a silent pat: the happy pose and a little squash.
-    acknowledgeHappily();
-    session.action = WandAction::idleGaze();
+    hub_.acknowledgeHappily();
+    session.action = Action::idleGaze();
     return 0;
 }
 
-const Diz77ClipInfo* PlaygroundWorld::wandReactionClip(std::string_view kind) const {
-    const auto& manifest = clipStage_->catalog()->manifest;
-    if (services_.params.motionLibrary() == MotionLibraryVersion::v4 || manifest.v5AvailableIDs.empty()) {
+const Diz77ClipInfo* WandChase::wandReactionClip(std::string_view kind) const {
+    const auto& manifest = hub_.clipStage().catalog()->manifest;
+    if (hub_.services().params.motionLibrary() == MotionLibraryVersion::v4 || manifest.v5AvailableIDs.empty()) {
         return manifest.clip(kind);
     }
     if (const Diz77ClipInfo* pat = manifest.clip("act.pat")) return pat;
     return manifest.clip(kind);
 }
 
-void PlaygroundWorld::wandSwatHaptic(double t) {
+void WandChase::wandSwatHaptic(double t) {
     lastSwatAt_ = t;
-    const Point wand = wandWindowPoint_.value();
+    const Point wand = hub_.wandWindowPoint().value();
     const bool near = lastWandHapticPoint_ && std::hypot(wand.x - lastWandHapticPoint_->x,
                                                          wand.y - lastWandHapticPoint_->y) < kWandHapticSpacingPt;
     if (!near) {
         lastWandHapticPoint_ = wand;
-        playHaptic(MacHapticCue::wandPounce, false);
+        hub_.playHaptic(MacHapticCue::wandPounce, false);
     }
     wandTutorialCaught();
 }
 
-void PlaygroundWorld::gazeAtWand(double dx, double dy) {
-    if (std::abs(dx) > kWandGazeTurnBodies * petSize() && facingLeft_.value() != (dx < 0)) setFacingLeft(dx < 0);
+void WandChase::gazeAtWand(double dx, double dy) {
+    if (std::abs(dx) > kWandGazeTurnBodies * hub_.petSize() && hub_.facingLeft().value() != (dx < 0)) {
+        hub_.setFacingLeft(dx < 0);
+    }
     const double n = std::max(std::hypot(dx, dy), kWandGazeMinDistancePt);
     const double gx = std::clamp(dx / n, -1.0, 1.0);
     const double gy = std::clamp(dy / n, -1.0, kWandGazeMinUp);
     // std::round takes halves away from zero.
     const PetCursorGaze gaze{std::round(gx * kWandGazeSteps) / kWandGazeSteps,
                              std::round(gy * kWandGazeSteps) / kWandGazeSteps};
-    if (gaze != petGaze_.value()) setPetGaze(gaze);
+    if (gaze != hub_.petGaze().value()) hub_.setPetGaze(gaze);
 }
 
-void PlaygroundWorld::wandTutorialCaught() { presenceFamily().speakWandTutorialReward(); }
+void WandChase::wandTutorialCaught() { hub_.speakWandTutorialReward(); }
 
 // MARK: - Conductor
 
-bool PlaygroundWorld::conductorPlay(SeamlessInterruptPriority priority) {
-    auto& box = conductorBox();
+bool WandChase::conductorPlay(SeamlessInterruptPriority priority) {
+    auto& box = hub_.conductorBox();
     if (!box.adapter().ownedToken()) return false;
-    return MotionDispatchResult::accepted(box.goTo(currentMotionHub(), priority).status);
+    return MotionDispatchResult::accepted(box.goTo(hub_.currentMotionHub(), priority).status);
 }
 
 }  // namespace nappaw

@@ -1,15 +1,21 @@
 // The wand chase: its surfaces as the world sees them (the pet's canvas, its tree, other
 // applications' windows), the wand art, and the frame step that decides what the pet does
 // about the wand this frame.
+#include "world/wand/WandChase.hpp"
+
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "base/Defaults.hpp"
 #include "base/RandomSource.hpp"
-#include "motion/MacMotionParamsStore.hpp"
+#include "motion/SeamlessMotionDirector.hpp"
 #include "platform/WindowList.hpp"
+#include "props/MacPropSelection.hpp"
 #include "stage/Diz77ClipStage.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "windows/WindowPerchAnchor.hpp"
+#include "world/PlaygroundLocomotionState.hpp"
+#include "world/WorldHub.hpp"
 
 namespace nappaw {
 
@@ -64,12 +70,16 @@ bool admitsAsPerch(const DesktopWindow& w) {
 }
 }  // namespace
 
+WandChase::WandChase(WorldHub& hub) : hub_(hub) {}
+
+WandChase::~WandChase() = default;
+
 // MARK: - Wand art
 
-std::optional<MacWandStyle> PlaygroundWorld::wandToyAssets() const {
+std::optional<MacWandStyle> WandChase::wandToyAssets() const {
     std::optional<std::int64_t> stage;
-    if (services_.standardDefaults) stage = services_.standardDefaults->integer(kLilyStageKey);
-    const std::string id = wandToyStyleID(props_.value().wandID, stage);
+    if (hub_.services().standardDefaults) stage = hub_.services().standardDefaults->integer(kLilyStageKey);
+    const std::string id = wandToyStyleID(hub_.props().value().wandID, stage);
     if (!wandStyleCatalog) return std::nullopt;
     auto style = pickWandStyle(wandStyleCatalog(), id);
     if (!style || !wandStyleImageLoads || !wandStyleImageLoads(style->style.assetName)) return std::nullopt;
@@ -78,39 +88,40 @@ std::optional<MacWandStyle> PlaygroundWorld::wandToyAssets() const {
 
 // MARK: - Surfaces
 
-WandSurfaceFrame PlaygroundWorld::wandSurfaceFrame(const WandSurface& surface) const {
+WandSurfaceFrame WandChase::wandSurfaceFrame(const Surface& surface) const {
     WandGeometryInputs in;
-    in.canvas = canvasSize_.value();
-    in.body = petSize();
+    in.canvas = hub_.canvasSize().value();
+    in.body = hub_.petSize();
     switch (surface.kind) {
-        case SurfaceKind::treeTop: in.homeSpot = homeSpotPoint(); break;
-        case SurfaceKind::treeMid: in.midPerch = treeMidPerchPoint(); break;
+        case SurfaceKind::treeTop: in.homeSpot = hub_.homeSpotPoint(); break;
+        case SurfaceKind::treeMid: in.midPerch = hub_.treeMidPerchPoint(); break;
         case SurfaceKind::window:
         case SurfaceKind::floor: break;
     }
     return nappaw::wandSurfaceFrame(surface, in);
 }
 
-std::optional<Rect> PlaygroundWorld::wandWindowRect(std::uint32_t windowID) const {
+std::optional<Rect> WandChase::wandWindowRect(std::uint32_t windowID) const {
     if (!wandWindows_ || !wandWindows_->available()) return std::nullopt;
     // Read every frame of a chase on a window: that one window, without its title.
     const auto w = wandWindows_->window(windowID, WindowText::skip);
     if (!w || !admitsAsPerch(*w)) return std::nullopt;
-    return Rect{canvasPoint(w->bounds.origin), w->bounds.size};
+    return Rect{hub_.canvasPoint(w->bounds.origin), w->bounds.size};
 }
 
-std::vector<WindowPerchAnchor> PlaygroundWorld::wandPerchAnchors(double nearX) const {
+std::vector<WindowPerchAnchor> WandChase::wandPerchAnchors(double nearX) const {
     std::vector<WindowPerchAnchor> anchors;
     if (!wandWindows_ || !wandWindows_->available()) return anchors;
     const auto windows = wandWindows_->windows(WindowListOptions{});
     if (!windows) return anchors;
-    const double body = petSize();
-    const Size canvas = canvasSize_.value();
+    const double body = hub_.petSize();
+    const Size canvas = hub_.canvasSize().value();
     std::size_t looked = 0;
     // Frontmost first: the list runs bottom to top.
     for (auto it = windows->rbegin(); it != windows->rend() && looked < kMaxWandPerchWindows; ++it, ++looked) {
         if (!admitsAsPerch(*it)) continue;
-        WindowPerchAnchor a{.windowID = it->id, .windowRect = Rect{canvasPoint(it->bounds.origin), it->bounds.size}};
+        WindowPerchAnchor a{.windowID = it->id,
+                            .windowRect = Rect{hub_.canvasPoint(it->bounds.origin), it->bounds.size}};
         a.anchorOffsetX = nearX - a.windowRect.minX();
         clampAnchorOffset(a, body);
         if (isAnchorUsable(a, body, canvas.width, canvas.height)) anchors.push_back(a);
@@ -118,7 +129,7 @@ std::vector<WindowPerchAnchor> PlaygroundWorld::wandPerchAnchors(double nearX) c
     return anchors;
 }
 
-std::vector<WindowPerchAnchor> PlaygroundWorld::windowTopAnchors() const {
+std::vector<WindowPerchAnchor> WandChase::windowTopAnchors() const {
     std::vector<WindowPerchAnchor> anchors;
     if (!wandWindows_ || !wandWindows_->available()) return anchors;
     const auto windows = wandWindows_->windows(WindowListOptions{.text = WindowText::skip});
@@ -127,26 +138,26 @@ std::vector<WindowPerchAnchor> PlaygroundWorld::windowTopAnchors() const {
     for (auto it = windows->rbegin(); it != windows->rend() && looked < kMaxWandPerchWindows; ++it, ++looked) {
         if (!admitsAsPerch(*it)) continue;
         anchors.push_back(WindowPerchAnchor{.windowID = it->id,
-                                            .windowRect = Rect{canvasPoint(it->bounds.origin), it->bounds.size}});
+                                            .windowRect = Rect{hub_.canvasPoint(it->bounds.origin), it->bounds.size}});
     }
     return anchors;
 }
 
-std::optional<Point> PlaygroundWorld::wandWindowLandingPoint(const WindowPerchAnchor& anchor) const {
+std::optional<Point> WandChase::wandWindowLandingPoint(const WindowPerchAnchor& anchor) const {
     const auto rect = wandWindowRect(anchor.windowID);
     if (!rect) return std::nullopt;
     WindowPerchAnchor fresh = anchor;
     fresh.windowRect = *rect;
-    const double body = petSize();
+    const double body = hub_.petSize();
     clampAnchorOffset(fresh, body);
-    const Size canvas = canvasSize_.value();
+    const Size canvas = hub_.canvasSize().value();
     if (!isAnchorUsable(fresh, body, canvas.width, canvas.height)) return std::nullopt;
     return anchorStandPoint(fresh, body);
 }
 
-bool PlaygroundWorld::wandLeftSurface(const WandSurface& surface, double minX, double maxX) const {
-    const double x = wandWindowPoint_.value().x;
-    const double body = petSize();
+bool WandChase::wandLeftSurface(const Surface& surface, double minX, double maxX) const {
+    const double x = hub_.wandWindowPoint().value().x;
+    const double body = hub_.petSize();
     switch (surface.kind) {
         case SurfaceKind::treeTop:
         case SurfaceKind::treeMid: return std::abs(x - minX) > kChaseTreeLeftBodies * body;
@@ -157,10 +168,10 @@ bool PlaygroundWorld::wandLeftSurface(const WandSurface& surface, double minX, d
     return false;
 }
 
-bool PlaygroundWorld::isWandReachable(const WandSurface& from) const {
+bool WandChase::isWandReachable(const Surface& from) const {
     const WandSurfaceFrame g = wandSurfaceFrame(from);
-    const Point wand = wandWindowPoint_.value();
-    const double body = petSize();
+    const Point wand = hub_.wandWindowPoint().value();
+    const double body = hub_.petSize();
     const double h = g.lineY - wand.y;
     if (h < -kChaseBelowPerchBodies * body || h > kChaseReachMaxBodies * body) return false;
     if (std::abs(wand.x - std::clamp(wand.x, g.minX, g.maxX)) > kChaseReachAsideBodies * body) return false;
@@ -170,26 +181,24 @@ bool PlaygroundWorld::isWandReachable(const WandSurface& from) const {
 
 // MARK: - Frame step
 
-void PlaygroundWorld::tickWandChase(double dt, double now) {
-    setSwingTilt(0);
-    WandChaseSession session;
+void WandChase::tickWandChase(double dt, double now) {
+    hub_.setSwingTilt(0);
+    Session session;
     bool existed = false;
-    if (wandChase_) {
-        session = *wandChase_;
+    if (session_) {
+        session = *session_;
         existed = true;
     } else {
-        session = WandChaseSession::fresh(nearestLandingSpot(activity_.value(), activeWindowPerch_));
+        session = Session::fresh(nearestLandingSpot(hub_.activity().value(), hub_.activeWindowPerch()));
     }
     const auto store = [&] {
         // Something in the step may have ended the chase; a new activity owns no session.
-        const K kind = activity_.value().kind;
-        if (kind == K::wandChasing || kind == K::wandPouncePrep) wandChase_ = std::move(session);
+        const K kind = hub_.activity().value().kind;
+        if (kind == K::wandChasing || kind == K::wandPouncePrep) session_ = std::move(session);
     };
-    const auto resetGaze = [&] {
-        if (petGaze_.value() != PetCursorGaze{}) setPetGaze({});
-    };
+    const auto resetGaze = [&] { hub_.clearPetGaze(); };
     const auto leave = [&] {
-        leaveWandSurface(session, wandWindowPoint_.value().x);
+        leaveWandSurface(session, hub_.wandWindowPoint().value().x);
         store();
     };
 
@@ -201,28 +210,28 @@ void PlaygroundWorld::tickWandChase(double dt, double now) {
 
     if (!keepWandSurfaceValid(session)) return leave();
 
-    const double body = petSize();
+    const double body = hub_.petSize();
     const WandSurfaceFrame f = wandSurfaceFrame(session.surface);
     {
-        Point p = petPos_.value();
+        Point p = hub_.petPos().value();
         if (std::abs(p.y - f.standY) > kChaseStandSnapPt) p.y = f.standY;
         p.x = f.canWalk ? std::clamp(p.x, f.minX, f.maxX) : f.minX;
-        if (!(p == petPos_.value())) setPetPos(p);
+        if (!(p == hub_.petPos().value())) hub_.setPetPos(p);
     }
-    const Point wand = wandWindowPoint_.value();
+    const Point wand = hub_.wandWindowPoint().value();
     const double height = f.lineY - wand.y;
     if (session.surface.kind != SurfaceKind::floor &&
         (wand.y > f.lineY + kChaseBelowPerchBodies * body || wandLeftSurface(session.surface, f.minX, f.maxX))) {
         return leave();
     }
 
-    if (locomotion_.isSettlingSitDown &&
-        !(clipStage_->phase().value() != Diz77ClipStage::Phase::idle && clipStage_->activePlan())) {
-        locomotion_.isSettlingSitDown = false;
+    if (hub_.locomotion().isSettlingSitDown &&
+        !(hub_.clipStage().phase().value() != Diz77ClipStage::Phase::idle && hub_.clipStage().activePlan())) {
+        hub_.locomotion().isSettlingSitDown = false;
     }
-    if (clipStage_->pendingInterrupt() || locomotion_.isSettlingSitDown) return store();
+    if (hub_.clipStage().pendingInterrupt() || hub_.locomotion().isSettlingSitDown) return store();
 
-    const Point pet = petPos_.value();
+    const Point pet = hub_.petPos().value();
     const double wandDX = wand.x - pet.x;
     const double wandDY = wand.y - pet.y;
     const double targetX = std::clamp(wand.x, f.minX, f.maxX);
@@ -230,9 +239,9 @@ void PlaygroundWorld::tickWandChase(double dt, double now) {
     const bool onFloor = session.surface.kind == SurfaceKind::floor;
 
     const auto dropWalkInPlace = [&] {
-        if (locomotion_.groundWalk) {
-            setPetPos(visibleFootPoint());
-            abortLocomotion(false);
+        if (hub_.locomotion().groundWalk) {
+            hub_.setPetPos(hub_.visibleFootPoint());
+            hub_.abortLocomotion(false);
         }
     };
 
@@ -243,35 +252,35 @@ void PlaygroundWorld::tickWandChase(double dt, double now) {
                 height <= kChaseReachMaxBodies * body && now - lastSwatAt_ > kChasePatSpacingSeconds) {
                 wandSwatHaptic(now);
             }
-            if (clipStage_->activePlan() && now < session.action.endsAt) {
+            if (hub_.clipStage().activePlan() && now < session.action.endsAt) {
                 if (now - session.action.startedAt >= kChaseReactionMinPlaySeconds &&
                     std::abs(wandDX) > kChaseGotAwayBodies * body) {
-                    session.action = WandAction::idleGaze();
+                    session.action = Action::idleGaze();
                     conductorPlay(SeamlessInterruptPriority::user);
                 }
                 return store();
             }
-            if (clipStage_->activePlan()) stopPlannedClips();
-            session.action = WandAction::idleGaze();
+            if (hub_.clipStage().activePlan()) hub_.stopPlannedClips();
+            session.action = Action::idleGaze();
             break;
         }
         case ActionKind::approachingPerch: {
-            const WandSurface target = session.action.target;
+            const Surface target = session.action.target;
             const double takeoffX = session.action.takeoffX;
             if (onFloor && height >= kChaseApproachMinBodies * body && isWandReachable(target)) {
                 resetGaze();
-                const Point drawn = visibleFootPoint();
+                const Point drawn = hub_.visibleFootPoint();
                 if (std::abs(takeoffX - pet.x) <= kChaseTakeoffNearBodies * body ||
                     canLeapToWandSurface(target, drawn.x, drawn.y)) {
                     dropWalkInPlace();
-                    session.action = startWandLeap(target) ? WandAction::leaping(target) : WandAction::idleGaze();
+                    session.action = startWandLeap(target) ? Action::leaping(target) : Action::idleGaze();
                     return store();
                 }
                 wandWalk(f, false, session, takeoffX, dt, now);
                 return store();
             }
             dropWalkInPlace();
-            session.action = WandAction::idleGaze();
+            session.action = Action::idleGaze();
             return store();
         }
         case ActionKind::walking:
@@ -287,7 +296,7 @@ void PlaygroundWorld::tickWandChase(double dt, double now) {
     };
     const auto watch = [&] {
         gazeAtWand(wandDX, wandDY);
-        session.action = WandAction::idleGaze();
+        session.action = Action::idleGaze();
         store();
     };
 
@@ -298,9 +307,9 @@ void PlaygroundWorld::tickWandChase(double dt, double now) {
         if (!f.canWalk && gap > kChaseFarWatchBodies * body) return watch();
         if (settleWandWalk(false, session, now)) {
             resetGaze();
-            if (std::abs(wandDX) > kChasePatTurnPt) setFacingLeft(wandDX < 0);
+            if (std::abs(wandDX) > kChasePatTurnPt) hub_.setFacingLeft(wandDX < 0);
             if (now - lastSwatAt_ <= kChasePatSpacingSeconds) {
-                session.action = WandAction::idleGaze();
+                session.action = Action::idleGaze();
             } else {
                 std::string_view kind = "pat";
                 if (f.canWalk) {
@@ -317,7 +326,7 @@ void PlaygroundWorld::tickWandChase(double dt, double now) {
         if (f.canWalk && gap > kChaseMidWalkGapBodies * body) return walk();
         if (!f.canWalk && gap > kChaseFarWatchBodies * body) return watch();
         if (settleWandWalk(false, session, now)) {
-            if (std::abs(wandDX) > kChasePounceTurnPt) setFacingLeft(wandDX < 0);
+            if (std::abs(wandDX) > kChasePounceTurnPt) hub_.setFacingLeft(wandDX < 0);
             if (now - lastSwatAt_ <= kChasePounceSpacingSeconds) return watch();
             resetGaze();
             playWandReaction("wp", std::abs(wandDX) <= kChaseSwatDXBodies * body, session, now);
@@ -325,24 +334,24 @@ void PlaygroundWorld::tickWandChase(double dt, double now) {
         return store();
     }
     // High wand: perch hunting, else the sky reach.
-    if (onFloor && !isReduceMotion()) {
+    if (onFloor && !hub_.isReduceMotion()) {
         if (now - session.lastPerchScanAt >= kChasePerchScanSeconds) {
             session.lastPerchScanAt = now;
             session.cachedWindowAnchors = wandPerchAnchors(wand.x);
         }
         if (const auto choice = chooseWandPerch(session.cachedWindowAnchors)) {
-            const Point drawn = visibleFootPoint();
+            const Point drawn = hub_.visibleFootPoint();
             if (std::abs(pet.x - choice->takeoffX) <= kChaseTakeoffNearBodies * body ||
                 canLeapToWandSurface(choice->surface, drawn.x, drawn.y)) {
                 dropWalkInPlace();
                 resetGaze();
                 if (startWandLeap(choice->surface)) {
-                    session.action = WandAction::leaping(choice->surface);
+                    session.action = Action::leaping(choice->surface);
                     return store();
                 }
             } else {
                 session.standGraceUntil = 0;
-                session.action = WandAction::approachingPerch(choice->surface, choice->takeoffX);
+                session.action = Action::approachingPerch(choice->surface, choice->takeoffX);
                 wandWalk(f, false, session, choice->takeoffX, dt, now);
                 return store();
             }
@@ -352,87 +361,87 @@ void PlaygroundWorld::tickWandChase(double dt, double now) {
     if (settleWandWalk(false, session, now)) {
         gazeAtWand(wandDX, wandDY);
         if (session.nextSkyReachAt <= 0) {
-            session.nextSkyReachAt = now + services_.random.uniform(kSkyReachFirstMin, kSkyReachFirstMax);
-            session.action = WandAction::idleGaze();
+            session.nextSkyReachAt = now + hub_.services().random.uniform(kSkyReachFirstMin, kSkyReachFirstMax);
+            session.action = Action::idleGaze();
         } else if (session.nextSkyReachAt <= now) {
-            session.nextSkyReachAt = now + services_.random.uniform(kSkyReachNextMin, kSkyReachNextMax);
+            session.nextSkyReachAt = now + hub_.services().random.uniform(kSkyReachNextMin, kSkyReachNextMax);
             resetGaze();
             playWandReaction("wp", false, session, now);
         } else {
-            session.action = WandAction::idleGaze();
+            session.action = Action::idleGaze();
         }
     }
     store();
 }
 
-void PlaygroundWorld::stepWandLeap(WandChaseSession& session, double dt) {
-    if (petGaze_.value() != PetCursorGaze{}) setPetGaze({});
-    const LeapStepResult result = stepLeap(dt);
+void WandChase::stepWandLeap(Session& session, double dt) {
+    hub_.clearPetGaze();
+    const LeapStepResult result = hub_.stepLeap(dt);
     switch (result) {
         case LeapStepResult::flying: return;
         case LeapStepResult::arrived: {
-            abortLocomotion(false);
-            const WandSurface target = session.action.target;
+            hub_.abortLocomotion(false);
+            const Surface target = session.action.target;
             session.surface = target;
-            session.action = WandAction::idleGaze();
-            const double x = petPos_.value().x;
+            session.action = Action::idleGaze();
+            const double x = hub_.petPos().value().x;
             switch (target.kind) {
                 case SurfaceKind::floor:
-                    activeWindowPerch_.reset();
-                    setPetPos({x, floorY()});
+                    hub_.setActiveWindowPerch(std::nullopt);
+                    hub_.setPetPos({x, hub_.floorY()});
                     return;
                 case SurfaceKind::treeTop:
-                    activeWindowPerch_.reset();
-                    setPetPos(homeSpotPoint());
+                    hub_.setActiveWindowPerch(std::nullopt);
+                    hub_.setPetPos(hub_.homeSpotPoint());
                     return;
                 case SurfaceKind::treeMid:
-                    activeWindowPerch_.reset();
-                    setPetPos(treeMidPerchPoint());
+                    hub_.setActiveWindowPerch(std::nullopt);
+                    hub_.setPetPos(hub_.treeMidPerchPoint());
                     return;
                 case SurfaceKind::window: {
                     WindowPerchAnchor anchor = target.anchor;
                     if (const auto rect = wandWindowRect(anchor.windowID)) anchor.windowRect = *rect;
-                    const double body = petSize();
+                    const double body = hub_.petSize();
                     anchor.anchorOffsetX = x - anchor.windowRect.minX();
                     clampAnchorOffset(anchor, body);
                     anchor.restPosture = WindowRestPosture::sitting;
-                    activeWindowPerch_ = anchor;
-                    session.surface = WandSurface::window(anchor);
-                    setPetPos({x, anchor.windowRect.minY() - kChaseOnWindowLiftBodies * body});
+                    hub_.setActiveWindowPerch(anchor);
+                    session.surface = Surface::window(anchor);
+                    hub_.setPetPos({x, anchor.windowRect.minY() - kChaseOnWindowLiftBodies * body});
                     return;
                 }
             }
             return;
         }
         case LeapStepResult::stopped:
-            abortLocomotion(false);
-            activeWindowPerch_.reset();
-            setPetPos({petPos_.value().x, floorY()});
-            session.surface = WandSurface::floor();
-            session.action = WandAction::idleGaze();
+            hub_.abortLocomotion(false);
+            hub_.setActiveWindowPerch(std::nullopt);
+            hub_.setPetPos({hub_.petPos().value().x, hub_.floorY()});
+            session.surface = Surface::floor();
+            session.action = Action::idleGaze();
             return;
     }
 }
 
-bool PlaygroundWorld::keepWandSurfaceValid(WandChaseSession& session) {
+bool WandChase::keepWandSurfaceValid(Session& session) {
     if (session.surface.kind != SurfaceKind::window) {
-        if (activeWindowPerch_) activeWindowPerch_.reset();
+        if (hub_.activeWindowPerch()) hub_.setActiveWindowPerch(std::nullopt);
         return true;
     }
     const auto rect = wandWindowRect(session.surface.anchor.windowID);
     if (!rect) return false;
     WindowPerchAnchor anchor = session.surface.anchor;
     anchor.windowRect = *rect;
-    const double body = petSize();
-    anchor.anchorOffsetX = petPos_.value().x - rect->minX();
+    const double body = hub_.petSize();
+    anchor.anchorOffsetX = hub_.petPos().value().x - rect->minX();
     clampAnchorOffset(anchor, body);
-    const Size canvas = canvasSize_.value();
+    const Size canvas = hub_.canvasSize().value();
     if (!isAnchorUsable(anchor, body, canvas.width, canvas.height) ||
         rect->minY() < kChaseWindowHeadroomBodies * body) {
         return false;
     }
-    activeWindowPerch_ = anchor;
-    session.surface = WandSurface::window(anchor);
+    hub_.setActiveWindowPerch(anchor);
+    session.surface = Surface::window(anchor);
     return true;
 }
 

@@ -1,6 +1,6 @@
 // The wand chase's pure rules: when the pointer is a wand, which art is drawn, the geometry
 // of each surface and the perch scores.
-#include "world/PlaygroundWandChase.hpp"
+#include "world/wand/PlaygroundWandChase.hpp"
 
 #include <algorithm>
 #include <cmath>

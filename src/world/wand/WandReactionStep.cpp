@@ -1,4 +1,4 @@
-#include "world/PlaygroundWorldWandReaction.hpp"
+#include "world/wand/WandReactionStep.hpp"
 
 #include <algorithm>
 
