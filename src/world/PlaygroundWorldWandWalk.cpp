@@ -10,7 +10,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "world/LocalizedFormat.hpp"
 #include "world/PlaygroundWorld.hpp"
-#include "world/PlaygroundWorldPresenceFamily.hpp"
+#include "world/presence/Presence.hpp"
 #include "world/PlaygroundWorldWandReaction.hpp"
 
 namespace nappaw {
