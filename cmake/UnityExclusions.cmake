@@ -28,6 +28,8 @@ set(LUMARO_UNITY_EXCLUSIONS
   world/desktopplays/UiSteppingStarts.cpp
   world/desktopplays/UiSteppingStep.cpp
   world/desktopplays/UiSteppingTouchdown.cpp
+  world/presence/PresenceSteps.cpp
+  world/presence/PresenceTransit.cpp
   world/typing/TypingCompanionComeOver.cpp
   world/typing/TypingCompanionEntry.cpp
   world/typing/TypingCompanionEvents.cpp

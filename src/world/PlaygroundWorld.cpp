@@ -1,7 +1,6 @@
 // Construction, the published fields and their change effects, the activity change, the
 // execution power state and the hit-geometry invalidation.
 #include "world/PlaygroundWorld.hpp"
-#include "world/PlaygroundWorldPresenceFamily.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +31,7 @@
 #include "world/desktopplays/WatchWriting.hpp"
 #include "world/desktopplays/ProgressWatch.hpp"
 #include "world/presence/DepartureRunOff.hpp"
+#include "world/presence/Presence.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/reactions/Reactions.hpp"
 #include "world/rowperch/RowPerch.hpp"
@@ -102,6 +102,7 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     iconPush_ = std::make_unique<IconPush>(*this);
     progressWatch_ = std::make_unique<ProgressWatch>(*this);
     webPlay_ = std::make_unique<WebPlay>(*this);
+    presenceFamily_ = std::make_unique<Presence>(*this);
     departureRunOff_ = std::make_unique<DepartureRunOff>(*this);
     uiStepping_ = std::make_unique<UiStepping>(*this);
     windowStroll_ = std::make_unique<WindowStroll>(*this);
@@ -167,6 +168,23 @@ void PlaygroundWorld::logNextTypingAction(std::string_view action, double now) {
 void PlaygroundWorld::showSleepyStayBubble(std::string text, double holdSeconds) {
     presenceFamily().showSleepyStayBubble(std::move(text), holdSeconds);
 }
+
+// The world's own names for the presence family's operations, used by its reactions and commands.
+bool PlaygroundWorld::entersFromLeft() const { return presenceFamily().prefersLeftEdge(); }
+
+void PlaygroundWorld::startDeparture(PetDeviceKind to, PetTravelReason reason, DepartureMode mode) {
+    presenceFamily().startWalkOut(to, reason, mode);
+}
+
+void PlaygroundWorld::departAtOnce() { presenceFamily().leaveDesk(); }
+
+double PlaygroundWorld::arrivalTiming() const { return presenceFamily().incomingEntranceDelay(); }
+
+void PlaygroundWorld::setSuppressDepartureVisualUntil(double uptime) {
+    presenceFamily().setSuppressDepartureVisualUntil(uptime);
+}
+
+void PlaygroundWorld::setLastDepartedTarget(PetDeviceKind target) { presenceFamily().setLastDepartedTarget(target); }
 
 double PlaygroundWorld::now() const { return services_.runLoop.uptimeSeconds(); }
 

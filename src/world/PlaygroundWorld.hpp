@@ -96,6 +96,7 @@ class ProgressWatch;  // world/desktopplays/ProgressWatch.hpp
 class TypingCompanion;  // world/typing/TypingCompanion.hpp
 class WebPlay;        // world/webplay/WebPlay.hpp
 class DepartureRunOff;  // world/presence/DepartureRunOff.hpp
+class Presence;         // world/presence/Presence.hpp
 class WindowStroll;   // world/windows/WindowStroll.hpp
 class RowPerch;         // world/rowperch/RowPerch.hpp
 class TreeBall;         // world/props/TreeBall.hpp
@@ -213,8 +214,8 @@ public:
     const Published<double>& perchProceduralTilt() const { return perchProceduralTilt_; }
     const Published<Size>& perchProceduralOffset() const { return perchProceduralOffset_; }
     const Published<PetCursorGaze>& petGaze() const override { return petGaze_; }
-    const Published<bool>& settleSquash() const { return settleSquash_; }
-    const Published<bool>& crouchPrep() const { return crouchPrep_; }
+    const Published<bool>& settleSquash() const override { return settleSquash_; }
+    const Published<bool>& crouchPrep() const override { return crouchPrep_; }
     void setCanvasSize(Size size);
     void setActivity(const Activity& activity) override;
     void setPetPos(Point p) override;
@@ -251,7 +252,7 @@ public:
     // ---- switches, speech, overlays, tutorial, wand ----
     const Published<bool>& flowWindowMotionEnabled() const { return flowWindowMotionEnabled_; }
     const Published<bool>& isPassThroughModeEnabled() const { return isPassThroughModeEnabled_; }
-    const Published<std::optional<std::string>>& spokenLine() const { return spokenLine_; }
+    const Published<std::optional<std::string>>& spokenLine() const override { return spokenLine_; }
     const Published<bool>& spokenLineIsSleepy() const { return spokenLineIsSleepy_; }
     const Published<double>& spokenLineOpacity() const { return spokenLineOpacity_; }
     const Published<bool>& isShowingWandTutorial() const override { return isShowingWandTutorial_; }
@@ -264,14 +265,14 @@ public:
     const Published<bool>& tutorialCompleted() const override { return tutorialCompleted_; }
     const Published<std::int64_t>& tutorialRetryCount() const override { return tutorialRetryCount_; }
     bool tutorialFirstShown() const override { return tutorialFirstShown_; }
-    const Published<bool>& isManuallyHidden() const { return isManuallyHidden_; }
-    const Published<bool>& manualOverrideFullscreen() const { return manualOverrideFullscreen_; }
+    const Published<bool>& isManuallyHidden() const override { return isManuallyHidden_; }
+    const Published<bool>& manualOverrideFullscreen() const override { return manualOverrideFullscreen_; }
     const Published<bool>& isFeedingSnack() const { return isFeedingSnack_; }
-    const Published<bool>& isWaitingIncomingBeat() const { return isWaitingIncomingBeat_; }
+    const Published<bool>& isWaitingIncomingBeat() const override { return isWaitingIncomingBeat_; }
     const Published<bool>& showPawLandingMarks() const { return showPawLandingMarks_; }
     const Published<Point>& pawLandingPoint() const { return pawLandingPoint_; }
     const Published<bool>& pawLandingFromBottom() const { return pawLandingFromBottom_; }
-    const Published<bool>& isShowingTreeCard() const { return isShowingTreeCard_; }
+    const Published<bool>& isShowingTreeCard() const override { return isShowingTreeCard_; }
     const Published<double>& hysteresisRemainingSeconds() const { return hysteresisRemainingSeconds_; }
     // Uptime at which a manual wand ends.
     const Published<std::optional<double>>& manualWandUntil() const { return manualWandUntil_; }
@@ -286,20 +287,20 @@ public:
     }
     void setFlowWindowMotionEnabled(bool on);
     void setPassThroughModeEnabled(bool on);
-    void setSpokenLine(std::optional<std::string> line);
-    void setShowingWandTutorial(bool on);
+    void setSpokenLine(std::optional<std::string> line) override;
+    void setShowingWandTutorial(bool on) override;
     void setTutorialSlipRenderedRect(std::optional<Rect> rect);
     void setAwayNoteRenderedRect(std::optional<Rect> rect);
     void setTreeCardRenderedRect(std::optional<Rect> rect);
     void setHoveredTreeCardControlID(std::optional<std::string> id) { hoveredTreeCardControlID_.set(std::move(id)); }
     void setHoveringAwayNote(bool on) { isHoveringAwayNote_.set(on); }
-    void setTutorialCompleted(bool done);
+    void setTutorialCompleted(bool done) override;
     void setTutorialRetryCount(std::int64_t count) override;
     void setManuallyHidden(bool on);
     void setManualOverrideFullscreen(bool on);
-    void setFeedingSnack(bool on);
-    void setWaitingIncomingBeat(bool on);
-    void setShowPawLandingMarks(bool on);
+    void setFeedingSnack(bool on) override;
+    void setWaitingIncomingBeat(bool on) override;
+    void setShowPawLandingMarks(bool on) override;
     void setShowingTreeCard(bool on);
     void setManualWandUntil(std::optional<double> uptime);
     void setPetPointerDown(bool down, double now);
@@ -312,7 +313,7 @@ public:
 
     // ---- screen ----
     Rect screenVisibleFrame() const { return screenVisibleFrame_; }
-    Rect screenFullFrame() const { return screenFullFrame_; }
+    Rect screenFullFrame() const override { return screenFullFrame_; }
     // The pet's screen as the shell reads it (desktop coordinates, y down). The shell sets the
     // frames first, then the canvas size; another screen resets the pet's motion.
     void setScreenFrames(Rect visible, Rect full);
@@ -360,9 +361,9 @@ public:
     // ---- power state and hit geometry ----
     void refreshExecutionPowerState() override;
     const std::optional<ExecutionPowerState>& lastPowerState() const { return lastPowerState_; }
-    void markHitGeometryDirty();
+    void markHitGeometryDirty() override;
     bool isPlaygroundHidden() const override;
-    bool isScreenAvailable() const;
+    bool isScreenAvailable() const override;
     bool isPetHere() const override;
     bool isPetBodilyHere() const;
     bool isPresenceSettledHere() const;
@@ -581,10 +582,8 @@ public:
     void stepHopArrival(double dt);
     void applyHopArrival(PerchHopArrival arrival);
 
-    // The entrance from a screen edge and the way back to the tree; false: the caller walks
-    // the pet straight home.
-    bool stepArrival(PetTravelReason reason, double dt, double now);
-    bool stepReturnToTree(double dt, double now);
+    // The way back to the tree; false: the caller walks the pet straight home.
+    bool stepReturnToTree(double dt, double now) override;
     double treeTakeoffX(double x, double y) const override;
 
     // Ground pause, lift wait and return.
@@ -618,8 +617,8 @@ public:
 
     // Follow-you bookkeeping of the ambient tick.
     const ComputerFollowGate& computerFollowGate() const { return computerFollowGate_; }
+    ComputerFollowGate& computerFollowGate() override { return computerFollowGate_; }
     double lastFollowProbeAt() const { return lastFollowProbeAt_; }  // uptime
-    double remainingFollowHysteresis(PresenceDate at) const;
 
     // Cursor play, a family of its own (world/cursorplay/CursorPlay.hpp): the gaze hands it
     // every pointer change, the ambient tick its chance to start, the motion loop its
@@ -711,14 +710,7 @@ public:
     void fireImmediateScruffRelease();
     void wakeOnWindowPerch();
 
-    // Grabs of a pet walking in or out, and the fall that follows.
-    std::optional<InterruptibleTransit> interruptibleTransit() const;
-    bool grabDuringTransit(const InterruptibleTransit& transit);
-    void finishStayRequest(bool stayed);
-    void holdDeparture();
-    // Called before the world acts on an arrival: true when the arrival was taken care of.
-    bool resumePendingArrival(PetTravelReason reason);
-    void syncTravelGates();
+    // The fall that follows a grab of a pet walking out.
     void abortFall();
 
     // The fall's clips: the held pose in the air and the touchdown with its landing clip.
@@ -778,24 +770,19 @@ public:
     // taken away while it walks in, leaves this computer or its trip timed out). Empty: nothing.
     std::function<void()> onStretchArrivalCancelled;
     // The world's calls of the two hooks; each hook may clear or replace itself meanwhile.
-    void arrivalDidSettle();
-    void cancelStretchArrivalWait();
+    void arrivalDidSettle() override;
+    void cancelStretchArrivalWait() override;
     // ---- (end stretch window) ----
-    void closeTreeCard();
+    void closeTreeCard() override;
     void tapTree();
     // A press and release on the cat tree that was neither a drag nor a flick of its ball.
     void handleTreeTap();
     void showPassThroughHintIfNeeded();
     void showFirstOpenTip();
-    // The snack flash: isFeedingSnack for 1.4 s.
-    void flashSnack();
     // Presence services the commands use.
     // Away from the desk: neither on this computer nor bodily here (the away note shows).
     bool isPetAwayFromDesk() const;
-    bool isArrivalPending() const;
-    double walkInSeconds() const;
     void scheduleArrivalTimeout(PetDeviceKind from, bool userCall, double delaySeconds);
-    void cancelPresenceTasks();
     // (end commands)
 
     // ---- views ----
@@ -824,8 +811,8 @@ public:
     const std::map<std::string, Rect>& treeCardControlRects() const { return treeCardControlRects_; }
     // The look of the line in the bubble: a sleepy line is drawn drowsy at this opacity (the
     // view eases between the values it is given).
-    void setSpokenLineIsSleepy(bool sleepy) { spokenLineIsSleepy_.set(sleepy); }
-    void setSpokenLineOpacity(double opacity) { spokenLineOpacity_.set(opacity); }
+    void setSpokenLineIsSleepy(bool sleepy) override { spokenLineIsSleepy_.set(sleepy); }
+    void setSpokenLineOpacity(double opacity) override { spokenLineOpacity_.set(opacity); }
     // (end views)
 
     // ---- chase ----
@@ -874,28 +861,14 @@ public:
         return pendingTypingDeferredSedentaryMinutes_;
     }
     void clearPendingTypingDeferredSedentaryMinutes() override { pendingTypingDeferredSedentaryMinutes_.reset(); }
-    Activity sedentaryPrepSpot() const { return sedentaryPrepSpot_; }
+    Activity sedentaryPrepSpot() const override { return sedentaryPrepSpot_; }
     // The hand-off of the reminder to the watch, once per episode.
     bool isX2RemindPending() const { return x2RemindTask_.active(); }
-    double suppressDepartureVisualUntil() const { return suppressDepartureVisualUntil_; }
-    PetDeviceKind lastDepartedTarget() const { return lastDepartedTarget_; }
-    bool needsVisibleArrival() const { return needsVisibleArrival_; }
-    // Presence notices and the local view.
-    void handleNotices(const std::vector<PresenceNotice>& notices);
-    void consumeNotices();
-    void handleLocalViewChanged(const LocalPetView& view);
-    void applyLocalView(const LocalPetView& view);
-    bool didVisitJustLeaveHere(double seconds) const;
-    // The user can watch a departure: screen awake and unlocked, playground shown, motion on.
-    bool userCanWatch() const;
+    bool needsVisibleArrival() const override { return needsVisibleArrival_; }
     // How the pet leaves and comes (the presence family's walk-out and walk-in).
     void departAtOnce() override;
     void startDeparture(PetDeviceKind to, PetTravelReason reason, DepartureMode mode) override;
-    void beginArrival(PetDeviceKind from, PetTravelReason reason, double timingSeconds);
-    void walkInArrival(PetDeviceKind from, PetTravelReason reason);
     double arrivalTiming() const;
-    void returnAfterTravelTimeout(PetDeviceKind from);
-    std::optional<Activity> isPetDeparting() const;
     void cancelActiveDrag() override;
     // Observer reactions.
     void handlePresenceStoreWillChange();
@@ -1550,7 +1523,6 @@ private:
     double nextIdleShiftAt_ = 0;
 
     // tasks and per-frame flags
-    TimerHandle speechDismissTask_;
     TimerHandle tutorialAutoHideTask_;
     TimerHandle tutorialFirstRunTask_;
     TimerHandle settleSquashTask_;
@@ -1599,16 +1571,13 @@ private:
     // Legs of the trips to the tree.
     bool startTreeLeap();
     bool leapEarlyOntoTree();
-    PlaygroundMoveLeg walkOrLeapTo(double x);
-    PlaygroundMoveLeg stepWalkLeg(double now);
-    // The inline steps that drive the entrance and the returns.
-    void stepClimbInArrival(double dt, double now);
+    PlaygroundMoveLeg walkOrLeapTo(double x) override;
+    PlaygroundMoveLeg stepWalkLeg(double now) override;
+    // The inline step that drives the return to the tree.
     void stepReturningToTree(double dt, double now);
-    void stepReturnFailedClimb(double dt, double now);
     bool walkToward(Point target, double speed, double arrivalRadius, double dt) override;
-    // The edge the pet enters by, and where it stops beside the tree on that side.
+    // The edge the pet enters by.
     bool entersFromLeft() const override;
-    double nearEdgeStopX() const;
 
     TimerHandle groundPauseReturnTask_;
     std::uint64_t groundPauseGeneration_ = 0;
@@ -1680,7 +1649,6 @@ private:
     // ---- touch (private) ----
     // The inline steps of the per-frame step.
     void stepPawLandCountdown(double dt);
-    void stepDepartureHop(double dt);
     void stepHeldSwing(double dt, double now);
     void stepFall(double dt, double now);
     void finishFallLanding(const FallLandDestination& destination);
@@ -1689,8 +1657,6 @@ private:
     void releaseAsTap(Point p);
     // Awake, and the transient pose (stretched 0.6 s, happy 1.2 s) on the director.
     void showAwakeTransient(CharacterState state) override;
-    // The walk-out for the travel under way (one already on the screen is tucked away).
-    void beginDeparture();
     // The window tops that catch a dropped or falling pet, from the perch tracker's fall
     // candidates.
     std::optional<WindowPerchAnchor> catchingWindow(double x, double y) const;
@@ -1698,7 +1664,6 @@ private:
     void snapshotFallCandidates();
     PlaygroundTouchState touch_;
     TimerHandle headPurrTask_;
-    TimerHandle departureHoldTask_;
     TimerHandle pressWakeTask_;
     // (end touch private)
 
@@ -1711,8 +1676,6 @@ private:
     bool isPayloadOrStretchPrep() const override;
     std::shared_ptr<MacGlobalHotKey> manualWandEscapeHotKey_;
     std::optional<double> lastSnackFedAt_;  // uptime
-    TimerHandle snackFlashTask_;
-    TimerHandle incomingBeatTask_;
     // The end date of the wand whose Escape key the system refused.
     std::optional<double> manualWandEscapeRefusedFor_;
     // A refusal was logged; cleared when a wand gets its key.
@@ -1732,8 +1695,6 @@ private:
     // (end wandworld private)
 
     // ---- reactions (private) ----
-    void leaveDeparting(PetDeviceKind to, PetTravelReason reason);
-    void handleNotice(const PresenceNotice& notice);
     // What the reactions reach through WorldHub beyond the public members.
     std::weak_ptr<const void> lifetime() const override { return weak_from_this(); }
     bool reminderNotifierAllows(const ReminderNotifier& notifier) const override;
@@ -1744,8 +1705,8 @@ private:
     void setPendingTypingDeferredSedentaryMinutes(int minutes) override {
         pendingTypingDeferredSedentaryMinutes_ = minutes;
     }
-    void setSuppressDepartureVisualUntil(double uptime) override { suppressDepartureVisualUntil_ = uptime; }
-    void setLastDepartedTarget(PetDeviceKind target) override { lastDepartedTarget_ = target; }
+    void setSuppressDepartureVisualUntil(double uptime) override;
+    void setLastDepartedTarget(PetDeviceKind target) override;
     // Built in the constructor, after cursor play.
     std::unique_ptr<Reactions> reactions_;
     std::optional<int> pendingTypingDeferredSedentaryMinutes_;
@@ -1753,12 +1714,6 @@ private:
     TimerHandle sedentaryPrepTask_;
     std::uint64_t sedentaryPrepGeneration_ = 0;
     TimerHandle x2RemindTask_;
-    double suppressDepartureVisualUntil_ = -std::numeric_limits<double>::infinity();
-    // The last local view applied (before any, the one in force when the world began to
-    // watch) was `here`: a new `here` that only starts or ends the moments after an arrival
-    // (`arrivedRecently`) is no arrival.
-    bool appliedViewWasHere_ = false;
-    PetDeviceKind lastDepartedTarget_ = PetDeviceKind::watch;
     bool needsVisibleArrival_ = false;
     std::int64_t lastObservedSnacksCount_ = 0;
     int directorStateReactions_ = 0;
@@ -1950,28 +1905,15 @@ private:
     std::unique_ptr<DockPatrol> dockPatrol_;
     // (end dock patrol private)
 
-    // ---- presence speech and stay (act-a) ----
-    friend class PlaygroundWorldPresenceSpeech;
-
+    // ---- presence ----
 public:
     // Installed by the app: whether the stretch windows wait for the pet to arrive for a
     // stretch (the arrival line then says so). Empty: never.
     std::function<bool()> isAwaitingArrivalForStretch;
-    // The next arrival line is the reward line (with the snack flash).
-    bool pendingRewardGreeting() const { return pendingRewardGreeting_; }
-    void setPendingRewardGreeting(bool on) { pendingRewardGreeting_ = on; }
-
-private:
-    bool pendingRewardGreeting_ = false;
-    // (end presence speech and stay)
-
-    // ---- presence acting (act-b) ----
-    friend class PlaygroundWorldPresenceFamily;
-
-public:
-    // The family that acts out the shared pet's departures and arrivals on this desk and
-    // answers the desk presence questions (made on first use).
-    class PlaygroundWorldPresenceFamily& presenceFamily() const;
+    // The shared pet's comings and goings on this desk, its lines and its stay
+    // (world/presence/Presence.hpp).
+    Presence& presenceFamily() { return *presenceFamily_; }
+    const Presence& presenceFamily() const { return *presenceFamily_; }
     void showSleepyStayBubble(std::string text, double holdSeconds) override;
     // The departure's run-off, a family of its own (world/presence/DepartureRunOff.hpp): the
     // motion loop steps it, the locomotion abort forgets its walk-out clip.
@@ -1982,10 +1924,25 @@ public:
     std::function<bool()> isStretchWindowOpen;
 
 private:
-    mutable std::shared_ptr<class PlaygroundWorldPresenceFamily> presenceFamily_;
+    // What the presence family reaches through WorldHub.
+    bool awaitingArrivalForStretch() const override { return isAwaitingArrivalForStretch && isAwaitingArrivalForStretch(); }
+    bool stretchWindowOpen() const override { return isStretchWindowOpen && isStretchWindowOpen(); }
+    const ScreenList* screenList() const override { return screenList_; }
+    void setLastObservedSnacksCount(std::int64_t count) override { lastObservedSnacksCount_ = count; }
+    TimerHandle& tutorialAutoHideTask() override { return tutorialAutoHideTask_; }
+    TimerHandle& sulkRecoveryTask() override { return sulkRecoveryTask_; }
+    void setNeedsVisibleArrival(bool on) override { needsVisibleArrival_ = on; }
+    void setPawLandingMarkPoint(Point at, bool fromBottom) override {
+        pawLandingPoint_.set(at);
+        pawLandingFromBottom_.set(fromBottom);
+    }
+    void restartContactShadow() override;
+    void setHysteresisRemainingSeconds(double seconds) override { hysteresisRemainingSeconds_.set(seconds); }
+
     // Built in the constructor, right after the web play (it draws nothing).
+    std::unique_ptr<Presence> presenceFamily_;
     std::unique_ptr<DepartureRunOff> departureRunOff_;
-    // (end presence acting)
+    // (end presence)
 
     std::vector<Subscription> subscriptions_;
     std::unique_ptr<class PlaygroundWorldConductorLink> conductorLink_;

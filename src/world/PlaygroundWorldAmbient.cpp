@@ -8,7 +8,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
-#include "world/PlaygroundWorldPresenceFamily.hpp"
+#include "world/presence/Presence.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
 #include "world/typing/TypingCompanion.hpp"
 
@@ -36,7 +36,7 @@ void PlaygroundWorld::ambientTick() {
 
 bool PlaygroundWorld::keepFollowBookkeeping(double t) {
     const PresenceDate date = presenceNow(services_.runLoop);
-    hysteresisRemainingSeconds_.set(remainingFollowHysteresis(date));
+    hysteresisRemainingSeconds_.set(presenceFamily().followCooldownRemaining(date));
 
     const PlaygroundFollowProbe::Inputs in = followProbeInputs(date);
     if (isPetHere()) {
@@ -96,9 +96,6 @@ PlaygroundFollowProbe::Inputs PlaygroundWorld::followProbeInputs(PresenceDate da
     return in;
 }
 
-double PlaygroundWorld::remainingFollowHysteresis(PresenceDate date) const {
-    return presenceFamily().followCooldownRemaining(date);
-}
 
 void PlaygroundWorld::runIdleBehaviours(double t) {
     const auto restsHere = [this] {

@@ -17,7 +17,7 @@
 #include "world/ClipSteps.hpp"
 #include "world/LocalizedFormat.hpp"
 #include "world/PlaygroundWorld.hpp"
-#include "world/PlaygroundWorldPresenceFamily.hpp"
+#include "world/presence/Presence.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
 #include "world/props/PlaygroundTreePhysics.hpp"
 #include "world/props/TreeBall.hpp"
@@ -82,7 +82,6 @@ void PlaygroundWorld::acknowledgeHappily() {
     pulseSettleSquash();
 }
 
-void PlaygroundWorld::flashSnack() { presenceFamily().flashSnack(); }
 
 void PlaygroundWorld::revealPlayground() {
     setManuallyHidden(false);
@@ -95,15 +94,9 @@ void PlaygroundWorld::revealPlayground() {
 
 bool PlaygroundWorld::isPetAwayFromDesk() const { return presenceFamily().isPetAwayFromDesk(); }
 
-bool PlaygroundWorld::isArrivalPending() const { return presenceFamily().isPetComingHere(); }
-
-double PlaygroundWorld::walkInSeconds() const { return presenceFamily().walkInDuration(); }
-
-void PlaygroundWorld::cancelPresenceTasks() { presenceFamily().cancelPresenceTasks(); }
-
 void PlaygroundWorld::scheduleArrivalTimeout(PetDeviceKind from, bool /*userCall*/, double delaySeconds) {
     // The called pet enters after the beat, unless the call came to nothing by then.
-    cancelPresenceTasks();
+    presenceFamily().cancelPresenceTasks();
     presenceFamily().scheduleIncomingEntrance(from, PetTravelReason::call, delaySeconds);
 }
 
@@ -138,7 +131,7 @@ void PlaygroundWorld::hideFromDesktop() {
 void PlaygroundWorld::replayWandTutorial() {
     if (isPlaygroundHidden()) revealPlayground();
     if (!isPetHere()) {
-        cancelPresenceTasks();
+        presenceFamily().cancelPresenceTasks();
         services_.runLoop.post(weakly([](PlaygroundWorld& self) { self.presence_->bringPetHome(); }));
         resetMotionForInterrupt();
     } else if (isWindowMotionActive() || activity_.value().kind != K::perchedTop) {
@@ -194,7 +187,7 @@ bool PlaygroundWorld::callPetOver() {
         return false;
     }
     if (presence_->isPetTravelingOrLeaving() || isWaitingIncomingBeat_.value() || isPayloadOrStretchPrep()) {
-        return isArrivalPending();
+        return presenceFamily().isPetComingHere();
     }
     computerFollowGate_.needsIdleRearm = false;
     computerFollowGate_.sawAwayOrIdleSinceLock = false;
@@ -203,14 +196,14 @@ bool PlaygroundWorld::callPetOver() {
     playHaptic(MacHapticCue::petCalled, false);
     presence_->callPetHere();
     double delay = kCallBeatSeconds;
-    if (from == PetDeviceKind::mac) delay += walkInSeconds();
+    if (from == PetDeviceKind::mac) delay += presenceFamily().walkInDuration();
     scheduleArrivalTimeout(from, true, delay);
     return true;
 }
 
 void PlaygroundWorld::summonForStretch() {
     closeTreeCard();
-    incomingBeatTask_.cancel();
+    presenceFamily().cancelIncomingBeat();
     setWaitingIncomingBeat(false);
     needsVisibleArrival_ = false;
     if (activity_.value().isArrival()) {
@@ -329,7 +322,7 @@ void PlaygroundWorld::feedSnack() {
         scheduleGroundPauseReturn(kSnackFloorPauseSeconds);
     }
     if (!isBenchMode()) services_.runLoop.post(weakly([](PlaygroundWorld& self) { self.presence_->recordSnackFed(); }));
-    flashSnack();
+    presenceFamily().flashSnack();
     playHaptic(MacHapticCue::drinkLogged, false);
     acknowledgeHappily();
     showPetSpeech(localized("吃完了，味道不错。", "宠物台词：喂完零食后的回应"));
@@ -434,7 +427,7 @@ void PlaygroundWorld::openTreeCard() {
     if (isPlaygroundHidden()) return;
     if (isPetAwayFromDesk()) {
         hysteresisRemainingSeconds_.set(
-            remainingFollowHysteresis(PresenceDate::fromMillis(services_.runLoop.epochMillis())));
+            presenceFamily().followCooldownRemaining(PresenceDate::fromMillis(services_.runLoop.epochMillis())));
     }
     playHaptic(MacHapticCue::petCalled, false);
     setShowingTreeCard(true);

@@ -62,6 +62,12 @@ std::optional<DynamicContactShadow::Sample> PlaygroundWorld::contactShadowTarget
 
 void PlaygroundWorld::updateContactShadow() { updateContactShadow(1.0 / 60); }
 
+void PlaygroundWorld::restartContactShadow() {
+    contactShadowFilter_.hasSample = false;
+    smoothedContactShadow_.set(std::nullopt);
+    updateContactShadow();
+}
+
 void PlaygroundWorld::updateContactShadow(double dt) {
     const bool reduceMotion = isReduceMotion();
     const auto target = contactShadowTarget();

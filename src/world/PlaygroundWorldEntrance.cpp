@@ -1,19 +1,15 @@
-// The trips that end on the cat tree: the entrance from a screen edge when the pet arrives
-// (walk-in clip, ground walk, leap onto the tree) and the way back to the tree from the floor
-// (a leap when the tree is in reach, else a walk to a take-off point and a leap). Both run a
-// leg at a time from the inline steps of the per-frame step, which walk the pet straight home
-// when a trip cannot go on.
+// The trips that end on the cat tree: the legs of the entrance from a screen edge (the presence
+// family's walk-in steps them) and the way back to the tree from the floor (a leap when the tree
+// is in reach, else a walk to a take-off point and a leap). Both run a leg at a time from the
+// inline steps of the per-frame step, which walk the pet straight home when a trip cannot go on.
 #include <algorithm>
 #include <cmath>
 
 #include "base/Text.hpp"
 #include "characters/CharacterDirector.hpp"
-#include "characters/PetMotionSlot.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "props/MacPropEntryStand.hpp"
-#include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundWorld.hpp"
-#include "world/PlaygroundWorldPresenceFamily.hpp"
 #include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
@@ -24,14 +20,6 @@ using K = PlaygroundActivity::Kind;
 using Leg = PlaygroundMoveLeg;
 using WalkStep = PlaygroundGroundWalkStep;
 
-// The entrance gives up after the walk's own time plus this (seconds), or after the fixed
-// time when no gait tells the walk's time.
-constexpr double kArrivalSlackSeconds = 12;
-constexpr double kArrivalNoGaitSeconds = 29;
-// The walk-in clip is waited for at most this long from the start of the entrance (seconds).
-constexpr double kEntryClipWaitSeconds = 4.5;
-// The walk-in clip needs this much room beyond its own width before the stop point (points).
-constexpr double kEntryClipRoomPt = 24;
 // The early leap onto the tree: the pet on the floor within this band (points), inside the
 // canvas by this share of a body.
 constexpr double kEarlyLeapFloorBandPt = 14;
@@ -43,10 +31,7 @@ constexpr double kReturnAboveFloorPt = 40;
 constexpr double kTakeoffBesidePerchBodies = 1.18;
 constexpr double kCanvasMarginBodies = 0.48;
 // Walking straight home without clips (points per second, arrival radius in points).
-constexpr double kClimbInSpeed = 520;
-constexpr double kFailedClimbSpeed = 420;
 constexpr double kReturnSpeed = 340;
-constexpr double kArrivalRadiusPt = 12;
 constexpr double kReturnRadiusPt = 10;
 constexpr double kFaceDeadZonePt = 4;
 
@@ -102,88 +87,6 @@ Leg PlaygroundWorld::stepWalkLeg(double now) {
     return Leg::fallback;
 }
 
-// MARK: - Entrance
-
-bool PlaygroundWorld::stepArrival(PetTravelReason reason, double dt, double now) {
-    auto& L = locomotion_;
-    if (!canPlayCatalogClips() || isReduceMotion() || isPlaygroundHidden() ||
-        (L.moveLeg && now - L.arrivalWalkStartedAt > L.arrivalWalkDeadline)) {
-        if (L.groundWalk || L.leap) abortLocomotion(false);
-        return false;
-    }
-
-    if (!L.moveLeg) {
-        L.arrivalWalkStartedAt = now;
-        const bool fromLeft = entersFromLeft();
-        const double stopX = nearEdgeStopX();
-        const double width = canvasSize_.value().width;
-        const auto seconds = walkSeconds(std::abs(stopX - petPos_.value().x));
-        L.arrivalWalkDeadline = seconds ? *seconds + kArrivalSlackSeconds : kArrivalNoGaitSeconds;
-
-        const auto& manifest = clipStage_->catalog()->manifest;
-        const Diz77ClipInfo* entry = manifest.resolvedClip(PetMotionSlot::walkIn, services_.params,
-                                                           services_.fallbackNotes);
-        L.arrivalEntryPlaying = false;
-        if (entry && entry->loopStart) {
-            const double entryWidth = (entry->size.width - entry->anchorX) * pointsPerClipPixel() * entry->scale;
-            const bool room = fromLeft ? stopX > entryWidth + kEntryClipRoomPt
-                                       : width - entryWidth - kEntryClipRoomPt > stopX;
-            if (room) {
-                const Point oldPos = petPos_.value();
-                const bool oldFacing = facingLeft_.value();
-                setPetPos({fromLeft ? entryWidth : width - entryWidth, oldPos.y});
-                setFacingLeft(!fromLeft);
-                Diz77ClipStep step;
-                step.clip = entry->id;
-                step.startFrame = 0;
-                step.endFrame = *entry->loopStart;
-                step.rate = 1.0f;
-                L.arrivalEntryPlaying = requestClip(Diz77ClipPlan::Kind::locomotion, {step},
-                                                    {.underlay = CharacterState::idle, .holdState = std::nullopt,
-                                                     .endsInSit = false, .holdsLastFrame = true},
-                                                    ClipRequestStart::start());
-                if (!L.arrivalEntryPlaying) {
-                    setPetPos(oldPos);
-                    setFacingLeft(oldFacing);
-                }
-            }
-        }
-        L.moveLeg = L.arrivalEntryPlaying ? Leg::walk : walkOrLeapTo(stopX);
-        if (presence_->localView().is<LocalPetView::Incoming>()) presence_->bringPetHome();
-        return L.moveLeg != Leg::fallback;
-    }
-
-    switch (*L.moveLeg) {
-        case Leg::walk:
-            if (L.arrivalEntryPlaying) {
-                // Wait while the stage still plays the walk-in clip, up to its time limit.
-                const auto& plan = clipStage_->activePlan();
-                const Diz77ClipInfo* entry = clipStage_->catalog()->manifest.resolvedClip(
-                    PetMotionSlot::walkIn, services_.params, services_.fallbackNotes);
-                const bool entryPlays = plan && entry && !plan->steps.empty() &&
-                                        plan->steps.front().clip == entry->id &&
-                                        clipStage_->phase().value() != Diz77ClipStage::Phase::holding;
-                if (entryPlays && now - L.arrivalWalkStartedAt <= kEntryClipWaitSeconds) return true;
-                L.arrivalEntryPlaying = false;
-                L.moveLeg = walkOrLeapTo(nearEdgeStopX());
-            } else {
-                L.moveLeg = stepWalkLeg(now);
-            }
-            break;
-        case Leg::leap:
-            if (stepLeap(dt) != LeapStepResult::flying) {
-                setShowPawLandingMarks(false);
-                if (presence_->localView().is<LocalPetView::Incoming>()) presence_->bringPetHome();
-                const Point home = homeSpotPoint();
-                settleAtSpot(K::perchedTop, false, home.x, home.y);
-                presenceFamily().speakArrivalLine(reason);
-            }
-            return true;
-        case Leg::fallback: break;
-    }
-    return L.moveLeg != Leg::fallback;
-}
-
 // MARK: - Return to the tree
 
 bool PlaygroundWorld::stepReturnToTree(double dt, double now) {
@@ -207,7 +110,7 @@ bool PlaygroundWorld::stepReturnToTree(double dt, double now) {
         const Rect tree = catTreeRect();
         const bool fromLeft = entersFromLeft();
         const bool onEntrySide = fromLeft ? pet.x < tree.minX() : pet.x > tree.maxX();
-        Point from = onEntrySide ? Point{nearEdgeStopX(), floor}
+        Point from = onEntrySide ? Point{presenceFamily().nearEdgeStopPoint().x, floor}
                                  : floorSpotBesideFurniture(activity_.value().kind == K::perchedMid, false, pet);
         if (services_.params.motionLibrary() == MotionLibraryVersion::v5 &&
             furnitureKind() == MacFurnitureKind::catTree &&
@@ -252,23 +155,6 @@ bool PlaygroundWorld::walkToward(Point target, double speed, double arrivalRadiu
     const double step = std::min(distance, speed * dt);
     setPetPos({p.x + d.x / distance * step, p.y + d.y / distance * step});
     return false;
-}
-
-void PlaygroundWorld::stepClimbInArrival(double dt, double now) {
-    const PetTravelReason reason = activity_.value().reason;
-    if (stepArrival(reason, dt, now)) return;
-    const Point home = homeSpotPoint();
-    if (!walkToward(home, kClimbInSpeed, kArrivalRadiusPt, dt)) return;
-    setShowPawLandingMarks(false);
-    if (presence_->localView().is<LocalPetView::Incoming>()) presence_->confirmArrivalHere();
-    settleAtSpot(K::perchedTop, true, home.x, home.y);
-    presenceFamily().speakArrivalLine(reason);
-}
-
-void PlaygroundWorld::stepReturnFailedClimb(double dt, double now) {
-    if (canPlayCatalogClips() && currentWalkGait() && stepReturnToTree(dt, now)) return;
-    const Point home = homeSpotPoint();
-    if (walkToward(home, kFailedClimbSpeed, kArrivalRadiusPt, dt)) settleAtSpot(K::perchedTop, true, home.x, home.y);
 }
 
 void PlaygroundWorld::stepReturningToTree(double dt, double now) {

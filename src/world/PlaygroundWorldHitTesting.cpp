@@ -12,6 +12,7 @@
 #include "props/MacPropPlacement.hpp"
 #include "props/MacPropStyle.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw {
 
@@ -105,7 +106,7 @@ bool PlaygroundWorld::isPetHittable() const {
     const Activity& a = activity_.value();
     if (a.kind == K::scruffHeld) return true;
     // A pet walking out (or in) that the user may stop is grabbed where it is drawn.
-    if (interruptibleTransit()) return isPetDrawnOnCanvas();
+    if (presenceFamily().interruptibleTransit()) return isPetDrawnOnCanvas();
     if (!isPetHere()) return false;
     if (a.hasPayload() || a.kind == K::sedentaryStretchPrep) return false;
     if (isPetOnFloorLineWhileMoving()) return isPetDrawnOnCanvas();
@@ -162,7 +163,7 @@ Rect PlaygroundWorld::cutPetHitRect() const {
 }
 
 std::optional<Rect> PlaygroundWorld::movingPetSquare() const {
-    const bool moving = interruptibleTransit().has_value() ||
+    const bool moving = presenceFamily().interruptibleTransit().has_value() ||
                         (isPetOnFloorLineWhileMoving() && locomotion_.groundWalk.has_value());
     if (!moving) return std::nullopt;
     return squareAt(visibleFootPoint(), kHitMovingSquareBodies * petSize());

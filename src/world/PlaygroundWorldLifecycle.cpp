@@ -13,7 +13,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
-#include "world/PlaygroundWorldPresenceFamily.hpp"
+#include "world/presence/Presence.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/typing/TypingCompanion.hpp"
@@ -108,7 +108,7 @@ void PlaygroundWorld::start() {
     // The typing companion's and layers' numbers from the tuning; the monitors follow.
     typing_->reloadTypingTuning();
     hysteresisRemainingSeconds_.set(
-        remainingFollowHysteresis(PresenceDate::fromMillis(services_.runLoop.epochMillis())));
+        presenceFamily().followCooldownRemaining(PresenceDate::fromMillis(services_.runLoop.epochMillis())));
     wandWindowPoint_.set(canvasPoint(wandInput_->mouseScreenLocation));
     updatePetGaze(wandInput_->mouseScreenLocation);
     refreshExecutionPowerState();
@@ -140,7 +140,7 @@ void PlaygroundWorld::stop() {
     ambientTimer_.cancel();
     strollReduceMotionReturnTask_.cancel();
     groundPauseReturnTask_.cancel();
-    cancelPresenceTasks();
+    presenceFamily().cancelPresenceTasks();
     stageIdleWaits_.clear();
     perchTracker_.setMode(WindowPerchTracker::TrackingMode::inactive(), std::nullopt);
     perchTracker_.dropFallCandidates();

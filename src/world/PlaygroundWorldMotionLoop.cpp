@@ -15,6 +15,7 @@
 #include "world/desktopplays/UiStepping.hpp"
 #include "world/desktopplays/ProgressWatch.hpp"
 #include "world/presence/DepartureRunOff.hpp"
+#include "world/presence/Presence.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/wand/WandChase.hpp"
@@ -222,11 +223,11 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
         case K::sedentaryStretchPrep: stopMotionLoopIfIdle(); break;
         case K::cursorPlay: cursorPlay_->stepCursorPlay(step, t); break;
         case K::hopping: stepHopArrival(step); break;
-        case K::arrivingClimb: stepClimbInArrival(step, t); break;
+        case K::arrivingClimb: presenceFamily_->stepClimbInArrival(step, t); break;
         case K::returningToTree: stepReturningToTree(step, t); break;
-        case K::returnFailedClimb: stepReturnFailedClimb(step, t); break;
+        case K::returnFailedClimb: presenceFamily_->stepReturnFailedClimb(step, t); break;
         case K::arrivingPawLand: stepPawLandCountdown(step); break;
-        case K::departingHopDown: stepDepartureHop(step); break;
+        case K::departingHopDown: presenceFamily_->stepDepartureHop(step); break;
         case K::departingRunOff: departureRunOff_->stepDepartureRunOff(t, step); break;
         case K::wandPouncePrep: wandChaseFamily_->stepWandPouncePrep(step); break;
         case K::wandChasing: wandChaseFamily_->tickWandChase(step, t); break;

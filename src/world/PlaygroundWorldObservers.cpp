@@ -10,6 +10,7 @@
 #include "platform/ReduceMotionSetting.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/presence/Presence.hpp"
 #include "world/reactions/Reactions.hpp"
 
 namespace nappaw {
@@ -104,19 +105,19 @@ void PlaygroundWorld::wireObservers() {
         later([count](PlaygroundWorld& self) { self.lastObservedSnacksCount_ = count; });
     }));
     subscriptions_.push_back(presence_->notices.subscribe([weak](const std::vector<PresenceNotice>& notices) {
-        if (auto self = weak.lock()) self->handleNotices(notices);
+        if (auto self = weak.lock()) self->presenceFamily().handleNotices(notices);
     }));
     auto gateKey = std::make_shared<std::vector<std::int64_t>>(travelGateKey(presence_->sharedPresence.value()));
     subscriptions_.push_back(presence_->sharedPresence.subscribe([later, gateKey](const PetPresence& presence) {
         auto key = travelGateKey(presence);
         if (key == *gateKey) return;
         *gateKey = std::move(key);
-        later([](PlaygroundWorld& self) { self.syncTravelGates(); });
+        later([](PlaygroundWorld& self) { self.presenceFamily().syncTravelGates(); });
     }));
     // Only later views are applied: the one in force now is where the pet already is.
-    appliedViewWasHere_ = presence_->publishedLocalView.value().is<LocalPetView::Here>();
+    presenceFamily().setAppliedViewWasHere(presence_->publishedLocalView.value().is<LocalPetView::Here>());
     subscriptions_.push_back(presence_->publishedLocalView.subscribe([weak](const LocalPetView& view) {
-        if (auto self = weak.lock()) self->handleLocalViewChanged(view);
+        if (auto self = weak.lock()) self->presenceFamily().handleLocalViewChanged(view);
     }));
     // 19, 20: the idle monitor's screen.
     subscriptions_.push_back(idle.isFullscreenOrSharing().subscribe([weak](const bool& on) {

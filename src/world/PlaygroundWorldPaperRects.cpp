@@ -7,7 +7,7 @@
 #include "base/Text.hpp"
 #include "props/MacPropStyle.hpp"
 #include "world/PlaygroundWorld.hpp"
-#include "world/PlaygroundWorldPresenceFamily.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw {
 

@@ -8,7 +8,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "props/MacFurnitureLayout.hpp"
 #include "world/PlaygroundWorld.hpp"
-#include "world/PlaygroundWorldPresenceFamily.hpp"
+#include "world/presence/Presence.hpp"
 #include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {

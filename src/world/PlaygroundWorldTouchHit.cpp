@@ -8,6 +8,7 @@
 #include "characters/CharacterDirector.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/presence/Presence.hpp"
 #include "world/props/TreeBall.hpp"
 
 namespace nappaw {
@@ -58,7 +59,7 @@ struct PetReference {
 };
 
 PetReference petReference(const PlaygroundWorld& world) {
-    const bool moving = world.interruptibleTransit().has_value() ||
+    const bool moving = world.presenceFamily().interruptibleTransit().has_value() ||
                         (isFurnitureSpot(world.activity().value().kind) && world.locomotion().groundWalk);
     if (moving) return {world.visibleFootPoint(), true};
     return {world.petPos().value(), false};
@@ -87,7 +88,8 @@ bool PlaygroundWorld::isHeadPatPoint(Point p) const {
 }
 
 bool PlaygroundWorld::isHeadRubPoint(Point p) const {
-    if (!isPetHittable() || director_->presence().value() == PelkoPresence::dozing || interruptibleTransit()) {
+    if (!isPetHittable() || director_->presence().value() == PelkoPresence::dozing ||
+        presenceFamily().interruptibleTransit()) {
         return false;
     }
     const Activity& a = activity_.value();

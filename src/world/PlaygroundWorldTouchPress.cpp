@@ -9,7 +9,7 @@
 #include "motion/MacMotionParamsStore.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundWorld.hpp"
-#include "world/PlaygroundWorldPresenceFamily.hpp"
+#include "world/presence/Presence.hpp"
 #include "world/props/TreeBall.hpp"
 
 namespace nappaw {
@@ -53,9 +53,9 @@ void PlaygroundWorld::petDragBegan(Point p) {
     if (!isPetHittable()) return;
     const double t = now();
     touch_.lastPointerActivityAt = t;
-    if (const auto transit = interruptibleTransit()) {
+    if (const auto transit = presenceFamily().interruptibleTransit()) {
         if (!petProfile().canScruff) return;
-        grabDuringTransit(*transit);
+        presenceFamily().grabDuringTransit(*transit);
         isPetPointerDown_ = true;
         lastDragTouchAt_ = t;
         touch_.dragOrigin = p;
@@ -160,7 +160,7 @@ void PlaygroundWorld::petDragEnded(Point at, bool fromGesture) {
         // The server refused the stay while the pet was held: it leaves now, without a drop.
         touch_.collapseStayOnRelease = false;
         touch_.didExceedDragSlop = false;
-        beginDeparture();
+        presenceFamily().beginDeparture();
         return;
     }
     const Activity& a = activity_.value();
@@ -243,7 +243,7 @@ void PlaygroundWorld::handleMouseDown(Point p) {
     if (isPlaygroundHidden() || !isScreenAvailable() || isWandActive() || isOverOverlayCard(p)) return;
     if (petHitTest(p)) {
         MacHapticCue cue = isHeadPatPoint(p) ? MacHapticCue::headPat : MacHapticCue::bodyTap;
-        if (interruptibleTransit() && petProfile().canScruff) cue = MacHapticCue::scruffGrab;
+        if (presenceFamily().interruptibleTransit() && petProfile().canScruff) cue = MacHapticCue::scruffGrab;
         playHaptic(cue, true);
         touch_.lastImmediatePetHapticAt = t;
         touch_.lastImmediatePetHapticCue = cue;

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "world/PlaygroundWorld.hpp"
-#include "world/PlaygroundWorldPresenceFamily.hpp"
 
 namespace nappaw {
 
@@ -13,10 +12,6 @@ namespace {
 
 using K = PlaygroundActivity::Kind;
 
-// The walk-out hops to its stop point, then runs off the screen edge (points per second;
-// arrival radius in points; how far beyond the edge in bodies).
-constexpr double kHopFallbackSpeed = 560;
-constexpr double kHopArrivalRadiusPt = 12;
 // The carried pet's swing: degrees of tilt per point per second of fling, at most this far,
 // a spring of this stiffness and damping; the fling fades to this share per second.
 constexpr double kTiltPerSpeed = 0.022;
@@ -39,35 +34,6 @@ void PlaygroundWorld::stepPawLandCountdown(double dt) {
         presence_->confirmArrivalHere();
     }
     setActivity(Activity::arrivingClimb(a.device, a.reason));
-}
-
-void PlaygroundWorld::stepDepartureHop(double dt) {
-    const Point target = touch_.departingHopLandingOverride.value_or(Point{nearEdgeStopX(), floorY()});
-    if (!locomotion_.moveLeg) {
-        std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-        const bool started = startJump(false, std::nullopt, [weak, target]() -> std::optional<Point> {
-            const auto self = weak.lock();
-            if (!self || self->activity_.value().kind != K::departingHopDown) return std::nullopt;
-            return target;
-        });
-        locomotion_.moveLeg = started ? MoveLeg::leap : MoveLeg::fallback;
-    }
-    if (locomotion_.moveLeg == MoveLeg::leap) {
-        switch (stepLeap(dt)) {
-            case LeapStepResult::flying: return;
-            case LeapStepResult::arrived: break;
-            case LeapStepResult::stopped: locomotion_.moveLeg = MoveLeg::fallback; return;
-        }
-    } else {
-        if (!walkToward(target, kHopFallbackSpeed, kHopArrivalRadiusPt, dt)) return;
-        setPetPos(target);
-        pulseSettleSquash();
-    }
-    setPetPos(target);
-    setFacingLeft(entersFromLeft());
-    const Activity a = activity_.value();
-    locomotion_.moveLeg.reset();  // the run-off starts its own leg
-    setActivity(Activity::departingRunOff(a.device, a.reason, a.mode));
 }
 
 void PlaygroundWorld::stepHeldSwing(double dt, double now) {

@@ -8,7 +8,7 @@
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundAwaySummary.hpp"
 #include "world/PlaygroundWorld.hpp"
-#include "world/PlaygroundWorldPresenceFamily.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw {
 

@@ -62,6 +62,7 @@ class PlaygroundPresence;
 class Reactions;
 class RowPerch;
 class ReminderNotifier;
+class ScreenList;
 class TimerHandle;
 class TypingClimb;
 class TypingCompanion;
@@ -80,6 +81,7 @@ struct MacPropPlacement;
 struct MacPropSupportSurface;
 struct MacTreeStyle;
 struct MacTypingSpaceLatch;
+struct ComputerFollowGate;
 struct PetMotionProfile;
 struct PlaygroundFallState;
 struct PlaygroundFlowWindowClimbState;
@@ -231,7 +233,7 @@ public:
     virtual void setDirectAudioSwayTilt(double degrees) = 0;
     virtual double audioTapRetryBlockedUntil() const = 0;
     virtual void setAudioTapRetryBlockedUntil(double uptime) = 0;
-    // Until presence has its own object.
+    // The presence family (world/presence/Presence), through its public members.
     virtual void departAtOnce() = 0;
     virtual void startDeparture(PetDeviceKind to, PetTravelReason reason, PlaygroundDepartureMode mode) = 0;
     virtual void setSuppressDepartureVisualUntil(double uptime) = 0;
@@ -343,7 +345,7 @@ public:
     virtual bool startTypingClimb() = 0;
     // ---- until interface stepping has its own object ----
     virtual bool isUiSteppingActive() const = 0;
-    // ---- until presence has its own object ----
+    // ---- the presence family, through its public members ----
     virtual void showSleepyStayBubble(std::string text, double holdSeconds) = 0;
     // ---- until locomotion has its own object ----
     virtual void scheduleGroundPauseReturn(double seconds) = 0;
@@ -392,7 +394,7 @@ public:
     virtual int returnToRestPose(double now) = 0;
     // Straight toward target at speed, facing the way it goes; true once within arrivalRadius.
     virtual bool walkToward(Point target, double speed, double arrivalRadius, double dt) = 0;
-    // ---- until the rest of presence has its own object (besides the departure calls above) ----
+    // ---- the presence family, through its public members (besides the departure calls above) ----
     // The screen edge the pet leaves and enters by.
     virtual bool entersFromLeft() const = 0;
     // ==== what interface stepping calls ====
@@ -508,9 +510,68 @@ public:
     virtual void acknowledgeHappily() = 0;
     // ---- until falls have their own object ----
     virtual PlaygroundFallState& fall() = 0;
-    // ---- until presence has its own object ----
+    // ---- the presence family's line, through the world ----
     // The first catch of the wand completes the wand tutorial with a line.
     virtual void speakWandTutorialReward() = 0;
+    // ==== what presence (world/presence/Presence) calls ====
+    // ---- the published pose, the speech line and the overlays ----
+    virtual const Published<bool>& settleSquash() const = 0;
+    virtual const Published<bool>& crouchPrep() const = 0;
+    // (besides the drawn pet's feet the wand chase declared above)
+    virtual const Published<std::optional<std::string>>& spokenLine() const = 0;
+    virtual void setSpokenLine(std::optional<std::string> line) = 0;
+    virtual void setSpokenLineIsSleepy(bool sleepy) = 0;
+    virtual void setSpokenLineOpacity(double opacity) = 0;
+    virtual void setFeedingSnack(bool on) = 0;
+    virtual void setShowingWandTutorial(bool on) = 0;
+    virtual void setTutorialCompleted(bool done) = 0;
+    // The wand tip's own hiding, which hiding the tip cancels.
+    virtual TimerHandle& tutorialAutoHideTask() = 0;
+    // The snack count the world last greeted.
+    virtual void setLastObservedSnacksCount(std::int64_t count) = 0;
+    virtual const Published<bool>& isWaitingIncomingBeat() const = 0;
+    virtual void setWaitingIncomingBeat(bool on) = 0;
+    virtual void setShowPawLandingMarks(bool on) = 0;
+    virtual void setPawLandingMarkPoint(Point at, bool fromBottom) = 0;
+    virtual const Published<bool>& isShowingTreeCard() const = 0;
+    virtual void closeTreeCard() = 0;
+    // The contact shadow starts afresh under the pet rather than gliding from its last spot.
+    virtual void restartContactShadow() = 0;
+    // ---- the screens ----
+    // The desktop's screens; none attached: the pet's screen alone.
+    virtual const ScreenList* screenList() const = 0;
+    virtual Rect screenFullFrame() const = 0;
+    // ---- the stretch windows the app installs ----
+    // The stretch windows wait for the pet to arrive for a stretch; one is open.
+    virtual bool awaitingArrivalForStretch() const = 0;
+    virtual bool stretchWindowOpen() const = 0;
+    virtual void arrivalDidSettle() = 0;
+    virtual void cancelStretchArrivalWait() = 0;
+    // ---- the reactions' sedentary state (besides the preparation above) ----
+    virtual Activity sedentaryPrepSpot() const = 0;
+    // ---- the playground's switches and the screen (besides the hidden playground above) ----
+    virtual const Published<bool>& isManuallyHidden() const = 0;
+    virtual const Published<bool>& manualOverrideFullscreen() const = 0;
+    // The screen is awake and unlocked.
+    virtual bool isScreenAvailable() const = 0;
+    // The pet's hit geometry is measured again before the next hit test.
+    virtual void markHitGeometryDirty() = 0;
+    // ---- what the follow rules share with the ambient tick ----
+    virtual ComputerFollowGate& computerFollowGate() = 0;
+    // The follow hysteresis the tree card shows (seconds).
+    virtual void setHysteresisRemainingSeconds(double seconds) = 0;
+    // ---- the pet off the desk ----
+    // The next arrival is drawn walking in (the pet left unseen).
+    virtual bool needsVisibleArrival() const = 0;
+    virtual void setNeedsVisibleArrival(bool on) = 0;
+    // The sulk after a return nobody answered (the ground pause's sulk shares it).
+    virtual TimerHandle& sulkRecoveryTask() = 0;
+    // ---- until locomotion has its own object (besides the walks above) ----
+    // A leg to x: a ground walk, else a leap onto the tree; and one step of the walk.
+    virtual PlaygroundMoveLeg walkOrLeapTo(double x) = 0;
+    virtual PlaygroundMoveLeg stepWalkLeg(double now) = 0;
+    // The way back to the tree; false: the caller walks the pet straight home.
+    virtual bool stepReturnToTree(double dt, double now) = 0;
 
 protected:
     WorldHub() = default;

@@ -4,7 +4,7 @@
 
 #include "desktop/PetRideAlong.hpp"
 #include "world/PlaygroundWorld.hpp"
-#include "world/PlaygroundWorldPresenceFamily.hpp"
+#include "world/presence/Presence.hpp"
 #include "world/props/TreeBall.hpp"
 
 namespace nappaw {

@@ -1,6 +1,7 @@
 // Calling the pet over, summoning it for a stretch, sending it to the phone and replaying the
 // wand tip: what the commands ask of the shared pet and what the pet says.
 #include "CommandsFixture.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -46,14 +47,14 @@ TEST_P(CallFromElsewhereTest, TheBeatLastsOneAndAHalfSecondsPlusTheWalkInFromAno
     start();
     EXPECT_EQ(w().callSourceDevice(), c.expectedSource);
     // No clips in this world: the walk-in takes its fixed time.
-    EXPECT_DOUBLE_EQ(w().walkInSeconds(), 1.6);
+    EXPECT_DOUBLE_EQ(w().presenceFamily().walkInDuration(), 1.6);
     const double beat = c.expectedSource == PetDeviceKind::mac ? 1.2 + 1.6 : 1.2;
 
     EXPECT_TRUE(w().callPetOver());
     EXPECT_EQ(away.calls, 1);
     EXPECT_TRUE(felt(MacHapticCue::petCalled));
     EXPECT_TRUE(w().isWaitingIncomingBeat().value());
-    EXPECT_TRUE(w().isArrivalPending());
+    EXPECT_TRUE(w().presenceFamily().isPetComingHere());
     loop.advance(beat - 0.05);
     EXPECT_TRUE(w().isWaitingIncomingBeat().value());
     loop.advance(0.1);

@@ -2,7 +2,7 @@
 // foot-tracked walk clip carries it.
 #include "GroundFixture.hpp"
 #include "motion/MotionConductor.hpp"
-#include "world/PlaygroundWorldPresenceFamily.hpp"
+#include "world/presence/Presence.hpp"
 #include "world/presence/DepartureRunOff.hpp"
 #include "stage/Diz77ClipStage.hpp"
 

@@ -4,6 +4,7 @@
 #include "LeapFixture.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -106,7 +107,7 @@ protected:
 TEST_F(EntranceWithoutGait, AnEntranceWithNoWalkGaitLeapsAtOnceWithinTwentyNineSeconds) {
     w().setPetPos({1400, w().floorY()});
     w().setActivity(arrival());
-    ASSERT_TRUE(w().stepArrival(PetTravelReason::call, 1.0 / 60, loop.uptimeSeconds()));
+    ASSERT_TRUE(w().presenceFamily().stepArrival(PetTravelReason::call, 1.0 / 60, loop.uptimeSeconds()));
     EXPECT_DOUBLE_EQ(w().locomotion().arrivalWalkDeadline, 29);
     EXPECT_EQ(w().locomotion().moveLeg, std::optional(PlaygroundMoveLeg::leap));
     EXPECT_TRUE(w().locomotion().leap);

@@ -9,7 +9,7 @@
 #include "world/WorldFixture.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "platform/fake/FakeScreenList.hpp"
-#include "world/PlaygroundWorldPresenceFamily.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw::test {
 
@@ -61,7 +61,7 @@ protected:
         w().setCanvasSize(Size{kWidth, kHeight});
         loop.runPending();
     }
-    PlaygroundWorldPresenceFamily& family() { return w().presenceFamily(); }
+    Presence& family() { return w().presenceFamily(); }
     double body() { return w().petSize(); }
     double standY() { return std::max(kHeight - 14, 120.0) - 0.44 * body(); }
     PresenceDate wallNow() const { return PresenceDate::fromMillis(loop.epochMillis()); }

@@ -14,7 +14,7 @@
 #include "characters/CharacterSkin.hpp"
 #include "characters/SkinCatalog.hpp"
 #include "characters/WidgetReloader.hpp"
-#include "world/PlaygroundWorldPresenceFamily.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -28,7 +28,7 @@ const std::string kSleepyLine = "我继续睡了，你先自己打吧";
 
 class SpeechAndStayTest : public WorldTest {
 protected:
-    PlaygroundWorldPresenceFamily& family() { return w().presenceFamily(); }
+    Presence& family() { return w().presenceFamily(); }
     std::optional<std::string> line() { return w().spokenLine().value(); }
     double opacity() { return w().spokenLineOpacity().value(); }
     bool sleepy() { return w().spokenLineIsSleepy().value(); }
@@ -68,7 +68,7 @@ TEST_F(SpeechAndStayTest, TheWandTipSilencesLinesWithoutQueueingThem) {
     ASSERT_TRUE(w().isShowingWandTutorial().value());
     family().showPetSpeech("听不见");
     EXPECT_EQ(line(), std::nullopt);
-    loop.advance(PlaygroundWorldPresenceSpeech::kTutorialTipSeconds + 0.1);
+    loop.advance(Presence::kTutorialTipSeconds + 0.1);
     EXPECT_FALSE(w().isShowingWandTutorial().value());
     EXPECT_EQ(line(), std::nullopt);
 }
@@ -107,14 +107,14 @@ TEST_F(SpeechAndStayTest, ArrivalLines) {
         int settled = 0;
         w().onArrivalSettled = [&] { ++settled; };
         w().isAwaitingArrivalForStretch = [&] { return c.awaitingStretch; };
-        w().setPendingRewardGreeting(c.rewardDue);
+        family().setPendingRewardGreeting(c.rewardDue);
         family().speakArrivalLine(c.reason);
         EXPECT_EQ(line(), c.line);
         EXPECT_EQ(w().isFeedingSnack().value(), c.snack);
         EXPECT_EQ(settled, 1);
         // The stretch line leaves a due reward for the next arrival.
-        EXPECT_EQ(w().pendingRewardGreeting(), c.rewardDue && c.awaitingStretch);
-        loop.advance(PlaygroundWorldPresenceSpeech::kSnackFlashSeconds + 0.01);
+        EXPECT_EQ(family().pendingRewardGreeting(), c.rewardDue && c.awaitingStretch);
+        loop.advance(Presence::kSnackFlashSeconds + 0.01);
         EXPECT_FALSE(w().isFeedingSnack().value());
         world.reset();
     }
@@ -126,11 +126,11 @@ TEST_F(SpeechAndStayTest, TheRewardLineNeverNamesACount) {
 
 TEST_F(SpeechAndStayTest, TimeOutLinePerFailedTarget) {
     const std::string otherComputer = "那边没应我。我回爬架待着。";
-    EXPECT_EQ(PlaygroundWorldPresenceSpeech::timeoutLine(PetDeviceKind::mac), otherComputer);
-    EXPECT_EQ(PlaygroundWorldPresenceSpeech::timeoutLine(PetDeviceKind::windows), otherComputer);
-    EXPECT_EQ(PlaygroundWorldPresenceSpeech::timeoutLine(PetDeviceKind::watch),
+    EXPECT_EQ(Presence::timeoutLine(PetDeviceKind::mac), otherComputer);
+    EXPECT_EQ(Presence::timeoutLine(PetDeviceKind::windows), otherComputer);
+    EXPECT_EQ(Presence::timeoutLine(PetDeviceKind::watch),
               "手腕那边没连上。我先在爬架上盯着你，起来走两步。");
-    EXPECT_EQ(PlaygroundWorldPresenceSpeech::timeoutLine(PetDeviceKind::iphone), "手机小窝没开门。我先回爬架趴着。");
+    EXPECT_EQ(Presence::timeoutLine(PetDeviceKind::iphone), "手机小窝没开门。我先回爬架趴着。");
 }
 
 TEST_F(SpeechAndStayTest, TheWandRewardIsGivenOnce) {
@@ -159,7 +159,7 @@ TEST_F(SpeechAndStayTest, SleepyHoldIsClampedToWholeMilliseconds) {
         {-1, 2200}, {std::numeric_limits<double>::quiet_NaN(), 2200}, {std::numeric_limits<double>::infinity(), 3300},
     };
     for (const auto& [hold, ms] : cases) {
-        EXPECT_EQ(PlaygroundWorldPresenceSpeech::sleepyHoldMilliseconds(hold), ms) << "hold " << hold;
+        EXPECT_EQ(Presence::sleepyHoldMilliseconds(hold), ms) << "hold " << hold;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "world/reactions/ReactionsFixture.hpp"
 #include "characters/CharacterDirector.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -143,7 +144,7 @@ TEST_F(ReactionsTest, UserLeftWithFollowAndAnotherDeviceWalksOutToThePhone) {
     EXPECT_TRUE(a.isDeparture());
     EXPECT_EQ(a.device, PetDeviceKind::iphone);
     EXPECT_EQ(a.reason, PetTravelReason::deviceAway);
-    EXPECT_DOUBLE_EQ(w().suppressDepartureVisualUntil(), loop.uptimeSeconds() + 30.0);
+    EXPECT_DOUBLE_EQ(w().presenceFamily().suppressDepartureVisualUntil(), loop.uptimeSeconds() + 30.0);
 }
 
 TEST_F(ReactionsTest, UserLeftWithoutAnotherDeviceDozes) {

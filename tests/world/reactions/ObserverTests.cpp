@@ -2,6 +2,7 @@
 // the screen and full screen, and the perch tracker's hooks.
 #include "ReactionsFixture.hpp"
 #include "characters/CharacterDirector.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -123,7 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ScreenLock,
     ::testing::Values(LockCase{"onTheTree", [](ReactionsTest&) {}, K::perchedTop},
                       LockCase{"walkingIn",
-                               [](ReactionsTest& t) { t.w().walkInArrival(PetDeviceKind::iphone, PetTravelReason::call); },
+                               [](ReactionsTest& t) {
+                                   t.w().presenceFamily().performEntrance(PetDeviceKind::iphone,
+                                                                          PetTravelReason::call);
+                               },
                                K::perchedTop},
                       LockCase{"runningOff",
                                [](ReactionsTest& t) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "world/reactions/ReactionsFixture.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -110,8 +111,8 @@ TEST_F(ReactionsTest, UnseenDispatchHidesTheDepartureForFourSecondsOfUptime) {
     idleMonitor->setScreenLocked(true);
     ASSERT_TRUE(w().reactionsFamily().handleSedentaryReached(45));
     EXPECT_EQ(store.departures.front(), std::make_pair(MacPetLocation::watch, PetTravelReason::remind));
-    EXPECT_DOUBLE_EQ(w().suppressDepartureVisualUntil(), loop.uptimeSeconds() + 4.0);
-    EXPECT_EQ(w().lastDepartedTarget(), PetDeviceKind::watch);
+    EXPECT_DOUBLE_EQ(w().presenceFamily().suppressDepartureVisualUntil(), loop.uptimeSeconds() + 4.0);
+    EXPECT_EQ(w().presenceFamily().lastDepartedTarget(), PetDeviceKind::watch);
     EXPECT_TRUE(w().needsVisibleArrival());
 }
 
@@ -139,7 +140,7 @@ TEST_F(ReactionsTest, HandOffCommitsOnlyWhileTheEpisodeRuns) {
     // A second commit in the episode tells nobody, but still hides the departure.
     w().reactionsFamily().commitX2Remind(true);
     EXPECT_EQ(store.departures.size(), 1u);
-    EXPECT_DOUBLE_EQ(w().suppressDepartureVisualUntil(), loop.uptimeSeconds() + 4.0);
+    EXPECT_DOUBLE_EQ(w().presenceFamily().suppressDepartureVisualUntil(), loop.uptimeSeconds() + 4.0);
 }
 
 TEST_F(ReactionsTest, HandOffOfADismissedPrepCommitsNothing) {

@@ -4,6 +4,7 @@
 // walk-out, the travel gates, an arrival decided during a fall, and the paw-land countdown.
 #include "TouchFixture.hpp"
 #include "characters/PetMarkLog.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -81,7 +82,7 @@ TEST_F(Transit, GrabbingAPetWalkingInEndsTheArrivalAndKeepsTheGreetingForTheDrop
     loop.advance(0.01);
     EXPECT_EQ(travel.broughtHome, 1);
     // An arrival decided meanwhile is absorbed.
-    EXPECT_TRUE(w().resumePendingArrival(PetTravelReason::follow));
+    EXPECT_TRUE(w().presenceFamily().resumePendingArrival(PetTravelReason::follow));
     EXPECT_FALSE(w().spokenLine().value());
     release(p);
     EXPECT_EQ(w().spokenLine().value(), std::optional<std::string>("爬架还在老地方。我趴会儿。"));
@@ -112,7 +113,7 @@ TEST_F(Transit, AnArrivalDuringTheFallOfAPausedWalkOutForgetsItAndGreetsAtOnce) 
     grabAndLift();
     release(w().petPos().value());
     ASSERT_EQ(kind(), K::falling);
-    EXPECT_TRUE(w().resumePendingArrival(PetTravelReason::call));
+    EXPECT_TRUE(w().presenceFamily().resumePendingArrival(PetTravelReason::call));
     EXPECT_FALSE(w().touch().pendingDepartureResume);
     EXPECT_EQ(w().spokenLine().value(), std::optional<std::string>("爬架还在老地方。我趴会儿。"));
     w().kickMotionLoop();
@@ -161,7 +162,7 @@ TEST_F(Transit, AStayGrantedLeavesANormalDrop) {
 
 TEST_F(Transit, ANormalWalkOutTheCoordinatorDoesNotReportAsLeavingIsAnOrdinaryPress) {
     walkingAt(900, PlaygroundActivity::departingRunOff(PetDeviceKind::iphone, PetTravelReason::follow, Mode::normal));
-    EXPECT_FALSE(w().interruptibleTransit());
+    EXPECT_FALSE(w().presenceFamily().interruptibleTransit());
     EXPECT_FALSE(w().isPetHittable());
 }
 
@@ -169,7 +170,7 @@ TEST_F(Transit, ANormalWalkOutHoldsItsDepartureEveryThreeSecondsUntilItEnds) {
     travel.leaving = true;
     w().setManuallyHidden(true);  // the walk-out stands still: nothing ends it but the test
     walkingAt(300, PlaygroundActivity::departingRunOff(PetDeviceKind::iphone, PetTravelReason::follow, Mode::normal));
-    w().holdDeparture();
+    w().presenceFamily().holdDeparture();
     loop.advance(2.9);
     EXPECT_EQ(travel.holds, 0);
     loop.advance(0.2);
@@ -194,11 +195,11 @@ TEST_P(DepartureGate, AReleasedGateTucksAStillVisibleWalkOutAway) {
     const GateCase& g = GetParam();
     walkingAt(900, PlaygroundActivity::departingRunOff(PetDeviceKind::iphone, g.reason, Mode::normal));
     travel.leaving = true;
-    w().syncTravelGates();
+    w().presenceFamily().syncTravelGates();
     EXPECT_TRUE(w().touch().localDepartureGateSeen);
     travel.leaving = false;
     travel.setLocation(g.location);
-    w().syncTravelGates();
+    w().presenceFamily().syncTravelGates();
     EXPECT_FALSE(w().touch().localDepartureGateSeen);
     EXPECT_EQ(logged("出画门被服务端放行：还在画面里，收起"), g.tucksAway);
     // Tucked away, the pet is gone from the desk until an arrival; otherwise it walks on.
@@ -218,15 +219,15 @@ TEST_F(Transit, TheArrivalGateFollowsTheSharedStateAndRedrawsOnlyOnAChange) {
     loop.advance(0.1);
     const int flushes = hitFlushes;
     travel.gated = true;
-    w().syncTravelGates();
+    w().presenceFamily().syncTravelGates();
     EXPECT_TRUE(w().touch().incomingWasGated);
     loop.advance(0.01);
     EXPECT_EQ(hitFlushes, flushes + 1);
-    w().syncTravelGates();
+    w().presenceFamily().syncTravelGates();
     loop.advance(0.01);
     EXPECT_EQ(hitFlushes, flushes + 1);
     travel.gated = false;
-    w().syncTravelGates();
+    w().presenceFamily().syncTravelGates();
     EXPECT_FALSE(w().touch().incomingWasGated);
 }
 
@@ -242,7 +243,7 @@ TEST_F(Transit, APawLandCountdownAtZeroClimbsOnTheFirstFrameAndConfirmsAnArrival
 
 TEST_F(Transit, ReleaseOfAnArrivalOutsideAHoldOrFallIsNotAbsorbed) {
     w().setActivity(K::perchedTop);
-    EXPECT_FALSE(w().resumePendingArrival(PetTravelReason::call));
+    EXPECT_FALSE(w().presenceFamily().resumePendingArrival(PetTravelReason::call));
 }
 
 }  // namespace

@@ -1,15 +1,22 @@
 // The geometry the pet's departures and arrivals share (the screen edge, the stop point beside
 // the tree, the floor test) and the desk presence questions. The walk-out is in
-// PlaygroundWorldPresenceDeparture.cpp, the arrival in PlaygroundWorldPresenceArrival.cpp.
-#include "world/PlaygroundWorldPresenceFamily.hpp"
+// PresenceDeparture.cpp, the arrival in PresenceArrival.cpp, the lines in PresenceSpeech.cpp.
+#include "world/presence/Presence.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "base/Published.hpp"
+#include "characters/PetMotionProfile.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "platform/ScreenList.hpp"
 #include "wellness/MacIdleMonitor.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "windows/WindowPerchTracker.hpp"
+#include "world/PlaygroundPresence.hpp"
+#include "world/PlaygroundTouchState.hpp"
+#include "windows/WindowJumpArc.hpp"
+#include "world/WorldHub.hpp"
 
 namespace nappaw {
 
@@ -51,41 +58,29 @@ bool presenceWalksTheFloor(K kind) {
 
 }  // namespace
 
-PlaygroundWorldPresenceFamily& PlaygroundWorld::presenceFamily() const {
-    if (!presenceFamily_) {
-        // The family only ever acts on the world through its public operations, which are not
-        // const; the world hands out the family from const queries as well.
-        presenceFamily_ = std::make_shared<PlaygroundWorldPresenceFamily>(const_cast<PlaygroundWorld&>(*this));
-    }
-    return *presenceFamily_;
-}
-
-bool PlaygroundWorld::entersFromLeft() const { return presenceFamily().prefersLeftEdge(); }
-
-double PlaygroundWorld::nearEdgeStopX() const { return presenceFamily().nearEdgeStopPoint().x; }
-
 // MARK: - Geometry
 
-double PlaygroundWorldPresenceFamily::bodyLength() const { return world_.petSize(); }
+double Presence::bodyLength() const { return hub_.petSize(); }
 
-double PlaygroundWorldPresenceFamily::floorLine() const {
-    return std::max(world_.canvasSize_.value().height - kDeskFloorInsetPt, kDeskMinFloorLinePt);
+double Presence::floorLine() const {
+    return std::max(hub_.canvasSize().value().height - kDeskFloorInsetPt, kDeskMinFloorLinePt);
 }
 
-double PlaygroundWorldPresenceFamily::standingY() const {
+double Presence::standingY() const {
     return floorLine() - kDeskStandingCentreBodies * bodyLength();
 }
 
-bool PlaygroundWorldPresenceFamily::prefersLeftEdge() const {
-    const Rect tree = world_.catTreeRect();
+bool Presence::prefersLeftEdge() const {
+    const Rect tree = hub_.catTreeRect();
     const double leftRoom = tree.minX();
-    const double rightRoom = world_.canvasSize_.value().width - tree.maxX();
+    const double rightRoom = hub_.canvasSize().value().width - tree.maxX();
     const bool nearestLeft = rightRoom >= leftRoom;
-    if (!world_.screenList_) return nearestLeft;
-    const auto& screens = world_.screenList_->screens().value();
+    const ScreenList* screenList = hub_.screenList();
+    if (!screenList) return nearestLeft;
+    const auto& screens = screenList->screens().value();
     if (screens.size() < 2) return nearestLeft;
 
-    const Rect full = world_.screenFullFrame_;
+    const Rect full = hub_.screenFullFrame();
     bool leftBlocked = false;
     bool rightBlocked = false;
     for (const DesktopScreen& screen : screens) {
@@ -102,21 +97,21 @@ bool PlaygroundWorldPresenceFamily::prefersLeftEdge() const {
     return nearestLeft;
 }
 
-bool PlaygroundWorldPresenceFamily::hasOuterGap() const {
-    const Rect tree = world_.catTreeRect();
-    const double gap = prefersLeftEdge() ? tree.minX() : world_.canvasSize_.value().width - tree.maxX();
-    return gap >= world_.services_.params.value("nearEdgeOuterGapBodies") * bodyLength();
+bool Presence::hasOuterGap() const {
+    const Rect tree = hub_.catTreeRect();
+    const double gap = prefersLeftEdge() ? tree.minX() : hub_.canvasSize().value().width - tree.maxX();
+    return gap >= hub_.services().params.value("nearEdgeOuterGapBodies") * bodyLength();
 }
 
-Point PlaygroundWorldPresenceFamily::nearEdgeStopPoint() const {
+Point Presence::nearEdgeStopPoint() const {
     const double body = bodyLength();
-    const double width = world_.canvasSize_.value().width;
-    const Rect tree = world_.catTreeRect();
+    const double width = hub_.canvasSize().value().width;
+    const Rect tree = hub_.catTreeRect();
     const bool left = prefersLeftEdge();
     const double m = kDeskStopMarginBodies * body;
     double x = 0;
     if (hasOuterGap()) {
-        const double beside = world_.services_.params.value("nearEdgeStopBesideBodies") * body;
+        const double beside = hub_.services().params.value("nearEdgeStopBesideBodies") * body;
         x = left ? tree.minX() - beside : tree.maxX() + beside;
     } else {
         x = left ? m : width - m;
@@ -125,70 +120,70 @@ Point PlaygroundWorldPresenceFamily::nearEdgeStopPoint() const {
     return {x, standingY()};
 }
 
-bool PlaygroundWorldPresenceFamily::isPetOnFloor(bool airborne) const {
+bool Presence::isPetOnFloor(bool airborne) const {
     if (airborne) return false;
     const double c = standingY();
-    const Point pet = world_.petPos_.value();
+    const Point pet = hub_.petPos().value();
     if (std::abs(pet.y - c) <= kDeskOnFloorPt) return true;
-    const double y = world_.locomotion_.pendingGuidedHandoffTarget.value_or(pet).y;
+    const double y = hub_.locomotion().pendingGuidedHandoffTarget.value_or(pet).y;
     if (std::abs(y - c) > kDeskFloorWalkBandPt) return false;
-    const K kind = world_.activity_.value().kind;
-    if (kind == K::sedentaryStretchPrep) return world_.sedentaryPrepSpot_.kind == K::scratchingPost;
+    const K kind = hub_.activity().value().kind;
+    if (kind == K::sedentaryStretchPrep) return hub_.sedentaryPrepSpot().kind == K::scratchingPost;
     return presenceWalksTheFloor(kind);
 }
 
-bool PlaygroundWorldPresenceFamily::isAirborne() const {
-    const K kind = world_.activity_.value().kind;
-    return world_.activeWindowPerch_.has_value() || world_.windowJumpArc_.has_value() ||
-           world_.locomotion_.leap.has_value() || kind == K::falling || kind == K::hopping;
+bool Presence::isAirborne() const {
+    const K kind = hub_.activity().value().kind;
+    return hub_.activeWindowPerch().has_value() || hub_.windowJumpArc().has_value() ||
+           hub_.locomotion().leap.has_value() || kind == K::falling || kind == K::hopping;
 }
 
 // MARK: - Desk presence queries
 
-bool PlaygroundWorldPresenceFamily::isPetOnDesk() const {
-    if (world_.isWaitingIncomingBeat_.value()) return false;
-    const auto& touch = world_.touch_;
+bool Presence::isPetOnDesk() const {
+    if (hub_.isWaitingIncomingBeat().value()) return false;
+    const PlaygroundTouchState& touch = hub_.touch();
     if (touch.pendingDepartureResume || touch.pendingTransitArrivalReason || touch.pendingStayRequest ||
         touch.collapseStayOnRelease) {
         return true;
     }
-    const PlaygroundActivity& a = world_.activity_.value();
+    const PlaygroundActivity& a = hub_.activity().value();
     if (a.isTransit() || a.kind == K::sedentaryStretchPrep) return true;
-    return world_.presence_->location().value() == MacPetLocation::mac;
+    return hub_.presence().location().value() == MacPetLocation::mac;
 }
 
-bool PlaygroundWorldPresenceFamily::isPetAwayFromDesk() const {
-    if (world_.presence_->location().value() == MacPetLocation::mac) return false;
+bool Presence::isPetAwayFromDesk() const {
+    if (hub_.presence().location().value() == MacPetLocation::mac) return false;
     return !isPetOnDesk();
 }
 
-bool PlaygroundWorldPresenceFamily::showsAwayNote() const {
-    return !world_.isPlaygroundHidden() && isPetAwayFromDesk() && !world_.isShowingWandTutorial_.value() &&
-           !world_.spokenLine_.value() && !world_.isShowingTreeCard_.value();
+bool Presence::showsAwayNote() const {
+    return !hub_.isPlaygroundHidden() && isPetAwayFromDesk() && !hub_.isShowingWandTutorial().value() &&
+           !hub_.spokenLine().value() && !hub_.isShowingTreeCard().value();
 }
 
-bool PlaygroundWorldPresenceFamily::isPetComingHere() const {
-    return world_.isWaitingIncomingBeat_.value() || world_.presence_->isIncomingToThisDevice() ||
-           world_.presence_->localView().is<LocalPetView::Incoming>() || world_.activity_.value().isArrival();
+bool Presence::isPetComingHere() const {
+    return hub_.isWaitingIncomingBeat().value() || hub_.presence().isIncomingToThisDevice() ||
+           hub_.presence().localView().is<LocalPetView::Incoming>() || hub_.activity().value().isArrival();
 }
 
-std::optional<PlaygroundPresenceMotion> PlaygroundWorldPresenceFamily::presenceMotionKind() const {
+std::optional<PlaygroundPresenceMotion> Presence::presenceMotionKind() const {
     using M = PlaygroundPresenceMotion;
-    const PlaygroundActivity& a = world_.activity_.value();
+    const PlaygroundActivity& a = hub_.activity().value();
     if (a.isArrival()) return M{M::Kind::arriving, a.device, a.reason};
     if (!a.isDeparture()) return std::nullopt;
     switch (a.mode) {
         case PlaygroundDepartureMode::x2SedentaryDispatch: return M{M::Kind::dispatch, a.device, a.reason};
         case PlaygroundDepartureMode::normal:
-            if (world_.presence_->isLeavingThisDevice()) return M{M::Kind::departing, a.device, a.reason};
+            if (hub_.presence().isLeavingThisDevice()) return M{M::Kind::departing, a.device, a.reason};
             return std::nullopt;
         case PlaygroundDepartureMode::visitingFriend: return std::nullopt;
     }
     return std::nullopt;
 }
 
-double PlaygroundWorldPresenceFamily::followCooldownRemaining(PresenceDate now) const {
-    const PlaygroundPresence& p = *world_.presence_;
+double Presence::followCooldownRemaining(PresenceDate now) const {
+    const PlaygroundPresence& p = hub_.presence();
     if (!p.followYouEnabled()) return 0;
     double remaining = 0;
     if (const auto arrived = p.lastArrivedAt()) {
@@ -200,14 +195,14 @@ double PlaygroundWorldPresenceFamily::followCooldownRemaining(PresenceDate now) 
     return remaining;
 }
 
-double PlaygroundWorldPresenceFamily::settleSinkPoints() const {
-    const bool squashed = world_.settleSquash_.value() || world_.crouchPrep_.value();
-    return squashed && !world_.petProfile().settleSquash ? kDeskSettleSinkPt : 0;
+double Presence::settleSinkPoints() const {
+    const bool squashed = hub_.settleSquash().value() || hub_.crouchPrep().value();
+    return squashed && !hub_.petProfile().settleSquash ? kDeskSettleSinkPt : 0;
 }
 
-PlaygroundAwaySummary::Inputs PlaygroundWorldPresenceFamily::treeCardPresenceStatus() const {
-    const PlaygroundPresence& p = *world_.presence_;
-    const PresenceDate now = PresenceDate::fromMillis(world_.services_.runLoop.epochMillis());
+PlaygroundAwaySummary::Inputs Presence::treeCardPresenceStatus() const {
+    const PlaygroundPresence& p = hub_.presence();
+    const PresenceDate now = PresenceDate::fromMillis(hub_.services().runLoop.epochMillis());
     PlaygroundAwaySummary::Inputs in;
     in.presence = &p.sharedPresence.value();
     in.localView = p.localView();
@@ -215,21 +210,20 @@ PlaygroundAwaySummary::Inputs PlaygroundWorldPresenceFamily::treeCardPresenceSta
     in.isIncomingToThisDevice = p.isIncomingToThisDevice();
     in.awayNoteText = p.awayNoteText();
     in.locationLabel = p.locationLabel();
-    in.isWaitingIncoming = world_.isWaitingIncomingBeat_.value();
-    in.continuousActiveSeconds = world_.idleMonitor_->continuousActiveSeconds().value();
+    in.isWaitingIncoming = hub_.isWaitingIncomingBeat().value();
+    in.continuousActiveSeconds = hub_.idleMonitor().continuousActiveSeconds().value();
     in.followCooldownSeconds = followCooldownRemaining(now);
     in.now = now;
     return in;
 }
 
-void PlaygroundWorldPresenceFamily::dropWindowAndFallMotion() {
-    PlaygroundWorld& w = world_;
-    w.resetWindowMotion(false);
-    w.perchTracker_.dropFallCandidates();
-    w.touch_.fallingIgnoredWindowID.reset();
-    w.fall_.petVelocity = {};
-    w.setSwingTilt(0);
-    w.touch_.swingVelocity = 0;
+void Presence::dropWindowAndFallMotion() {
+    hub_.resetWindowMotion(false);
+    hub_.perchTracker().dropFallCandidates();
+    hub_.touch().fallingIgnoredWindowID.reset();
+    hub_.fall().petVelocity = {};
+    hub_.setSwingTilt(0);
+    hub_.touch().swingVelocity = 0;
 }
 
 }  // namespace nappaw

@@ -1,8 +1,8 @@
 // Presence notices and the local view: which become a visible walk-out, an instant vanish, a
 // walk-in or nothing; and the departure visual deadline kept in uptime.
-#include "ReactionsFixture.hpp"
+#include "../reactions/ReactionsFixture.hpp"
 #include "characters/CharacterDirector.hpp"
-#include "world/PlaygroundWorldPresenceFamily.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -41,7 +41,7 @@ TEST_P(Notice, LeavesAsTheRulesSay) {
     c.arrange(*this);
     deliver(*this, {c.notice});
     EXPECT_EQ(howLeft(*this), c.leaves);
-    EXPECT_EQ(w().lastDepartedTarget(), c.target);
+    EXPECT_EQ(w().presenceFamily().lastDepartedTarget(), c.target);
     EXPECT_TRUE(store.notices.value().empty());
 }
 
@@ -370,7 +370,7 @@ TEST_F(ReactionsTest, IncomingViewBeginsTheArrivalAndClearsTheHiddenDeparture) {
     store.publishedLocalView.set(LocalPetView{LocalPetView::Incoming{PetDeviceKind::iphone, PetTravelReason::call, "p1"}});
     loop.runPending();
     EXPECT_TRUE(w().isWaitingIncomingBeat().value());
-    EXPECT_EQ(w().suppressDepartureVisualUntil(), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(w().presenceFamily().suppressDepartureVisualUntil(), -std::numeric_limits<double>::infinity());
 }
 
 }  // namespace
