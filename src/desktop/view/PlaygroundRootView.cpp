@@ -210,7 +210,8 @@ void PlaygroundRootView::observeWorld() {
     on(w.crouchPrep());
     on(w.treeRecoilSinkY());
     on(w.treeRecoilTiltDegrees());
-    on(w.treeBallAngleDegrees());
+    // The swinging ball changes only its own pixels: nothing else of the scene is read again.
+    subscriptions_.push_back(w.treeBallAngleDegrees().subscribe([this](const auto&) { repaintFurniture(); }));
     // The audio sway tilts the drawn pet.
     on(w.directAudioSwayTiltDegrees());
     onPlacement(w.furnitureNormalizedX());
@@ -361,8 +362,9 @@ void PlaygroundRootView::updateTicks() {
     } else if (!frozenTimelineMillis_) {
         frozenTimelineMillis_ = services_.runLoop.epochMillis();
     }
+    framesLive_ = frames;
     if (frames && !frameTick_.active()) {
-        frameTick_ = services_.runLoop.scheduleRepeating(kFrameIntervalSeconds, [this] { repaintPet(); });
+        armFrameTick(kFrameIntervalSeconds);
     } else if (!frames) {
         frameTick_.cancel();
     }
@@ -504,7 +506,10 @@ void PlaygroundRootView::updateClipHost() {
         // The movie's frames change only the pet's pixels.
         hostLayerChanges_ = clipHost_->layer()->observeChanges([this] {
             ++layerRevision_;
-            repaintPetBody();
+            // While frames are drawn at the screen's rate the next one (within a frame)
+            // repaints the whole pet with the movie's area: a paint of its own would only
+            // send the movie's pixels twice.
+            if (!framesLive_) repaintPetBody();
         });
     }
     const Diz77ClipCanvas canvas = clipCanvas(catalog, pose.petSize);
@@ -590,30 +595,56 @@ PlaygroundRootView::FurnitureLook PlaygroundRootView::furnitureLook() const {
                                                                                         : std::nullopt};
 }
 
+void PlaygroundRootView::armFrameTick(double waitSeconds) {
+    frameTickArmedAt_ = services_.runLoop.uptimeSeconds();
+    frameTick_ = services_.runLoop.schedule(waitSeconds, [this] {
+        frameTick_ = TimerHandle();
+        if (!framesLive_) return;
+        // The pet was repainted less than half a frame ago (a motion tick due at the same
+        // moment came first): this frame is drawn; the next is due a frame after that paint.
+        const double since = services_.runLoop.uptimeSeconds() - petRepaintedAt_;
+        if (since < kFrameIntervalSeconds / 2) {
+            armFrameTick(kFrameIntervalSeconds - since);
+            return;
+        }
+        repaintPet();
+    });
+}
+
 void PlaygroundRootView::repaintPet() {
+    const double at = services_.runLoop.uptimeSeconds();
+    petRepaintedAt_ = at;
+    // Each repaint moves the frame tick on to a frame after it; repaints within half a frame
+    // of its arming (a motion tick's several world changes) leave it where it is.
+    if (framesLive_ && (!frameTick_.active() || at - frameTickArmedAt_ >= kFrameIntervalSeconds / 2))
+        armFrameTick(kFrameIntervalSeconds);
     const QRectF now = petDirtyRect();
-    QRectF dirty = lastPetRect_.isEmpty() ? now : lastPetRect_.united(now);
+    const QRectF dirty = lastPetRect_.isEmpty() ? now : lastPetRect_.united(now);
     lastPetRect_ = now;
+    requestRepaint(dirty.united(furnitureChange()).toAlignedRect());
+}
+
+QRectF PlaygroundRootView::furnitureChange() {
     // The furniture only where it was and is when its look changed.
     const FurnitureLook look = furnitureLook();
-    if (look != repaintedFurniture_) {
-        auto area = [](const FurnitureLook& l) {
-            return qrect(l.rect).adjusted(-kTreeRecoilMarginPt, -kTreeRecoilMarginPt, kTreeRecoilMarginPt,
-                                          kTreeRecoilMarginPt);
-        };
-        // A swinging ball changes only its own pixels.
-        FurnitureLook unswung = look;
-        unswung.ballAngleDegrees = repaintedFurniture_.ballAngleDegrees;
-        const QRectF ballNow = unswung == repaintedFurniture_ ? ballArea(look) : QRectF();
-        const QRectF ballBefore = ballNow.isEmpty() ? QRectF() : ballArea(repaintedFurniture_);
-        if (!ballNow.isEmpty() && !ballBefore.isEmpty()) {
-            dirty = dirty.united(ballNow).united(ballBefore);
-        } else {
-            dirty = dirty.united(area(look)).united(area(repaintedFurniture_));
-        }
-        repaintedFurniture_ = look;
-    }
-    requestRepaint(dirty.toAlignedRect());
+    if (look == repaintedFurniture_) return {};
+    auto area = [](const FurnitureLook& l) {
+        return qrect(l.rect).adjusted(-kTreeRecoilMarginPt, -kTreeRecoilMarginPt, kTreeRecoilMarginPt,
+                                      kTreeRecoilMarginPt);
+    };
+    // A swinging ball changes only its own pixels.
+    FurnitureLook unswung = look;
+    unswung.ballAngleDegrees = repaintedFurniture_.ballAngleDegrees;
+    const QRectF ballNow = unswung == repaintedFurniture_ ? ballArea(look) : QRectF();
+    const QRectF ballBefore = ballNow.isEmpty() ? QRectF() : ballArea(repaintedFurniture_);
+    const QRectF changed = !ballNow.isEmpty() && !ballBefore.isEmpty() ? ballNow.united(ballBefore)
+                                                                       : area(look).united(area(repaintedFurniture_));
+    repaintedFurniture_ = look;
+    return changed;
+}
+
+void PlaygroundRootView::repaintFurniture() {
+    if (const QRectF changed = furnitureChange(); !changed.isEmpty()) requestRepaint(changed.toAlignedRect());
 }
 
 QRectF PlaygroundRootView::petBodyRect(const PlaygroundPetPose& pose) const {
