@@ -802,7 +802,14 @@ void PlaygroundRootView::paintEvent(QPaintEvent* event) {
         const Point at = world_->pawLandingPoint().value();
         pawMarks_->paint(painter, QPointF(at.x, at.y));
     }
-    if (snack_) snack_->paint(painter);
+    // Pieces that keep to their own bounds are drawn only where this paint reaches them: the
+    // snow's and the pet's frames repaint far smaller rectangles than the whole scene.
+    const QRegion& region = event->region();
+    // (A point to spare for their smoothed edges.)
+    const auto reaches = [&region](const QRectF& bounds) {
+        return region.intersects(bounds.toAlignedRect().adjusted(-1, -1, 1, 1));
+    };
+    if (snack_ && reaches(snack_->bounds())) snack_->paint(painter);
     MacDirectPlayOverlayLayer::paintEffects(painter, world_->directVisualEffects());
     if (bodilyHere) {
         // While a flow clip's movie stands for the pet, the pet is drawn all but invisible
@@ -828,7 +835,7 @@ void PlaygroundRootView::paintEvent(QPaintEvent* event) {
         paintTreeRim(painter);
     }
     // The wand toy over the pet, under the paper.
-    if (wandToy_) wandToy_->paint(painter);
+    if (wandToy_ && reaches(wandToy_->bounds())) wandToy_->paint(painter);
     // The festival's front flakes and clumps over the pet, under the paper.
     if (festival_) {
         painter.save();
@@ -836,7 +843,7 @@ void PlaygroundRootView::paintEvent(QPaintEvent* event) {
         painter.restore();
     }
     // The paper layer over everything.
-    paper_.paint(painter);
+    if (reaches(paper_.area())) paper_.paint(painter);
 }
 
 QTransform PlaygroundRootView::treeTransform(const FurnitureLook& look) {
