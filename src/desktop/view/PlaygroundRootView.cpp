@@ -628,19 +628,20 @@ QRectF PlaygroundRootView::furnitureChange() {
     // The furniture only where it was and is when its look changed.
     const FurnitureLook look = furnitureLook();
     if (look == repaintedFurniture_) return {};
-    auto area = [](const FurnitureLook& l) {
-        return qrect(l.rect).adjusted(-kTreeRecoilMarginPt, -kTreeRecoilMarginPt, kTreeRecoilMarginPt,
-                                      kTreeRecoilMarginPt);
-    };
     // A swinging ball changes only its own pixels.
     FurnitureLook unswung = look;
     unswung.ballAngleDegrees = repaintedFurniture_.ballAngleDegrees;
     const QRectF ballNow = unswung == repaintedFurniture_ ? ballArea(look) : QRectF();
     const QRectF ballBefore = ballNow.isEmpty() ? QRectF() : ballArea(repaintedFurniture_);
     const QRectF changed = !ballNow.isEmpty() && !ballBefore.isEmpty() ? ballNow.united(ballBefore)
-                                                                       : area(look).united(area(repaintedFurniture_));
+                                                                       : furnitureArea(look).united(furnitureArea(repaintedFurniture_));
     repaintedFurniture_ = look;
     return changed;
+}
+
+QRectF PlaygroundRootView::furnitureArea(const FurnitureLook& look) {
+    return qrect(look.rect).adjusted(-kTreeRecoilMarginPt, -kTreeRecoilMarginPt, kTreeRecoilMarginPt,
+                                     kTreeRecoilMarginPt);
 }
 
 void PlaygroundRootView::repaintFurniture() {
@@ -784,6 +785,17 @@ std::vector<Rect> PlaygroundRootView::interactiveRects() const {
 void PlaygroundRootView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (world_->isPlaygroundHidden()) return;
+    // Pieces that keep to their own bounds are drawn only where this paint reaches them: the
+    // snow's and the pet's frames repaint far smaller rectangles than the whole scene.
+    const QRegion& region = event->region();
+    // (A point to spare for their smoothed edges.)
+    const auto reaches = [&region](const QRectF& bounds) {
+        return region.intersects(bounds.toAlignedRect().adjusted(-1, -1, 1, 1));
+    };
+    // The furniture as its area was last repainted, which is how it is drawn now: every change
+    // of its look repaints where it was and is.
+    const bool reachesFurniture =
+        reaches(furnitureArea(repaintedFurniture_)) || reaches(ballArea(repaintedFurniture_));
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     // The festival's back layer behind everything else of the scene.
@@ -795,20 +807,14 @@ void PlaygroundRootView::paintEvent(QPaintEvent* event) {
     // The drag guide lies behind the furniture it guides.
     paintSnapLine(painter);
     paintProps(painter);
-    paintTree(painter);
+    if (reachesFurniture) paintTree(painter);
     const bool bodilyHere = world_->isPetBodilyHere();
-    if (bodilyHere) paintContactShadow(painter);
+    // The shadow stays inside the pet's area as last repainted (its moves repaint the pet).
+    if (bodilyHere && (lastPetRect_.isEmpty() || reaches(lastPetRect_))) paintContactShadow(painter);
     if (pawMarks_) {
         const Point at = world_->pawLandingPoint().value();
         pawMarks_->paint(painter, QPointF(at.x, at.y));
     }
-    // Pieces that keep to their own bounds are drawn only where this paint reaches them: the
-    // snow's and the pet's frames repaint far smaller rectangles than the whole scene.
-    const QRegion& region = event->region();
-    // (A point to spare for their smoothed edges.)
-    const auto reaches = [&region](const QRectF& bounds) {
-        return region.intersects(bounds.toAlignedRect().adjusted(-1, -1, 1, 1));
-    };
     if (snack_ && reaches(snack_->bounds())) snack_->paint(painter);
     MacDirectPlayOverlayLayer::paintEffects(painter, world_->directVisualEffects());
     if (bodilyHere) {
@@ -832,7 +838,7 @@ void PlaygroundRootView::paintEvent(QPaintEvent* event) {
     if (bodilyHere) {
         if (flowLayer_) flowLayer_->paint(painter);
         paintFrontCover(painter);
-        paintTreeRim(painter);
+        if (reachesFurniture) paintTreeRim(painter);
     }
     // The wand toy over the pet, under the paper.
     if (wandToy_ && reaches(wandToy_->bounds())) wandToy_->paint(painter);

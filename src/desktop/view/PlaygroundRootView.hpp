@@ -242,6 +242,8 @@ private:
         friend bool operator==(const FurnitureLook&, const FurnitureLook&) = default;
     };
     FurnitureLook furnitureLook() const;
+    // What the furniture may cover in that look, its recoil included (playground points).
+    static QRectF furnitureArea(const FurnitureLook& look);
     Diz77ClipCanvas clipCanvas(const std::shared_ptr<const Diz77ClipCatalog>& catalog, double petSize) const;
     // The square the pet's drawing stays in, around its place (playground points).
     QRectF petSquare(const PlaygroundPetPose& pose) const;
