@@ -817,7 +817,9 @@ void PlaygroundRootView::paintEvent(QPaintEvent* event) {
     }
     if (snack_ && reaches(snack_->bounds())) snack_->paint(painter);
     MacDirectPlayOverlayLayer::paintEffects(painter, world_->directVisualEffects());
-    if (bodilyHere) {
+    // The pet keeps to its body as drawn now, its square as last repainted and what the screen
+    // shows of it: a paint that reaches none of them (a snow frame's far flakes) leaves it be.
+    if (bodilyHere && (reaches(petBodyRect(petPose())) || reaches(lastPetRect_) || reaches(paintedBodyRect_))) {
         // While a flow clip's movie stands for the pet, the pet is drawn all but invisible
         // (it stays laid out and hit-testable).
         painter.save();
@@ -828,6 +830,8 @@ void PlaygroundRootView::paintEvent(QPaintEvent* event) {
         }
         paintPet(painter);
         painter.restore();
+    }
+    if (bodilyHere) {
         // What the screen shows of the pet: all of it when this paint covered it, else possibly
         // some of the last painted pixels too.
         const QRectF body = petBodyRect(petPose());
