@@ -189,19 +189,23 @@ INSTANTIATE_TEST_SUITE_P(
                        if (frame == 120) t.world.setManualWandUntil(std::nullopt);
                    },
                    200},
-        // A thin strip that draws nothing swept over the pet, its shadow and the tree, a point a
-        // frame down and then across: its repaints graze every edge of theirs.
-        MotionCase{"stripSweptOver", [](Stage&) {},
+        // A thin strip that draws nothing swept over the wand's hint, the pet, its shadow and
+        // the tree, a point a frame down and then across: its repaints graze every edge of theirs.
+        MotionCase{"stripSweptOver", [](Stage& t) { t.world.setShowingWandTutorial(true); },
                    [](Stage& t, int frame) {
                        const Rect tree = t.world.catTreeRect();
                        const Point pet = t.world.petPos().value();
-                       const Rect strip = frame < 160 ? Rect(tree.minX() - 10, pet.y - 80 + frame, tree.width() + 20, 2)
-                                                      : Rect(tree.minX() - 10 + (frame - 160), pet.y - 80, 2, 180);
+                       const double left = tree.minX() - 90;
+                       const Rect strip = frame < 160 ? Rect(left, pet.y - 80 + frame, tree.maxX() + 10 - left, 2)
+                                                      : Rect(left + (frame - 160), pet.y - 80, 2, 180);
                        t.world.directVisualEffects().setTextLineWave(MacDirectTextLineWaveEffect{
                            .image = LayerImage::filled(int(strip.width()), int(strip.height()), {0, 0, 0, 0}),
-                           .playgroundRect = strip, .footX = strip.midX(), .phase = 0.5, .maxSink = 0});
+                           .playgroundRect = strip,
+                           .footX = strip.midX(),
+                           .phase = 0.5,
+                           .maxSink = 0});
                    },
-                   360, .petMoves = false},
+                   420, .petMoves = false},
         // The ball kicked into a swing while the pet sits on the tree.
         MotionCase{"ballSwings", [](Stage& t) { t.world.kickTreeBall(2.0); }, [](Stage&, int) {}, 60,
                    .treePictures = true, .petMoves = false},
