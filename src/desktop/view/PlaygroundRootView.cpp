@@ -211,7 +211,9 @@ void PlaygroundRootView::observeWorld() {
     on(w.crouchPrep());
     on(w.treeBallFamily().treeRecoilSinkY());
     on(w.treeBallFamily().treeRecoilTiltDegrees());
-    on(w.treeBallFamily().treeBallAngleDegrees());
+    // The swinging ball changes only its own pixels: nothing else of the scene is read again.
+    subscriptions_.push_back(
+        w.treeBallFamily().treeBallAngleDegrees().subscribe([this](const auto&) { repaintFurniture(); }));
     // The audio sway tilts the drawn pet.
     on(w.directAudioSwayTiltDegrees());
     onPlacement(w.furnitureNormalizedX());
@@ -362,8 +364,9 @@ void PlaygroundRootView::updateTicks() {
     } else if (!frozenTimelineMillis_) {
         frozenTimelineMillis_ = services_.runLoop.epochMillis();
     }
+    framesLive_ = frames;
     if (frames && !frameTick_.active()) {
-        frameTick_ = services_.runLoop.scheduleRepeating(kFrameIntervalSeconds, [this] { repaintPet(); });
+        armFrameTick(kFrameIntervalSeconds);
     } else if (!frames) {
         frameTick_.cancel();
     }
@@ -505,7 +508,10 @@ void PlaygroundRootView::updateClipHost() {
         // The movie's frames change only the pet's pixels.
         hostLayerChanges_ = clipHost_->layer()->observeChanges([this] {
             ++layerRevision_;
-            repaintPetBody();
+            // While frames are drawn at the screen's rate the next one (within a frame)
+            // repaints the whole pet with the movie's area: a paint of its own would only
+            // send the movie's pixels twice.
+            if (!framesLive_) repaintPetBody();
         });
     }
     const Diz77ClipCanvas canvas = clipCanvas(catalog, pose.petSize);
@@ -591,30 +597,57 @@ PlaygroundRootView::FurnitureLook PlaygroundRootView::furnitureLook() const {
                                                                                         : std::nullopt};
 }
 
+void PlaygroundRootView::armFrameTick(double waitSeconds) {
+    frameTickArmedAt_ = services_.runLoop.uptimeSeconds();
+    frameTick_ = services_.runLoop.schedule(waitSeconds, [this] {
+        frameTick_ = TimerHandle();
+        if (!framesLive_) return;
+        // The pet was repainted less than half a frame ago (a motion tick due at the same
+        // moment came first): this frame is drawn; the next is due a frame after that paint.
+        const double since = services_.runLoop.uptimeSeconds() - petRepaintedAt_;
+        if (since < kFrameIntervalSeconds / 2) {
+            armFrameTick(kFrameIntervalSeconds - since);
+            return;
+        }
+        repaintPet();
+    });
+}
+
 void PlaygroundRootView::repaintPet() {
+    const double at = services_.runLoop.uptimeSeconds();
+    petRepaintedAt_ = at;
+    // Each repaint moves the frame tick on to a frame after it; repaints within half a frame
+    // of its arming (a motion tick's several world changes) leave it where it is.
+    if (framesLive_ && (!frameTick_.active() || at - frameTickArmedAt_ >= kFrameIntervalSeconds / 2))
+        armFrameTick(kFrameIntervalSeconds);
     const QRectF now = petDirtyRect();
-    QRectF dirty = lastPetRect_.isEmpty() ? now : lastPetRect_.united(now);
+    const QRectF dirty = lastPetRect_.isEmpty() ? now : lastPetRect_.united(now);
     lastPetRect_ = now;
+    requestRepaint(dirty.united(furnitureChange()).toAlignedRect());
+}
+
+QRectF PlaygroundRootView::furnitureChange() {
     // The furniture only where it was and is when its look changed.
     const FurnitureLook look = furnitureLook();
-    if (look != repaintedFurniture_) {
-        auto area = [](const FurnitureLook& l) {
-            return qrect(l.rect).adjusted(-kTreeRecoilMarginPt, -kTreeRecoilMarginPt, kTreeRecoilMarginPt,
-                                          kTreeRecoilMarginPt);
-        };
-        // A swinging ball changes only its own pixels.
-        FurnitureLook unswung = look;
-        unswung.ballAngleDegrees = repaintedFurniture_.ballAngleDegrees;
-        const QRectF ballNow = unswung == repaintedFurniture_ ? ballArea(look) : QRectF();
-        const QRectF ballBefore = ballNow.isEmpty() ? QRectF() : ballArea(repaintedFurniture_);
-        if (!ballNow.isEmpty() && !ballBefore.isEmpty()) {
-            dirty = dirty.united(ballNow).united(ballBefore);
-        } else {
-            dirty = dirty.united(area(look)).united(area(repaintedFurniture_));
-        }
-        repaintedFurniture_ = look;
-    }
-    requestRepaint(dirty.toAlignedRect());
+    if (look == repaintedFurniture_) return {};
+    // A swinging ball changes only its own pixels.
+    FurnitureLook unswung = look;
+    unswung.ballAngleDegrees = repaintedFurniture_.ballAngleDegrees;
+    const QRectF ballNow = unswung == repaintedFurniture_ ? ballArea(look) : QRectF();
+    const QRectF ballBefore = ballNow.isEmpty() ? QRectF() : ballArea(repaintedFurniture_);
+    const QRectF changed = !ballNow.isEmpty() && !ballBefore.isEmpty() ? ballNow.united(ballBefore)
+                                                                       : furnitureArea(look).united(furnitureArea(repaintedFurniture_));
+    repaintedFurniture_ = look;
+    return changed;
+}
+
+QRectF PlaygroundRootView::furnitureArea(const FurnitureLook& look) {
+    return qrect(look.rect).adjusted(-kTreeRecoilMarginPt, -kTreeRecoilMarginPt, kTreeRecoilMarginPt,
+                                     kTreeRecoilMarginPt);
+}
+
+void PlaygroundRootView::repaintFurniture() {
+    if (const QRectF changed = furnitureChange(); !changed.isEmpty()) requestRepaint(changed.toAlignedRect());
 }
 
 QRectF PlaygroundRootView::petBodyRect(const PlaygroundPetPose& pose) const {
@@ -754,6 +787,17 @@ std::vector<Rect> PlaygroundRootView::interactiveRects() const {
 void PlaygroundRootView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (world_->isPlaygroundHidden()) return;
+    // Pieces that keep to their own bounds are drawn only where this paint reaches them: the
+    // snow's and the pet's frames repaint far smaller rectangles than the whole scene.
+    const QRegion& region = event->region();
+    // (A point to spare for their smoothed edges.)
+    const auto reaches = [&region](const QRectF& bounds) {
+        return region.intersects(bounds.toAlignedRect().adjusted(-1, -1, 1, 1));
+    };
+    // The furniture as its area was last repainted, which is how it is drawn now: every change
+    // of its look repaints where it was and is.
+    const bool reachesFurniture =
+        reaches(furnitureArea(repaintedFurniture_)) || reaches(ballArea(repaintedFurniture_));
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     // The festival's back layer behind everything else of the scene.
@@ -765,16 +809,19 @@ void PlaygroundRootView::paintEvent(QPaintEvent* event) {
     // The drag guide lies behind the furniture it guides.
     paintSnapLine(painter);
     paintProps(painter);
-    paintTree(painter);
+    if (reachesFurniture) paintTree(painter);
     const bool bodilyHere = world_->isPetBodilyHere();
-    if (bodilyHere) paintContactShadow(painter);
+    // The shadow stays inside the pet's area as last repainted (its moves repaint the pet).
+    if (bodilyHere && (lastPetRect_.isEmpty() || reaches(lastPetRect_))) paintContactShadow(painter);
     if (pawMarks_) {
         const Point at = world_->pawLandingPoint().value();
         pawMarks_->paint(painter, QPointF(at.x, at.y));
     }
-    if (snack_) snack_->paint(painter);
+    if (snack_ && reaches(snack_->bounds())) snack_->paint(painter);
     MacDirectPlayOverlayLayer::paintEffects(painter, world_->directVisualEffects());
-    if (bodilyHere) {
+    // The pet keeps to its body as drawn now, its square as last repainted and what the screen
+    // shows of it: a paint that reaches none of them (a snow frame's far flakes) leaves it be.
+    if (bodilyHere && (reaches(petBodyRect(petPose())) || reaches(lastPetRect_) || reaches(paintedBodyRect_))) {
         // While a flow clip's movie stands for the pet, the pet is drawn all but invisible
         // (it stays laid out and hit-testable).
         painter.save();
@@ -785,6 +832,8 @@ void PlaygroundRootView::paintEvent(QPaintEvent* event) {
         }
         paintPet(painter);
         painter.restore();
+    }
+    if (bodilyHere) {
         // What the screen shows of the pet: all of it when this paint covered it, else possibly
         // some of the last painted pixels too.
         const QRectF body = petBodyRect(petPose());
@@ -795,10 +844,10 @@ void PlaygroundRootView::paintEvent(QPaintEvent* event) {
     if (bodilyHere) {
         if (flowLayer_) flowLayer_->paint(painter);
         paintFrontCover(painter);
-        paintTreeRim(painter);
+        if (reachesFurniture) paintTreeRim(painter);
     }
     // The wand toy over the pet, under the paper.
-    if (wandToy_) wandToy_->paint(painter);
+    if (wandToy_ && reaches(wandToy_->bounds())) wandToy_->paint(painter);
     // The festival's front flakes and clumps over the pet, under the paper.
     if (festival_) {
         painter.save();
@@ -806,7 +855,7 @@ void PlaygroundRootView::paintEvent(QPaintEvent* event) {
         painter.restore();
     }
     // The paper layer over everything.
-    paper_.paint(painter);
+    if (reaches(paper_.area())) paper_.paint(painter);
 }
 
 QTransform PlaygroundRootView::treeTransform(const FurnitureLook& look) {

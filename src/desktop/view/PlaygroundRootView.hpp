@@ -124,7 +124,7 @@ public:
     BreathScale breathScale() const;
     bool reduceMotion() const;
     bool isBreathTicking() const { return breathTick_.active(); }
-    bool isFrameTicking() const { return frameTick_.active(); }
+    bool isFrameTicking() const { return framesLive_; }
     // A pet whose picture changes only with its breath (the still art's own and the living
     // one) is drawn a breath step at a time, each step's frame once, not at the screen's rate.
     bool isDrawingBreathSteps() const { return breathStepFrames_; }
@@ -204,9 +204,16 @@ private:
     void repaintFlowLayer();
     void repaintDirectEffects();
     void repaintPet();
+    // Where the furniture's look changed since its area was last repainted (where it was and
+    // is; only the ball's room when only the ball swung), marked as repainted; empty when
+    // nothing changed.
+    QRectF furnitureChange();
+    void repaintFurniture();
     // Only the pet's own pixels changed (breath, blink): they and nothing around them.
     void repaintPetBody();
     void requestRepaint(const QRect& rect);
+    // The frame tick, `waitSeconds` from now.
+    void armFrameTick(double waitSeconds);
     void refreshSkins();
     void scheduleBreathStep();
     // Nothing but the breath changes the pet's picture: no movie plays, no typing props
@@ -235,6 +242,8 @@ private:
         friend bool operator==(const FurnitureLook&, const FurnitureLook&) = default;
     };
     FurnitureLook furnitureLook() const;
+    // What the furniture may cover in that look, its recoil included (playground points).
+    static QRectF furnitureArea(const FurnitureLook& look);
     Diz77ClipCanvas clipCanvas(const std::shared_ptr<const Diz77ClipCatalog>& catalog, double petSize) const;
     // The square the pet's drawing stays in, around its place (playground points).
     QRectF petSquare(const PlaygroundPetPose& pose) const;
@@ -323,7 +332,13 @@ private:
     // The breath as it was when the breath tick last asked for a repaint; none when the
     // ticks stopped meanwhile (frames drew the pet, or nothing did).
     std::optional<BreathScale> repaintedBreath_;
+    // While the pet is drawn at the screen's rate: a one-shot tick due a frame after the pet
+    // was last repainted, so the world's motion ticks, which repaint the pet themselves, and
+    // this tick share one paint per frame instead of two at drifting phases.
+    bool framesLive_ = false;
     TimerHandle frameTick_;
+    double frameTickArmedAt_ = 0;
+    double petRepaintedAt_ = 0;
     // While only the breath changes the pet's picture: the still art's clock moves on one
     // breath step at a time (its own tick), and frames are drawn from the frame cache.
     bool breathStepFrames_ = false;

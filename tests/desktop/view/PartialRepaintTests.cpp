@@ -1,0 +1,227 @@
+// What the screen shows after the view's own partial repaints is what a whole paint of the
+// same moment draws: no layer is left stale where it moved, appeared or went.
+#include <QApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegion>
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "support/rootview/RootViewFixture.hpp"
+#include "desktopplay/MacDirectVisualEffectsState.hpp"
+#include "world/props/TreeBall.hpp"
+
+namespace nappaw::test {
+namespace {
+
+// Stands in for the panel's translucent backing store: the regions the toolkit asks the view
+// to repaint (everything it passed to update(), merged as the toolkit merges it) are kept
+// from the toolkit and painted by the view's own paint into one picture that persists, each
+// region cleared to transparent first, as the window system's buffer is.
+class PartialScreen final : public QObject {
+public:
+    explicit PartialScreen(QWidget* view) : view_(view) {
+        view->installEventFilter(this);
+        screen_ = QImage(view->size(), QImage::Format_ARGB32_Premultiplied);
+        screen_.fill(Qt::transparent);
+    }
+    ~PartialScreen() override { view_->removeEventFilter(this); }
+    PartialScreen(const PartialScreen&) = delete;
+    PartialScreen& operator=(const PartialScreen&) = delete;
+
+    // Paints what the toolkit has asked for since the last call.
+    void present() {
+        collecting_ = true;
+        QApplication::processEvents();
+        collecting_ = false;
+        if (pending_.isEmpty()) return;
+        const QRegion region = pending_;
+        pending_ = QRegion();
+        {
+            QPainter clear(&screen_);
+            clear.setCompositionMode(QPainter::CompositionMode_Source);
+            for (const QRect& r : region) clear.fillRect(r, Qt::transparent);
+        }
+        ++paints;
+        // (A region is drawn with its bounding box's corner at the offset.)
+        view_->render(&screen_, region.boundingRect().topLeft(), region, QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+    int paints = 0;
+    QImage image() const { return screen_.convertToFormat(QImage::Format_ARGB32); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        // Only the toolkit's own repaints; a grab or a render paints through.
+        if (event->type() != QEvent::Paint || !collecting_) return false;
+        pending_ += static_cast<QPaintEvent*>(event)->region();
+        return true;
+    }
+
+private:
+    QWidget* view_;
+    QImage screen_;
+    QRegion pending_;
+    bool collecting_ = false;
+};
+
+// What a scene drives.
+struct Stage {
+    PlaygroundWorld& world;
+    ManualRunLoop& loop;
+};
+
+struct MotionCase {
+    std::string name;
+    // Sets the scene going; called once after the first whole paint.
+    std::function<void(Stage&)> start;
+    // Drives one frame (`frame` from 0); the loop has moved on a frame before it.
+    std::function<void(Stage&, int frame)> step;
+    int frames = 90;
+    // The tree drawn from its pictures, with a ball that swings (else the placeholder furniture).
+    bool treePictures = false;
+    bool petMoves = true;
+};
+
+void PrintTo(const MotionCase& scene, std::ostream* out) { *out << scene.name; }
+
+class PartialRepaintTest : public RootViewTest, public ::testing::WithParamInterface<MotionCase> {
+protected:
+    // The first pixel where the two pictures differ, or none.
+    static std::optional<QPoint> firstDifference(const QImage& a, const QImage& b) {
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (a.pixel(x, y) != b.pixel(x, y)) return QPoint(x, y);
+        return std::nullopt;
+    }
+    static int differences(const QImage& a, const QImage& b) {
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+        return n;
+    }
+};
+
+// Exact, with no tolerance at smoothed edges: a paint clipped to a region draws, inside it,
+// the very pixels a whole paint draws (the raster engine's clip only masks; the pet's frames,
+// the tree's scaled art and the shadow are the same copies either way). A region rendered at
+// offset (0, 0) instead of its own corner lands shifted, which reads as edge differences.
+// The whole paint each frame is made on the same view, so it also marks the pet as shown
+// whole, which is true of the partial screen whenever the two match.
+TEST_P(PartialRepaintTest, PartialRepaintsShowWhatAWholePaintDraws) {
+    const MotionCase& scene = GetParam();
+    if (scene.treePictures) {
+        QImage tree(494, 640, QImage::Format_ARGB32);
+        tree.fill(Qt::transparent);
+        QPainter(&tree).fillRect(QRect(20, 20, 454, 600), kCutoutGreen);
+        QImage ball(494, 640, QImage::Format_ARGB32);
+        ball.fill(Qt::transparent);
+        {
+            QPainter p(&ball);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(220, 30, 30));
+            p.drawEllipse(QPointF(0.459 * 494, 0.344 * 640), 18, 18);
+        }
+        art.add("MacPropTree1", tree);
+        art.add("MacPropTree1NoBall", tree);
+        art.add("MacPropTree1Ball", ball);
+        propImage = [](std::string_view, const std::optional<std::string>&) { return true; };
+    }
+    build(QSize(900, 600));
+    PartialScreen screen(view.get());
+    // The first frame is painted whole, as a window's first exposure is.
+    view->update();
+    screen.present();
+    {
+        const QImage partial = screen.image();
+        const QImage whole = render();
+        ASSERT_EQ(differences(partial, whole), 0) << "the first whole paint; pending painted " << screen.paints;
+    }
+    const Point startPet = world->petPos().value();
+    Stage stage{*world, loop};
+    scene.start(stage);
+    bool petMoved = false;
+    for (int frame = 0; frame < scene.frames; ++frame) {
+        loop.advance(1.0 / 60);
+        scene.step(stage, frame);
+        screen.present();
+        petMoved = petMoved || world->petPos().value() != startPet;
+        const QImage partial = screen.image();
+        const QImage whole = render();
+        if (partial == whole) continue;
+        if (const auto at = firstDifference(partial, whole)) {
+            FAIL() << scene.name << ", frame " << frame << ": " << differences(partial, whole)
+                   << " stale pixels, the first at (" << at->x() << ", " << at->y() << "): shown "
+                   << std::hex << partial.pixel(*at) << ", drawn whole " << whole.pixel(*at);
+        }
+    }
+    EXPECT_EQ(petMoved, scene.petMoves) << scene.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, PartialRepaintTest,
+    ::testing::Values(
+        // Carried off its tree and let go: the pet, its shadow and the tree's recoil move.
+        MotionCase{"petDraggedAndDropped",
+                   [](Stage& t) { t.world.petDragBegan(t.world.petPos().value()); },
+                   [](Stage& t, int frame) {
+                       const Point p = t.world.petPos().value();
+                       if (frame < 30) t.world.petDragChanged({p.x - 7, p.y + 3});
+                       if (frame == 30) t.world.petDragEnded(p, true);
+                   },
+                   240},
+        // The wand shown, swept about, then put away: the pet chases it.
+        MotionCase{"wandChased",
+                   [](Stage& t) {
+                       const Rect visible = t.world.screenVisibleFrame();
+                       t.world.wandInput().mouseScreenLocation = {visible.minX() + 200, visible.minY() + 300};
+                       t.world.setManualWandUntil(t.loop.uptimeSeconds() + 10);
+                       t.world.wandDidActivate();
+                   },
+                   [](Stage& t, int frame) {
+                       const Rect visible = t.world.screenVisibleFrame();
+                       if (frame < 120) {
+                           t.world.wandInput().mouseScreenLocation = {visible.minX() + 200 + 4.5 * frame,
+                                                                       visible.minY() + 300 - (frame % 40)};
+                           t.world.wandDidActivate();
+                       }
+                       if (frame == 120) t.world.setManualWandUntil(std::nullopt);
+                   },
+                   200},
+        // A thin strip that draws nothing swept over the wand's hint, the pet, its shadow and
+        // the tree, a point a frame down and then across: its repaints graze every edge of theirs.
+        MotionCase{"stripSweptOver", [](Stage& t) { t.world.setShowingWandTutorial(true); },
+                   [](Stage& t, int frame) {
+                       const Rect tree = t.world.catTreeRect();
+                       const Point pet = t.world.petPos().value();
+                       const double left = tree.minX() - 90;
+                       const Rect strip = frame < 160 ? Rect(left, pet.y - 80 + frame, tree.maxX() + 10 - left, 2)
+                                                      : Rect(left + (frame - 160), pet.y - 80, 2, 180);
+                       t.world.directVisualEffects().setTextLineWave(MacDirectTextLineWaveEffect{
+                           .image = LayerImage::filled(int(strip.width()), int(strip.height()), {0, 0, 0, 0}),
+                           .playgroundRect = strip,
+                           .footX = strip.midX(),
+                           .phase = 0.5,
+                           .maxSink = 0});
+                   },
+                   420, .petMoves = false},
+        // The ball kicked into a swing while the pet sits on the tree.
+        MotionCase{"ballSwings", [](Stage& t) { t.world.treeBallFamily().kickTreeBall(2.0); }, [](Stage&, int) {}, 60,
+                   .treePictures = true, .petMoves = false},
+        // A speech slip over the pet as it is moved, until the slip goes again.
+        MotionCase{"speechWhileMoved",
+                   [](Stage& t) { t.world.showPetSpeech("摸到了。"); },
+                   [](Stage& t, int frame) {
+                       if (frame < 30) {
+                           const Point p = t.world.petPos().value();
+                           t.world.setPetPos({p.x - 5, p.y + 2});
+                       }
+                       if (frame == 40) t.world.setFurnitureNormalizedX(t.world.furnitureNormalizedX().value() / 2);
+                   },
+                   600}),
+    [](const ::testing::TestParamInfo<MotionCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace nappaw::test
