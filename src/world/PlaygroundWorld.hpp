@@ -100,6 +100,7 @@ class WindowStroll;   // world/windows/WindowStroll.hpp
 class RowPerch;         // world/rowperch/RowPerch.hpp
 class TreeBall;         // world/props/TreeBall.hpp
 class WandChase;        // world/wand/WandChase.hpp
+class Touch;            // world/touch/Touch.hpp
 class Defaults;
 enum class WebPlayInterruptReason : std::uint8_t;  // webplay/WebPlaySessionGuard.hpp
 class Diz77ClipStage;
@@ -133,8 +134,6 @@ enum class PlaygroundWorldMode : std::uint8_t {
     normal,
     bench,  // for measurements: no defaults, no system hooks, fewer observers
 };
-
-enum class PlaygroundHoverCursor : std::uint8_t { arrow, pointingHand, openHand, closedHand };
 
 class PlaygroundWorld final : public std::enable_shared_from_this<PlaygroundWorld>, public WorldHub {
     struct Token {};
@@ -208,7 +207,7 @@ public:
     const Published<Activity>& activity() const override { return activity_; }
     const Published<Point>& petPos() const override { return petPos_; }
     const Published<bool>& facingLeft() const override { return facingLeft_; }
-    const Published<double>& swingTilt() const { return swingTilt_; }
+    const Published<double>& swingTilt() const override { return swingTilt_; }
     const Published<Size>& perchProceduralScale() const { return perchProceduralScale_; }
     const Published<double>& perchProceduralTilt() const { return perchProceduralTilt_; }
     const Published<Size>& perchProceduralOffset() const { return perchProceduralOffset_; }
@@ -256,11 +255,12 @@ public:
     const Published<double>& spokenLineOpacity() const { return spokenLineOpacity_; }
     const Published<bool>& isShowingWandTutorial() const override { return isShowingWandTutorial_; }
     const Published<std::optional<Rect>>& tutorialSlipRenderedRect() const { return tutorialSlipRenderedRect_; }
-    const Published<std::optional<Rect>>& awayNoteRenderedRect() const { return awayNoteRenderedRect_; }
-    const Published<std::optional<Rect>>& treeCardRenderedRect() const { return treeCardRenderedRect_; }
-    const Published<std::optional<std::string>>& hoveredTreeCardControlID() const { return hoveredTreeCardControlID_; }
-    const Published<bool>& isHoveringAwayNote() const { return isHoveringAwayNote_; }
-    PlaygroundHoverCursor hoveredCursor = PlaygroundHoverCursor::arrow;
+    const Published<std::optional<Rect>>& awayNoteRenderedRect() const override { return awayNoteRenderedRect_; }
+    const Published<std::optional<Rect>>& treeCardRenderedRect() const override { return treeCardRenderedRect_; }
+    const Published<std::optional<std::string>>& hoveredTreeCardControlID() const override {
+        return hoveredTreeCardControlID_;
+    }
+    const Published<bool>& isHoveringAwayNote() const override { return isHoveringAwayNote_; }
     const Published<bool>& tutorialCompleted() const override { return tutorialCompleted_; }
     const Published<std::int64_t>& tutorialRetryCount() const override { return tutorialRetryCount_; }
     bool tutorialFirstShown() const override { return tutorialFirstShown_; }
@@ -271,7 +271,7 @@ public:
     const Published<bool>& showPawLandingMarks() const { return showPawLandingMarks_; }
     const Published<Point>& pawLandingPoint() const { return pawLandingPoint_; }
     const Published<bool>& pawLandingFromBottom() const { return pawLandingFromBottom_; }
-    const Published<bool>& isShowingTreeCard() const { return isShowingTreeCard_; }
+    const Published<bool>& isShowingTreeCard() const override { return isShowingTreeCard_; }
     const Published<double>& hysteresisRemainingSeconds() const { return hysteresisRemainingSeconds_; }
     // Uptime at which a manual wand ends.
     const Published<std::optional<double>>& manualWandUntil() const { return manualWandUntil_; }
@@ -291,8 +291,10 @@ public:
     void setTutorialSlipRenderedRect(std::optional<Rect> rect);
     void setAwayNoteRenderedRect(std::optional<Rect> rect);
     void setTreeCardRenderedRect(std::optional<Rect> rect);
-    void setHoveredTreeCardControlID(std::optional<std::string> id) { hoveredTreeCardControlID_.set(std::move(id)); }
-    void setHoveringAwayNote(bool on) { isHoveringAwayNote_.set(on); }
+    void setHoveredTreeCardControlID(std::optional<std::string> id) override {
+        hoveredTreeCardControlID_.set(std::move(id));
+    }
+    void setHoveringAwayNote(bool on) override { isHoveringAwayNote_.set(on); }
     void setTutorialCompleted(bool done);
     void setTutorialRetryCount(std::int64_t count) override;
     void setManuallyHidden(bool on);
@@ -303,11 +305,9 @@ public:
     void setShowingTreeCard(bool on);
     void setManualWandUntil(std::optional<double> uptime);
     void setPetPointerDown(bool down, double now);
-    // The end of a press on the pet (fromGesture false: the safety net or a furniture drag,
-    // which play no tick and make no tap): a carried pet is thrown into its fall or perches on
-    // the window under it; a short press is a tap.
-    void petDragEnded(Point at, bool fromGesture);
-    double lastDragTouchAt() const { return lastDragTouchAt_; }
+    void markPetPointerDown(bool down) override { isPetPointerDown_ = down; }
+    double lastDragTouchAt() const override { return lastDragTouchAt_; }
+    void setLastDragTouchAt(double uptime) override { lastDragTouchAt_ = uptime; }
     bool isPetPointerDown() const override { return isPetPointerDown_; }
 
     // ---- screen ----
@@ -360,9 +360,9 @@ public:
     // ---- power state and hit geometry ----
     void refreshExecutionPowerState() override;
     const std::optional<ExecutionPowerState>& lastPowerState() const { return lastPowerState_; }
-    void markHitGeometryDirty();
+    void markHitGeometryDirty() override;
     bool isPlaygroundHidden() const override;
-    bool isScreenAvailable() const;
+    bool isScreenAvailable() const override;
     bool isPetHere() const override;
     bool isPetBodilyHere() const;
     bool isPresenceSettledHere() const;
@@ -370,7 +370,7 @@ public:
     bool isActivelyDragging() const override;
     bool isRestingQuietly() const;
     bool isCursorPlayAllowed() const;
-    bool isPetHittable() const;
+    bool isPetHittable() const override;
     std::string statusDotLabel() const;
     std::string accessibilityDescription() const;
 
@@ -430,13 +430,14 @@ public:
     void scheduleNextIdleClip();
     void scheduleNextMicroIdle();
     void scheduleNextIdleShift();
-    bool canPlayIdleMicroAct() const;
+    bool canPlayIdleMicroAct() const override;
     bool isBusyMoving() const;
     bool isHoldingStandPose() const;
-    std::int64_t rosterVariant(CharacterState state);
+    std::int64_t rosterVariant(CharacterState state) override;
     // Calls done once the stage neither plays nor prepares, or after maxSeconds of uptime.
     void waitForStageIdle(double maxSeconds, std::function<void()> done) override;
-    void noteHeadPat() { lastHeadPatAt_ = now(); }
+    void noteHeadPat() override { lastHeadPatAt_ = now(); }
+    void forgetHeadPat() override { lastHeadPatAt_.reset(); }
 
     // Idle timing (uptime seconds).
     double nextIdleClipAt() const { return nextIdleClipAt_; }
@@ -588,7 +589,7 @@ public:
     double treeTakeoffX(double x, double y) const override;
 
     // Ground pause, lift wait and return.
-    bool setDownOnFloor(double seconds);
+    bool setDownOnFloor(double seconds) override;
     void startGroundPause(double seconds, bool randomLength) override;
     void scheduleGroundPauseReturn(double seconds) override;
     void startLiftWait(std::uint32_t windowID, Rect windowFrame, double aimedOffsetX);
@@ -657,7 +658,7 @@ public:
     // The cat tree's and the props' physics (the ball, the recoils, the occupied-prop wiggle),
     // a family of its own (world/props/TreeBall.hpp): the motion loop steps it, landings,
     // touches and plays push it, the views draw what it publishes.
-    TreeBall& treeBallFamily() { return *treeBall_; }
+    TreeBall& treeBallFamily() override { return *treeBall_; }
     const TreeBall& treeBallFamily() const { return *treeBall_; }
     // (end cues)
 
@@ -666,54 +667,28 @@ public:
     using FallLandDestination = PlaygroundFallLandDestination;
     PlaygroundTouchState& touch() override { return touch_; }
     const PlaygroundTouchState& touch() const override { return touch_; }
+    // The pointer on the pet, a family of its own (world/touch/Touch.hpp): the press, the drag
+    // and scruff carry, the release, the hit tests of the pet, the cards and the tree, the
+    // secondary click, hover and the head purr; the views, the shell bridge, the hit map, the
+    // motion loop and the prop drag call it.
+    Touch& touchFamily() override { return *touchFamily_; }
+    const Touch& touchFamily() const { return *touchFamily_; }
 
-    // Hit tests, in canvas points. The pet's body: the silhouette as drawn, cut at the top of
-    // a window it perches on; a pet walking in or out, or walking away from its spot, is hit
-    // anywhere in a 0.9-body square around where it is drawn.
-    bool petHitTest(Point p) const;
-    bool isHeadPatPoint(Point p) const;
-    bool isHeadRubPoint(Point p) const;
-    bool awayNoteHitTest(Point p) const;
-    bool hangTagHitTest(Point p) const;  // the tree card
-    bool catTreeHitTest(Point p) const;
-    // The wand tutorial slip, the away note or the tree card.
-    bool isOverOverlayCard(Point p) const;
-    // A right click or Control-click: true when the world took it (the panel swallows it).
-    bool handleSecondaryClick(Point p);
-    static bool roundedRectContainsPoint(Point p, Rect rect, double radius);
     // Installed by the view that draws the pet: whether the pixel of the pet's picture under
     // a canvas point is opaque (alpha above 17 of 255). None: the hit square decides.
     std::function<bool(Point)> petSilhouetteHitTest;
     // Installed with it: the same test as a shape that needs nothing of the world; none
     // when nothing of the picture can hit.
     std::function<std::optional<ArrivalHitShape>()> petSilhouetteShape;
-    // Installed by the view that draws the tree: its opaque cells. None or empty: only the
-    // tree ball counts.
-    std::function<PlaygroundTreeHitMask()> catTreeHitMask;
-
-    // Hover (the panel's hit check, every tick over the world's shapes) and the head purr.
-    void handleMouseMoved(Point p);
-    void resetHoverDetectors();
-    void beginHeadPurrHold();
-    void cancelHeadPurr();
-    bool isHoldingHeadForPurr() const { return touch_.isHoldingHeadForPurr; }
-
-    // Press, drag and release on the pet. The root view's drag gesture calls petDragBegan
-    // (once, at the gesture's start, when the pet is hittable), petDragChanged (every change)
-    // and petDragEnded(at, true); the panel's monitors call handleMouseDown on a left press
-    // and fireImmediateScruffRelease on a left release, before the gesture sees either.
-    void petDragBegan(Point p);
-    void petDragChanged(Point p);
-    void beginScruffCarry(Point p);
-    // Where the carried pet is drawn for a hanging point.
-    Point scruffGripPoint(Point pointer) const;
-    void handleMouseDown(Point p);
-    void fireImmediateScruffRelease();
-    void wakeOnWindowPerch();
+    bool petSilhouetteHit(Point p) const override { return !petSilhouetteHitTest || petSilhouetteHitTest(p); }
+    // The window perch's wake on a press; a newer flow-motion switch supersedes it.
+    void wakeOnWindowPerch() override;
+    // The arrival's line once a grabbed arriving pet is let go.
+    void speakArrivalLine(PetTravelReason reason) override;
 
     // Grabs of a pet walking in or out, and the fall that follows.
-    std::optional<InterruptibleTransit> interruptibleTransit() const;
-    bool grabDuringTransit(const InterruptibleTransit& transit);
+    std::optional<InterruptibleTransit> interruptibleTransit() const override;
+    bool grabDuringTransit(const InterruptibleTransit& transit) override;
     void finishStayRequest(bool stayed);
     void holdDeparture();
     // Called before the world acts on an arrival: true when the arrival was taken care of.
@@ -756,7 +731,7 @@ public:
     void sendPetToPhone();
     void returnToTree();
     void hideTutorialTip() override;
-    void openTreeCard();
+    void openTreeCard() override;
     // ---- stretch window ----
     // What the stretch window asks of the world (main actor).
     // Ends the pet's free play and hides the desktop playground for a stretch set: every drag
@@ -781,7 +756,7 @@ public:
     void arrivalDidSettle();
     void cancelStretchArrivalWait();
     // ---- (end stretch window) ----
-    void closeTreeCard();
+    void closeTreeCard() override;
     void tapTree();
     // A press and release on the cat tree that was neither a drag nor a flick of its ball.
     void handleTreeTap();
@@ -791,7 +766,7 @@ public:
     void flashSnack();
     // Presence services the commands use.
     // Away from the desk: neither on this computer nor bodily here (the away note shows).
-    bool isPetAwayFromDesk() const;
+    bool isPetAwayFromDesk() const override;
     bool isArrivalPending() const;
     double walkInSeconds() const;
     void scheduleArrivalTimeout(PetDeviceKind from, bool userCall, double delaySeconds);
@@ -807,21 +782,21 @@ public:
     static constexpr double kHangTagWidth = 212;
     static constexpr double kHangTagHeightOnTree = 96;
     static constexpr double kHangTagHeight = 144;
-    Rect awayNoteRect() const;
-    Rect hangTagRect() const;
+    Rect awayNoteRect() const override;
+    Rect hangTagRect() const override;
     // The tree card's furniture name and where on this computer the pet is (empty while away).
     std::string hangTagFurnitureName() const;
     std::string hangTagLocationLabel() const;
     // The away note shows: shown playground, pet away, no slip, speech line or tree card.
     // Where the shared pet is, in words (built afresh on every call).
-    struct PlaygroundAwaySummary awaySummary() const;
+    struct PlaygroundAwaySummary awaySummary() const override;
     // The root view reports where it drew the overlays through setTutorialSlipRenderedRect,
     // setAwayNoteRenderedRect and setTreeCardRenderedRect: a rectangle of 10 pt or less
     // clears, a move below 0.5 pt is ignored, the away note only while it shows and the tree
     // card only while it is open; a change marks the hit geometry dirty.
     // The tree card's controls by id ("call", "summon", "swap"), kept only while it is open.
     void setTreeCardControlRects(std::map<std::string, Rect> rects);
-    const std::map<std::string, Rect>& treeCardControlRects() const { return treeCardControlRects_; }
+    const std::map<std::string, Rect>& treeCardControlRects() const override { return treeCardControlRects_; }
     // The look of the line in the bubble: a sleepy line is drawn drowsy at this opacity (the
     // view eases between the values it is given).
     void setSpokenLineIsSleepy(bool sleepy) { spokenLineIsSleepy_.set(sleepy); }
@@ -1034,8 +1009,8 @@ public:
     const Published<std::optional<PlaygroundPropDragSnapLine>>& activePropDragSnapLine() const {
         return activePropDragSnapLine_;
     }
-    const std::optional<PlaygroundPropDragStart>& propDragStart() const { return propDragStart_; }
-    std::optional<double> furnitureDragStartNormalizedX() const { return furnitureDragStartNormalizedX_; }
+    const std::optional<PlaygroundPropDragStart>& propDragStart() const override { return propDragStart_; }
+    std::optional<double> furnitureDragStartNormalizedX() const override { return furnitureDragStartNormalizedX_; }
     std::optional<double> furnitureDragStartBottomY() const { return furnitureDragStartBottomY_; }
     double lastFurnitureDragAt() const { return lastFurnitureDragAt_; }  // uptime
     // (end propmotion)
@@ -1045,12 +1020,18 @@ public:
     // pet, or above its tree while the pet is elsewhere).
     Rect tutorialSlipRect() const;
     // The away note shows: shown playground, pet away, no slip, spoken line or tree card.
-    bool showsAwayNote() const;
+    bool showsAwayNote() const override;
     // The panel's hit check, in canvas points: whether a point takes the pointer, the rects
     // that take it, the rects the pet's things cover, and whether the pointer is polled
     // eagerly (the coordinator checks every 1/30 s then, else every 0.05 s). Cheap tests first.
     bool hitTest(Point p) const;
     std::vector<Rect> interactiveRects() const;
+    // The tree's silhouette under a point of its rectangle; none while no cache is attached.
+    std::optional<bool> treeSilhouetteHit(Point p, Rect tree) const override;
+    // The prop picture check for an asset name alone.
+    bool hasPropImage(std::string_view assetName) const override {
+        return macPropImage && macPropImage(assetName, std::nullopt);
+    }
     // The pet's part of the hit test (its moving square, its picture's pixels) as shapes.
     std::vector<ArrivalHitShape> petArrivalShapes() const;
     std::vector<Rect> overlayRects() const;
@@ -1059,7 +1040,7 @@ public:
     bool isPetOnFloorLineWhileMoving() const;
     bool isPetDrawnOnCanvas() const;
     // petHitRect cut at the top of the window the pet perches on.
-    Rect cutPetHitRect() const;
+    Rect cutPetHitRect() const override;
     // The 0.9-body square at the drawn pet, for a departing pet or one walking on the floor
     // line; none otherwise.
     std::optional<Rect> movingPetSquare() const;
@@ -1679,27 +1660,22 @@ private:
 
     // ---- touch (private) ----
     // The inline steps of the per-frame step.
-    void stepPawLandCountdown(double dt);
     void stepDepartureHop(double dt);
-    void stepHeldSwing(double dt, double now);
     void stepFall(double dt, double now);
     void finishFallLanding(const FallLandDestination& destination);
     void integrateFall(double dt);
     void dropFallCandidateCache();
-    void releaseAsTap(Point p);
-    // Awake, and the transient pose (stretched 0.6 s, happy 1.2 s) on the director.
-    void showAwakeTransient(CharacterState state) override;
     // The walk-out for the travel under way (one already on the screen is tucked away).
-    void beginDeparture();
+    void beginDeparture() override;
     // The window tops that catch a dropped or falling pet, from the perch tracker's fall
     // candidates.
-    std::optional<WindowPerchAnchor> catchingWindow(double x, double y) const;
+    std::optional<WindowPerchAnchor> catchingWindow(double x, double y) const override;
     std::optional<WindowPerchAnchor> catchingWindow(double x, double fromY, double toY) const;
-    void snapshotFallCandidates();
+    void snapshotFallCandidates() override;
     PlaygroundTouchState touch_;
-    TimerHandle headPurrTask_;
     TimerHandle departureHoldTask_;
-    TimerHandle pressWakeTask_;
+    // Built in the constructor, right after the row perch (it draws nothing).
+    std::unique_ptr<Touch> touchFamily_;
     // (end touch private)
 
     // ---- commands (private) ----
@@ -1817,7 +1793,7 @@ private:
     mutable std::map<std::string, std::shared_ptr<const struct BinaryHitSilhouette>, std::less<>> hitSilhouettes_;
     const struct BinaryHitSilhouette* treeHitSilhouette() const;
     const struct BinaryHitSilhouette* placementHitSilhouette(const struct MacPropPlacement& placement) const;
-    bool tutorialSlipHitTest(Point p) const;
+    bool tutorialSlipHitTest(Point p) const override;
     // (end prophit private)
 
     // ---- propdraw (private) ----

@@ -14,6 +14,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/props/TreeBall.hpp"
+#include "world/touch/Touch.hpp"
 #include "world/windows/WindowStroll.hpp"
 
 namespace nappaw {
@@ -181,7 +182,7 @@ void PlaygroundWorld::fallOffWindow(bool shakenOff, bool continueFallClip, Point
         setSwingTilt(0);
         touch_.swingVelocity = 0;
         fall_.petVelocity = shakenOff ? velocity : Point{0, std::max(velocity.y, 0.0)};
-        showAwakeTransient(CharacterState::stretched);
+        touchFamily_->showAwakeTransient(CharacterState::stretched);
         setActivity(K::falling);
         startFall(continueFallClip, fromHang);
         updateContactShadow(1.0 / 60);
