@@ -35,6 +35,7 @@
 #include "world/props/TreeBall.hpp"
 #include "world/reactions/Reactions.hpp"
 #include "world/rowperch/RowPerch.hpp"
+#include "world/falls/Falls.hpp"
 #include "world/touch/Touch.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/wand/PlaygroundWandChase.hpp"
@@ -113,6 +114,7 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     treeBall_ = std::make_unique<TreeBall>(*this);
     wandChaseFamily_ = std::make_unique<WandChase>(*this);
     touchFamily_ = std::make_unique<Touch>(*this);
+    falls_ = std::make_unique<Falls>(*this);
     nextWindowPawAt_ = std::numeric_limits<double>::infinity();
 
     if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();

@@ -101,6 +101,7 @@ class RowPerch;         // world/rowperch/RowPerch.hpp
 class TreeBall;         // world/props/TreeBall.hpp
 class WandChase;        // world/wand/WandChase.hpp
 class Touch;            // world/touch/Touch.hpp
+class Falls;            // world/falls/Falls.hpp
 class Defaults;
 enum class WebPlayInterruptReason : std::uint8_t;  // webplay/WebPlaySessionGuard.hpp
 class Diz77ClipStage;
@@ -350,7 +351,7 @@ public:
     void checkMotionClock(double now);
     void motionTick(double dt, double lead);
     void stepMotion(std::optional<double> overrideDt, std::optional<double> dt);
-    void clampPetIntoCanvas();
+    void clampPetIntoCanvas() override;
     void settleAtSpot(const Activity& activity, bool withImpact, double x, double y) override;
     double walkLimitedX(double x, double step) const;
     double lastMotionStep() const { return lastMotionStep_; }
@@ -694,12 +695,13 @@ public:
     // Called before the world acts on an arrival: true when the arrival was taken care of.
     bool resumePendingArrival(PetTravelReason reason);
     void syncTravelGates();
-    void abortFall();
+    void abortFall() override;
 
-    // The fall's clips: the held pose in the air and the touchdown with its landing clip.
-    void startFall(bool resumeAfterStartle, bool fromHang);
-    const Diz77ClipInfo* fallHoldClip(const Diz77ClipInfo& clip) const;
-    void touchDownFromFall(const FallLandDestination& destination, double x, double y, double now);
+    // The pet falling, a family of its own (world/falls/Falls.hpp): the fall step, its clips
+    // and touchdown, the window tops that catch, the landing surfaces and the loss of a window;
+    // the motion loop, touch, the props, the contact shadow and the wand's settle call it.
+    Falls& fallsFamily() override { return *falls_; }
+    const Falls& fallsFamily() const { return *falls_; }
     // (end touch)
 
     // ---- commands ----
@@ -1077,6 +1079,7 @@ public:
     std::optional<Point> perchedCommittedSpot() const { return perchedCommittedSpot_; }
     double lastPerchedWindowMoveAt() const { return lastPerchedWindowMoveAt_; }
     std::optional<Rect> fallingFlowWindowRect() const { return fallingFlowWindowRect_; }
+    void setFallingFlowWindowRect(std::optional<Rect> rect) override { fallingFlowWindowRect_ = rect; }
     std::optional<std::uint32_t> fallingIgnoredWindowID() const { return touch_.fallingIgnoredWindowID; }
     std::optional<double> windowPerchedSince() const { return windowPerchedSince_; }
     std::optional<Point> preHangOriginSpot() const { return preHangOriginSpot_; }
@@ -1090,7 +1093,6 @@ public:
     bool windowApproachLedge() const { return windowApproachLedge_; }
     const std::optional<WindowPawGesture>& windowPawGesture() const { return windowPawGesture_; }
     bool isMinimizePauseRunning() const override { return minimizePauseTask_.active(); }
-    double lastShakeOffLineAt() const { return lastShakeOffLineAt_; }
     MacTypingSpaceLatch& typingSpaceLatch() override { return typingSpaceLatch_; }
     WindowHorizontalShakeDetector& typingPerchShakeDetector() override { return typingPerchShakeDetector_; }
     // The app's window list for the tracker (the main actor's list, the query thread's own
@@ -1112,8 +1114,8 @@ public:
     // The point under the pet's feet as drawn: a guided leap clip's drawing offset, or the foot
     // offset of a leap in the air or landing.
     Point renderedFootPoint() const override;
-    // Falls: the surfaces a falling pet lands on (floor, furniture, the window, props), the
-    // loss of the window, the startled pause before a fall off a minimised window.
+    // Falls: the surfaces a falling pet lands on and the loss of the window (the falls family's,
+    // which these forward to), the startled pause before a fall off a minimised window.
     std::vector<InteractionSurface> fallLandingSurfaces() const override;
     void fallOffWindow(bool shakenOff, bool continueFallClip, Point velocity) override;
     void abortWindowMotionToFall() override;
@@ -1162,8 +1164,8 @@ public:
     // no-argument form steps 1/60 s); settled once the drawn shadow has caught up.
     std::optional<DynamicContactShadow::Sample> contactShadowTarget() const;
     bool isContactShadowAirborne() const;
-    void updateContactShadow(double dt);
-    bool isContactShadowSettled() const;
+    void updateContactShadow(double dt) override;
+    bool isContactShadowSettled() const override;
     // What the root view draws.
     std::optional<DynamicContactShadow::Sample> contactShadowSample() const;
     const SmoothShadowFilter& contactShadowFilter() const { return contactShadowFilter_; }
@@ -1204,7 +1206,7 @@ public:
     // The stage's hang steps for the clip catalog in use ("windows/Diz77HangClipSteps.hpp").
     std::optional<Diz77PostureClips::HubTransitionStep> hangLoopStep() const;
     std::optional<Diz77PostureClips::HubTransitionStep> hangClimbStep() const;
-    std::vector<Diz77PostureClips::HubTransitionStep> hangDropSteps() const;
+    std::vector<Diz77PostureClips::HubTransitionStep> hangDropSteps() const override;
     // (end flow)
 
     // ---- typing companion ----
@@ -1661,21 +1663,14 @@ private:
     // ---- touch (private) ----
     // The inline steps of the per-frame step.
     void stepDepartureHop(double dt);
-    void stepFall(double dt, double now);
-    void finishFallLanding(const FallLandDestination& destination);
-    void integrateFall(double dt);
-    void dropFallCandidateCache();
     // The walk-out for the travel under way (one already on the screen is tucked away).
     void beginDeparture() override;
-    // The window tops that catch a dropped or falling pet, from the perch tracker's fall
-    // candidates.
-    std::optional<WindowPerchAnchor> catchingWindow(double x, double y) const override;
-    std::optional<WindowPerchAnchor> catchingWindow(double x, double fromY, double toY) const;
-    void snapshotFallCandidates() override;
     PlaygroundTouchState touch_;
     TimerHandle departureHoldTask_;
     // Built in the constructor, right after the row perch (it draws nothing).
     std::unique_ptr<Touch> touchFamily_;
+    // Built right after touch (it draws nothing).
+    std::unique_ptr<Falls> falls_;
     // (end touch private)
 
     // ---- commands (private) ----
@@ -1820,7 +1815,6 @@ private:
     TimerHandle strollReduceMotionReturnTask_;
     bool suppressNextStrollSettle_ = false;
     // Falls off windows.
-    double lastShakeOffLineAt_ = -std::numeric_limits<double>::infinity();  // uptime
     TimerHandle minimizePauseTask_;
     std::uint64_t minimizePauseGeneration_ = 0;
     // The typing companion's hold on a perched window.

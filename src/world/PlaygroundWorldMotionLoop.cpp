@@ -14,6 +14,7 @@
 #include "world/desktopplays/IconPush.hpp"
 #include "world/desktopplays/UiStepping.hpp"
 #include "world/desktopplays/ProgressWatch.hpp"
+#include "world/falls/Falls.hpp"
 #include "world/presence/DepartureRunOff.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/touch/Touch.hpp"
@@ -232,7 +233,7 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
         case K::wandPouncePrep: wandChaseFamily_->stepWandPouncePrep(step); break;
         case K::wandChasing: wandChaseFamily_->tickWandChase(step, t); break;
         case K::scruffHeld: touchFamily_->stepHeldSwing(step, t); break;
-        case K::falling: stepFall(step, t); break;
+        case K::falling: falls_->stepFall(step, t); break;
         case K::propVisit: stepPropVisit(step); break;
         case K::jumpingToWindow: stepWindowPerch(step); break;
         // The window, stroll and hang behaviours step their own activities.

@@ -5,6 +5,7 @@
 #include "characters/PetMarkLog.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/PlaygroundWorldPresenceFamily.hpp"
+#include "world/falls/Falls.hpp"
 #include "world/reactions/Reactions.hpp"
 
 namespace nappaw {
@@ -158,7 +159,7 @@ void PlaygroundWorld::abortFall() {
     fall_.fallLandPlayingFullClip = false;
     touch_.fallLandDestination.reset();
     touch_.fallingIgnoredWindowID.reset();
-    dropFallCandidateCache();
+    falls_->dropFallCandidateCache();
     setPetPos({petPos_.value().x, floorY()});
     setFacingLeft(entersFromLeft());
     setActivity(Activity::departingRunOff(departure.target, departure.reason, departure.mode));

@@ -63,6 +63,7 @@ class PlaygroundPresence;
 class Reactions;
 class RowPerch;
 class Touch;
+class Falls;
 class TreeBall;
 class ReminderNotifier;
 class TimerHandle;
@@ -85,7 +86,6 @@ struct MacTreeStyle;
 struct MacTypingSpaceLatch;
 struct PetMotionProfile;
 struct PlaygroundFallState;
-struct PetMotionProfile;
 struct PlaygroundAwaySummary;
 struct PlaygroundFlowWindowClimbState;
 struct PlaygroundInterruptibleTransit;
@@ -578,10 +578,24 @@ public:
     // The walk-out for the travel under way (one already on the screen is tucked away).
     virtual void beginDeparture() = 0;
     virtual void speakArrivalLine(PetTravelReason reason) = 0;
-    // ---- until falls have their own object ----
-    virtual void snapshotFallCandidates() = 0;
-    // The window top that catches a dropped pet at that point.
-    virtual std::optional<WindowPerchAnchor> catchingWindow(double x, double y) const = 0;
+
+    // ==== what falls (world/falls/) call, and the way other families reach them ====
+    // (besides the fall's state, touch, the tree ball, the window perch, the prop catalog and
+    // placements and the tree style declared above)
+    // ---- other families, through their public members ----
+    virtual Falls& fallsFamily() = 0;
+    // ---- the pet's place and the contact shadow ----
+    virtual void clampPetIntoCanvas() = 0;
+    // The contact shadow eased toward where it belongs over dt seconds; settled once drawn there.
+    virtual void updateContactShadow(double dt) = 0;
+    virtual bool isContactShadowSettled() const = 0;
+    // ---- until the window family has its own object ----
+    // The flow window a falling pet left, and the stage's hang-drop clips.
+    virtual void setFallingFlowWindowRect(std::optional<Rect> rect) = 0;
+    virtual std::vector<Diz77PostureClips::HubTransitionStep> hangDropSteps() const = 0;
+    // ---- until presence has its own object ----
+    // Ends the fall of a pet grabbed on its walk-out; the walk-out resumes from the floor.
+    virtual void abortFall() = 0;
 
 protected:
     WorldHub() = default;

@@ -14,6 +14,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundTouchState.hpp"
 #include "world/WorldHub.hpp"
+#include "world/falls/Falls.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/touch/Touch.hpp"
 
@@ -144,7 +145,7 @@ void Touch::beginScruffCarry(Point p) {
     hub_.touch().hasFiredImmediateReleaseForCurrentHold = false;
     hub_.resetWindowMotion(false);
     hub_.touch().fallingIgnoredWindowID.reset();
-    hub_.snapshotFallCandidates();
+    hub_.fallsFamily().snapshotFallCandidates();
     hub_.fall().petVelocity = {};
     hub_.setActivity(K::scruffHeld);
     showAwakeTransient(CharacterState::stretched);
@@ -186,7 +187,7 @@ void Touch::petDragEnded(Point at, bool fromGesture) {
         hub_.fall().petVelocity = v;
         hub_.touch().heldVelocity = {};
         hub_.touch().fallingIgnoredWindowID.reset();
-        hub_.snapshotFallCandidates();
+        hub_.fallsFamily().snapshotFallCandidates();
         if (const auto reason = hub_.touch().pendingTransitArrivalReason) {
             hub_.touch().pendingTransitArrivalReason.reset();
             hub_.speakArrivalLine(*reason);
@@ -194,7 +195,7 @@ void Touch::petDragEnded(Point at, bool fromGesture) {
         const bool recent = fired || hub_.now() - lastImmediateScruffReleaseAt_ <= kImmediateReleaseSeconds;
         std::optional<WindowPerchAnchor> window;
         if (!hub_.touch().pendingDepartureResume && length(v) < kWindowCatchMaxSpeed) {
-            window = hub_.catchingWindow(hub_.petPos().value().x, hub_.petPos().value().y);
+            window = hub_.fallsFamily().catchingWindow(hub_.petPos().value().x, hub_.petPos().value().y);
         }
         if (window) {
             hub_.setSwingTilt(0);
@@ -283,10 +284,10 @@ void Touch::fireImmediateScruffRelease() {
     }
     hub_.touch().hasFiredImmediateReleaseForCurrentHold = true;
     lastImmediateScruffReleaseAt_ = t;
-    hub_.snapshotFallCandidates();
+    hub_.fallsFamily().snapshotFallCandidates();
     const bool perch = !hub_.touch().pendingDepartureResume &&
                        length(hub_.touch().heldVelocity) < kWindowCatchMaxSpeed &&
-                       hub_.catchingWindow(hub_.petPos().value().x, hub_.petPos().value().y);
+                       hub_.fallsFamily().catchingWindow(hub_.petPos().value().x, hub_.petPos().value().y);
     hub_.playHaptic(perch ? MacHapticCue::perchSnap : MacHapticCue::scruffRelease, true);
 }
 

@@ -9,6 +9,7 @@
 #include "world/PlaygroundActivity.hpp"
 #include "world/PlaygroundTouchState.hpp"
 #include "world/WorldHub.hpp"
+#include "world/falls/Falls.hpp"
 #include "world/touch/Touch.hpp"
 
 namespace nappaw {
@@ -65,7 +66,7 @@ void Touch::stepHeldSwing(double dt, double now) {
     }
     std::optional<std::uint32_t> hovered;
     if (!hub_.touch().pendingDepartureResume && speed < kWindowHoverMaxSpeed) {
-        if (const auto window = hub_.catchingWindow(hub_.petPos().value().x, hub_.petPos().value().y)) {
+        if (const auto window = hub_.fallsFamily().catchingWindow(hub_.petPos().value().x, hub_.petPos().value().y)) {
             hovered = window->windowID;
         }
     }
