@@ -1,7 +1,9 @@
 #pragma once
-// The world's state of the user's contact with the pet: a press, a drag and the scruff carry,
-// the fall that follows a drop, hover and the head purr, and grabs of a pet walking in or
-// out. The world owns one value; the pointer code writes it, tests read it.
+// The world's state of the user's contact with the pet that the plays share: a drag and the
+// scruff carry, the fall that follows a drop, strokes across the tree ball, and grabs of a
+// pet walking in or out. The world owns one value; touch (world/touch/Touch.hpp), the transit
+// grabs, the falls and the drags write it, tests read it. The press's own ticks, the hover
+// point and the head purr are touch's.
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -9,7 +11,6 @@
 
 #include "base/Geometry.hpp"
 #include "presence/PresenceEnums.hpp"
-#include "world/HeadRubDetector.hpp"
 #include "world/MacHapticCue.hpp"
 #include "world/PlaygroundActivity.hpp"
 #include "world/ScruffDragHapticTracker.hpp"
@@ -74,6 +75,9 @@ struct PlaygroundFallLandDestination {
     static PlaygroundFallLandDestination ground() { return {}; }
 };
 
+// The cursor the panel shows over the stage.
+enum class PlaygroundHoverCursor : std::uint8_t { arrow, pointingHand, openHand, closedHand };
+
 // The cat tree's opaque cells, row by row from the top; empty when no mask is known.
 struct PlaygroundTreeHitMask {
     int columns = 0;
@@ -85,16 +89,12 @@ struct PlaygroundTouchState {
     static constexpr double kNever = -std::numeric_limits<double>::infinity();
 
     // Press, drag and release (uptime seconds; points and points per second).
-    Point dragOrigin;
     bool didExceedDragSlop = false;
     Point heldTarget;
     Point heldVelocity;
     double swingVelocity = 0;
     double lastPointerActivityAt = 0;
-    double lastImmediatePetHapticAt = kNever;
-    std::optional<MacHapticCue> lastImmediatePetHapticCue;
     double lastImmediateBallFlickAt = kNever;
-    double lastImmediateScruffReleaseAt = kNever;
     bool hasFiredImmediateReleaseForCurrentHold = false;
     ScruffDragHapticTracker scruffDragHapticTracker;
 
@@ -102,13 +102,8 @@ struct PlaygroundTouchState {
     std::optional<std::uint32_t> fallingIgnoredWindowID;
     std::optional<PlaygroundFallLandDestination> fallLandDestination;
 
-    // Hover and purr.
-    std::optional<Point> lastPointerCanvasPoint;
-    double lastBrushAutoSwatAt = kNever;
+    // Hover over the tree ball.
     TreeBallBrushDetector treeBallBrushDetector;
-    HeadRubDetector headRubDetector;
-    std::uint64_t headPurrGeneration = 0;
-    bool isHoldingHeadForPurr = false;
 
     // Grabs in transit.
     std::optional<PetTravelReason> pendingTransitArrivalReason;

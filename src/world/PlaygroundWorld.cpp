@@ -35,6 +35,8 @@
 #include "world/props/TreeBall.hpp"
 #include "world/reactions/Reactions.hpp"
 #include "world/rowperch/RowPerch.hpp"
+#include "world/falls/Falls.hpp"
+#include "world/touch/Touch.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/wand/PlaygroundWandChase.hpp"
 #include "world/wand/WandChase.hpp"
@@ -112,6 +114,8 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     typingClimb_ = std::make_unique<TypingClimb>(*this);
     treeBall_ = std::make_unique<TreeBall>(*this);
     wandChaseFamily_ = std::make_unique<WandChase>(*this);
+    touchFamily_ = std::make_unique<Touch>(*this);
+    falls_ = std::make_unique<Falls>(*this);
     nextWindowPawAt_ = std::numeric_limits<double>::infinity();
 
     if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();
@@ -401,6 +405,16 @@ void PlaygroundWorld::setFlowWindowMotionEnabled(bool on) {
     }));
 }
 
+void PlaygroundWorld::wakeOnWindowPerch() {
+    director_->setPresence(PelkoPresence::waking);
+    const std::uint64_t generation = ++flowWakeGeneration_;
+    flowWakeTask_ = services_.runLoop.schedule(0.45, weakly([generation](PlaygroundWorld& self) {
+        if (self.flowWakeGeneration_ != generation) return;
+        if (self.director_->presence().value() == PelkoPresence::waking)
+            self.director_->setPresence(PelkoPresence::awake);
+    }));
+}
+
 void PlaygroundWorld::setTutorialCompleted(bool done) {
     tutorialCompleted_.set(done);
     writeDefaultsBool(kTutorialCompletedKey, done);
@@ -632,8 +646,8 @@ void PlaygroundWorld::refreshExecutionPowerState() {
         if (neededMotionClockMode() != MotionClockMode::stopped) kickMotionLoop();
     } else {
         clipStage_->setSuspended(true);
-        cancelHeadPurr();
-        resetHoverDetectors();
+        touchFamily_->cancelHeadPurr();
+        touchFamily_->resetHoverDetectors();
         driver_.stop();
     }
     // 2. A running plan that no longer fits the world.

@@ -101,6 +101,8 @@ class WindowStroll;   // world/windows/WindowStroll.hpp
 class RowPerch;         // world/rowperch/RowPerch.hpp
 class TreeBall;         // world/props/TreeBall.hpp
 class WandChase;        // world/wand/WandChase.hpp
+class Touch;            // world/touch/Touch.hpp
+class Falls;            // world/falls/Falls.hpp
 class Defaults;
 enum class WebPlayInterruptReason : std::uint8_t;  // webplay/WebPlaySessionGuard.hpp
 class Diz77ClipStage;
@@ -134,8 +136,6 @@ enum class PlaygroundWorldMode : std::uint8_t {
     normal,
     bench,  // for measurements: no defaults, no system hooks, fewer observers
 };
-
-enum class PlaygroundHoverCursor : std::uint8_t { arrow, pointingHand, openHand, closedHand };
 
 class PlaygroundWorld final : public std::enable_shared_from_this<PlaygroundWorld>, public WorldHub {
     struct Token {};
@@ -209,7 +209,7 @@ public:
     const Published<Activity>& activity() const override { return activity_; }
     const Published<Point>& petPos() const override { return petPos_; }
     const Published<bool>& facingLeft() const override { return facingLeft_; }
-    const Published<double>& swingTilt() const { return swingTilt_; }
+    const Published<double>& swingTilt() const override { return swingTilt_; }
     const Published<Size>& perchProceduralScale() const { return perchProceduralScale_; }
     const Published<double>& perchProceduralTilt() const { return perchProceduralTilt_; }
     const Published<Size>& perchProceduralOffset() const { return perchProceduralOffset_; }
@@ -257,11 +257,12 @@ public:
     const Published<double>& spokenLineOpacity() const { return spokenLineOpacity_; }
     const Published<bool>& isShowingWandTutorial() const override { return isShowingWandTutorial_; }
     const Published<std::optional<Rect>>& tutorialSlipRenderedRect() const { return tutorialSlipRenderedRect_; }
-    const Published<std::optional<Rect>>& awayNoteRenderedRect() const { return awayNoteRenderedRect_; }
-    const Published<std::optional<Rect>>& treeCardRenderedRect() const { return treeCardRenderedRect_; }
-    const Published<std::optional<std::string>>& hoveredTreeCardControlID() const { return hoveredTreeCardControlID_; }
-    const Published<bool>& isHoveringAwayNote() const { return isHoveringAwayNote_; }
-    PlaygroundHoverCursor hoveredCursor = PlaygroundHoverCursor::arrow;
+    const Published<std::optional<Rect>>& awayNoteRenderedRect() const override { return awayNoteRenderedRect_; }
+    const Published<std::optional<Rect>>& treeCardRenderedRect() const override { return treeCardRenderedRect_; }
+    const Published<std::optional<std::string>>& hoveredTreeCardControlID() const override {
+        return hoveredTreeCardControlID_;
+    }
+    const Published<bool>& isHoveringAwayNote() const override { return isHoveringAwayNote_; }
     const Published<bool>& tutorialCompleted() const override { return tutorialCompleted_; }
     const Published<std::int64_t>& tutorialRetryCount() const override { return tutorialRetryCount_; }
     bool tutorialFirstShown() const override { return tutorialFirstShown_; }
@@ -292,8 +293,10 @@ public:
     void setTutorialSlipRenderedRect(std::optional<Rect> rect);
     void setAwayNoteRenderedRect(std::optional<Rect> rect);
     void setTreeCardRenderedRect(std::optional<Rect> rect);
-    void setHoveredTreeCardControlID(std::optional<std::string> id) { hoveredTreeCardControlID_.set(std::move(id)); }
-    void setHoveringAwayNote(bool on) { isHoveringAwayNote_.set(on); }
+    void setHoveredTreeCardControlID(std::optional<std::string> id) override {
+        hoveredTreeCardControlID_.set(std::move(id));
+    }
+    void setHoveringAwayNote(bool on) override { isHoveringAwayNote_.set(on); }
     void setTutorialCompleted(bool done) override;
     void setTutorialRetryCount(std::int64_t count) override;
     void setManuallyHidden(bool on);
@@ -304,11 +307,9 @@ public:
     void setShowingTreeCard(bool on);
     void setManualWandUntil(std::optional<double> uptime);
     void setPetPointerDown(bool down, double now);
-    // The end of a press on the pet (fromGesture false: the safety net or a furniture drag,
-    // which play no tick and make no tap): a carried pet is thrown into its fall or perches on
-    // the window under it; a short press is a tap.
-    void petDragEnded(Point at, bool fromGesture);
-    double lastDragTouchAt() const { return lastDragTouchAt_; }
+    void markPetPointerDown(bool down) override { isPetPointerDown_ = down; }
+    double lastDragTouchAt() const override { return lastDragTouchAt_; }
+    void setLastDragTouchAt(double uptime) override { lastDragTouchAt_ = uptime; }
     bool isPetPointerDown() const override { return isPetPointerDown_; }
 
     // ---- screen ----
@@ -351,7 +352,7 @@ public:
     void checkMotionClock(double now);
     void motionTick(double dt, double lead);
     void stepMotion(std::optional<double> overrideDt, std::optional<double> dt);
-    void clampPetIntoCanvas();
+    void clampPetIntoCanvas() override;
     void settleAtSpot(const Activity& activity, bool withImpact, double x, double y) override;
     double walkLimitedX(double x, double step) const;
     double lastMotionStep() const { return lastMotionStep_; }
@@ -371,7 +372,7 @@ public:
     bool isActivelyDragging() const override;
     bool isRestingQuietly() const;
     bool isCursorPlayAllowed() const;
-    bool isPetHittable() const;
+    bool isPetHittable() const override;
     std::string statusDotLabel() const;
     std::string accessibilityDescription() const;
 
@@ -431,13 +432,14 @@ public:
     void scheduleNextIdleClip();
     void scheduleNextMicroIdle();
     void scheduleNextIdleShift();
-    bool canPlayIdleMicroAct() const;
+    bool canPlayIdleMicroAct() const override;
     bool isBusyMoving() const;
     bool isHoldingStandPose() const;
-    std::int64_t rosterVariant(CharacterState state);
+    std::int64_t rosterVariant(CharacterState state) override;
     // Calls done once the stage neither plays nor prepares, or after maxSeconds of uptime.
     void waitForStageIdle(double maxSeconds, std::function<void()> done) override;
-    void noteHeadPat() { lastHeadPatAt_ = now(); }
+    void noteHeadPat() override { lastHeadPatAt_ = now(); }
+    void forgetHeadPat() override { lastHeadPatAt_.reset(); }
 
     // Idle timing (uptime seconds).
     double nextIdleClipAt() const { return nextIdleClipAt_; }
@@ -587,7 +589,7 @@ public:
     double treeTakeoffX(double x, double y) const override;
 
     // Ground pause, lift wait and return.
-    bool setDownOnFloor(double seconds);
+    bool setDownOnFloor(double seconds) override;
     void startGroundPause(double seconds, bool randomLength) override;
     void scheduleGroundPauseReturn(double seconds) override;
     void startLiftWait(std::uint32_t windowID, Rect windowFrame, double aimedOffsetX);
@@ -656,7 +658,7 @@ public:
     // The cat tree's and the props' physics (the ball, the recoils, the occupied-prop wiggle),
     // a family of its own (world/props/TreeBall.hpp): the motion loop steps it, landings,
     // touches and plays push it, the views draw what it publishes.
-    TreeBall& treeBallFamily() { return *treeBall_; }
+    TreeBall& treeBallFamily() override { return *treeBall_; }
     const TreeBall& treeBallFamily() const { return *treeBall_; }
     // (end cues)
 
@@ -665,58 +667,31 @@ public:
     using FallLandDestination = PlaygroundFallLandDestination;
     PlaygroundTouchState& touch() override { return touch_; }
     const PlaygroundTouchState& touch() const override { return touch_; }
+    // The pointer on the pet, a family of its own (world/touch/Touch.hpp): the press, the drag
+    // and scruff carry, the release, the hit tests of the pet, the cards and the tree, the
+    // secondary click, hover and the head purr; the views, the shell bridge, the hit map, the
+    // motion loop and the prop drag call it.
+    Touch& touchFamily() override { return *touchFamily_; }
+    const Touch& touchFamily() const { return *touchFamily_; }
 
-    // Hit tests, in canvas points. The pet's body: the silhouette as drawn, cut at the top of
-    // a window it perches on; a pet walking in or out, or walking away from its spot, is hit
-    // anywhere in a 0.9-body square around where it is drawn.
-    bool petHitTest(Point p) const;
-    bool isHeadPatPoint(Point p) const;
-    bool isHeadRubPoint(Point p) const;
-    bool awayNoteHitTest(Point p) const;
-    bool hangTagHitTest(Point p) const;  // the tree card
-    bool catTreeHitTest(Point p) const;
-    // The wand tutorial slip, the away note or the tree card.
-    bool isOverOverlayCard(Point p) const;
-    // A right click or Control-click: true when the world took it (the panel swallows it).
-    bool handleSecondaryClick(Point p);
-    static bool roundedRectContainsPoint(Point p, Rect rect, double radius);
     // Installed by the view that draws the pet: whether the pixel of the pet's picture under
     // a canvas point is opaque (alpha above 17 of 255). None: the hit square decides.
     std::function<bool(Point)> petSilhouetteHitTest;
     // Installed with it: the same test as a shape that needs nothing of the world; none
     // when nothing of the picture can hit.
     std::function<std::optional<ArrivalHitShape>()> petSilhouetteShape;
-    // Installed by the view that draws the tree: its opaque cells. None or empty: only the
-    // tree ball counts.
-    std::function<PlaygroundTreeHitMask()> catTreeHitMask;
-
-    // Hover (the panel's hit check, every tick over the world's shapes) and the head purr.
-    void handleMouseMoved(Point p);
-    void resetHoverDetectors();
-    void beginHeadPurrHold();
-    void cancelHeadPurr();
-    bool isHoldingHeadForPurr() const { return touch_.isHoldingHeadForPurr; }
-
-    // Press, drag and release on the pet. The root view's drag gesture calls petDragBegan
-    // (once, at the gesture's start, when the pet is hittable), petDragChanged (every change)
-    // and petDragEnded(at, true); the panel's monitors call handleMouseDown on a left press
-    // and fireImmediateScruffRelease on a left release, before the gesture sees either.
-    void petDragBegan(Point p);
-    void petDragChanged(Point p);
-    void beginScruffCarry(Point p);
-    // Where the carried pet is drawn for a hanging point.
-    Point scruffGripPoint(Point pointer) const;
-    void handleMouseDown(Point p);
-    void fireImmediateScruffRelease();
-    void wakeOnWindowPerch();
+    bool petSilhouetteHit(Point p) const override { return !petSilhouetteHitTest || petSilhouetteHitTest(p); }
+    // The window perch's wake on a press; a newer flow-motion switch supersedes it.
+    void wakeOnWindowPerch() override;
 
     // The fall that follows a grab of a pet walking out.
-    void abortFall();
+    void abortFall() override;
 
-    // The fall's clips: the held pose in the air and the touchdown with its landing clip.
-    void startFall(bool resumeAfterStartle, bool fromHang);
-    const Diz77ClipInfo* fallHoldClip(const Diz77ClipInfo& clip) const;
-    void touchDownFromFall(const FallLandDestination& destination, double x, double y, double now);
+    // The pet falling, a family of its own (world/falls/Falls.hpp): the fall step, its clips
+    // and touchdown, the window tops that catch, the landing surfaces and the loss of a window;
+    // the motion loop, touch, the props, the contact shadow and the wand's settle call it.
+    Falls& fallsFamily() override { return *falls_; }
+    const Falls& fallsFamily() const { return *falls_; }
     // (end touch)
 
     // ---- commands ----
@@ -748,7 +723,7 @@ public:
     void sendPetToPhone();
     void returnToTree();
     void hideTutorialTip() override;
-    void openTreeCard();
+    void openTreeCard() override;
     // ---- stretch window ----
     // What the stretch window asks of the world (main actor).
     // Ends the pet's free play and hides the desktop playground for a stretch set: every drag
@@ -781,7 +756,7 @@ public:
     void showFirstOpenTip();
     // Presence services the commands use.
     // Away from the desk: neither on this computer nor bodily here (the away note shows).
-    bool isPetAwayFromDesk() const;
+    bool isPetAwayFromDesk() const override;
     void scheduleArrivalTimeout(PetDeviceKind from, bool userCall, double delaySeconds);
     // (end commands)
 
@@ -794,21 +769,21 @@ public:
     static constexpr double kHangTagWidth = 212;
     static constexpr double kHangTagHeightOnTree = 96;
     static constexpr double kHangTagHeight = 144;
-    Rect awayNoteRect() const;
-    Rect hangTagRect() const;
+    Rect awayNoteRect() const override;
+    Rect hangTagRect() const override;
     // The tree card's furniture name and where on this computer the pet is (empty while away).
     std::string hangTagFurnitureName() const;
     std::string hangTagLocationLabel() const;
     // The away note shows: shown playground, pet away, no slip, speech line or tree card.
     // Where the shared pet is, in words (built afresh on every call).
-    struct PlaygroundAwaySummary awaySummary() const;
+    struct PlaygroundAwaySummary awaySummary() const override;
     // The root view reports where it drew the overlays through setTutorialSlipRenderedRect,
     // setAwayNoteRenderedRect and setTreeCardRenderedRect: a rectangle of 10 pt or less
     // clears, a move below 0.5 pt is ignored, the away note only while it shows and the tree
     // card only while it is open; a change marks the hit geometry dirty.
     // The tree card's controls by id ("call", "summon", "swap"), kept only while it is open.
     void setTreeCardControlRects(std::map<std::string, Rect> rects);
-    const std::map<std::string, Rect>& treeCardControlRects() const { return treeCardControlRects_; }
+    const std::map<std::string, Rect>& treeCardControlRects() const override { return treeCardControlRects_; }
     // The look of the line in the bubble: a sleepy line is drawn drowsy at this opacity (the
     // view eases between the values it is given).
     void setSpokenLineIsSleepy(bool sleepy) override { spokenLineIsSleepy_.set(sleepy); }
@@ -1007,8 +982,8 @@ public:
     const Published<std::optional<PlaygroundPropDragSnapLine>>& activePropDragSnapLine() const {
         return activePropDragSnapLine_;
     }
-    const std::optional<PlaygroundPropDragStart>& propDragStart() const { return propDragStart_; }
-    std::optional<double> furnitureDragStartNormalizedX() const { return furnitureDragStartNormalizedX_; }
+    const std::optional<PlaygroundPropDragStart>& propDragStart() const override { return propDragStart_; }
+    std::optional<double> furnitureDragStartNormalizedX() const override { return furnitureDragStartNormalizedX_; }
     std::optional<double> furnitureDragStartBottomY() const { return furnitureDragStartBottomY_; }
     double lastFurnitureDragAt() const { return lastFurnitureDragAt_; }  // uptime
     // (end propmotion)
@@ -1018,12 +993,18 @@ public:
     // pet, or above its tree while the pet is elsewhere).
     Rect tutorialSlipRect() const;
     // The away note shows: shown playground, pet away, no slip, spoken line or tree card.
-    bool showsAwayNote() const;
+    bool showsAwayNote() const override;
     // The panel's hit check, in canvas points: whether a point takes the pointer, the rects
     // that take it, the rects the pet's things cover, and whether the pointer is polled
     // eagerly (the coordinator checks every 1/30 s then, else every 0.05 s). Cheap tests first.
     bool hitTest(Point p) const;
     std::vector<Rect> interactiveRects() const;
+    // The tree's silhouette under a point of its rectangle; none while no cache is attached.
+    std::optional<bool> treeSilhouetteHit(Point p, Rect tree) const override;
+    // The prop picture check for an asset name alone.
+    bool hasPropImage(std::string_view assetName) const override {
+        return macPropImage && macPropImage(assetName, std::nullopt);
+    }
     // The pet's part of the hit test (its moving square, its picture's pixels) as shapes.
     std::vector<ArrivalHitShape> petArrivalShapes() const;
     std::vector<Rect> overlayRects() const;
@@ -1032,7 +1013,7 @@ public:
     bool isPetOnFloorLineWhileMoving() const;
     bool isPetDrawnOnCanvas() const;
     // petHitRect cut at the top of the window the pet perches on.
-    Rect cutPetHitRect() const;
+    Rect cutPetHitRect() const override;
     // The 0.9-body square at the drawn pet, for a departing pet or one walking on the floor
     // line; none otherwise.
     std::optional<Rect> movingPetSquare() const;
@@ -1069,6 +1050,7 @@ public:
     std::optional<Point> perchedCommittedSpot() const { return perchedCommittedSpot_; }
     double lastPerchedWindowMoveAt() const { return lastPerchedWindowMoveAt_; }
     std::optional<Rect> fallingFlowWindowRect() const { return fallingFlowWindowRect_; }
+    void setFallingFlowWindowRect(std::optional<Rect> rect) override { fallingFlowWindowRect_ = rect; }
     std::optional<std::uint32_t> fallingIgnoredWindowID() const { return touch_.fallingIgnoredWindowID; }
     std::optional<double> windowPerchedSince() const { return windowPerchedSince_; }
     std::optional<Point> preHangOriginSpot() const { return preHangOriginSpot_; }
@@ -1082,7 +1064,6 @@ public:
     bool windowApproachLedge() const { return windowApproachLedge_; }
     const std::optional<WindowPawGesture>& windowPawGesture() const { return windowPawGesture_; }
     bool isMinimizePauseRunning() const override { return minimizePauseTask_.active(); }
-    double lastShakeOffLineAt() const { return lastShakeOffLineAt_; }
     MacTypingSpaceLatch& typingSpaceLatch() override { return typingSpaceLatch_; }
     WindowHorizontalShakeDetector& typingPerchShakeDetector() override { return typingPerchShakeDetector_; }
     // The app's window list for the tracker (the main actor's list, the query thread's own
@@ -1104,8 +1085,8 @@ public:
     // The point under the pet's feet as drawn: a guided leap clip's drawing offset, or the foot
     // offset of a leap in the air or landing.
     Point renderedFootPoint() const override;
-    // Falls: the surfaces a falling pet lands on (floor, furniture, the window, props), the
-    // loss of the window, the startled pause before a fall off a minimised window.
+    // Falls: the surfaces a falling pet lands on and the loss of the window (the falls family's,
+    // which these forward to), the startled pause before a fall off a minimised window.
     std::vector<InteractionSurface> fallLandingSurfaces() const override;
     void fallOffWindow(bool shakenOff, bool continueFallClip, Point velocity) override;
     void abortWindowMotionToFall() override;
@@ -1154,8 +1135,8 @@ public:
     // no-argument form steps 1/60 s); settled once the drawn shadow has caught up.
     std::optional<DynamicContactShadow::Sample> contactShadowTarget() const;
     bool isContactShadowAirborne() const;
-    void updateContactShadow(double dt);
-    bool isContactShadowSettled() const;
+    void updateContactShadow(double dt) override;
+    bool isContactShadowSettled() const override;
     // What the root view draws.
     std::optional<DynamicContactShadow::Sample> contactShadowSample() const;
     const SmoothShadowFilter& contactShadowFilter() const { return contactShadowFilter_; }
@@ -1196,7 +1177,7 @@ public:
     // The stage's hang steps for the clip catalog in use ("windows/Diz77HangClipSteps.hpp").
     std::optional<Diz77PostureClips::HubTransitionStep> hangLoopStep() const;
     std::optional<Diz77PostureClips::HubTransitionStep> hangClimbStep() const;
-    std::vector<Diz77PostureClips::HubTransitionStep> hangDropSteps() const;
+    std::vector<Diz77PostureClips::HubTransitionStep> hangDropSteps() const override;
     // (end flow)
 
     // ---- typing companion ----
@@ -1648,23 +1629,11 @@ private:
 
     // ---- touch (private) ----
     // The inline steps of the per-frame step.
-    void stepPawLandCountdown(double dt);
-    void stepHeldSwing(double dt, double now);
-    void stepFall(double dt, double now);
-    void finishFallLanding(const FallLandDestination& destination);
-    void integrateFall(double dt);
-    void dropFallCandidateCache();
-    void releaseAsTap(Point p);
-    // Awake, and the transient pose (stretched 0.6 s, happy 1.2 s) on the director.
-    void showAwakeTransient(CharacterState state) override;
-    // The window tops that catch a dropped or falling pet, from the perch tracker's fall
-    // candidates.
-    std::optional<WindowPerchAnchor> catchingWindow(double x, double y) const;
-    std::optional<WindowPerchAnchor> catchingWindow(double x, double fromY, double toY) const;
-    void snapshotFallCandidates();
     PlaygroundTouchState touch_;
-    TimerHandle headPurrTask_;
-    TimerHandle pressWakeTask_;
+    // Built in the constructor, right after the row perch (it draws nothing).
+    std::unique_ptr<Touch> touchFamily_;
+    // Built right after touch (it draws nothing).
+    std::unique_ptr<Falls> falls_;
     // (end touch private)
 
     // ---- commands (private) ----
@@ -1772,7 +1741,7 @@ private:
     mutable std::map<std::string, std::shared_ptr<const struct BinaryHitSilhouette>, std::less<>> hitSilhouettes_;
     const struct BinaryHitSilhouette* treeHitSilhouette() const;
     const struct BinaryHitSilhouette* placementHitSilhouette(const struct MacPropPlacement& placement) const;
-    bool tutorialSlipHitTest(Point p) const;
+    bool tutorialSlipHitTest(Point p) const override;
     // (end prophit private)
 
     // ---- propdraw (private) ----
@@ -1799,7 +1768,6 @@ private:
     TimerHandle strollReduceMotionReturnTask_;
     bool suppressNextStrollSettle_ = false;
     // Falls off windows.
-    double lastShakeOffLineAt_ = -std::numeric_limits<double>::infinity();  // uptime
     TimerHandle minimizePauseTask_;
     std::uint64_t minimizePauseGeneration_ = 0;
     // The typing companion's hold on a perched window.
@@ -1912,7 +1880,7 @@ public:
     std::function<bool()> isAwaitingArrivalForStretch;
     // The shared pet's comings and goings on this desk, its lines and its stay
     // (world/presence/Presence.hpp).
-    Presence& presenceFamily() { return *presenceFamily_; }
+    Presence& presenceFamily() override { return *presenceFamily_; }
     const Presence& presenceFamily() const { return *presenceFamily_; }
     void showSleepyStayBubble(std::string text, double holdSeconds) override;
     // The departure's run-off, a family of its own (world/presence/DepartureRunOff.hpp): the

@@ -7,6 +7,7 @@
 #include "props/MacPropEnclosureClip.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundWorldStrollSteps.hpp"
+#include "world/falls/Falls.hpp"
 
 namespace nappaw {
 
@@ -42,7 +43,8 @@ std::optional<DynamicContactShadow::Sample> PlaygroundWorld::contactShadowTarget
                          !minimizePauseTask_.active() && kind != K::windowHanging && kind != K::windowClimbingUp;
     Point p = petPos_.value();
     if (locomotion_.leapGuidedFullClip) p = p + locomotion_.leapGuidedRenderedOffset;
-    auto sample = DynamicContactShadow::sample(fallLandingSurfaces(), contact, p.x, p.y + kShadowFeetBelowCentreBodies * s, s);
+    auto sample = DynamicContactShadow::sample(falls_->fallLandingSurfaces(), contact, p.x,
+                                               p.y + kShadowFeetBelowCentreBodies * s, s);
     if (!sample) return std::nullopt;
 
     const auto head = clipStage_->livePlayhead();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "desktop/BinaryHitSilhouette.hpp"
@@ -13,6 +14,7 @@
 #include "props/MacPropStyle.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/presence/Presence.hpp"
+#include "world/touch/Touch.hpp"
 
 namespace nappaw {
 
@@ -237,10 +239,16 @@ BinaryHitSilhouette PlaygroundWorld::furnitureHitSilhouette() const {
 
 // MARK: - Hit test
 
+std::optional<bool> PlaygroundWorld::treeSilhouetteHit(Point p, Rect tree) const {
+    if (!silhouettes_) return std::nullopt;
+    const auto* silhouette = treeHitSilhouette();
+    return silhouette && silhouetteCellHit(p, tree, *silhouette);
+}
+
 bool PlaygroundWorld::tutorialSlipHitTest(Point p) const {
     if (!isShowingWandTutorial_.value()) return false;
     const Rect slip = tutorialSlipRenderedRect_.value().value_or(tutorialSlipRect());
-    return roundedRectContainsPoint(p, slip.insetBy(-kHitCardMarginPt, -kHitCardMarginPt), kHitCardRadiusPt);
+    return Touch::roundedRectContainsPoint(p, slip.insetBy(-kHitCardMarginPt, -kHitCardMarginPt), kHitCardRadiusPt);
 }
 
 bool PlaygroundWorld::hitTest(Point p) const {
@@ -251,14 +259,14 @@ bool PlaygroundWorld::hitTest(Point p) const {
         if (cutPetHitRect().contains(p) && (!petSilhouetteHitTest || petSilhouetteHitTest(p))) return true;
     }
     // The tree: its picture's cells, or within reach of its ball.
-    if (catTreeHitTest(p)) return true;
+    if (touchFamily_->catTreeHitTest(p)) return true;
     for (const MacPropPlacement& placement : propPlacements()) {
         if (!placement.rect.contains(p)) continue;
         const BinaryHitSilhouette* silhouette = placementHitSilhouette(placement);
         // A prop without a silhouette takes its whole rect.
         if (!silhouette || silhouetteCellHit(p, placement.rect, *silhouette)) return true;
     }
-    return tutorialSlipHitTest(p) || awayNoteHitTest(p) || hangTagHitTest(p);
+    return tutorialSlipHitTest(p) || touchFamily_->awayNoteHitTest(p) || touchFamily_->hangTagHitTest(p);
 }
 
 std::vector<ArrivalHitShape> PlaygroundWorld::petArrivalShapes() const {

@@ -14,9 +14,11 @@
 #include "world/desktopplays/IconPush.hpp"
 #include "world/desktopplays/UiStepping.hpp"
 #include "world/desktopplays/ProgressWatch.hpp"
+#include "world/falls/Falls.hpp"
 #include "world/presence/DepartureRunOff.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/props/TreeBall.hpp"
+#include "world/touch/Touch.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/wand/WandChase.hpp"
 #include "world/webplay/WebPlay.hpp"
@@ -226,13 +228,13 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
         case K::arrivingClimb: presenceFamily_->stepClimbInArrival(step, t); break;
         case K::returningToTree: stepReturningToTree(step, t); break;
         case K::returnFailedClimb: presenceFamily_->stepReturnFailedClimb(step, t); break;
-        case K::arrivingPawLand: stepPawLandCountdown(step); break;
+        case K::arrivingPawLand: touchFamily_->stepPawLandCountdown(step); break;
         case K::departingHopDown: presenceFamily_->stepDepartureHop(step); break;
         case K::departingRunOff: departureRunOff_->stepDepartureRunOff(t, step); break;
         case K::wandPouncePrep: wandChaseFamily_->stepWandPouncePrep(step); break;
         case K::wandChasing: wandChaseFamily_->tickWandChase(step, t); break;
-        case K::scruffHeld: stepHeldSwing(step, t); break;
-        case K::falling: stepFall(step, t); break;
+        case K::scruffHeld: touchFamily_->stepHeldSwing(step, t); break;
+        case K::falling: falls_->stepFall(step, t); break;
         case K::propVisit: stepPropVisit(step); break;
         case K::jumpingToWindow: stepWindowPerch(step); break;
         // The window, stroll and hang behaviours step their own activities.

@@ -13,6 +13,7 @@
 #include "world/PlaygroundPropVisit.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/props/TreeBall.hpp"
+#include "world/touch/Touch.hpp"
 
 namespace nappaw {
 
@@ -289,13 +290,13 @@ void PlaygroundWorld::endFurnitureDrag() {
         const double quiet = held ? kScruffReleaseQuietSeconds : kPetReleaseQuietSeconds;
         if (t - lastDragTouchAt_ > quiet) {
             dragResetToken_.set(dragResetToken_.value() + 1);
-            petDragEnded(petPos_.value(), false);
+            touchFamily_->petDragEnded(petPos_.value(), false);
         }
     }
 }
 
 void PlaygroundWorld::cancelActiveDrag() {
-    cancelHeadPurr();
+    touchFamily_->cancelHeadPurr();
     touch_.scruffDragHapticTracker = {};
     touch_.hasFiredImmediateReleaseForCurrentHold = false;
     const bool treeDrag = furnitureDragStartNormalizedX_.has_value();

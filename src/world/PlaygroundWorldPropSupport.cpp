@@ -8,6 +8,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "props/MacFurnitureLayout.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/falls/Falls.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/typing/TypingCompanion.hpp"
 
@@ -56,7 +57,7 @@ void PlaygroundWorld::handlePropSupportLost() {
         return;
     }
     const double widen = kFootingSpanWideningBodies * petSize();
-    const auto surfaces = fallLandingSurfaces();
+    const auto surfaces = falls_->fallLandingSurfaces();
     const bool carried = std::ranges::any_of(surfaces, [&](const InteractionSurface& s) {
         return std::abs(s.surfaceY - drawn.y) <= kFootingReachPt &&
                (!s.isLedge || (s.minX - widen <= drawn.x && drawn.x <= s.maxX + widen));
@@ -75,7 +76,7 @@ void PlaygroundWorld::handlePropSupportLost() {
     fall_.petVelocity = {0, kFallStartSpeedPtPerSecond};
     setActivity(K::falling);
     director_->setPresence(PelkoPresence::awake);
-    startFall(false, false);
+    falls_->startFall(false, false);
     kickMotionLoop();
 }
 

@@ -1,6 +1,8 @@
 // The end of a held fall on the floor: a walk-out paused by a grab runs off from where the pet
 // lands (the grabs of a pet walking in or out are the presence family's).
 #include "world/PlaygroundWorld.hpp"
+#include "world/falls/Falls.hpp"
+#include "world/reactions/Reactions.hpp"
 
 namespace nappaw {
 
@@ -17,7 +19,7 @@ void PlaygroundWorld::abortFall() {
     fall_.fallLandPlayingFullClip = false;
     touch_.fallLandDestination.reset();
     touch_.fallingIgnoredWindowID.reset();
-    dropFallCandidateCache();
+    falls_->dropFallCandidateCache();
     setPetPos({petPos_.value().x, floorY()});
     setFacingLeft(entersFromLeft());
     setActivity(Activity::departingRunOff(departure.target, departure.reason, departure.mode));

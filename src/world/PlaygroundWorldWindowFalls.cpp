@@ -1,6 +1,6 @@
-// Falling off a window and the jump onto one: the surfaces a falling pet lands on, the loss
-// of a window perch (closed, minimised, shaken off), the startled pause before a fall off a
-// minimised window, and the frame step of the approach and leap onto a window top.
+// The startled pause before a fall off a minimised window and the frame step of the approach
+// and leap onto a window top; the surfaces a falling pet lands on and the loss of a window
+// perch are the falls family's (world/falls/), which the world's hub members forward to.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -13,7 +13,7 @@
 #include "props/MacPropPlacement.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundWorld.hpp"
-#include "world/props/TreeBall.hpp"
+#include "world/falls/Falls.hpp"
 #include "world/windows/WindowStroll.hpp"
 
 namespace nappaw {
@@ -39,22 +39,8 @@ constexpr double kWindowFallHangBelowBodies = 0.34;
 constexpr double kWindowFallHeadroomBodies = 0.86;
 // An early leap from the walk: the pet stands on the floor within this much (points).
 constexpr double kWindowFallOnFloorTolerancePt = 14;
-// Tree and bed surfaces without a style: the top's span (fractions of the furniture's width);
-// the bed's inset on each side; a middle perch this close to the top is no perch of its own.
-constexpr double kWindowFallDefaultTopSpanLower = 0.18;
-constexpr double kWindowFallDefaultTopSpanUpper = 0.82;
-constexpr double kWindowFallBedInsetFraction = 0.12;
-constexpr double kWindowFallDistinctMidPerchPt = 20;
-// A prop's surface span without an anchor (fractions of its width); prop surfaces stay this far
-// above the canvas bottom and never above this y.
-constexpr double kWindowFallDefaultPropSpanLower = 0.14;
-constexpr double kWindowFallDefaultPropSpanUpper = 0.86;
-constexpr double kWindowFallPropSurfaceBottomInsetPt = 4;
-constexpr double kWindowFallPropSurfaceLeastY = 80;
 // The startled pause before a fall off a minimised window (seconds).
 constexpr double kWindowFallMinimizePauseSeconds = 0.38;
-// The shake-off line is said at most once in this many seconds.
-constexpr double kWindowFallShakeOffLineSpacingSeconds = 40;
 // The air clip of the startle stops at this frame (hold frames beyond it) at this rate.
 constexpr std::int64_t kWindowFallStartleAirEndFrame = 46;
 constexpr std::int64_t kWindowFallStartleAirLongHold = 44;
@@ -82,119 +68,15 @@ constexpr ClipPlanOptions kWindowFallAirplaneOptions{
 
 }  // namespace
 
-// MARK: - Surfaces
+// MARK: - Falls, the falls family's
 
-std::vector<InteractionSurface> PlaygroundWorld::fallLandingSurfaces() const {
-    std::vector<InteractionSurface> surfaces;
-    const double s = petSize();
-    const Size canvas = canvasSize_.value();
-    const double groundLine = std::max(canvas.height - kWindowFallFloorInsetPt, kWindowFallLeastFloorLinePt);
-    surfaces.push_back({"floor", 0, std::max(canvas.width, 1.0), groundLine, false});
-
-    const Rect furniture = catTreeRect();
-    const double sink = treeBallFamily().treeRecoilSinkY().value();
-    const double homeSurfaceY = homeSpotPoint().y + kWindowFallFeetBelowBodies * s + sink;
-    switch (furnitureKind()) {
-        case MacFurnitureKind::dogBed:
-        case MacFurnitureKind::cushion:
-            surfaces.push_back({"furniture.bed", furniture.minX() + kWindowFallBedInsetFraction * furniture.width(),
-                                furniture.maxX() - kWindowFallBedInsetFraction * furniture.width(), homeSurfaceY,
-                                true});
-            break;
-        case MacFurnitureKind::catTree: {
-            const auto tree = resolvedTreeFurniture();
-            const double a = tree ? tree->perchTopSpanU.lower : kWindowFallDefaultTopSpanLower;
-            const double b = tree ? tree->perchTopSpanU.upper : kWindowFallDefaultTopSpanUpper;
-            surfaces.push_back({"tree.top", furniture.minX() + furniture.width() * a,
-                                furniture.minX() + furniture.width() * b, homeSurfaceY, true});
-            if (tree && tree->perchMidSpanU) {
-                const double midY = treeMidPerchPoint().y;
-                if (std::abs(midY - homeSpotPoint().y) > kWindowFallDistinctMidPerchPt) {
-                    surfaces.push_back({"tree.mid", furniture.minX() + furniture.width() * tree->perchMidSpanU->lower,
-                                        furniture.minX() + furniture.width() * tree->perchMidSpanU->upper,
-                                        midY + kWindowFallFeetBelowBodies * s + sink, true});
-                }
-            }
-            break;
-        }
-    }
-
-    if (!minimizePauseTask_.active() && activeWindowPerch_) {
-        const Rect& r = activeWindowPerch_->windowRect;
-        surfaces.push_back({"window", r.minX(), r.maxX(), r.minY(), true});
-    }
-
-    const MacPropCatalog& catalog = propCatalog();
-    const auto& wiggles = treeBallFamily().propWiggleTransforms().value();
-    const auto& recoils = treeBallFamily().propRecoilOffsets().value();
-    for (const MacPropPlacement& placement : propPlacements()) {
-        if (!placement.rest) continue;
-        double a = kWindowFallDefaultPropSpanLower;
-        double b = kWindowFallDefaultPropSpanUpper;
-        if (const auto definition = catalog.definition(placement.id)) {
-            const auto anchors = definition->surfaceAnchors();
-            if (!anchors.empty()) {
-                const MacPropSpanU span = anchors.front().horizontalSpan();
-                a = span.lower;
-                b = span.upper;
-            }
-        }
-        const Rect& r = placement.rect;
-        const auto wiggle = wiggles.find(placement.id);
-        const double shift = wiggle != wiggles.end() ? wiggle->second.offsetX : 0;
-        const auto recoil = recoils.find(placement.id);
-        const double sinkY = recoil != recoils.end() ? recoil->second : 0;
-        const double y =
-            std::min(r.maxY() - placement.rest->lift + sinkY,
-                     std::max(canvas.height - kWindowFallPropSurfaceBottomInsetPt, kWindowFallPropSurfaceLeastY));
-        surfaces.push_back(
-            {"prop." + placement.id, r.minX() + a * r.width() + shift, r.minX() + b * r.width() + shift, y, true});
-    }
-    return surfaces;
-}
-
-// MARK: - Losing the window
+std::vector<InteractionSurface> PlaygroundWorld::fallLandingSurfaces() const { return falls_->fallLandingSurfaces(); }
 
 void PlaygroundWorld::fallOffWindow(bool shakenOff, bool continueFallClip, Point velocity) {
-    const K previous = activity_.value().kind;
-    const std::optional<WindowPerchAnchor> perch = activeWindowPerch_;
-    const auto& plan = clipStage_->activePlan();
-    const bool keepClip = continueFallClip && plan && !plan->steps.empty() &&
-                          (plan->steps.front().clip == "fallair" || plan->steps.front().clip == "fall.air");
-    resetWindowMotion(keepClip);
-
-    if (isReduceMotion()) {
-        const Point home = homeSpotPoint();
-        settleAtSpot(K::perchedTop, false, home.x, home.y);
-    } else {
-        const bool fromHang = previous == K::windowHanging;
-        if (perch) {
-            touch_.fallingIgnoredWindowID = perch->windowID;
-            fallingFlowWindowRect_ = perch->windowRect;
-        } else {
-            touch_.fallingIgnoredWindowID.reset();
-            fallingFlowWindowRect_.reset();
-        }
-        locomotion_.pendingShakeOffSulk = shakenOff;
-        snapshotFallCandidates();
-        setPetGaze({});
-        setSwingTilt(0);
-        touch_.swingVelocity = 0;
-        fall_.petVelocity = shakenOff ? velocity : Point{0, std::max(velocity.y, 0.0)};
-        showAwakeTransient(CharacterState::stretched);
-        setActivity(K::falling);
-        startFall(continueFallClip, fromHang);
-        updateContactShadow(1.0 / 60);
-        kickMotionLoop();
-        if (!isContactShadowSettled()) kickMotionLoop();
-    }
-
-    const double t = now();
-    if (shakenOff && t - lastShakeOffLineAt_ > kWindowFallShakeOffLineSpacingSeconds) {
-        lastShakeOffLineAt_ = t;
-        showPetSpeech(localized("太快了！我爪子没扒住。", "宠物台词：窗口拖动太快被甩下来"));
-    }
+    falls_->fallOffWindow(shakenOff, continueFallClip, velocity);
 }
+
+// MARK: - The minimise pause
 
 void PlaygroundWorld::abortWindowMotionToFall() {
     if (isReduceMotion()) {

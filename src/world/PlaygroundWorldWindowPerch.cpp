@@ -12,6 +12,7 @@
 #include "motion/MacMotionParamsStore.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/falls/Falls.hpp"
 #include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
@@ -166,7 +167,7 @@ void PlaygroundWorld::commitWindowPerch(const WindowPerchAnchor& given, bool wak
     windowPawGesture_.reset();
     desktopIconSession_.reset();
     touch_.fallingIgnoredWindowID.reset();
-    dropFallCandidateCache();
+    falls_->dropFallCandidateCache();
 
     resetBodyTransform();
     abortLocomotion(false);
@@ -241,7 +242,7 @@ void PlaygroundWorld::resetWindowMotion(bool keepLeapPose) {
 void PlaygroundWorld::resetMotionForInterrupt() {
     resetWindowMotion(false);
     touch_.fallingIgnoredWindowID.reset();
-    dropFallCandidateCache();
+    falls_->dropFallCandidateCache();
     fall_.petVelocity = {};
     setSwingTilt(0);
     touch_.swingVelocity = 0;

@@ -10,6 +10,7 @@
 // interface grows only by what a family really calls.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,8 +60,12 @@ class PetMarkLog;
 class PlaygroundMotionConductorBox;
 class ScreenProbes;
 class PlaygroundPresence;
+class Presence;
 class Reactions;
 class RowPerch;
+class Touch;
+class Falls;
+class TreeBall;
 class ReminderNotifier;
 class ScreenList;
 class TimerHandle;
@@ -84,7 +89,10 @@ struct MacTypingSpaceLatch;
 struct ComputerFollowGate;
 struct PetMotionProfile;
 struct PlaygroundFallState;
+struct PlaygroundAwaySummary;
 struct PlaygroundFlowWindowClimbState;
+struct PlaygroundInterruptibleTransit;
+struct PlaygroundPropDragStart;
 struct PlaygroundPropVisitSession;
 struct PlaygroundTouchState;
 struct PlaygroundQuartzSpace;
@@ -238,7 +246,7 @@ public:
     virtual void startDeparture(PetDeviceKind to, PetTravelReason reason, PlaygroundDepartureMode mode) = 0;
     virtual void setSuppressDepartureVisualUntil(double uptime) = 0;
     virtual void setLastDepartedTarget(PetDeviceKind target) = 0;
-    // Until touch has its own object.
+    // The contact state touch shares with the transit grabs.
     virtual const PlaygroundTouchState& touch() const = 0;
     // Until the window family has its own object.
     virtual bool isWindowMotionActive() const = 0;
@@ -296,9 +304,6 @@ public:
     virtual EdgeInsets windowFrameExtents(std::uint32_t windowID) const = 0;
     // ---- until locomotion has its own object ----
     virtual void playSitDown(bool facingLeft) = 0;
-    // ---- until touch has its own object ----
-    // Awake, and the transient pose (stretched 0.6 s, happy 1.2 s) on the director.
-    virtual void showAwakeTransient(CharacterState state) = 0;
 
     // ==== what the web play calls ====
     // ---- the motion clock ----
@@ -572,6 +577,82 @@ public:
     virtual PlaygroundMoveLeg stepWalkLeg(double now) = 0;
     // The way back to the tree; false: the caller walks the pet straight home.
     virtual bool stepReturnToTree(double dt, double now) = 0;
+
+    // ==== what touch (world/touch/) calls, and the way other families reach it ====
+    // ---- other families, through their public members ----
+    virtual Touch& touchFamily() = 0;
+    // The cat tree's ball (its flicks, brushes, play and where it swings).
+    virtual TreeBall& treeBallFamily() = 0;
+    // ---- the contact state touch shares with the transit grabs, the falls and the drags ----
+    // (the touch state itself is declared above)
+    // The press on the pet begins or ends (the caller refreshes the power state).
+    virtual void markPetPointerDown(bool down) = 0;
+    // When the latest press or drag change on the pet came (uptime).
+    virtual double lastDragTouchAt() const = 0;
+    virtual void setLastDragTouchAt(double uptime) = 0;
+    // A tree drag's start (normalised x) and a prop drag's start; none while neither runs.
+    virtual std::optional<double> furnitureDragStartNormalizedX() const = 0;
+    virtual const std::optional<PlaygroundPropDragStart>& propDragStart() const = 0;
+    // ---- the pet as drawn and the world's hit map ----
+    virtual const Published<double>& swingTilt() const = 0;
+    virtual bool isPetHittable() const = 0;
+    // (besides the screen's availability presence declared above)
+    // The pet's hit square, cut at the top of a window it perches on.
+    virtual Rect cutPetHitRect() const = 0;
+    // The opaque pixel of the drawn pet under a canvas point; true while no view installed a test.
+    virtual bool petSilhouetteHit(Point p) const = 0;
+    // The standing furniture's picture under a point of the tree's rectangle, as the panel's
+    // hit check reads it; none while the panel keeps no silhouettes.
+    virtual std::optional<bool> treeSilhouetteHit(Point p, Rect tree) const = 0;
+    // ---- the paper cards: the wand tip's slip, the away note and the tree card ----
+    virtual bool tutorialSlipHitTest(Point p) const = 0;
+    virtual bool showsAwayNote() const = 0;
+    virtual Rect awayNoteRect() const = 0;
+    virtual const Published<std::optional<Rect>>& awayNoteRenderedRect() const = 0;
+    // Whether the prop images hold a picture of that name.
+    virtual bool hasPropImage(std::string_view assetName) const = 0;
+    // (besides the tree card's showing and closing presence declared above)
+    virtual Rect hangTagRect() const = 0;
+    virtual const Published<std::optional<Rect>>& treeCardRenderedRect() const = 0;
+    virtual const std::map<std::string, Rect>& treeCardControlRects() const = 0;
+    virtual void openTreeCard() = 0;
+    virtual const Published<bool>& isHoveringAwayNote() const = 0;
+    virtual void setHoveringAwayNote(bool on) = 0;
+    virtual const Published<std::optional<std::string>>& hoveredTreeCardControlID() const = 0;
+    virtual void setHoveredTreeCardControlID(std::optional<std::string> id) = 0;
+    virtual PlaygroundAwaySummary awaySummary() const = 0;
+    virtual bool isPetAwayFromDesk() const = 0;
+    // ---- the clip direction ----
+    virtual bool canPlayIdleMicroAct() const = 0;
+    virtual std::int64_t rosterVariant(CharacterState state) = 0;
+    // A pat on the head now, or a tap elsewhere that forgets the last one.
+    virtual void noteHeadPat() = 0;
+    virtual void forgetHeadPat() = 0;
+    // ---- the window perch's wake, which the flow-motion switch supersedes ----
+    virtual void wakeOnWindowPerch() = 0;
+    // ---- until locomotion has its own object ----
+    virtual bool setDownOnFloor(double seconds) = 0;
+    // ---- other families, through their public members ----
+    // Presence: the grabs of a pet walking in or out, the walk-out, the arrival line.
+    virtual Presence& presenceFamily() = 0;
+
+    // ==== what falls (world/falls/) call, and the way other families reach them ====
+    // (besides the fall's state, touch, the tree ball, the window perch, the prop catalog and
+    // placements and the tree style declared above)
+    // ---- other families, through their public members ----
+    virtual Falls& fallsFamily() = 0;
+    // ---- the pet's place and the contact shadow ----
+    virtual void clampPetIntoCanvas() = 0;
+    // The contact shadow eased toward where it belongs over dt seconds; settled once drawn there.
+    virtual void updateContactShadow(double dt) = 0;
+    virtual bool isContactShadowSettled() const = 0;
+    // ---- until the window family has its own object ----
+    // The flow window a falling pet left, and the stage's hang-drop clips.
+    virtual void setFallingFlowWindowRect(std::optional<Rect> rect) = 0;
+    virtual std::vector<Diz77PostureClips::HubTransitionStep> hangDropSteps() const = 0;
+    // ---- the world's end of a grabbed walk-out ----
+    // Ends the fall of a pet grabbed on its walk-out; the walk-out resumes from the floor.
+    virtual void abortFall() = 0;
 
 protected:
     WorldHub() = default;

@@ -7,6 +7,7 @@
 #include "PerchWorldFixture.hpp"
 #include "platform/PointerState.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/falls/Falls.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -90,7 +91,7 @@ TEST_F(PerchEvents, AMinimisedWindowGivesAStartledPauseThenAFall) {
     EXPECT_TRUE(w().isMinimizePauseRunning());
     EXPECT_EQ(w().perchTracker().mode().kind, WindowPerchTracker::TrackingMode::Kind::inactive);
     // The pause leaves the window out of the landing surfaces.
-    for (const auto& surface : w().fallLandingSurfaces()) EXPECT_NE(surface.id, "window");
+    for (const auto& surface : w().fallsFamily().fallLandingSurfaces()) EXPECT_NE(surface.id, "window");
     loop.advance(0.37);
     EXPECT_EQ(kind(), K::windowPerched);
     loop.advance(0.02);

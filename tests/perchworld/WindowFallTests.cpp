@@ -7,6 +7,7 @@
 #include "PerchWorldFixture.hpp"
 #include "platform/PointerState.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/falls/Falls.hpp"
 #include "world/props/TreeBall.hpp"
 
 namespace nappaw::test {
@@ -24,35 +25,35 @@ protected:
 };
 
 TEST_F(WindowFalls, AFallThatWasNotShakenDropsAnUpwardStart) {
-    w().fallOffWindow(false, false, {30, -45});
+    w().fallsFamily().fallOffWindow(false, false, {30, -45});
     EXPECT_EQ(kind(), K::falling);
     EXPECT_EQ(w().fall().petVelocity, (Point{0, 0}));
 }
 
 TEST_F(WindowFalls, AShakenFallKeepsItsVelocityAndSulksLater) {
-    w().fallOffWindow(true, false, {120, -60});
+    w().fallsFamily().fallOffWindow(true, false, {120, -60});
     EXPECT_EQ(w().fall().petVelocity, (Point{120, -60}));
     EXPECT_TRUE(w().locomotion().pendingShakeOffSulk);
 }
 
 TEST_F(WindowFalls, TheShakeOffLineIsSaidAtMostOnceInFortySeconds) {
     const double t0 = loop.uptimeSeconds();
-    w().fallOffWindow(true, false, {0, 0});
+    w().fallsFamily().fallOffWindow(true, false, {0, 0});
     EXPECT_EQ(w().spokenLine().value(), std::optional<std::string>("太快了！我爪子没扒住。"));
-    EXPECT_EQ(w().lastShakeOffLineAt(), t0);
+    EXPECT_EQ(w().fallsFamily().lastShakeOffLineAt(), t0);
     loop.advance(30);
     perchOn(7, 200);
-    w().fallOffWindow(true, false, {0, 0});
-    EXPECT_EQ(w().lastShakeOffLineAt(), t0);
+    w().fallsFamily().fallOffWindow(true, false, {0, 0});
+    EXPECT_EQ(w().fallsFamily().lastShakeOffLineAt(), t0);
     loop.advance(11);
     perchOn(7, 200);
-    w().fallOffWindow(true, false, {0, 0});
-    EXPECT_EQ(w().lastShakeOffLineAt(), t0 + 41);
+    w().fallsFamily().fallOffWindow(true, false, {0, 0});
+    EXPECT_EQ(w().fallsFamily().lastShakeOffLineAt(), t0 + 41);
 }
 
 TEST_F(WindowFalls, UnderReduceMotionThePetGoesHomeButStillSpeaks) {
     reduceMotion.set(true);
-    w().fallOffWindow(true, false, {0, 0});
+    w().fallsFamily().fallOffWindow(true, false, {0, 0});
     EXPECT_EQ(kind(), K::perchedTop);
     EXPECT_EQ(w().petPos().value(), w().homeSpotPoint());
     EXPECT_EQ(w().spokenLine().value(), std::optional<std::string>("太快了！我爪子没扒住。"));
@@ -77,7 +78,7 @@ TEST_F(WindowFalls, APressOnThePetHoldsTheStartledPause) {
 }
 
 TEST_F(WindowFalls, TheSurfacesBeginWithTheFloorAndCarryThePerchedWindow) {
-    const auto surfaces = w().fallLandingSurfaces();
+    const auto surfaces = w().fallsFamily().fallLandingSurfaces();
     ASSERT_FALSE(surfaces.empty());
     EXPECT_EQ(surfaces.front().id, "floor");
     EXPECT_DOUBLE_EQ(surfaces.front().surfaceY, 846);
@@ -103,7 +104,7 @@ TEST_F(WindowFalls, TheSurfacesBeginWithTheFloorAndCarryThePerchedWindow) {
 
 TEST_F(WindowFalls, AFallingPetLandsOnAWindowTopBelow) {
     addWindow(8, {200, 650, 700, 180});
-    w().fallOffWindow(false, false, {0, 0});
+    w().fallsFamily().fallOffWindow(false, false, {0, 0});
     ASSERT_EQ(kind(), K::falling);
     ASSERT_TRUE(runUntil([&] { return kind() != K::falling; }, 5));
     EXPECT_EQ(kind(), K::windowPerched);
@@ -114,7 +115,7 @@ TEST_F(WindowFalls, AFallingPetLandsOnAWindowTopBelow) {
 
 TEST_F(WindowFalls, TheWindowFallenFromCatchesNothing) {
     // The same window's top right under the pet is skipped: the pet falls to the floor.
-    w().fallOffWindow(false, false, {0, 0});
+    w().fallsFamily().fallOffWindow(false, false, {0, 0});
     ASSERT_TRUE(runUntil([&] { return kind() != K::falling; }, 5));
     EXPECT_EQ(kind(), K::groundPaused);
     EXPECT_FALSE(w().fallingIgnoredWindowID());
@@ -155,7 +156,7 @@ TEST_P(FallHoldClips, TheOlderAirClipHoldsItsFrame) {
     standOnFloor(300);
     w().setPetPos({300, 300});
     w().setActivity(K::falling);
-    w().startFall(GetParam().resumeAfterStartle, false);
+    w().fallsFamily().startFall(GetParam().resumeAfterStartle, false);
     EXPECT_TRUE(w().fall().fallHoldActive);
     EXPECT_TRUE(logged(GetParam().logged));
     const auto& plan = w().clipStage().activePlan();
@@ -194,7 +195,7 @@ TEST_P(FallLandingClips, TheLandingLastsAsItsFrames) {
     w().setPetPos({300, 700});
     w().setActivity(K::falling);
     const double t = loop.uptimeSeconds();
-    w().touchDownFromFall(PlaygroundFallLandDestination::ground(), 300, w().floorY(), t);
+    w().fallsFamily().touchDownFromFall(PlaygroundFallLandDestination::ground(), 300, w().floorY(), t);
     EXPECT_TRUE(logged(GetParam().logged));
     ASSERT_TRUE(w().fall().fallLandUntil);
     EXPECT_NEAR(*w().fall().fallLandUntil - t, GetParam().seconds, 1e-9);
@@ -222,11 +223,11 @@ TEST_F(PerchWorldTest, AClipLessFallStillLandsWithItsLandingClip) {
     buildPerch(false);
     addWindow(7, kFallWindow);
     perchOn(7, 200);
-    w().fallOffWindow(false, false, {0, 0});
+    w().fallsFamily().fallOffWindow(false, false, {0, 0});
     ASSERT_EQ(kind(), K::falling);
     EXPECT_FALSE(w().fall().fallHoldActive);
     const double t = loop.uptimeSeconds();
-    w().touchDownFromFall(PlaygroundFallLandDestination::ground(), 500, w().floorY(), t);
+    w().fallsFamily().touchDownFromFall(PlaygroundFallLandDestination::ground(), 500, w().floorY(), t);
     EXPECT_TRUE(logged("起片 locomotion fall.land[6…50]"));
     EXPECT_TRUE(w().fall().fallLandPlayingFullClip);
     ASSERT_TRUE(runUntil([&] { return kind() != K::falling; }, 5));

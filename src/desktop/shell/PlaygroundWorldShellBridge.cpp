@@ -29,6 +29,6 @@ PlaygroundShellWorld::WandPollState PlaygroundWorldShellBridge::wandPollState() 
 void PlaygroundWorldShellBridge::closeTreeCard() { world_->closeTreeCard(); }
 
 // The card takes its own clicks; the note and the tree open it; elsewhere it closes.
-bool PlaygroundWorldShellBridge::isInteractiveHit(Point p) { return world_->handleSecondaryClick(p); }
+bool PlaygroundWorldShellBridge::isInteractiveHit(Point p) { return world_->touchFamily().handleSecondaryClick(p); }
 
 }  // namespace nappaw

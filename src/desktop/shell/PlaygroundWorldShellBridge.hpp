@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "desktop/shell/PlaygroundShellWorld.hpp"
+#include "world/touch/Touch.hpp"
 
 namespace nappaw {
 
@@ -48,18 +49,18 @@ public:
     bool isShowingTreeCard() const override { return world_->isShowingTreeCard().value(); }
     bool isShowingWandTutorial() const override { return world_->isShowingWandTutorial().value(); }
     bool isPetOnThisComputer() const override { return world_->isPetHere(); }
-    PlaygroundHoverCursor hoveredCursor() const override { return world_->hoveredCursor; }
-    void setHoveredCursor(PlaygroundHoverCursor cursor) override { world_->hoveredCursor = cursor; }
+    PlaygroundHoverCursor hoveredCursor() const override { return world_->touchFamily().hoveredCursor; }
+    void setHoveredCursor(PlaygroundHoverCursor cursor) override { world_->touchFamily().hoveredCursor = cursor; }
     void setLastPointerActivityAt(double uptime) override { lastPointerActivityAt_ = uptime; }
 
     std::vector<Rect> interactiveRects() const override { return world_->interactiveRects(); }
     std::vector<ArrivalHitShape> petArrivalShapes() const override { return world_->petArrivalShapes(); }
     std::vector<Rect> overlayRects() const override { return world_->overlayRects(); }
     bool hitTest(Point p) const override { return world_->hitTest(p); }
-    bool petHitTest(Point p) const override { return world_->petHitTest(p); }
-    bool awayNoteHitTest(Point p) const override { return world_->awayNoteHitTest(p); }
-    bool hangTagHitTest(Point p) const override { return world_->hangTagHitTest(p); }
-    bool catTreeHitTest(Point p) const override { return world_->catTreeHitTest(p); }
+    bool petHitTest(Point p) const override { return world_->touchFamily().petHitTest(p); }
+    bool awayNoteHitTest(Point p) const override { return world_->touchFamily().awayNoteHitTest(p); }
+    bool hangTagHitTest(Point p) const override { return world_->touchFamily().hangTagHitTest(p); }
+    bool catTreeHitTest(Point p) const override { return world_->touchFamily().catTreeHitTest(p); }
     bool isPointerNearPerchedWindowTop(Point p, double now) const override {
         return world_->isPointerNearPerchedWindowTop(p, now);
     }
@@ -68,13 +69,13 @@ public:
     void pollWand(bool force) override { world_->wandInput().poll(force); }
 
     void endFurnitureDrag() override { world_->endFurnitureDrag(); }
-    void resetHoverDetectors() override { world_->resetHoverDetectors(); }
-    void handleMouseMoved(Point p) override { world_->handleMouseMoved(p); }
-    void handleMouseDown(Point p) override { world_->handleMouseDown(p); }
+    void resetHoverDetectors() override { world_->touchFamily().resetHoverDetectors(); }
+    void handleMouseMoved(Point p) override { world_->touchFamily().handleMouseMoved(p); }
+    void handleMouseDown(Point p) override { world_->touchFamily().handleMouseDown(p); }
     void showPassThroughHintIfNeeded() override { world_->showPassThroughHintIfNeeded(); }
     void closeTreeCard() override;
-    void cancelHeadPurr() override { world_->cancelHeadPurr(); }
-    void fireImmediateScruffRelease() override { world_->fireImmediateScruffRelease(); }
+    void cancelHeadPurr() override { world_->touchFamily().cancelHeadPurr(); }
+    void fireImmediateScruffRelease() override { world_->touchFamily().fireImmediateScruffRelease(); }
     bool isInteractiveHit(Point p) override;
     void stopManualWand() override { world_->stopManualWand(); }
 

@@ -5,6 +5,7 @@
 #include "desktop/PlaygroundViewNeighbours.hpp"
 #include "platform/PointerState.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/touch/Touch.hpp"
 
 namespace nappaw {
 
@@ -17,9 +18,9 @@ void PlaygroundPointerGestures::petChanged(Point start, Point location) {
         if (!world.isPetHittable()) return;
         isDragging_ = true;
         updateWatchdog();
-        world.petDragBegan(start);
+        world.touchFamily().petDragBegan(start);
     }
-    world.petDragChanged(location);
+    world.touchFamily().petDragChanged(location);
 }
 
 void PlaygroundPointerGestures::petEnded(Point location) {
@@ -27,7 +28,7 @@ void PlaygroundPointerGestures::petEnded(Point location) {
     isDragging_ = false;
     updateWatchdog();
     // Only the user's own release plays the release cues.
-    services_.world.petDragEnded(location, true);
+    services_.world.touchFamily().petDragEnded(location, true);
 }
 
 // MARK: - The cat tree

@@ -49,6 +49,7 @@
 #include "world/PlaygroundPropDrag.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/props/TreeBall.hpp"
+#include "world/touch/Touch.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/webplay/WebPlay.hpp"
 
@@ -165,7 +166,7 @@ PlaygroundRootView::~PlaygroundRootView() {
     if (openMenu_) delete openMenu_.data();
     world_->petSilhouetteHitTest = nullptr;
     world_->petSilhouetteShape = nullptr;
-    world_->catTreeHitMask = nullptr;
+    world_->touchFamily().catTreeHitMask = nullptr;
     // Stops the festival clock this view ran; it and the overlay are the app's.
     if (festival_) festival_->setShown(false);
     festival_.reset();
@@ -1216,7 +1217,7 @@ void PlaygroundRootView::installWorldHitTests() {
         return petHitGeometry().hitTest(point, world_->petPos().value(), hitContext());
     };
     world_->petSilhouetteShape = [this] { return petHitGeometry().arrivalShape(world_->petPos().value(), hitContext()); };
-    world_->catTreeHitMask = [this] {
+    world_->touchFamily().catTreeHitMask = [this] {
         const MacFurnitureKind kind = skin_.furnitureKind;
         if (!treeMask_ || treeMask_->first != kind) treeMask_.emplace(kind, services_.silhouettes.furnitureSilhouette(kind));
         const BinaryHitSilhouette& mask = treeMask_->second;
@@ -1467,7 +1468,7 @@ void PlaygroundRootView::mousePressEvent(QMouseEvent* event) {
         setPressedPaperControl(control);
         return;
     }
-    if (world_->petHitTest(p)) {
+    if (world_->touchFamily().petHitTest(p)) {
         press_ = Press{.target = Target::pet, .start = p};
         gestures_->petChanged(p, p);
         return;
@@ -1530,7 +1531,7 @@ void PlaygroundRootView::mouseReleaseEvent(QMouseEvent* event) {
 
 bool PlaygroundRootView::openContextMenu(Point at, QPoint globalPosition) {
     std::vector<PlaygroundMenuEntry> entries;
-    if (world_->petHitTest(at)) {
+    if (world_->touchFamily().petHitTest(at)) {
         entries = PlaygroundContextMenus::petEntries(*world_, *neighbours_);
     } else if (const PlaygroundPropRow* row = propAt(at)) {
         entries = PlaygroundContextMenus::propEntries(*world_, *neighbours_, row->placement);

@@ -21,6 +21,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "world/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
+#include "world/touch/Touch.hpp"
 
 namespace nappaw {
 
@@ -404,7 +405,7 @@ void ProgressWatch::stepProgressWatching(Session session, double now) {
             session.celebrateUntil = now + kProgCelebrateSeconds;
             session.phase = ProgPhase::celebrating;
             session_ = session;
-            hub_.showAwakeTransient(CharacterState::happy);
+            hub_.touchFamily().showAwakeTransient(CharacterState::happy);
             hub_.playHaptic(MacHapticCue::drinkLogged, false);
             playProgressWatchClip(true);
             return;

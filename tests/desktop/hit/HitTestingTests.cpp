@@ -9,6 +9,7 @@
 #include "PropHitFixture.hpp"
 #include "desktop/BinaryHitSilhouette.hpp"
 #include "world/props/TreeBall.hpp"
+#include "world/touch/Touch.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -269,7 +270,7 @@ class RoundedRect : public ::testing::TestWithParam<RoundedCase> {};
 
 TEST_P(RoundedRect, CornersAreCutByTheRadiusAtMostHalfTheShorterSide) {
     const RoundedCase& c = GetParam();
-    EXPECT_EQ(PlaygroundWorld::roundedRectContainsPoint(c.point, c.rect, c.radius), c.inside);
+    EXPECT_EQ(Touch::roundedRectContainsPoint(c.point, c.rect, c.radius), c.inside);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,6 +9,7 @@
 #include "desktop/paper/RecordingNeighbours.hpp"
 #include "world/WorldFixture.hpp"
 #include "world/props/TreeBall.hpp"
+#include "world/touch/Touch.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -257,7 +258,7 @@ TEST_F(GestureTest, TheWatchdogKeepsTheFlagsWhileThePetIsStillHeld) {
     loop.advance(0.13);
     EXPECT_TRUE(gestures->isDragging());
     // Once the world lets go the next look clears them.
-    w().petDragEnded(p, false);
+    w().touchFamily().petDragEnded(p, false);
     loop.advance(0.13);
     EXPECT_FALSE(gestures->isDragging());
 }

@@ -15,6 +15,7 @@
 #include "platform/fake/FakeTrackpadHaptics.hpp"
 #include "desktop/paper/RecordingNeighbours.hpp"
 #include "world/MacHapticPlayer.hpp"
+#include "world/touch/Touch.hpp"
 #include "world/PlaygroundAwaySummary.hpp"
 
 namespace nappaw::test {
@@ -264,7 +265,7 @@ TEST_F(RootPaperTest, PawPrintsShowAtTheLandingAndGoWithTheirArea) {
 TEST_F(RootPaperTest, ARightClickOnThePetOpensItsMenuAndHidingHidesIt) {
     buildPaper();
     const Point pet = world->petPos().value();
-    ASSERT_TRUE(world->petHitTest(pet));
+    ASSERT_TRUE(world->touchFamily().petHitTest(pet));
     rightClick(pet);
     ASSERT_NE(view->openMenu(), nullptr);
     EXPECT_EQ(menuTexts(),

@@ -12,6 +12,7 @@
 #include "support/rootview/RootViewFixture.hpp"
 #include "desktopplay/MacDirectVisualEffectsState.hpp"
 #include "world/props/TreeBall.hpp"
+#include "world/touch/Touch.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -165,11 +166,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Carried off its tree and let go: the pet, its shadow and the tree's recoil move.
         MotionCase{"petDraggedAndDropped",
-                   [](Stage& t) { t.world.petDragBegan(t.world.petPos().value()); },
+                   [](Stage& t) { t.world.touchFamily().petDragBegan(t.world.petPos().value()); },
                    [](Stage& t, int frame) {
                        const Point p = t.world.petPos().value();
-                       if (frame < 30) t.world.petDragChanged({p.x - 7, p.y + 3});
-                       if (frame == 30) t.world.petDragEnded(p, true);
+                       if (frame < 30) t.world.touchFamily().petDragChanged({p.x - 7, p.y + 3});
+                       if (frame == 30) t.world.touchFamily().petDragEnded(p, true);
                    },
                    240},
         // The wand shown, swept about, then put away: the pet chases it.

@@ -23,7 +23,7 @@ protected:
     // A stroke at 600 pt/s straight through the ball, from its left to its right.
     void strokeThroughBall() {
         for (int i = -4; i <= 4; ++i) {
-            w().handleMouseMoved({ball.x + 10.0 * i, ball.y});
+            w().touchFamily().handleMouseMoved({ball.x + 10.0 * i, ball.y});
             loop.advance(1.0 / 60);
         }
     }
@@ -31,7 +31,7 @@ protected:
 };
 
 TEST_F(TreeBall, APressNearTheBallFlicksIt) {
-    w().handleMouseDown({ball.x + 30, ball.y});
+    w().touchFamily().handleMouseDown({ball.x + 30, ball.y});
     EXPECT_EQ(takeTaps(), std::vector{Pattern::levelChange});  // ballFlick at the default strength
     EXPECT_NE(swing(), 0);
     EXPECT_EQ(w().touch().lastImmediateBallFlickAt, loop.uptimeSeconds());
@@ -39,7 +39,7 @@ TEST_F(TreeBall, APressNearTheBallFlicksIt) {
 }
 
 TEST_F(TreeBall, APressFartherThanThirtyFourPointsMissesIt) {
-    w().handleMouseDown({ball.x + 35, ball.y});
+    w().touchFamily().handleMouseDown({ball.x + 35, ball.y});
     EXPECT_TRUE(takeTaps().empty());
     EXPECT_EQ(swing(), 0);
 }
@@ -58,10 +58,10 @@ TEST_F(TreeBall, UnderReduceMotionStrokesNeverKickTheBall) {
 }
 
 TEST_F(TreeBall, ATransparentPartOfTheTreeNearTheBallIsStillTheTree) {
-    w().catTreeHitMask = [] { return PlaygroundTreeHitMask{1, 1, {0}}; };
-    EXPECT_TRUE(w().catTreeHitTest({ball.x + 20, ball.y}));
+    w().touchFamily().catTreeHitMask = [] { return PlaygroundTreeHitMask{1, 1, {0}}; };
+    EXPECT_TRUE(w().touchFamily().catTreeHitTest({ball.x + 20, ball.y}));
     const Rect tree = w().catTreeRect();
-    EXPECT_FALSE(w().catTreeHitTest({tree.maxX() - 2, tree.maxY() - 2}));
+    EXPECT_FALSE(w().touchFamily().catTreeHitTest({tree.maxX() - 2, tree.maxY() - 2}));
 }
 
 }  // namespace

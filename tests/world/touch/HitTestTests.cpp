@@ -33,8 +33,8 @@ class HeadZones : public HitTests, public ::testing::WithParamInterface<ZoneCase
 
 TEST_P(HeadZones, PatAndRubZonesHaveTheirEdges) {
     const ZoneCase& z = GetParam();
-    EXPECT_EQ(w().isHeadPatPoint(at(z.dx, z.dy)), z.pat);
-    EXPECT_EQ(w().isHeadRubPoint(at(z.dx, z.dy)), z.rub);
+    EXPECT_EQ(w().touchFamily().isHeadPatPoint(at(z.dx, z.dy)), z.pat);
+    EXPECT_EQ(w().touchFamily().isHeadRubPoint(at(z.dx, z.dy)), z.rub);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -59,17 +59,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HitTests, ADozingPetCannotBeRubbedButStillPatted) {
     w().director().setPresence(PelkoPresence::dozing);
-    EXPECT_TRUE(w().isHeadPatPoint(at(0, -0.3)));
-    EXPECT_FALSE(w().isHeadRubPoint(at(0, -0.3)));
+    EXPECT_TRUE(w().touchFamily().isHeadPatPoint(at(0, -0.3)));
+    EXPECT_FALSE(w().touchFamily().isHeadRubPoint(at(0, -0.3)));
 }
 
 TEST_F(HitTests, TheBodyIsTheDrawnSilhouetteInsideTheHitSquare) {
     // The view's pixel test: only the left half of the picture is opaque.
     w().petSilhouetteHitTest = [this](Point p) { return p.x < c.x; };
-    EXPECT_TRUE(w().petHitTest(at(-0.2, 0)));
-    EXPECT_FALSE(w().petHitTest(at(0.2, 0)));      // transparent
-    EXPECT_FALSE(w().petHitTest(at(-0.61, 0)));    // outside the 1.2-body square
-    EXPECT_TRUE(w().petHitTest(at(-0.59, 0.59)));
+    EXPECT_TRUE(w().touchFamily().petHitTest(at(-0.2, 0)));
+    EXPECT_FALSE(w().touchFamily().petHitTest(at(0.2, 0)));      // transparent
+    EXPECT_FALSE(w().touchFamily().petHitTest(at(-0.61, 0)));    // outside the 1.2-body square
+    EXPECT_TRUE(w().touchFamily().petHitTest(at(-0.59, 0.59)));
 }
 
 TEST_F(HitTests, APetPerchedOnAWindowCannotBeTouchedBelowTheWindowTop) {
@@ -77,22 +77,22 @@ TEST_F(HitTests, APetPerchedOnAWindowCannotBeTouchedBelowTheWindowTop) {
         WindowPerchAnchor{.windowID = 7, .windowRect = Rect(300, c.y + 20, 600, 300), .anchorOffsetX = 200});
     w().setActivity(K::windowPerched);
     w().petSilhouetteHitTest = [](Point) { return true; };
-    EXPECT_TRUE(w().petHitTest(at(0, 0.19)));
-    EXPECT_FALSE(w().petHitTest(at(0, 0.21)));  // drawn there, but behind the window
+    EXPECT_TRUE(w().touchFamily().petHitTest(at(0, 0.19)));
+    EXPECT_FALSE(w().touchFamily().petHitTest(at(0, 0.21)));  // drawn there, but behind the window
 }
 
 TEST_F(HitTests, APetWalkingInIsHitAnywhereInItsSquareWithoutTheSilhouette) {
     w().petSilhouetteHitTest = [](Point) { return false; };
     w().setActivity(PlaygroundActivity::arrivingClimb(PetDeviceKind::iphone, PetTravelReason::call));
     EXPECT_TRUE(w().isPetHittable());
-    EXPECT_TRUE(w().petHitTest(at(0.44, 0.44)));
-    EXPECT_FALSE(w().petHitTest(at(0.46, 0)));
+    EXPECT_TRUE(w().touchFamily().petHitTest(at(0.44, 0.44)));
+    EXPECT_FALSE(w().touchFamily().petHitTest(at(0.46, 0)));
 }
 
 TEST_F(HitTests, NothingIsHitWhileThePlaygroundIsHidden) {
     w().petSilhouetteHitTest = [](Point) { return true; };
     w().setManuallyHidden(true);
-    EXPECT_FALSE(w().petHitTest(c));
+    EXPECT_FALSE(w().touchFamily().petHitTest(c));
 }
 
 // MARK: - Paper and the tree
@@ -103,52 +103,52 @@ TEST_F(HitTests, TheAwayNoteIsTiltedPaperThatTakesClicksOnlyWhenNothingCoversIt)
     w().setAwayNoteRenderedRect(note);
     ASSERT_TRUE(w().awayNoteRenderedRect().value());
     const Rect drawn = *w().awayNoteRenderedRect().value();
-    EXPECT_TRUE(w().awayNoteHitTest(drawn.center()));
-    EXPECT_TRUE(w().awayNoteHitTest({drawn.minX() - 1, drawn.midY()}));  // 2 pt of margin
-    EXPECT_FALSE(w().awayNoteHitTest({drawn.minX() - 3, drawn.midY()}));
+    EXPECT_TRUE(w().touchFamily().awayNoteHitTest(drawn.center()));
+    EXPECT_TRUE(w().touchFamily().awayNoteHitTest({drawn.minX() - 1, drawn.midY()}));  // 2 pt of margin
+    EXPECT_FALSE(w().touchFamily().awayNoteHitTest({drawn.minX() - 3, drawn.midY()}));
     // The paper is turned by 3.5°: its bottom right corner turns away from the point there.
-    EXPECT_FALSE(w().awayNoteHitTest({drawn.maxX() - 1, drawn.maxY() - 1}));
-    EXPECT_TRUE(w().awayNoteHitTest({drawn.maxX() - 1, drawn.minY() + 4}));
+    EXPECT_FALSE(w().touchFamily().awayNoteHitTest({drawn.maxX() - 1, drawn.maxY() - 1}));
+    EXPECT_TRUE(w().touchFamily().awayNoteHitTest({drawn.maxX() - 1, drawn.minY() + 4}));
 
     w().showPetSpeech("喵");
-    EXPECT_FALSE(w().awayNoteHitTest(drawn.center()));
+    EXPECT_FALSE(w().touchFamily().awayNoteHitTest(drawn.center()));
     w().setSpokenLine(std::nullopt);
     w().setShowingTreeCard(true);
-    EXPECT_FALSE(w().awayNoteHitTest(drawn.center()));
+    EXPECT_FALSE(w().touchFamily().awayNoteHitTest(drawn.center()));
     w().setShowingTreeCard(false);
     presence.setLocation(MacPetLocation::mac);
-    EXPECT_FALSE(w().awayNoteHitTest(drawn.center()));
+    EXPECT_FALSE(w().touchFamily().awayNoteHitTest(drawn.center()));
 }
 
 TEST_F(HitTests, TheTreeCardIsARoundedRectWhileItShows) {
     const Rect card = w().hangTagRect();
-    EXPECT_FALSE(w().hangTagHitTest(card.center()));
+    EXPECT_FALSE(w().touchFamily().hangTagHitTest(card.center()));
     w().setShowingTreeCard(true);
-    EXPECT_TRUE(w().hangTagHitTest(card.center()));
-    EXPECT_TRUE(w().hangTagHitTest({card.minX() - 1.5, card.midY()}));
+    EXPECT_TRUE(w().touchFamily().hangTagHitTest(card.center()));
+    EXPECT_TRUE(w().touchFamily().hangTagHitTest({card.minX() - 1.5, card.midY()}));
     // 1 pt inside the corner of the rect (grown by 2) but outside its 22 pt rounding.
-    EXPECT_FALSE(w().hangTagHitTest({card.minX() - 1, card.minY() - 1}));
-    EXPECT_TRUE(w().isOverOverlayCard(card.center()));
+    EXPECT_FALSE(w().touchFamily().hangTagHitTest({card.minX() - 1, card.minY() - 1}));
+    EXPECT_TRUE(w().touchFamily().isOverOverlayCard(card.center()));
 }
 
 TEST_F(HitTests, ATransparentCellOfTheTreeMissesIt) {
     const Rect tree = w().catTreeRect();
     // Two columns: the left one opaque.
-    w().catTreeHitMask = [] { return PlaygroundTreeHitMask{2, 1, {1, 0}}; };
-    EXPECT_TRUE(w().catTreeHitTest({tree.minX() + 0.25 * tree.width(), tree.midY()}));
-    EXPECT_FALSE(w().catTreeHitTest({tree.minX() + 0.75 * tree.width(), tree.midY()}));
-    EXPECT_FALSE(w().catTreeHitTest({tree.maxX() + 1, tree.midY()}));
+    w().touchFamily().catTreeHitMask = [] { return PlaygroundTreeHitMask{2, 1, {1, 0}}; };
+    EXPECT_TRUE(w().touchFamily().catTreeHitTest({tree.minX() + 0.25 * tree.width(), tree.midY()}));
+    EXPECT_FALSE(w().touchFamily().catTreeHitTest({tree.minX() + 0.75 * tree.width(), tree.midY()}));
+    EXPECT_FALSE(w().touchFamily().catTreeHitTest({tree.maxX() + 1, tree.midY()}));
     // A mask short of its grid is not trusted: only the ball would count, and there is none.
-    w().catTreeHitMask = [] { return PlaygroundTreeHitMask{2, 2, {1, 1, 1}}; };
-    EXPECT_FALSE(w().catTreeHitTest({tree.minX() + 0.25 * tree.width(), tree.midY()}));
+    w().touchFamily().catTreeHitMask = [] { return PlaygroundTreeHitMask{2, 2, {1, 1, 1}}; };
+    EXPECT_FALSE(w().touchFamily().catTreeHitTest({tree.minX() + 0.25 * tree.width(), tree.midY()}));
 }
 
 TEST_F(HitTests, RoundedRectsUseHalfTheShorterSideAtMost) {
     const Rect thin(0, 0, 100, 10);
-    EXPECT_TRUE(PlaygroundWorld::roundedRectContainsPoint({50, 5}, thin, 22));
-    EXPECT_FALSE(PlaygroundWorld::roundedRectContainsPoint({0.5, 0.5}, thin, 22));
-    EXPECT_FALSE(PlaygroundWorld::roundedRectContainsPoint({5, 5}, Rect(0, 0, 10, 0), 22));
-    EXPECT_TRUE(PlaygroundWorld::roundedRectContainsPoint({0, 0}, Rect(0, 0, 10, 10), 0));
+    EXPECT_TRUE(Touch::roundedRectContainsPoint({50, 5}, thin, 22));
+    EXPECT_FALSE(Touch::roundedRectContainsPoint({0.5, 0.5}, thin, 22));
+    EXPECT_FALSE(Touch::roundedRectContainsPoint({5, 5}, Rect(0, 0, 10, 0), 22));
+    EXPECT_TRUE(Touch::roundedRectContainsPoint({0, 0}, Rect(0, 0, 10, 10), 0));
 }
 
 // MARK: - Secondary click
@@ -167,7 +167,7 @@ class SecondaryClicks : public HitTests, public ::testing::WithParamInterface<Se
 TEST_P(SecondaryClicks, OpenOrCloseTheTreeCard) {
     const SecondaryCase& s = GetParam();
     w().petSilhouetteHitTest = [](Point) { return true; };
-    w().catTreeHitMask = [] { return PlaygroundTreeHitMask{1, 1, {1}}; };
+    w().touchFamily().catTreeHitMask = [] { return PlaygroundTreeHitMask{1, 1, {1}}; };
     if (s.petAway) {
         presence.setLocation(MacPetLocation::iphone);
         w().setAwayNoteRenderedRect(Rect(100, 100, 158, 66));
@@ -179,7 +179,7 @@ TEST_P(SecondaryClicks, OpenOrCloseTheTreeCard) {
     if (where == "note") p = Rect(100, 100, 158, 66).center();
     if (where == "pet") p = c;
     if (where == "tree") p = {w().catTreeRect().midX(), w().catTreeRect().maxY() - 5};
-    EXPECT_EQ(w().handleSecondaryClick(p), s.taken);
+    EXPECT_EQ(w().touchFamily().handleSecondaryClick(p), s.taken);
     EXPECT_EQ(w().isShowingTreeCard().value(), s.cardOpenAfter);
 }
 
@@ -193,9 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HitTests, ASecondaryClickIsNotTakenWhileHidden) {
-    w().catTreeHitMask = [] { return PlaygroundTreeHitMask{1, 1, {1}}; };
+    w().touchFamily().catTreeHitMask = [] { return PlaygroundTreeHitMask{1, 1, {1}}; };
     w().setManuallyHidden(true);
-    EXPECT_FALSE(w().handleSecondaryClick(w().catTreeRect().center()));
+    EXPECT_FALSE(w().touchFamily().handleSecondaryClick(w().catTreeRect().center()));
     EXPECT_FALSE(w().isShowingTreeCard().value());
 }
 

@@ -74,18 +74,18 @@ TEST_F(Presses, EveryTapSaysTheLineLooksHappyAndSquashesHeadOrBody) {
 }
 
 TEST_F(Presses, TheRawPressTicksAndTheGestureTicksOnlyWhenItComesLate) {
-    w().handleMouseDown(head);
+    w().touchFamily().handleMouseDown(head);
     EXPECT_EQ(takeTaps(), std::vector{Pattern::levelChange});  // headPat at the default strength
     loop.advance(0.1);
-    w().petDragBegan(head);
+    w().touchFamily().petDragBegan(head);
     EXPECT_TRUE(takeTaps().empty());
-    w().petDragEnded(head, true);
+    w().touchFamily().petDragEnded(head, true);
     loop.advance(1.0);
 
-    w().handleMouseDown(head);
+    w().touchFamily().handleMouseDown(head);
     takeTaps();
     loop.advance(0.2);
-    w().petDragBegan(head);
+    w().touchFamily().petDragBegan(head);
     EXPECT_EQ(takeTaps(), std::vector{Pattern::levelChange});
 }
 
@@ -114,8 +114,8 @@ TEST_F(Presses, AFlingFasterThanTheCapFallsAtExactlyTheCapInTheSameDirection) {
 }
 
 TEST_F(Presses, TheCarriedPetHangsUnderThePointerNeverBelowStandingHeightNorAtTheEdge) {
-    EXPECT_EQ(w().scruffGripPoint({5, 2000}), (Point{0.48 * 104, w().floorY()}));
-    EXPECT_EQ(w().scruffGripPoint({1439, 300}), (Point{1440 - 0.48 * 104, 300}));
+    EXPECT_EQ(w().touchFamily().scruffGripPoint({5, 2000}), (Point{0.48 * 104, w().floorY()}));
+    EXPECT_EQ(w().touchFamily().scruffGripPoint({1439, 300}), (Point{1440 - 0.48 * 104, 300}));
     press(body);
     dragTo({800, 300});
     loop.advance(0.05);

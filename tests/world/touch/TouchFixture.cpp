@@ -18,17 +18,17 @@ void TouchTest::TearDown() {
 
 void TouchTest::press(Point p) {
     pointer.press(pointer::kLeftButton);
-    w().handleMouseDown(p);
-    w().petDragBegan(p);
-    w().petDragChanged(p);
+    w().touchFamily().handleMouseDown(p);
+    w().touchFamily().petDragBegan(p);
+    w().touchFamily().petDragChanged(p);
 }
 
-void TouchTest::dragTo(Point p) { w().petDragChanged(p); }
+void TouchTest::dragTo(Point p) { w().touchFamily().petDragChanged(p); }
 
 void TouchTest::release(Point p) {
     pointer.release(pointer::kLeftButton);
-    w().fireImmediateScruffRelease();
-    w().petDragEnded(p, true);
+    w().touchFamily().fireImmediateScruffRelease();
+    w().touchFamily().petDragEnded(p, true);
 }
 
 std::vector<MacHapticPattern> TouchTest::takeTaps() {

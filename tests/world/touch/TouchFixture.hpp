@@ -7,6 +7,7 @@
 #include "world/locomotion/LeapFixture.hpp"
 #include "platform/fake/FakeTrackpadHaptics.hpp"
 #include "world/MacHapticPlayer.hpp"
+#include "world/touch/Touch.hpp"
 
 namespace nappaw::test {
 

@@ -4,6 +4,7 @@
 
 #include "DirectPlayWorldFixture.hpp"
 #include "characters/CharacterDirector.hpp"
+#include "world/falls/Falls.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -19,7 +20,7 @@ protected:
     }
     double floorY() { return std::max(w().canvasSize().value().height - 14, 120.0); }
     InteractionSurface treeTop() {
-        const auto surfaces = w().fallLandingSurfaces();
+        const auto surfaces = w().fallsFamily().fallLandingSurfaces();
         const auto top = std::ranges::find(surfaces, std::string("tree.top"), &InteractionSurface::id);
         EXPECT_NE(top, surfaces.end());
         return top != surfaces.end() ? *top : InteractionSurface{};

@@ -4,7 +4,7 @@
 // the landing and runs after it.
 #include <cmath>
 
-#include "TouchFixture.hpp"
+#include "world/touch/TouchFixture.hpp"
 #include "motion/MotionConductor.hpp"
 #include "motion/stage/PlaygroundMotionConductorBox.hpp"
 #include "stage/Diz77ClipStage.hpp"

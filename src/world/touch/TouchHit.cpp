@@ -2,19 +2,25 @@
 // note, the tree card, the cat tree and the paper cards; and the secondary click.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 #include <string_view>
 
 #include "characters/CharacterDirector.hpp"
 #include "motion/MacMotionParamsStore.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/PlaygroundActivity.hpp"
+#include "world/PlaygroundLocomotionState.hpp"
+#include "world/PlaygroundTouchState.hpp"
+#include "world/WorldHub.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/props/TreeBall.hpp"
+#include "world/touch/Touch.hpp"
 
 namespace nappaw {
 
 namespace {
 
+using Activity = PlaygroundActivity;
 using K = PlaygroundActivity::Kind;
 
 // Side of the square a walking or departing pet is hit in (bodies).
@@ -38,7 +44,7 @@ Rect grown(Rect r, double by) { return r.insetBy(-by, -by); }
 
 }  // namespace
 
-bool PlaygroundWorld::roundedRectContainsPoint(Point p, Rect rect, double radius) {
+bool Touch::roundedRectContainsPoint(Point p, Rect rect, double radius) {
     if (!rect.contains(p)) return false;
     const double r = std::min(std::min(rect.width(), rect.height()) / 2, radius);
     if (r <= 0) return true;
@@ -58,7 +64,7 @@ struct PetReference {
     bool isVisiblePoint = false;
 };
 
-PetReference petReference(const PlaygroundWorld& world) {
+PetReference petReference(WorldHub& world) {
     const bool moving = world.presenceFamily().interruptibleTransit().has_value() ||
                         (isFurnitureSpot(world.activity().value().kind) && world.locomotion().groundWalk);
     if (moving) return {world.visibleFootPoint(), true};
@@ -67,45 +73,45 @@ PetReference petReference(const PlaygroundWorld& world) {
 
 }  // namespace
 
-bool PlaygroundWorld::petHitTest(Point p) const {
-    if (!isPetHittable()) return false;
-    const double body = petSize();
-    const PetReference ref = petReference(*this);
+bool Touch::petHitTest(Point p) const {
+    if (!hub_.isPetHittable()) return false;
+    const double body = hub_.petSize();
+    const PetReference ref = petReference(hub_);
     if (ref.isVisiblePoint) {
         const double side = kMovingPetSquareBodies * body;
         if (Rect(ref.point.x - side / 2, ref.point.y - side / 2, side, side).contains(p)) return true;
     }
-    if (!cutPetHitRect().contains(p)) return false;
-    return !petSilhouetteHitTest || petSilhouetteHitTest(p);
+    if (!hub_.cutPetHitRect().contains(p)) return false;
+    return hub_.petSilhouetteHit(p);
 }
 
-bool PlaygroundWorld::isHeadPatPoint(Point p) const {
-    const double body = petSize();
-    const Point c = petReference(*this).point;
-    return std::abs(p.x - c.x) < services_.params.value("headPatHalfWidthBodies") * body &&
+bool Touch::isHeadPatPoint(Point p) const {
+    const double body = hub_.petSize();
+    const Point c = petReference(hub_).point;
+    return std::abs(p.x - c.x) < hub_.services().params.value("headPatHalfWidthBodies") * body &&
            p.y >= c.y - kHeadPatTopBodies * body &&
-           p.y <= c.y + kFeetBelowCentreBodies * body - services_.params.value("headPatMinHeightBodies") * body;
+           p.y <= c.y + kFeetBelowCentreBodies * body - hub_.services().params.value("headPatMinHeightBodies") * body;
 }
 
-bool PlaygroundWorld::isHeadRubPoint(Point p) const {
-    if (!isPetHittable() || director_->presence().value() == PelkoPresence::dozing ||
-        presenceFamily().interruptibleTransit()) {
+bool Touch::isHeadRubPoint(Point p) const {
+    if (!hub_.isPetHittable() || hub_.director().presence().value() == PelkoPresence::dozing ||
+        hub_.presenceFamily().interruptibleTransit()) {
         return false;
     }
-    const Activity& a = activity_.value();
+    const Activity& a = hub_.activity().value();
     if (a.hasPayload() || a.kind == K::sedentaryStretchPrep) return false;
-    const double body = petSize();
-    const Point c = petReference(*this).point;
+    const double body = hub_.petSize();
+    const Point c = petReference(hub_).point;
     return std::abs(p.x - c.x) <= kHeadRubHalfWidthBodies * body && p.y >= c.y - kHeadRubTopBodies * body &&
            p.y <= c.y - kHeadRubBottomBodies * body;
 }
 
 // MARK: - Paper and furniture
 
-bool PlaygroundWorld::awayNoteHitTest(Point p) const {
-    if (!showsAwayNote()) return false;
-    const Rect rect = grown(awayNoteRenderedRect_.value().value_or(awayNoteRect()), kCardMarginPt);
-    if (macPropImage && macPropImage(kHandwrittenNoteImage, std::nullopt)) {
+bool Touch::awayNoteHitTest(Point p) const {
+    if (!hub_.showsAwayNote()) return false;
+    const Rect rect = grown(hub_.awayNoteRenderedRect().value().value_or(hub_.awayNoteRect()), kCardMarginPt);
+    if (hub_.hasPropImage(kHandwrittenNoteImage)) {
         return roundedRectContainsPoint(p, rect, kNoteRadiusPt);
     }
     // Drawn as tilted paper: the point turns with it about the note's centre.
@@ -118,19 +124,19 @@ bool PlaygroundWorld::awayNoteHitTest(Point p) const {
     return roundedRectContainsPoint(turned, rect, kNoteRadiusPt);
 }
 
-bool PlaygroundWorld::hangTagHitTest(Point p) const {
-    if (!isShowingTreeCard_.value()) return false;
-    const Rect rect = grown(treeCardRenderedRect_.value().value_or(hangTagRect()), kCardMarginPt);
+bool Touch::hangTagHitTest(Point p) const {
+    if (!hub_.isShowingTreeCard().value()) return false;
+    const Rect rect = grown(hub_.treeCardRenderedRect().value().value_or(hub_.hangTagRect()), kCardMarginPt);
     return roundedRectContainsPoint(p, rect, kCardRadiusPt);
 }
 
-bool PlaygroundWorld::catTreeHitTest(Point p) const {
-    const Rect r = catTreeRect();
+bool Touch::catTreeHitTest(Point p) const {
+    const Rect r = hub_.catTreeRect();
     if (r.width() <= 1 || r.height() <= 1 || !r.contains(p)) return false;
-    if (silhouettes_) {
+    if (const auto silhouette = hub_.treeSilhouetteHit(p, r)) {
         // The standing furniture's picture, as the panel's hit check reads it.
-        if (const auto* silhouette = treeHitSilhouette(); silhouette && silhouetteCellHit(p, r, *silhouette)) return true;
-        return treeBallFamily().isNearTreeBall(p.x, p.y);
+        if (*silhouette) return true;
+        return hub_.treeBallFamily().isNearTreeBall(p.x, p.y);
     }
     const double u = (p.x - r.minX()) / r.width();
     const double v = (p.y - r.minY()) / r.height();
@@ -139,36 +145,36 @@ bool PlaygroundWorld::catTreeHitTest(Point p) const {
     const bool usable =
         mask.columns > 0 && mask.rows > 0 &&
         mask.cells.size() >= static_cast<std::size_t>(mask.columns) * static_cast<std::size_t>(mask.rows);
-    if (!(u >= 0 && u <= 1 && v >= 0 && v <= 1) || !usable) return treeBallFamily().isNearTreeBall(p.x, p.y);
+    if (!(u >= 0 && u <= 1 && v >= 0 && v <= 1) || !usable) return hub_.treeBallFamily().isNearTreeBall(p.x, p.y);
     const int column = std::clamp(static_cast<int>(std::floor(u * mask.columns)), 0, mask.columns - 1);
     const int row = std::clamp(static_cast<int>(std::floor(v * mask.rows)), 0, mask.rows - 1);
     if (mask.cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(mask.columns) +
                    static_cast<std::size_t>(column)] != 0) {
         return true;
     }
-    return treeBallFamily().isNearTreeBall(p.x, p.y);
+    return hub_.treeBallFamily().isNearTreeBall(p.x, p.y);
 }
 
-bool PlaygroundWorld::isOverOverlayCard(Point p) const {
-    return tutorialSlipHitTest(p) || awayNoteHitTest(p) || hangTagHitTest(p);
+bool Touch::isOverOverlayCard(Point p) const {
+    return hub_.tutorialSlipHitTest(p) || awayNoteHitTest(p) || hangTagHitTest(p);
 }
 
-bool PlaygroundWorld::handleSecondaryClick(Point p) {
-    if (isPlaygroundHidden() || !isScreenAvailable() || isWandActive()) return false;
+bool Touch::handleSecondaryClick(Point p) {
+    if (hub_.isPlaygroundHidden() || !hub_.isScreenAvailable() || hub_.isWandActive()) return false;
     if (hangTagHitTest(p)) return true;  // the card handles its own controls
     if (awayNoteHitTest(p)) {
-        openTreeCard();
+        hub_.openTreeCard();
         return true;
     }
     if (petHitTest(p)) {
-        closeTreeCard();
+        hub_.closeTreeCard();
         return false;
     }
     if (catTreeHitTest(p)) {
-        openTreeCard();
+        hub_.openTreeCard();
         return true;
     }
-    closeTreeCard();
+    hub_.closeTreeCard();
     return false;
 }
 

@@ -3,13 +3,23 @@
 // the touchdown with its landing clip, after which the pet settles where it landed.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "characters/PetMarkLog.hpp"
+#include "characters/PetMotionProfile.hpp"
 #include "characters/PetMotionSlot.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "stage/Diz77ClipStage.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "windows/WindowPerchTracker.hpp"
+#include "world/PlaygroundActivity.hpp"
+#include "world/PlaygroundLocomotionState.hpp"
+#include "world/PlaygroundTouchState.hpp"
+#include "world/WorldHub.hpp"
+#include "world/falls/Falls.hpp"
 #include "world/props/TreeBall.hpp"
 
 namespace nappaw {
@@ -83,171 +93,177 @@ constexpr ClipPlanOptions kLandingFrameOptions{
 
 }  // namespace
 
+Falls::Falls(WorldHub& hub) : hub_(hub) {}
+
+Falls::~Falls() = default;
+
 // MARK: - The fall step
 
-void PlaygroundWorld::stepFall(double dt, double t) {
-    setSwingTilt(swingTilt_.value() * std::pow(kTiltKeptPerSecond, dt));
+void Falls::stepFall(double dt, double t) {
+    hub_.setSwingTilt(hub_.swingTilt().value() * std::pow(kTiltKeptPerSecond, dt));
 
     // A pet grabbed on its walk-out falls straight to the floor and walks on from there.
-    if (touch_.pendingDepartureResume) {
-        if (!fall_.fallHoldActive && canPlayCatalogClips()) startFall(false, false);
+    if (hub_.touch().pendingDepartureResume) {
+        if (!hub_.fall().fallHoldActive && hub_.canPlayCatalogClips()) startFall(false, false);
         integrateFall(dt);
-        if (petPos_.value().y >= floorY()) abortFall();
+        if (hub_.petPos().value().y >= hub_.floorY()) hub_.abortFall();
         return;
     }
 
-    if (const auto until = fall_.fallLandUntil) {
-        const bool over = fall_.fallLandPlayingFullClip
-                              ? clipStage_->phase().value() == Diz77ClipStage::Phase::idle || t >= *until
+    if (const auto until = hub_.fall().fallLandUntil) {
+        const bool over = hub_.fall().fallLandPlayingFullClip
+                              ? hub_.clipStage().phase().value() == Diz77ClipStage::Phase::idle || t >= *until
                               : t >= *until;
         if (!over) return;
-        const Destination destination = touch_.fallLandDestination.value_or(Destination::ground());
-        fall_.fallLandUntil.reset();
-        fall_.fallLandPlayingFullClip = false;
-        touch_.fallLandDestination.reset();
+        const Destination destination = hub_.touch().fallLandDestination.value_or(Destination::ground());
+        hub_.fall().fallLandUntil.reset();
+        hub_.fall().fallLandPlayingFullClip = false;
+        hub_.touch().fallLandDestination.reset();
         finishFallLanding(destination);
         return;
     }
 
-    if (!fall_.fallHoldActive && canPlayCatalogClips()) startFall(false, false);
-    const double previousY = petPos_.value().y;
+    if (!hub_.fall().fallHoldActive && hub_.canPlayCatalogClips()) startFall(false, false);
+    const double previousY = hub_.petPos().value().y;
     integrateFall(dt);
-    const Point p = petPos_.value();
-    const double vy = fall_.petVelocity.y;
+    const Point p = hub_.petPos().value();
+    const double vy = hub_.fall().petVelocity.y;
 
     if (vy >= 0) {
         const auto catchAt = [&](Point spot, double reach, K activity) {
             if (!(std::abs(p.x - spot.x) < reach && previousY <= spot.y + kPerchCatchBelowPt && p.y >= spot.y)) {
                 return false;
             }
-            locomotion_.pendingShakeOffSulk = false;
-            if (!fall_.fallHoldActive) {
-                settleAtSpot(activity, true, spot.x, spot.y);
+            hub_.locomotion().pendingShakeOffSulk = false;
+            if (!hub_.fall().fallHoldActive) {
+                hub_.settleAtSpot(activity, true, spot.x, spot.y);
             } else {
-                treeBallFamily().applyTreeImpact(spot.x, spot.y, kTreeLandingImpact);
+                hub_.treeBallFamily().applyTreeImpact(spot.x, spot.y, kTreeLandingImpact);
                 touchDownFromFall(Destination::spot(activity, spot), spot.x, spot.y, t);
             }
             return true;
         };
-        if (catchAt(homeSpotPoint(), kTreeTopCatchPt, K::perchedTop)) return;
-        if (treeHasDistinctMidPerch() && catchAt(treeMidPerchPoint(), kTreeMidCatchPt, K::perchedMid)) return;
+        if (catchAt(hub_.homeSpotPoint(), kTreeTopCatchPt, K::perchedTop)) return;
+        if (hub_.treeHasDistinctMidPerch() && catchAt(hub_.treeMidPerchPoint(), kTreeMidCatchPt, K::perchedMid)) return;
     }
 
     if (vy >= kWindowCatchMinSpeed) {
         if (auto window = catchingWindow(p.x, previousY, p.y)) {
-            locomotion_.pendingShakeOffSulk = false;
-            if (!fall_.fallHoldActive) {
-                commitWindowPerch(*window, true);
+            hub_.locomotion().pendingShakeOffSulk = false;
+            if (!hub_.fall().fallHoldActive) {
+                hub_.commitWindowPerch(*window, true);
             } else {
-                const double body = petSize();
+                const double body = hub_.petSize();
                 const double lo = kWindowEdgeBodies * body;
                 const double x = std::clamp(window->windowRect.minX() + window->anchorOffsetX, lo,
-                                            std::max(lo, canvasSize_.value().width - lo));
+                                            std::max(lo, hub_.canvasSize().value().width - lo));
                 touchDownFromFall(Destination::windowPerch(*window), x, window->windowRect.minY() - 0.44 * body, t);
             }
             return;
         }
     }
 
-    const double floor = floorY();
+    const double floor = hub_.floorY();
     if (p.y < floor) return;
-    if (fall_.fallHoldActive) {
+    if (hub_.fall().fallHoldActive) {
         touchDownFromFall(Destination::ground(), p.x, floor, t);
         return;
     }
-    setPetPos({p.x, floor});
-    if (vy > kBounceMinSpeed && !petProfile().canScruff) {
-        fall_.petVelocity.y = vy * -kBounceKept;
-        pulseSettleSquash();
+    hub_.setPetPos({p.x, floor});
+    if (vy > kBounceMinSpeed && !hub_.petProfile().canScruff) {
+        hub_.fall().petVelocity.y = vy * -kBounceKept;
+        hub_.pulseSettleSquash();
         return;
     }
-    fall_.petVelocity = {};
-    touch_.fallingIgnoredWindowID.reset();
+    hub_.fall().petVelocity = {};
+    hub_.touch().fallingIgnoredWindowID.reset();
     dropFallCandidateCache();
-    pulseSettleSquash();
-    startGroundPause(0, true);
+    hub_.pulseSettleSquash();
+    hub_.startGroundPause(0, true);
 }
 
-void PlaygroundWorld::integrateFall(double dt) {
-    fall_.petVelocity.y += kGravity * dt;
-    fall_.petVelocity.x *= std::pow(kSidewaysKeptPerSecond, dt);
-    const Point p = petPos_.value();
-    setPetPos({p.x + fall_.petVelocity.x * dt, p.y + fall_.petVelocity.y * dt});
-    clampPetIntoCanvas();
+void Falls::integrateFall(double dt) {
+    hub_.fall().petVelocity.y += kGravity * dt;
+    hub_.fall().petVelocity.x *= std::pow(kSidewaysKeptPerSecond, dt);
+    const Point p = hub_.petPos().value();
+    hub_.setPetPos({p.x + hub_.fall().petVelocity.x * dt, p.y + hub_.fall().petVelocity.y * dt});
+    hub_.clampPetIntoCanvas();
 }
 
-void PlaygroundWorld::finishFallLanding(const Destination& destination) {
+void Falls::finishFallLanding(const Destination& destination) {
     switch (destination.kind) {
         case Destination::Kind::spot:
-            settleAtSpot(destination.spotActivity, false, destination.spotPoint.x, destination.spotPoint.y);
+            hub_.settleAtSpot(destination.spotActivity, false, destination.spotPoint.x, destination.spotPoint.y);
             return;
         case Destination::Kind::windowPerch: {
             // The window is read again: it may have moved or gone during the landing.
-            const PerchWindowSnapshot now = perchTracker_.sampleNow(destination.window.windowID);
+            const PerchWindowSnapshot now = hub_.perchTracker().sampleNow(destination.window.windowID);
             if (now.kind == PerchWindowSnapshot::Kind::visible) {
                 WindowPerchAnchor anchor = destination.window;
                 anchor.windowRect = now.rect;
-                anchor.clampAnchorOffset(petSize());
-                const Size canvas = canvasSize_.value();
-                if (anchor.isUsable(petSize(), canvas.width, canvas.height)) {
-                    commitWindowPerch(anchor, false);
+                anchor.clampAnchorOffset(hub_.petSize());
+                const Size canvas = hub_.canvasSize().value();
+                if (anchor.isUsable(hub_.petSize(), canvas.width, canvas.height)) {
+                    hub_.commitWindowPerch(anchor, false);
                     return;
                 }
             }
             // Gone under the pet: it falls on, past that window.
-            touch_.fallingIgnoredWindowID = destination.window.windowID;
+            hub_.touch().fallingIgnoredWindowID = destination.window.windowID;
             snapshotFallCandidates();
-            fall_.fallHoldActive = false;
-            fall_.petVelocity = {};
+            hub_.fall().fallHoldActive = false;
+            hub_.fall().petVelocity = {};
             startFall(false, false);
-            updateContactShadow();
+            hub_.updateContactShadow(1.0 / 60);
             return;
         }
-        case Destination::Kind::ground: startGroundPause(0, true); return;
+        case Destination::Kind::ground: hub_.startGroundPause(0, true); return;
     }
 }
 
-void PlaygroundWorld::dropFallCandidateCache() { perchTracker_.dropFallCandidates(); }
+void Falls::dropFallCandidateCache() { hub_.perchTracker().dropFallCandidates(); }
 
 // MARK: - The fall's clips
 
-const Diz77ClipInfo* PlaygroundWorld::fallHoldClip(const Diz77ClipInfo& clip) const {
+const Diz77ClipInfo* Falls::fallHoldClip(const Diz77ClipInfo& clip) const {
     if (!clip.isV5) return &clip;
-    const auto& manifest = clipStage_->catalog()->manifest;
+    const auto& manifest = hub_.clipStage().catalog()->manifest;
     if (const auto* air = manifest.clip("fallair")) return air;
     if (const auto* older = manifest.clip("j06f")) return older;
     return &clip;
 }
 
-void PlaygroundWorld::startFall(bool resumeAfterStartle, bool fromHang) {
-    if (!canPlayCatalogClips() || activity_.value().kind != K::falling) return;
+void Falls::startFall(bool resumeAfterStartle, bool fromHang) {
+    if (!hub_.canPlayCatalogClips() || hub_.activity().value().kind != K::falling) return;
     // A pet dropping from a hang lets go with the stage's hang-drop clips, when there are any.
     if (fromHang) {
-        const auto drops = hangDropSteps();
+        const auto drops = hub_.hangDropSteps();
         if (!drops.empty()) {
             std::vector<Diz77ClipStep> steps;
             for (const auto& drop : drops) {
                 steps.push_back(oneStep(drop.clipID, drop.startFrame, drop.endFrame, drop.rate));
             }
             if (steps.back().clip == "fall.air") steps.back().loops = true;
-            fall_.fallHoldActive = true;
-            if (requestClip(PlanKind::locomotion, steps, kAirOptions, ClipRequestStart::start())) return;
-            fall_.fallHoldActive = false;
+            hub_.fall().fallHoldActive = true;
+            if (hub_.requestClip(PlanKind::locomotion, steps, kAirOptions, ClipRequestStart::start())) return;
+            hub_.fall().fallHoldActive = false;
         }
     }
-    const auto& manifest = clipStage_->catalog()->manifest;
+    const auto& manifest = hub_.clipStage().catalog()->manifest;
     const Diz77ClipInfo* clip =
-        manifest.resolvedClip(PetMotionSlot::fallDive, services_.params, services_.fallbackNotes);
-    if (!clip) clip = manifest.resolvedClip(PetMotionSlot::fallHold, services_.params, services_.fallbackNotes);
+        manifest.resolvedClip(PetMotionSlot::fallDive, hub_.services().params, hub_.services().fallbackNotes);
+    if (!clip) {
+        clip = manifest.resolvedClip(PetMotionSlot::fallHold, hub_.services().params, hub_.services().fallbackNotes);
+    }
     if (!clip) return;
     if (clip->isV5 && clip->isLoopClip) {
-        fall_.fallHoldActive = true;
-        if (requestClip(PlanKind::locomotion,
+        hub_.fall().fallHoldActive = true;
+        if (hub_.requestClip(PlanKind::locomotion,
                         {oneStep(clip->id, 0, clip->frames, static_cast<float>(clipRate(*clip)), true)}, kAirOptions,
                         ClipRequestStart::start())) {
             return;
         }
-        fall_.fallHoldActive = false;
+        hub_.fall().fallHoldActive = false;
     }
     const Diz77ClipInfo* hold = fallHoldClip(*clip);
     if (!hold || !hold->holdFrame || *hold->holdFrame >= hold->frames) return;
@@ -263,65 +279,64 @@ void PlaygroundWorld::startFall(bool resumeAfterStartle, bool fromHang) {
             rate = kFallAirLeadRate;
         }
     }
-    fall_.fallHoldActive = true;
-    if (!requestClip(PlanKind::locomotion, {oneStep(hold->id, start, h + 1, rate)}, kAirOptions,
+    hub_.fall().fallHoldActive = true;
+    if (!hub_.requestClip(PlanKind::locomotion, {oneStep(hold->id, start, h + 1, rate)}, kAirOptions,
                      ClipRequestStart::start())) {
-        fall_.fallHoldActive = false;
+        hub_.fall().fallHoldActive = false;
     }
 }
 
-void PlaygroundWorld::touchDownFromFall(const Destination& destination, double x, double y, double t) {
-    const double body = petSize();
-    setPetPos({x, y});
-    fall_.petVelocity = {};
-    touch_.fallingIgnoredWindowID.reset();
+void Falls::touchDownFromFall(const Destination& destination, double x, double y, double t) {
+    const double body = hub_.petSize();
+    hub_.setPetPos({x, y});
+    hub_.fall().petVelocity = {};
+    hub_.touch().fallingIgnoredWindowID.reset();
     dropFallCandidateCache();
-    touch_.fallLandDestination = destination;
+    hub_.touch().fallLandDestination = destination;
     char foot[64];
     std::snprintf(foot, sizeof foot, "(%.1f,%.1f)", x, y + 0.44 * body);
-    eventLog_->append(std::string("touchdown clip=fall.land foot=") + foot);
+    hub_.eventLog().append(std::string("touchdown clip=fall.land foot=") + foot);
 
     double landing = kMinLandingSeconds;
-    fall_.fallLandPlayingFullClip = false;
+    hub_.fall().fallLandPlayingFullClip = false;
     // The landing is under way from here: its clip may play even after a fall that held no pose.
-    fall_.fallLandUntil = t + landing;
-    const auto& manifest = clipStage_->catalog()->manifest;
+    hub_.fall().fallLandUntil = t + landing;
+    const auto& manifest = hub_.clipStage().catalog()->manifest;
     const Diz77ClipInfo* clip =
-        manifest.resolvedClip(PetMotionSlot::fallLand, services_.params, services_.fallbackNotes);
+        manifest.resolvedClip(PetMotionSlot::fallLand, hub_.services().params, hub_.services().fallbackNotes);
     if (clip && clip->landFrame) {
         const std::int64_t land = *clip->landFrame;
         if (clip->landEndFrame && *clip->landEndFrame > land + 2) {
             const double rate = clip->isV5 ? clipRate(*clip) : kOlderLandingRate;
             const std::int64_t end = std::min(clip->frames, *clip->landEndFrame);
-            fall_.fallLandPlayingFullClip =
-                requestClip(PlanKind::locomotion, {oneStep(clip->id, land, end, static_cast<float>(rate))},
+            hub_.fall().fallLandPlayingFullClip =
+                hub_.requestClip(PlanKind::locomotion, {oneStep(clip->id, land, end, static_cast<float>(rate))},
                             kLandingOptions, ClipRequestStart::start());
-            if (fall_.fallLandPlayingFullClip) {
+            if (hub_.fall().fallLandPlayingFullClip) {
                 landing =
                     std::max(kMinLandingSeconds,
                              static_cast<double>(end - land) / std::max(1.0, rate * clip->fps) + kLandingTailSeconds);
             }
         } else {
-            requestClip(PlanKind::locomotion, {oneStep(clip->id, land, land + 1, 1.0f)}, kLandingFrameOptions,
+            hub_.requestClip(PlanKind::locomotion, {oneStep(clip->id, land, land + 1, 1.0f)}, kLandingFrameOptions,
                         ClipRequestStart::start());
         }
     }
-    fall_.fallLandUntil = t + landing;
-    updateContactShadow(1.0 / 60);
-    if (!isContactShadowSettled()) kickMotionLoop();
+    hub_.fall().fallLandUntil = t + landing;
+    hub_.updateContactShadow(1.0 / 60);
+    if (!hub_.isContactShadowSettled()) hub_.kickMotionLoop();
 }
 
 // MARK: - Window tops that catch a falling pet
 
-std::optional<WindowPerchAnchor> PlaygroundWorld::catchingWindow(double x, double y) const {
-    return perchTracker_.catchingWindow(x, y);
+std::optional<WindowPerchAnchor> Falls::catchingWindow(double x, double y) const {
+    return hub_.perchTracker().catchingWindow(x, y);
 }
 
-std::optional<WindowPerchAnchor> PlaygroundWorld::catchingWindow(double x, double fromY, double toY) const {
-    return perchTracker_.catchingWindow(x, fromY, toY, touch_.fallingIgnoredWindowID);
+std::optional<WindowPerchAnchor> Falls::catchingWindow(double x, double fromY, double toY) const {
+    return hub_.perchTracker().catchingWindow(x, fromY, toY, hub_.touch().fallingIgnoredWindowID);
 }
 
-void PlaygroundWorld::snapshotFallCandidates() { perchTracker_.snapshotFallCandidates(); }
-
+void Falls::snapshotFallCandidates() { hub_.perchTracker().snapshotFallCandidates(); }
 
 }  // namespace nappaw
