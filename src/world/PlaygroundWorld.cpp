@@ -39,6 +39,7 @@
 #include "world/wand/PlaygroundWandChase.hpp"
 #include "world/wand/WandChase.hpp"
 #include "world/webplay/WebPlay.hpp"
+#include "world/windows/WindowPlays.hpp"
 #include "world/windows/WindowStroll.hpp"
 
 namespace nappaw {
@@ -112,7 +113,7 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     typingClimb_ = std::make_unique<TypingClimb>(*this);
     treeBall_ = std::make_unique<TreeBall>(*this);
     wandChaseFamily_ = std::make_unique<WandChase>(*this);
-    nextWindowPawAt_ = std::numeric_limits<double>::infinity();
+    windowPlays_ = std::make_unique<WindowPlays>(*this);
 
     if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();
     presence_ = neighbours.presence ? neighbours.presence : ownPresence_.get();
@@ -165,6 +166,12 @@ void PlaygroundWorld::logNextTypingAction(std::string_view action, double now) {
     typing_->logNextTypingAction(action, now);
 }
 
+MacTypingSpaceLatch& PlaygroundWorld::typingSpaceLatch() { return windowPlays_->typingSpaceLatch(); }
+
+WindowHorizontalShakeDetector& PlaygroundWorld::typingPerchShakeDetector() {
+    return windowPlays_->typingPerchShakeDetector();
+}
+
 void PlaygroundWorld::showSleepyStayBubble(std::string text, double holdSeconds) {
     presenceFamily().showSleepyStayBubble(std::move(text), holdSeconds);
 }
@@ -201,7 +208,7 @@ void PlaygroundWorld::setCanvasSize(Size size) {
     const bool differs = !(old.width == size.width) || !(old.height == size.height);
     if (!differs || !(size.width > 100 && size.height > 100)) return;
     refreshScreenGeometry();
-    revalidateWindowPerch();
+    windowPlays_->revalidateWindowPerch();
     reseatPetOnFurniture(false);
     clampPetIntoCanvas();
 }
