@@ -1,6 +1,6 @@
 #pragma once
-// The values of the pet's motion on other applications' windows that the world keeps: the
-// jump, hang, climb and paw models (src/windows) and the prerecorded climb's timing.
+// The values of the pet's motion on other applications' windows that the world and the window
+// families share: the jump, hang, climb and paw models (src/windows) and the holdable-top test.
 #include <optional>
 
 #include "base/Geometry.hpp"
@@ -19,17 +19,5 @@ namespace nappaw {
 inline bool isHoldableWindowTop(const WindowPerchAnchor& anchor, double petSize, Size canvas) {
     return anchor.isUsable(petSize, canvas.width, canvas.height) && anchor.windowRect.minY() >= 0.86 * petSize;
 }
-
-// A climb onto a window top played by a recorded clip (uptime seconds).
-struct PlaygroundFlowWindowClimbState {
-    WindowPerchAnchor anchor;
-    Rect originWindowRect;
-    Rect lastWindowRect;
-    double startedAt = 0;
-    std::optional<double> playbackStartedAt;  // first seen playing
-    double duration = 0;                      // seconds the clip plays
-    bool isV5StageClimb = false;              // the stage's "hang.climb", else the flow clip
-    friend bool operator==(const PlaygroundFlowWindowClimbState&, const PlaygroundFlowWindowClimbState&) = default;
-};
 
 }  // namespace nappaw

@@ -41,6 +41,7 @@
 #include "world/wand/PlaygroundWandChase.hpp"
 #include "world/wand/WandChase.hpp"
 #include "world/webplay/WebPlay.hpp"
+#include "world/windows/WindowPlays.hpp"
 #include "world/windows/WindowStroll.hpp"
 
 namespace nappaw {
@@ -116,7 +117,7 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     wandChaseFamily_ = std::make_unique<WandChase>(*this);
     touchFamily_ = std::make_unique<Touch>(*this);
     falls_ = std::make_unique<Falls>(*this);
-    nextWindowPawAt_ = std::numeric_limits<double>::infinity();
+    windowPlays_ = std::make_unique<WindowPlays>(*this);
 
     if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();
     presence_ = neighbours.presence ? neighbours.presence : ownPresence_.get();
@@ -169,6 +170,12 @@ void PlaygroundWorld::logNextTypingAction(std::string_view action, double now) {
     typing_->logNextTypingAction(action, now);
 }
 
+MacTypingSpaceLatch& PlaygroundWorld::typingSpaceLatch() { return windowPlays_->typingSpaceLatch(); }
+
+WindowHorizontalShakeDetector& PlaygroundWorld::typingPerchShakeDetector() {
+    return windowPlays_->typingPerchShakeDetector();
+}
+
 void PlaygroundWorld::showSleepyStayBubble(std::string text, double holdSeconds) {
     presenceFamily().showSleepyStayBubble(std::move(text), holdSeconds);
 }
@@ -205,7 +212,7 @@ void PlaygroundWorld::setCanvasSize(Size size) {
     const bool differs = !(old.width == size.width) || !(old.height == size.height);
     if (!differs || !(size.width > 100 && size.height > 100)) return;
     refreshScreenGeometry();
-    revalidateWindowPerch();
+    windowPlays_->revalidateWindowPerch();
     reseatPetOnFurniture(false);
     clampPetIntoCanvas();
 }

@@ -98,6 +98,7 @@ class WebPlay;        // world/webplay/WebPlay.hpp
 class DepartureRunOff;  // world/presence/DepartureRunOff.hpp
 class Presence;         // world/presence/Presence.hpp
 class WindowStroll;   // world/windows/WindowStroll.hpp
+class WindowPlays;    // world/windows/WindowPlays.hpp
 class RowPerch;         // world/rowperch/RowPerch.hpp
 class TreeBall;         // world/props/TreeBall.hpp
 class WandChase;        // world/wand/WandChase.hpp
@@ -221,7 +222,7 @@ public:
     void setPetPos(Point p) override;
     void setFacingLeft(bool left) override;
     void setSwingTilt(double tilt) override;
-    void setPerchProceduralScale(Size scale);
+    void setPerchProceduralScale(Size scale) override;
     void setPerchProceduralTilt(double tilt) override;
     void setPerchProceduralOffset(Size offset) override;
     void setPetGaze(PetCursorGaze gaze) override;
@@ -250,7 +251,7 @@ public:
     }
 
     // ---- switches, speech, overlays, tutorial, wand ----
-    const Published<bool>& flowWindowMotionEnabled() const { return flowWindowMotionEnabled_; }
+    const Published<bool>& flowWindowMotionEnabled() const override { return flowWindowMotionEnabled_; }
     const Published<bool>& isPassThroughModeEnabled() const { return isPassThroughModeEnabled_; }
     const Published<std::optional<std::string>>& spokenLine() const override { return spokenLine_; }
     const Published<bool>& spokenLineIsSleepy() const { return spokenLineIsSleepy_; }
@@ -445,7 +446,6 @@ public:
     double nextIdleClipAt() const { return nextIdleClipAt_; }
     double nextMicroIdleAt() const { return nextMicroIdleAt_; }
     double nextIdleShiftAt() const { return nextIdleShiftAt_; }
-    double nextWindowPawAt() const { return nextWindowPawAt_; }
     double lastActivityChangeAt() const override { return lastActivityChangeAt_; }
     std::optional<double> sideFacingHoldSince() const { return sideFacingHoldSince_; }
     CharacterState lastClipDirectorState() const { return lastClipDirectorState_; }
@@ -520,9 +520,9 @@ public:
     Point visibleFootPoint() const override;
 
     // Settling at a spot: awake for a while, a look around, then a drawn quiet threshold.
-    void scheduleSettle(bool skipLookAround);
+    void scheduleSettle(bool skipLookAround) override;
     void playLookAround();
-    int planSettleStroll() const;
+    int planSettleStroll() const override;
     std::optional<double> settlingUntil() const override { return settlingUntil_; }  // uptime
     double perchDozeQuietNeeded() const { return perchDozeQuietNeeded_; }
 
@@ -565,9 +565,9 @@ public:
     bool takeoffFrameReached(const PetLeap& leap, std::string_view clipID, std::int64_t frame) const;
 
     // Reach and stepping stones.
-    double maxLeapDX(double fromY, double toY) const;
-    double maxLeapUpDX() const;
-    std::optional<LeapTarget> steppingStone(double fromX, double fromY, double toX, double toY);
+    double maxLeapDX(double fromY, double toY) const override;
+    double maxLeapUpDX() const override;
+    std::optional<LeapTarget> steppingStone(double fromX, double fromY, double toX, double toY) override;
     std::optional<LeapTarget> middleStoneForDrop(double fromX, double fromY, double toY);
     bool canReachByLeaps(double fromX, double fromY, double toX, double toY) override;
     std::optional<Point> windowLandingPoint(std::uint32_t windowID) const;
@@ -578,9 +578,6 @@ public:
 
     // Hops between the tree's spots and down from windows.
     void startPerchHop(const Activity& spot, PerchHopArrival arrival);
-    void maybeHopDownToUi() override;
-    void hopHomeFromWindow();
-    double floorHopX(double homeX) const;
     void stepHopArrival(double dt);
     void applyHopArrival(PerchHopArrival arrival);
 
@@ -592,9 +589,9 @@ public:
     bool setDownOnFloor(double seconds) override;
     void startGroundPause(double seconds, bool randomLength) override;
     void scheduleGroundPauseReturn(double seconds) override;
-    void startLiftWait(std::uint32_t windowID, Rect windowFrame, double aimedOffsetX);
+    void startLiftWait(std::uint32_t windowID, Rect windowFrame, double aimedOffsetX) override;
     // Uptime until which a window is offered no further lift wait.
-    const std::map<std::uint32_t, double>& liftWaitCooldownUntil() const { return liftWaitCooldownUntil_; }
+    const std::map<std::uint32_t, double>& liftWaitCooldownUntil() const override { return liftWaitCooldownUntil_; }
 
     // ---- gaze and wand input ----
     // The eyes follow a pointer at a desktop point; a pointer that stays clearly on the side
@@ -852,10 +849,7 @@ public:
     std::int64_t lastObservedSnacksCount() const { return lastObservedSnacksCount_; }
     // Perch-tracker hooks.
     std::optional<WindowPerchSpaceSnapshot> perchSpaceSnapshot() const;
-    void forwardPerchEvent(const WindowPerchTracker::PerchEvent& event);
     WindowPerchTracker::TrackingMode perchTrackingMode() const { return perchTrackingModeNow(); }
-    // The reaction to the perched window's events: follow it, hang, or fall.
-    void handlePerchEvent(const WindowPerchTracker::PerchEvent& event);
     // Counts of the observer reactions that reached the world (by source), for the wiring.
     int directorStateReactions() const { return directorStateReactions_; }
     // (end reactions)
@@ -1042,43 +1036,25 @@ public:
     // or climbing (activeWindowPerch) and the one window motion under way. Every arrival on a
     // window top goes through commitWindowPerch, every way out through resetWindowMotion.
     // The next paw, the shake-off line's spacing and the time on a window are uptime seconds.
-    using FlowWindowClimbState = PlaygroundFlowWindowClimbState;
-    using PerchEvent = WindowPerchTracker::PerchEvent;
     const std::optional<WindowPerchAnchor>& activeWindowPerch() const override { return activeWindowPerch_; }
     // Puts a perch in place as it is, without a commit or an activity change (tests, the wand).
     void setActiveWindowPerch(std::optional<WindowPerchAnchor> anchor) override { activeWindowPerch_ = std::move(anchor); }
-    std::optional<Point> perchedCommittedSpot() const { return perchedCommittedSpot_; }
-    double lastPerchedWindowMoveAt() const { return lastPerchedWindowMoveAt_; }
     std::optional<Rect> fallingFlowWindowRect() const { return fallingFlowWindowRect_; }
     void setFallingFlowWindowRect(std::optional<Rect> rect) override { fallingFlowWindowRect_ = rect; }
     std::optional<std::uint32_t> fallingIgnoredWindowID() const { return touch_.fallingIgnoredWindowID; }
     std::optional<double> windowPerchedSince() const { return windowPerchedSince_; }
-    std::optional<Point> preHangOriginSpot() const { return preHangOriginSpot_; }
-    void setPreHangOrigin(std::optional<Point> spot, double startedAt) override {
-        preHangOriginSpot_ = spot;
-        preHangStartedAt_ = startedAt;
-    }
-    const Published<std::optional<double>>& ledgeKickUntil() const { return ledgeKickUntil_; }
-    const std::optional<WindowApproach>& windowApproach() const { return windowApproach_; }
-    bool windowApproachWaitsForLift() const { return windowApproachWaitsForLift_; }
-    bool windowApproachLedge() const { return windowApproachLedge_; }
-    const std::optional<WindowPawGesture>& windowPawGesture() const { return windowPawGesture_; }
     bool isMinimizePauseRunning() const override { return minimizePauseTask_.active(); }
-    MacTypingSpaceLatch& typingSpaceLatch() override { return typingSpaceLatch_; }
-    WindowHorizontalShakeDetector& typingPerchShakeDetector() override { return typingPerchShakeDetector_; }
+    // The window plays' (tests and the typing companion reach them through the world).
+    MacTypingSpaceLatch& typingSpaceLatch() override;
+    WindowHorizontalShakeDetector& typingPerchShakeDetector() override;
     // The app's window list for the tracker (the main actor's list, the query thread's own
     // list, our pid) and the desktop switches; the list must outlive the world.
     void attachWindowList(class WindowList& windows, WindowPerchTracker::WindowListFactory queryListFactory,
                           std::int32_t ownPID);
-    // The desktop switched (the window list's "Space changed"): the typing latch notes it.
-    void handleSpaceChanged();
     // Where the pet's centre stands on an anchor's top (kept 0.46 bodies inside the canvas).
-    Point windowPerchSpot(const WindowPerchAnchor& anchor) const;
-    // Reach, commit and the paw at the edge.
-    void planWindowReach(const WindowPerchAnchor& anchor) override;
+    Point windowPerchSpot(const WindowPerchAnchor& anchor) const override;
+    // Reach and commit.
     void commitWindowPerch(const WindowPerchAnchor& anchor, bool wake) override;
-    void startWindowPaw();
-    void scheduleNextWindowPaw();
     // The panel's pointer test near a perched window (now: uptime).
     bool isNearPerchedWindowTop(double x, double y, double now) const;
     bool isPointerNearPerchedWindowTop(Point p, double now) const { return isNearPerchedWindowTop(p.x, p.y, now); }
@@ -1091,46 +1067,33 @@ public:
     void fallOffWindow(bool shakenOff, bool continueFallClip, Point velocity) override;
     void abortWindowMotionToFall() override;
     void cancelMinimizePause(bool resetSwingTilt);
-    // The frame step of jumpingToWindow: the approach on the floor and the leap onto the top.
-    void stepWindowPerch(double dt);
-    double windowTakeoffX(const WindowPerchAnchor& anchor) const;
-    // Where a leap onto the active perch lands now (below the edge when it ends hanging).
-    std::optional<Point> windowPerchLandingPoint(bool endsHanging) const;
     // (end perchworld)
 
-    // ---- hangworld ----
-    // Hanging from and climbing onto window tops (windowPawingEdge, windowHanging,
-    // windowClimbingUp), stepped once a frame with the window read afresh. A ledge leap
-    // catches a top a little too high and hangs; a hang climbs once the window rests (the
-    // pet's own clip, the recorded flow clip or a simulated climb) and lets go when the
-    // window is flung, shaken, collapsed or lost.
-    // The ledge route: reachable by leaps with the rise limit raised by "ledgeReachBodies".
-    bool canUseLedgeHangClip(double fromX, double fromY, Point target, double baseRiseLimitPt) override;
-    // The floor x from which the pet jumps at the ledge.
-    double ledgeTakeoffPoint(const WindowPerchAnchor& anchor) const;
-    // A ledge leap landed: hang (kicking) until ledgeKickUntil, then climb.
-    void startLedgeHang(const WindowPerchAnchor& anchor, double dt);
-    // The pet hangs from the anchor's top (resuming: fully dropped at once); windowDelta is
-    // the window's move over the last dt seconds.
-    void startWindowHang(const WindowPerchAnchor& anchor, bool resuming, Point windowDelta, double dt) override;
-    bool canUseFlowWindowClimb() const;
-    void stepWindowPaw(double dt);
-    void stepWindowHang(double dt);
-    void stepWindowClimb(double dt);
-    const std::optional<WindowHangSimulator>& windowHangSim() const { return windowHangSim_; }
-    const std::optional<WindowJumpArc>& windowJumpArc() const override { return windowJumpArc_; }
-    const std::optional<WindowClimbSimulator>& windowClimbSim() const override { return windowClimbSim_; }
-    const std::optional<FlowWindowClimbState>& flowWindowClimb() const override { return flowWindowClimb_; }
-    // (end hangworld)
+    // ---- window plays ----
+    // The pet on other applications' windows (the jump onto a top, what the perched window does
+    // to it, the way down, and holding on: the paw, the hang, the ledge route and the climb), a
+    // family of its own (world/windows/WindowPlays.hpp): the motion loop steps it, the perch
+    // tracker's hook, the canvas change, the ambient tick and the idle shift call it, and the
+    // perch commit, the reset of window motion and the falls drop its holds.
+    WindowPlays& windowPlaysFamily() override { return *windowPlays_; }
+    const WindowPlays& windowPlaysFamily() const override { return *windowPlays_; }
+    // Until touch has its own object: the window a falling pet ignores, and a press that has not
+    // become a drag lets go of the pet.
+    void clearFallingIgnoredWindow() override { touch_.fallingIgnoredWindowID.reset(); }
+    void releasePressBeforeDrag() override {
+        if (isPetPointerDown_ && !touch_.didExceedDragSlop) {
+            isPetPointerDown_ = false;
+            dragResetToken_.set(dragResetToken_.value() + 1);
+        }
+    }
+    // (end window plays)
 
     // ---- strollworld ----
     // Window strolls (activity windowStrolling), a family of its own
     // (world/windows/WindowStroll.hpp): the idle shift and a settled window leap start it, the
     // motion loop calls its step while the activity is windowStrolling.
-    WindowStroll& windowStrollFamily() { return *windowStroll_; }
+    WindowStroll& windowStrollFamily() override { return *windowStroll_; }
     const WindowStroll& windowStrollFamily() const { return *windowStroll_; }
-    // After a canvas change (both sides over 100 pt): keeps the window perch valid or drops it.
-    void revalidateWindowPerch();
     // The contact shadow: where it belongs now, eased toward frame by frame (dt seconds; the
     // no-argument form steps 1/60 s); settled once the drawn shadow has caught up.
     std::optional<DynamicContactShadow::Sample> contactShadowTarget() const;
@@ -1155,7 +1118,9 @@ public:
     // clips), and the clip whose movie the overlay shows now, as the overlay reports it.
     void installFlowClips(std::shared_ptr<const class MacFlowClipCatalog> catalog);
     const class MacFlowClipCatalog& flowClips() const;
-    const Published<std::optional<std::string>>& flowOverlayReadyClipID() const { return flowOverlayReadyClipID_; }
+    const Published<std::optional<std::string>>& flowOverlayReadyClipID() const override {
+        return flowOverlayReadyClipID_;
+    }
     void setFlowOverlayReadyClipID(std::optional<std::string> clipID);
     // The window a flow clip is aligned to; none when no flow clip may show.
     std::optional<Rect> flowWindowRect() const;
@@ -1168,15 +1133,15 @@ public:
     // The cat tree's top rim is drawn in front of the pet resting at home on the tree.
     bool showsTreeTopFrontRim() const;
     // The pet's own hang clips can show the hang and the climb.
-    bool canUseStageHangClips() const;
+    bool canUseStageHangClips() const override;
     // The catalog holds that flow clip and its movie exists.
-    bool hasFlowClip(std::string_view clipID) const;
-    bool hasWindowHangFlowClip() const;
+    bool hasFlowClip(std::string_view clipID) const override;
+    bool hasWindowHangFlowClip() const override;
     // durationSeconds of the first catalog clip with that id; none when the catalog lacks it.
-    std::optional<double> flowClipDurationSeconds(std::string_view clipID) const;
+    std::optional<double> flowClipDurationSeconds(std::string_view clipID) const override;
     // The stage's hang steps for the clip catalog in use ("windows/Diz77HangClipSteps.hpp").
-    std::optional<Diz77PostureClips::HubTransitionStep> hangLoopStep() const;
-    std::optional<Diz77PostureClips::HubTransitionStep> hangClimbStep() const;
+    std::optional<Diz77PostureClips::HubTransitionStep> hangLoopStep() const override;
+    std::optional<Diz77PostureClips::HubTransitionStep> hangClimbStep() const override;
     std::vector<Diz77PostureClips::HubTransitionStep> hangDropSteps() const override;
     // (end flow)
 
@@ -1520,9 +1485,8 @@ private:
     std::optional<PlaygroundPropDragStart> propDragStart_;
     bool isUpdatingFurniturePositionInternally_ = false;
 
-    // flow wake, window paw
+    // flow wake
     std::uint64_t flowWakeGeneration_ = 0;
-    double nextWindowPawAt_ = 0;
 
     // ---- ground locomotion (private) ----
     struct WalkGaitCache {
@@ -1600,7 +1564,6 @@ private:
     bool tryStartDesktopHop();
     bool tryStartIconPush();
     bool tryStartWebPlay();
-    void tryLeapToWindow(bool flag, Point windowTop);
 
     ComputerFollowGate computerFollowGate_;
     double lastFollowProbeAt_ = -std::numeric_limits<double>::infinity();
@@ -1749,43 +1712,22 @@ private:
 
     // ---- perchworld (private) ----
     std::optional<WindowPerchAnchor> activeWindowPerch_;
-    double lastPerchedWindowMoveAt_ = -std::numeric_limits<double>::infinity();  // uptime
     std::optional<Rect> fallingFlowWindowRect_;
-    std::optional<Point> perchedCommittedSpot_;
-    std::optional<WindowJumpArc> windowJumpArc_;
-    std::optional<WindowHangSimulator> windowHangSim_;
-    std::optional<Point> preHangOriginSpot_;
-    double preHangStartedAt_ = 0;  // uptime; 0: none
-    std::optional<WindowClimbSimulator> windowClimbSim_;
-    std::optional<FlowWindowClimbState> flowWindowClimb_;
-    std::optional<WindowPawGesture> windowPawGesture_;
     std::optional<DesktopIconStrollSession> desktopIconSession_;
-    std::optional<WindowApproach> windowApproach_;
-    bool windowApproachWaitsForLift_ = false;
-    bool windowApproachLedge_ = false;
-    Published<std::optional<double>> ledgeKickUntil_{std::nullopt};  // uptime
     // The icon stroll's settle switch.
     TimerHandle strollReduceMotionReturnTask_;
     bool suppressNextStrollSettle_ = false;
     // Falls off windows.
     TimerHandle minimizePauseTask_;
     std::uint64_t minimizePauseGeneration_ = 0;
-    // The typing companion's hold on a perched window.
-    MacTypingSpaceLatch typingSpaceLatch_;
-    WindowHorizontalShakeDetector typingPerchShakeDetector_;
     Subscription spaceChangedSubscription_;
     void finishMinimizePause(std::uint64_t generation);
-    bool isLeftMouseDown() const;
     // (end perchworld private)
 
-    // ---- hangworld (private) ----
-    // The climb once a hang's window rests: the stage's clip, the flow clip or the simulation.
-    void startWindowClimb(const WindowPerchAnchor& anchor, const WindowHangSimulator& hang);
-    void stepTimedWindowClimb(double dt);
-    void stepSimulatedWindowClimb(double dt);
-    // The pet sits on the anchor's top facing right, upright (the timed climbs' pose).
-    void placeOnWindowTopForClimb(const WindowPerchAnchor& anchor);
-    // (end hangworld private)
+    // ---- window plays (private) ----
+    // Built in the constructor, right after the row perch (it draws nothing).
+    std::unique_ptr<WindowPlays> windowPlays_;
+    // (end window plays private)
 
     // ---- strollworld (private) ----
     friend struct PlaygroundWorldStrollSteps;  // the helpers of the stroll and shadow files

@@ -11,6 +11,7 @@
 #include "world/presence/Presence.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
 #include "world/typing/TypingCompanion.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw {
 
@@ -116,9 +117,9 @@ void PlaygroundWorld::runIdleBehaviours(double t) {
     const K kind = activity_.value().kind;
     if (kind == K::windowPerched && director_->presence().value() != PelkoPresence::dozing &&
         !isShowingWandTutorial_.value() && !isWandActive() && !clipStage_->isPlayingOrPreparing() &&
-        t >= nextWindowPawAt_) {
+        t >= windowPlays_->nextWindowPawAt()) {
         typing_->logTypingSessionGap("windowPat", t);
-        startWindowPaw();
+        windowPlays_->startWindowPaw();
         return;
     }
     if (activity_.value().isRestingPerch() && t >= nextIdleShiftAt_ && !clipStage_->isPlayingOrPreparing()) {

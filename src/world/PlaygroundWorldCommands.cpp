@@ -23,6 +23,7 @@
 #include "world/props/TreeBall.hpp"
 #include "world/reactions/Reactions.hpp"
 #include "world/wand/WandChase.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw {
 
@@ -249,7 +250,7 @@ void PlaygroundWorld::returnToTree() {
     endPropVisit();
     wakeDirector();
     if (isWindowActivity(kind)) {
-        maybeHopDownToUi();
+        windowPlays_->maybeHopDownToUi();
     } else {
         abortLocomotion(false);
         locomotion_.moveLeg.reset();

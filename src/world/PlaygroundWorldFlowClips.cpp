@@ -9,6 +9,7 @@
 #include "windows/Diz77HangClipSteps.hpp"
 #include "windows/MacFlowClipCatalog.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw {
 
@@ -59,7 +60,7 @@ std::optional<std::string> PlaygroundWorld::liveFlowClipID() const {
         id = MacFlowClipCatalog::kWindowClimbUpID;
     } else if (kind == FlowK::windowHanging) {
         // The ledge kick plays its own clip first.
-        if (ledgeKickUntil_.value()) {
+        if (windowPlays_->ledgeKickUntil().value()) {
             id = MacFlowClipCatalog::kLedgeHangKickID;
         } else if (hasWindowHangFlowClip()) {
             id = MacFlowClipCatalog::kWindowHangID;

@@ -12,6 +12,7 @@
 #include "world/PlaygroundWorld.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/windows/WindowStroll.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw {
 
@@ -70,7 +71,7 @@ void PlaygroundWorld::idleShift() {
     if (idleShiftDraw(S::kWindowLeapChance)) {
         if (const auto window = perchTracker_.candidates(std::nullopt, petPos_.value().x)) {
             if (isUiSteppingActive() && idleShiftDraw(services_.idleShiftChances.desktopHopAfterWindow) && tryStartDesktopHop()) return;
-            planWindowReach(*window);
+            windowPlays_->planWindowReach(*window);
             return;
         }
     }
@@ -89,7 +90,7 @@ void PlaygroundWorld::idleShift() {
         if (const auto top = perchTracker_.reachableWindowTop(pet.x)) {
             const Point from = floorSpotBesideFurniture(activity_.value().kind == K::perchedMid, false, pet);
             if (isWalkableDistance(from.x, top->x)) {
-                tryLeapToWindow(top->flag, {top->x, top->topY});
+                windowPlays_->tryLeapToWindow(top->flag, {top->x, top->topY});
                 return;
             }
         }
@@ -131,15 +132,15 @@ void PlaygroundWorld::idleShiftOnWindow(const WindowPerchAnchor& perch) {
         director_->setPresence(PelkoPresence::awake);
         director_->send(CharacterEvent::simple(CharacterEvent::Kind::happy));
         pulseSettleSquash();
-        scheduleNextWindowPaw();
+        windowPlays_->scheduleNextWindowPaw();
         lookTowardPointer();
         return;
     }
     if (isUiSteppingActive() && idleShiftDraw(params.value("uiHopNearbyChance")) && tryStartUiStepping()) return;
     if (const auto other = perchTracker_.candidates(perch.windowID, petPos_.value().x)) {
-        planWindowReach(*other);
+        windowPlays_->planWindowReach(*other);
     } else {
-        startWindowPaw();
+        windowPlays_->startWindowPaw();
     }
 }
 
@@ -152,12 +153,12 @@ void PlaygroundWorld::leaveWindowPerch(const WindowPerchAnchor& perch) {
             if (S::isWithinOneLeap(landing, pet, body, maxLeapDX(pet.y, landing.y),
                                    services_.params.value("maxLeapRiseBodies"))) {
                 eventLog_->append("离开窗口 → 跳到另一个窗口 " + std::to_string(other->windowID));
-                planWindowReach(*other);
+                windowPlays_->planWindowReach(*other);
                 return;
             }
         }
     }
-    maybeHopDownToUi();
+    windowPlays_->maybeHopDownToUi();
 }
 
 void PlaygroundWorld::chooseTreePerch() {

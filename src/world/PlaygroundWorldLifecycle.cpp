@@ -17,6 +17,7 @@
 #include "world/cursorplay/CursorPlay.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/typing/TypingCompanion.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw {
 
@@ -72,7 +73,7 @@ void PlaygroundWorld::stageTransitionEndShift(double shiftPx, const std::optiona
     // A guided leap measures its travel from its start, which moves with the pet.
     if (locomotion_.leapGuidedFullClip && locomotion_.leap) locomotion_.leap->start.x += shifted - p.x;
     // A pet resting on a window keeps its new place there when the window moves next.
-    if (activeWindowPerch_ && !windowJumpArc_ && !locomotion_.leap) {
+    if (activeWindowPerch_ && !windowPlays_->windowJumpArc() && !locomotion_.leap) {
         activeWindowPerch_->anchorOffsetX = shifted - activeWindowPerch_->windowRect.minX();
     }
 }

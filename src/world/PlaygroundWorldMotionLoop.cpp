@@ -23,6 +23,7 @@
 #include "world/wand/WandChase.hpp"
 #include "world/webplay/WebPlay.hpp"
 #include "world/windows/WindowStroll.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw {
 
@@ -236,13 +237,13 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
         case K::scruffHeld: touchFamily_->stepHeldSwing(step, t); break;
         case K::falling: falls_->stepFall(step, t); break;
         case K::propVisit: stepPropVisit(step); break;
-        case K::jumpingToWindow: stepWindowPerch(step); break;
+        case K::jumpingToWindow: windowPlays_->stepWindowPerch(step); break;
         // The window, stroll and hang behaviours step their own activities.
         case K::windowStrolling: windowStroll_->stepWindowStroll(step); break;
         case K::desktopIconStroll: stepDesktopIconStroll(step); break;
-        case K::windowPawingEdge: stepWindowPaw(step); break;
-        case K::windowHanging: stepWindowHang(step); break;
-        case K::windowClimbingUp: stepWindowClimb(step); break;
+        case K::windowPawingEdge: windowPlays_->stepWindowPaw(step); break;
+        case K::windowHanging: windowPlays_->stepWindowHang(step); break;
+        case K::windowClimbingUp: windowPlays_->stepWindowClimb(step); break;
         case K::typingCompanion:
             // The frame's own tick steps the stage; a step asked for with its own length does here.
             if (overrideDt) typing_->stepTypingStage(step, t);

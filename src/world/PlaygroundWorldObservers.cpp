@@ -12,6 +12,7 @@
 #include "world/PlaygroundWorld.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/reactions/Reactions.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw {
 
@@ -59,7 +60,7 @@ void PlaygroundWorld::wireObservers() {
         return std::nullopt;
     };
     perchTracker_.onPerchEvent = [weak](const WindowPerchTracker::PerchEvent& event) {
-        if (auto self = weak.lock()) self->forwardPerchEvent(event);
+        if (auto self = weak.lock()) self->windowPlays_->handlePerchEvent(event);
     };
     // 5: the wand input.
     wandInput_->onMouseOrFlagsChanged = [weak] {
@@ -188,6 +189,5 @@ std::optional<WindowPerchSpaceSnapshot> PlaygroundWorld::perchSpaceSnapshot() co
     return snapshot;
 }
 
-void PlaygroundWorld::forwardPerchEvent(const WindowPerchTracker::PerchEvent& event) { handlePerchEvent(event); }
 
 }  // namespace nappaw

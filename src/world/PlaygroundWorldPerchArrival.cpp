@@ -1,5 +1,5 @@
-// Hops onto the cat tree's spots and down from window perches, the per-frame step of a hop and
-// what the pet does once it arrives.
+// Hops onto the cat tree's spots, the per-frame step of a hop and what the pet does once it
+// arrives.
 #include <algorithm>
 #include <cmath>
 
@@ -7,7 +7,6 @@
 #include "characters/SkinCatalog.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "world/PlaygroundWorld.hpp"
-#include "world/desktopplays/UiStepping.hpp"
 #include "world/props/TreeBall.hpp"
 
 namespace nappaw {
@@ -19,14 +18,6 @@ using Arrival = PlaygroundPerchHopArrival;
 
 // A spot closer than this is taken without a leap (points).
 constexpr double kPlaceWithoutLeapPt = 12;
-// The start vector a pet dropped off its window is handed (points per second, up); a fall that
-// was not shaken off keeps only its downward part.
-constexpr Point kDropOffVelocity{0, -45};
-// The floor hop lands this far from the pet (bodies), inside the playground by a margin.
-constexpr double kFloorHopMinBodies = 0.94;
-constexpr double kFloorHopMaxBodies = 1.12;
-constexpr double kFloorHopShare = 0.55;
-constexpr double kFloorHopMarginBodies = 0.48;
 
 // The point and activity of a tree spot; a middle perch that is not distinct is the top.
 std::pair<Point, PlaygroundActivity> treeSpot(const PlaygroundWorld& world, const PlaygroundActivity& spot) {
@@ -70,71 +61,6 @@ void PlaygroundWorld::startPerchHop(const Activity& spotActivity, PerchHopArriva
     locomotion_.hopDestination.reset();
     settleAtSpot(activity, true, spot.x, spot.y);
     applyHopArrival(arrival);
-}
-
-void PlaygroundWorld::maybeHopDownToUi() {
-    if (isReduceMotion()) {
-        fallOffWindow(false, false, kDropOffVelocity);
-        return;
-    }
-    // Now and then the pet steps down over the window's interface; when that cannot start,
-    // and whenever the descent later finds nothing to step on, it hops home.
-    if (isUiSteppingActive() && services_.random.nextUnit() < services_.params.value("uiHopDownChance")) {
-        const std::optional<std::uint32_t> perched =
-            activeWindowPerch_ ? std::optional(activeWindowPerch_->windowID) : std::nullopt;
-        std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-        auto hopDown = [weak] {
-            if (auto self = weak.lock()) self->hopHomeFromWindow();
-        };
-        if (uiStepping_->startDownwardUiStepping(false, perched, std::move(hopDown))) return;
-    }
-    hopHomeFromWindow();
-}
-
-void PlaygroundWorld::hopHomeFromWindow() {
-    const std::optional<WindowPerchAnchor> leaving = activeWindowPerch_;
-    resetWindowMotion(false);
-    if (petGaze_.value() != PetCursorGaze{}) setPetGaze({});
-    const Point home = homeSpotPoint();
-    const Point pet = petPos_.value();
-    const bool direct = std::abs(home.x - pet.x) <= maxLeapDX(pet.y, home.y) &&
-                        pet.y - home.y <= services_.params.value("maxLeapRiseBodies") * petSize();
-    const double floorX = floorHopX(home.x);
-    setActivity(K::hopping);
-    director_->setPresence(PelkoPresence::awake);
-    locomotion_.hopDestination = direct ? HopDestination::perch(K::perchedTop) : HopDestination::floorThenReturn();
-    locomotion_.hopArrival = Arrival::awake();
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-    LeapTarget target;
-    if (direct) {
-        target = [weak]() -> std::optional<Point> {
-            if (auto self = weak.lock()) return self->homeSpotPoint();
-            return std::nullopt;
-        };
-    } else {
-        const Point floor{floorX, floorY()};
-        target = [floor]() -> std::optional<Point> { return floor; };
-    }
-    if (startJump(false, std::nullopt, std::move(target))) return;
-    locomotion_.hopDestination.reset();
-    // The fall starts from the window being left, so that window does not catch the pet again.
-    activeWindowPerch_ = leaving;
-    fallOffWindow(false, false, kDropOffVelocity);
-}
-
-double PlaygroundWorld::floorHopX(double homeX) const {
-    const double body = petSize();
-    const double x = petPos_.value().x;
-    const double margin = kFloorHopMarginBodies * body;
-    const double upper = std::max(margin, canvasSize_.value().width - margin);
-    double step = std::max(kFloorHopMinBodies * body, kFloorHopShare * std::abs(homeX - x));
-    step = std::min(step, kFloorHopMaxBodies * body);
-    step = std::min(step, kFloorHopShare * services_.params.value("maxLeapDownDXBodies") * body);
-    if (homeX < x) step = -step;
-    const auto inside = [&](double v) { return v >= margin && v <= upper; };
-    if (inside(x + step)) return x + step;
-    if (inside(x - step)) return x - step;
-    return std::clamp(x + step, margin, upper);
 }
 
 void PlaygroundWorld::stepHopArrival(double dt) {

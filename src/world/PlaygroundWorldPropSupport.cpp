@@ -11,6 +11,7 @@
 #include "world/falls/Falls.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/typing/TypingCompanion.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw {
 
@@ -53,7 +54,8 @@ void PlaygroundWorld::handlePropSupportLost() {
         const UiSteppingFamily* stepping = directPlayFamilies_.uiStepping();
         if (stepping && stepping->rowPerchPhase()) return;
     }
-    if (a.kind == K::typingCompanion && (typing_->typingTrackedRowWindowID() || typingSpaceLatch_.isLatchedOffSpace)) {
+    if (a.kind == K::typingCompanion &&
+        (typing_->typingTrackedRowWindowID() || windowPlays_->typingSpaceLatch().isLatchedOffSpace)) {
         return;
     }
     const double widen = kFootingSpanWideningBodies * petSize();

@@ -7,8 +7,6 @@
 namespace nappaw {
 
 struct PlaygroundWorldStrollSteps {
-    // The perch's upkeep after a canvas change.
-    static void resetMotionAfterCanvasChange(PlaygroundWorld& w);
     // The icon stroll.
     static double iconStrollFloorY(const PlaygroundWorld& w);
     static double clampToMargin(const PlaygroundWorld& w, double x);

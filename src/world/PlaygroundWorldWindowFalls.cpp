@@ -1,6 +1,7 @@
-// The startled pause before a fall off a minimised window and the frame step of the approach
-// and leap onto a window top; the surfaces a falling pet lands on and the loss of a window
-// perch are the falls family's (world/falls/), which the world's hub members forward to.
+// The startled pause before a fall off a minimised window; the surfaces a falling pet lands on
+// and the loss of a window perch are the falls family's (world/falls/), which the world's hub
+// members forward to, and the approach and leap onto a window top the window plays'
+// (world/windows/).
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -14,6 +15,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/falls/Falls.hpp"
+#include "world/windows/WindowPlays.hpp"
 #include "world/windows/WindowStroll.hpp"
 
 namespace nappaw {
@@ -22,23 +24,13 @@ namespace {
 
 using K = PlaygroundActivity::Kind;
 using PlanKind = Diz77ClipPlan::Kind;
-using Approach = PlaygroundWindowApproach;
 
 // The pet's centre is this far (bodies) above the feet; on a window it stays this far inside
-// the canvas sides; walks keep this far from them.
+// the canvas sides.
 constexpr double kWindowFallFeetBelowBodies = 0.44;
 constexpr double kWindowFallSideMarginBodies = 0.46;
-constexpr double kWindowFallWalkMarginBodies = 0.48;
 constexpr double kWindowFallFloorInsetPt = 14;
 constexpr double kWindowFallLeastFloorLinePt = 120;
-// The take-off below a window lies this far (bodies) from the stand point toward the pet.
-constexpr double kWindowFallTakeoffBodies = 1.15;
-// A leap onto a window hanging from its edge ends this far (bodies) below the top.
-constexpr double kWindowFallHangBelowBodies = 0.34;
-// A window whose top is closer than this (bodies) to the canvas top leaves no room to stand.
-constexpr double kWindowFallHeadroomBodies = 0.86;
-// An early leap from the walk: the pet stands on the floor within this much (points).
-constexpr double kWindowFallOnFloorTolerancePt = 14;
 // The startled pause before a fall off a minimised window (seconds).
 constexpr double kWindowFallMinimizePauseSeconds = 0.38;
 // The air clip of the startle stops at this frame (hold frames beyond it) at this rate.
@@ -86,13 +78,7 @@ void PlaygroundWorld::abortWindowMotionToFall() {
     if (minimizePauseTask_.active() || isPetPointerDown_) return;
 
     abortLocomotion(false);
-    windowJumpArc_.reset();
-    windowHangSim_.reset();
-    preHangOriginSpot_.reset();
-    preHangStartedAt_ = 0;
-    windowClimbSim_.reset();
-    flowWindowClimb_.reset();
-    windowPawGesture_.reset();
+    windowPlays_->dropWindowHolds();
     windowStroll_->dropRemainingLegs();
     resetBodyTransform();
     setPetGaze({});
@@ -157,142 +143,6 @@ void PlaygroundWorld::cancelMinimizePause(bool resetSwingTilt) {
     if (resetSwingTilt) setSwingTilt(0);
     updateContactShadow(1.0 / 60);
     if (!isContactShadowSettled()) kickMotionLoop();
-}
-
-// MARK: - The jump onto a window
-
-double PlaygroundWorld::windowTakeoffX(const WindowPerchAnchor& anchor) const {
-    const double s = petSize();
-    const double width = canvasSize_.value().width;
-    const double x0 = windowPerchSpot(anchor).x;
-    const double x = x0 < petPos_.value().x ? x0 + kWindowFallTakeoffBodies * s : x0 - kWindowFallTakeoffBodies * s;
-    const double m = kWindowFallWalkMarginBodies * s;
-    return std::max(m, std::min(x, width - m));
-}
-
-std::optional<Point> PlaygroundWorld::windowPerchLandingPoint(bool endsHanging) const {
-    if (!activeWindowPerch_) return std::nullopt;
-    const double s = petSize();
-    const Point stand = windowPerchSpot(*activeWindowPerch_);
-    if (!endsHanging) return stand;
-    return Point{stand.x, activeWindowPerch_->windowRect.minY() + kWindowFallHangBelowBodies * s};
-}
-
-void PlaygroundWorld::stepWindowPerch(double dt) {
-    const auto fall = [this] { fallOffWindow(false, false, {0, 0}); };
-    if (!activeWindowPerch_) {
-        fall();
-        return;
-    }
-    const double s = petSize();
-    const Size canvas = canvasSize_.value();
-    const PerchWindowSnapshot snapshot = perchTracker_.windowSnapshot(activeWindowPerch_->windowID, quartzSpace());
-    if (snapshot.kind != PerchWindowSnapshot::Kind::visible) {
-        fall();
-        return;
-    }
-    WindowPerchAnchor anchor = *activeWindowPerch_;
-    anchor.windowRect = snapshot.rect;
-    anchor.clampAnchorOffset(s);
-    if (!anchor.isUsable(s, canvas.width, canvas.height) || anchor.windowRect.minY() < kWindowFallHeadroomBodies * s) {
-        fall();
-        return;
-    }
-    activeWindowPerch_ = anchor;
-
-    auto& L = locomotion_;
-    const double groundLine = std::max(canvas.height - kWindowFallFloorInsetPt, kWindowFallLeastFloorLinePt);
-    const double floorRest = groundLine - kWindowFallFeetBelowBodies * s;
-    if (!windowApproach_) windowApproach_ = Approach::leapUp();
-
-    if (windowApproach_->kind == Approach::Kind::leapDown) {
-        if (!L.moveLeg) {
-            const Point floorPoint{windowApproach_->leapDownX, floorRest};
-            L.moveLeg = startJump(false, std::nullopt, [floorPoint] { return std::optional<Point>(floorPoint); })
-                            ? MoveLeg::leap
-                            : MoveLeg::fallback;
-        }
-        if (L.moveLeg == MoveLeg::leap) {
-            if (stepLeap(dt) == LeapStepResult::flying) return;
-        }
-        L.moveLeg.reset();
-        windowApproach_ = Approach::walk();
-        return;
-    }
-
-    if (windowApproach_->kind == Approach::Kind::walk) {
-        if (!L.moveLeg) {
-            const double x = windowApproachWaitsForLift_ ? ledgeTakeoffPoint(anchor) : windowTakeoffX(anchor);
-            GroundWalkRequest request;
-            request.targetX = x;
-            L.moveLeg = startGroundWalk(request) ? MoveLeg::walk : MoveLeg::fallback;
-        }
-        if (L.moveLeg == MoveLeg::walk) {
-            const GroundWalkStep step = stepGroundWalk(now());
-            if (step == GroundWalkStep::running) {
-                if (!windowApproachWaitsForLift_ && L.groundWalk &&
-                    L.groundWalk->phase == PlaygroundGroundWalk::Phase::walking) {
-                    // Where the pet is drawn now (its centre, with the walk clip's offset).
-                    const Point drawnCentre = visibleFootPoint();
-                    const double referenceY =
-                        L.pendingGuidedHandoffTarget ? L.pendingGuidedHandoffTarget->y : drawnCentre.y;
-                    const Point stand = windowPerchSpot(anchor);
-                    const bool onFloor = std::abs(referenceY - floorRest) <= kWindowFallOnFloorTolerancePt;
-                    const double rise = drawnCentre.y - stand.y;
-                    if (onFloor && rise <= services_.params.value("maxLeapRiseBodies") * s &&
-                        std::abs(stand.x - drawnCentre.x) <= maxLeapUpDX()) {
-                        if (!(drawnCentre == petPos_.value())) setPetPos(drawnCentre);
-                        L.moveLeg.reset();
-                        windowApproach_ = Approach::leapUp();
-                    }
-                }
-                return;
-            }
-        }
-        L.moveLeg.reset();
-        if (windowApproachWaitsForLift_) {
-            startLiftWait(anchor.windowID, anchor.windowRect, anchor.anchorOffsetX);
-            return;
-        }
-        windowApproach_ = Approach::leapUp();
-        return;
-    }
-
-    // leapUp
-    if (!L.moveLeg) {
-        std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-        const bool ledge = windowApproachLedge_;
-        const bool started = startJump(ledge, std::nullopt, [weak, ledge]() -> std::optional<Point> {
-            if (auto self = weak.lock()) return self->windowPerchLandingPoint(ledge);
-            return std::nullopt;
-        });
-        if (!started) {
-            commitWindowPerch(anchor, true);
-            return;
-        }
-        L.moveLeg = MoveLeg::leap;
-    }
-    switch (stepLeap(dt)) {
-        case LeapStepResult::flying:
-            if (!L.leapGuidedFullClip) clampPetIntoCanvas();
-            return;
-        case LeapStepResult::arrived: {
-            L.moveLeg.reset();
-            const WindowPerchAnchor landed = activeWindowPerch_.value_or(anchor);
-            if (windowApproachLedge_) {
-                startLedgeHang(landed, dt);
-                return;
-            }
-            commitWindowPerch(landed, false);
-            const int legs = planSettleStroll();
-            scheduleSettle(windowStroll_->startWindowStroll(legs));
-            return;
-        }
-        case LeapStepResult::stopped:
-            L.moveLeg.reset();
-            fall();
-            return;
-    }
 }
 
 }  // namespace nappaw

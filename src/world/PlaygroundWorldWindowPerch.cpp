@@ -1,19 +1,13 @@
-// Getting onto another application's window top and off it again: the reach plan, the commit
-// that places the pet on the top, the reset that ends every window motion, the busy test, the
-// paw at the edge and the panel's pointer test near a perched window.
+// Getting onto another application's window top and off it again: where the pet stands on a
+// top, the commit that places it there, the reset that ends every window motion, the busy test
+// and the panel's pointer test near a perched window.
 #include <algorithm>
-#include <cmath>
-#include <limits>
-#include <string>
 
-#include "base/RandomSource.hpp"
 #include "characters/CharacterDirector.hpp"
-#include "characters/PetMarkLog.hpp"
-#include "motion/MacMotionParamsStore.hpp"
-#include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/falls/Falls.hpp"
 #include "world/typing/TypingCompanion.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw {
 
@@ -25,31 +19,12 @@ using K = PlaygroundActivity::Kind;
 // far inside the canvas sides.
 constexpr double kReachStandAboveBodies = 0.44;
 constexpr double kReachSideMarginBodies = 0.46;
-// Walks on the floor keep this far (bodies) from the canvas sides.
-constexpr double kReachWalkMarginBodies = 0.48;
-// The floor line lies this far above the canvas bottom, never higher than this y.
-constexpr double kReachFloorInsetPt = 14;
-constexpr double kReachLeastFloorLinePt = 120;
-// A pet this close to its floor rest height counts as on the floor.
-constexpr double kReachOnFloorTolerancePt = 14;
-// A pet off the floor first leaps this far (bodies) toward the window; a walk ends this far
-// (bodies) short of the take-off under the window.
-constexpr double kReachLeapDownBodies = 1.2;
-constexpr double kReachApproachBodies = 1.15;
-// The next paw at the edge comes this many seconds after the last, drawn evenly.
-constexpr double kReachPawFirstSeconds = 20;
-constexpr double kReachPawLastSeconds = 40;
-// The paw clip's own rate is kept within this range.
-constexpr double kReachMinClipRate = 0.8;
-constexpr double kReachMaxClipRate = 2.5;
 // The pointer band around a perched window's top edge (points), and how long after a move of
 // the window the whole panel stays interactive (seconds).
 constexpr double kReachPointerBandSidePt = 24;
 constexpr double kReachPointerBandAbovePt = 24;
 constexpr double kReachPointerBandBelowPt = 64;
 constexpr double kReachWindowMovedRecentlySeconds = 0.45;
-
-constexpr double kReachDistantFuture = std::numeric_limits<double>::infinity();
 
 }  // namespace
 
@@ -63,92 +38,6 @@ Point PlaygroundWorld::windowPerchSpot(const WindowPerchAnchor& anchor) const {
     return {x, anchor.windowRect.minY() - kReachStandAboveBodies * s};
 }
 
-// MARK: - Reaching a window top
-
-void PlaygroundWorld::planWindowReach(const WindowPerchAnchor& anchor) {
-    const Activity& a = activity_.value();
-    if (!isPetHere() || isPlaygroundHidden() || a.hasPayload() || a.kind == K::sedentaryStretchPrep) return;
-    if (isReduceMotion()) {
-        resetWindowMotion(false);
-        touch_.fallingIgnoredWindowID.reset();
-        commitWindowPerch(anchor, true);
-        return;
-    }
-
-    const double s = petSize();
-    const Size canvas = canvasSize_.value();
-    const Point pet = petPos_.value();
-    const Point target = windowPerchSpot(anchor);
-    const double d = target.x < pet.x ? -1 : 1;
-    const double floorRest =
-        std::max(canvas.height - kReachFloorInsetPt, kReachLeastFloorLinePt) - kReachStandAboveBodies * s;
-    const double referenceY =
-        locomotion_.pendingGuidedHandoffTarget ? locomotion_.pendingGuidedHandoffTarget->y : pet.y;
-    const bool onFloor = std::abs(referenceY - floorRest) <= kReachOnFloorTolerancePt;
-    const auto walkX = [&](double x) {
-        const double m = kReachWalkMarginBodies * s;
-        return std::clamp(x, m, std::max(canvas.width - m, m));
-    };
-    const double leapDownX = onFloor ? pet.x : walkX(pet.x + kReachLeapDownBodies * s * d);
-    const double approachX = walkX(target.x - kReachApproachBodies * s * d);
-    const bool canWalk = canPlayCatalogClips() && currentWalkGait().has_value();
-    const auto groundApproach = [&] { return onFloor ? WindowApproach::walk() : WindowApproach::leapDown(leapDownX); };
-
-    Point takeoff = pet;
-    WindowApproach approach = WindowApproach::leapUp();
-    if (canWalk && std::abs(target.x - pet.x) > maxLeapDX(pet.y, target.y) &&
-        isWalkableDistance(leapDownX, approachX)) {
-        takeoff = {approachX, floorRest};
-        approach = groundApproach();
-    }
-
-    bool ledge = false;
-    bool waitsForLift = false;
-    const std::string windowNumber = std::to_string(anchor.windowID);
-    if (canReachByLeaps(takeoff.x, takeoff.y, target.x, target.y)) {
-        // A plain jump.
-    } else if (canUseLedgeHangClip(takeoff.x, takeoff.y, target, services_.params.value("maxLeapRiseBodies") * s)) {
-        eventLog_->append("窗口差一点够不着 → 跳到边下扒住爬上去 " + windowNumber);
-        ledge = true;
-    } else {
-        const auto cooldown = liftWaitCooldownUntil_.find(anchor.windowID);
-        const bool coolingDown = cooldown != liftWaitCooldownUntil_.end() && cooldown->second > now();
-        if (canWalk && !coolingDown && petProfile().canScruff &&
-            isWalkableDistance(leapDownX, ledgeTakeoffPoint(anchor))) {
-            approach = groundApproach();
-            waitsForLift = true;
-        } else {
-            eventLog_->append("窗口太高够不着，放弃这次跳窗 " + windowNumber + (coolingDown ? "（冷却中）" : ""));
-            return;
-        }
-    }
-
-    resetWindowMotion(false);
-    touch_.fallingIgnoredWindowID.reset();
-    director_->setPresence(PelkoPresence::awake);
-    activeWindowPerch_ = anchor;
-    setActivity(K::jumpingToWindow);
-    windowApproach_ = approach;
-    windowApproachWaitsForLift_ = waitsForLift;
-    windowApproachLedge_ = ledge;
-    kickMotionLoop();
-}
-
-void PlaygroundWorld::tryLeapToWindow(bool /*onFreeStretch*/, Point windowTop) {
-    // The floor-to-window leap of the idle decision: the window top under that point, reached
-    // as any other window.
-    if (isReduceMotion() || !isPetHere()) return;
-    const double s = petSize();
-    for (const WindowPerchAnchor& anchor : perchTracker_.perchAnchors(windowTop.x)) {
-        if (std::abs(anchor.windowRect.minY() - windowTop.y) > 0.5) continue;
-        WindowPerchAnchor aimed = anchor;
-        aimed.anchorOffsetX = windowTop.x - anchor.windowRect.minX();
-        aimed.clampAnchorOffset(s);
-        planWindowReach(aimed);
-        return;
-    }
-}
-
 // MARK: - Committing a perch
 
 void PlaygroundWorld::commitWindowPerch(const WindowPerchAnchor& given, bool wake) {
@@ -158,13 +47,7 @@ void PlaygroundWorld::commitWindowPerch(const WindowPerchAnchor& given, bool wak
 
     strollReduceMotionReturnTask_.cancel();
     groundPauseReturnTask_.cancel();
-    windowJumpArc_.reset();
-    windowHangSim_.reset();
-    preHangOriginSpot_.reset();
-    preHangStartedAt_ = 0;
-    windowClimbSim_.reset();
-    flowWindowClimb_.reset();
-    windowPawGesture_.reset();
+    windowPlays_->dropWindowHolds();
     desktopIconSession_.reset();
     touch_.fallingIgnoredWindowID.reset();
     falls_->dropFallCandidateCache();
@@ -178,7 +61,7 @@ void PlaygroundWorld::commitWindowPerch(const WindowPerchAnchor& given, bool wak
 
     const Point spot = windowPerchSpot(anchor);
     setPetPos(spot);
-    perchedCommittedSpot_ = spot;
+    windowPlays_->setPerchedCommittedSpot(spot);
     fall_.petVelocity = {};
     setSwingTilt(0);
     touch_.swingVelocity = 0;
@@ -188,12 +71,12 @@ void PlaygroundWorld::commitWindowPerch(const WindowPerchAnchor& given, bool wak
         case WindowRestPosture::lying:
             if (petGaze_.value() != PetCursorGaze{}) setPetGaze({});
             director_->setPresence(PelkoPresence::dozing);
-            nextWindowPawAt_ = kReachDistantFuture;
+            windowPlays_->clearNextWindowPaw();
             break;
         case WindowRestPosture::sitting:
             director_->setPresence(PelkoPresence::awake);
             if (wake) director_->send(CharacterEvent::simple(CharacterEvent::Kind::happy));
-            scheduleNextWindowPaw();
+            windowPlays_->scheduleNextWindowPaw();
             break;
     }
 
@@ -217,20 +100,14 @@ void PlaygroundWorld::resetWindowMotion(bool keepLeapPose) {
     groundPauseReturnTask_.cancel();
     activeWindowPerch_.reset();
     fallingFlowWindowRect_.reset();
-    perchedCommittedSpot_.reset();
-    windowJumpArc_.reset();
-    windowHangSim_.reset();
-    preHangOriginSpot_.reset();
-    preHangStartedAt_ = 0;
-    windowClimbSim_.reset();
-    flowWindowClimb_.reset();
-    windowPawGesture_.reset();
+    windowPlays_->setPerchedCommittedSpot(std::nullopt);
+    windowPlays_->dropWindowHolds();
     desktopIconSession_.reset();
     endPropVisit();
     locomotion_.isSettlingSitDown = false;
     abortLocomotion(keepLeapPose);
     windowPerchedSince_.reset();
-    nextWindowPawAt_ = kReachDistantFuture;
+    windowPlays_->clearNextWindowPaw();
     fall_.petVelocity = {};
     touch_.swingVelocity = 0;
     resetBodyTransform();
@@ -254,8 +131,7 @@ void PlaygroundWorld::resetMotionForInterrupt() {
 // MARK: - Busy test
 
 bool PlaygroundWorld::isWindowMotionActive() const {
-    if (activeWindowPerch_ || windowJumpArc_ || windowHangSim_ || windowClimbSim_ || flowWindowClimb_ ||
-        windowPawGesture_ || desktopIconSession_) {
+    if (activeWindowPerch_ || windowPlays_->hasWindowHold() || desktopIconSession_) {
         return true;
     }
     switch (activity_.value().kind) {
@@ -295,71 +171,24 @@ bool PlaygroundWorld::isWindowMotionActive() const {
     return false;
 }
 
-// MARK: - Paw at the edge
-
-void PlaygroundWorld::scheduleNextWindowPaw() {
-    nextWindowPawAt_ =
-        now() + kReachPawFirstSeconds + (kReachPawLastSeconds - kReachPawFirstSeconds) * services_.random.nextUnit();
-}
-
-void PlaygroundWorld::startWindowPaw() {
-    if (activity_.value().kind != K::windowPerched || !activeWindowPerch_) return;
-    if (isReduceMotion()) {
-        director_->setPresence(PelkoPresence::awake);
-        director_->send(CharacterEvent::simple(CharacterEvent::Kind::poke));
-        scheduleNextWindowPaw();
-        return;
-    }
-    if (petGaze_.value() != PetCursorGaze{}) setPetGaze({});
-    director_->setPresence(PelkoPresence::awake);
-
-    if (canPlayCatalogClips()) {
-        if (const Diz77ClipInfo* clip = catalogClipInfo("act.pat", "wp")) {
-            const double rate = clip->isV5 && clip->targetRate
-                                    ? std::clamp(*clip->targetRate, kReachMinClipRate, kReachMaxClipRate)
-                                    : 1.0;
-            Diz77ClipStep step;
-            step.clip = clip->id;
-            step.startFrame = 0;
-            step.endFrame = clip->frames;
-            step.rate = static_cast<float>(rate);
-            if (requestClip(Diz77ClipPlan::Kind::ambient, {step}, {},
-                            ClipRequestStart::play(SeamlessInterruptPriority::ambient)) ||
-                clipStage_->isPlayingOrPreparing()) {
-                scheduleNextWindowPaw();
-                return;
-            }
-        }
-    }
-
-    director_->send(CharacterEvent::simple(CharacterEvent::Kind::poke));
-    windowPawGesture_ =
-        WindowPawGesture{.anchor = *activeWindowPerch_, .elapsed = 0, .lastWindowRect = activeWindowPerch_->windowRect};
-    scheduleNextWindowPaw();
-    setActivity(K::windowPawingEdge);
-    kickMotionLoop();
-}
-
 // MARK: - The panel's pointer test
 
 bool PlaygroundWorld::isNearPerchedWindowTop(double x, double y, double at) const {
     const K kind = activity_.value().kind;
     if (kind == K::windowHanging || kind == K::windowClimbingUp || kind == K::jumpingToWindow) return true;
     if (!activeWindowPerch_) return false;
-    if (at - lastPerchedWindowMoveAt_ <= kReachWindowMovedRecentlySeconds) return true;
+    if (at - windowPlays_->lastPerchedWindowMoveAt() <= kReachWindowMovedRecentlySeconds) return true;
     const Rect r = activeWindowPerch_->windowRect;
     return r.minX() - kReachPointerBandSidePt <= x && x <= r.maxX() + kReachPointerBandSidePt &&
            r.minY() - kReachPointerBandAbovePt <= y && y <= r.minY() + kReachPointerBandBelowPt;
 }
-
-void PlaygroundWorld::handleSpaceChanged() { typingSpaceLatch_.pendingSpaceSwitchAt = now(); }
 
 void PlaygroundWorld::attachWindowList(WindowList& windows, WindowPerchTracker::WindowListFactory queryListFactory,
                                        std::int32_t ownPID) {
     perchTracker_.attachWindowList(windows, std::move(queryListFactory), ownPID);
     std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
     spaceChangedSubscription_ = windows.observeSpaceChanges([weak] {
-        if (auto self = weak.lock()) self->handleSpaceChanged();
+        if (auto self = weak.lock()) self->windowPlays_->handleSpaceChanged();
     });
 }
 

@@ -75,9 +75,10 @@ class WandInputMonitor;
 class WatchWriting;
 class WindowList;
 class WindowPerchTracker;
+class WindowPlays;
+class WindowStroll;
 struct DesktopIconStrollSession;
 struct Diz77ClipInfo;
-struct Diz77PostureClips;
 struct DirectPlayWindowTarget;
 struct InteractionSurface;
 struct MacDirectDesktopIcon;
@@ -90,15 +91,12 @@ struct ComputerFollowGate;
 struct PetMotionProfile;
 struct PlaygroundFallState;
 struct PlaygroundAwaySummary;
-struct PlaygroundFlowWindowClimbState;
 struct PlaygroundInterruptibleTransit;
 struct PlaygroundPropDragStart;
 struct PlaygroundPropVisitSession;
 struct PlaygroundTouchState;
 struct PlaygroundQuartzSpace;
-struct WindowClimbSimulator;
 struct WindowHorizontalShakeDetector;
-struct WindowJumpArc;
 struct WindowPerchAnchor;
 
 class WorldHub {
@@ -314,9 +312,6 @@ public:
     virtual bool isSecureInputFocused() const = 0;
     // The desktop's key, mouse and wheel input; none: nothing is seen.
     virtual InputActivitySource* directPlayInput() const = 0;
-    // ---- until the window family has its own object ----
-    // Down from a window: over the window's interface now and then, else hops home.
-    virtual void maybeHopDownToUi() = 0;
     // ---- the typing companion, through its public members ----
     // How long after a typing session the next ambient action began (dropped past 600 s).
     virtual void logNextTypingAction(std::string_view action, double now) = 0;
@@ -362,9 +357,6 @@ public:
     // The companion's hold on a perched window, and the shake that sends it away.
     virtual MacTypingSpaceLatch& typingSpaceLatch() = 0;
     virtual WindowHorizontalShakeDetector& typingPerchShakeDetector() = 0;
-    virtual const std::optional<WindowJumpArc>& windowJumpArc() const = 0;
-    virtual const std::optional<WindowClimbSimulator>& windowClimbSim() const = 0;
-    virtual const std::optional<PlaygroundFlowWindowClimbState>& flowWindowClimb() const = 0;
     virtual const std::optional<DesktopIconStrollSession>& desktopIconSession() const = 0;
     virtual const PlaygroundFallState& fall() const = 0;
     virtual bool isMinimizePauseRunning() const = 0;
@@ -420,8 +412,7 @@ public:
     virtual void startGroundPause(double seconds, bool randomLength) = 0;
     // ---- until the window family has its own object (besides the perch tracker and the
     // perch the typing companion reads) ----
-    // The ordinary leap onto that window's top, and settling the pet there.
-    virtual void planWindowReach(const WindowPerchAnchor& anchor) = 0;
+    // Settling the pet on that window's top.
     virtual void commitWindowPerch(const WindowPerchAnchor& anchor, bool wake) = 0;
     // ---- other families, through their public members ----
     // The watch of the user's writing (turns the pet toward the caret on the last step).
@@ -432,11 +423,6 @@ public:
     // (besides the perch tracker, the perch, the perch commit and the falls declared above)
     // The eyes look ahead again (no pointer followed).
     virtual void clearPetGaze() = 0;
-    // ---- until the window hang has its own object ----
-    // Where the pet stood before its window moved off under it, and when (uptime; none, 0: no spot).
-    virtual void setPreHangOrigin(std::optional<Point> spot, double startedAt) = 0;
-    // The pet hangs from the anchor's top; windowDelta is the window's move over the last dt seconds.
-    virtual void startWindowHang(const WindowPerchAnchor& anchor, bool resuming, Point windowDelta, double dt) = 0;
 
     // ==== what the row perch calls, and the way other families reach it ====
     // ---- other families, through their public members ----
@@ -464,8 +450,58 @@ public:
     virtual void setPetGaze(PetCursorGaze gaze) = 0;
     // ---- until locomotion has its own object ----
     virtual bool canReachByLeaps(double fromX, double fromY, double toX, double toY) = 0;
-    // ---- until the window hang has its own object ----
-    virtual bool canUseLedgeHangClip(double fromX, double fromY, Point target, double baseRiseLimitPt) = 0;
+
+    // ==== what the window plays (world/windows/) call, and the way other families reach them ====
+    // ---- other families, through their public members ----
+    // The pet on other applications' windows (the stroll hangs, the follow window and interface
+    // stepping reach a window, the web play and the typing companion go down, the typing
+    // companion reads the climb).
+    virtual WindowPlays& windowPlaysFamily() = 0;
+    virtual const WindowPlays& windowPlaysFamily() const = 0;
+    // ---- the published pose ----
+    virtual void setPerchProceduralScale(Size scale) = 0;
+    // The pet's x back inside the canvas sides.
+    virtual void clampPetIntoCanvas() = 0;
+    // ---- the prerecorded window clips the world keeps (the motion profile is declared above) ----
+    // The switch of the recorded window clips.
+    virtual const Published<bool>& flowWindowMotionEnabled() const = 0;
+    // The pet's own hang clips can show the hang and the climb.
+    virtual bool canUseStageHangClips() const = 0;
+    // The catalog holds that flow clip and its movie exists.
+    virtual bool hasFlowClip(std::string_view clipID) const = 0;
+    virtual bool hasWindowHangFlowClip() const = 0;
+    // durationSeconds of the first catalog clip with that id; none when the catalog lacks it.
+    virtual std::optional<double> flowClipDurationSeconds(std::string_view clipID) const = 0;
+    // The clip whose movie the overlay shows now, as the overlay reports it.
+    virtual const Published<std::optional<std::string>>& flowOverlayReadyClipID() const = 0;
+    // The stage's hang steps for the clip catalog in use.
+    virtual std::optional<Diz77PostureClips::HubTransitionStep> hangLoopStep() const = 0;
+    virtual std::optional<Diz77PostureClips::HubTransitionStep> hangClimbStep() const = 0;
+    // ---- until locomotion has its own object ----
+    // A stepping stone on the way from one point to another; none: no stone is needed or none helps.
+    virtual std::optional<LeapTarget> steppingStone(double fromX, double fromY, double toX, double toY) = 0;
+    // ---- until touch has its own object ----
+    // A press on the pet that has not become a drag is let go (it would pick the pet off the window).
+    virtual void releasePressBeforeDrag() = 0;
+    // ---- until the window perch has its own object ----
+    // Where the pet's centre stands on an anchor's top (kept 0.46 bodies inside the canvas).
+    virtual Point windowPerchSpot(const WindowPerchAnchor& anchor) const = 0;
+    // ---- until locomotion has its own object (besides the stepping stone and the reach above) ----
+    // How far one leap reaches across from one height to another, and up onto a higher top.
+    virtual double maxLeapDX(double fromY, double toY) const = 0;
+    virtual double maxLeapUpDX() const = 0;
+    // The wait below a window too high to leap onto, for the user to lift the pet up, and until
+    // when (uptime) a window is offered no further wait.
+    virtual void startLiftWait(std::uint32_t windowID, Rect windowFrame, double aimedOffsetX) = 0;
+    virtual const std::map<std::uint32_t, double>& liftWaitCooldownUntil() const = 0;
+    // The legs of the stroll after a settle, and the settle (skipLookAround: no look around).
+    virtual int planSettleStroll() const = 0;
+    virtual void scheduleSettle(bool skipLookAround) = 0;
+    // ---- until touch has its own object (besides the press above) ----
+    // The window a falling pet passes through is caught again.
+    virtual void clearFallingIgnoredWindow() = 0;
+    // ---- other families, through their public members (besides the window plays above) ----
+    virtual WindowStroll& windowStrollFamily() = 0;
 
     // ==== what the tree ball and the props' physics (world/props/) call ====
     // ---- the gaze ----
@@ -641,8 +677,7 @@ public:
     // placements and the tree style declared above)
     // ---- other families, through their public members ----
     virtual Falls& fallsFamily() = 0;
-    // ---- the pet's place and the contact shadow ----
-    virtual void clampPetIntoCanvas() = 0;
+    // ---- the contact shadow (besides the clamp into the canvas the window plays declared) ----
     // The contact shadow eased toward where it belongs over dt seconds; settled once drawn there.
     virtual void updateContactShadow(double dt) = 0;
     virtual bool isContactShadowSettled() const = 0;

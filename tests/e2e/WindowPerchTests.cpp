@@ -48,6 +48,7 @@
 #include "windows/DesktopIconStrollSession.hpp"
 #include "world/windows/WindowStroll.hpp"
 #include "world/wand/WandChase.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -319,7 +320,7 @@ protected:
         for (const auto& a : world().perchTracker().perchAnchors(pet().x))
             if (a.windowID == window) anchor = a;
         ASSERT_TRUE(anchor) << "the tracker offers no perch on the helper window " << describe(*desk.frame(window));
-        world().planWindowReach(*anchor);
+        world().windowPlaysFamily().planWindowReach(*anchor);
         ASSERT_TRUE(settledOnWindow()) << "the pet never came to sit on the window; " << story();
         ASSERT_EQ(world().activeWindowPerch()->windowID, window);
     }

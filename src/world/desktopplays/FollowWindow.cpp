@@ -36,6 +36,7 @@
 #include "world/WorldHub.hpp"
 #include "world/desktopplays/UiStepping.hpp"
 #include "world/typing/TypingCompanion.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw {
 
@@ -133,14 +134,15 @@ bool FollowWindow::tryStartFollowWindow(std::int32_t ownerPID, std::uint32_t win
     const Point landing{std::min(std::max(inset, top.minX() + anchor.anchorOffsetX),
                                  std::max(inset, hub_.canvasSize().value().width - inset)),
                         top.minY() - kFollowFootBelowCentreBodies * s};
+    WindowPlays& windows = hub_.windowPlaysFamily();
     const bool reachable =
         hub_.canReachByLeaps(pet.x, pet.y, landing.x, landing.y) ||
-        hub_.canUseLedgeHangClip(pet.x, pet.y, landing, hub_.services().params.value("maxLeapRiseBodies") * s);
+        windows.canUseLedgeHangClip(pet.x, pet.y, landing, hub_.services().params.value("maxLeapRiseBodies") * s);
     if (reachable) {
         followWindowPlanner_.markTriggered(u);
         hub_.eventLog().append(kFollowJumpMark + std::to_string(windowID));
         logLine("follow window: leap window=" + std::to_string(windowID));
-        hub_.planWindowReach(anchor);
+        windows.planWindowReach(anchor);
         return true;
     }
     return launchFollowWindowStepping(target, anchor, true, u);

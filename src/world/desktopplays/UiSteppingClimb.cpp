@@ -20,6 +20,7 @@
 #include "world/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
 #include "windows/WindowPerchTracker.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw {
 
@@ -195,7 +196,7 @@ void UiStepping::finishDesktopHopScan(const std::shared_ptr<DesktopHopScan>& sca
         // No staircase to the window the idle leap had chosen: the ordinary leap instead.
         if (scan->fromCandidate) {
             logLine("climb: leap window=" + std::to_string(scan->anchor.windowID));
-            hub_.planWindowReach(scan->anchor);
+            hub_.windowPlaysFamily().planWindowReach(scan->anchor);
         }
         return;
     }

@@ -17,6 +17,7 @@
 #include "world/PlaygroundTouchState.hpp"
 #include "windows/WindowJumpArc.hpp"
 #include "world/WorldHub.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw {
 
@@ -134,7 +135,7 @@ bool Presence::isPetOnFloor(bool airborne) const {
 
 bool Presence::isAirborne() const {
     const K kind = hub_.activity().value().kind;
-    return hub_.activeWindowPerch().has_value() || hub_.windowJumpArc().has_value() ||
+    return hub_.activeWindowPerch().has_value() || hub_.windowPlaysFamily().windowJumpArc().has_value() ||
            hub_.locomotion().leap.has_value() || kind == K::falling || kind == K::hopping;
 }
 

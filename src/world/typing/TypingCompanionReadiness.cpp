@@ -16,6 +16,7 @@
 #include "world/PlaygroundWindowMotion.hpp"
 #include "world/WorldHub.hpp"
 #include "world/typing/TypingCompanion.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw {
 
@@ -104,11 +105,13 @@ TypingCompanion::TypingFooting TypingCompanion::checkTypingGrounded(bool commit,
                                                                     std::optional<std::uint32_t> rowWindowID) {
     const K kind = hub_.activity().value().kind;
     const PlaygroundLocomotionState& loco = hub_.locomotion();
+    const WindowPlays& windows = hub_.windowPlaysFamily();
     const bool inMotion =
         loco.leap || loco.leapGuidedFullClip || loco.moveLeg == PlaygroundMoveLeg::leap ||
         (kind == K::propVisit && hub_.propVisitSession() &&
          hub_.propVisitSession()->phase == PlaygroundPropVisitSession::Phase::exiting) ||
-        hub_.windowJumpArc() || hub_.windowClimbSim() || hub_.flowWindowClimb() || loco.pendingGuidedHandoffTarget ||
+        windows.windowJumpArc() || windows.windowClimbSim() || windows.flowWindowClimb() ||
+        loco.pendingGuidedHandoffTarget ||
         (hub_.desktopIconSession() && hub_.desktopIconSession()->phase.kind == DesktopIconStrollSession::Phase::Kind::hopToFloor);
     bool airborneByActivity = hub_.fall().fallLandUntil.has_value() || hub_.isMinimizePauseRunning();
     switch (kind) {

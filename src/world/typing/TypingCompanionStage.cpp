@@ -18,6 +18,7 @@
 #include "windows/WindowPerchTracker.hpp"
 #include "world/WorldHub.hpp"
 #include "world/typing/TypingCompanion.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw {
 
@@ -335,7 +336,7 @@ void TypingCompanion::returnFromTypingSpot() {
     const double y = loco.pendingGuidedHandoffTarget ? loco.pendingGuidedHandoffTarget->y : hub_.petPos().value().y;
     const double floorLine = hub_.floorY();
     if (std::abs(y - floorLine) > kStageFloorTolerancePt && y < floorLine - kStageHopDownMarginPt) {
-        hub_.maybeHopDownToUi();
+        hub_.windowPlaysFamily().maybeHopDownToUi();
     } else {
         hub_.setActivity(K::returningToTree);
     }

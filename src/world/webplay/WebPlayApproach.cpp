@@ -10,6 +10,7 @@
 #include "world/WorldHub.hpp"
 #include "world/webplay/MacWebPlayRuntime.hpp"
 #include "world/webplay/WebPlay.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw {
 
@@ -135,7 +136,7 @@ void WebPlay::settleAfterWebPlay() {
     const double y = handoff ? handoff->y : petY;
     if (std::abs(y - rest) > kWebOnFloorTolerance && rest - petY > kWebHopDownHeight) {
         webPlayMovingPet_ = true;
-        hub_.maybeHopDownToUi();
+        hub_.windowPlaysFamily().maybeHopDownToUi();
         webPlayMovingPet_ = false;
         return;
     }

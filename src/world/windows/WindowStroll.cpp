@@ -13,6 +13,7 @@
 #include "windows/WindowPerchTracker.hpp"
 #include "world/PlaygroundWindowMotion.hpp"
 #include "world/WorldHub.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw {
 
@@ -217,15 +218,15 @@ void WindowStroll::stepWindowStroll(double dt) {
     if (std::abs(delta.x) > kStrollMoveSlackPt || std::abs(delta.y) > kStrollMoveSlackPt) {
         stopStroll();
         if (buttonDown) {
-            hub_.setPreHangOrigin(std::nullopt, 0);
+            hub_.windowPlaysFamily().setPreHangOrigin(std::nullopt, 0);
         } else {
-            hub_.setPreHangOrigin(hub_.petPos().value(), hub_.now());
+            hub_.windowPlaysFamily().setPreHangOrigin(hub_.petPos().value(), hub_.now());
         }
         const WindowPerchAnchor anchor = reanchoredAtPet(old, to);
         hub_.setActiveWindowPerch(anchor);
         const Size canvas = hub_.canvasSize().value();
         if (anchor.isUsable(s, canvas.width, canvas.height) && !hub_.isReduceMotion()) {
-            hub_.startWindowHang(anchor, false, delta, dt);
+            hub_.windowPlaysFamily().startWindowHang(anchor, false, delta, dt);
         } else {
             fallOff();
         }

@@ -7,8 +7,9 @@
 // Who calls it: the idle shift and a settled window leap its start (startWindowStroll), the
 // motion loop the step of the windowStrolling activity (stepWindowStroll), and the fall's
 // pause on a minimised window drops the legs left (dropRemainingLegs). The stroll commits
-// the perch where it ends, hangs when the window moves and falls when it goes, through the
-// window perch, hang and fall members WorldHub forwards to. Main actor only.
+// the perch where it ends, hangs when the window moves (through the window plays' hang) and
+// falls when it goes, through the window perch, window plays and fall members WorldHub
+// forwards to. Main actor only.
 #include <optional>
 #include <utility>
 

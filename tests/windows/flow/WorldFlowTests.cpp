@@ -8,6 +8,7 @@
 
 #include "world/WorldFixture.hpp"
 #include "windows/MacFlowClipCatalog.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw {
 namespace {
@@ -131,9 +132,9 @@ TEST_F(WorldFlowTest, NoCatalogNoClips) {
 }
 
 TEST_F(WorldFlowTest, TheLedgeKickPlaysItsOwnClipFirst) {
-    w().startLedgeHang(kAnchor, 1.0 / 60);
+    w().windowPlaysFamily().startLedgeHang(kAnchor, 1.0 / 60);
     ASSERT_EQ(w().activity().value().kind, K::windowHanging);
-    ASSERT_TRUE(w().ledgeKickUntil().value());
+    ASSERT_TRUE(w().windowPlaysFamily().ledgeKickUntil().value());
     EXPECT_EQ(live(), "31-ledge-hang-kick");
 }
 

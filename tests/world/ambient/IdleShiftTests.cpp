@@ -6,6 +6,7 @@
 
 #include "AmbientFixture.hpp"
 #include "characters/CharacterDirector.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -97,8 +98,8 @@ TEST_P(IdleShiftDraws, PickTheNextThingToDo) {
         case Outcome::paws:
             // Without a paw clip the procedural paw at the edge runs.
             EXPECT_EQ(w().activity().value(), PlaygroundActivity(K::windowPawingEdge));
-            ASSERT_TRUE(w().windowPawGesture());
-            EXPECT_EQ(w().windowPawGesture()->anchor.windowID, 7u);
+            ASSERT_TRUE(w().windowPlaysFamily().windowPawGesture());
+            EXPECT_EQ(w().windowPlaysFamily().windowPawGesture()->anchor.windowID, 7u);
             break;
         case Outcome::wakesOnWindow:
             ASSERT_TRUE(w().activeWindowPerch().has_value());

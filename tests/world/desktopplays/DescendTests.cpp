@@ -2,6 +2,7 @@
 // there is nothing to step on, the late fallback only while the pet still sits free on that
 // window, and the hop down of locomotion choosing between the two.
 #include "ClimbFixture.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -114,7 +115,7 @@ TEST_F(Descend, AWindowNoLongerListedStartsNothing) {
 TEST_F(Descend, HoppingDownWithSteppingOffGoesHome) {
     perch();
     capabilities.setUiSteppingEnabled(false);
-    w().maybeHopDownToUi();
+    w().windowPlaysFamily().maybeHopDownToUi();
     EXPECT_TRUE(scans.empty());
     EXPECT_EQ(activity(), K::hopping);
     EXPECT_FALSE(w().activeWindowPerch());
@@ -122,7 +123,7 @@ TEST_F(Descend, HoppingDownWithSteppingOffGoesHome) {
 
 TEST_F(Descend, HoppingDownWithSteppingOnReadsTheWindowAndFallsBackToTheHop) {
     perch();
-    w().maybeHopDownToUi();  // the draw (0) falls under "uiHopDownChance"
+    w().windowPlaysFamily().maybeHopDownToUi();  // the draw (0) falls under "uiHopDownChance"
     ASSERT_EQ(scans.size(), 1u);
     EXPECT_EQ(activity(), K::windowPerched);
     deliver(0, {});

@@ -5,6 +5,7 @@
 #include "LeapFixture.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -88,7 +89,7 @@ TEST_F(PerchHops, AWindowFarBelowTheTopIsLeftByAHopToTheFloorAndAPause) {
     // A pet two and a half bodies below the top, left of the tree, as if on a window.
     w().setActivity(K::windowPerched);
     w().setPetPos({600, home.y + 2.5 * 104});
-    w().hopHomeFromWindow();
+    w().windowPlaysFamily().hopHomeFromWindow();
     ASSERT_TRUE(isActivity(K::hopping));
     ASSERT_TRUE(w().locomotion().hopDestination);
     EXPECT_EQ(*w().locomotion().hopDestination, PlaygroundHopDestination::floorThenReturn());
@@ -101,7 +102,7 @@ TEST_F(PerchHops, AWindowFarBelowTheTopIsLeftByAHopToTheFloorAndAPause) {
 TEST_F(PerchHops, AWindowAboveTheTopWithinReachIsLeftByADirectLeapHome) {
     w().setActivity(K::windowPerched);
     w().setPetPos({home.x + 2 * 104, home.y - 100});
-    w().hopHomeFromWindow();
+    w().windowPlaysFamily().hopHomeFromWindow();
     ASSERT_TRUE(w().locomotion().hopDestination);
     EXPECT_EQ(*w().locomotion().hopDestination, PlaygroundHopDestination::perch(K::perchedTop));
     ASSERT_TRUE(runUntil([&] { return isActivity(K::perchedTop); }));
@@ -113,7 +114,7 @@ TEST_F(PerchHops, UnderReduceMotionLeavingAWindowDropsThePetWithoutAHop) {
     reduceMotion.set(true);
     w().setActivity(K::windowPerched);
     w().setPetPos({600, 300});
-    w().maybeHopDownToUi();
+    w().windowPlaysFamily().maybeHopDownToUi();
     EXPECT_TRUE(isActivity(K::perchedTop));
     EXPECT_EQ(w().petPos().value(), home);
     EXPECT_FALSE(w().locomotion().leap);
@@ -134,7 +135,7 @@ TEST_P(FloorHopX, StepsTowardHomeWithinThePlayground) {
     build();
     const auto& c = GetParam();
     w().setPetPos({c.petX, 300});
-    EXPECT_NEAR(w().floorHopX(c.homeX), c.expected, 1e-9);
+    EXPECT_NEAR(w().windowPlaysFamily().floorHopX(c.homeX), c.expected, 1e-9);
 }
 
 // Body 104, canvas 1440: steps of 0.94 … 1.12 bodies, inside by 0.48 body (49.92 pt).

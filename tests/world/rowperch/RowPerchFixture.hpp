@@ -10,7 +10,7 @@
 #include "desktopplay/MacSystemAudioMeter.hpp"
 #include "desktopplay/MacUiSurfaceModel.hpp"
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
-#include "perchworld/PerchWorldFixture.hpp"
+#include "world/windows/perch/PerchWorldFixture.hpp"
 #include "platform/fake/FakeAccessibilityPermission.hpp"
 #include "platform/fake/FakeScreenProbes.hpp"
 #include "platform/fake/FakeSystemAudioCapture.hpp"

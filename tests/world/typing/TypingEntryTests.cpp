@@ -10,6 +10,7 @@
 #include "characters/WidgetReloader.hpp"
 #include "characters/SkinCatalog.hpp"
 #include "characters/CharacterDirector.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -279,8 +280,8 @@ TEST_F(TypingEntryTest, AWindowPatOnTheAmbientTickReportsTheGapAfterASession) {
     (void)c.retract(leave);
     ASSERT_LT(c.typingQuietUntil(), loop.uptimeSeconds());
     w().setActivity(PlaygroundActivity::Kind::windowPerched);
-    w().scheduleNextWindowPaw();
-    loop.advance(w().nextWindowPawAt() - loop.uptimeSeconds());
+    w().windowPlaysFamily().scheduleNextWindowPaw();
+    loop.advance(w().windowPlaysFamily().nextWindowPawAt() - loop.uptimeSeconds());
     w().ambientTick();
     EXPECT_EQ(typingLogCount("typing: next-action windowPat after "), 1) << ::testing::PrintToString(typingLines);
 }

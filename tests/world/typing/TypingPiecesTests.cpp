@@ -4,6 +4,7 @@
 
 #include "TypingStageFixture.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -69,7 +70,7 @@ TEST_F(TypingStageTest, TeardownReturnsTheStageToIdleAndVoidsPendingSettles) {
     stepAt(t += 1.0 / 60);
     w().typingSpaceLatch().isLatchedOffSpace = true;
     w().typingSpaceLatch().latchedWindowID = 9;
-    w().handleSpaceChanged();
+    w().windowPlaysFamily().handleSpaceChanged();
     const double spaceChangedAt = w().typingSpaceLatch().pendingSpaceSwitchAt;
     const auto generation = w().typingCompanionFamily().typingEntryGeneration();
     w().typingCompanionFamily().teardownTypingStage(true);
@@ -120,7 +121,7 @@ TEST_P(TypingRowWindow, DecidesWhetherThePetStays) {
     // The pet's feet at (300, 400 + 0.44 body).
     w().setPetPos({300, 400});
     const double t = w().now();
-    if (GetParam().spaceJustChanged) w().handleSpaceChanged();
+    if (GetParam().spaceJustChanged) w().windowPlaysFamily().handleSpaceChanged();
     EXPECT_EQ(w().typingCompanionFamily().isTypingRowWindowValid(GetParam().snapshot, 31, t), GetParam().stays);
     if (GetParam().snapshot.kind == PerchWindowSnapshot::Kind::closedOrHidden) {
         EXPECT_FALSE(w().typingSpaceLatch().isLatchedOffSpace);

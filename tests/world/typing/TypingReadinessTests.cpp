@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TypingStageFixture.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -123,7 +124,7 @@ TEST_F(TypingStageTest, APerchWindowOnAnotherDesktopKeepsThePetTyping) {
     perchOn(21, 200);
     w().setActivity(K::typingCompanion);
     window(21)->isOnscreen = false;
-    w().handleSpaceChanged();
+    w().windowPlaysFamily().handleSpaceChanged();
     EXPECT_TRUE(w().typingCompanionFamily().checkTypingGrounded(true, std::nullopt).grounded);
     EXPECT_TRUE(w().activeWindowPerch().has_value());
     EXPECT_EQ(kind(), K::typingCompanion);

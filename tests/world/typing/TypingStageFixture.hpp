@@ -5,7 +5,7 @@
 #include <string>
 
 #include "clips/Diz77TypingManifest.hpp"
-#include "perchworld/PerchWorldFixture.hpp"
+#include "world/windows/perch/PerchWorldFixture.hpp"
 #include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw::test {

@@ -2,7 +2,8 @@
 // keeps, moves, latches or drops the perch.
 #include <string>
 
-#include "windowstroll/StrollFixture.hpp"
+#include "world/windows/StrollFixture.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -28,12 +29,12 @@ TEST_F(PerchUpkeep, ACanvasChangeMovesThePetWithItsWindow) {
     EXPECT_EQ(w().activeWindowPerch()->windowRect, kWindow.offsetBy(-50, 30));
     const Point spot{150 + 400, standY(430)};
     EXPECT_EQ(w().petPos().value(), spot);
-    EXPECT_EQ(w().perchedCommittedSpot(), std::optional<Point>(spot));
+    EXPECT_EQ(w().windowPlaysFamily().perchedCommittedSpot(), std::optional<Point>(spot));
 }
 
 TEST_F(PerchUpkeep, AClosedWindowResetsAllMotion) {
     windows.stack.clear();
-    w().revalidateWindowPerch();
+    w().windowPlaysFamily().revalidateWindowPerch();
     EXPECT_FALSE(w().activeWindowPerch());
     EXPECT_EQ(w().activity().value().kind, K::perchedTop);
     EXPECT_EQ(w().petPos().value(), w().homeSpotPoint());
@@ -43,7 +44,7 @@ TEST_F(PerchUpkeep, AWindowTheFiltersLeaveOutKeepsThePerch) {
     DesktopWindow* window = findWindow(7);
     window->hasAlpha = true;
     window->alpha = 0.05;  // listed, but too faint to perch on
-    w().revalidateWindowPerch();
+    w().windowPlaysFamily().revalidateWindowPerch();
     ASSERT_TRUE(w().activeWindowPerch());
     EXPECT_EQ(w().activeWindowPerch()->windowRect, kWindow);
     EXPECT_EQ(w().activity().value().kind, K::windowPerched);
@@ -51,7 +52,7 @@ TEST_F(PerchUpkeep, AWindowTheFiltersLeaveOutKeepsThePerch) {
 
 TEST_F(PerchUpkeep, AMinimisedWindowWithAnIdleCompanionResetsMotion) {
     findWindow(7)->isOnscreen = false;
-    w().revalidateWindowPerch();
+    w().windowPlaysFamily().revalidateWindowPerch();
     EXPECT_FALSE(w().activeWindowPerch());
     EXPECT_EQ(w().activity().value().kind, K::perchedTop);
 }
@@ -74,13 +75,13 @@ TEST_P(PerchUpkeepLatch, ATypingPerchLatchesOnlyRightAfterADesktopSwitch) {
         loop.advance(c.switchAgo);
     }
     findWindow(7)->isOnscreen = false;
-    w().revalidateWindowPerch();
+    w().windowPlaysFamily().revalidateWindowPerch();
     EXPECT_EQ(w().activeWindowPerch().has_value(), c.keepsPerch);
     EXPECT_EQ(w().typingSpaceLatch().isLatchedOffSpace, c.keepsPerch);
     if (c.keepsPerch) {
         EXPECT_EQ(w().typingSpaceLatch().latchedWindowID, std::optional<std::uint32_t>(7));
         // Latched already: a second upkeep changes nothing.
-        w().revalidateWindowPerch();
+        w().windowPlaysFamily().revalidateWindowPerch();
         EXPECT_TRUE(w().activeWindowPerch());
     }
 }
@@ -96,14 +97,14 @@ TEST_F(PerchUpkeep, AVisibleWindowClearsTheLatchOfThatWindow) {
     auto& latch = w().typingSpaceLatch();
     latch.isLatchedOffSpace = true;
     latch.latchedWindowID = 7;
-    w().revalidateWindowPerch();
+    w().windowPlaysFamily().revalidateWindowPerch();
     EXPECT_FALSE(w().typingSpaceLatch().isLatchedOffSpace);
     EXPECT_TRUE(w().activeWindowPerch());
 }
 
 TEST_F(PerchUpkeep, ATopTooHighUpDropsThePerchUnlessTheCompanionHoldsIt) {
     findWindow(7)->bounds = {200, 60, 900, 400};  // top under 0.86 bodies
-    w().revalidateWindowPerch();
+    w().windowPlaysFamily().revalidateWindowPerch();
     EXPECT_FALSE(w().activeWindowPerch());
     EXPECT_EQ(w().activity().value().kind, K::perchedTop);
 }
@@ -111,7 +112,7 @@ TEST_F(PerchUpkeep, ATopTooHighUpDropsThePerchUnlessTheCompanionHoldsIt) {
 TEST_F(PerchUpkeep, TheTypingCompanionKeepsAnUnusablePerch) {
     w().setActivity(K::typingCompanion);
     findWindow(7)->bounds = {200, 60, 900, 400};
-    w().revalidateWindowPerch();
+    w().windowPlaysFamily().revalidateWindowPerch();
     ASSERT_TRUE(w().activeWindowPerch());
     EXPECT_EQ(w().activeWindowPerch()->windowRect, (Rect{200, 60, 900, 400}));
 }

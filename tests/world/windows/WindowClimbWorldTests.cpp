@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "HangWorldFixture.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw::hangtest {
 namespace {
@@ -28,18 +29,18 @@ TEST_P(WindowClimbChoice, TheFirstUsableWayClimbs) {
     buildWorld(row.stage);
     if (row.flowClimbSeconds) installFlowClips(*row.flowClimbSeconds);
     if (row.flowSwitchedOff) w().setFlowWindowMotionEnabled(false);
-    w().startWindowHang(anchor(), true, {0, 0}, kFrame);
+    w().windowPlaysFamily().startWindowHang(anchor(), true, {0, 0}, kFrame);
     ASSERT_TRUE(framesUntil([&] { return kind() != K::windowHanging; }, 1));
     ASSERT_EQ(kind(), K::windowClimbingUp);
-    EXPECT_FALSE(w().windowHangSim());
+    EXPECT_FALSE(w().windowPlaysFamily().windowHangSim());
     switch (row.way) {
         case ClimbWay::stage:
         case ClimbWay::flow: {
-            ASSERT_TRUE(w().flowWindowClimb());
-            EXPECT_FALSE(w().windowClimbSim());
-            EXPECT_EQ(w().flowWindowClimb()->isV5StageClimb, row.way == ClimbWay::stage);
-            EXPECT_NEAR(w().flowWindowClimb()->duration, row.duration, 1e-9);
-            EXPECT_EQ(w().flowWindowClimb()->originWindowRect, windowRect());
+            ASSERT_TRUE(w().windowPlaysFamily().flowWindowClimb());
+            EXPECT_FALSE(w().windowPlaysFamily().windowClimbSim());
+            EXPECT_EQ(w().windowPlaysFamily().flowWindowClimb()->isV5StageClimb, row.way == ClimbWay::stage);
+            EXPECT_NEAR(w().windowPlaysFamily().flowWindowClimb()->duration, row.duration, 1e-9);
+            EXPECT_EQ(w().windowPlaysFamily().flowWindowClimb()->originWindowRect, windowRect());
             // Placed on the top, facing right, upright, while the clip shows the climb.
             EXPECT_NEAR(w().petPos().value().x, 500, 1e-9);
             EXPECT_NEAR(w().petPos().value().y, 400 - 0.44 * w().petSize(), 1e-9);
@@ -49,9 +50,9 @@ TEST_P(WindowClimbChoice, TheFirstUsableWayClimbs) {
             break;
         }
         case ClimbWay::simulated:
-            EXPECT_FALSE(w().flowWindowClimb());
-            ASSERT_TRUE(w().windowClimbSim());
-            EXPECT_EQ(w().windowClimbSim()->startDropProgress, 1);
+            EXPECT_FALSE(w().windowPlaysFamily().flowWindowClimb());
+            ASSERT_TRUE(w().windowPlaysFamily().windowClimbSim());
+            EXPECT_EQ(w().windowPlaysFamily().windowClimbSim()->startDropProgress, 1);
             break;
     }
 }
@@ -74,14 +75,14 @@ protected:
     void climb(std::optional<double> flowClimbSeconds) {
         buildWorld();
         if (flowClimbSeconds) installFlowClips(*flowClimbSeconds);
-        w().startWindowHang(anchor(), true, {0, 0}, kFrame);
+        w().windowPlaysFamily().startWindowHang(anchor(), true, {0, 0}, kFrame);
         ASSERT_TRUE(framesUntil([&] { return kind() == K::windowClimbingUp; }, 1));
     }
 };
 
 TEST_F(WindowClimbWorld, AFlowClimbWhoseClipNeverShowsEndsAfterItsGrace) {
     climb(2.0);
-    const double started = w().flowWindowClimb()->startedAt;
+    const double started = w().windowPlaysFamily().flowWindowClimb()->startedAt;
     ASSERT_TRUE(framesUntil([&] { return kind() != K::windowClimbingUp; }, 5));
     EXPECT_EQ(kind(), K::windowPerched);
     EXPECT_NEAR(w().now() - started, 2.0 + 1.2, 2.5 / 60);
@@ -94,9 +95,9 @@ TEST_F(WindowClimbWorld, AFlowClimbEndsWhenItsClipHasPlayed) {
     framesUntil([] { return false; }, 0.5);
     w().setFlowOverlayReadyClipID(std::string(MacFlowClipCatalog::kWindowClimbUpID));
     frame();
-    ASSERT_TRUE(w().flowWindowClimb());
-    ASSERT_TRUE(w().flowWindowClimb()->playbackStartedAt);
-    const double playing = *w().flowWindowClimb()->playbackStartedAt;
+    ASSERT_TRUE(w().windowPlaysFamily().flowWindowClimb());
+    ASSERT_TRUE(w().windowPlaysFamily().flowWindowClimb()->playbackStartedAt);
+    const double playing = *w().windowPlaysFamily().flowWindowClimb()->playbackStartedAt;
     ASSERT_TRUE(framesUntil([&] { return kind() != K::windowClimbingUp; }, 5));
     EXPECT_EQ(kind(), K::windowPerched);
     EXPECT_NEAR(w().now() - playing, 2.0, 2.5 / 60);
@@ -106,9 +107,9 @@ TEST_F(WindowClimbWorld, AWindowMovedUnderATimedClimbTakesThePetBackToTheHang) {
     climb(2.0);
     frame([&] { setWindowRect(windowRect().offsetBy(3, 0)); });
     EXPECT_EQ(kind(), K::windowHanging);
-    EXPECT_FALSE(w().flowWindowClimb());
-    ASSERT_TRUE(w().windowHangSim());
-    EXPECT_EQ(w().windowHangSim()->dropProgress, 1);  // resumes fully dropped
+    EXPECT_FALSE(w().windowPlaysFamily().flowWindowClimb());
+    ASSERT_TRUE(w().windowPlaysFamily().windowHangSim());
+    EXPECT_EQ(w().windowPlaysFamily().windowHangSim()->dropProgress, 1);  // resumes fully dropped
 }
 
 TEST_F(WindowClimbWorld, SmallDriftsAddUpAndLoseTheTimedClimb) {
@@ -122,7 +123,7 @@ TEST_F(WindowClimbWorld, SmallDriftsAddUpAndLoseTheTimedClimb) {
 
 TEST_F(WindowClimbWorld, ASimulatedClimbRisesAndSits) {
     climb(std::nullopt);
-    ASSERT_TRUE(w().windowClimbSim());
+    ASSERT_TRUE(w().windowPlaysFamily().windowClimbSim());
     const double below = w().petPos().value().y;
     frame();
     EXPECT_LT(w().petPos().value().y, below);
@@ -135,16 +136,16 @@ TEST_F(WindowClimbWorld, AWindowMovedUnderASimulatedClimbTakesThePetBackToTheHan
     climb(std::nullopt);
     frame([&] { setWindowRect(windowRect().offsetBy(0, 3)); });
     EXPECT_EQ(kind(), K::windowHanging);
-    EXPECT_FALSE(w().windowClimbSim());
-    ASSERT_TRUE(w().windowHangSim());
-    EXPECT_LT(w().windowHangSim()->dropProgress, 0.5);  // a fresh hang from the edge, not resumed
+    EXPECT_FALSE(w().windowPlaysFamily().windowClimbSim());
+    ASSERT_TRUE(w().windowPlaysFamily().windowHangSim());
+    EXPECT_LT(w().windowPlaysFamily().windowHangSim()->dropProgress, 0.5);  // a fresh hang from the edge, not resumed
 }
 
 TEST_F(WindowClimbWorld, AWindowClosedDuringTheClimbDropsThePet) {
     climb(2.0);
     frame([&] { removeWindow(); });
     EXPECT_EQ(kind(), K::falling);
-    EXPECT_FALSE(w().flowWindowClimb());
+    EXPECT_FALSE(w().windowPlaysFamily().flowWindowClimb());
 }
 
 }  // namespace

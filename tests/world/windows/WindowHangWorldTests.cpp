@@ -9,6 +9,7 @@
 
 #include "HangWorldFixture.hpp"
 #include "characters/CharacterDirector.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw::hangtest {
 namespace {
@@ -19,7 +20,7 @@ protected:
     double petSize() const { return w().petSize(); }
     double standY() const { return windowRect().minY() - 0.44 * petSize(); }
     double hangY() const { return windowRect().minY() + 0.34 * petSize(); }
-    void hang(Point delta = {0, 0}) { w().startWindowHang(anchor(), false, delta, kFrame); }
+    void hang(Point delta = {0, 0}) { w().windowPlaysFamily().startWindowHang(anchor(), false, delta, kFrame); }
 };
 
 // MARK: - Ledge hang
@@ -42,20 +43,20 @@ TEST_P(LedgeHangHold, HoldsForTheKickBeforeClimbing) {
         case LedgeHoldRow::Flow::withoutHangMovie: installFlowClips(2, false); break;
     }
     const double start = w().now();
-    w().startLedgeHang(anchor(), kFrame);
-    ASSERT_TRUE(w().ledgeKickUntil().value());
-    EXPECT_NEAR(*w().ledgeKickUntil().value() - start, row.hold, 1e-9);
+    w().windowPlaysFamily().startLedgeHang(anchor(), kFrame);
+    ASSERT_TRUE(w().windowPlaysFamily().ledgeKickUntil().value());
+    EXPECT_NEAR(*w().windowPlaysFamily().ledgeKickUntil().value() - start, row.hold, 1e-9);
     EXPECT_TRUE(logged(row.mark));
     EXPECT_EQ(kind(), K::windowHanging);
-    ASSERT_TRUE(w().windowHangSim());
-    EXPECT_EQ(w().windowHangSim()->dropProgress, 1);  // caught below the edge
+    ASSERT_TRUE(w().windowPlaysFamily().windowHangSim());
+    EXPECT_EQ(w().windowPlaysFamily().windowHangSim()->dropProgress, 1);  // caught below the edge
 
     // The window holds still, yet the pet kicks at the ledge until the hold is over.
     EXPECT_FALSE(framesUntil([&] { return kind() != K::windowHanging; }, row.hold - 0.1));
     EXPECT_NEAR(w().petPos().value().y, hangY(), 1e-6);
     EXPECT_TRUE(framesUntil([&] { return kind() == K::windowClimbingUp; }, 0.5));
     EXPECT_GE(w().now(), start + row.hold);
-    EXPECT_FALSE(w().ledgeKickUntil().value());
+    EXPECT_FALSE(w().windowPlaysFamily().ledgeKickUntil().value());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -68,17 +69,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WindowHangWorld, LedgeTakeoffIsShortOfTheCatchTowardThePet) {
     const double s = petSize();
     w().setPetPos({1000, 700});
-    EXPECT_NEAR(w().ledgeTakeoffPoint(anchor()), 500 + 0.6 * s, 1e-9);
+    EXPECT_NEAR(w().windowPlaysFamily().ledgeTakeoffPoint(anchor()), 500 + 0.6 * s, 1e-9);
     w().setPetPos({100, 700});
-    EXPECT_NEAR(w().ledgeTakeoffPoint(anchor()), 500 - 0.6 * s, 1e-9);
+    EXPECT_NEAR(w().windowPlaysFamily().ledgeTakeoffPoint(anchor()), 500 - 0.6 * s, 1e-9);
     // Near the canvas side the take-off stays 0.48 bodies inside it.
     WindowPerchAnchor nearEdge = anchor();
     nearEdge.windowRect.origin.x = -170;  // the catch at x 30 is held 0.46 bodies in
     w().setPetPos({1000, 700});
-    EXPECT_NEAR(w().ledgeTakeoffPoint(nearEdge), 0.46 * s + 0.6 * s, 1e-9);
+    EXPECT_NEAR(w().windowPlaysFamily().ledgeTakeoffPoint(nearEdge), 0.46 * s + 0.6 * s, 1e-9);
     nearEdge.windowRect.origin.x = 1300;  // caught at 1440 - 0.46 bodies; the pet beyond it
     w().setPetPos({1420, 700});
-    EXPECT_NEAR(w().ledgeTakeoffPoint(nearEdge), 1440 - 0.48 * s, 1e-9);
+    EXPECT_NEAR(w().windowPlaysFamily().ledgeTakeoffPoint(nearEdge), 1440 - 0.48 * s, 1e-9);
 }
 
 TEST_F(WindowHangWorld, LedgeRouteNeedsTheRecordedClipsAndTheRaisedReach) {
@@ -86,15 +87,15 @@ TEST_F(WindowHangWorld, LedgeRouteNeedsTheRecordedClipsAndTheRaisedReach) {
     const double s = petSize();
     // Far too high for any leap; a little too high is reached with the ledge's extra reach.
     const Point floor{560, target.y + 1.8 * s + 0.3 * s};
-    EXPECT_FALSE(w().canUseLedgeHangClip(floor.x, floor.y, target, 1.8 * s));  // no flow clips
+    EXPECT_FALSE(w().windowPlaysFamily().canUseLedgeHangClip(floor.x, floor.y, target, 1.8 * s));  // no flow clips
     installFlowClips();
-    EXPECT_TRUE(w().canUseLedgeHangClip(floor.x, floor.y, target, 1.8 * s));
-    EXPECT_FALSE(w().canUseLedgeHangClip(floor.x, target.y + 1.8 * s + 0.7 * s, target, 1.8 * s));
+    EXPECT_TRUE(w().windowPlaysFamily().canUseLedgeHangClip(floor.x, floor.y, target, 1.8 * s));
+    EXPECT_FALSE(w().windowPlaysFamily().canUseLedgeHangClip(floor.x, target.y + 1.8 * s + 0.7 * s, target, 1.8 * s));
     w().setFlowWindowMotionEnabled(false);
-    EXPECT_FALSE(w().canUseLedgeHangClip(floor.x, floor.y, target, 1.8 * s));
+    EXPECT_FALSE(w().windowPlaysFamily().canUseLedgeHangClip(floor.x, floor.y, target, 1.8 * s));
     w().setFlowWindowMotionEnabled(true);
     reduceMotion.set(true);
-    EXPECT_FALSE(w().canUseLedgeHangClip(floor.x, floor.y, target, 1.8 * s));
+    EXPECT_FALSE(w().windowPlaysFamily().canUseLedgeHangClip(floor.x, floor.y, target, 1.8 * s));
 }
 
 // MARK: - Starting a hang
@@ -111,11 +112,11 @@ class HangStartVelocity : public WindowHangWorld, public ::testing::WithParamInt
 
 TEST_P(HangStartVelocity, TheWindowsRecentVelocitySeedsTheHang) {
     const StartVelocityRow row = GetParam();
-    w().startWindowHang(anchor(), false, row.delta, row.dt);
-    ASSERT_TRUE(w().windowHangSim());
-    EXPECT_NEAR(w().windowHangSim()->smoothedVelocity.x, row.velocity.x, 1e-9);
-    EXPECT_NEAR(w().windowHangSim()->smoothedVelocity.y, row.velocity.y, 1e-9);
-    EXPECT_EQ(w().windowHangSim()->dropProgress, 0);
+    w().windowPlaysFamily().startWindowHang(anchor(), false, row.delta, row.dt);
+    ASSERT_TRUE(w().windowPlaysFamily().windowHangSim());
+    EXPECT_NEAR(w().windowPlaysFamily().windowHangSim()->smoothedVelocity.x, row.velocity.x, 1e-9);
+    EXPECT_NEAR(w().windowPlaysFamily().windowHangSim()->smoothedVelocity.y, row.velocity.y, 1e-9);
+    EXPECT_EQ(w().windowPlaysFamily().windowHangSim()->dropProgress, 0);
     EXPECT_EQ(w().activeWindowPerch(), anchor());
 }
 
@@ -150,8 +151,8 @@ TEST_F(WindowHangWorld, AWindowThatRestsIsClimbedAndSatOnAtItsNewPlace) {
     }
     EXPECT_GT(w().petPos().value().y, windowRect().minY());  // below the edge
     EXPECT_TRUE(framesUntil([&] { return kind() == K::windowClimbingUp; }, 1));
-    EXPECT_TRUE(w().windowClimbSim());  // no clips: the simulated climb
-    EXPECT_FALSE(w().flowWindowClimb());
+    EXPECT_TRUE(w().windowPlaysFamily().windowClimbSim());  // no clips: the simulated climb
+    EXPECT_FALSE(w().windowPlaysFamily().flowWindowClimb());
     EXPECT_TRUE(framesUntil([&] { return kind() == K::windowPerched; }, 1));
     ASSERT_TRUE(w().activeWindowPerch());
     EXPECT_EQ(w().activeWindowPerch()->windowRect, windowRect());
@@ -169,7 +170,7 @@ TEST_F(WindowHangWorld, AShakenWindowThrowsThePetOff) {
         ASSERT_NE(kind(), K::windowClimbingUp);
     }
     EXPECT_EQ(kind(), K::falling);
-    EXPECT_FALSE(w().windowHangSim());
+    EXPECT_FALSE(w().windowPlaysFamily().windowHangSim());
 }
 
 // What becomes of the hang: it holds, the pet sits on the window, the startled pause before
@@ -201,7 +202,7 @@ TEST_P(HangWindowChange, TheHangFollowsOrLetsGo) {
             break;
         case HangOutcome::pausesThenFalls:
             EXPECT_TRUE(w().isMinimizePauseRunning());
-            EXPECT_FALSE(w().windowHangSim());
+            EXPECT_FALSE(w().windowPlaysFamily().windowHangSim());
             EXPECT_TRUE(framesUntil([&] { return kind() == K::falling; }, 3));
             break;
         case HangOutcome::falls:
@@ -255,7 +256,7 @@ protected:
     void SetUp() override {
         WindowHangWorld::SetUp();
         w().commitWindowPerch(anchor(), false);
-        w().startWindowPaw();
+        w().windowPlaysFamily().startWindowPaw();
         ASSERT_EQ(kind(), K::windowPawingEdge);
     }
     static double stroke(double t) {
@@ -271,7 +272,7 @@ TEST_F(WindowPawWorld, TwoStrokesThenTheCatSitsAgain) {
     for (int i = 0; i < 120 && kind() == K::windowPawingEdge; ++i) {
         frame();
         if (kind() != K::windowPawingEdge) break;
-        const double t = w().windowPawGesture()->elapsed;
+        const double t = w().windowPlaysFamily().windowPawGesture()->elapsed;
         EXPECT_NEAR(w().perchProceduralTilt().value(), std::clamp(3.6 * stroke(t), -4.0, 4.0), 1e-9);
         EXPECT_NEAR(w().petPos().value().y, standY(), 1e-9);
         (t < 0.46 ? firstPeak : secondPeak) = std::max(t < 0.46 ? firstPeak : secondPeak, w().perchProceduralTilt().value());
@@ -302,7 +303,7 @@ TEST_F(WindowPawWorld, AMovingWindowTurnsThePawIntoAHangThatReturnsIfTheWindowGo
     const Point before = w().petPos().value();
     frame([&] { setWindowRect(windowRect().offsetBy(0, 2)); });
     ASSERT_EQ(kind(), K::windowHanging);
-    EXPECT_EQ(w().preHangOriginSpot(), before);
+    EXPECT_EQ(w().windowPlaysFamily().preHangOriginSpot(), before);
     frame([&] { setWindowOnScreen(false); });
     EXPECT_TRUE(w().isMinimizePauseRunning());
     EXPECT_EQ(w().petPos().value(), before);

@@ -3,8 +3,9 @@
 #include <optional>
 #include <utility>
 
-#include "windowstroll/StrollFixture.hpp"
+#include "world/windows/StrollFixture.hpp"
 #include "world/windows/WindowStroll.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -163,7 +164,7 @@ TEST_F(WindowStroll, AWindowMovingUnderTheStrollEndsItInAHang) {
     w().windowStrollFamily().stepWindowStroll(1.0 / 60);
     EXPECT_EQ(w().windowStrollFamily().windowStrollLegsLeft(), 0);
     EXPECT_FALSE(w().locomotion().groundWalk);
-    EXPECT_EQ(w().preHangOriginSpot(), std::optional<Point>(at));
+    EXPECT_EQ(w().windowPlaysFamily().preHangOriginSpot(), std::optional<Point>(at));
     ASSERT_TRUE(w().activeWindowPerch());
     EXPECT_EQ(w().activeWindowPerch()->windowRect, kWide.offsetBy(20, 0));
     EXPECT_NE(w().activity().value().kind, K::windowStrolling);
@@ -193,7 +194,7 @@ TEST_F(WindowStroll, AWindowReplacedByASmallerOneThrowsThePetIntoTheStartledPaus
     w().windowStrollFamily().stepWindowStroll(1.0 / 60);
     EXPECT_TRUE(w().isMinimizePauseRunning());
     EXPECT_EQ(w().windowStrollFamily().windowStrollLegsLeft(), 0);
-    EXPECT_FALSE(w().preHangOriginSpot());
+    EXPECT_FALSE(w().windowPlaysFamily().preHangOriginSpot());
 }
 
 TEST_F(WindowStroll, AMinimisedWindowGivesTheStartledPause) {

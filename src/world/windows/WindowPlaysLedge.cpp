@@ -8,12 +8,15 @@
 
 #include "characters/CharacterDirector.hpp"
 #include "characters/PetMarkLog.hpp"
+#include "characters/PetMotionProfile.hpp"
 #include "characters/SkinCatalog.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "motion/V5MotionCatalog.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "windows/MacFlowClipCatalog.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/PetLeapReach.hpp"
+#include "world/WorldHub.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw {
 
@@ -45,98 +48,98 @@ Diz77ClipStep ledgeClipStep(const Diz77PostureClips::HubTransitionStep& hub, boo
 
 }  // namespace
 
-bool PlaygroundWorld::canUseLedgeHangClip(double fromX, double fromY, Point target, double baseRiseLimitPt) {
-    const bool clipReady = hasWindowHangFlowClip() || hasFlowClip(MacFlowClipCatalog::kLedgeHangKickID);
-    if (isReduceMotion() || !flowWindowMotionEnabled_.value() || !canPlayCatalogClips() ||
-        !petProfile().canLedgeGrab)
+bool WindowPlays::canUseLedgeHangClip(double fromX, double fromY, Point target, double baseRiseLimitPt) {
+    const bool clipReady = hub_.hasWindowHangFlowClip() || hub_.hasFlowClip(MacFlowClipCatalog::kLedgeHangKickID);
+    if (hub_.isReduceMotion() || !hub_.flowWindowMotionEnabled().value() || !hub_.canPlayCatalogClips() ||
+        !hub_.petProfile().canLedgeGrab)
         return false;
-    if (clipSkinID() != SkinCatalog::kDefaultSkinID || !clipReady) return false;
+    if (hub_.clipSkinID() != SkinCatalog::kDefaultSkinID || !clipReady) return false;
 
-    const double s = petSize();
+    const double s = hub_.petSize();
     if (!(s > 0)) return false;
-    const auto& params = services_.params;
+    const auto& params = hub_.services().params;
     const double riseLimit = baseRiseLimitPt + params.value("ledgeReachBodies") * s;
     const PetLeapReach reach({.body = s,
                               .maxRiseBodies = riseLimit / s,
                               .maxUpDXBodies = params.value("maxLeapUpDXBodies"),
                               .maxDownDXBodies = params.value("maxLeapDownDXBodies")});
     const auto stoneFrom = [this](Point from, Point to) -> std::optional<Point> {
-        const auto stone = steppingStone(from.x, from.y, to.x, to.y);
+        const auto stone = hub_.steppingStone(from.x, from.y, to.x, to.y);
         return stone ? (*stone)() : std::nullopt;
     };
     return reach.canReachByLeaps({fromX, fromY}, target, stoneFrom);
 }
 
-double PlaygroundWorld::ledgeTakeoffPoint(const WindowPerchAnchor& anchor) const {
-    const double s = petSize();
-    const double width = canvasSize_.value().width;
+double WindowPlays::ledgeTakeoffPoint(const WindowPerchAnchor& anchor) const {
+    const double s = hub_.petSize();
+    const double width = hub_.canvasSize().value().width;
     const double edge = kLedgeSideMarginBodies * s;
     const double x0 = std::clamp(anchor.windowRect.minX() + anchor.anchorOffsetX, edge, std::max(edge, width - edge));
-    const double x = x0 < petPos_.value().x ? x0 + kLedgeTakeoffBodies * s : x0 - kLedgeTakeoffBodies * s;
+    const double x = x0 < hub_.petPos().value().x ? x0 + kLedgeTakeoffBodies * s : x0 - kLedgeTakeoffBodies * s;
     const double margin = kLedgeWalkMarginBodies * s;
     return std::max(margin, std::min(x, width - margin));
 }
 
-void PlaygroundWorld::startLedgeHang(const WindowPerchAnchor& anchor, double dt) {
+void WindowPlays::startLedgeHang(const WindowPerchAnchor& anchor, double dt) {
     double hold = kLedgeHoldBeforeFlowClimbSeconds;
-    if (!(hasWindowHangFlowClip() && canUseFlowWindowClimb())) {
-        hold = flowClipDurationSeconds(MacFlowClipCatalog::kLedgeHangKickID).value_or(kLedgeKickClipFallbackSeconds) +
+    if (!(hub_.hasWindowHangFlowClip() && canUseFlowWindowClimb())) {
+        hold = hub_.flowClipDurationSeconds(MacFlowClipCatalog::kLedgeHangKickID)
+                   .value_or(kLedgeKickClipFallbackSeconds) +
                kLedgeKickExtraSeconds;
     }
-    ledgeKickUntil_.set(now() + hold);
+    ledgeKickUntil_.set(hub_.now() + hold);
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", hold);
-    eventLog_->append("扒边挂住 " + std::string(seconds) + "s 后爬上去");
+    hub_.eventLog().append("扒边挂住 " + std::string(seconds) + "s 后爬上去");
     startWindowHang(anchor, true, Point{0, 0}, dt);
 }
 
-void PlaygroundWorld::startWindowHang(const WindowPerchAnchor& anchor, bool resuming, Point windowDelta, double dt) {
-    lastPerchedWindowMoveAt_ = now();
+void WindowPlays::startWindowHang(const WindowPerchAnchor& anchor, bool resuming, Point windowDelta, double dt) {
+    lastPerchedWindowMoveAt_ = hub_.now();
     // A press that has not become a drag would otherwise pick the pet off the window.
-    if (isPetPointerDown_ && !touch_.didExceedDragSlop) {
-        isPetPointerDown_ = false;
-        dragResetToken_.set(dragResetToken_.value() + 1);
-    }
-    activeWindowPerch_ = anchor;
+    hub_.releasePressBeforeDrag();
+    hub_.setActiveWindowPerch(anchor);
     perchedCommittedSpot_.reset();
     windowJumpArc_.reset();
     windowClimbSim_.reset();
     flowWindowClimb_.reset();
     windowPawGesture_.reset();
-    if (petGaze_.value() != PetCursorGaze{}) setPetGaze({});
-    director_->setPresence(PelkoPresence::awake);
+    hub_.clearPetGaze();
+    hub_.director().setPresence(PelkoPresence::awake);
 
-    if (const auto& catalog = clipStage_->catalog()) {
+    if (const auto& catalog = hub_.clipStage().catalog()) {
         const auto resolved =
-            V5MotionCatalog::resolve(kLedgeHangLoopID, services_.params.motionLibrary(),
-                                     catalog->manifest.v5AvailableIDs, services_.pendingReview,
+            V5MotionCatalog::resolve(kLedgeHangLoopID, hub_.services().params.motionLibrary(),
+                                     catalog->manifest.v5AvailableIDs, hub_.services().pendingReview,
                                      MacFlowClipCatalog::kWindowHangID);
-        if (resolved.fallbackLog && V5MotionCatalog::recordFallback(services_.fallbackNotes, *resolved.fallbackLog))
-            eventLog_->append(*resolved.fallbackLog);
+        if (resolved.fallbackLog &&
+            V5MotionCatalog::recordFallback(hub_.services().fallbackNotes, *resolved.fallbackLog))
+            hub_.eventLog().append(*resolved.fallbackLog);
     }
     bool accepted = false;
-    if (const auto loop = hangLoopStep(); loop && canPlayCatalogClips()) {
+    if (const auto loop = hub_.hangLoopStep(); loop && hub_.canPlayCatalogClips()) {
         const ClipPlanOptions options{
             .underlay = CharacterState::idle, .holdState = std::nullopt, .endsInSit = false, .holdsLastFrame = true};
         // Played at the system priority without the activity gate of ordinary locomotion
         // clips: the pet on a window edge has no leap or walk under way, yet must show the hang.
-        accepted = requestClip(Diz77ClipPlan::Kind::locomotion, {ledgeClipStep(*loop, true)}, options,
-                               ClipRequestStart::play(SeamlessInterruptPriority::system));
+        accepted = hub_.requestClip(Diz77ClipPlan::Kind::locomotion, {ledgeClipStep(*loop, true)}, options,
+                                    ClipRequestStart::play(SeamlessInterruptPriority::system));
     }
     // Without a hang clip to show, the startled pose tells the user the pet is holding on.
-    const bool clipShowsHang = canPlayCatalogClips() && !isReduceMotion() && (accepted || hasWindowHangFlowClip()) &&
-                               clipSkinID() == SkinCatalog::kDefaultSkinID;
-    if (!clipShowsHang) director_->send(CharacterEvent::simple(CharacterEvent::Kind::poke));
+    const bool clipShowsHang = hub_.canPlayCatalogClips() && !hub_.isReduceMotion() &&
+                               (accepted || hub_.hasWindowHangFlowClip()) &&
+                               hub_.clipSkinID() == SkinCatalog::kDefaultSkinID;
+    if (!clipShowsHang) hub_.director().send(CharacterEvent::simple(CharacterEvent::Kind::poke));
 
     windowHangSim_ =
         WindowHangSimulator::begin(anchor, resuming, WindowHangSimulator::recentWindowVelocity(windowDelta, dt));
-    setActivity(Activity::Kind::windowHanging);
-    kickMotionLoop();
+    hub_.setActivity(PlaygroundActivity::Kind::windowHanging);
+    hub_.kickMotionLoop();
 }
 
-bool PlaygroundWorld::canUseFlowWindowClimb() const {
-    return flowWindowMotionEnabled_.value() && canPlayCatalogClips() && !isReduceMotion() &&
-           clipSkinID() == SkinCatalog::kDefaultSkinID && hasFlowClip(MacFlowClipCatalog::kWindowClimbUpID);
+bool WindowPlays::canUseFlowWindowClimb() const {
+    return hub_.flowWindowMotionEnabled().value() && hub_.canPlayCatalogClips() && !hub_.isReduceMotion() &&
+           hub_.clipSkinID() == SkinCatalog::kDefaultSkinID && hub_.hasFlowClip(MacFlowClipCatalog::kWindowClimbUpID);
 }
 
 }  // namespace nappaw

@@ -2,7 +2,7 @@
 // form with its return task, and a whole stroll played frame by frame.
 #include <string>
 
-#include "StrollFixture.hpp"
+#include "world/windows/StrollFixture.hpp"
 #include "characters/CharacterDirector.hpp"
 
 namespace nappaw::test {

@@ -11,7 +11,9 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "windows/InPlaceWindowShrink.hpp"
 #include "windows/MacFlowClipCatalog.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "windows/WindowPerchTracker.hpp"
+#include "world/WorldHub.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw {
 
@@ -102,90 +104,90 @@ Diz77ClipStep holdClipStep(const Diz77PostureClips::HubTransitionStep& hub) {
 
 // MARK: - The paw at the edge
 
-void PlaygroundWorld::stepWindowPaw(double dt) {
+void WindowPlays::stepWindowPaw(double dt) {
     if (!windowPawGesture_) {
-        if (activeWindowPerch_) {
-            commitWindowPerch(*activeWindowPerch_, true);
+        if (const auto& perch = hub_.activeWindowPerch()) {
+            hub_.commitWindowPerch(*perch, true);
         } else {
-            fallOffWindow(false, false, {0, 0});
+            fallOffWindow();
         }
         return;
     }
     const WindowPawGesture gesture = *windowPawGesture_;
-    const HeldWindow held = readHeldWindow(perchTracker_, gesture.anchor.windowID);
+    const HeldWindow held = readHeldWindow(hub_.perchTracker(), gesture.anchor.windowID);
     switch (held.state) {
-        case HeldWindowState::offScreen: abortWindowMotionToFall(); return;
-        case HeldWindowState::gone: fallOffWindow(false, false, {0, 0}); return;
+        case HeldWindowState::offScreen: hub_.abortWindowMotionToFall(); return;
+        case HeldWindowState::gone: fallOffWindow(); return;
         case HeldWindowState::visible: break;
     }
     const Rect n = held.rect;
     const bool mouseDown = isLeftMouseDown();
     if (breaksWindowHold(gesture.anchor.windowRect, n, mouseDown)) {
-        abortWindowMotionToFall();
+        hub_.abortWindowMotionToFall();
         return;
     }
-    const double s = petSize();
-    const Size canvas = canvasSize_.value();
+    const double s = hub_.petSize();
+    const Size canvas = hub_.canvasSize().value();
     WindowPerchAnchor anchor = gesture.anchor;
     anchor.windowRect = n;
     anchor.clampAnchorOffset(s);
     if (!anchor.isUsable(s, canvas.width, canvas.height) || n.minY() < kHoldHeadroomBodies * s) {
-        fallOffWindow(false, false, {0, 0});
+        fallOffWindow();
         return;
     }
     if (holdCornerDistance(gesture.lastWindowRect, n) >= kPawMoveToHangPt) {
-        resetBodyTransform();
+        hub_.resetBodyTransform();
         if (mouseDown) {
             preHangOriginSpot_.reset();
             preHangStartedAt_ = 0;
         } else {
-            preHangOriginSpot_ = petPos_.value();
-            preHangStartedAt_ = now();
+            preHangOriginSpot_ = hub_.petPos().value();
+            preHangStartedAt_ = hub_.now();
         }
         startWindowHang(anchor, false, holdCornerMove(gesture.lastWindowRect, n), dt);
         return;
     }
     const double t = gesture.elapsed + dt;
-    if (t >= kPawSeconds || isReduceMotion()) {
-        commitWindowPerch(anchor, true);
+    if (t >= kPawSeconds || hub_.isReduceMotion()) {
+        hub_.commitWindowPerch(anchor, true);
         return;
     }
     const double stroke = holdPawCurve(t);
     windowPawGesture_ = WindowPawGesture{anchor, t, n};
-    activeWindowPerch_ = anchor;
-    setPetPos(anchor.petStandPoint(s, canvas.width));
-    setPerchProceduralTilt(std::clamp(3.6 * stroke, -4.0, 4.0));
-    setPerchProceduralOffset(Size{4.2 * stroke, 5.0 * stroke});
-    setPerchProceduralScale(Size{clampHoldScale(1 + 0.032 * stroke), clampHoldScale(1 - 0.038 * stroke)});
+    hub_.setActiveWindowPerch(anchor);
+    hub_.setPetPos(anchor.petStandPoint(s, canvas.width));
+    hub_.setPerchProceduralTilt(std::clamp(3.6 * stroke, -4.0, 4.0));
+    hub_.setPerchProceduralOffset(Size{4.2 * stroke, 5.0 * stroke});
+    hub_.setPerchProceduralScale(Size{clampHoldScale(1 + 0.032 * stroke), clampHoldScale(1 - 0.038 * stroke)});
 }
 
 // MARK: - The hang
 
-void PlaygroundWorld::stepWindowHang(double dt) {
+void WindowPlays::stepWindowHang(double dt) {
     if (!windowHangSim_) {
-        fallOffWindow(false, false, {0, 0});
+        fallOffWindow();
         return;
     }
     WindowHangSimulator sim = *windowHangSim_;
-    const HeldWindow held = readHeldWindow(perchTracker_, sim.anchor.windowID);
+    const HeldWindow held = readHeldWindow(hub_.perchTracker(), sim.anchor.windowID);
     const bool mouseDown = isLeftMouseDown();
     if (mouseDown) {
         preHangOriginSpot_.reset();
         preHangStartedAt_ = 0;
     }
-    const double t = now();
+    const double t = hub_.now();
     const bool recent = preHangOriginSpot_ && t - preHangStartedAt_ <= kRecentHangSeconds;
     switch (held.state) {
         case HeldWindowState::offScreen:
-            if (recent) setPetPos(*preHangOriginSpot_);
-            abortWindowMotionToFall();
+            if (recent) hub_.setPetPos(*preHangOriginSpot_);
+            hub_.abortWindowMotionToFall();
             return;
-        case HeldWindowState::gone: fallOffWindow(false, false, {0, 0}); return;
+        case HeldWindowState::gone: fallOffWindow(); return;
         case HeldWindowState::visible: break;
     }
     const Rect n = held.rect;
-    const double s = petSize();
-    const Size canvas = canvasSize_.value();
+    const double s = hub_.petSize();
+    const Size canvas = hub_.canvasSize().value();
 
     if (isInPlaceWindowShrink(mouseDown, sim.anchor.windowRect, n)) {
         WindowPerchAnchor anchor = sim.anchor;
@@ -194,33 +196,35 @@ void PlaygroundWorld::stepWindowHang(double dt) {
         preHangOriginSpot_.reset();
         preHangStartedAt_ = 0;
         if (anchor.isUsable(s, canvas.width, canvas.height) && n.minY() >= kHoldHeadroomBodies * s) {
-            commitWindowPerch(anchor, false);
+            hub_.commitWindowPerch(anchor, false);
         } else {
-            fallOffWindow(false, false, {0, 0});
+            fallOffWindow();
         }
         return;
     }
     if (breaksWindowHold(sim.anchor.windowRect, n, mouseDown)) {
-        abortWindowMotionToFall();
+        hub_.abortWindowMotionToFall();
         return;
     }
 
-    const WindowHangStepResult result = sim.step(isReduceMotion(), dt, n, s, canvas.width, canvas.height);
+    const WindowHangStepResult result = sim.step(hub_.isReduceMotion(), dt, n, s, canvas.width, canvas.height);
     windowHangSim_ = sim;
-    activeWindowPerch_ = sim.anchor;
+    hub_.setActiveWindowPerch(sim.anchor);
 
     if (const auto* hanging = std::get_if<WindowHangStepResult::Hanging>(&result.value)) {
         const auto kick = ledgeKickUntil_.value();
         if (kick && t >= *kick &&
             std::hypot(sim.smoothedVelocity.x, sim.smoothedVelocity.y) >= kKickEndsWhenMovingSpeed)
             ledgeKickUntil_.set(std::nullopt);
-        setPetPos(hanging->point);
-        setSwingTilt(hanging->swingAngle);
-        setPerchProceduralScale(hanging->scale);
-        if (hanging->facingLeft && *hanging->facingLeft != facingLeft_.value()) setFacingLeft(*hanging->facingLeft);
-        clampPetIntoCanvas();
+        hub_.setPetPos(hanging->point);
+        hub_.setSwingTilt(hanging->swingAngle);
+        hub_.setPerchProceduralScale(hanging->scale);
+        if (hanging->facingLeft && *hanging->facingLeft != hub_.facingLeft().value()) {
+            hub_.setFacingLeft(*hanging->facingLeft);
+        }
+        hub_.clampPetIntoCanvas();
     } else if (const auto* fall = std::get_if<WindowHangStepResult::Fall>(&result.value)) {
-        fallOffWindow(fall->shakenOff, false, fall->velocity);
+        hub_.fallOffWindow(fall->shakenOff, false, fall->velocity);
     } else if (const auto* climb = std::get_if<WindowHangStepResult::Climb>(&result.value)) {
         const auto kick = ledgeKickUntil_.value();
         if (kick && t < *kick) {
@@ -230,8 +234,8 @@ void PlaygroundWorld::stepWindowHang(double dt) {
             const double hi = std::max(lo, canvas.width - lo);
             const double perchY = n.minY() - kHoldStandAboveBodies * s;
             const double hangY = n.minY() + kHoldHangBelowBodies * s;
-            setPetPos({std::clamp(stand.x + sim.horizontalLag, lo, hi),
-                       perchY + (hangY - perchY) * std::clamp(sim.dropProgress, 0.0, 1.0)});
+            hub_.setPetPos({std::clamp(stand.x + sim.horizontalLag, lo, hi),
+                            perchY + (hangY - perchY) * std::clamp(sim.dropProgress, 0.0, 1.0)});
             return;
         }
         ledgeKickUntil_.set(std::nullopt);
@@ -244,15 +248,15 @@ void PlaygroundWorld::stepWindowHang(double dt) {
 
 // MARK: - The climb
 
-void PlaygroundWorld::placeOnWindowTopForClimb(const WindowPerchAnchor& anchor) {
-    setPetPos(anchor.petStandPoint(petSize(), canvasSize_.value().width));
-    if (facingLeft_.value()) setFacingLeft(false);
-    setSwingTilt(0);
-    setPerchProceduralScale(Size{1, 1});
+void WindowPlays::placeOnWindowTopForClimb(const WindowPerchAnchor& anchor) {
+    hub_.setPetPos(anchor.petStandPoint(hub_.petSize(), hub_.canvasSize().value().width));
+    if (hub_.facingLeft().value()) hub_.setFacingLeft(false);
+    hub_.setSwingTilt(0);
+    hub_.setPerchProceduralScale(Size{1, 1});
 }
 
-void PlaygroundWorld::startWindowClimb(const WindowPerchAnchor& anchor, const WindowHangSimulator& hang) {
-    const double t = now();
+void WindowPlays::startWindowClimb(const WindowPerchAnchor& anchor, const WindowHangSimulator& hang) {
+    const double t = hub_.now();
     const auto timedClimb = [&](double duration, bool stage) {
         flowWindowClimb_ = FlowWindowClimbState{.anchor = anchor,
                                                 .originWindowRect = anchor.windowRect,
@@ -266,16 +270,16 @@ void PlaygroundWorld::startWindowClimb(const WindowPerchAnchor& anchor, const Wi
     };
 
     bool started = false;
-    if (canUseStageHangClips()) {
-        const auto step = hangClimbStep();
-        const auto& catalog = clipStage_->catalog();
+    if (hub_.canUseStageHangClips()) {
+        const auto step = hub_.hangClimbStep();
+        const auto& catalog = hub_.clipStage().catalog();
         const Diz77ClipInfo* clip = step && catalog ? catalog->clip(step->clipID) : nullptr;
         const ClipPlanOptions options{
             .underlay = CharacterState::idle, .holdState = std::nullopt, .endsInSit = true, .holdsLastFrame = false};
         // The pet faces right on the top once it has climbed.
         // As the hang clip: at the system priority, past the leap-and-walk gate.
-        if (clip && requestClip(Diz77ClipPlan::Kind::locomotion, {holdClipStep(*step)}, options,
-                                ClipRequestStart::play(SeamlessInterruptPriority::system), {false})) {
+        if (clip && hub_.requestClip(Diz77ClipPlan::Kind::locomotion, {holdClipStep(*step)}, options,
+                                     ClipRequestStart::play(SeamlessInterruptPriority::system), {false})) {
             double frames = static_cast<double>(step->endFrame - step->startFrame);
             if (frames < 2) frames = 1;
             timedClimb(std::max(kStageClimbMinSeconds, frames / std::max(1.0, step->rate * clip->fps)), true);
@@ -284,7 +288,7 @@ void PlaygroundWorld::startWindowClimb(const WindowPerchAnchor& anchor, const Wi
     }
     if (!started && canUseFlowWindowClimb()) {
         const double duration =
-            flowClipDurationSeconds(MacFlowClipCatalog::kWindowClimbUpID).value_or(kFlowClimbFallbackSeconds);
+            hub_.flowClipDurationSeconds(MacFlowClipCatalog::kWindowClimbUpID).value_or(kFlowClimbFallbackSeconds);
         timedClimb(std::clamp(duration, kFlowClimbMinSeconds, kFlowClimbMaxSeconds), false);
         started = true;
     }
@@ -292,48 +296,48 @@ void PlaygroundWorld::startWindowClimb(const WindowPerchAnchor& anchor, const Wi
         flowWindowClimb_.reset();
         windowClimbSim_ = WindowClimbSimulator::fromHang(hang, anchor);
     }
-    setActivity(Activity::Kind::windowClimbingUp);
+    hub_.setActivity(PlaygroundActivity::Kind::windowClimbingUp);
 }
 
-void PlaygroundWorld::stepWindowClimb(double dt) {
+void WindowPlays::stepWindowClimb(double dt) {
     if (flowWindowClimb_) {
         stepTimedWindowClimb(dt);
     } else if (windowClimbSim_) {
         stepSimulatedWindowClimb(dt);
     } else {
-        fallOffWindow(false, false, {0, 0});
+        fallOffWindow();
     }
 }
 
-void PlaygroundWorld::stepTimedWindowClimb(double dt) {
+void WindowPlays::stepTimedWindowClimb(double dt) {
     FlowWindowClimbState climb = *flowWindowClimb_;
-    const HeldWindow held = readHeldWindow(perchTracker_, climb.anchor.windowID);
+    const HeldWindow held = readHeldWindow(hub_.perchTracker(), climb.anchor.windowID);
     switch (held.state) {
         case HeldWindowState::offScreen:
             flowWindowClimb_.reset();
-            abortWindowMotionToFall();
+            hub_.abortWindowMotionToFall();
             return;
         case HeldWindowState::gone:
             flowWindowClimb_.reset();
-            fallOffWindow(false, false, {0, 0});
+            fallOffWindow();
             return;
         case HeldWindowState::visible: break;
     }
     const Rect n = held.rect;
     if (breaksWindowHold(climb.lastWindowRect, n, isLeftMouseDown())) {
         flowWindowClimb_.reset();
-        abortWindowMotionToFall();
+        hub_.abortWindowMotionToFall();
         return;
     }
-    const double s = petSize();
-    const Size canvas = canvasSize_.value();
+    const double s = hub_.petSize();
+    const Size canvas = hub_.canvasSize().value();
     WindowPerchAnchor anchor = climb.anchor;
     anchor.windowRect = n;
     anchor.clampAnchorOffset(s);
-    activeWindowPerch_ = anchor;
+    hub_.setActiveWindowPerch(anchor);
     if (!anchor.isUsable(s, canvas.width, canvas.height) || n.minY() < kHoldHeadroomBodies * s) {
         flowWindowClimb_.reset();
-        fallOffWindow(false, false, {0, 0});
+        fallOffWindow();
         return;
     }
     if (holdCornerDistance(climb.lastWindowRect, n) >= kTimedClimbFrameMovePt ||
@@ -343,16 +347,17 @@ void PlaygroundWorld::stepTimedWindowClimb(double dt) {
         return;
     }
     placeOnWindowTopForClimb(anchor);
-    clampPetIntoCanvas();
+    hub_.clampPetIntoCanvas();
 
-    const double t = now();
+    const double t = hub_.now();
     if (!climb.playbackStartedAt) {
         if (climb.isV5StageClimb) {
-            const auto& plan = clipStage_->activePlan();
-            if (clipStage_->isVideoVisible().value() && plan && !plan->steps.empty() &&
+            const auto& plan = hub_.clipStage().activePlan();
+            if (hub_.clipStage().isVideoVisible().value() && plan && !plan->steps.empty() &&
                 plan->steps.front().clip == kStageClimbClipID)
                 climb.playbackStartedAt = t;
-        } else if (flowOverlayReadyClipID_.value() == std::optional<std::string>(MacFlowClipCatalog::kWindowClimbUpID)) {
+        } else if (hub_.flowOverlayReadyClipID().value() ==
+                   std::optional<std::string>(MacFlowClipCatalog::kWindowClimbUpID)) {
             climb.playbackStartedAt = t;
         }
     }
@@ -363,48 +368,52 @@ void PlaygroundWorld::stepTimedWindowClimb(double dt) {
     bool ended = false;
     if (climb.playbackStartedAt) {
         const bool played = t - *climb.playbackStartedAt >= climb.duration;
-        ended = climb.isV5StageClimb ? clipStage_->phase().value() == Diz77ClipStage::Phase::idle || played : played;
+        ended = climb.isV5StageClimb ? hub_.clipStage().phase().value() == Diz77ClipStage::Phase::idle || played
+                                     : played;
     } else {
         ended = climb.duration <= 0;
     }
-    if (!ended && (t - climb.startedAt >= climb.duration + kTimedClimbGraceSeconds || isReduceMotion())) ended = true;
+    if (!ended && (t - climb.startedAt >= climb.duration + kTimedClimbGraceSeconds || hub_.isReduceMotion())) {
+        ended = true;
+    }
     if (!ended) return;
 
     flowWindowClimb_.reset();
-    if (facingLeft_.value()) setFacingLeft(false);
+    if (hub_.facingLeft().value()) hub_.setFacingLeft(false);
     anchor.restPosture = WindowRestPosture::sitting;
-    commitWindowPerch(anchor, false);
+    hub_.commitWindowPerch(anchor, false);
 }
 
-void PlaygroundWorld::stepSimulatedWindowClimb(double dt) {
+void WindowPlays::stepSimulatedWindowClimb(double dt) {
     WindowClimbSimulator sim = *windowClimbSim_;
-    const HeldWindow held = readHeldWindow(perchTracker_, sim.anchor.windowID);
+    const HeldWindow held = readHeldWindow(hub_.perchTracker(), sim.anchor.windowID);
     switch (held.state) {
-        case HeldWindowState::offScreen: abortWindowMotionToFall(); return;
-        case HeldWindowState::gone: fallOffWindow(false, false, {0, 0}); return;
+        case HeldWindowState::offScreen: hub_.abortWindowMotionToFall(); return;
+        case HeldWindowState::gone: fallOffWindow(); return;
         case HeldWindowState::visible: break;
     }
     const Rect n = held.rect;
     if (breaksWindowHold(sim.anchor.windowRect, n, isLeftMouseDown())) {
-        abortWindowMotionToFall();
+        hub_.abortWindowMotionToFall();
         return;
     }
-    const Size canvas = canvasSize_.value();
-    const WindowClimbStepResult result = sim.step(isReduceMotion(), dt, n, petSize(), canvas.width, canvas.height);
+    const Size canvas = hub_.canvasSize().value();
+    const WindowClimbStepResult result =
+        sim.step(hub_.isReduceMotion(), dt, n, hub_.petSize(), canvas.width, canvas.height);
     windowClimbSim_ = sim;
-    activeWindowPerch_ = sim.anchor;
+    hub_.setActiveWindowPerch(sim.anchor);
     if (const auto* climbing = std::get_if<WindowClimbStepResult::Climbing>(&result.value)) {
-        setPetPos(climbing->point);
-        setSwingTilt(climbing->swingAngle);
-        setPerchProceduralScale(climbing->scale);
-        clampPetIntoCanvas();
+        hub_.setPetPos(climbing->point);
+        hub_.setSwingTilt(climbing->swingAngle);
+        hub_.setPerchProceduralScale(climbing->scale);
+        hub_.clampPetIntoCanvas();
     } else if (const auto* finished = std::get_if<WindowClimbStepResult::Finished>(&result.value)) {
-        commitWindowPerch(finished->anchor, true);
+        hub_.commitWindowPerch(finished->anchor, true);
     } else if (const auto* moved = std::get_if<WindowClimbStepResult::WindowMoved>(&result.value)) {
         windowClimbSim_.reset();
         startWindowHang(moved->anchor, false, moved->delta, dt);
     } else if (std::holds_alternative<WindowClimbStepResult::Lost>(result.value)) {
-        fallOffWindow(false, false, {0, 0});
+        fallOffWindow();
     }
 }
 

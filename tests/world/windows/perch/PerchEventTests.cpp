@@ -8,6 +8,7 @@
 #include "platform/PointerState.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/falls/Falls.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -54,7 +55,7 @@ TEST_P(PerchMoves, TheReportDecidesBetweenFollowingHangingAndFalling) {
             ASSERT_TRUE(w().activeWindowPerch());
             EXPECT_EQ(w().activeWindowPerch()->windowRect, c.to);
             // The pet hangs from where it sat: a drag with the mouse keeps no origin to return to.
-            EXPECT_EQ(w().preHangOriginSpot(), c.mouseDown ? std::nullopt : std::optional<Point>(committed));
+            EXPECT_EQ(w().windowPlaysFamily().preHangOriginSpot(), c.mouseDown ? std::nullopt : std::optional<Point>(committed));
             break;
         case Outcome::startled:
             EXPECT_EQ(kind(), K::windowPerched);
@@ -77,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PerchEvents, AWobbleKeepsTheCommittedSpotAndRedrawsOnlyRealChanges) {
     reportMove(7, {301, 400, 600, 300});
-    EXPECT_EQ(w().perchedCommittedSpot(), std::optional<Point>(committed));
+    EXPECT_EQ(w().windowPlaysFamily().perchedCommittedSpot(), std::optional<Point>(committed));
     EXPECT_EQ(w().petPos().value(), (Point{committed.x + 1, committed.y}));
     reportMove(7, {301.04, 400, 600, 300});
     EXPECT_EQ(w().petPos().value(), (Point{committed.x + 1, committed.y}));
@@ -86,7 +87,7 @@ TEST_F(PerchEvents, AWobbleKeepsTheCommittedSpotAndRedrawsOnlyRealChanges) {
 }
 
 TEST_F(PerchEvents, AMinimisedWindowGivesAStartledPauseThenAFall) {
-    w().handlePerchEvent(Event::minimized());
+    w().windowPlaysFamily().handlePerchEvent(Event::minimized());
     EXPECT_EQ(kind(), K::windowPerched);
     EXPECT_TRUE(w().isMinimizePauseRunning());
     EXPECT_EQ(w().perchTracker().mode().kind, WindowPerchTracker::TrackingMode::Kind::inactive);
@@ -104,22 +105,22 @@ TEST_F(PerchEvents, AMinimisedWindowGivesAStartledPauseThenAFall) {
 }
 
 TEST_F(PerchEvents, AClosedWindowDropsThePetAtOnce) {
-    w().handlePerchEvent(Event::closedOrHidden());
+    w().windowPlaysFamily().handlePerchEvent(Event::closedOrHidden());
     EXPECT_EQ(kind(), K::falling);
     EXPECT_FALSE(w().activeWindowPerch());
     EXPECT_EQ(w().fallingIgnoredWindowID(), std::optional<std::uint32_t>(7));
 }
 
 TEST_F(PerchEvents, AnOccludedReportChangesNothing) {
-    w().handlePerchEvent(Event::occluded());
+    w().windowPlaysFamily().handlePerchEvent(Event::occluded());
     EXPECT_EQ(kind(), K::windowPerched);
     EXPECT_EQ(w().petPos().value(), committed);
 }
 
 TEST_F(PerchEvents, ARestoredWindowTakesThePetToItsNewTop) {
-    w().handlePerchEvent(Event::restoredVisible({350, 380, 600, 300}));
+    w().windowPlaysFamily().handlePerchEvent(Event::restoredVisible({350, 380, 600, 300}));
     EXPECT_EQ(w().petPos().value(), (Point{550, 380 - 0.44 * body()}));
-    EXPECT_EQ(w().perchedCommittedSpot(), std::optional<Point>(w().petPos().value()));
+    EXPECT_EQ(w().windowPlaysFamily().perchedCommittedSpot(), std::optional<Point>(w().petPos().value()));
 }
 
 TEST_F(PerchEvents, AWindowDraggedOffTheCanvasDropsThePet) {
@@ -130,7 +131,7 @@ TEST_F(PerchEvents, AWindowDraggedOffTheCanvasDropsThePet) {
 
 TEST_F(PerchEvents, ReportsOutsideAPerchAreIgnored) {
     w().setActivity(K::windowStrolling);
-    w().handlePerchEvent(Event::closedOrHidden());
+    w().windowPlaysFamily().handlePerchEvent(Event::closedOrHidden());
     EXPECT_EQ(kind(), K::windowStrolling);
 }
 
@@ -185,26 +186,26 @@ TEST_F(TypingOnPerch, AJustSlowerDragIsFollowed) {
     reportMove(7, {329.9, 400, 600, 300});
     EXPECT_EQ(kind(), K::typingCompanion);
     EXPECT_DOUBLE_EQ(w().petPos().value().x, committed.x + 29.9);
-    EXPECT_EQ(w().perchedCommittedSpot(), std::optional<Point>(w().petPos().value()));
+    EXPECT_EQ(w().windowPlaysFamily().perchedCommittedSpot(), std::optional<Point>(w().petPos().value()));
 }
 
 TEST_F(TypingOnPerch, AMinimiseRightAfterADesktopSwitchKeepsTheCompanion) {
-    w().handleSpaceChanged();
+    w().windowPlaysFamily().handleSpaceChanged();
     loop.advance(0.5);
-    w().handlePerchEvent(Event::minimized());
+    w().windowPlaysFamily().handlePerchEvent(Event::minimized());
     EXPECT_EQ(kind(), K::typingCompanion);
     EXPECT_TRUE(w().typingSpaceLatch().isLatchedOffSpace);
     EXPECT_EQ(w().typingSpaceLatch().latchedWindowID, std::optional<std::uint32_t>(7));
     // The same window reported again much later: still latched, nothing changes.
     loop.advance(10);
-    w().handlePerchEvent(Event::minimized());
+    w().windowPlaysFamily().handlePerchEvent(Event::minimized());
     EXPECT_EQ(kind(), K::typingCompanion);
 }
 
 TEST_F(TypingOnPerch, AMinimiseLongAfterADesktopSwitchStartlesThePetOff) {
-    w().handleSpaceChanged();
+    w().windowPlaysFamily().handleSpaceChanged();
     loop.advance(3);
-    w().handlePerchEvent(Event::minimized());
+    w().windowPlaysFamily().handlePerchEvent(Event::minimized());
     EXPECT_EQ(kind(), K::windowPerched);
     EXPECT_TRUE(w().isMinimizePauseRunning());
     EXPECT_FALSE(w().typingSpaceLatch().isLatchedOffSpace);

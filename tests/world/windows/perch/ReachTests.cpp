@@ -6,6 +6,7 @@
 
 #include "PerchWorldFixture.hpp"
 #include "characters/CharacterDirector.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -22,45 +23,45 @@ protected:
 
 TEST_F(WindowReach, ALeapFromTheFloorEndsPerchedWithTheFeetOnTheFrameTop) {
     addWindow(7, {250, 700, 500, 140});
-    w().planWindowReach(anchorOn(7, 200));
+    w().windowPlaysFamily().planWindowReach(anchorOn(7, 200));
     ASSERT_EQ(kind(), K::jumpingToWindow);
-    ASSERT_TRUE(w().windowApproach());
-    EXPECT_EQ(w().windowApproach()->kind, PlaygroundWindowApproach::Kind::leapUp);
+    ASSERT_TRUE(w().windowPlaysFamily().windowApproach());
+    EXPECT_EQ(w().windowPlaysFamily().windowApproach()->kind, PlaygroundWindowApproach::Kind::leapUp);
     ASSERT_TRUE(runUntil([&] { return kind() != K::jumpingToWindow; }, 5));
     EXPECT_TRUE(kind() == K::windowPerched || kind() == K::windowStrolling) << caseName(kind());
     ASSERT_TRUE(w().activeWindowPerch());
     EXPECT_EQ(w().activeWindowPerch()->windowID, 7u);
-    ASSERT_TRUE(w().perchedCommittedSpot());
-    EXPECT_DOUBLE_EQ(w().perchedCommittedSpot()->y + 0.44 * body(), 700.0);
-    EXPECT_DOUBLE_EQ(w().perchedCommittedSpot()->x, 450.0);
+    ASSERT_TRUE(w().windowPlaysFamily().perchedCommittedSpot());
+    EXPECT_DOUBLE_EQ(w().windowPlaysFamily().perchedCommittedSpot()->y + 0.44 * body(), 700.0);
+    EXPECT_DOUBLE_EQ(w().windowPlaysFamily().perchedCommittedSpot()->x, 450.0);
     EXPECT_TRUE(w().windowPerchedSince());
 }
 
 TEST_F(WindowReach, AWindowMovedDuringTheLeapIsFollowedToItsNewTop) {
     addWindow(7, {250, 700, 500, 140});
-    w().planWindowReach(anchorOn(7, 200));
+    w().windowPlaysFamily().planWindowReach(anchorOn(7, 200));
     loop.advance(1.0 / 60);
     window(7)->bounds = {270, 690, 500, 140};
     ASSERT_TRUE(runUntil([&] { return kind() != K::jumpingToWindow; }, 5));
-    ASSERT_TRUE(w().perchedCommittedSpot());
-    EXPECT_DOUBLE_EQ(w().perchedCommittedSpot()->y + 0.44 * body(), 690.0);
+    ASSERT_TRUE(w().windowPlaysFamily().perchedCommittedSpot());
+    EXPECT_DOUBLE_EQ(w().windowPlaysFamily().perchedCommittedSpot()->y + 0.44 * body(), 690.0);
 }
 
 TEST_F(WindowReach, AWindowClosedDuringTheApproachDropsThePet) {
     addWindow(7, {250, 700, 500, 140});
-    w().planWindowReach(anchorOn(7, 200));
+    w().windowPlaysFamily().planWindowReach(anchorOn(7, 200));
     windows.stack.clear();
     // Standing on the floor, the pet's fall ends where it starts.
     ASSERT_TRUE(runUntil([&] { return kind() != K::jumpingToWindow && kind() != K::falling; }, 2));
     EXPECT_EQ(kind(), K::groundPaused);
     EXPECT_FALSE(w().activeWindowPerch());
-    EXPECT_FALSE(w().perchedCommittedSpot());
+    EXPECT_FALSE(w().windowPlaysFamily().perchedCommittedSpot());
 }
 
 TEST_F(WindowReach, UnderReduceMotionTheReachIsAnImmediateHappyCommit) {
     addWindow(7, {250, 300, 500, 140});
     reduceMotion.set(true);
-    w().planWindowReach(anchorOn(7, 200));
+    w().windowPlaysFamily().planWindowReach(anchorOn(7, 200));
     EXPECT_EQ(kind(), K::windowPerched);
     EXPECT_EQ(w().petPos().value(), (Point{450, 300 - 0.44 * body()}));
     EXPECT_EQ(w().director().state().value(), CharacterState::happy);
@@ -70,7 +71,7 @@ TEST_F(WindowReach, UnderReduceMotionTheReachIsAnImmediateHappyCommit) {
 TEST_F(WindowReach, ATooHighWindowIsGivenUpWithItsNumber) {
     addWindow(7, {250, 100, 500, 140});
     const Point before = w().petPos().value();
-    w().planWindowReach(anchorOn(7, 200));
+    w().windowPlaysFamily().planWindowReach(anchorOn(7, 200));
     EXPECT_TRUE(logged("窗口太高够不着，放弃这次跳窗 7"));
     EXPECT_EQ(kind(), K::groundPaused);
     EXPECT_EQ(w().petPos().value(), before);
@@ -81,14 +82,14 @@ TEST_F(WindowReach, AGiveUpDuringALiftWaitCooldownSaysSo) {
     addWindow(7, {250, 100, 500, 140});
     w().startLiftWait(7, {250, 100, 500, 140}, 200);
     standOnFloor(300);
-    w().planWindowReach(anchorOn(7, 200));
+    w().windowPlaysFamily().planWindowReach(anchorOn(7, 200));
     EXPECT_TRUE(logged("窗口太高够不着，放弃这次跳窗 7（冷却中）"));
 }
 
 TEST_F(WindowReach, NotOnThisComputerNothingIsPlanned) {
     addWindow(7, {250, 700, 500, 140});
     w().setManuallyHidden(true);
-    w().planWindowReach(anchorOn(7, 200));
+    w().windowPlaysFamily().planWindowReach(anchorOn(7, 200));
     EXPECT_NE(kind(), K::jumpingToWindow);
     EXPECT_FALSE(w().activeWindowPerch());
 }
@@ -121,7 +122,7 @@ TEST_F(WindowCommit, TheOffsetIsClampedAndThePetStandsOnTheTop) {
     ASSERT_TRUE(w().activeWindowPerch());
     EXPECT_DOUBLE_EQ(w().activeWindowPerch()->anchorOffsetX, margin);
     EXPECT_EQ(w().petPos().value(), (Point{300 + margin, 400 - 0.44 * body()}));
-    EXPECT_EQ(w().perchedCommittedSpot(), std::optional<Point>(w().petPos().value()));
+    EXPECT_EQ(w().windowPlaysFamily().perchedCommittedSpot(), std::optional<Point>(w().petPos().value()));
     EXPECT_EQ(kind(), K::windowPerched);
 }
 
@@ -129,15 +130,15 @@ TEST_F(WindowCommit, ALyingCommitNeverSchedulesAPaw) {
     WindowPerchAnchor lying = anchorOn(7, 200);
     lying.restPosture = WindowRestPosture::lying;
     w().commitWindowPerch(lying, true);
-    EXPECT_EQ(w().nextWindowPawAt(), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(w().windowPlaysFamily().nextWindowPawAt(), std::numeric_limits<double>::infinity());
     EXPECT_EQ(w().director().presence().value(), PelkoPresence::dozing);
 }
 
 TEST_F(WindowCommit, ASittingCommitWithoutWakeSchedulesAPawButNoHappyPose) {
     const double t = loop.uptimeSeconds();
     perchOn(7, 200);
-    EXPECT_GE(w().nextWindowPawAt(), t + 20);
-    EXPECT_LE(w().nextWindowPawAt(), t + 40);
+    EXPECT_GE(w().windowPlaysFamily().nextWindowPawAt(), t + 20);
+    EXPECT_LE(w().windowPlaysFamily().nextWindowPawAt(), t + 40);
     EXPECT_NE(w().director().state().value(), CharacterState::happy);
     EXPECT_FALSE(w().settleSquash().value());
 }
@@ -153,9 +154,9 @@ TEST_F(WindowCommit, TheResetEmptiesEveryWindowMotionAndIdlesTheTracker) {
     ASSERT_NE(w().perchTracker().mode().kind, WindowPerchTracker::TrackingMode::Kind::inactive);
     w().resetWindowMotion(false);
     EXPECT_FALSE(w().activeWindowPerch());
-    EXPECT_FALSE(w().perchedCommittedSpot());
+    EXPECT_FALSE(w().windowPlaysFamily().perchedCommittedSpot());
     EXPECT_FALSE(w().windowPerchedSince());
-    EXPECT_EQ(w().nextWindowPawAt(), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(w().windowPlaysFamily().nextWindowPawAt(), std::numeric_limits<double>::infinity());
     EXPECT_EQ(w().perchTracker().mode().kind, WindowPerchTracker::TrackingMode::Kind::inactive);
 }
 
@@ -172,26 +173,26 @@ TEST_F(WindowCommit, AFullStopPutsThePetHome) {
 TEST_F(WindowCommit, UnderReduceMotionAPawIsOnlyAPoke) {
     perchOn(7, 200);
     reduceMotion.set(true);
-    w().startWindowPaw();
+    w().windowPlaysFamily().startWindowPaw();
     EXPECT_EQ(kind(), K::windowPerched);
     EXPECT_EQ(w().director().state().value(), CharacterState::poke);
-    EXPECT_FALSE(w().windowPawGesture());
+    EXPECT_FALSE(w().windowPlaysFamily().windowPawGesture());
 }
 
 TEST_F(WindowCommit, WithoutAPawClipTheProceduralPawStarts) {
     perchOn(7, 200);
-    w().startWindowPaw();
+    w().windowPlaysFamily().startWindowPaw();
     EXPECT_EQ(kind(), K::windowPawingEdge);
-    ASSERT_TRUE(w().windowPawGesture());
-    EXPECT_EQ(w().windowPawGesture()->anchor.windowID, 7u);
-    EXPECT_EQ(w().windowPawGesture()->lastWindowRect, (Rect{300, 400, 600, 300}));
+    ASSERT_TRUE(w().windowPlaysFamily().windowPawGesture());
+    EXPECT_EQ(w().windowPlaysFamily().windowPawGesture()->anchor.windowID, 7u);
+    EXPECT_EQ(w().windowPlaysFamily().windowPawGesture()->lastWindowRect, (Rect{300, 400, 600, 300}));
 }
 
 TEST_F(WindowCommit, NoPawWithoutAPerch) {
     w().setActivity(K::windowPerched);
-    w().startWindowPaw();
+    w().windowPlaysFamily().startWindowPaw();
     EXPECT_EQ(kind(), K::windowPerched);
-    EXPECT_FALSE(w().windowPawGesture());
+    EXPECT_FALSE(w().windowPlaysFamily().windowPawGesture());
 }
 
 // MARK: - Busy test and pointer band
@@ -262,17 +263,17 @@ TEST_F(PerchWorldTest, AFarWindowIsReachedByAWalkAndALeap) {
     buildPerch(true);
     standOnFloor(500);
     addWindow(9, {700, 700, 500, 160});
-    w().planWindowReach(anchorOn(9, 200));
+    w().windowPlaysFamily().planWindowReach(anchorOn(9, 200));
     ASSERT_EQ(kind(), K::jumpingToWindow);
-    ASSERT_TRUE(w().windowApproach());
-    EXPECT_EQ(w().windowApproach()->kind, PlaygroundWindowApproach::Kind::walk);
+    ASSERT_TRUE(w().windowPlaysFamily().windowApproach());
+    EXPECT_EQ(w().windowPlaysFamily().windowApproach()->kind, PlaygroundWindowApproach::Kind::walk);
     bool walked = false;
     ASSERT_TRUE(runWatching([&] { return kind() != K::jumpingToWindow; },
                             [&] { walked = walked || w().locomotion().moveLeg == PlaygroundMoveLeg::walk; }, 20));
     EXPECT_TRUE(walked);
     EXPECT_TRUE(kind() == K::windowPerched || kind() == K::windowStrolling) << caseName(kind());
-    ASSERT_TRUE(w().perchedCommittedSpot());
-    EXPECT_DOUBLE_EQ(w().perchedCommittedSpot()->y + 0.44 * body(), 700.0);
+    ASSERT_TRUE(w().windowPlaysFamily().perchedCommittedSpot());
+    EXPECT_DOUBLE_EQ(w().windowPlaysFamily().perchedCommittedSpot()->y + 0.44 * body(), 700.0);
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // The window perch's upkeep when the canvas changes size: the perched window read afresh,
-// the perch kept (moved with the window) or dropped.
+// the perch kept (moved with the window) or dropped; and the desktop switch the typing latch
+// notes.
 #include <algorithm>
 #include <cmath>
 
-#include "world/PlaygroundWorldStrollSteps.hpp"
+#include "windows/WindowPerchTracker.hpp"
+#include "world/PlaygroundWindowMotion.hpp"
+#include "world/WorldHub.hpp"
 #include "world/typing/TypingCompanion.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw {
 
@@ -21,37 +25,39 @@ constexpr double kPerchCanvasMarginBodies = 0.46;
 
 }  // namespace
 
-void PlaygroundWorldStrollSteps::resetMotionAfterCanvasChange(PlaygroundWorld& w) {
-    w.resetMotionForInterrupt();
-    w.refreshExecutionPowerState();
+void WindowPlays::resetMotionAfterCanvasChange() {
+    hub_.resetMotionForInterrupt();
+    hub_.refreshExecutionPowerState();
 }
 
-void PlaygroundWorld::revalidateWindowPerch() {
-    using Steps = PlaygroundWorldStrollSteps;
-    if (!activeWindowPerch_) {
-        if (desktopIconSession_ || activity_.value().kind == K::desktopIconStroll) resetMotionForInterrupt();
+void WindowPlays::revalidateWindowPerch() {
+    if (!hub_.activeWindowPerch()) {
+        if (hub_.desktopIconSession() || hub_.activity().value().kind == K::desktopIconStroll) {
+            hub_.resetMotionForInterrupt();
+        }
         return;
     }
-    const WindowPerchAnchor old = *activeWindowPerch_;
+    const WindowPerchAnchor old = *hub_.activeWindowPerch();
     const std::uint32_t id = old.windowID;
-    const double t = now();
-    const K kind = activity_.value().kind;
-    const bool companionIdle = kind != K::typingCompanion && !typing_->isTypingCompanionEngaged();
-    const PerchWindowSnapshot snapshot = perchTracker_.windowSnapshot(id, quartzSpace());
+    const double t = hub_.now();
+    const K kind = hub_.activity().value().kind;
+    const bool companionIdle =
+        kind != K::typingCompanion && !hub_.typingCompanionFamily().isTypingCompanionEngaged();
+    const PerchWindowSnapshot snapshot = hub_.perchTracker().windowSnapshot(id, hub_.quartzSpace());
     switch (snapshot.kind) {
         case PerchWindowSnapshot::Kind::occluded: return;  // never read
         case PerchWindowSnapshot::Kind::closedOrHidden:
             // A window the filters leave out (transparent, too small) keeps the perch.
-            if (perchTracker_.isWindowListed(id)) return;
+            if (hub_.perchTracker().isWindowListed(id)) return;
             if (!(typingSpaceLatch_.latchedWindowID && *typingSpaceLatch_.latchedWindowID != id)) {
                 typingSpaceLatch_.clear();
             }
-            Steps::resetMotionAfterCanvasChange(*this);
+            resetMotionAfterCanvasChange();
             return;
         case PerchWindowSnapshot::Kind::minimized: {
             if (companionIdle) {
                 typingSpaceLatch_.clear();
-                Steps::resetMotionAfterCanvasChange(*this);
+                resetMotionAfterCanvasChange();
                 return;
             }
             auto& latch = typingSpaceLatch_;
@@ -64,7 +70,7 @@ void PlaygroundWorld::revalidateWindowPerch() {
                 return;
             }
             latch.clear();
-            Steps::resetMotionAfterCanvasChange(*this);
+            resetMotionAfterCanvasChange();
             return;
         }
         case PerchWindowSnapshot::Kind::visible: break;
@@ -73,26 +79,28 @@ void PlaygroundWorld::revalidateWindowPerch() {
     typingSpaceLatch_.windowBecameFront(id, t);
     WindowPerchAnchor anchor = old;
     anchor.windowRect = snapshot.rect;
-    const double s = petSize();
+    const double s = hub_.petSize();
     anchor.clampAnchorOffset(s);
-    if (isHoldableWindowTop(anchor, s, canvasSize_.value())) {
-        activeWindowPerch_ = anchor;
+    if (isHoldableWindowTop(anchor, s, hub_.canvasSize().value())) {
+        hub_.setActiveWindowPerch(anchor);
         if (kind == K::windowPerched) {
             const double margin = kPerchCanvasMarginBodies * s;
             const double x = std::clamp(anchor.windowRect.minX() + anchor.anchorOffsetX, margin,
-                                        std::max(margin, canvasSize_.value().width - margin));
+                                        std::max(margin, hub_.canvasSize().value().width - margin));
             const Point spot{x, anchor.windowRect.minY() - kStandAboveTopBodies * s};
-            setPetPos(spot);
+            hub_.setPetPos(spot);
             perchedCommittedSpot_ = spot;
         }
-        markHitGeometryDirty();
+        hub_.markHitGeometryDirty();
         return;
     }
     if (!companionIdle) {
-        activeWindowPerch_ = anchor;
+        hub_.setActiveWindowPerch(anchor);
         return;
     }
-    Steps::resetMotionAfterCanvasChange(*this);
+    resetMotionAfterCanvasChange();
 }
+
+void WindowPlays::handleSpaceChanged() { typingSpaceLatch_.pendingSpaceSwitchAt = hub_.now(); }
 
 }  // namespace nappaw

@@ -9,6 +9,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "world/falls/Falls.hpp"
 #include "world/props/TreeBall.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -238,7 +239,7 @@ TEST_F(PerchWorldTest, AClipLessFallStillLandsWithItsLandingClip) {
 // put on its tree, and a hop home that cannot leap lets it fall past the window it left.
 TEST_F(WindowFalls, UnderReduceMotionLeavingTheWindowPutsThePetOnItsTree) {
     reduceMotion.set(true);
-    w().maybeHopDownToUi();
+    w().windowPlaysFamily().maybeHopDownToUi();
     EXPECT_EQ(kind(), K::perchedTop);
     EXPECT_EQ(w().petPos().value(), w().homeSpotPoint());
     EXPECT_FALSE(w().activeWindowPerch());
@@ -252,7 +253,7 @@ TEST_F(WindowFalls, AHopHomeThatCannotLeapFallsPastTheWindowItLeft) {
     addWindow(9, {home.x - 200, home.y + 0.44 * body(), 400, 300});
     perchOn(9, 205);
     ASSERT_EQ(kind(), K::windowPerched);
-    w().hopHomeFromWindow();
+    w().windowPlaysFamily().hopHomeFromWindow();
     ASSERT_EQ(kind(), K::falling);
     EXPECT_EQ(w().fallingIgnoredWindowID(), std::optional<std::uint32_t>(9));
     EXPECT_FALSE(w().locomotion().hopDestination);

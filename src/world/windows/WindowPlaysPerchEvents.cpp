@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/PointerState.hpp"
+#include "typing/MacTypingSpaceLatch.hpp"
 #include "windows/InPlaceWindowShrink.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "windows/WindowPerchTracker.hpp"
+#include "world/WorldHub.hpp"
 #include "world/typing/TypingCompanion.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw {
 
@@ -45,26 +47,21 @@ constexpr double kPerchEventFlingUpSpeed = -60;
 
 }  // namespace
 
-bool PlaygroundWorld::isLeftMouseDown() const {
-    if (!services_.pointer) return false;
-    const auto snapshot = services_.pointer->query();
-    return snapshot && (snapshot->buttons & pointer::kLeftButton) != 0;
-}
+void WindowPlays::handlePerchEvent(const PerchEvent& event) {
+    const K kind = hub_.activity().value().kind;
+    if ((kind != K::windowPerched && kind != K::typingCompanion) || !hub_.activeWindowPerch()) return;
 
-void PlaygroundWorld::handlePerchEvent(const PerchEvent& event) {
-    const K kind = activity_.value().kind;
-    if ((kind != K::windowPerched && kind != K::typingCompanion) || !activeWindowPerch_) return;
-
-    const WindowPerchAnchor old = *activeWindowPerch_;
+    const WindowPerchAnchor old = *hub_.activeWindowPerch();
     const std::uint32_t windowID = old.windowID;
-    const double s = petSize();
-    const Size canvas = canvasSize_.value();
-    const double t = now();
-    const Point committed = perchedCommittedSpot_.value_or(petPos_.value());
+    const double s = hub_.petSize();
+    const Size canvas = hub_.canvasSize().value();
+    const double t = hub_.now();
+    const Point committed = perchedCommittedSpot_.value_or(hub_.petPos().value());
     // The typing companion is sent away only while it has a hand in the pet.
     const auto sendAwayIfTyping = [&](std::string_view reason) {
-        if (activity_.value().kind == K::typingCompanion || typing_->isTypingCompanionEngaged()) {
-            typing_->sendTypingCompanionAway(reason);
+        TypingCompanion& typing = hub_.typingCompanionFamily();
+        if (hub_.activity().value().kind == K::typingCompanion || typing.isTypingCompanionEngaged()) {
+            typing.sendTypingCompanionAway(reason);
         }
     };
     const auto reanchor = [&](const Rect& newRect) {
@@ -76,12 +73,11 @@ void PlaygroundWorld::handlePerchEvent(const PerchEvent& event) {
         return anchor.isUsable(s, canvas.width, canvas.height);
     };
     const auto commitFollow = [&](const WindowPerchAnchor& anchor) {
-        activeWindowPerch_ = anchor;
-        const Point spot = windowPerchSpot(anchor);
-        setPetPos(spot);
+        hub_.setActiveWindowPerch(anchor);
+        const Point spot = hub_.windowPerchSpot(anchor);
+        hub_.setPetPos(spot);
         perchedCommittedSpot_ = spot;
-        preHangOriginSpot_.reset();
-        preHangStartedAt_ = 0;
+        setPreHangOrigin(std::nullopt, 0);
     };
 
     switch (event.kind) {
@@ -91,9 +87,9 @@ void PlaygroundWorld::handlePerchEvent(const PerchEvent& event) {
             typingSpaceLatch_.windowBecameFront(windowID, t);
             const WindowPerchAnchor anchor = reanchor(event.newRect);
             if (!usable(anchor)) return;
-            activeWindowPerch_ = anchor;
-            const Point spot = windowPerchSpot(anchor);
-            setPetPos(spot);
+            hub_.setActiveWindowPerch(anchor);
+            const Point spot = hub_.windowPerchSpot(anchor);
+            hub_.setPetPos(spot);
             perchedCommittedSpot_ = spot;
             return;
         }
@@ -109,13 +105,13 @@ void PlaygroundWorld::handlePerchEvent(const PerchEvent& event) {
             } else {
                 typingSpaceLatch_.clear();
                 // The typing stage has no phase of its own yet: only the companion can hold on.
-                if (!typing_->isTypingCompanionEngaged()) {
-                    abortWindowMotionToFall();
+                if (!hub_.typingCompanionFamily().isTypingCompanionEngaged()) {
+                    hub_.abortWindowMotionToFall();
                     return;
                 }
             }
-            typing_->sendTypingCompanionAway("perch-minimized");
-            abortWindowMotionToFall();
+            hub_.typingCompanionFamily().sendTypingCompanionAway("perch-minimized");
+            hub_.abortWindowMotionToFall();
             return;
         }
 
@@ -124,7 +120,7 @@ void PlaygroundWorld::handlePerchEvent(const PerchEvent& event) {
                 typingSpaceLatch_.clear();
             }
             sendAwayIfTyping("perch-lost");
-            fallOffWindow(false, false, {0, 0});
+            fallOffWindow();
             return;
         }
 
@@ -144,20 +140,20 @@ void PlaygroundWorld::handlePerchEvent(const PerchEvent& event) {
         const double jump = std::hypot(newRect.minX() - old.windowRect.minX(), newRect.minY() - old.windowRect.minY());
         if (shrank || jump >= kPerchEventJumpDistancePt) {
             sendAwayIfTyping("perch-minimized");
-            setPetPos(committed);
-            abortWindowMotionToFall();
+            hub_.setPetPos(committed);
+            hub_.abortWindowMotionToFall();
             return;
         }
     }
 
     const WindowPerchAnchor anchor = reanchor(newRect);
     if (std::abs(event.delta.x) >= kPerchEventMoveNoticePt || std::abs(event.delta.y) >= kPerchEventMoveNoticePt) {
-        lastPerchedWindowMoveAt_ = t;
+        setLastPerchedWindowMoveAt(t);
     }
 
     if (!usable(anchor)) {
         sendAwayIfTyping("perch-offscreen");
-        fallOffWindow(false, false, {0, 0});
+        fallOffWindow();
         return;
     }
 
@@ -169,11 +165,11 @@ void PlaygroundWorld::handlePerchEvent(const PerchEvent& event) {
             const bool shaking = typingPerchShakeDetector_.ingest(t, event.delta.x, event.dt);
             if (shaking || speed >= kPerchEventFlingSpeed) {
                 typingPerchShakeDetector_ = {};
-                typing_->sendTypingCompanionAway("perch-shaken");
+                hub_.typingCompanionFamily().sendTypingCompanionAway("perch-shaken");
                 const double vx =
                     std::clamp(event.delta.x / std::max(event.dt, kPerchEventLeastFlingSeconds) * kPerchEventFlingShare,
                                -kPerchEventFlingMaxSpeed, kPerchEventFlingMaxSpeed);
-                fallOffWindow(true, false, {vx, kPerchEventFlingUpSpeed});
+                hub_.fallOffWindow(true, false, {vx, kPerchEventFlingUpSpeed});
                 return;
             }
         } else {
@@ -190,25 +186,23 @@ void PlaygroundWorld::handlePerchEvent(const PerchEvent& event) {
             return;
         }
         sendAwayIfTyping("perch-shrunk");
-        fallOffWindow(false, false, {0, 0});
+        fallOffWindow();
         return;
     }
 
-    const Point spot = windowPerchSpot(anchor);
+    const Point spot = hub_.windowPerchSpot(anchor);
     if (std::hypot(spot.x - committed.x, spot.y - committed.y) < kPerchEventFollowSlackPt) {
-        activeWindowPerch_ = anchor;
-        const Point p = petPos_.value();
-        if (std::hypot(spot.x - p.x, spot.y - p.y) >= kPerchEventRedrawChangePt) setPetPos(spot);
+        hub_.setActiveWindowPerch(anchor);
+        const Point p = hub_.petPos().value();
+        if (std::hypot(spot.x - p.x, spot.y - p.y) >= kPerchEventRedrawChangePt) hub_.setPetPos(spot);
         return;
     }
 
-    if (!isReduceMotion()) {
+    if (!hub_.isReduceMotion()) {
         if (mouseDown) {
-            preHangOriginSpot_.reset();
-            preHangStartedAt_ = 0;
+            setPreHangOrigin(std::nullopt, 0);
         } else {
-            preHangOriginSpot_ = committed;
-            preHangStartedAt_ = t;
+            setPreHangOrigin(committed, t);
         }
         sendAwayIfTyping("perch-moved");
         startWindowHang(anchor, false, event.delta, event.dt);
@@ -216,13 +210,13 @@ void PlaygroundWorld::handlePerchEvent(const PerchEvent& event) {
     }
 
     if (newRect.minY() >= kPerchEventHeadroomBodies * s) {
-        activeWindowPerch_ = anchor;
-        setPetPos(spot);
+        hub_.setActiveWindowPerch(anchor);
+        hub_.setPetPos(spot);
         perchedCommittedSpot_ = spot;
         return;
     }
     sendAwayIfTyping("perch-no-headroom");
-    fallOffWindow(false, false, {0, 0});
+    fallOffWindow();
 }
 
 }  // namespace nappaw

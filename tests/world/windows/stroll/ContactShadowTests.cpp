@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "StrollFixture.hpp"
+#include "world/windows/StrollFixture.hpp"
 #include "stage/Diz77ClipStage.hpp"
 
 namespace nappaw::test {

@@ -1,5 +1,6 @@
 #include "PerchWorldFixture.hpp"
 #include "world/wand/WandChase.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 #include <memory>
 
@@ -44,7 +45,7 @@ void PerchWorldTest::reportMove(DesktopWindowId id, Rect to, double dt) {
     DesktopWindow* entry = window(id);
     const Rect from = entry ? entry->bounds : Rect{};
     if (entry) entry->bounds = to;
-    w().handlePerchEvent(
+    w().windowPlaysFamily().handlePerchEvent(
         WindowPerchTracker::PerchEvent::movedOrResized(to, {to.minX() - from.minX(), to.minY() - from.minY()}, dt));
 }
 
