@@ -85,7 +85,10 @@ public:
         const std::uint32_t values[12] = {r, g, b, 0xffff, 0, 0, 0xffff, 0xffff, 0, 0, 0xffff, 0};
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, atom("_NET_SYSTEM_TRAY_COLORS"), XCB_ATOM_CARDINAL,
                             32, 12, values);
-        xcb_flush(c_);
+        // A round trip: the server has stored the colours before the icon's own connection
+        // reads them (a flush alone only sends the change, which the server may take after
+        // the other connection's read).
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
     }
 
     // Docks every icon that asks (Qt asks again with a new window when it sees the tray
