@@ -10,6 +10,7 @@
 #include "motion/MacMotionParamsStore.hpp"
 #include "props/MacPropEntryStand.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/presence/Presence.hpp"
 #include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
