@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -166,6 +167,14 @@ PrivateDesktop::~PrivateDesktop() {
     if (c_) xcb_disconnect(c_);
     if (server_ > 0) {
         ::kill(server_, SIGTERM);
+        // A server has been seen to let its first terminate signal go and sit idle: one that
+        // is still there after 5 s is killed, so the teardown never waits on it for ever.
+        const int exited = static_cast<int>(::syscall(SYS_pidfd_open, server_, 0));
+        pollfd gone{.fd = exited, .events = POLLIN, .revents = 0};
+        if (exited >= 0) {
+            if (::poll(&gone, 1, 5000) <= 0) ::kill(server_, SIGKILL);
+            ::close(exited);
+        }
         ::waitpid(server_, nullptr, 0);
     }
 }
