@@ -171,7 +171,7 @@ public:
     virtual std::optional<double> settlingUntil() const = 0;  // uptime
     virtual void cancelDozeAfterYawn() = 0;
 
-    // ---- until the window family has its own object ----
+    // ---- the window perch the world keeps (its commit and reset) ----
     virtual void resetWindowMotion(bool keepGuidedHandoff) = 0;
 
     // ---- what the reactions (world/reactions/) call ----
@@ -343,13 +343,13 @@ public:
     virtual void clearDirectPlayEffects() = 0;
     // The interface-stepping climb toward the keyboard; false while no stepping is registered.
     virtual bool startTypingClimb() = 0;
-    // ---- until interface stepping has its own object ----
+    // ---- until the desktop-play hub has its own object ----
     virtual bool isUiSteppingActive() const = 0;
     // ---- the presence family, through its public members ----
     virtual void showSleepyStayBubble(std::string text, double holdSeconds) = 0;
     // ---- until locomotion has its own object ----
     virtual void scheduleGroundPauseReturn(double seconds) = 0;
-    // ---- until the window family has its own object (besides the hop down above) ----
+    // ---- the window perch the world keeps (besides the hop down above) ----
     virtual WindowPerchTracker& perchTracker() = 0;
     virtual const std::optional<WindowPerchAnchor>& activeWindowPerch() const = 0;
     // Puts a perch in place as it is, without a commit or an activity change.
@@ -410,8 +410,8 @@ public:
     virtual TypingCompanion& typingCompanionFamily() = 0;
     // ---- until locomotion has its own object ----
     virtual void startGroundPause(double seconds, bool randomLength) = 0;
-    // ---- until the window family has its own object (besides the perch tracker and the
-    // perch the typing companion reads) ----
+    // ---- the window perch the world keeps (besides the perch tracker and the perch the
+    // typing companion reads) ----
     // Settling the pet on that window's top.
     virtual void commitWindowPerch(const WindowPerchAnchor& anchor, bool wake) = 0;
     // ---- other families, through their public members ----
@@ -480,10 +480,10 @@ public:
     // ---- until locomotion has its own object ----
     // A stepping stone on the way from one point to another; none: no stone is needed or none helps.
     virtual std::optional<LeapTarget> steppingStone(double fromX, double fromY, double toX, double toY) = 0;
-    // ---- until touch has its own object ----
+    // ---- the touch state the world keeps ----
     // A press on the pet that has not become a drag is let go (it would pick the pet off the window).
     virtual void releasePressBeforeDrag() = 0;
-    // ---- until the window perch has its own object ----
+    // ---- the window perch the world keeps ----
     // Where the pet's centre stands on an anchor's top (kept 0.46 bodies inside the canvas).
     virtual Point windowPerchSpot(const WindowPerchAnchor& anchor) const = 0;
     // ---- until locomotion has its own object (besides the stepping stone and the reach above) ----
@@ -497,7 +497,7 @@ public:
     // The legs of the stroll after a settle, and the settle (skipLookAround: no look around).
     virtual int planSettleStroll() const = 0;
     virtual void scheduleSettle(bool skipLookAround) = 0;
-    // ---- until touch has its own object (besides the press above) ----
+    // ---- the touch state the world keeps (besides the press above) ----
     // The window a falling pet passes through is caught again.
     virtual void clearFallingIgnoredWindow() = 0;
     // ---- other families, through their public members (besides the window plays above) ----
@@ -507,7 +507,7 @@ public:
     // ---- the gaze ----
     // A turn toward the pointer that waits for its hold stops.
     virtual void cancelGazeTurn() = 0;
-    // ---- until touch has its own object (besides the reading above) ----
+    // ---- the touch state the world keeps (besides the reading above) ----
     // The ball's flicks and brushes are timed against the touch's pointer times.
     virtual PlaygroundTouchState& touch() = 0;
     // ---- until the rest of the props family has its own object ----
@@ -546,10 +546,10 @@ public:
     // (besides the reach by leaps above)
     // Where a leap onto the tree takes off for a pet at that point.
     virtual double treeTakeoffX(double x, double y) const = 0;
-    // ---- until touch has its own object (besides the touch state above) ----
+    // ---- the world's pose (besides the touch state above) ----
     // The happy pose and a little squash.
     virtual void acknowledgeHappily() = 0;
-    // ---- until falls have their own object ----
+    // ---- the fall state the world keeps ----
     virtual PlaygroundFallState& fall() = 0;
     // ---- the presence family's line, through the world ----
     // The first catch of the wand completes the wand tutorial with a line.
@@ -681,7 +681,7 @@ public:
     // The contact shadow eased toward where it belongs over dt seconds; settled once drawn there.
     virtual void updateContactShadow(double dt) = 0;
     virtual bool isContactShadowSettled() const = 0;
-    // ---- until the window family has its own object ----
+    // ---- the window perch and the flow clips the world keeps ----
     // The flow window a falling pet left, and the stage's hang-drop clips.
     virtual void setFallingFlowWindowRect(std::optional<Rect> rect) = 0;
     virtual std::vector<Diz77PostureClips::HubTransitionStep> hangDropSteps() const = 0;
