@@ -81,6 +81,11 @@ struct MacUiExclusionRect {
     double right = 0;
     double bottom = 0;
 
+    // The rectangle's minimum and maximum x and y as left, top, right, bottom.
+    static MacUiExclusionRect fromRect(const Rect& rect) {
+        return {.left = rect.minX(), .top = rect.minY(), .right = rect.maxX(), .bottom = rect.maxY()};
+    }
+
     friend bool operator==(const MacUiExclusionRect&, const MacUiExclusionRect&) = default;
 };
 

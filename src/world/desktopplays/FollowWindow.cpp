@@ -50,8 +50,6 @@ using K = PlaygroundActivity::Kind;
 // bodies above the edge it stands on.
 constexpr double kFollowEdgeInsetBodies = 0.46;
 constexpr double kFollowFootBelowCentreBodies = 0.44;
-// The landings on the window top keep this many bodies from its ends.
-constexpr double kFollowLandingMarginBodies = 0.55;
 // Within this many points of the floor's standing height the pet counts as on the floor.
 constexpr double kFollowOnFloorTolerancePt = 14;
 constexpr double kFollowGroundInsetPt = 14;
@@ -61,10 +59,6 @@ constexpr double kRecentInputSeconds = 1.8;
 
 constexpr const char* kFollowJumpMark = "陪伴「跟你换窗口」→ 跳去窗口顶边趴着 ";
 constexpr const char* kFollowStepMark = "陪伴「跟你换窗口」→ 踩文字前往目标窗口 ";
-
-MacUiExclusionRect followExclusion(const Rect& r) {
-    return {.left = r.minX(), .top = r.minY(), .right = r.maxX(), .bottom = r.maxY()};
-}
 
 }  // namespace
 
@@ -203,27 +197,14 @@ void FollowWindow::finishFollowWindowScan(const std::shared_ptr<const FollowWind
     if (!occluders) return backOff("windows");
 
     UiStepping::Session session = UiStepping::uiSteppingScannedSurfaces(scan);
-    const double s = inputs->body;
     const Rect& host = inputs->anchor.windowRect;
-    const double m = kFollowLandingMarginBodies * s;
-    const double a = std::max(m, host.minX() + m);
-    const double b = std::min(hub_.canvasSize().value().width - m, host.maxX() - m);
-    const std::vector<MacUiExclusionRect> exclusions{followExclusion(hub_.catTreeRect())};
-    const MacUiStaircaseRequest request{
-        .surfaces = session.allSurfaces,
-        .includeWindowTop = inputs->towardWindowTop,
-        .exclusions = *occluders,
-        .moreExclusions = exclusions,
-        .hostMinX = host.minX(),
-        .hostTopY = host.minY(),
-        .hostMaxX = host.maxX(),
-        .preferredLo = std::min(a, b),
-        .preferredHi = std::max(a, b),
-        .startX = inputs->petX,
-        .startFootY = inputs->groundLine,
-        .body = s,
-        .stopChance = 0,
-    };
+    const std::vector<MacUiExclusionRect> exclusions{MacUiExclusionRect::fromRect(hub_.catTreeRect())};
+    MacUiStaircaseRequest request = UiStepping::staircaseOnto(
+        session, host, UiStepping::windowTopLandingBand(host, hub_.canvasSize().value().width, inputs->body),
+        inputs->petX, inputs->groundLine, inputs->body);
+    request.includeWindowTop = inputs->towardWindowTop;
+    request.exclusions = *occluders;
+    request.moreExclusions = exclusions;
     auto plan = MacUiSteppingPlanner::planSteps(request, hub_.services().random);
     if (!plan || plan->empty()) return backOff("noPlan");
 

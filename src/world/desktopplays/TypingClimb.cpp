@@ -37,8 +37,6 @@ constexpr double kTypingClimbMinWidth = 260;
 constexpr double kTypingClimbMinHeight = 200;
 // The window's top is the goal only when it stands this high above the ground (bodies).
 constexpr double kTypingClimbMinTopRiseBodies = 0.95;
-// Without an uncovered top span the landing keeps this far from the sides (bodies).
-constexpr double kTypingClimbLandingMarginBodies = 0.55;
 constexpr char kTypingClimbStartReason[] = "typing-climb-start";
 constexpr char kTypingClimbAbortedReason[] = "typing-climb-aborted";
 
@@ -135,16 +133,8 @@ void TypingClimb::finishTypingClimbScan(const TypingClimbScan& scan, const MacDi
 
     UiStepping::Session session = UiStepping::uiSteppingScannedSurfaces(result);
     const Rect& host = scan.anchor.windowRect;
-    double a = 0;
-    double b = 0;
-    if (scan.span) {
-        a = scan.span->lower;
-        b = scan.span->upper;
-    } else {
-        const double margin = kTypingClimbLandingMarginBodies * scan.body;
-        a = std::max(margin, host.minX() + margin);
-        b = std::min(hub_.canvasSize().value().width - margin, host.maxX() - margin);
-    }
+    const MacUiBand band = scan.span ? MacUiBand{.lo = scan.span->lower, .hi = scan.span->upper}
+                                     : UiStepping::windowTopLandingBand(host, hub_.canvasSize().value().width, scan.body);
 
     if (!typingClimbGateAllows()) {
         logLine("typing climb: refused reason=gate");
@@ -152,21 +142,9 @@ void TypingClimb::finishTypingClimbScan(const TypingClimbScan& scan, const MacDi
         return;
     }
     // The climb keeps to the window's own rows: no windows in front, no cat tree.
-    const MacUiStaircaseRequest request{
-        .surfaces = session.allSurfaces,
-        .includeWindowTop = scan.towardTop,
-        .exclusions = {},
-        .moreExclusions = {},
-        .hostMinX = host.minX(),
-        .hostTopY = host.minY(),
-        .hostMaxX = host.maxX(),
-        .preferredLo = std::min(a, b),
-        .preferredHi = std::max(a, b),
-        .startX = scan.petX,
-        .startFootY = scan.groundLine,
-        .body = scan.body,
-        .stopChance = 0,
-    };
+    MacUiStaircaseRequest request =
+        UiStepping::staircaseOnto(session, host, band, scan.petX, scan.groundLine, scan.body);
+    request.includeWindowTop = scan.towardTop;
     auto plan = MacUiSteppingPlanner::planSteps(request, hub_.services().random);
     if (!plan || plan->empty()) {
         logLine("typing climb: refused reason=noPlan");

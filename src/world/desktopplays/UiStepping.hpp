@@ -25,6 +25,7 @@
 
 #include "base/Geometry.hpp"
 #include "desktopplay/MacUiRowPerchPlanner.hpp"
+#include "desktopplay/MacUiSteppingPlanner.hpp"     // MacUiBand, MacUiStaircaseRequest
 #include "desktopplay/MacUiSurfaceModel.hpp"         // MacUiSurfaceRect, MacUiHopStep
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"  // MacDirectRowLiveProbe, MacDirectWindowUiScan
 #include "platform/LayerImage.hpp"
@@ -195,6 +196,14 @@ public:
     // Scanned surfaces of a known kind as a session's surfaces, with their Quartz rectangles
     // and the password texts the scan met.
     static Session uiSteppingScannedSurfaces(const MacDirectWindowUiScan& scan);
+    // The band a staircase's landings on `host`'s top drift toward: 0.55 bodies inside both
+    // the window's and the canvas's sides.
+    static MacUiBand windowTopLandingBand(const Rect& host, double canvasWidth, double body);
+    // A staircase up `session`'s surfaces onto `host`, from (startX, startFootY), drifting toward
+    // `band`: no exclusions, no window top, no early stop until the caller sets them. The request
+    // views the session's surfaces: keep the session until the plan returns.
+    static MacUiStaircaseRequest staircaseOnto(const Session& session, const Rect& host, MacUiBand band, double startX,
+                                               double startFootY, double body);
     // hopToFloor, or walkToTakeoff when the pet (or a guided leap's landing) is on the floor.
     Phase climbFirstPhase() const;
     // Installs a planned session, replacing any other: ends window motion, stops the row

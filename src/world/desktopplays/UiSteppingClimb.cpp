@@ -33,16 +33,10 @@ constexpr double kClimbMinTopRiseBodies = 0.95;
 // Otherwise the first window at least this large is climbed (points).
 constexpr double kClimbFallbackMinWidth = 260;
 constexpr double kClimbFallbackMinHeight = 220;
-// The landing on the top keeps this far from the window's and the canvas's sides (bodies).
-constexpr double kClimbLandingMarginBodies = 0.55;
 // A pet this close to its standing height on the floor is on the floor (points).
 constexpr double kClimbOnFloorTolerance = 14;
 
 double climbGroundLine(Size canvas) { return std::max(canvas.height - 14, 120.0); }
-
-MacUiExclusionRect climbExclusion(const Rect& r) {
-    return {.left = r.minX(), .top = r.minY(), .right = r.maxX(), .bottom = r.maxY()};
-}
 
 }  // namespace
 
@@ -168,29 +162,18 @@ void UiStepping::finishDesktopHopScan(const std::shared_ptr<DesktopHopScan>& sca
     session.hadScannedSurfaces = !session.allSurfaces.empty();
 
     const Rect& host = scan->anchor.windowRect;
-    const double margin = kClimbLandingMarginBodies * scan->body;
-    const double a = std::max(host.minX() + margin, margin);
-    const double b = std::min(hub_.canvasSize().value().width - margin, host.maxX() - margin);
 
     // The window left the screen meanwhile: nothing to climb, and no leap either.
     const auto occluders = hub_.occludersAbove(scan->anchor.windowID);
     if (!occluders) return;
-    const std::vector<MacUiExclusionRect> exclusions{climbExclusion(hub_.catTreeRect())};
-    const MacUiStaircaseRequest request{
-        .surfaces = session.allSurfaces,
-        .includeWindowTop = scan->fromCandidate,
-        .exclusions = *occluders,
-        .moreExclusions = exclusions,
-        .hostMinX = host.minX(),
-        .hostTopY = host.minY(),
-        .hostMaxX = host.maxX(),
-        .preferredLo = std::min(a, b),
-        .preferredHi = std::max(a, b),
-        .startX = scan->petX,
-        .startFootY = scan->groundLine,
-        .body = scan->body,
-        .stopChance = scan->force ? 0.0 : hub_.services().params.value("uiHopStopChance"),
-    };
+    const std::vector<MacUiExclusionRect> exclusions{MacUiExclusionRect::fromRect(hub_.catTreeRect())};
+    MacUiStaircaseRequest request = UiStepping::staircaseOnto(
+        session, host, windowTopLandingBand(host, hub_.canvasSize().value().width, scan->body), scan->petX,
+        scan->groundLine, scan->body);
+    request.includeWindowTop = scan->fromCandidate;
+    request.exclusions = *occluders;
+    request.moreExclusions = exclusions;
+    request.stopChance = scan->force ? 0.0 : hub_.services().params.value("uiHopStopChance");
     auto plan = MacUiSteppingPlanner::planSteps(request, hub_.services().random);
     if (!plan || plan->empty()) {
         // No staircase to the window the idle leap had chosen: the ordinary leap instead.

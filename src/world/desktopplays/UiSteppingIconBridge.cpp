@@ -109,22 +109,10 @@ void UiStepping::finishIconBridgeScan(const IconBridgeScanInputs& inputs, const 
     const double startX = pet.x;
     const double startFootY = pet.y + kIconBridgeFootBelowCentre * body;
     const Rect& host = inputs.anchor.windowRect;
-    const std::vector<MacUiSurfaceRect> surfaces = scanned.allSurfaces;
-    const MacUiStaircaseRequest request{
-        .surfaces = surfaces,
-        .includeWindowTop = true,
-        .exclusions = {},
-        .moreExclusions = {},
-        .hostMinX = host.minX(),
-        .hostTopY = host.minY(),
-        .hostMaxX = host.maxX(),
-        .preferredLo = std::min(inputs.span.lower, inputs.span.upper),
-        .preferredHi = std::max(inputs.span.lower, inputs.span.upper),
-        .startX = startX,
-        .startFootY = startFootY,
-        .body = body,
-        .stopChance = 0,
-    };
+    MacUiStaircaseRequest request =
+        staircaseOnto(scanned, host, MacUiBand{.lo = inputs.span.lower, .hi = inputs.span.upper},
+                      startX, startFootY, body);
+    request.includeWindowTop = true;
     auto plan = MacUiSteppingPlanner::planSteps(request, hub_.services().random);
 
     const auto& params = hub_.services().params;

@@ -37,6 +37,8 @@ constexpr double kUiStartMinWindowHeight = 100;
 // Reach of the nearby hop beyond the longer of the two leap reaches, in bodies.
 constexpr double kUiStartReachMarginBodies = 0.6;
 constexpr double kUiStartFootBelowCentre = 0.44;
+// A staircase's landings on a window top keep this many bodies from its and the canvas's sides.
+constexpr double kWindowTopLandingMarginBodies = 0.55;
 
 MacUiExclusionRect uiStartExclusion(const Rect& r) {
     return {.left = r.minX(), .top = r.minY(), .right = r.maxX(), .bottom = r.maxY()};
@@ -78,6 +80,32 @@ UiStepping::Session UiStepping::uiSteppingScannedSurfaces(const MacDirectWindowU
         scanned.hostSecureTextQuartzRects.push_back(secure.quartzRect);
     scanned.hadScannedSurfaces = !scanned.allSurfaces.empty();
     return scanned;
+}
+
+MacUiBand UiStepping::windowTopLandingBand(const Rect& host, double canvasWidth, double body) {
+    const double margin = kWindowTopLandingMarginBodies * body;
+    const double a = std::max(host.minX() + margin, margin);
+    const double b = std::min(canvasWidth - margin, host.maxX() - margin);
+    return {.lo = std::min(a, b), .hi = std::max(a, b)};
+}
+
+MacUiStaircaseRequest UiStepping::staircaseOnto(const Session& session, const Rect& host, MacUiBand band,
+                                                double startX, double startFootY, double body) {
+    return {
+        .surfaces = session.allSurfaces,
+        .includeWindowTop = false,
+        .exclusions = {},
+        .moreExclusions = {},
+        .hostMinX = host.minX(),
+        .hostTopY = host.minY(),
+        .hostMaxX = host.maxX(),
+        .preferredLo = std::min(band.lo, band.hi),
+        .preferredHi = std::max(band.lo, band.hi),
+        .startX = startX,
+        .startFootY = startFootY,
+        .body = body,
+        .stopChance = 0,
+    };
 }
 
 bool UiStepping::startNearbyUiHop(bool force) {

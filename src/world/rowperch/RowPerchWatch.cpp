@@ -244,9 +244,7 @@ void RowPerch::applyRowPerchRescan(std::uint64_t task, std::uint64_t generation,
     }
 
     const double body = hub_.petSize();
-    const Rect tree = hub_.catTreeRect();
-    const std::array<MacUiExclusionRect, 1> more = {
-        MacUiExclusionRect{tree.minX(), tree.minY(), tree.maxX(), tree.maxY()}};
+    const std::array<MacUiExclusionRect, 1> more = {MacUiExclusionRect::fromRect(hub_.catTreeRect())};
     const std::vector<MacUiSurfaceRect> candidates =
         MacUiSteppingPlanner::landingCandidates(fresh, {}, more, body);
     const Point pet = hub_.petPos().value();
