@@ -13,6 +13,7 @@
 #include "props/MacPropCatalog.hpp"
 #include "props/MacPropPlacement.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/ClipSteps.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/falls/Falls.hpp"
 #include "world/windows/WindowPlays.hpp"
@@ -41,22 +42,10 @@ constexpr float kWindowFallStartleAirRate = 1.8f;
 constexpr double kWindowFallMinClipRate = 0.8;
 constexpr double kWindowFallMaxClipRate = 2.5;
 
-Diz77ClipStep windowFallStep(const std::string& clip, std::int64_t start, std::optional<std::int64_t> end, float rate,
-                             bool loops = false) {
-    Diz77ClipStep step;
-    step.clip = clip;
-    step.startFrame = start;
-    step.endFrame = end;
-    step.rate = rate;
-    step.loops = loops;
-    return step;
-}
-
-// The startle's clips stay on their last frame until the fall takes over.
-constexpr ClipPlanOptions kWindowFallStartleOptions{
-    .underlay = CharacterState::idle, .holdState = std::nullopt, .endsInSit = false, .holdsLastFrame = true};
-constexpr ClipPlanOptions kWindowFallAirplaneOptions{
-    .underlay = CharacterState::idle, .holdState = std::nullopt, .endsInSit = true, .holdsLastFrame = false};
+// The startle's clips stay on their last frame until the fall takes over; the airplane clip,
+// played where no dive clip holds a frame, ends seated.
+constexpr const ClipPlanOptions& kWindowFallStartleOptions = kHoldLastFramePlan;
+constexpr const ClipPlanOptions& kWindowFallAirplaneOptions = kEndsSeatedPlan;
 
 }  // namespace
 
@@ -105,7 +94,7 @@ void PlaygroundWorld::abortWindowMotionToFall() {
             const std::int64_t end = air ? (h > kWindowFallStartleAirLongHold ? kWindowFallStartleAirEndFrame : h + 1)
                                          : std::max<std::int64_t>(1, h + 1);
             requestClip(PlanKind::locomotion,
-                        {windowFallStep(dive->id, 0, end, air ? kWindowFallStartleAirRate : 1.0f)},
+                        {clipStep(dive->id, 0, end, air ? kWindowFallStartleAirRate : 1.0f)},
                         kWindowFallStartleOptions, ClipRequestStart::start());
             updateContactShadow(1.0 / 60);
             if (!isContactShadowSettled()) kickMotionLoop();
@@ -116,7 +105,7 @@ void PlaygroundWorld::abortWindowMotionToFall() {
                                                             kWindowFallMaxClipRate)
                                                : 1.0;
             requestClip(PlanKind::ambient,
-                        {windowFallStep(airplane->id, 0, airplane->frames, static_cast<float>(rate))},
+                        {clipStep(airplane->id, 0, airplane->frames, static_cast<float>(rate))},
                         kWindowFallAirplaneOptions, ClipRequestStart::start());
         }
     }

@@ -18,6 +18,7 @@
 #include "world/PlaygroundActivity.hpp"
 #include "world/PlaygroundLocomotionState.hpp"
 #include "world/PlaygroundTouchState.hpp"
+#include "world/ClipSteps.hpp"
 #include "world/WorldHub.hpp"
 #include "world/falls/Falls.hpp"
 #include "world/props/TreeBall.hpp"
@@ -71,25 +72,11 @@ double clipRate(const Diz77ClipInfo& clip) {
     return std::clamp(clip.targetRate.value_or(1.0), kMinClipRate, kMaxClipRate);
 }
 
-Diz77ClipStep oneStep(const std::string& clip, std::int64_t start, std::optional<std::int64_t> end, float rate,
-                      bool loops = false) {
-    Diz77ClipStep step;
-    step.clip = clip;
-    step.startFrame = start;
-    step.endFrame = end;
-    step.rate = rate;
-    step.loops = loops;
-    return step;
-}
-
 // The fall's clips stay on their pose in the air; a full landing ends seated, a landing frame
 // stays on screen.
-constexpr ClipPlanOptions kAirOptions{
-    .underlay = CharacterState::idle, .holdState = std::nullopt, .endsInSit = false, .holdsLastFrame = true};
-constexpr ClipPlanOptions kLandingOptions{
-    .underlay = CharacterState::idle, .holdState = std::nullopt, .endsInSit = true, .holdsLastFrame = false};
-constexpr ClipPlanOptions kLandingFrameOptions{
-    .underlay = CharacterState::idle, .holdState = std::nullopt, .endsInSit = false, .holdsLastFrame = true};
+constexpr const ClipPlanOptions& kAirOptions = kHoldLastFramePlan;
+constexpr const ClipPlanOptions& kLandingOptions = kEndsSeatedPlan;
+constexpr const ClipPlanOptions& kLandingFrameOptions = kHoldLastFramePlan;
 
 }  // namespace
 
@@ -241,7 +228,7 @@ void Falls::startFall(bool resumeAfterStartle, bool fromHang) {
         if (!drops.empty()) {
             std::vector<Diz77ClipStep> steps;
             for (const auto& drop : drops) {
-                steps.push_back(oneStep(drop.clipID, drop.startFrame, drop.endFrame, drop.rate));
+                steps.push_back(clipStep(drop.clipID, drop.startFrame, drop.endFrame, drop.rate));
             }
             if (steps.back().clip == "fall.air") steps.back().loops = true;
             hub_.fall().fallHoldActive = true;
@@ -259,7 +246,7 @@ void Falls::startFall(bool resumeAfterStartle, bool fromHang) {
     if (clip->isV5 && clip->isLoopClip) {
         hub_.fall().fallHoldActive = true;
         if (hub_.requestClip(PlanKind::locomotion,
-                        {oneStep(clip->id, 0, clip->frames, static_cast<float>(clipRate(*clip)), true)}, kAirOptions,
+                        {clipStep(clip->id, 0, clip->frames, static_cast<float>(clipRate(*clip)), true)}, kAirOptions,
                         ClipRequestStart::start())) {
             return;
         }
@@ -280,7 +267,7 @@ void Falls::startFall(bool resumeAfterStartle, bool fromHang) {
         }
     }
     hub_.fall().fallHoldActive = true;
-    if (!hub_.requestClip(PlanKind::locomotion, {oneStep(hold->id, start, h + 1, rate)}, kAirOptions,
+    if (!hub_.requestClip(PlanKind::locomotion, {clipStep(hold->id, start, h + 1, rate)}, kAirOptions,
                      ClipRequestStart::start())) {
         hub_.fall().fallHoldActive = false;
     }
@@ -310,7 +297,7 @@ void Falls::touchDownFromFall(const Destination& destination, double x, double y
             const double rate = clip->isV5 ? clipRate(*clip) : kOlderLandingRate;
             const std::int64_t end = std::min(clip->frames, *clip->landEndFrame);
             hub_.fall().fallLandPlayingFullClip =
-                hub_.requestClip(PlanKind::locomotion, {oneStep(clip->id, land, end, static_cast<float>(rate))},
+                hub_.requestClip(PlanKind::locomotion, {clipStep(clip->id, land, end, static_cast<float>(rate))},
                             kLandingOptions, ClipRequestStart::start());
             if (hub_.fall().fallLandPlayingFullClip) {
                 landing =
@@ -318,7 +305,7 @@ void Falls::touchDownFromFall(const Destination& destination, double x, double y
                              static_cast<double>(end - land) / std::max(1.0, rate * clip->fps) + kLandingTailSeconds);
             }
         } else {
-            hub_.requestClip(PlanKind::locomotion, {oneStep(clip->id, land, land + 1, 1.0f)}, kLandingFrameOptions,
+            hub_.requestClip(PlanKind::locomotion, {clipStep(clip->id, land, land + 1, 1.0f)}, kLandingFrameOptions,
                         ClipRequestStart::start());
         }
     }
