@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "world/PlaygroundWorld.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw {
 
@@ -22,18 +23,18 @@ void PlaygroundWorld::interruptPlayForSession() {
     // playground is hidden (the full-screen override goes with it), the manual wand stops
     // without its end reaction, the tip and the card close, the loop stops when nothing moves
     // and the power state follows.
-    hideFromDesktop();
+    commands_->hideFromDesktop();
 }
 
 void PlaygroundWorld::callPetOver(bool announce) {
     if (announce) {
-        (void)callPetOver();
+        (void)commands_->callPetOver();
         return;
     }
     if (isPetHere() && !isWaitingIncomingBeat_.value()) {
         // Already here: shown again, without the line.
-        if (isPlaygroundHidden()) revealPlayground();
-        closeTreeCard();
+        if (isPlaygroundHidden()) commands_->revealPlayground();
+        commands_->closeTreeCard();
         return;
     }
     // The same call without its cue: no player is reachable while it runs.
@@ -42,7 +43,7 @@ void PlaygroundWorld::callPetOver(bool announce) {
         MacHapticPlayer* kept;
         ~Muted() { slot = kept; }
     } muted{haptics_, std::exchange(haptics_, nullptr)};
-    (void)callPetOver();
+    (void)commands_->callPetOver();
 }
 
 void PlaygroundWorld::refreshSkinMotionState(bool skinChanged) {
