@@ -26,7 +26,7 @@ public:
     void setManuallyHidden(bool hidden) override { world_.setManuallyHidden(hidden); }
     void setManualOverrideFullscreen(bool on) override { world_.setManualOverrideFullscreen(on); }
     bool isFullscreenOrSharing() const override { return world_.idleMonitor().isFullscreenOrSharing().value(); }
-    void interruptPlayForSession() override { world_.interruptPlayForSession(); }
+    void interruptPlayForSession() override { world_.commandsFamily().interruptPlayForSession(); }
     void refreshSkinMotionState(bool force) override { world_.refreshSkinMotionState(force); }
     void refreshExecutionPowerState() override { world_.refreshExecutionPowerState(); }
 

@@ -687,11 +687,8 @@ public:
     Commands& commandsFamily() override { return *commands_; }
     const Commands& commandsFamily() const { return *commands_; }
     // ---- stretch window ----
-    // What the stretch window asks of the world (main actor).
-    // Ends the pet's free play and hides the desktop playground for a stretch set: every drag
-    // ends, window motion stops, the manual wand and its Escape key go, the tip and the tree
-    // card close. Nothing in a bench world.
-    void interruptPlayForSession();
+    // What the stretch window asks of the world (main actor; the stretch set's interruption
+    // is the commands').
     // Calls the pet over; announce false: no line when it is already here and no call cue.
     // A pet at a friend's says so either way and stays.
     void callPetOver(bool announce);

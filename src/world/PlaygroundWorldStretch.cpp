@@ -1,6 +1,6 @@
-// What the stretch window asks of the world: taking the pet off the desktop for a set, the
-// quiet or announced call, putting the pet back on its furniture when the desktop comes back,
-// and the two hooks through which the world tells the stretch windows about arrivals.
+// What the stretch window asks of the world: the quiet or announced call, putting the pet back
+// on its furniture when the desktop comes back, and the two hooks through which the world tells
+// the stretch windows about arrivals (taking the pet off the desktop for a set is the commands').
 #include <utility>
 
 #include "world/PlaygroundWorld.hpp"
@@ -13,18 +13,6 @@ namespace {
 using K = PlaygroundActivity::Kind;
 
 }  // namespace
-
-void PlaygroundWorld::interruptPlayForSession() {
-    if (isBenchMode()) return;
-    // A pet or a piece of furniture in the user's hand is let go first: the playground is about
-    // to go, and a drag on a hidden panel would never see its release.
-    cancelActiveDrag();
-    // The rest is the desktop hide: window motion and the spots only a cat tree has end, the
-    // playground is hidden (the full-screen override goes with it), the manual wand stops
-    // without its end reaction, the tip and the card close, the loop stops when nothing moves
-    // and the power state follows.
-    commands_->hideFromDesktop();
-}
 
 void PlaygroundWorld::callPetOver(bool announce) {
     if (announce) {

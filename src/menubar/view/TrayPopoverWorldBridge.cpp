@@ -89,7 +89,7 @@ std::int64_t WorldTrayPopoverActions::drinkLogged(DrinkSource source, std::optio
 void WorldTrayPopoverActions::callPetOver(bool announce) { world_.callPetOver(announce); }
 void WorldTrayPopoverActions::startManualWand(double seconds) { world_.commandsFamily().startManualWand(seconds); }
 void WorldTrayPopoverActions::stopManualWand() { world_.commandsFamily().stopManualWand(); }
-void WorldTrayPopoverActions::interruptPlayForSession() { world_.interruptPlayForSession(); }
+void WorldTrayPopoverActions::interruptPlayForSession() { world_.commandsFamily().interruptPlayForSession(); }
 void WorldTrayPopoverActions::togglePassThrough() { world_.commandsFamily().togglePassThrough(); }
 void WorldTrayPopoverActions::setManuallyHidden(bool hidden) { world_.setManuallyHidden(hidden); }
 void WorldTrayPopoverActions::setManualOverrideFullscreen(bool on) { world_.setManualOverrideFullscreen(on); }

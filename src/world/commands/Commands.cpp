@@ -132,6 +132,18 @@ void Commands::hideFromDesktop() {
     hub_.refreshExecutionPowerState();
 }
 
+void Commands::interruptPlayForSession() {
+    if (hub_.isBenchMode()) return;
+    // A pet or a piece of furniture in the user's hand is let go first: the playground is about
+    // to go, and a drag on a hidden panel would never see its release.
+    hub_.cancelActiveDrag();
+    // The rest is the desktop hide: window motion and the spots only a cat tree has end, the
+    // playground is hidden (the full-screen override goes with it), the manual wand stops
+    // without its end reaction, the tip and the card close, the loop stops when nothing moves
+    // and the power state follows.
+    hideFromDesktop();
+}
+
 void Commands::showFirstOpenTip() {
     if (hub_.isPlaygroundHidden()) revealPlayground();
     hub_.abortLocomotion(false);

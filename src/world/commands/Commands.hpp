@@ -40,6 +40,10 @@ public:
     // Shows a hidden playground again (the show-on-desktop switches call it too).
     void revealPlayground();
     void hideFromDesktop();
+    // Ends the pet's free play and hides the desktop playground for a stretch set: every drag
+    // ends, window motion stops, the manual wand and its Escape key go, the tip and the tree
+    // card close. Nothing in a bench world.
+    void interruptPlayForSession();
     void showFirstOpenTip();
 
     // ---- calling the pet ----
