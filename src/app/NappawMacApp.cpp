@@ -148,6 +148,8 @@
 #include "world/MacHapticCue.hpp"
 #include "world/MacHapticPlayer.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/commands/Commands.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 #include "world/WandInputMonitor.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/reactions/Reactions.hpp"
@@ -933,7 +935,7 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
                                        .playHaptic = [&q](MacHapticCue cue) { q.haptics.play(cue, true); },
                                        .replayOnboarding = [&q] { q.onboarding->show(true); },
                                        .setFurnitureNormalizedX = [&q](double x) { q.world->setFurnitureNormalizedX(x); },
-                                       .showWandTutorialAgain = [&q] { q.world->replayWandTutorial(); },
+                                       .showWandTutorialAgain = [&q] { q.world->tutorialFamily().replayWandTutorial(); },
                                        .metrics = &q.metrics,
                                        .notifications = &q.notifications,
                                        .showAbout = [&q] { q.about->show(); },
@@ -1037,7 +1039,7 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
             parts_->metrics.trackAdoptCompleted(skipped, std::nullopt, seconds);
         },
         .markCompleted = [this] { parts_->standardDefaults->set(MacOnboardingWindowController::kCompletedKey, true); },
-        .showFirstOpenTip = [this] { parts_->world->showFirstOpenTip(); },
+        .showFirstOpenTip = [this] { parts_->world->commandsFamily().showFirstOpenTip(); },
         .revealPetWhereItIs = [this] {
             PlaygroundWorld& w = *parts_->world;
             w.setManuallyHidden(false);

@@ -5,6 +5,7 @@
 #include "stretch/view/MacStretchWindows.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw {
 
@@ -17,7 +18,7 @@ public:
         return world_.presence().localView().is<LocalPetView::VisitingFriend>();
     }
     void callPetOver(bool announce) override { world_.callPetOver(announce); }
-    void summonForStretch() override { world_.summonForStretch(); }
+    void summonForStretch() override { world_.commandsFamily().summonForStretch(); }
     void clearArrivalSettled() override { world_.onArrivalSettled = nullptr; }
 
     bool isPlaygroundHidden() const override { return world_.isPlaygroundHidden(); }
@@ -25,7 +26,7 @@ public:
     void setManuallyHidden(bool hidden) override { world_.setManuallyHidden(hidden); }
     void setManualOverrideFullscreen(bool on) override { world_.setManualOverrideFullscreen(on); }
     bool isFullscreenOrSharing() const override { return world_.idleMonitor().isFullscreenOrSharing().value(); }
-    void interruptPlayForSession() override { world_.interruptPlayForSession(); }
+    void interruptPlayForSession() override { world_.commandsFamily().interruptPlayForSession(); }
     void refreshSkinMotionState(bool force) override { world_.refreshSkinMotionState(force); }
     void refreshExecutionPowerState() override { world_.refreshExecutionPowerState(); }
 

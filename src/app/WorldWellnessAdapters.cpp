@@ -5,6 +5,7 @@
 #include "presence/PresenceDate.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/commands/Commands.hpp"
 #include "world/reactions/Reactions.hpp"
 
 namespace nappaw {
@@ -65,7 +66,7 @@ void WorldNotificationActions::snoozeDrinkReminders(double untilUptimeSeconds) {
 }
 
 void WorldNotificationActions::drinkLogged(DrinkSource source, std::int64_t amountML) {
-    world_.drinkLogged(source, amountML, false);
+    world_.commandsFamily().drinkLogged(source, amountML, false);
 }
 
 void WorldNotificationActions::showToday() {

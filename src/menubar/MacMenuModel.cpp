@@ -14,6 +14,7 @@
 #include "wellness/Saturating.hpp"
 #include "world/PlaygroundPresence.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/commands/Commands.hpp"
 #include "world/WandInputMonitor.hpp"
 
 namespace nappaw {
@@ -146,7 +147,7 @@ MacMenuModel::Snapshot MacMenuModel::makeSnapshot() const {
     // The dot reads the same location as isOnMac (nothing runs between the two reads).
     s.title = world_.statusDotLabel();
     s.awayPlaceLabel = services_.presenceStore.locationLabel();
-    s.isManualWandActive = world_.isManualWandActive();
+    s.isManualWandActive = world_.commandsFamily().isManualWandActive();
     s.hasSnacks = true;
     s.sedentaryMinutes = idle.sedentaryMinutes();
     s.sedentaryThresholdMinutes = std::max(kMinSedentaryThresholdMinutes, settings.sedentaryMinutes);

@@ -22,6 +22,7 @@
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorldConductorLink.hpp"
 #include "world/ReminderNotifier.hpp"
+#include "world/commands/Commands.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
 #include "world/desktopplays/DockPatrol.hpp"
 #include "world/desktopplays/FollowWindow.hpp"
@@ -37,6 +38,7 @@
 #include "world/rowperch/RowPerch.hpp"
 #include "world/falls/Falls.hpp"
 #include "world/touch/Touch.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/wand/PlaygroundWandChase.hpp"
 #include "world/wand/WandChase.hpp"
@@ -118,6 +120,8 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     touchFamily_ = std::make_unique<Touch>(*this);
     falls_ = std::make_unique<Falls>(*this);
     windowPlays_ = std::make_unique<WindowPlays>(*this);
+    commands_ = std::make_unique<Commands>(*this);
+    tutorial_ = std::make_unique<WandTutorial>(*this);
 
     if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();
     presence_ = neighbours.presence ? neighbours.presence : ownPresence_.get();
@@ -190,6 +194,20 @@ void PlaygroundWorld::startDeparture(PetDeviceKind to, PetTravelReason reason, D
 void PlaygroundWorld::departAtOnce() { presenceFamily().leaveDesk(); }
 
 double PlaygroundWorld::arrivalTiming() const { return presenceFamily().incomingEntranceDelay(); }
+
+bool PlaygroundWorld::isPetAwayFromDesk() const { return presenceFamily().isPetAwayFromDesk(); }
+
+// MARK: - Shared steps of the commands and the families
+
+bool PlaygroundWorld::isPayloadOrStretchPrep() const {
+    const Activity& a = activity_.value();
+    return a.isTransit() || a.kind == K::sedentaryStretchPrep;
+}
+
+void PlaygroundWorld::acknowledgeHappily() {
+    director_->send(CharacterEvent::simple(CharacterEvent::Kind::happy));
+    pulseSettleSquash();
+}
 
 void PlaygroundWorld::setSuppressDepartureVisualUntil(double uptime) {
     presenceFamily().setSuppressDepartureVisualUntil(uptime);
@@ -363,19 +381,6 @@ void PlaygroundWorld::setSpokenLine(std::optional<std::string> line) {
     markHitGeometryDirty();
 }
 
-void PlaygroundWorld::setShowingWandTutorial(bool on) {
-    const bool old = isShowingWandTutorial_.value();
-    isShowingWandTutorial_.set(on);
-    if (!on && tutorialSlipRenderedRect_.value()) {
-        tutorialSlipRenderedRect_.set(std::nullopt);
-        markHitGeometryDirty();
-    }
-    if (on != old) {
-        refreshExecutionPowerState();
-        markHitGeometryDirty();
-    }
-}
-
 void PlaygroundWorld::setShowingTreeCard(bool on) {
     const bool old = isShowingTreeCard_.value();
     isShowingTreeCard_.set(on);
@@ -420,16 +425,6 @@ void PlaygroundWorld::wakeOnWindowPerch() {
         if (self.director_->presence().value() == PelkoPresence::waking)
             self.director_->setPresence(PelkoPresence::awake);
     }));
-}
-
-void PlaygroundWorld::setTutorialCompleted(bool done) {
-    tutorialCompleted_.set(done);
-    writeDefaultsBool(kTutorialCompletedKey, done);
-}
-
-void PlaygroundWorld::setTutorialRetryCount(std::int64_t count) {
-    tutorialRetryCount_.set(count);
-    if (!isBenchMode() && services_.standardDefaults) services_.standardDefaults->setInteger(kTutorialRetryCountKey, count);
 }
 
 void PlaygroundWorld::setManuallyHidden(bool on) {
@@ -615,7 +610,7 @@ bool PlaygroundWorld::isRestingQuietly() const {
     const CharacterState state = director_->state().value();
     return activity_.value().isRestingPerch() && (state == CharacterState::idle || state == CharacterState::dozing) &&
            !settleSquash_.value() && !crouchPrep_.value() && !isFeedingSnack_.value() &&
-           !isShowingWandTutorial_.value() && !isWandActive();
+           !tutorial_->isShowingWandTutorial().value() && !isWandActive();
 }
 
 bool PlaygroundWorld::isCursorPlayAllowed() const {
@@ -666,7 +661,7 @@ void PlaygroundWorld::refreshExecutionPowerState() {
     const bool bodilyHere = isPetBodilyHere();
     // 3, 4. Rendered rects of overlays that are not drawn.
     const bool showsAway = !here && !bodilyHere;
-    if (!(!hidden && showsAway && !isShowingWandTutorial_.value() && !spokenLine_.value() &&
+    if (!(!hidden && showsAway && !tutorial_->isShowingWandTutorial().value() && !spokenLine_.value() &&
           !isShowingTreeCard_.value())) {
         setAwayNoteRenderedRect(std::nullopt);
     }
@@ -693,7 +688,7 @@ void PlaygroundWorld::refreshExecutionPowerState() {
         const auto until = manualWandUntil_.value();
         const bool manualWand = !suspendWand && until && *until > now();
         const bool trackGaze = isCursorPlayAllowed() && !(locomotion_.minimizePauseActive);
-        setManualWandEscapeHotKey(manualWand);
+        commands_->setManualWandEscapeHotKey(manualWand);
         wandInput_->setPollingState(suspendWand, manualWand, trackGaze);
         if (suspendWand) wasWandActive_ = false;
         if (!trackGaze && petGaze_.value() != PetCursorGaze{}) setPetGaze({});
@@ -714,7 +709,7 @@ void PlaygroundWorld::refreshExecutionPowerState() {
         state.isWandActive = isWandActive();
         state.needsHitPolling = needsEagerPointerPolling();
         state.isActivelyDragging = isActivelyDragging();
-        state.isShowingWandTutorial = isShowingWandTutorial_.value();
+        state.isShowingWandTutorial = tutorial_->isShowingWandTutorial().value();
         state.isShowingTreeCard = isShowingTreeCard_.value();
         state.perchTrackingMode = perchMode;
     }

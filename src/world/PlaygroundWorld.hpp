@@ -16,8 +16,8 @@
 //             the published pose and the hit rects, and forward the pointer.
 // The views:  petPos, facingLeft, petGaze, swingTilt, perchProcedural*, settleSquash,
 //             crouchPrep, catTreeRect(), homeSpotPoint(), furnitureKind(), tree recoil and
-//             ball angle, smoothedContactShadow, spokenLine*, isShowingWandTutorial,
-//             isShowingTreeCard, showPawLandingMarks, the blink and breath gates
+//             ball angle, smoothedContactShadow, spokenLine*, tutorialFamily() (the wand
+//             tip's slip), isShowingTreeCard, showPawLandingMarks, the blink and breath gates
 //             (canIdleBlink, idleBreathWeight, isQuietOnPerch, isQuietState),
 //             displayedCharacterState(), clipStage() (overlay state) and director().
 #include <cstdint>
@@ -104,6 +104,8 @@ class TreeBall;         // world/props/TreeBall.hpp
 class WandChase;        // world/wand/WandChase.hpp
 class Touch;            // world/touch/Touch.hpp
 class Falls;            // world/falls/Falls.hpp
+class Commands;         // world/commands/Commands.hpp
+class WandTutorial;     // world/tutorial/WandTutorial.hpp
 class Defaults;
 enum class WebPlayInterruptReason : std::uint8_t;  // webplay/WebPlaySessionGuard.hpp
 class Diz77ClipStage;
@@ -160,9 +162,6 @@ public:
     static constexpr std::string_view kFurnitureNormalizedXKey = "mac.furniture.normalizedX.v1";
     static constexpr std::string_view kFlowWindowMotionKey = "mac.flow.windowMotionExperimental.v1";
     static constexpr std::string_view kPassThroughModeKey = "mac.playground.passThroughMode.v1";
-    static constexpr std::string_view kTutorialCompletedKey = "mac.wand.tutorialCompleted.v1";
-    static constexpr std::string_view kTutorialFirstShownKey = "mac.wand.tutorialFirstShown.v1";
-    static constexpr std::string_view kTutorialRetryCountKey = "mac.wand.tutorialRetryCount.v1";
     static constexpr double kFurnitureMinX = 0.08;
     static constexpr double kFurnitureMaxX = 0.92;
     static constexpr double kDefaultFurnitureX = 0.85;
@@ -250,23 +249,18 @@ public:
         propDragStart_ = propID ? std::optional<PlaygroundPropDragStart>({*propID, 0.5}) : std::nullopt;
     }
 
-    // ---- switches, speech, overlays, tutorial, wand ----
+    // ---- switches, speech, overlays, wand ----
     const Published<bool>& flowWindowMotionEnabled() const override { return flowWindowMotionEnabled_; }
-    const Published<bool>& isPassThroughModeEnabled() const { return isPassThroughModeEnabled_; }
+    const Published<bool>& isPassThroughModeEnabled() const override { return isPassThroughModeEnabled_; }
     const Published<std::optional<std::string>>& spokenLine() const override { return spokenLine_; }
     const Published<bool>& spokenLineIsSleepy() const { return spokenLineIsSleepy_; }
     const Published<double>& spokenLineOpacity() const { return spokenLineOpacity_; }
-    const Published<bool>& isShowingWandTutorial() const override { return isShowingWandTutorial_; }
-    const Published<std::optional<Rect>>& tutorialSlipRenderedRect() const { return tutorialSlipRenderedRect_; }
     const Published<std::optional<Rect>>& awayNoteRenderedRect() const override { return awayNoteRenderedRect_; }
     const Published<std::optional<Rect>>& treeCardRenderedRect() const override { return treeCardRenderedRect_; }
     const Published<std::optional<std::string>>& hoveredTreeCardControlID() const override {
         return hoveredTreeCardControlID_;
     }
     const Published<bool>& isHoveringAwayNote() const override { return isHoveringAwayNote_; }
-    const Published<bool>& tutorialCompleted() const override { return tutorialCompleted_; }
-    const Published<std::int64_t>& tutorialRetryCount() const override { return tutorialRetryCount_; }
-    bool tutorialFirstShown() const override { return tutorialFirstShown_; }
     const Published<bool>& isManuallyHidden() const override { return isManuallyHidden_; }
     const Published<bool>& manualOverrideFullscreen() const override { return manualOverrideFullscreen_; }
     const Published<bool>& isFeedingSnack() const { return isFeedingSnack_; }
@@ -277,7 +271,7 @@ public:
     const Published<bool>& isShowingTreeCard() const override { return isShowingTreeCard_; }
     const Published<double>& hysteresisRemainingSeconds() const { return hysteresisRemainingSeconds_; }
     // Uptime at which a manual wand ends.
-    const Published<std::optional<double>>& manualWandUntil() const { return manualWandUntil_; }
+    const Published<std::optional<double>>& manualWandUntil() const override { return manualWandUntil_; }
     const Published<Point>& wandWindowPoint() const override { return wandWindowPoint_; }
     const Published<double>& wandSwayAngle() const { return wandSwayAngle_; }
     void clearWandSwayAngle() override {
@@ -288,25 +282,21 @@ public:
         return smoothedContactShadow_;
     }
     void setFlowWindowMotionEnabled(bool on);
-    void setPassThroughModeEnabled(bool on);
+    void setPassThroughModeEnabled(bool on) override;
     void setSpokenLine(std::optional<std::string> line) override;
-    void setShowingWandTutorial(bool on) override;
-    void setTutorialSlipRenderedRect(std::optional<Rect> rect);
     void setAwayNoteRenderedRect(std::optional<Rect> rect);
     void setTreeCardRenderedRect(std::optional<Rect> rect);
     void setHoveredTreeCardControlID(std::optional<std::string> id) override {
         hoveredTreeCardControlID_.set(std::move(id));
     }
     void setHoveringAwayNote(bool on) override { isHoveringAwayNote_.set(on); }
-    void setTutorialCompleted(bool done) override;
-    void setTutorialRetryCount(std::int64_t count) override;
-    void setManuallyHidden(bool on);
-    void setManualOverrideFullscreen(bool on);
+    void setManuallyHidden(bool on) override;
+    void setManualOverrideFullscreen(bool on) override;
     void setFeedingSnack(bool on) override;
     void setWaitingIncomingBeat(bool on) override;
     void setShowPawLandingMarks(bool on) override;
-    void setShowingTreeCard(bool on);
-    void setManualWandUntil(std::optional<double> uptime);
+    void setShowingTreeCard(bool on) override;
+    void setManualWandUntil(std::optional<double> uptime) override;
     void setPetPointerDown(bool down, double now);
     void markPetPointerDown(bool down) override { isPetPointerDown_ = down; }
     double lastDragTouchAt() const override { return lastDragTouchAt_; }
@@ -326,7 +316,7 @@ public:
     // One body: "petSizePt" × the skin's size scale.
     double petSize() const override;
     MacFurnitureKind furnitureKind() const override;
-    double furnitureCenterX() const;
+    double furnitureCenterX() const override;
     Rect catTreeRect() const override;
     Point homeSpotPoint() const override;
     Point treeMidPerchPoint() const override;
@@ -450,12 +440,9 @@ public:
     std::optional<double> sideFacingHoldSince() const { return sideFacingHoldSince_; }
     CharacterState lastClipDirectorState() const { return lastClipDirectorState_; }
 
-    // ---- speech and tutorial ----
-    // The presence family's line (4 s, nothing while the wand tip shows) and wand tip.
+    // ---- speech ----
+    // The presence family's line (4 s, nothing while the wand tip shows).
     void showPetSpeech(std::string text) override;
-    void showWandTutorial() override;
-    // The first catch of the wand: the tutorial's reward line.
-    void speakWandTutorialReward() override;
     void pulseSettleSquash() override;
 
     // The uptime now.
@@ -589,6 +576,7 @@ public:
     bool setDownOnFloor(double seconds) override;
     void startGroundPause(double seconds, bool randomLength) override;
     void scheduleGroundPauseReturn(double seconds) override;
+    void cancelGroundPauseReturn() override { groundPauseReturnTask_.cancel(); }
     void startLiftWait(std::uint32_t windowID, Rect windowFrame, double aimedOffsetX) override;
     // Uptime until which a window is offered no further lift wait.
     const std::map<std::uint32_t, double>& liftWaitCooldownUntil() const override { return liftWaitCooldownUntil_; }
@@ -601,7 +589,7 @@ public:
     const std::optional<GazeTurnCandidate>& gazeTurnCandidate() const { return gazeTurnCandidate_; }
     // The wand input monitor's change hook (and the manual wand's start): follows the wand's
     // activity, the eyes while it is off and the drawn wand while it is on.
-    void wandDidActivate();
+    void wandDidActivate() override;
     // How the gaze is drawn: head tilt (degrees), body offset (points), the jelly frame's
     // face lag and the body's stretch toward the pointer. Read on every redraw.
     double gazeTiltDegrees() const;
@@ -692,41 +680,15 @@ public:
     // (end touch)
 
     // ---- commands ----
-    // The user's commands (menu bar, windows, the pet's menu and slips, the tree, hot keys).
-    // None reports an error: one that cannot act now says a line or does nothing.
-    static constexpr std::string_view kPassThroughHintShownKey = "mac.playground.passThroughHintShown.v1";
-    // Shows a hidden playground again (the show-on-desktop switches call it too).
-    void revealPlayground();
-    void hideFromDesktop();
-    void replayWandTutorial();
-    // True when an arrival here was started or is under way.
-    bool callPetOver();
-    // The device a called pet comes from.
-    PetDeviceKind callSourceDevice() const;
-    void summonForStretch();
-    // Logs a drink (useDefaultAmount: the kind's own amount); the answer is today's record.
-    DrinkDayTally drinkLogged(DrinkSource source, std::int64_t amountML, bool useDefaultAmount);
-    void startManualWand(double seconds);
-    void stopManualWand();
-    bool isManualWandActive() const;
-    // The manual wand's Escape key, registered while it runs (the power-state refresh calls it).
-    void setManualWandEscapeHotKey(bool active);
-    bool hasManualWandEscapeHotKey() const { return manualWandEscapeHotKey_ != nullptr; }
-    void togglePassThrough();
-    void feedSnack();
-    std::optional<double> lastSnackFedAt() const { return lastSnackFedAt_; }  // uptime
-    // The pet's menu offers the phone while this holds; sendPetToPhone checks it again.
-    bool canSendPetToPhone() const;
-    void sendPetToPhone();
-    void returnToTree();
-    void hideTutorialTip() override;
-    void openTreeCard() override;
+    // The user's commands (menu bar, tray, windows, the pet's menu and slips, the tree, hot
+    // keys), a family of their own (world/commands/Commands.hpp): the app, the bridges and the
+    // views call them through this accessor; the start, stop, power refresh and ambient tick
+    // reach the manual wand and the pass-through key through it, touch and presence the tree card.
+    Commands& commandsFamily() override { return *commands_; }
+    const Commands& commandsFamily() const { return *commands_; }
     // ---- stretch window ----
-    // What the stretch window asks of the world (main actor).
-    // Ends the pet's free play and hides the desktop playground for a stretch set: every drag
-    // ends, window motion stops, the manual wand and its Escape key go, the tip and the tree
-    // card close. Nothing in a bench world.
-    void interruptPlayForSession();
+    // What the stretch window asks of the world (main actor; the stretch set's interruption
+    // is the commands').
     // Calls the pet over; announce false: no line when it is already here and no call cue.
     // A pet at a friend's says so either way and stays.
     void callPetOver(bool announce);
@@ -745,17 +707,18 @@ public:
     void arrivalDidSettle() override;
     void cancelStretchArrivalWait() override;
     // ---- (end stretch window) ----
-    void closeTreeCard() override;
-    void tapTree();
-    // A press and release on the cat tree that was neither a drag nor a flick of its ball.
-    void handleTreeTap();
-    void showPassThroughHintIfNeeded();
-    void showFirstOpenTip();
     // Presence services the commands use.
     // Away from the desk: neither on this computer nor bodily here (the away note shows).
     bool isPetAwayFromDesk() const override;
-    void scheduleArrivalTimeout(PetDeviceKind from, bool userCall, double delaySeconds);
     // (end commands)
+
+    // ---- wand tutorial ----
+    // The wand tutorial, a family of its own (world/tutorial/WandTutorial.hpp): the settings
+    // read and the start load it and show it first, the views read its slip and report where
+    // they drew it, every family and gate that holds back while the slip shows reads it.
+    WandTutorial& tutorialFamily() override { return *tutorial_; }
+    const WandTutorial& tutorialFamily() const override { return *tutorial_; }
+    // (end wand tutorial)
 
     // ---- views ----
     // Where the paper overlays go until the views report where they drew them (canvas
@@ -774,8 +737,8 @@ public:
     // The away note shows: shown playground, pet away, no slip, speech line or tree card.
     // Where the shared pet is, in words (built afresh on every call).
     struct PlaygroundAwaySummary awaySummary() const override;
-    // The root view reports where it drew the overlays through setTutorialSlipRenderedRect,
-    // setAwayNoteRenderedRect and setTreeCardRenderedRect: a rectangle of 10 pt or less
+    // The root view reports where it drew the overlays through the tutorial's
+    // setTutorialSlipRenderedRect, setAwayNoteRenderedRect and setTreeCardRenderedRect: a rectangle of 10 pt or less
     // clears, a move below 0.5 pt is ignored, the away note only while it shows and the tree
     // card only while it is open; a change marks the hit geometry dirty.
     // The tree card's controls by id ("call", "summon", "swap"), kept only while it is open.
@@ -792,12 +755,13 @@ public:
     // hook, the manual wand's stop and hiding the playground start and end it, the motion loop
     // steps its crouch and its chase, the activity change drops its session, the support
     // surfaces read the window tops through it and the playground view its wand art.
-    WandChase& wandChaseFamily() { return *wandChaseFamily_; }
+    WandChase& wandChaseFamily() override { return *wandChaseFamily_; }
     const WandChase& wandChaseFamily() const { return *wandChaseFamily_; }
     // How many screens the desktop has (the shell tells; 1 until then).
     void setScreenCount(int count) { screenCount_ = count < 1 ? 1 : count; }
     int screenCount() const { return screenCount_; }
     bool wasWandActive() const { return wasWandActive_; }
+    void setWasWandActive(bool active) override { wasWandActive_ = active; }
     // Locomotion the chase and the run-off walk with: a walk (or run) from the current posture
     // on in a direction; and one step of it: 0 still under way, 1 or 2 at rest.
     bool playPostureTransition(bool leftward, bool keepsY, bool walkExisted, float rateMultiplier,
@@ -821,6 +785,9 @@ public:
     const AppGroupSuite* wellnessSuites() const override { return wellnessSuites_; }
     // Takes a shown drink reminder away once a drink is logged (installed by the app).
     std::function<void()> withdrawDrinkNotification;
+    void withdrawShownDrinkReminder() override {
+        if (withdrawDrinkNotification) withdrawDrinkNotification();
+    }
 
 private:
     const AppGroupSuite* wellnessSuites_ = nullptr;
@@ -1026,7 +993,7 @@ public:
     // A pet resting on its furniture (top perch, middle perch, post) back on its spot after
     // the furniture, the skin or the canvas changed (the presence family's furniture snap);
     // keepContactShadow false lets its shadow start afresh.
-    void reseatPetOnFurniture(bool keepContactShadow);
+    void reseatPetOnFurniture(bool keepContactShadow) override;
     // A pet standing above the floor whose footing was dragged away falls.
     void handlePropSupportLost();
     // (end propdraw)
@@ -1404,21 +1371,16 @@ private:
     Published<double> furnitureNormalizedX_{kDefaultFurnitureX};
     Published<MacPropPosition2D> furniturePosition2D_{MacPropPosition2D{}};
 
-    // switches, speech, overlays, tutorial, wand
+    // switches, speech, overlays, wand
     Published<bool> flowWindowMotionEnabled_{true};
     Published<bool> isPassThroughModeEnabled_{false};
     Published<std::optional<std::string>> spokenLine_{std::nullopt};
     Published<bool> spokenLineIsSleepy_{false};
     Published<double> spokenLineOpacity_{1.0};
-    Published<bool> isShowingWandTutorial_{false};
-    Published<std::optional<Rect>> tutorialSlipRenderedRect_{std::nullopt};
     Published<std::optional<Rect>> awayNoteRenderedRect_{std::nullopt};
     Published<std::optional<Rect>> treeCardRenderedRect_{std::nullopt};
     Published<std::optional<std::string>> hoveredTreeCardControlID_{std::nullopt};
     Published<bool> isHoveringAwayNote_{false};
-    Published<bool> tutorialCompleted_{false};
-    Published<std::int64_t> tutorialRetryCount_{0};
-    bool tutorialFirstShown_ = false;
     Published<bool> isManuallyHidden_{false};
     Published<bool> manualOverrideFullscreen_{false};
     Published<bool> isFeedingSnack_{false};
@@ -1450,9 +1412,8 @@ private:
     PlaygroundLocomotionState locomotion_;
     PlaygroundFallState fall_;
 
-    // hot keys, manual wand, clip-direction timing
+    // hot keys, clip-direction timing
     std::shared_ptr<MacGlobalHotKey> passThroughHotKey_;
-    TimerHandle manualWandExpiryTask_;
     std::optional<double> lastHeadPatAt_;
     double nextIdleClipAt_ = 0;
     double nextMicroIdleAt_ = 0;
@@ -1469,8 +1430,6 @@ private:
     double nextIdleShiftAt_ = 0;
 
     // tasks and per-frame flags
-    TimerHandle tutorialAutoHideTask_;
-    TimerHandle tutorialFirstRunTask_;
     TimerHandle settleSquashTask_;
     TimerHandle flowWakeTask_;
     std::vector<TimerHandle> stageIdleWaits_;
@@ -1602,21 +1561,18 @@ private:
     // ---- commands (private) ----
     // The happy pose for 1.2 s and the settle squash.
     void acknowledgeHappily() override;
-    void wakeDirector();
-    bool playDrinkClip();
     // An arrival, a departure, a failed climb or the stretch preparation.
     bool isPayloadOrStretchPrep() const override;
-    std::shared_ptr<MacGlobalHotKey> manualWandEscapeHotKey_;
-    std::optional<double> lastSnackFedAt_;  // uptime
-    // The end date of the wand whose Escape key the system refused.
-    std::optional<double> manualWandEscapeRefusedFor_;
-    // A refusal was logged; cleared when a wand gets its key.
-    bool manualWandEscapeRefusalLogged_ = false;
+    // Built in the constructor, after the window plays (it draws nothing).
+    std::unique_ptr<Commands> commands_;
     // (end commands private)
 
+    // ---- wand tutorial (private) ----
+    // Built in the constructor, after the commands (it draws nothing).
+    std::unique_ptr<WandTutorial> tutorial_;
+    // (end wand tutorial private)
+
     // ---- views (private) ----
-    // Stores a reported overlay rectangle by the rule of the update calls above.
-    void recordRenderedRect(Published<std::optional<Rect>>& stored, std::optional<Rect> rect, bool accepted);
     std::map<std::string, Rect> treeCardControlRects_;
     // (end views private)
 
@@ -1839,7 +1795,6 @@ private:
     bool stretchWindowOpen() const override { return isStretchWindowOpen && isStretchWindowOpen(); }
     const ScreenList* screenList() const override { return screenList_; }
     void setLastObservedSnacksCount(std::int64_t count) override { lastObservedSnacksCount_ = count; }
-    TimerHandle& tutorialAutoHideTask() override { return tutorialAutoHideTask_; }
     TimerHandle& sulkRecoveryTask() override { return sulkRecoveryTask_; }
     void setNeedsVisibleArrival(bool on) override { needsVisibleArrival_ = on; }
     void setPawLandingMarkPoint(Point at, bool fromBottom) override {

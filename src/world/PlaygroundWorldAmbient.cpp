@@ -8,6 +8,8 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/commands/Commands.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
 #include "world/typing/TypingCompanion.hpp"
@@ -30,7 +32,7 @@ void PlaygroundWorld::ambientTick() {
     clipStage_->stopIfOverdue(kStallGraceSeconds);
     const double t = now();
     checkMotionClock(t);
-    if (const auto until = manualWandUntil_.value(); until && *until <= t) stopManualWand();
+    if (const auto until = manualWandUntil_.value(); until && *until <= t) commands_->stopManualWand();
     if (!keepFollowBookkeeping(t)) return;
     runIdleBehaviours(t);
 }
@@ -105,7 +107,7 @@ void PlaygroundWorld::runIdleBehaviours(double t) {
                !isPetPointerDown_ && !locomotion_.minimizePauseActive;
     };
     if (!restsHere()) return;
-    if (isShowingWandTutorial_.value()) kickMotionLoop();
+    if (tutorial_->isShowingWandTutorial().value()) kickMotionLoop();
     if (tickDirectPlays()) return;
     if (cursorPlay_->rollCursorPlay()) {
         typing_->logTypingSessionGap("cursorPlay", t);
@@ -116,7 +118,7 @@ void PlaygroundWorld::runIdleBehaviours(double t) {
     updateIdleClip();
     const K kind = activity_.value().kind;
     if (kind == K::windowPerched && director_->presence().value() != PelkoPresence::dozing &&
-        !isShowingWandTutorial_.value() && !isWandActive() && !clipStage_->isPlayingOrPreparing() &&
+        !tutorial_->isShowingWandTutorial().value() && !isWandActive() && !clipStage_->isPlayingOrPreparing() &&
         t >= windowPlays_->nextWindowPawAt()) {
         typing_->logTypingSessionGap("windowPat", t);
         windowPlays_->startWindowPaw();

@@ -13,6 +13,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 #include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
@@ -58,7 +59,7 @@ bool PlaygroundWorld::canPlayIdleMicroAct() const {
     return canPlayCatalogClips() && isPetHere() && !isPlaygroundHidden() && isScreenAvailable() &&
            !isWaitingIncomingBeat_.value() && isPerchedAtRest() && !locomotion_.minimizePauseActive &&
            !liveFlowClipID() && !isPetPointerDown_ && !isWandActive() &&
-           !isShowingWandTutorial_.value();
+           !tutorial_->isShowingWandTutorial().value();
 }
 
 bool PlaygroundWorld::isBusyMoving() const {
@@ -248,7 +249,7 @@ void PlaygroundWorld::updateMicroIdle() {
                           isPetHere() && !isPlaygroundHidden() && isScreenAvailable() &&
                           !isWaitingIncomingBeat_.value() && !locomotion_.minimizePauseActive &&
                           !liveFlowClipID() && !isPetPointerDown_ && !isWandActive() &&
-                          !isShowingWandTutorial_.value() && !settleSquash_.value() && !crouchPrep_.value() &&
+                          !tutorial_->isShowingWandTutorial().value() && !settleSquash_.value() && !crouchPrep_.value() &&
                           !isFeedingSnack_.value() && (isPerchedAtRest() || isRestingInPropVisit());
     const double t = now();
     // Away from the keys and past the quiet time after a session.

@@ -8,6 +8,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 #include "world/desktopplays/FollowWindow.hpp"
 #include "world/desktopplays/WatchWriting.hpp"
 #include "world/typing/TypingCompanion.hpp"
@@ -64,7 +65,7 @@ bool PlaygroundWorld::directPlayGate(bool relaxed) const {
     if (relaxed) return true;
     if (!isRestingForDirectPlay()) return false;
     if (director_->presence().value() == PelkoPresence::dozing) return false;
-    if (isShowingWandTutorial_.value()) return false;
+    if (tutorial_->isShowingWandTutorial().value()) return false;
     if (clipStage_->isPlayingOrPreparing()) return false;
     return quietPeriodPassed(now());
 }
@@ -114,7 +115,7 @@ std::optional<std::uint32_t> PlaygroundWorld::perchedWindowID() const {
 
 bool PlaygroundWorld::ambientScansMayRun() const {
     return isRestingForDirectPlay() && director_->presence().value() != PelkoPresence::dozing &&
-           !isShowingWandTutorial_.value() && !isWandActive() && !clipStage_->isPlayingOrPreparing() &&
+           !tutorial_->isShowingWandTutorial().value() && !isWandActive() && !clipStage_->isPlayingOrPreparing() &&
            !isReduceMotion();
 }
 

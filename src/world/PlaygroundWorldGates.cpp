@@ -3,6 +3,7 @@
 #include "characters/CharacterDirector.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 #include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
@@ -40,7 +41,7 @@ bool supportsBlink(CharacterState state) {
 bool PlaygroundWorld::isQuietState() const {
     const CharacterState state = director_->state().value();
     return (state == CharacterState::idle || state == CharacterState::dozing) && !settleSquash_.value() &&
-           !crouchPrep_.value() && !isFeedingSnack_.value() && !isShowingWandTutorial_.value() && !isWandActive();
+           !crouchPrep_.value() && !isFeedingSnack_.value() && !tutorial_->isShowingWandTutorial().value() && !isWandActive();
 }
 
 bool PlaygroundWorld::isQuietOnPerch() const { return activity_.value().isRestingPerch() && isQuietState(); }
@@ -49,7 +50,7 @@ bool PlaygroundWorld::canIdleBlink() const {
     const bool resting = isPerchedAtRest() || isRestingInPropVisit();
     const bool allowed = isPetHere() && !isPlaygroundHidden() && isPresenceSettledHere() && isScreenAvailable() &&
                          !isReduceMotion() && !liveFlowClipID() && !settleSquash_.value() &&
-                         !crouchPrep_.value() && !isFeedingSnack_.value() && !isShowingWandTutorial_.value() &&
+                         !crouchPrep_.value() && !isFeedingSnack_.value() && !tutorial_->isShowingWandTutorial().value() &&
                          !isWandActive() && resting && !isPetPointerDown_ &&
                          director_->state().value() != CharacterState::dozing &&
                          clipStage_->phase().value() == Phase::idle && !clipStage_->isVideoVisible().value();
@@ -59,7 +60,7 @@ bool PlaygroundWorld::canIdleBlink() const {
 double PlaygroundWorld::idleBreathWeight() const {
     if (isPlaygroundHidden() || !isPresenceSettledHere() || !isPetHere() || !isScreenAvailable() ||
         isReduceMotion() || liveFlowClipID() || isWandActive() ||
-        isShowingWandTutorial_.value() || locomotion_.leap || locomotion_.groundWalk) {
+        tutorial_->isShowingWandTutorial().value() || locomotion_.leap || locomotion_.groundWalk) {
         return 0;
     }
     // At the keys: a deep breath while the paws hover waiting, a light one while typing.

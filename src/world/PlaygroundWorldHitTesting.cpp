@@ -13,6 +13,7 @@
 #include "props/MacPropPlacement.hpp"
 #include "props/MacPropStyle.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/touch/Touch.hpp"
 
@@ -246,8 +247,8 @@ std::optional<bool> PlaygroundWorld::treeSilhouetteHit(Point p, Rect tree) const
 }
 
 bool PlaygroundWorld::tutorialSlipHitTest(Point p) const {
-    if (!isShowingWandTutorial_.value()) return false;
-    const Rect slip = tutorialSlipRenderedRect_.value().value_or(tutorialSlipRect());
+    if (!tutorial_->isShowingWandTutorial().value()) return false;
+    const Rect slip = tutorial_->tutorialSlipRenderedRect().value().value_or(tutorialSlipRect());
     return Touch::roundedRectContainsPoint(p, slip.insetBy(-kHitCardMarginPt, -kHitCardMarginPt), kHitCardRadiusPt);
 }
 
@@ -300,8 +301,8 @@ std::vector<Rect> PlaygroundWorld::interactiveRects() const {
         if (const Rect pet = cutPetHitRect(); takesPointer(pet)) rects.push_back(pet);
         if (const auto square = movingPetSquare()) rects.push_back(*square);
     }
-    if (isShowingWandTutorial_.value()) {
-        rects.push_back(tutorialSlipRenderedRect_.value()
+    if (tutorial_->isShowingWandTutorial().value()) {
+        rects.push_back(tutorial_->tutorialSlipRenderedRect().value()
                             .value_or(tutorialSlipRect())
                             .insetBy(-kHitCardMarginPt, -kHitCardMarginPt));
     }
@@ -325,8 +326,8 @@ std::vector<Rect> PlaygroundWorld::overlayRects() const {
         rects.push_back(squareAt(visibleFootPoint(), kHitOverlaySquareBodies * petSize()));
         if (const Rect pet = cutPetHitRect(); takesPointer(pet)) rects.push_back(pet);
     }
-    if (isShowingWandTutorial_.value() || spokenLine_.value()) {
-        rects.push_back(tutorialSlipRenderedRect_.value().value_or(tutorialSlipRect()));
+    if (tutorial_->isShowingWandTutorial().value() || spokenLine_.value()) {
+        rects.push_back(tutorial_->tutorialSlipRenderedRect().value().value_or(tutorialSlipRect()));
     }
     if (showsAwayNote()) rects.push_back(awayNoteRenderedRect_.value().value_or(awayNoteRect()));
     if (isShowingTreeCard_.value()) rects.push_back(treeCardRenderedRect_.value().value_or(hangTagRect()));
@@ -337,7 +338,7 @@ std::vector<Rect> PlaygroundWorld::overlayRects() const {
 
 bool PlaygroundWorld::needsEagerPointerPolling() const {
     if (isPlaygroundHidden()) return false;
-    if (isActivelyDragging() || isShowingWandTutorial_.value() || isShowingTreeCard_.value()) return true;
+    if (isActivelyDragging() || tutorial_->isShowingWandTutorial().value() || isShowingTreeCard_.value()) return true;
     if (!isPetBodilyHere()) return false;
     return !isRestingQuietly();
 }

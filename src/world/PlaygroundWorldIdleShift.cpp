@@ -10,6 +10,7 @@
 #include "motion/MacMotionParamsStore.hpp"
 #include "world/PlaygroundIdleShift.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/windows/WindowStroll.hpp"
 #include "world/windows/WindowPlays.hpp"
@@ -59,7 +60,7 @@ bool PlaygroundWorld::isSettlingOver() const {
 }
 
 void PlaygroundWorld::idleShift() {
-    if (isShowingWandTutorial_.value()) return;
+    if (tutorial_->isShowingWandTutorial().value()) return;
     const auto& perch = activeWindowPerch_;
     if (activity_.value().kind == K::windowPerched && perch) {
         idleShiftOnWindow(*perch);

@@ -1,4 +1,4 @@
-// Start and stop, the speech line and the first-run wand tutorial, and the world's read-outs
+// Start and stop, the speech line, and the world's read-outs
 // for the menu and accessibility.
 #include <cmath>
 
@@ -15,7 +15,9 @@
 #include "world/PlaygroundWorld.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
+#include "world/commands/Commands.hpp"
 #include "world/props/TreeBall.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/windows/WindowPlays.hpp"
 
@@ -26,7 +28,6 @@ using K = PlaygroundActivity::Kind;
 namespace {
 constexpr double kAmbientIntervalSeconds = 1.0;
 constexpr double kAmbientToleranceSeconds = 0.15;
-constexpr double kTutorialDelaySeconds = 0.85;
 }  // namespace
 
 void PlaygroundWorld::installStageHooks() {
@@ -101,7 +102,7 @@ void PlaygroundWorld::start() {
         std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
         passThroughHotKey_ = MacGlobalHotKey::make(*services_.hotKeys, hotkey::kKeyCodeX,
                                                    hotkey::kControl | hotkey::kOption, [weak] {
-                                                       if (auto self = weak.lock()) self->togglePassThrough();
+                                                       if (auto self = weak.lock()) self->commands_->togglePassThrough();
                                                    });
     }
     wandInput_->start();
@@ -118,20 +119,11 @@ void PlaygroundWorld::start() {
     ambientTimer_.cancel();
     ambientTimer_ = services_.runLoop.scheduleRepeating(
         kAmbientIntervalSeconds, weakly([](PlaygroundWorld& self) { self.ambientTick(); }), kAmbientToleranceSeconds);
-    if (isPetHere() && !tutorialCompleted_.value() && !tutorialFirstShown_) {
-        tutorialFirstRunTask_ = services_.runLoop.schedule(kTutorialDelaySeconds, weakly([](PlaygroundWorld& self) {
-            if (!self.isPetHere() || self.tutorialCompleted_.value()) return;
-            self.tutorialFirstShown_ = true;
-            self.writeDefaultsBool(kTutorialFirstShownKey, true);
-            self.showWandTutorial();
-        }));
-    }
+    tutorial_->scheduleFirstShowing();
 }
 
 void PlaygroundWorld::stop() {
-    manualWandExpiryTask_.cancel();
-    if (auto key = std::move(manualWandEscapeHotKey_)) key->unregister();
-    setManualWandUntil(std::nullopt);
+    commands_->dropManualWand();
     if (passThroughHotKey_) {
         passThroughHotKey_->unregister();
         passThroughHotKey_.reset();
@@ -161,10 +153,6 @@ void PlaygroundWorld::applyMotionParams() {
 }
 
 void PlaygroundWorld::showPetSpeech(std::string text) { presenceFamily().showPetSpeech(std::move(text)); }
-
-void PlaygroundWorld::showWandTutorial() { presenceFamily().showWandTutorialTip(); }
-
-void PlaygroundWorld::speakWandTutorialReward() { presenceFamily().speakWandTutorialReward(); }
 
 std::string PlaygroundWorld::statusDotLabel() const {
     const bool shown = isPetHere() && !isPlaygroundHidden() && !isWaitingIncomingBeat_.value();

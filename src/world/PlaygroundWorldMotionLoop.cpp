@@ -9,6 +9,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
 #include "world/desktopplays/DockPatrol.hpp"
 #include "world/desktopplays/IconPush.hpp"
@@ -84,7 +85,7 @@ MotionClockMode PlaygroundWorld::neededMotionClockMode() const {
     if (keepsLoopBusy(*this) || treeBallFamily().treePhysics().isMoving() || std::abs(directAudioSwayTiltDegrees_.value()) > 0.01 ||
         activeDockBounceOverlay_.has_value() || directVisualEffects().hasAnyEffect() || typing_->typingKeepsLoopBusy() ||
         webPlay_->webPlayKeepsLoopBusy() ||
-        (isPetHere() && std::abs(swingTilt_.value()) > 0.3) || isShowingWandTutorial_.value() ||
+        (isPetHere() && std::abs(swingTilt_.value()) > 0.3) || tutorial_->isShowingWandTutorial().value() ||
         !isContactShadowSettled()) {
         return MotionClockMode::full;
     }
@@ -200,7 +201,7 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
     lastMotionStep_ = t;
     if (overrideDt) step = *overrideDt;
 
-    if (isShowingWandTutorial_.value() && !isWandActive()) {
+    if (tutorial_->isShowingWandTutorial().value() && !isWandActive()) {
         wandSwayAngle_.set(16 * std::sin(4.2 * t));
     } else if (isWandActive()) {
         wandSwayAngle_.set(wandSwayAngle_.value() * std::pow(0.08, step));

@@ -6,6 +6,7 @@
 
 #include "base/Text.hpp"
 #include "props/MacPropStyle.hpp"
+#include "world/PaperRectRecord.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/presence/Presence.hpp"
 
@@ -17,10 +18,6 @@ using K = PlaygroundActivity::Kind;
 
 // The overlays hang on the canvas side away from the furniture once it stands right of this share.
 constexpr double kFurnitureRightShare = 0.42;
-// A reported rectangle this small or smaller in either direction counts as none.
-constexpr double kMinRenderedSidePt = 10;
-// A reported rectangle closer than this to the stored one in every component changes nothing.
-constexpr double kRenderedTolerancePt = 0.5;
 // The pet sits at this share of the slip's width.
 constexpr double kSlipAnchorShare = 0.62;
 
@@ -29,12 +26,6 @@ bool isOnTreeSpot(K kind) { return kind == K::perchedTop || kind == K::perchedMi
 bool isOnWindowTop(K kind) {
     return kind == K::windowPerched || kind == K::windowPawingEdge || kind == K::windowStrolling ||
            kind == K::windowHanging || kind == K::windowClimbingUp;
-}
-
-bool isWithinTolerance(const Rect& a, const Rect& b) {
-    return std::abs(a.minX() - b.minX()) < kRenderedTolerancePt && std::abs(a.minY() - b.minY()) < kRenderedTolerancePt &&
-           std::abs(a.width() - b.width()) < kRenderedTolerancePt &&
-           std::abs(a.height() - b.height()) < kRenderedTolerancePt;
 }
 
 }  // namespace
@@ -109,27 +100,12 @@ bool PlaygroundWorld::showsAwayNote() const { return presenceFamily().showsAwayN
 
 // MARK: - Drawn rectangles
 
-void PlaygroundWorld::recordRenderedRect(Published<std::optional<Rect>>& stored, std::optional<Rect> rect,
-                                         bool accepted) {
-    const bool counts = accepted && rect && rect->width() > kMinRenderedSidePt && rect->height() > kMinRenderedSidePt;
-    if (counts) {
-        if (stored.value() && isWithinTolerance(*stored.value(), *rect)) return;
-        if (stored.set(rect)) markHitGeometryDirty();
-        return;
-    }
-    if (stored.set(std::nullopt)) markHitGeometryDirty();
-}
-
-void PlaygroundWorld::setTutorialSlipRenderedRect(std::optional<Rect> rect) {
-    recordRenderedRect(tutorialSlipRenderedRect_, rect, true);
-}
-
 void PlaygroundWorld::setAwayNoteRenderedRect(std::optional<Rect> rect) {
-    recordRenderedRect(awayNoteRenderedRect_, rect, showsAwayNote());
+    if (recordRenderedRect(awayNoteRenderedRect_, rect, showsAwayNote())) markHitGeometryDirty();
 }
 
 void PlaygroundWorld::setTreeCardRenderedRect(std::optional<Rect> rect) {
-    recordRenderedRect(treeCardRenderedRect_, rect, isShowingTreeCard_.value());
+    if (recordRenderedRect(treeCardRenderedRect_, rect, isShowingTreeCard_.value())) markHitGeometryDirty();
 }
 
 void PlaygroundWorld::setTreeCardControlRects(std::map<std::string, Rect> rects) {

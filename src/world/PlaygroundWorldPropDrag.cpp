@@ -12,6 +12,7 @@
 #include "props/MacPropPlacement.hpp"
 #include "world/PlaygroundPropVisit.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/commands/Commands.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/touch/Touch.hpp"
 
@@ -129,7 +130,7 @@ void PlaygroundWorld::furnitureDragChanged(double dx, double dy) {
     if (!furnitureDragStartNormalizedX_) {
         furnitureDragStartNormalizedX_ = furnitureNormalizedX_.value();
         furnitureDragStartBottomY_ = catTreeRect().maxY();
-        closeTreeCard();
+        commands_->closeTreeCard();
         refreshExecutionPowerState();
         startFurnitureDragWatchdog();
     }
@@ -213,7 +214,7 @@ void PlaygroundWorld::propDragChanged(std::string_view propID, double dx, double
         propDragStart_ = PlaygroundPropDragStart{std::string(propID), propNormalizedX(propID, placement)};
         propDragStartBottomY_ = placement ? std::optional<double>(placement->rect.maxY()) : std::nullopt;
         treeBallFamily().stopPropWiggle(propID);
-        closeTreeCard();
+        commands_->closeTreeCard();
         refreshExecutionPowerState();
         startFurnitureDragWatchdog();
     }

@@ -9,6 +9,7 @@
 #include "base/JsonRead.hpp"
 #include "props/MacPropCatalog.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 
 namespace nappaw {
 
@@ -45,10 +46,7 @@ void PlaygroundWorld::readSettings() {
         props_.set(MacPropSelection::defaultSelection());
         flowWindowMotionEnabled_.set(true);
         isPassThroughModeEnabled_.set(false);
-        // A bench world measures motion, never the first-run tutorial.
-        tutorialCompleted_.set(isBenchMode());
-        tutorialFirstShown_ = isBenchMode();
-        tutorialRetryCount_.set(0);
+        tutorial_->readSettings();
         return;
     }
     const Defaults& defaults = *services_.standardDefaults;
@@ -67,9 +65,7 @@ void PlaygroundWorld::readSettings() {
     props_.set(MacPropSelection::load(defaults, propCatalog(), MacPropSelection::kAccessoryLimit));
     flowWindowMotionEnabled_.set(defaults.boolValue(kFlowWindowMotionKey).value_or(true));
     isPassThroughModeEnabled_.set(defaults.boolValue(kPassThroughModeKey).value_or(false));
-    tutorialCompleted_.set(defaults.boolValue(kTutorialCompletedKey).value_or(false));
-    tutorialFirstShown_ = defaults.boolValue(kTutorialFirstShownKey).value_or(false);
-    tutorialRetryCount_.set(defaults.integer(kTutorialRetryCountKey).value_or(0));
+    tutorial_->readSettings();
 }
 
 void PlaygroundWorld::setProps(MacPropSelection selection) {

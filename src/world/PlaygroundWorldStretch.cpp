@@ -1,9 +1,10 @@
-// What the stretch window asks of the world: taking the pet off the desktop for a set, the
-// quiet or announced call, putting the pet back on its furniture when the desktop comes back,
-// and the two hooks through which the world tells the stretch windows about arrivals.
+// What the stretch window asks of the world: the quiet or announced call, putting the pet back
+// on its furniture when the desktop comes back, and the two hooks through which the world tells
+// the stretch windows about arrivals (taking the pet off the desktop for a set is the commands').
 #include <utility>
 
 #include "world/PlaygroundWorld.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw {
 
@@ -13,27 +14,15 @@ using K = PlaygroundActivity::Kind;
 
 }  // namespace
 
-void PlaygroundWorld::interruptPlayForSession() {
-    if (isBenchMode()) return;
-    // A pet or a piece of furniture in the user's hand is let go first: the playground is about
-    // to go, and a drag on a hidden panel would never see its release.
-    cancelActiveDrag();
-    // The rest is the desktop hide: window motion and the spots only a cat tree has end, the
-    // playground is hidden (the full-screen override goes with it), the manual wand stops
-    // without its end reaction, the tip and the card close, the loop stops when nothing moves
-    // and the power state follows.
-    hideFromDesktop();
-}
-
 void PlaygroundWorld::callPetOver(bool announce) {
     if (announce) {
-        (void)callPetOver();
+        (void)commands_->callPetOver();
         return;
     }
     if (isPetHere() && !isWaitingIncomingBeat_.value()) {
         // Already here: shown again, without the line.
-        if (isPlaygroundHidden()) revealPlayground();
-        closeTreeCard();
+        if (isPlaygroundHidden()) commands_->revealPlayground();
+        commands_->closeTreeCard();
         return;
     }
     // The same call without its cue: no player is reachable while it runs.
@@ -42,7 +31,7 @@ void PlaygroundWorld::callPetOver(bool announce) {
         MacHapticPlayer* kept;
         ~Muted() { slot = kept; }
     } muted{haptics_, std::exchange(haptics_, nullptr)};
-    (void)callPetOver();
+    (void)commands_->callPetOver();
 }
 
 void PlaygroundWorld::refreshSkinMotionState(bool skinChanged) {

@@ -43,6 +43,7 @@ namespace nappaw {
 
 class AppGroupSuite;
 class CharacterDirector;
+class Commands;
 class CursorPlay;
 class Diz77ClipCatalog;
 class Diz77ClipStage;
@@ -71,7 +72,9 @@ class ScreenList;
 class TimerHandle;
 class TypingClimb;
 class TypingCompanion;
+class WandChase;
 class WandInputMonitor;
+class WandTutorial;
 class WatchWriting;
 class WindowList;
 class WindowPerchTracker;
@@ -154,7 +157,6 @@ public:
     virtual bool isWandActive() const = 0;
     // A press on the pet, the scruff hold, or a tree or prop drag.
     virtual bool isActivelyDragging() const = 0;
-    virtual const Published<bool>& isShowingWandTutorial() const = 0;
 
     // ---- other families, through their public members ----
     virtual const MacTypingCompanion& typingCompanion() const = 0;
@@ -197,14 +199,8 @@ public:
     virtual bool isPayloadOrStretchPrep() const = 0;
     virtual void refreshExecutionPowerState() = 0;
     virtual void cancelActiveDrag() = 0;
-    // The speech line (4 s) and the wand tip.
+    // The speech line (4 s).
     virtual void showPetSpeech(std::string text) = 0;
-    virtual void showWandTutorial() = 0;
-    virtual void hideTutorialTip() = 0;
-    virtual const Published<bool>& tutorialCompleted() const = 0;
-    virtual bool tutorialFirstShown() const = 0;
-    virtual const Published<std::int64_t>& tutorialRetryCount() const = 0;
-    virtual void setTutorialRetryCount(std::int64_t count) = 0;
     // The posture clips of the stage's skin under the motion library in force.
     virtual const Diz77PostureClips& postureClips() const = 0;
     virtual bool interruptWithClipPlan(Diz77ClipPlan::Kind kind, const std::vector<Diz77ClipStep>& steps,
@@ -551,9 +547,6 @@ public:
     virtual void acknowledgeHappily() = 0;
     // ---- the fall state the world keeps ----
     virtual PlaygroundFallState& fall() = 0;
-    // ---- the presence family's line, through the world ----
-    // The first catch of the wand completes the wand tutorial with a line.
-    virtual void speakWandTutorialReward() = 0;
     // ==== what presence (world/presence/Presence) calls ====
     // ---- the published pose, the speech line and the overlays ----
     virtual const Published<bool>& settleSquash() const = 0;
@@ -564,10 +557,6 @@ public:
     virtual void setSpokenLineIsSleepy(bool sleepy) = 0;
     virtual void setSpokenLineOpacity(double opacity) = 0;
     virtual void setFeedingSnack(bool on) = 0;
-    virtual void setShowingWandTutorial(bool on) = 0;
-    virtual void setTutorialCompleted(bool done) = 0;
-    // The wand tip's own hiding, which hiding the tip cancels.
-    virtual TimerHandle& tutorialAutoHideTask() = 0;
     // The snack count the world last greeted.
     virtual void setLastObservedSnacksCount(std::int64_t count) = 0;
     virtual const Published<bool>& isWaitingIncomingBeat() const = 0;
@@ -575,7 +564,6 @@ public:
     virtual void setShowPawLandingMarks(bool on) = 0;
     virtual void setPawLandingMarkPoint(Point at, bool fromBottom) = 0;
     virtual const Published<bool>& isShowingTreeCard() const = 0;
-    virtual void closeTreeCard() = 0;
     // The contact shadow starts afresh under the pet rather than gliding from its last spot.
     virtual void restartContactShadow() = 0;
     // ---- the screens ----
@@ -647,11 +635,10 @@ public:
     virtual const Published<std::optional<Rect>>& awayNoteRenderedRect() const = 0;
     // Whether the prop images hold a picture of that name.
     virtual bool hasPropImage(std::string_view assetName) const = 0;
-    // (besides the tree card's showing and closing presence declared above)
+    // (besides the tree card's showing presence declared above; the commands open and close it)
     virtual Rect hangTagRect() const = 0;
     virtual const Published<std::optional<Rect>>& treeCardRenderedRect() const = 0;
     virtual const std::map<std::string, Rect>& treeCardControlRects() const = 0;
-    virtual void openTreeCard() = 0;
     virtual const Published<bool>& isHoveringAwayNote() const = 0;
     virtual void setHoveringAwayNote(bool on) = 0;
     virtual const Published<std::optional<std::string>>& hoveredTreeCardControlID() const = 0;
@@ -688,6 +675,39 @@ public:
     // ---- the world's end of a grabbed walk-out ----
     // Ends the fall of a pet grabbed on its walk-out; the walk-out resumes from the floor.
     virtual void abortFall() = 0;
+
+    // ==== what the commands (world/commands/) and the wand tutorial (world/tutorial/) call,
+    // and the way other families reach them ====
+    // ---- other families, through their public members ----
+    // The user's commands (the tree card, the playground shown again).
+    virtual Commands& commandsFamily() = 0;
+    // The wand tutorial (whether its slip shows, its retries, the first catch's reward).
+    virtual WandTutorial& tutorialFamily() = 0;
+    virtual const WandTutorial& tutorialFamily() const = 0;
+    virtual WandChase& wandChaseFamily() = 0;
+    // ---- the playground's switches and overlays ----
+    virtual void setManuallyHidden(bool on) = 0;
+    virtual void setManualOverrideFullscreen(bool on) = 0;
+    virtual const Published<bool>& isPassThroughModeEnabled() const = 0;
+    virtual void setPassThroughModeEnabled(bool on) = 0;
+    virtual void setShowingTreeCard(bool on) = 0;
+    // ---- the wand the world's input plumbing follows ----
+    // Uptime at which a manual wand ends; none while none runs.
+    virtual const Published<std::optional<double>>& manualWandUntil() const = 0;
+    virtual void setManualWandUntil(std::optional<double> uptime) = 0;
+    // What the wand input's change hook saw last.
+    virtual void setWasWandActive(bool active) = 0;
+    // The wand input's change hook.
+    virtual void wandDidActivate() = 0;
+    // ---- the app's hooks ----
+    // Takes a shown drink reminder away (the hook the app installs; none: nothing).
+    virtual void withdrawShownDrinkReminder() = 0;
+    // ---- until the props family has its own object ----
+    virtual double furnitureCenterX() const = 0;
+    virtual void reseatPetOnFurniture(bool keepContactShadow) = 0;
+    // ---- until locomotion has its own object ----
+    // The pending return from a ground pause is dropped.
+    virtual void cancelGroundPauseReturn() = 0;
 
 protected:
     WorldHub() = default;

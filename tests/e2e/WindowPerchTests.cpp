@@ -49,6 +49,7 @@
 #include "world/windows/WindowStroll.hpp"
 #include "world/wand/WandChase.hpp"
 #include "world/windows/WindowPlays.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -677,7 +678,7 @@ TEST_F(WindowPerchReducedMotion, WithAnimationsOffTheCatCalledHomeFromAWindowTop
     ASSERT_TRUE(setAnimations(false)) << "the world never saw the desktop's animations go off";
 
     // The tree card's "叫 ta 回爬架".
-    w().returnToTree();
+    w().commandsFamily().returnToTree();
     ASSERT_TRUE(frames([&] { return activity() == Kind::perchedTop; }, kPerchFallSeconds)) << story();
     EXPECT_EQ(pet(), w().homeSpotPoint()) << story();
     EXPECT_FALSE(w().activeWindowPerch());

@@ -7,6 +7,7 @@
 #include "WorldFixture.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "presence/PresenceEnums.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -153,19 +154,19 @@ TEST_F(WorldTest, SwitchesOfTheWrongTypeReadAsTheirDefaults) {
     build();
     EXPECT_TRUE(w().flowWindowMotionEnabled().value());
     EXPECT_FALSE(w().isPassThroughModeEnabled().value());
-    EXPECT_EQ(w().tutorialRetryCount().value(), 0);
-    EXPECT_TRUE(w().tutorialCompleted().value());
+    EXPECT_EQ(w().tutorialFamily().tutorialRetryCount().value(), 0);
+    EXPECT_TRUE(w().tutorialFamily().tutorialCompleted().value());
 }
 
 TEST_F(WorldTest, BenchWorldReadsAndWritesNoDefaults) {
     defaults.setNumber("mac.furniture.normalizedX.v1", 0.3);
     build(PlaygroundWorldMode::bench);
     EXPECT_DOUBLE_EQ(w().furnitureNormalizedX().value(), 0.78);
-    EXPECT_TRUE(w().tutorialCompleted().value());
+    EXPECT_TRUE(w().tutorialFamily().tutorialCompleted().value());
     const auto keys = defaults.keys().size();
     w().setPassThroughModeEnabled(true);
     w().setFurnitureNormalizedX(0.5);
-    w().setTutorialRetryCount(3);
+    w().tutorialFamily().setTutorialRetryCount(3);
     EXPECT_EQ(defaults.keys().size(), keys);
 }
 

@@ -1,4 +1,4 @@
-// Start and stop, the first-run wand tutorial and the status read-outs.
+// Start and stop and the status read-outs.
 #include "WorldFixture.hpp"
 #include "characters/MacGlobalHotKey.hpp"
 #include "platform/fake/FakeGlobalHotKeys.hpp"
@@ -35,30 +35,6 @@ TEST_F(WorldTest, StopCancelsThePendingReturns) {
     w().stop();
     loop.advance(2.0);
     EXPECT_EQ(w().activity().value().kind, K::groundPaused);
-}
-
-TEST_F(WorldTest, FirstRunShowsTheWandTutorialAfterADelayOnce) {
-    defaults.remove("mac.wand.tutorialCompleted.v1");
-    build();
-    w().start();
-    loop.advance(0.8);
-    EXPECT_FALSE(w().isShowingWandTutorial().value());
-    loop.advance(0.1);
-    EXPECT_TRUE(w().isShowingWandTutorial().value());
-    EXPECT_EQ(defaults.boolValue("mac.wand.tutorialFirstShown.v1"), true);
-    EXPECT_EQ(w().motionDriver().mode(), MotionClockMode::full);
-    loop.advance(14);
-    EXPECT_FALSE(w().isShowingWandTutorial().value());
-}
-
-TEST_F(WorldTest, APetThatLeavesDuringTheWaitSeesNoTutorial) {
-    defaults.remove("mac.wand.tutorialCompleted.v1");
-    build();
-    w().start();
-    presence.setLocation(MacPetLocation::iphone);
-    loop.advance(1.0);
-    EXPECT_FALSE(w().isShowingWandTutorial().value());
-    EXPECT_FALSE(w().tutorialFirstShown());
 }
 
 TEST_F(WorldTest, StatusDotAndHiddenRules) {

@@ -2,6 +2,7 @@
 // watchdog and the fallback timer.
 #include "WorldFixture.hpp"
 #include "characters/CharacterDirector.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -38,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                      w.setManuallyHidden(true);
                  },
                  M::stopped},
-        ModeCase{"tutorial", [](PlaygroundWorld& w, HerePresence&) { w.setShowingWandTutorial(true); }, M::full},
+        ModeCase{"tutorial", [](PlaygroundWorld& w, HerePresence&) { w.tutorialFamily().setShowingWandTutorial(true); }, M::full},
         ModeCase{"swingingHere", [](PlaygroundWorld& w, HerePresence&) { w.setSwingTilt(0.5); }, M::full},
         ModeCase{"sedentaryPrep", [](PlaygroundWorld& w, HerePresence&) { w.setActivity(K::sedentaryStretchPrep); },
                  M::stopped},

@@ -5,6 +5,7 @@
 #include "WorldFixture.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -32,7 +33,7 @@ TEST_F(WorldTest, StepMeasuresItsOwnTimeWithAFloorAndACap) {
 
 TEST_F(WorldTest, WandTutorialSwaysBetweenMinusAndPlusSixteenDegrees) {
     build();
-    w().setShowingWandTutorial(true);
+    w().tutorialFamily().setShowingWandTutorial(true);
     double lo = 0, hi = 0;
     for (int i = 0; i < 200; ++i) {
         loop.advance(0.01);

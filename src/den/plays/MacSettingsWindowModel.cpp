@@ -10,6 +10,7 @@
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/MacHapticPreferences.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/commands/Commands.hpp"
 #include "world/WandInputMonitor.hpp"
 
 namespace nappaw {
@@ -224,7 +225,7 @@ void MacSettingsWindowModel::setHidden(bool on) {
     if (on == isHidden()) return;
     if (on) {
         if (!isHideSwitchEnabled()) return;
-        world.interruptPlayForSession();
+        world.commandsFamily().interruptPlayForSession();
         return;
     }
     world.setManuallyHidden(false);

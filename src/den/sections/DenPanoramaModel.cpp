@@ -7,6 +7,7 @@
 #include "characters/SkinCatalog.hpp"
 #include "world/PlaygroundPresence.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw::DenPanorama {
 
@@ -60,11 +61,11 @@ DenPanoramaButton button(bool isHere, bool isManualWandActive) {
 
 DenPanoramaAction press(PlaygroundWorld& world) {
     const bool here = world.presence().location().value() == MacPetLocation::mac;
-    const DenPanoramaAction action = button(here, world.isManualWandActive()).action;
+    const DenPanoramaAction action = button(here, world.commandsFamily().isManualWandActive()).action;
     switch (action) {
         case DenPanoramaAction::callPetOver: world.callPetOver(true); break;
-        case DenPanoramaAction::stopManualWand: world.stopManualWand(); break;
-        case DenPanoramaAction::startManualWand: world.startManualWand(kManualWandSeconds); break;
+        case DenPanoramaAction::stopManualWand: world.commandsFamily().stopManualWand(); break;
+        case DenPanoramaAction::startManualWand: world.commandsFamily().startManualWand(kManualWandSeconds); break;
     }
     return action;
 }

@@ -9,6 +9,7 @@
 #include "props/MacPropCatalog.hpp"
 #include "world/PlaygroundPresence.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw {
 
@@ -72,7 +73,7 @@ std::string DenSections::locationLabel() const { return services_.locationLabel 
 
 std::string DenSections::petName() const { return services_.world.presence().petName(); }
 
-bool DenSections::isManualWandActive() const { return services_.world.isManualWandActive(); }
+bool DenSections::isManualWandActive() const { return services_.world.commandsFamily().isManualWandActive(); }
 
 DenPanoramaFurniture DenSections::furniture() const {
     const MacPropSelection& selection = services_.world.props().value();

@@ -4,6 +4,7 @@
 #include "wellness/AppGroupSuite.hpp"
 #include "wellness/WidgetSnapshot.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw {
 
@@ -17,7 +18,7 @@ MacTodayTally WorldDenTodayActions::localTallies(std::int64_t nowMillis) const {
 
 void WorldDenTodayActions::drinkLogged(DrinkSource source, std::int64_t amountML) {
     // The den always logs the amount it shows, never the kind's default.
-    world_.drinkLogged(source, amountML, false);
+    world_.commandsFamily().drinkLogged(source, amountML, false);
 }
 
 void WorldDenTodayActions::rewriteWidgetSnapshot(std::int64_t nowMillis) { rewriteWidgetRecord(widgets_, nowMillis); }

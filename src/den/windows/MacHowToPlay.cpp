@@ -5,6 +5,8 @@
 #include "base/Text.hpp"
 #include "den/plays/WandKeyLabels.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/commands/Commands.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 
 namespace nappaw {
 
@@ -12,10 +14,10 @@ const Published<WandModifierKey>& PlaygroundHowToPlayWorld::modifierKey() const 
     return world_.wandInput().modifierKey();
 }
 std::string PlaygroundHowToPlayWorld::petName() const { return world_.presence().petName(); }
-bool PlaygroundHowToPlayWorld::isManualWandActive() const { return world_.isManualWandActive(); }
-void PlaygroundHowToPlayWorld::startManualWand(double seconds) { world_.startManualWand(seconds); }
-void PlaygroundHowToPlayWorld::stopManualWand() { world_.stopManualWand(); }
-void PlaygroundHowToPlayWorld::showWandTutorialAgain() { world_.replayWandTutorial(); }
+bool PlaygroundHowToPlayWorld::isManualWandActive() const { return world_.commandsFamily().isManualWandActive(); }
+void PlaygroundHowToPlayWorld::startManualWand(double seconds) { world_.commandsFamily().startManualWand(seconds); }
+void PlaygroundHowToPlayWorld::stopManualWand() { world_.commandsFamily().stopManualWand(); }
+void PlaygroundHowToPlayWorld::showWandTutorialAgain() { world_.tutorialFamily().replayWandTutorial(); }
 void PlaygroundHowToPlayWorld::replayOnboarding() {
     if (replayOnboarding_) replayOnboarding_();
 }

@@ -26,7 +26,7 @@ PlaygroundShellWorld::WandPollState PlaygroundWorldShellBridge::wandPollState() 
             .modifierPressedSince = wand.modifierPressedSince()};
 }
 
-void PlaygroundWorldShellBridge::closeTreeCard() { world_->closeTreeCard(); }
+void PlaygroundWorldShellBridge::closeTreeCard() { world_->commandsFamily().closeTreeCard(); }
 
 // The card takes its own clicks; the note and the tree open it; elsewhere it closes.
 bool PlaygroundWorldShellBridge::isInteractiveHit(Point p) { return world_->touchFamily().handleSecondaryClick(p); }

@@ -6,7 +6,9 @@
 #include <memory>
 
 #include "desktop/shell/PlaygroundShellWorld.hpp"
+#include "world/commands/Commands.hpp"
 #include "world/touch/Touch.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 
 namespace nappaw {
 
@@ -47,7 +49,7 @@ public:
     bool isWandActive() const override { return world_->isWandActive(); }
     bool isManualWandActive() const override;
     bool isShowingTreeCard() const override { return world_->isShowingTreeCard().value(); }
-    bool isShowingWandTutorial() const override { return world_->isShowingWandTutorial().value(); }
+    bool isShowingWandTutorial() const override { return world_->tutorialFamily().isShowingWandTutorial().value(); }
     bool isPetOnThisComputer() const override { return world_->isPetHere(); }
     PlaygroundHoverCursor hoveredCursor() const override { return world_->touchFamily().hoveredCursor; }
     void setHoveredCursor(PlaygroundHoverCursor cursor) override { world_->touchFamily().hoveredCursor = cursor; }
@@ -72,12 +74,12 @@ public:
     void resetHoverDetectors() override { world_->touchFamily().resetHoverDetectors(); }
     void handleMouseMoved(Point p) override { world_->touchFamily().handleMouseMoved(p); }
     void handleMouseDown(Point p) override { world_->touchFamily().handleMouseDown(p); }
-    void showPassThroughHintIfNeeded() override { world_->showPassThroughHintIfNeeded(); }
+    void showPassThroughHintIfNeeded() override { world_->commandsFamily().showPassThroughHintIfNeeded(); }
     void closeTreeCard() override;
     void cancelHeadPurr() override { world_->touchFamily().cancelHeadPurr(); }
     void fireImmediateScruffRelease() override { world_->touchFamily().fireImmediateScruffRelease(); }
     bool isInteractiveHit(Point p) override;
-    void stopManualWand() override { world_->stopManualWand(); }
+    void stopManualWand() override { world_->commandsFamily().stopManualWand(); }
 
 private:
     std::shared_ptr<PlaygroundWorld> world_;

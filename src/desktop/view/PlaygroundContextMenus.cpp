@@ -7,6 +7,7 @@
 #include "desktop/PlaygroundViewNeighbours.hpp"
 #include "desktop/view/PlaygroundPaperStyle.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw::PlaygroundContextMenus {
 
@@ -32,26 +33,26 @@ std::vector<PlaygroundMenuEntry> petEntries(PlaygroundWorld& world, PlaygroundVi
         };
     };
     std::vector<PlaygroundMenuEntry> out;
-    if (world.isManualWandActive()) {
+    if (world.commandsFamily().isManualWandActive()) {
         out.push_back(entry(localized("停止 (Esc)", "右键桌宠：提前结束 10 秒逗猫棒"),
-                            onWorld([](PlaygroundWorld& w) { w.stopManualWand(); })));
+                            onWorld([](PlaygroundWorld& w) { w.commandsFamily().stopManualWand(); })));
     } else {
         out.push_back(entry(localized("逗 ta 10 秒", "右键桌宠：开始 10 秒逗猫棒"),
-                            onWorld([](PlaygroundWorld& w) { w.startManualWand(kManualWandSeconds); })));
+                            onWorld([](PlaygroundWorld& w) { w.commandsFamily().startManualWand(kManualWandSeconds); })));
     }
-    out.push_back(entry(localized("喂点零食", "右键桌宠：喂零食"), onWorld([](PlaygroundWorld& w) { w.feedSnack(); })));
+    out.push_back(entry(localized("喂点零食", "右键桌宠：喂零食"), onWorld([](PlaygroundWorld& w) { w.commandsFamily().feedSnack(); })));
     out.push_back(entry(localized("一起拉伸", "右键桌宠：一起拉伸"), [&neighbours] { neighbours.openStretch(); }));
     out.push_back(divider());
     out.push_back(entry(localized("打扮和家具…", "右键桌宠：打开打扮和家具"),
                         [&neighbours] { neighbours.showDen(MacDenCategory::pets); }));
     out.push_back(divider());
     out.push_back(entry(localized("在桌面隐藏", "右键桌宠：临时在桌面隐藏"),
-                        onWorld([](PlaygroundWorld& w) { w.hideFromDesktop(); })));
+                        onWorld([](PlaygroundWorld& w) { w.commandsFamily().hideFromDesktop(); })));
     // Only while the pet is on this computer, follow-you is on and another device exists;
     // the command checks again when chosen.
-    if (world.canSendPetToPhone()) {
+    if (world.commandsFamily().canSendPetToPhone()) {
         out.push_back(entry(localized("去手机小窝", "右键桌宠：去手机小窝"),
-                            onWorld([](PlaygroundWorld& w) { w.sendPetToPhone(); })));
+                            onWorld([](PlaygroundWorld& w) { w.commandsFamily().sendPetToPhone(); })));
     }
     return out;
 }

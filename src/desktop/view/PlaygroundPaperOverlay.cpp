@@ -12,6 +12,8 @@
 #include "desktop/view/PlaygroundPaperStyle.hpp"
 #include "world/PlaygroundAwaySummary.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/commands/Commands.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 
 namespace nappaw {
 
@@ -61,7 +63,7 @@ PlaygroundPaperOverlay PlaygroundPaperOverlay::read(PlaygroundWorld& world, bool
     PlaygroundPaperOverlay out;
     if (world.isPlaygroundHidden()) return out;
     // Read on every published change while the pet moves: only what shows is worked out.
-    const bool tutorial = world.isShowingWandTutorial().value();
+    const bool tutorial = world.tutorialFamily().isShowingWandTutorial().value();
     const bool speech = world.spokenLine().value().has_value();
     const bool note = !tutorial && !speech && world.showsAwayNote();
     const bool card = world.isShowingTreeCard().value();
@@ -184,7 +186,7 @@ std::map<std::string, QRectF> PlaygroundPaperOverlay::cardControlRects() const {
 }
 
 void PlaygroundPaperOverlay::report(PlaygroundWorld& world) const {
-    world.setTutorialSlipRenderedRect(slip == Slip::tutorial ? std::optional(rect(slipFrame)) : std::nullopt);
+    world.tutorialFamily().setTutorialSlipRenderedRect(slip == Slip::tutorial ? std::optional(rect(slipFrame)) : std::nullopt);
     world.setAwayNoteRenderedRect(note ? std::optional(rect(noteFrame)) : std::nullopt);
     world.setTreeCardRenderedRect(card ? std::optional(rect(cardFrame)) : std::nullopt);
     std::map<std::string, Rect> controls;
@@ -225,16 +227,16 @@ void PlaygroundPaperOverlay::perform(Control control, PlaygroundWorld& world,
         case Control::none:
         case Control::tutorialSlip:
         case Control::card: return;
-        case Control::tutorialDismiss: world.hideTutorialTip(); return;
+        case Control::tutorialDismiss: world.tutorialFamily().hideTutorialTip(); return;
         case Control::awayNote:
             // While the pet runs back the note only says so.
-            if (note && note->hasTap) world.callPetOver();
+            if (note && note->hasTap) world.commandsFamily().callPetOver();
             return;
-        case Control::cardCall: world.callPetOver(); return;
-        case Control::cardSummon: world.returnToTree(); return;
+        case Control::cardCall: world.commandsFamily().callPetOver(); return;
+        case Control::cardSummon: world.commandsFamily().returnToTree(); return;
         case Control::cardSwap:
             if (world.isBenchMode()) return;
-            world.closeTreeCard();
+            world.commandsFamily().closeTreeCard();
             neighbours.showDen(MacDenCategory::today);
             return;
     }

@@ -5,6 +5,7 @@
 #include "desktop/PlaygroundViewNeighbours.hpp"
 #include "platform/PointerState.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/commands/Commands.hpp"
 #include "world/touch/Touch.hpp"
 
 namespace nappaw {
@@ -63,7 +64,7 @@ void PlaygroundPointerGestures::treeEnded(Point location) {
     }
     // A tap: the ball first, then the card (closed when open, else a wobble and the card).
     if (services_.neighbours.tapTreeBall(flicked, location)) return;
-    services_.world.handleTreeTap();
+    services_.world.commandsFamily().handleTreeTap();
 }
 
 // MARK: - Props

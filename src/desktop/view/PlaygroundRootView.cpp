@@ -48,6 +48,7 @@
 #include "windows/view/MacFlowLiveClipLayer.hpp"
 #include "world/PlaygroundPropDrag.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/touch/Touch.hpp"
 #include "world/typing/TypingCompanion.hpp"
@@ -220,7 +221,7 @@ void PlaygroundRootView::observeWorld() {
     onPlacement(w.furnitureNormalizedX());
     onPlacement(w.furniturePosition2D());
     on(w.smoothedContactShadow());
-    on(w.isShowingWandTutorial());
+    on(w.tutorialFamily().isShowingWandTutorial());
     on(w.isManuallyHidden());
     on(w.manualOverrideFullscreen());
     on(w.isFeedingSnack());

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "world/PlaygroundWorld.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 #include "world/wand/WandChase.hpp"
 
 namespace nappaw {
@@ -10,7 +11,7 @@ namespace nappaw {
 std::optional<PlaygroundWandToy> PlaygroundWandToy::read(const PlaygroundWorld& world, bool reduceMotion,
                                                          const ImageLookup& imageFor) {
     const bool active = world.isWandActive();
-    const bool tutorial = world.isShowingWandTutorial().value();
+    const bool tutorial = world.tutorialFamily().isShowingWandTutorial().value();
     // Nothing more is read while no wand shows: a resting pet costs nothing here.
     if (!active && !tutorial) return std::nullopt;
     Inputs in{.isWandActive = active,

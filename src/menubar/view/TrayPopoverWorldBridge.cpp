@@ -12,6 +12,7 @@
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundPresence.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw {
 
@@ -82,14 +83,14 @@ WorldTrayPopoverActions::WorldTrayPopoverActions(PlaygroundWorld& world, RunLoop
 
 std::int64_t WorldTrayPopoverActions::drinkLogged(DrinkSource source, std::optional<std::int64_t> amountML) {
     const bool useDefault = !amountML.has_value();
-    return world_.drinkLogged(source, amountML.value_or(drinkDefaultAmountML(source)), useDefault).waterML;
+    return world_.commandsFamily().drinkLogged(source, amountML.value_or(drinkDefaultAmountML(source)), useDefault).waterML;
 }
 
 void WorldTrayPopoverActions::callPetOver(bool announce) { world_.callPetOver(announce); }
-void WorldTrayPopoverActions::startManualWand(double seconds) { world_.startManualWand(seconds); }
-void WorldTrayPopoverActions::stopManualWand() { world_.stopManualWand(); }
-void WorldTrayPopoverActions::interruptPlayForSession() { world_.interruptPlayForSession(); }
-void WorldTrayPopoverActions::togglePassThrough() { world_.togglePassThrough(); }
+void WorldTrayPopoverActions::startManualWand(double seconds) { world_.commandsFamily().startManualWand(seconds); }
+void WorldTrayPopoverActions::stopManualWand() { world_.commandsFamily().stopManualWand(); }
+void WorldTrayPopoverActions::interruptPlayForSession() { world_.commandsFamily().interruptPlayForSession(); }
+void WorldTrayPopoverActions::togglePassThrough() { world_.commandsFamily().togglePassThrough(); }
 void WorldTrayPopoverActions::setManuallyHidden(bool hidden) { world_.setManuallyHidden(hidden); }
 void WorldTrayPopoverActions::setManualOverrideFullscreen(bool on) { world_.setManualOverrideFullscreen(on); }
 void WorldTrayPopoverActions::refreshSkinMotionState(bool skinChanged) { world_.refreshSkinMotionState(skinChanged); }

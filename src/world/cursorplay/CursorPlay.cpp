@@ -18,6 +18,7 @@
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/WandInputMonitor.hpp"
 #include "world/WorldHub.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 
 namespace nappaw {
 
@@ -154,7 +155,7 @@ bool CursorPlay::rollCursorPlay() {
     if (const auto until = hub_.settlingUntil(); until && *until > t) return false;
     if (!hub_.canPlayCatalogClips() || !hub_.currentWalkGait()) return false;
     if (hub_.isReduceMotion() || hub_.clipStage().phase().value() != Diz77ClipStage::Phase::idle) return false;
-    if (hub_.isWandActive() || hub_.isActivelyDragging() || hub_.isShowingWandTutorial().value()) {
+    if (hub_.isWandActive() || hub_.isActivelyDragging() || hub_.tutorialFamily().isShowingWandTutorial().value()) {
         return false;
     }
     const MacIdleMonitor& idle = hub_.idleMonitor();

@@ -34,6 +34,7 @@
 #include "windows/WindowPerchTracker.hpp"
 #include "world/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 #include "world/desktopplays/UiStepping.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/windows/WindowPlays.hpp"
@@ -288,7 +289,7 @@ bool FollowWindow::tickFollowWindow(double t) {
                          hub_.directPlayFamilies().scanInFlight(FollowFamilyKind::uiStepping) ||
                          !hub_.isRestingForDirectPlay() ||
                          hub_.director().presence().value() == PelkoPresence::dozing ||
-                         hub_.isShowingWandTutorial().value() || hub_.isWandActive() ||
+                         hub_.tutorialFamily().isShowingWandTutorial().value() || hub_.isWandActive() ||
                          hub_.clipStage().isPlayingOrPreparing() || hub_.isReduceMotion();
     if (!std::isfinite(t)) return false;
     std::optional<std::int64_t> perched;

@@ -29,6 +29,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "world/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 #include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
@@ -341,7 +342,7 @@ bool WatchWriting::tickWatchWriting(double t, bool /*settledOnRowPerch*/) {
                          hub_.directPlayEnvironmentBlocked() || typing.hubCompanionEngaged() ||
                          !hub_.quietPeriodPassed(t) || !hub_.isRestingForDirectPlay() ||
                          hub_.director().presence().value() == PelkoPresence::dozing ||
-                         hub_.isShowingWandTutorial().value() || hub_.isWandActive() ||
+                         hub_.tutorialFamily().isShowingWandTutorial().value() || hub_.isWandActive() ||
                          hub_.clipStage().isPlayingOrPreparing() || hub_.isReduceMotion();
     if (!std::isfinite(t)) return false;
     const double pause = std::max(finiteOr(hub_.services().params.value("watchWritingPauseSeconds"), 20.0), 1.0);

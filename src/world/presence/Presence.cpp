@@ -17,6 +17,7 @@
 #include "world/PlaygroundTouchState.hpp"
 #include "windows/WindowJumpArc.hpp"
 #include "world/WorldHub.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 #include "world/windows/WindowPlays.hpp"
 
 namespace nappaw {
@@ -159,7 +160,7 @@ bool Presence::isPetAwayFromDesk() const {
 }
 
 bool Presence::showsAwayNote() const {
-    return !hub_.isPlaygroundHidden() && isPetAwayFromDesk() && !hub_.isShowingWandTutorial().value() &&
+    return !hub_.isPlaygroundHidden() && isPetAwayFromDesk() && !hub_.tutorialFamily().isShowingWandTutorial().value() &&
            !hub_.spokenLine().value() && !hub_.isShowingTreeCard().value();
 }
 

@@ -5,14 +5,13 @@
 // after a trip nobody answered, the grabs of a pet walking in or out and the travel gates, the
 // small questions the desktop asks about the pet's presence many times a frame, and what the pet
 // says and how it rests (the one speech line in the bubble, the lines of an arrival and of a trip
-// nobody answered, the snack flash, the first wand tip and its reward, the drowsy bubble of a pet
+// nobody answered, the snack flash, the drowsy bubble of a pet
 // that stays asleep, and the snap of a resting pet back onto its furniture).
 //
 // Who calls it: the world's observers (the notices, the local view, the travel gates), its
 // commands, the motion loop (the walk-in, the failed climb's walk back, the hop down), the touch
 // press and hit tests (the transit), the views' questions (on the desk, the away note, the tree
-// card, the settle sink), the furniture and skin changes (the furniture snap) and the wand (the
-// tip's reward); other families reach it through WorldHub members that forward (the speech line
+// card, the settle sink), the furniture and skin changes (the furniture snap); other families reach it through WorldHub members that forward (the speech line
 // for the reactions and the drowsy bubble for the typing companion, the edge and the desk
 // clearing for the run-off, the walk-out and its bookkeeping for the reactions). It reaches the
 // world only through WorldHub. Main thread only; every delayed step is a run-loop timer holding
@@ -52,10 +51,9 @@ struct PlaygroundPresenceMotion {
 
 class Presence {
 public:
-    // How long a line stays, the snack flash and the wand tip (seconds).
+    // How long a line stays and the snack flash (seconds).
     static constexpr double kSpeechSeconds = 4.0;
     static constexpr double kSnackFlashSeconds = 1.4;
-    static constexpr double kTutorialTipSeconds = 14.0;
     // The drowsy bubble: the fade-in starts after a frame, the hold is clamped to these
     // bounds, the fade-out takes this long before the line goes.
     static constexpr double kSleepyFadeInDelaySeconds = 0.032;
@@ -163,10 +161,6 @@ public:
     static std::string timeoutLine(PetDeviceKind failedTarget);
     // The snack in the pet's mouth for 1.4 s.
     void flashSnack();
-    // The first wand tip for 14 s (never in a bench world).
-    void showWandTutorialTip();
-    // The one-time reward for the tutorial's first pounce: a snack and a line.
-    void speakWandTutorialReward();
     // The next arrival line is the reward line (with the snack flash).
     bool pendingRewardGreeting() const { return pendingRewardGreeting_; }
     void setPendingRewardGreeting(bool on) { pendingRewardGreeting_ = on; }

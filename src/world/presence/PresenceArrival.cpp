@@ -13,6 +13,7 @@
 #include "world/PlaygroundPresence.hpp"
 #include "world/PlaygroundTouchState.hpp"
 #include "world/WorldHub.hpp"
+#include "world/commands/Commands.hpp"
 #include "world/presence/Presence.hpp"
 
 namespace nappaw {
@@ -75,7 +76,7 @@ void Presence::scheduleIncomingEntrance(PetDeviceKind from, PetTravelReason reas
     ++hub_.sedentaryPrepGeneration();
     hub_.sedentaryPrepTask().cancel();
     incomingBeatTask_.cancel();
-    hub_.closeTreeCard();
+    hub_.commandsFamily().closeTreeCard();
     clearPetSpeech();
     suppressDepartureVisualUntil_ = -std::numeric_limits<double>::infinity();
 
@@ -112,7 +113,7 @@ void Presence::performEntrance(PetDeviceKind from, PetTravelReason reason) {
     incomingBeatTask_.cancel();
     hub_.setWaitingIncomingBeat(false);
     suppressDepartureVisualUntil_ = -std::numeric_limits<double>::infinity();
-    hub_.closeTreeCard();
+    hub_.commandsFamily().closeTreeCard();
     hub_.abortLocomotion(false);
     hub_.locomotion().moveLeg.reset();
     hub_.setNeedsVisibleArrival(false);
@@ -173,7 +174,7 @@ void Presence::flashSettleSquash() { hub_.pulseSettleSquash(); }
 void Presence::returnAfterTimeout(PetDeviceKind failedTarget) {
     hub_.cancelStretchArrivalWait();
     cancelPresenceTasks();
-    hub_.closeTreeCard();
+    hub_.commandsFamily().closeTreeCard();
     dropWindowAndFallMotion();
     hub_.abortLocomotion(false);
     hub_.locomotion().moveLeg.reset();

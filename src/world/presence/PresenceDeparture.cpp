@@ -9,6 +9,8 @@
 #include "world/PlaygroundPresence.hpp"
 #include "world/PlaygroundTouchState.hpp"
 #include "world/WorldHub.hpp"
+#include "world/commands/Commands.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 #include "world/presence/Presence.hpp"
 
 namespace nappaw {
@@ -61,8 +63,8 @@ void Presence::startWalkOut(PetDeviceKind to, PetTravelReason reason, Playground
     hub_.setShowPawLandingMarks(false);
     hub_.setCrouchPrep(false);
     clearPetSpeech();
-    hub_.hideTutorialTip();
-    hub_.closeTreeCard();
+    hub_.tutorialFamily().hideTutorialTip();
+    hub_.commandsFamily().closeTreeCard();
 
     hub_.touch().walkOutSideways = mode == PlaygroundDepartureMode::normal;
     if (mode == PlaygroundDepartureMode::normal) holdDeparture();
@@ -108,7 +110,7 @@ void Presence::leaveDesk() {
     hub_.setCrouchPrep(false);
     hub_.setShowPawLandingMarks(false);
     clearPetSpeech();
-    hub_.hideTutorialTip();
+    hub_.tutorialFamily().hideTutorialTip();
     // Off the desk the pet waits at its home spot for its next arrival, with no walk-out or
     // arrival under way, so nothing draws it meanwhile.
     hub_.resetMotionForInterrupt();

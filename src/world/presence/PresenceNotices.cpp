@@ -15,6 +15,7 @@
 #include "world/PlaygroundPresence.hpp"
 #include "world/PlaygroundTouchState.hpp"
 #include "world/WorldHub.hpp"
+#include "world/commands/Commands.hpp"
 #include "world/presence/Presence.hpp"
 
 namespace nappaw {
@@ -201,7 +202,7 @@ void Presence::applyLocalView(const LocalPetView& view) {
     const bool wasHere = std::exchange(appliedViewWasHere_, view.is<LocalPetView::Here>());
     if (view.is<LocalPetView::Here>()) {
         // The card the user opened here stays when only the arrival's first moments end.
-        if (!wasHere) hub_.closeTreeCard();
+        if (!wasHere) hub_.commandsFamily().closeTreeCard();
         hub_.refreshExecutionPowerState();
         hub_.markHitGeometryDirty();
     } else if (const auto* leaving = view.as<LocalPetView::Leaving>()) {

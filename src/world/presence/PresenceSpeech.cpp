@@ -1,17 +1,16 @@
 // The speech line and the presence lines: the bubble's one line, the arrival and time-out
-// lines, the snack flash, and the first wand tip with its reward.
+// lines and the snack flash.
 #include <string_view>
 #include <utility>
 
 #include "base/Published.hpp"
 #include "base/Text.hpp"
 #include "characters/CharacterDirector.hpp"
-#include "characters/SkinCatalog.hpp"
-#include "world/WandInputMonitor.hpp"
 #include "world/LocalizedFormat.hpp"
 #include "world/PlaygroundPresence.hpp"
 #include "world/WorldHub.hpp"
 #include "world/presence/Presence.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 
 namespace nappaw {
 
@@ -24,7 +23,7 @@ void Presence::dropSpokenLine() {
 }
 
 void Presence::showPetSpeech(std::string text) {
-    if (hub_.isShowingWandTutorial().value()) return;
+    if (hub_.tutorialFamily().isShowingWandTutorial().value()) return;
     speechDismissTask_.cancel();
     hub_.setSpokenLineIsSleepy(false);
     hub_.setSpokenLineOpacity(1.0);
@@ -80,44 +79,6 @@ void Presence::flashSnack() {
     snackFlashTask_ = hub_.services().runLoop.schedule(kSnackFlashSeconds, [this, life = hub_.lifetime()] {
         if (const auto held = life.lock()) hub_.setFeedingSnack(false);
     });
-}
-
-// MARK: - The first wand tip
-
-void Presence::showWandTutorialTip() {
-    if (hub_.isBenchMode()) return;
-    hub_.setSpokenLine(std::nullopt);
-    hub_.setShowingWandTutorial(true);
-    hub_.director().setPresence(PelkoPresence::awake);
-    // The built-in cat has its own greeting pose; every other skin pokes up for a moment.
-    if (hub_.clipSkinID() != SkinCatalog::kDefaultSkinID) {
-        hub_.director().send(CharacterEvent::simple(CharacterEvent::Kind::poke));
-    }
-    hub_.kickMotionLoop();
-    hub_.tutorialAutoHideTask() =
-        hub_.services().runLoop.schedule(kTutorialTipSeconds, [this, life = hub_.lifetime()] {
-            const auto held = life.lock();
-            if (!held) return;
-            hub_.setShowingWandTutorial(false);
-            hub_.stopMotionLoopIfIdle();
-        });
-}
-
-void Presence::speakWandTutorialReward() {
-    if (hub_.isBenchMode() || hub_.tutorialCompleted().value()) return;
-    hub_.setTutorialCompleted(true);
-    hub_.hideTutorialTip();
-    // Seen before it is added, so the world does not greet this snack as a new one.
-    hub_.setLastObservedSnacksCount(hub_.presence().snacksCount() + 1);
-    hub_.presence().addSnack();
-    std::string_view key = "Alt";
-    switch (hub_.wandInput().modifierKey().value()) {
-        case WandModifierKey::option: key = "Alt"; break;
-        case WandModifierKey::control: key = "Ctrl"; break;
-        case WandModifierKey::command: key = "Super"; break;
-        case WandModifierKey::shift: key = "Shift"; break;
-    }
-    showPetSpeech(localizedFormat("抓到了！下次还按 %@ 叫我。", "宠物台词：首次逗猫棒教程扑中完成奖励", {key}));
 }
 
 }  // namespace nappaw

@@ -8,6 +8,7 @@
 #include "base/Published.hpp"
 #include "characters/PetMarkLog.hpp"
 #include "world/WorldHub.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 #include "world/presence/Presence.hpp"
 
 namespace nappaw {
@@ -34,7 +35,7 @@ std::int64_t Presence::sleepyHoldMilliseconds(double holdSeconds) {
 }
 
 void Presence::showSleepyStayBubble(std::string text, double holdSeconds) {
-    if (hub_.isShowingWandTutorial().value()) return;
+    if (hub_.tutorialFamily().isShowingWandTutorial().value()) return;
     speechDismissTask_.cancel();
     hub_.setSpokenLineIsSleepy(true);
     hub_.setSpokenLineOpacity(0);

@@ -21,6 +21,7 @@
 #include "world/PlaygroundPresence.hpp"
 #include "world/ReminderNotifier.hpp"
 #include "world/WorldHub.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 
 namespace nappaw {
 
@@ -62,10 +63,10 @@ void Reactions::handleReturnFromPause() {
     std::erase_if(returnFromPauseMoodTasks_, [](const TimerHandle& t) { return !t.active(); });
     returnFromPauseMoodTasks_.push_back(hub_.services().runLoop.schedule(
         kReturnMoodSeconds, weakly([this] { hub_.director().send(CharacterEvent::mood(std::nullopt)); })));
-    if (!hub_.tutorialCompleted().value() && hub_.tutorialFirstShown() && !hub_.isShowingWandTutorial().value() &&
-        hub_.tutorialRetryCount().value() < kMaxTutorialRetries) {
-        hub_.setTutorialRetryCount(hub_.tutorialRetryCount().value() + 1);
-        hub_.showWandTutorial();
+    if (!hub_.tutorialFamily().tutorialCompleted().value() && hub_.tutorialFamily().tutorialFirstShown() && !hub_.tutorialFamily().isShowingWandTutorial().value() &&
+        hub_.tutorialFamily().tutorialRetryCount().value() < kMaxTutorialRetries) {
+        hub_.tutorialFamily().setTutorialRetryCount(hub_.tutorialFamily().tutorialRetryCount().value() + 1);
+        hub_.tutorialFamily().showWandTutorial();
         return;
     }
     hub_.showPetSpeech(localized("停手了？我也伸个懒腰。", "宠物台词：用户停下工作再回到电脑时"));

@@ -12,6 +12,7 @@
 #include "world/PlaygroundLocomotionState.hpp"
 #include "world/PlaygroundTouchState.hpp"
 #include "world/WorldHub.hpp"
+#include "world/commands/Commands.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/touch/Touch.hpp"
@@ -163,18 +164,18 @@ bool Touch::handleSecondaryClick(Point p) {
     if (hub_.isPlaygroundHidden() || !hub_.isScreenAvailable() || hub_.isWandActive()) return false;
     if (hangTagHitTest(p)) return true;  // the card handles its own controls
     if (awayNoteHitTest(p)) {
-        hub_.openTreeCard();
+        hub_.commandsFamily().openTreeCard();
         return true;
     }
     if (petHitTest(p)) {
-        hub_.closeTreeCard();
+        hub_.commandsFamily().closeTreeCard();
         return false;
     }
     if (catTreeHitTest(p)) {
-        hub_.openTreeCard();
+        hub_.commandsFamily().openTreeCard();
         return true;
     }
-    hub_.closeTreeCard();
+    hub_.commandsFamily().closeTreeCard();
     return false;
 }
 

@@ -22,6 +22,7 @@
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundPresence.hpp"
 #include "world/WorldHub.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 #include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
@@ -152,7 +153,7 @@ TypingCompanion::TypingBaseReadiness TypingCompanion::typingBaseReadiness() cons
     // never comes.
     r.ready = r.onMac && !r.hidden && !hub_.idleMonitor().isScreenAsleep().value() &&
               !hub_.idleMonitor().isScreenLocked().value() && !r.transit && !hub_.isReduceMotion() && !r.wand &&
-              !hub_.isShowingWandTutorial().value() && !hub_.isPetPointerDown() && r.skinID == SkinCatalog::kDefaultSkinID &&
+              !hub_.tutorialFamily().isShowingWandTutorial().value() && !hub_.isPetPointerDown() && r.skinID == SkinCatalog::kDefaultSkinID &&
               hasManifest && monitor_ && monitor_->available();
     return r;
 }

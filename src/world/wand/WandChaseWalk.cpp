@@ -19,6 +19,7 @@
 #include "world/MacHapticCue.hpp"
 #include "world/PlaygroundGaze.hpp"
 #include "world/WorldHub.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 #include "world/wand/WandReactionStep.hpp"
 
 namespace nappaw {
@@ -363,7 +364,7 @@ void WandChase::gazeAtWand(double dx, double dy) {
     if (gaze != hub_.petGaze().value()) hub_.setPetGaze(gaze);
 }
 
-void WandChase::wandTutorialCaught() { hub_.speakWandTutorialReward(); }
+void WandChase::wandTutorialCaught() { hub_.tutorialFamily().speakWandTutorialReward(); }
 
 // MARK: - Conductor
 

@@ -13,6 +13,7 @@
 #include "windows/WindowPerchTracker.hpp"
 #include "world/PlaygroundWindowMotion.hpp"
 #include "world/WorldHub.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 #include "world/windows/WindowPlays.hpp"
 
 namespace nappaw {
@@ -76,7 +77,7 @@ WindowPerchAnchor WindowStroll::reanchoredAtPet(const WindowPerchAnchor& old, co
 bool WindowStroll::startWindowStroll(int legs) {
     if (hub_.activity().value().kind != K::windowPerched) return false;
     if (!hub_.canPlayCatalogClips() || !hub_.currentWalkGait()) return false;
-    if (legs <= 0 || hub_.isPetPointerDown() || hub_.isWandActive() || hub_.isShowingWandTutorial().value()) {
+    if (legs <= 0 || hub_.isPetPointerDown() || hub_.isWandActive() || hub_.tutorialFamily().isShowingWandTutorial().value()) {
         return false;
     }
     const auto& perch = hub_.activeWindowPerch();

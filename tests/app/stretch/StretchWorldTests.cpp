@@ -10,6 +10,8 @@
 #include "app/StretchWorldAdapter.hpp"
 #include "world/commands/CommandsFixture.hpp"
 #include "props/MacPropSelection.hpp"
+#include "world/tutorial/WandTutorial.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -30,10 +32,10 @@ protected:
 
 TEST_F(StretchWorldTest, InterruptingPlayHidesThePlaygroundAndEndsEverythingUnderWay) {
     start();
-    w().startManualWand(10);
-    ASSERT_TRUE(w().hasManualWandEscapeHotKey());
-    w().openTreeCard();
-    w().showWandTutorial();
+    w().commandsFamily().startManualWand(10);
+    ASSERT_TRUE(w().commandsFamily().hasManualWandEscapeHotKey());
+    w().commandsFamily().openTreeCard();
+    w().tutorialFamily().showWandTutorial();
     w().setPetPos({500, 300});
     w().setActivity(K::windowPerched);
     w().setPetPointerDown(true, w().now());
@@ -56,16 +58,16 @@ TEST_F(StretchWorldTest, InterruptingPlayHidesThePlaygroundAndEndsEverythingUnde
     EXPECT_EQ(w().petPos().value(), w().homeSpotPoint());
     // The manual wand is gone with its Escape key.
     EXPECT_EQ(w().manualWandUntil().value(), std::nullopt);
-    EXPECT_FALSE(w().hasManualWandEscapeHotKey());
+    EXPECT_FALSE(w().commandsFamily().hasManualWandEscapeHotKey());
     EXPECT_FALSE(pressEscape());
-    EXPECT_FALSE(w().isShowingWandTutorial().value());
+    EXPECT_FALSE(w().tutorialFamily().isShowingWandTutorial().value());
     EXPECT_FALSE(w().isShowingTreeCard().value());
     EXPECT_FALSE(w().motionDriver().isRunning());
 }
 
 TEST_F(StretchWorldTest, ABenchWorldIsNotInterrupted) {
     start(PlaygroundWorldMode::bench);
-    w().openTreeCard();
+    w().commandsFamily().openTreeCard();
     w().setPetPointerDown(true, w().now());
     stretch().interruptPlayForSession();
     EXPECT_FALSE(stretch().isManuallyHidden());
@@ -135,7 +137,7 @@ TEST_F(StretchWorldTest, OnlyAVisitToAFriendCountsAsVisiting) {
 
 TEST_F(StretchWorldTest, AQuietCallSaysNothingToAPetAlreadyHereAndCallsAnAbsentOneWithoutTheCue) {
     start();
-    w().hideFromDesktop();
+    w().commandsFamily().hideFromDesktop();
     w().callPetOver(false);
     EXPECT_EQ(line(), std::nullopt);
     EXPECT_FALSE(w().isPlaygroundHidden());
@@ -159,7 +161,7 @@ TEST_F(StretchWorldTest, AnAnnouncedCallPlaysTheCallCue) {
 
 TEST_F(StretchWorldTest, SummoningSettlesAnArrivingPetAtHome) {
     start();
-    w().openTreeCard();
+    w().commandsFamily().openTreeCard();
     w().setPetPos({40, w().floorY()});
     w().setActivity(PlaygroundActivity::arrivingPawLand(PetDeviceKind::iphone, PetTravelReason::call));
     w().setWaitingIncomingBeat(true);

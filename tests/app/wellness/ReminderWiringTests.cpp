@@ -10,6 +10,7 @@
 
 #include "WellwireFixture.hpp"
 #include "world/reactions/Reactions.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -187,7 +188,7 @@ TEST_F(WellwireTest, DrinkLogButtonAddsTwoHundredFiftyAndWithdraws) {
 TEST_F(WellwireTest, ALoggedDrinkSpeaksInTheAppGroupsUnit) {
     suites.appGroupDefaults().setBool(kWaterUnitOzKey, true);
     buildWired();
-    w().drinkLogged(DrinkSource::water, 250, false);
+    w().commandsFamily().drinkLogged(DrinkSource::water, 250, false);
     EXPECT_EQ(w().spokenLine().value().value_or(""), "今天 8 oz 了。算你乖。");
 }
 

@@ -8,6 +8,7 @@
 
 #include "WellwireFixture.hpp"
 #include "presence/PresenceNotice.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -201,7 +202,7 @@ TEST_F(WellwireTest, TheLaunchRefreshLeavesTheCardTheUserOpenedOnTheTree) {
     buildWired();
     ASSERT_TRUE(w().presence().publishedLocalView.value().is<LocalPetView::Here>());
     ASSERT_FALSE(w().isPlaygroundHidden());
-    w().handleTreeTap();
+    w().commandsFamily().handleTreeTap();
     ASSERT_TRUE(w().isShowingTreeCard().value());
 
     const LocalPetView before = w().presence().publishedLocalView.value();

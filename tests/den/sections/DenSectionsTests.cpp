@@ -2,6 +2,7 @@
 
 #include "DenSectionsFixture.hpp"
 #include "den/sections/DenPanoramaModel.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -88,17 +89,17 @@ TEST_F(DenSectionsTest, ThePanoramaButtonLendsTheWandForTenSecondsAndStopsIt) {
     build();
     EXPECT_EQ(sections().panoramaButton().label, "逗 ta 10 秒");
     EXPECT_EQ(DenPanorama::press(w()), DenPanoramaAction::startManualWand);
-    EXPECT_TRUE(w().isManualWandActive());
+    EXPECT_TRUE(w().commandsFamily().isManualWandActive());
     EXPECT_EQ(sections().panoramaButton().label, "停止 (Esc)");
     EXPECT_EQ(DenPanorama::press(w()), DenPanoramaAction::stopManualWand);
-    EXPECT_FALSE(w().isManualWandActive());
+    EXPECT_FALSE(w().commandsFamily().isManualWandActive());
     EXPECT_EQ(sections().panoramaButton().label, "逗 ta 10 秒");
     // Left alone, the wand ends by itself after ten seconds.
     DenPanorama::press(w());
     loop.advance(9.9);
-    EXPECT_TRUE(w().isManualWandActive());
+    EXPECT_TRUE(w().commandsFamily().isManualWandActive());
     loop.advance(0.2);
-    EXPECT_FALSE(w().isManualWandActive());
+    EXPECT_FALSE(w().commandsFamily().isManualWandActive());
     EXPECT_EQ(sections().panoramaButton().label, "逗 ta 10 秒");
 }
 
@@ -109,7 +110,7 @@ TEST_F(DenSectionsTest, AwayThePanoramaCallsThePetOver) {
     EXPECT_EQ(sections().panoramaLine(std::nullopt), "现在在iPhone。叫一声我就走回来。");
     EXPECT_EQ(sections().panoramaButton().label, "叫 ta 过来");
     EXPECT_EQ(DenPanorama::press(w()), DenPanoramaAction::callPetOver);
-    EXPECT_FALSE(w().isManualWandActive());
+    EXPECT_FALSE(w().commandsFamily().isManualWandActive());
 }
 
 TEST_F(DenSectionsTest, FurnitureInUseReadsTheWorldsSelectionAndTheStoredStage) {

@@ -15,6 +15,7 @@
 #include "paper/PaperInk.hpp"
 #include "paper/view/PaperStyle.hpp"
 #include "support/QtWidgetTesting.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -348,10 +349,10 @@ TEST_F(DenPanoramaViewTest, TheActionButtonPerStateAndItsPress) {
     EXPECT_EQ(button.geometry().right(), kW - 20 - 1);
     EXPECT_EQ(button.geometry().bottom(), kH - 14 - 1);
     clickMiddle(button);
-    EXPECT_TRUE(w().isManualWandActive());
+    EXPECT_TRUE(w().commandsFamily().isManualWandActive());
     EXPECT_EQ(button.text(), QString::fromUtf8("停止 (Esc)"));
     clickMiddle(button);
-    EXPECT_FALSE(w().isManualWandActive());
+    EXPECT_FALSE(w().commandsFamily().isManualWandActive());
     EXPECT_EQ(button.text(), QString::fromUtf8("逗 ta 10 秒"));
     presence.setLocation(MacPetLocation::iphone);
     loop.runPending();

@@ -6,6 +6,8 @@
 
 #include "den/windows/MacHowToPlay.hpp"
 #include "world/WorldFixture.hpp"
+#include "world/tutorial/WandTutorial.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw {
 namespace {
@@ -23,15 +25,15 @@ TEST_F(HowToPlayWorldTest, ActionsReachTheWorld) {
     EXPECT_EQ(adapter.petName(), w().presence().petName());
 
     model.toggleManualWand();
-    EXPECT_TRUE(w().isManualWandActive());
+    EXPECT_TRUE(w().commandsFamily().isManualWandActive());
     EXPECT_EQ(model.wandButtonTitle(), "停止 (Esc)");
     // The play ends by itself after 10 s.
     loop.advance(10.5);
-    EXPECT_FALSE(w().isManualWandActive());
+    EXPECT_FALSE(w().commandsFamily().isManualWandActive());
 
     model.toggleManualWand();
     model.toggleManualWand();
-    EXPECT_FALSE(w().isManualWandActive()) << "stopped at once";
+    EXPECT_FALSE(w().commandsFamily().isManualWandActive()) << "stopped at once";
 
     const int dismissedBefore = dismissed;
     model.replayOnboarding();
@@ -39,7 +41,7 @@ TEST_F(HowToPlayWorldTest, ActionsReachTheWorld) {
     EXPECT_EQ(replaysAfterDismissals, std::vector<int>{dismissedBefore + 1});
 
     model.showTutorialAgain();
-    EXPECT_TRUE(w().isShowingWandTutorial().value());
+    EXPECT_TRUE(w().tutorialFamily().isShowingWandTutorial().value());
     EXPECT_EQ(dismissed, 5);
 }
 

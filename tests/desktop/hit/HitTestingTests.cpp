@@ -10,6 +10,7 @@
 #include "desktop/BinaryHitSilhouette.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/touch/Touch.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -24,7 +25,7 @@ bool containsRect(const std::vector<Rect>& rects, const Rect& r) {
 
 TEST_F(PropHitTest, AHiddenPlaygroundHitsNothingAndListsNoRects) {
     w().setShowingTreeCard(true);
-    w().setShowingWandTutorial(true);
+    w().tutorialFamily().setShowingWandTutorial(true);
     const std::vector<Point> points{pet(), inside(w().catTreeRect(), 0.25, 0.5),
                                     inside(placement("mat3").rect, 0.5, 0.9), inside(placement("yarn").rect, 0.5, 0.5),
                                     w().hangTagRect().center()};
@@ -222,10 +223,10 @@ TEST_F(PropHitTest, APetOnAnotherDeviceIsNotHitButItsAwayNoteIsWithTwoPointsToSp
 // MARK: - Paper
 
 TEST_F(PropHitTest, TheSlipsRoundedCornerMissesAndItsEdgeTakesTwoPoints) {
-    w().setShowingWandTutorial(true);
+    w().tutorialFamily().setShowingWandTutorial(true);
     // Drawn where nothing else lies.
     const Rect slip{300, 100, 304, 68};
-    w().setTutorialSlipRenderedRect(slip);
+    w().tutorialFamily().setTutorialSlipRenderedRect(slip);
     ASSERT_FALSE(w().cutPetHitRect().intersects(slip.insetBy(-2, -2)));
     EXPECT_TRUE(w().hitTest(slip.center()));
     EXPECT_FALSE(w().hitTest({slip.minX() + 1, slip.minY() + 1}));
@@ -236,8 +237,8 @@ TEST_F(PropHitTest, TheSlipsRoundedCornerMissesAndItsEdgeTakesTwoPoints) {
 
 TEST_F(PropHitTest, ASpokenLineCoversTheSlipsRectButTakesNoClick) {
     w().setSpokenLine(std::string("喵"));
-    ASSERT_FALSE(w().isShowingWandTutorial().value());
-    const Rect slip = w().tutorialSlipRenderedRect().value().value_or(w().tutorialSlipRect());
+    ASSERT_FALSE(w().tutorialFamily().isShowingWandTutorial().value());
+    const Rect slip = w().tutorialFamily().tutorialSlipRenderedRect().value().value_or(w().tutorialSlipRect());
     EXPECT_TRUE(containsRect(w().overlayRects(), slip));
     EXPECT_FALSE(containsRect(w().interactiveRects(), slip.insetBy(-2, -2)));
     EXPECT_FALSE(w().hitTest(slip.center()));

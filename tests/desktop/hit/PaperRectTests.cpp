@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "PropHitFixture.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -78,8 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Recorders,
     ::testing::Values(
         RecorderCase{"paperSlip", [](PlaygroundWorld&, HerePresence&) {},
-                     [](PlaygroundWorld& w, std::optional<Rect> r) { w.setTutorialSlipRenderedRect(r); },
-                     [](const PlaygroundWorld& w) { return w.tutorialSlipRenderedRect().value(); }},
+                     [](PlaygroundWorld& w, std::optional<Rect> r) { w.tutorialFamily().setTutorialSlipRenderedRect(r); },
+                     [](const PlaygroundWorld& w) { return w.tutorialFamily().tutorialSlipRenderedRect().value(); }},
         RecorderCase{"awayNote", [](PlaygroundWorld&, HerePresence& p) { p.setLocation(MacPetLocation::iphone); },
                      [](PlaygroundWorld& w, std::optional<Rect> r) { w.setAwayNoteRenderedRect(r); },
                      [](const PlaygroundWorld& w) { return w.awayNoteRenderedRect().value(); }},

@@ -10,6 +10,7 @@
 #include "world/WorldFixture.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/touch/Touch.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -63,10 +64,10 @@ TEST_F(PetMenuTest, ThePetsMenuOffersPlayFoodStretchDenAndHiding) {
 TEST_F(PetMenuTest, WhileTheTenSecondWandRunsTheFirstEntryStopsIt) {
     build();
     entryNamed(entries(), "逗 ta 10 秒").action();
-    ASSERT_TRUE(w().isManualWandActive());
+    ASSERT_TRUE(w().commandsFamily().isManualWandActive());
     EXPECT_EQ(texts(entries()).front(), "停止 (Esc)");
     entryNamed(entries(), "停止 (Esc)").action();
-    EXPECT_FALSE(w().isManualWandActive());
+    EXPECT_FALSE(w().commandsFamily().isManualWandActive());
     EXPECT_EQ(texts(entries()).front(), "逗 ta 10 秒");
     // After it runs out the next opening offers it again.
     entryNamed(entries(), "逗 ta 10 秒").action();
@@ -106,7 +107,7 @@ TEST_F(PetMenuTest, EntriesForwardToTheWorldAndTheWindows) {
     entryNamed(entries(), "打扮和家具…").action();
     EXPECT_EQ(neighbours.dens, (std::vector<MacDenCategory>{MacDenCategory::pets}));
     entryNamed(entries(), "喂点零食").action();
-    EXPECT_TRUE(w().lastSnackFedAt().has_value());
+    EXPECT_TRUE(w().commandsFamily().lastSnackFedAt().has_value());
     entryNamed(entries(), "在桌面隐藏").action();
     EXPECT_TRUE(w().isManuallyHidden().value());
 }

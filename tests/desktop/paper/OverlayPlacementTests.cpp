@@ -4,6 +4,8 @@
 
 #include "world/PlaygroundAwaySummary.hpp"
 #include "world/WorldFixture.hpp"
+#include "world/tutorial/WandTutorial.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -109,15 +111,15 @@ TEST_F(OverlayPlacement, AwayThePetHasNoSpotOnTheTag) {
 
 TEST_F(OverlayPlacement, AReportedSlipMovingLessThanHalfAPointChangesNothing) {
     const Rect drawn{100, 100, 260, 48};
-    EXPECT_EQ(flushesAfter([&] { w().setTutorialSlipRenderedRect(drawn); }), 1);
-    EXPECT_EQ(w().tutorialSlipRenderedRect().value(), std::optional(drawn));
-    EXPECT_EQ(flushesAfter([&] { w().setTutorialSlipRenderedRect(drawn.offsetBy(0.3, 0)); }), 0);
-    EXPECT_EQ(w().tutorialSlipRenderedRect().value(), std::optional(drawn));
-    EXPECT_EQ(flushesAfter([&] { w().setTutorialSlipRenderedRect(drawn.offsetBy(1, 0)); }), 1);
-    EXPECT_EQ(w().tutorialSlipRenderedRect().value(), std::optional(drawn.offsetBy(1, 0)));
+    EXPECT_EQ(flushesAfter([&] { w().tutorialFamily().setTutorialSlipRenderedRect(drawn); }), 1);
+    EXPECT_EQ(w().tutorialFamily().tutorialSlipRenderedRect().value(), std::optional(drawn));
+    EXPECT_EQ(flushesAfter([&] { w().tutorialFamily().setTutorialSlipRenderedRect(drawn.offsetBy(0.3, 0)); }), 0);
+    EXPECT_EQ(w().tutorialFamily().tutorialSlipRenderedRect().value(), std::optional(drawn));
+    EXPECT_EQ(flushesAfter([&] { w().tutorialFamily().setTutorialSlipRenderedRect(drawn.offsetBy(1, 0)); }), 1);
+    EXPECT_EQ(w().tutorialFamily().tutorialSlipRenderedRect().value(), std::optional(drawn.offsetBy(1, 0)));
     // Ten points or less counts as none.
-    EXPECT_EQ(flushesAfter([&] { w().setTutorialSlipRenderedRect(Rect{0, 0, 10, 40}); }), 1);
-    EXPECT_EQ(w().tutorialSlipRenderedRect().value(), std::nullopt);
+    EXPECT_EQ(flushesAfter([&] { w().tutorialFamily().setTutorialSlipRenderedRect(Rect{0, 0, 10, 40}); }), 1);
+    EXPECT_EQ(w().tutorialFamily().tutorialSlipRenderedRect().value(), std::nullopt);
 }
 
 TEST_F(OverlayPlacement, TheCardAndNoteAreKeptOnlyWhileTheyShow) {
@@ -127,13 +129,13 @@ TEST_F(OverlayPlacement, TheCardAndNoteAreKeptOnlyWhileTheyShow) {
     w().setTreeCardControlRects({{"swap", Rect{910, 500, 184, 36}}});
     EXPECT_TRUE(w().treeCardControlRects().empty());
 
-    w().openTreeCard();
+    w().commandsFamily().openTreeCard();
     ASSERT_TRUE(w().isShowingTreeCard().value());
     w().setTreeCardRenderedRect(card);
     EXPECT_EQ(w().treeCardRenderedRect().value(), std::optional(card));
     w().setTreeCardControlRects({{"swap", Rect{910, 500, 184, 36}}});
     EXPECT_EQ(w().treeCardControlRects().size(), 1u);
-    w().closeTreeCard();
+    w().commandsFamily().closeTreeCard();
     w().setTreeCardControlRects({});
     EXPECT_EQ(w().treeCardRenderedRect().value(), std::nullopt);
     EXPECT_TRUE(w().treeCardControlRects().empty());

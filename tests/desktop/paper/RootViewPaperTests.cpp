@@ -17,6 +17,8 @@
 #include "world/MacHapticPlayer.hpp"
 #include "world/touch/Touch.hpp"
 #include "world/PlaygroundAwaySummary.hpp"
+#include "world/tutorial/WandTutorial.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -121,7 +123,7 @@ TEST_F(RootPaperTest, ASpeechLineShowsOnPaperAboveThePetAndTakesNoClicks) {
     const QImage image = render();
     EXPECT_TRUE(isPaper(image.pixelColor(static_cast<int>(paper.slipFrame.left() + 6),
                                          static_cast<int>(paper.slipFrame.center().y()))));
-    EXPECT_EQ(world->tutorialSlipRenderedRect().value(), std::nullopt);
+    EXPECT_EQ(world->tutorialFamily().tutorialSlipRenderedRect().value(), std::nullopt);
     EXPECT_EQ(paper.controlAt(paper.slipFrame.center()), PlaygroundPaperOverlay::Control::none);
     // Gone with the line: its area repainted.
     loop.advance(4.2);
@@ -132,12 +134,12 @@ TEST_F(RootPaperTest, ASpeechLineShowsOnPaperAboveThePetAndTakesNoClicks) {
 
 TEST_F(RootPaperTest, TheTutorialSlipReportsWhereItIsAndItsCloseHidesIt) {
     buildPaper();
-    world->showWandTutorial();
+    world->tutorialFamily().showWandTutorial();
     const auto& paper = view->paperOverlay();
     ASSERT_EQ(paper.slip, PlaygroundPaperOverlay::Slip::tutorial);
     EXPECT_EQ(paper.slipView->text, "按住 Alt 动鼠标，陪我玩。");
     const QRectF frame = paper.slipFrame;
-    const auto reported = world->tutorialSlipRenderedRect().value();
+    const auto reported = world->tutorialFamily().tutorialSlipRenderedRect().value();
     ASSERT_TRUE(reported);
     EXPECT_NEAR(reported->minX(), frame.left(), 1e-9);
     EXPECT_NEAR(reported->width(), frame.width(), 1e-9);
@@ -147,9 +149,9 @@ TEST_F(RootPaperTest, TheTutorialSlipReportsWhereItIsAndItsCloseHidesIt) {
     world->setSpokenLine(std::nullopt);
     const QPointF close = paperSlipCloseHitRect(*paper.slipView, frame)->center();
     click({close.x(), close.y()});
-    EXPECT_FALSE(world->isShowingWandTutorial().value());
+    EXPECT_FALSE(world->tutorialFamily().isShowingWandTutorial().value());
     EXPECT_EQ(view->paperOverlay().slip, PlaygroundPaperOverlay::Slip::none);
-    EXPECT_EQ(world->tutorialSlipRenderedRect().value(), std::nullopt);
+    EXPECT_EQ(world->tutorialFamily().tutorialSlipRenderedRect().value(), std::nullopt);
 }
 
 TEST_F(RootPaperTest, AwayThePetLeavesANoteThatCallsItBack) {
@@ -223,7 +225,7 @@ TEST_F(RootPaperTest, ATapOnTheTreeOpensItsCardAndASecondClosesIt) {
 
 TEST_F(RootPaperTest, TheCardsDenRowClosesItAndOpensTheDenAtToday) {
     buildPaper();
-    world->openTreeCard();
+    world->commandsFamily().openTreeCard();
     loop.advance(0.05);
     const QRectF swap = view->paperOverlay().cardControlRects().at("swap");
     click({swap.center().x(), swap.center().y()});
@@ -235,7 +237,7 @@ TEST_F(RootPaperTest, APetOffItsTreeIsSentBackByTheCardsMainButton) {
     buildPaper();
     world->setActivity(K::groundPaused);
     world->setPetPos({300, world->floorY()});
-    world->openTreeCard();
+    world->commandsFamily().openTreeCard();
     loop.advance(0.05);
     const auto controls = view->paperOverlay().cardControlRects();
     ASSERT_TRUE(controls.contains("summon"));
@@ -283,7 +285,7 @@ TEST_F(RootPaperTest, AControlClickOnThePetOpensTheMenuToo) {
     send(QEvent::MouseButtonPress, pet, Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
     ASSERT_NE(view->openMenu(), nullptr);
     choose("逗 ta 10 秒");
-    EXPECT_TRUE(world->isManualWandActive());
+    EXPECT_TRUE(world->commandsFamily().isManualWandActive());
     // The press was no grab of the pet.
     EXPECT_FALSE(world->isPetPointerDown());
     EXPECT_FALSE(view->openContextMenu({5, 5}, QPoint(5, 5)));

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "desktop/rootview/PaperRootFixture.hpp"
+#include "world/tutorial/WandTutorial.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -78,7 +80,7 @@ TEST_F(PlaygroundAccessibleTest, ASpeechLineIsReadAsWhoSaidWhat) {
 
 TEST_F(PlaygroundAccessibleTest, TheTutorialSlipOffersItsCloseButtonWhichHidesIt) {
     buildPaper();
-    world->showWandTutorial();
+    world->tutorialFamily().showWandTutorial();
     QAccessibleInterface* slip = root()->child(2);
     ASSERT_NE(slip, nullptr);
     EXPECT_EQ(name(slip), "77 说：按住 Alt 动鼠标，陪我玩。");
@@ -92,7 +94,7 @@ TEST_F(PlaygroundAccessibleTest, TheTutorialSlipOffersItsCloseButtonWhichHidesIt
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
     action->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_FALSE(world->isShowingWandTutorial().value());
+    EXPECT_FALSE(world->tutorialFamily().isShowingWandTutorial().value());
     EXPECT_EQ(root()->childCount(), 2);
 }
 
@@ -120,7 +122,7 @@ TEST_F(PlaygroundAccessibleTest, AwayTheEmptyTreeAndTheNoteAreTold) {
 
 TEST_F(PlaygroundAccessibleTest, TheCardReadsItsPlaceAndControlsInEachState) {
     buildPaper();
-    world->openTreeCard();
+    world->commandsFamily().openTreeCard();
     loop.advance(0.05);
     QAccessibleInterface* r = root();
     ASSERT_EQ(r->childCount(), 3);
@@ -135,10 +137,10 @@ TEST_F(PlaygroundAccessibleTest, TheCardReadsItsPlaceAndControlsInEachState) {
                                                                 QAccessible::Button}));
     EXPECT_EQ(card->child(2)->rect(), onScreen(view->paperOverlay().cardControlRects().at("swap")));
     // On the floor: the summon button, which sends the pet home when pressed.
-    world->closeTreeCard();
+    world->commandsFamily().closeTreeCard();
     world->setActivity(K::groundPaused);
     world->setPetPos({300, world->floorY()});
-    world->openTreeCard();
+    world->commandsFamily().openTreeCard();
     loop.advance(0.05);
     card = root()->child(2);
     ASSERT_EQ(card->childCount(), 4);
@@ -156,7 +158,7 @@ TEST_F(PlaygroundAccessibleTest, TheCardReadsItsPlaceAndControlsInEachState) {
 TEST_F(PlaygroundAccessibleTest, TheCardOfAnAwayPetCallsItOrSaysItIsComing) {
     buildPaper();
     presence.setLocation(MacPetLocation::iphone);
-    world->openTreeCard();
+    world->commandsFamily().openTreeCard();
     loop.advance(0.1);
     QAccessibleInterface* r = root();
     // The tree and the card (the note waits while the card is open).

@@ -10,6 +10,8 @@
 
 #include "paper/view/MacSquishPress.hpp"
 #include "desktop/rootview/PaperRootFixture.hpp"
+#include "world/tutorial/WandTutorial.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -208,12 +210,12 @@ TEST_P(PaperSquishTable, ThePressedButtonSquishesAndSpringsBackUnlessReduceMotio
     QPointF at;
     switch (control) {
         case Control::cardSwap:
-            world->openTreeCard();
+            world->commandsFamily().openTreeCard();
             loop.advance(0.05);
             at = paper().cardControlRects().at("swap").center();
             break;
         case Control::tutorialDismiss:
-            world->showWandTutorial();
+            world->tutorialFamily().showWandTutorial();
             at = paperSlipCloseHitRect(*paper().slipView, paper().slipFrame)->center();
             break;
         case Control::awayNote:
@@ -267,7 +269,7 @@ TEST_F(PaperMotionTest, AnInertNoteShowsNoPress) {
 
 TEST_F(PaperMotionTest, ARestingCatWithItsCardOpenWakesNothingForThePaper) {
     buildPaper();
-    world->openTreeCard();
+    world->commandsFamily().openTreeCard();
     loop.advance(0.05);
     ASSERT_TRUE(paper().card);
     EXPECT_FALSE(view->isPaperTicking());

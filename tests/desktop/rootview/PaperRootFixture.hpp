@@ -8,6 +8,7 @@
 
 #include "support/rootview/RootViewFixture.hpp"
 #include "desktop/paper/RecordingNeighbours.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw::test {
 
@@ -42,7 +43,7 @@ protected:
     void openCardWithPetOnFloor() {
         world->setActivity(PlaygroundActivity::Kind::groundPaused);
         world->setPetPos({300, world->floorY()});
-        world->openTreeCard();
+        world->commandsFamily().openTreeCard();
         loop.advance(0.05);
     }
 

@@ -13,6 +13,7 @@
 #include "desktopplay/MacDirectVisualEffectsState.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/touch/Touch.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -193,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                    200},
         // A thin strip that draws nothing swept over the wand's hint, the pet, its shadow and
         // the tree, a point a frame down and then across: its repaints graze every edge of theirs.
-        MotionCase{"stripSweptOver", [](Stage& t) { t.world.setShowingWandTutorial(true); },
+        MotionCase{"stripSweptOver", [](Stage& t) { t.world.tutorialFamily().setShowingWandTutorial(true); },
                    [](Stage& t, int frame) {
                        const Rect tree = t.world.catTreeRect();
                        const Point pet = t.world.petPos().value();

@@ -10,6 +10,7 @@
 #include "desktop/SquishPalette.hpp"
 #include "desktop/view/PlaygroundWandToy.hpp"
 #include "support/rootview/RootViewFixture.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -168,13 +169,13 @@ TEST_F(RootWandTest, TheManualWandIsDrawnAtThePointerAndGoesWithIt) {
 
 TEST_F(RootWandTest, TheTutorialShowsTheDashedHintBesideTheTree) {
     build(QSize(900, 600));
-    world->setShowingWandTutorial(true);
+    world->tutorialFamily().setShowingWandTutorial(true);
     ASSERT_TRUE(view->wandToy());
     const PlaygroundWandToy& toy = *view->wandToy();
     EXPECT_TRUE(toy.sprite.isDashedHint);
     const Rect tree = world->catTreeRect();
     EXPECT_EQ(toy.center, QPointF(std::max(tree.minX() - 46, 80.0), std::max(world->homeSpotPoint().y - 16, 90.0)));
-    world->setShowingWandTutorial(false);
+    world->tutorialFamily().setShowingWandTutorial(false);
     EXPECT_FALSE(view->wandToy());
 }
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "MenuModelFixture.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -171,13 +172,13 @@ TEST_F(SnapshotTest, TheDotIsHollowWhileThePetIsAwayHiddenOrAwaited) {
     EXPECT_EQ(snap().awayPlaceLabel, "手腕");
 
     presence.setLocation(MacPetLocation::mac);
-    w().hideFromDesktop();
+    w().commandsFamily().hideFromDesktop();
     loop.runPending();
     EXPECT_TRUE(snap().isOnMac);
     EXPECT_TRUE(snap().isPlaygroundHidden);
     EXPECT_EQ(snap().title, "○ 77");
 
-    w().revealPlayground();
+    w().commandsFamily().revealPlayground();
     w().setWaitingIncomingBeat(true);
     loop.runPending();
     EXPECT_FALSE(snap().isPlaygroundHidden);

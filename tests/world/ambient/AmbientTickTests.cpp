@@ -6,6 +6,7 @@
 #include "AmbientFixture.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -66,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         TickRow{"NotARestSpot", [](AmbientRig&, PlaygroundWorld& w) { w.setActivity(K::groundPaused); }, false,
                 K::groundPaused},
         // The shift's time is drawn, but the shift does nothing while the slip shows.
-        TickRow{"WandTutorialShown", [](AmbientRig&, PlaygroundWorld& w) { w.showWandTutorial(); }, true,
+        TickRow{"WandTutorialShown", [](AmbientRig&, PlaygroundWorld& w) { w.tutorialFamily().showWandTutorial(); }, true,
                 K::perchedTop}),
     [](const ::testing::TestParamInfo<TickRow>& info) { return info.param.name; });
 

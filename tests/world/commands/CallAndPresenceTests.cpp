@@ -2,6 +2,8 @@
 // wand tip: what the commands ask of the shared pet and what the pet says.
 #include "CommandsFixture.hpp"
 #include "world/presence/Presence.hpp"
+#include "world/tutorial/WandTutorial.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -11,9 +13,9 @@ using CallTest = CommandsTest;
 
 TEST_F(CallTest, CallingAPetThatIsHereSaysSoAndCallsNobody) {
     start();
-    w().openTreeCard();
+    w().commandsFamily().openTreeCard();
     trackpad.taps.clear();
-    EXPECT_FALSE(w().callPetOver());
+    EXPECT_FALSE(w().commandsFamily().callPetOver());
     EXPECT_EQ(line(), "我就在猫爬架上。");
     EXPECT_FALSE(w().isShowingTreeCard().value());
     EXPECT_EQ(away.calls, 0);
@@ -22,9 +24,9 @@ TEST_F(CallTest, CallingAPetThatIsHereSaysSoAndCallsNobody) {
 
 TEST_F(CallTest, CallingRevealsAHiddenPlayground) {
     start();
-    w().hideFromDesktop();
+    w().commandsFamily().hideFromDesktop();
     ASSERT_TRUE(w().isPlaygroundHidden());
-    w().callPetOver();
+    w().commandsFamily().callPetOver();
     EXPECT_FALSE(w().isPlaygroundHidden());
     EXPECT_FALSE(w().isManuallyHidden().value());
 }
@@ -45,12 +47,12 @@ TEST_P(CallFromElsewhereTest, TheBeatLastsOneAndAHalfSecondsPlusTheWalkInFromAno
     away.view = c.view;
     away.destination = c.destination;
     start();
-    EXPECT_EQ(w().callSourceDevice(), c.expectedSource);
+    EXPECT_EQ(w().commandsFamily().callSourceDevice(), c.expectedSource);
     // No clips in this world: the walk-in takes its fixed time.
     EXPECT_DOUBLE_EQ(w().presenceFamily().walkInDuration(), 1.6);
     const double beat = c.expectedSource == PetDeviceKind::mac ? 1.2 + 1.6 : 1.2;
 
-    EXPECT_TRUE(w().callPetOver());
+    EXPECT_TRUE(w().commandsFamily().callPetOver());
     EXPECT_EQ(away.calls, 1);
     EXPECT_TRUE(felt(MacHapticCue::petCalled));
     EXPECT_TRUE(w().isWaitingIncomingBeat().value());
@@ -86,9 +88,9 @@ TEST_F(CallTest, APetAlreadyOnItsWayIsNotCalledTwice) {
     away.setLocation(MacPetLocation::iphone);
     away.view = LocalPetView{LocalPetView::Window{PetDeviceKind::iphone, {}, {}}};
     start();
-    ASSERT_TRUE(w().callPetOver());
+    ASSERT_TRUE(w().commandsFamily().callPetOver());
     trackpad.taps.clear();
-    EXPECT_TRUE(w().callPetOver());  // the beat is still awaited
+    EXPECT_TRUE(w().commandsFamily().callPetOver());  // the beat is still awaited
     EXPECT_EQ(away.calls, 1);
     EXPECT_EQ(cuesFelt(), 0u);
 }
@@ -97,10 +99,10 @@ TEST_F(CallTest, ATravellingPetAnswersWhetherItIsComingHere) {
     away.setLocation(MacPetLocation::traveling);
     away.view = LocalPetView{LocalPetView::Incoming{PetDeviceKind::iphone, PetTravelReason::call, {}}};
     start();
-    EXPECT_TRUE(w().callPetOver());
+    EXPECT_TRUE(w().commandsFamily().callPetOver());
     away.view = LocalPetView{LocalPetView::Leaving{PetDeviceKind::watch, PetTravelReason::follow, {}}};
     away.leaving = true;
-    EXPECT_FALSE(w().callPetOver());
+    EXPECT_FALSE(w().commandsFamily().callPetOver());
     EXPECT_EQ(away.calls, 0);
     EXPECT_FALSE(w().isWaitingIncomingBeat().value());
 }
@@ -108,14 +110,14 @@ TEST_F(CallTest, ATravellingPetAnswersWhetherItIsComingHere) {
 TEST_F(CallTest, SummonForStretchCallsAnAbsentPetAndRecordsTheSummonOfAnIncomingOne) {
     away.setLocation(MacPetLocation::watch);
     start();
-    w().summonForStretch();
+    w().commandsFamily().summonForStretch();
     EXPECT_EQ(away.summons, 1);
     EXPECT_TRUE(felt(MacHapticCue::petCalled));
 
     away.setLocation(MacPetLocation::mac);
     away.view = LocalPetView{LocalPetView::Incoming{PetDeviceKind::watch, PetTravelReason::call, {}}};
     w().setWaitingIncomingBeat(true);
-    w().summonForStretch();
+    w().commandsFamily().summonForStretch();
     EXPECT_FALSE(w().isWaitingIncomingBeat().value());
     EXPECT_EQ(away.incomingSummons, 0);  // in a task of its own
     loop.runPending();
@@ -127,7 +129,7 @@ TEST_F(CallTest, SummonForStretchSettlesAnArrivingPetOnItsHomeSpot) {
     start();
     w().setPetPos({40, w().floorY()});
     w().setActivity(PlaygroundActivity::arrivingClimb(PetDeviceKind::iphone, PetTravelReason::call));
-    w().summonForStretch();
+    w().commandsFamily().summonForStretch();
     EXPECT_EQ(w().activity().value().kind, K::perchedTop);
     EXPECT_EQ(w().petPos().value(), w().homeSpotPoint());
 }
@@ -147,8 +149,8 @@ TEST_P(SendToPhoneTest, OnlyAPetHereWithFollowYouAndAnotherDeviceIsSent) {
     away.followYou = c.followYou;
     away.otherDevice = c.otherDevice;
     start();
-    EXPECT_EQ(w().canSendPetToPhone(), c.sends);
-    w().sendPetToPhone();
+    EXPECT_EQ(w().commandsFamily().canSendPetToPhone(), c.sends);
+    w().commandsFamily().sendPetToPhone();
     EXPECT_EQ(away.sends, c.sends ? 1 : 0);
 }
 
@@ -164,9 +166,9 @@ TEST_F(CallTest, ReplayingTheTipBringsAnAbsentPetHomeAndShowsTheSlip) {
     away.setLocation(MacPetLocation::iphone);
     start();
     w().setWaitingIncomingBeat(true);
-    w().replayWandTutorial();
+    w().tutorialFamily().replayWandTutorial();
     EXPECT_FALSE(w().isWaitingIncomingBeat().value());
-    EXPECT_TRUE(w().isShowingWandTutorial().value());
+    EXPECT_TRUE(w().tutorialFamily().isShowingWandTutorial().value());
     EXPECT_EQ(w().activity().value().kind, K::perchedTop);
     EXPECT_EQ(away.bringHomes, 0);  // in a task of its own
     loop.runPending();
@@ -177,10 +179,10 @@ TEST_F(CallTest, ReplayingTheTipPutsAPetOffItsTopSpotBackHome) {
     start();
     w().setPetPos({300, w().floorY()});
     w().setActivity(K::groundPaused);
-    w().replayWandTutorial();
+    w().tutorialFamily().replayWandTutorial();
     EXPECT_EQ(w().activity().value().kind, K::perchedTop);
     EXPECT_EQ(w().petPos().value(), w().homeSpotPoint());
-    EXPECT_TRUE(w().isShowingWandTutorial().value());
+    EXPECT_TRUE(w().tutorialFamily().isShowingWandTutorial().value());
     EXPECT_EQ(away.bringHomes, 0);
 }
 

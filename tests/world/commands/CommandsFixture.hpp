@@ -9,6 +9,7 @@
 #include "platform/fake/FakeTrackpadHaptics.hpp"
 #include "world/MacHapticPlayer.hpp"
 #include "world/WorldFixture.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw::test {
 

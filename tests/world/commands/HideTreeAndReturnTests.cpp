@@ -4,6 +4,8 @@
 #include "characters/CharacterDirector.hpp"
 #include "world/props/PlaygroundTreePhysics.hpp"
 #include "world/props/TreeBall.hpp"
+#include "world/tutorial/WandTutorial.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -13,16 +15,16 @@ using HideTest = CommandsTest;
 
 TEST_F(HideTest, HidingClosesEveryPaperAndStopsTheLoop) {
     start();
-    w().openTreeCard();
-    w().showWandTutorial();
-    w().hideFromDesktop();
+    w().commandsFamily().openTreeCard();
+    w().tutorialFamily().showWandTutorial();
+    w().commandsFamily().hideFromDesktop();
     EXPECT_TRUE(w().isManuallyHidden().value());
     EXPECT_TRUE(w().isPlaygroundHidden());
     EXPECT_FALSE(w().manualOverrideFullscreen().value());
-    EXPECT_FALSE(w().isShowingWandTutorial().value());
+    EXPECT_FALSE(w().tutorialFamily().isShowingWandTutorial().value());
     EXPECT_FALSE(w().isShowingTreeCard().value());
     EXPECT_FALSE(w().motionDriver().isRunning());
-    w().revealPlayground();
+    w().commandsFamily().revealPlayground();
     EXPECT_FALSE(w().isPlaygroundHidden());
     EXPECT_EQ(w().activity().value().kind, K::perchedTop);
 }
@@ -31,15 +33,15 @@ TEST_F(HideTest, HidingAPetOnAWindowPutsItBackOnItsTree) {
     start();
     w().setPetPos({500, 300});
     w().setActivity(K::windowPerched);
-    w().hideFromDesktop();
+    w().commandsFamily().hideFromDesktop();
     EXPECT_EQ(w().activity().value().kind, K::perchedTop);
     EXPECT_EQ(w().petPos().value(), w().homeSpotPoint());
 }
 
 TEST_F(HideTest, ABenchWorldIsNeverHidden) {
     start(PlaygroundWorldMode::bench);
-    w().openTreeCard();
-    w().hideFromDesktop();
+    w().commandsFamily().openTreeCard();
+    w().commandsFamily().hideFromDesktop();
     EXPECT_FALSE(w().isManuallyHidden().value());
     EXPECT_TRUE(w().isShowingTreeCard().value());
 }
@@ -48,7 +50,7 @@ using TreeTapTest = CommandsTest;
 
 TEST_F(TreeTapTest, ATapWobblesTheTreeAndOpensTheCardASecondTapClosesIt) {
     start();
-    w().handleTreeTap();
+    w().commandsFamily().handleTreeTap();
     EXPECT_TRUE(w().isShowingTreeCard().value());
     EXPECT_TRUE(felt(MacHapticCue::petCalled));
     const auto& impulse = w().treeBallFamily().treePhysics().treeRecoil.impulse;
@@ -59,17 +61,17 @@ TEST_F(TreeTapTest, ATapWobblesTheTreeAndOpensTheCardASecondTapClosesIt) {
     EXPECT_TRUE(w().motionDriver().isRunning());
 
     trackpad.taps.clear();
-    w().handleTreeTap();
+    w().commandsFamily().handleTreeTap();
     EXPECT_FALSE(w().isShowingTreeCard().value());
     EXPECT_EQ(cuesFelt(), 0u);
 }
 
 TEST_F(TreeTapTest, ATapSwingsTheBallOfATreeThatHasOne) {
     start();
-    w().tapTree();
+    w().commandsFamily().tapTree();
     EXPECT_FALSE(w().treeBallFamily().treePhysics().treeBallPendulum.isActive);
     w().macPropImage = [](std::string_view, const std::optional<std::string>&) { return true; };
-    w().tapTree();
+    w().commandsFamily().tapTree();
     EXPECT_TRUE(w().treeBallFamily().treePhysics().treeBallPendulum.isActive);
     EXPECT_DOUBLE_EQ(w().treeBallFamily().treePhysics().treeBallPendulum.angularVelocity, -1.65 * 0.35);
 }
@@ -77,7 +79,7 @@ TEST_F(TreeTapTest, ATapSwingsTheBallOfATreeThatHasOne) {
 TEST_F(TreeTapTest, ATreeLeftOfTheMiddleIsPushedRight) {
     start();
     w().setFurnitureNormalizedX(0.2);
-    w().tapTree();
+    w().commandsFamily().tapTree();
     ASSERT_TRUE(w().treeBallFamily().treePhysics().treeRecoil.impulse.has_value());
     EXPECT_GT(w().treeBallFamily().treePhysics().treeRecoil.impulse->amplitudeTiltDegrees, 0);
 }
@@ -85,7 +87,7 @@ TEST_F(TreeTapTest, ATreeLeftOfTheMiddleIsPushedRight) {
 TEST_F(TreeTapTest, UnderReduceMotionTheCardOpensWithoutAWobble) {
     reduceMotion.set(true);
     start();
-    w().handleTreeTap();
+    w().commandsFamily().handleTreeTap();
     EXPECT_TRUE(w().isShowingTreeCard().value());
     EXPECT_FALSE(w().treeBallFamily().treePhysics().treeRecoil.impulse.has_value());
 }
@@ -94,19 +96,19 @@ TEST_F(TreeTapTest, AwayFromTheDeskTheCardOpensWithoutAWobble) {
     away.setLocation(MacPetLocation::iphone);
     start();
     ASSERT_TRUE(w().isPetAwayFromDesk());
-    w().handleTreeTap();
+    w().commandsFamily().handleTreeTap();
     EXPECT_TRUE(w().isShowingTreeCard().value());
     EXPECT_FALSE(w().treeBallFamily().treePhysics().treeRecoil.impulse.has_value());
 }
 
 TEST_F(TreeTapTest, AHiddenPlaygroundOrABenchWorldIgnoresTheTap) {
     start();
-    w().hideFromDesktop();
-    w().handleTreeTap();
-    w().openTreeCard();
+    w().commandsFamily().hideFromDesktop();
+    w().commandsFamily().handleTreeTap();
+    w().commandsFamily().openTreeCard();
     EXPECT_FALSE(w().isShowingTreeCard().value());
     start(PlaygroundWorldMode::bench);
-    w().handleTreeTap();
+    w().commandsFamily().handleTreeTap();
     EXPECT_FALSE(w().isShowingTreeCard().value());
 }
 
@@ -115,11 +117,11 @@ using ReturnTest = CommandsTest;
 TEST_F(ReturnTest, APetOnTheFloorHeadsHomeAndItsPauseEnds) {
     start();
     w().setDownOnFloor(30);
-    w().openTreeCard();
+    w().commandsFamily().openTreeCard();
     loop.advance(0.1);  // unforced cues closer together are dropped
     trackpad.taps.clear();
     w().director().setPresence(PelkoPresence::dozing);
-    w().returnToTree();
+    w().commandsFamily().returnToTree();
     EXPECT_FALSE(w().isShowingTreeCard().value());
     EXPECT_EQ(w().activity().value().kind, K::returningToTree);
     EXPECT_EQ(w().director().presence().value(), PelkoPresence::awake);
@@ -141,9 +143,9 @@ TEST_P(NoReturnTest, ThePetStaysAndNothingIsFelt) {
     away.setLocation(c.location);
     start();
     w().setActivity(c.activity);
-    if (c.hidden) w().hideFromDesktop();
+    if (c.hidden) w().commandsFamily().hideFromDesktop();
     trackpad.taps.clear();
-    w().returnToTree();
+    w().commandsFamily().returnToTree();
     EXPECT_EQ(w().activity().value(), c.activity);
     EXPECT_EQ(cuesFelt(), 0u);
 }
@@ -163,8 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ReturnTest, TheFirstOpenTipPutsThePetOnTheFloorThreeBodiesFromTheTree) {
     start();
-    w().hideFromDesktop();
-    w().showFirstOpenTip();
+    w().commandsFamily().hideFromDesktop();
+    w().commandsFamily().showFirstOpenTip();
     EXPECT_FALSE(w().isPlaygroundHidden());
     const double body = w().petSize();
     // The tree stands right of the middle: the pet lands on its left.
@@ -177,7 +179,7 @@ TEST_F(ReturnTest, TheFirstOpenTipPutsThePetOnTheFloorThreeBodiesFromTheTree) {
 TEST_F(ReturnTest, TheFirstOpenTipKeepsThePetInsideANarrowCanvas) {
     start();
     w().setCanvasSize({300, 860});
-    w().showFirstOpenTip();
+    w().commandsFamily().showFirstOpenTip();
     const double body = w().petSize();
     const double x = w().petPos().value().x;
     EXPECT_GE(x, 0.48 * body);

@@ -3,6 +3,7 @@
 #include "base/Calendar.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "wellness/DrinkSource.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -13,7 +14,7 @@ using SnackTest = CommandsTest;
 TEST_F(SnackTest, ASnackOnTheTreeIsEatenOnTheFloorWithAFlashAndAHappyPose) {
     start();
     ASSERT_EQ(w().activity().value().kind, K::perchedTop);
-    w().feedSnack();
+    w().commandsFamily().feedSnack();
     EXPECT_EQ(line(), "吃完了，味道不错。");
     EXPECT_EQ(w().activity().value().kind, K::groundPaused);
     EXPECT_DOUBLE_EQ(w().petPos().value().y, w().floorY());
@@ -42,22 +43,22 @@ class SnackCooldownTest : public CommandsTest, public ::testing::WithParamInterf
 TEST_P(SnackCooldownTest, ASecondSnackWithinFiveSecondsOfUptimeIsRefused) {
     const CooldownCase& c = GetParam();
     start();
-    w().feedSnack();
+    w().commandsFamily().feedSnack();
     loop.runPending();
     ASSERT_EQ(away.snacksFed, 1);
-    const auto firstAt = w().lastSnackFedAt();
+    const auto firstAt = w().commandsFamily().lastSnackFedAt();
     loop.advance(c.secondsLater);
     loop.setEpochMillis(loop.epochMillis() + static_cast<std::int64_t>(c.wallClockJumpSeconds * 1000));
-    w().feedSnack();
+    w().commandsFamily().feedSnack();
     loop.runPending();
     if (c.fedAgain) {
         EXPECT_EQ(line(), "吃完了，味道不错。");
         EXPECT_EQ(away.snacksFed, 2);
-        EXPECT_NE(w().lastSnackFedAt(), firstAt);
+        EXPECT_NE(w().commandsFamily().lastSnackFedAt(), firstAt);
     } else {
         EXPECT_EQ(line(), "刚咽下去，慢一点。");
         EXPECT_EQ(away.snacksFed, 1);
-        EXPECT_EQ(w().lastSnackFedAt(), firstAt);
+        EXPECT_EQ(w().commandsFamily().lastSnackFedAt(), firstAt);
     }
 }
 
@@ -69,18 +70,18 @@ INSTANTIATE_TEST_SUITE_P(Times, SnackCooldownTest,
 TEST_F(SnackTest, APetElsewhereAsksToBeCalledFirst) {
     away.setLocation(MacPetLocation::watch);
     start();
-    w().feedSnack();
+    w().commandsFamily().feedSnack();
     EXPECT_EQ(line(), "先叫我过来，再给我吃。");
     EXPECT_FALSE(w().isFeedingSnack().value());
-    EXPECT_EQ(w().lastSnackFedAt(), std::nullopt);
+    EXPECT_EQ(w().commandsFamily().lastSnackFedAt(), std::nullopt);
 }
 
 TEST_F(SnackTest, ASnackRevealsTheHiddenPlaygroundAndExtendsAFloorPause) {
     start();
     w().setDownOnFloor(1.0);
     ASSERT_EQ(w().activity().value().kind, K::groundPaused);
-    w().hideFromDesktop();
-    w().feedSnack();
+    w().commandsFamily().hideFromDesktop();
+    w().commandsFamily().feedSnack();
     EXPECT_FALSE(w().isPlaygroundHidden());
     // The pause now lasts 5 s from the snack.
     loop.advance(4.8);
@@ -101,7 +102,7 @@ TEST_P(DrinkLineTest, TheWaterLineTellsTodaysTotalInTheUsersUnit) {
     if (c.prefersOunces) defaults.setBool("me.unitOz", *c.prefersOunces);
     away.tally.waterML = c.totalML;
     start();
-    const DrinkDayTally record = w().drinkLogged(c.source, 250, false);
+    const DrinkDayTally record = w().commandsFamily().drinkLogged(c.source, 250, false);
     EXPECT_EQ(record.waterML, c.totalML);
     EXPECT_EQ(line(), c.line);
     EXPECT_EQ(away.lastDrinkSource, c.source);
@@ -122,7 +123,7 @@ TEST_F(SnackTest, ALoggedDrinkRestartsTheDrinkClockAndWakesTheDozingPet) {
     idleMonitor->drinkSnoozedUntil = 5000.0;
     w().director().setPresence(PelkoPresence::dozing);
     loop.advance(2);
-    w().drinkLogged(DrinkSource::tea, 0, true);
+    w().commandsFamily().drinkLogged(DrinkSource::tea, 0, true);
     EXPECT_EQ(away.drinks, 1);
     EXPECT_TRUE(away.lastDrinkUsedDefault);
     EXPECT_EQ(idleMonitor->lastDrinkOrReminderAt, loop.uptimeSeconds());
@@ -138,7 +139,7 @@ TEST_F(SnackTest, WithClipsTheDrinkPlaysThePatClipAtUserPriorityInsteadOfTheHapp
     addClip("act.pat", 45);
     start();
     ASSERT_TRUE(w().canPlayCatalogClips());
-    w().drinkLogged(DrinkSource::water, 250, false);
+    w().commandsFamily().drinkLogged(DrinkSource::water, 250, false);
     EXPECT_TRUE(logged("打断起片(user) ambient act.pat[0…末]"));
     EXPECT_FALSE(w().settleSquash().value());
     EXPECT_EQ(line(), "今天 0 ml 了。算你乖。");
@@ -147,7 +148,7 @@ TEST_F(SnackTest, WithClipsTheDrinkPlaysThePatClipAtUserPriorityInsteadOfTheHapp
 TEST_F(SnackTest, ADrinkWhileThePetIsAwayIsRecordedSilently) {
     away.setLocation(MacPetLocation::iphone);
     start();
-    w().drinkLogged(DrinkSource::water, 250, false);
+    w().commandsFamily().drinkLogged(DrinkSource::water, 250, false);
     EXPECT_EQ(away.drinks, 1);
     EXPECT_EQ(line(), std::nullopt);
 }
@@ -158,7 +159,7 @@ TEST_F(SnackTest, ABenchWorldRecordsNothingAndAnswersAnEmptyDay) {
     idleMonitor->drinkSnoozedUntil = 99.0;
     const double drinkClock = idleMonitor->lastDrinkOrReminderAt;
     loop.advance(5);
-    const DrinkDayTally record = w().drinkLogged(DrinkSource::water, 250, false);
+    const DrinkDayTally record = w().commandsFamily().drinkLogged(DrinkSource::water, 250, false);
     EXPECT_EQ(record, DrinkDayTally{});
     EXPECT_EQ(away.drinks, 0);
     EXPECT_EQ(idleMonitor->lastDrinkOrReminderAt, drinkClock);

@@ -1,6 +1,7 @@
 // The speech bubble's life cycle and the lines built from parts.
 #include "CommandsFixture.hpp"
 #include "world/LocalizedFormat.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -42,7 +43,7 @@ TEST_F(SpeechTest, FriendNameFromTheServerFillsTheVisitLineLiterally) {
     away.setLocation(MacPetLocation::iphone);
     away.view = LocalPetView{LocalPetView::VisitingFriend{"%@%lld 小林", std::nullopt}};
     start();
-    EXPECT_FALSE(w().callPetOver());
+    EXPECT_FALSE(w().commandsFamily().callPetOver());
     EXPECT_EQ(line(), "正在%@%lld 小林家串门，等会儿自己回来。");
     EXPECT_EQ(away.calls, 0);
 }
@@ -51,7 +52,7 @@ TEST_F(SpeechTest, VisitWithoutANameSaysTheNamelessLine) {
     away.setLocation(MacPetLocation::iphone);
     away.view = LocalPetView{LocalPetView::VisitingFriend{"", std::nullopt}};
     start();
-    EXPECT_FALSE(w().callPetOver());
+    EXPECT_FALSE(w().commandsFamily().callPetOver());
     EXPECT_EQ(line(), "正在朋友家串门，等会儿自己回来。");
 }
 
@@ -80,11 +81,11 @@ TEST_F(SpeechTest, TheSameLineAgainStillGetsAFullFourSeconds) {
 
 TEST_F(SpeechTest, TheTutorialSlipSilencesSpeechAndLosesTheLine) {
     start();
-    w().showWandTutorial();
+    w().tutorialFamily().showWandTutorial();
     w().showPetSpeech("听不见");
     EXPECT_EQ(line(), std::nullopt);
-    w().hideTutorialTip();
-    EXPECT_FALSE(w().isShowingWandTutorial().value());
+    w().tutorialFamily().hideTutorialTip();
+    EXPECT_FALSE(w().tutorialFamily().isShowingWandTutorial().value());
     loop.advance(20);
     EXPECT_EQ(line(), std::nullopt);
 }

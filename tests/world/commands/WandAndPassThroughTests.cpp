@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/Log.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -16,38 +17,38 @@ constexpr std::string_view kEscapeRefusedLine = "wand: another program holds Esc
 
 TEST_F(WandTest, AShortWandRunsHalfASecondWithItsEscapeKey) {
     start();
-    w().startManualWand(0.2);
-    EXPECT_TRUE(w().isManualWandActive());
+    w().commandsFamily().startManualWand(0.2);
+    EXPECT_TRUE(w().commandsFamily().isManualWandActive());
     EXPECT_TRUE(w().isWandActive());
-    EXPECT_TRUE(w().hasManualWandEscapeHotKey());
+    EXPECT_TRUE(w().commandsFamily().hasManualWandEscapeHotKey());
     loop.advance(0.45);
-    EXPECT_TRUE(w().isManualWandActive());
+    EXPECT_TRUE(w().commandsFamily().isManualWandActive());
     loop.advance(0.1);
-    EXPECT_FALSE(w().isManualWandActive());
+    EXPECT_FALSE(w().commandsFamily().isManualWandActive());
     EXPECT_EQ(w().manualWandUntil().value(), std::nullopt);
-    EXPECT_FALSE(w().hasManualWandEscapeHotKey());
+    EXPECT_FALSE(w().commandsFamily().hasManualWandEscapeHotKey());
 }
 
 TEST_F(WandTest, StartingAgainMovesTheEndAndTheOldExpiryDoesNotStopIt) {
     start();
-    w().startManualWand(10);
+    w().commandsFamily().startManualWand(10);
     loop.advance(3);
-    w().startManualWand(10);
+    w().commandsFamily().startManualWand(10);
     loop.advance(7.5);  // past the first wand's end
-    EXPECT_TRUE(w().isManualWandActive());
+    EXPECT_TRUE(w().commandsFamily().isManualWandActive());
     loop.advance(2.4);
-    EXPECT_TRUE(w().isManualWandActive());
+    EXPECT_TRUE(w().commandsFamily().isManualWandActive());
     loop.advance(0.2);
-    EXPECT_FALSE(w().isManualWandActive());
+    EXPECT_FALSE(w().commandsFamily().isManualWandActive());
     EXPECT_EQ(keys.registeredCount(), 1u);  // the pass-through key alone
 }
 
 TEST_F(WandTest, EscapeStopsTheWandAndReleasesItsKey) {
     start();
-    w().startManualWand(10);
+    w().commandsFamily().startManualWand(10);
     ASSERT_EQ(keys.registeredCount(), 2u);
     EXPECT_TRUE(pressEscape());
-    EXPECT_FALSE(w().isManualWandActive());
+    EXPECT_FALSE(w().commandsFamily().isManualWandActive());
     EXPECT_EQ(keys.registeredCount(), 1u);
     EXPECT_FALSE(pressEscape());  // no key for it any more
 }
@@ -56,13 +57,13 @@ TEST_F(WandTest, ARefusedEscapeKeyIsNotAskedForAgainWhileTheWandRuns) {
     start();
     keys.setRefuseRegistrations(true);
     const int before = keys.registerCalls;
-    w().startManualWand(10);
+    w().commandsFamily().startManualWand(10);
     for (int i = 0; i < 5; ++i) w().refreshExecutionPowerState();
     EXPECT_EQ(keys.registerCalls, before + 1);
-    EXPECT_FALSE(w().hasManualWandEscapeHotKey());
-    EXPECT_TRUE(w().isManualWandActive());
+    EXPECT_FALSE(w().commandsFamily().hasManualWandEscapeHotKey());
+    EXPECT_TRUE(w().commandsFamily().isManualWandActive());
     loop.advance(10.1);
-    EXPECT_FALSE(w().isManualWandActive());
+    EXPECT_FALSE(w().commandsFamily().isManualWandActive());
 }
 
 TEST_F(WandTest, ARefusedEscapeKeyIsLoggedOnceAndAskedForAgainByTheNextWand) {
@@ -76,24 +77,24 @@ TEST_F(WandTest, ARefusedEscapeKeyIsLoggedOnceAndAskedForAgainByTheNextWand) {
     start();
     keys.setRefuseRegistrations(true);
     const int before = keys.registerCalls;
-    w().startManualWand(10);
+    w().commandsFamily().startManualWand(10);
     for (int i = 0; i < 5; ++i) w().refreshExecutionPowerState();
     EXPECT_EQ(refusals, 1);
-    w().stopManualWand();
+    w().commandsFamily().stopManualWand();
     // The next wand asks again; still refused, nothing new is said.
-    w().startManualWand(10);
+    w().commandsFamily().startManualWand(10);
     w().refreshExecutionPowerState();
     EXPECT_EQ(keys.registerCalls, before + 2);
     EXPECT_EQ(refusals, 1);
-    w().stopManualWand();
+    w().commandsFamily().stopManualWand();
     // Given at last: Escape ends the wand; a later refusal is said again.
     keys.setRefuseRegistrations(false);
-    w().startManualWand(10);
-    ASSERT_TRUE(w().hasManualWandEscapeHotKey());
+    w().commandsFamily().startManualWand(10);
+    ASSERT_TRUE(w().commandsFamily().hasManualWandEscapeHotKey());
     EXPECT_TRUE(pressEscape());
-    EXPECT_FALSE(w().isManualWandActive());
+    EXPECT_FALSE(w().commandsFamily().isManualWandActive());
     keys.setRefuseRegistrations(true);
-    w().startManualWand(10);
+    w().commandsFamily().startManualWand(10);
     EXPECT_EQ(refusals, 2);
 }
 
@@ -101,7 +102,7 @@ TEST_F(WandTest, StoppingWithNoWandOnlyClearsAndThePetStays) {
     start();
     const Point before = w().petPos().value();
     const int powerBefore = powerChanges;
-    w().stopManualWand();
+    w().commandsFamily().stopManualWand();
     loop.runPending();
     EXPECT_EQ(w().petPos().value(), before);
     EXPECT_EQ(w().activity().value().kind, K::perchedTop);
@@ -112,51 +113,51 @@ TEST_F(WandTest, TheAmbientTickEndsAWandWhoseDatePassed) {
     start();
     // An end date without its expiry task: the once-a-second tick ends it, key and all.
     w().setManualWandUntil(loop.uptimeSeconds() + 0.5);
-    ASSERT_TRUE(w().hasManualWandEscapeHotKey());
+    ASSERT_TRUE(w().commandsFamily().hasManualWandEscapeHotKey());
     loop.advance(1.05);
     EXPECT_EQ(w().manualWandUntil().value(), std::nullopt);
-    EXPECT_FALSE(w().hasManualWandEscapeHotKey());
+    EXPECT_FALSE(w().commandsFamily().hasManualWandEscapeHotKey());
 }
 
 TEST_F(WandTest, AWandCalledForAPetElsewhereCallsItFirst) {
     away.setLocation(MacPetLocation::iphone);
     away.view = LocalPetView{LocalPetView::Window{PetDeviceKind::iphone, {}, {}}};
     start();
-    w().startManualWand(10);
+    w().commandsFamily().startManualWand(10);
     EXPECT_EQ(away.calls, 1);
     EXPECT_TRUE(w().manualWandUntil().value().has_value());
 }
 
 TEST_F(WandTest, HidingEndsTheWandSilentlyAndABenchWorldStartsNone) {
     start();
-    w().startManualWand(10);
-    w().hideFromDesktop();
+    w().commandsFamily().startManualWand(10);
+    w().commandsFamily().hideFromDesktop();
     EXPECT_EQ(w().manualWandUntil().value(), std::nullopt);
-    EXPECT_FALSE(w().hasManualWandEscapeHotKey());
+    EXPECT_FALSE(w().commandsFamily().hasManualWandEscapeHotKey());
     EXPECT_EQ(keys.registeredCount(), 1u);
 
     start(PlaygroundWorldMode::bench);
-    w().startManualWand(10);
+    w().commandsFamily().startManualWand(10);
     EXPECT_EQ(w().manualWandUntil().value(), std::nullopt);
 }
 
 TEST_F(WandTest, StoppingTheWorldReleasesTheEscapeKey) {
     start();
-    w().startManualWand(10);
+    w().commandsFamily().startManualWand(10);
     w().stop();
     EXPECT_EQ(keys.registeredCount(), 0u);
-    EXPECT_FALSE(w().hasManualWandEscapeHotKey());
+    EXPECT_FALSE(w().commandsFamily().hasManualWandEscapeHotKey());
 }
 
 using PassThroughTest = CommandsTest;
 
 TEST_F(PassThroughTest, TheToggleSaysItsLineNamingThisDesktopsKeys) {
     start();
-    w().togglePassThrough();
+    w().commandsFamily().togglePassThrough();
     EXPECT_TRUE(w().isPassThroughModeEnabled().value());
     EXPECT_EQ(defaults.boolValue("mac.playground.passThroughMode.v1"), true);
     EXPECT_EQ(line(), "我先变透明，不挡你干活（再按 Ctrl+Alt+X 叫我回来）。");
-    w().togglePassThrough();
+    w().commandsFamily().togglePassThrough();
     EXPECT_FALSE(w().isPassThroughModeEnabled().value());
     EXPECT_EQ(line(), "我回来了，随时可以摸我。");
 }
@@ -172,12 +173,12 @@ TEST_F(PassThroughTest, TheHotKeyTogglesToo) {
 TEST_F(PassThroughTest, APetElsewhereOrHiddenFlipsTheModeSilently) {
     away.setLocation(MacPetLocation::watch);
     start();
-    w().togglePassThrough();
+    w().commandsFamily().togglePassThrough();
     EXPECT_TRUE(w().isPassThroughModeEnabled().value());
     EXPECT_EQ(line(), std::nullopt);
     away.setLocation(MacPetLocation::mac);
-    w().hideFromDesktop();
-    w().togglePassThrough();
+    w().commandsFamily().hideFromDesktop();
+    w().commandsFamily().togglePassThrough();
     EXPECT_FALSE(w().isPassThroughModeEnabled().value());
     EXPECT_EQ(line(), std::nullopt);
 }
@@ -194,11 +195,11 @@ TEST_P(PassThroughHintTest, TheHintNamesThePassThroughKeyOnce) {
     monitor.setModifierKey(GetParam().wandKey);
     wandInput = &monitor;
     start();
-    w().showPassThroughHintIfNeeded();
+    w().commandsFamily().showPassThroughHintIfNeeded();
     EXPECT_EQ(line(), GetParam().line);
-    EXPECT_EQ(defaults.boolValue(PlaygroundWorld::kPassThroughHintShownKey), true);
+    EXPECT_EQ(defaults.boolValue(Commands::kPassThroughHintShownKey), true);
     loop.advance(5);
-    w().showPassThroughHintIfNeeded();
+    w().commandsFamily().showPassThroughHintIfNeeded();
     EXPECT_EQ(line(), std::nullopt);
     world.reset();
 }
@@ -213,18 +214,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PassThroughTest, TheHintWaitsForASilentPetHereAndABenchWorldNeverShowsIt) {
     start();
     w().showPetSpeech("先说这句");
-    w().showPassThroughHintIfNeeded();
+    w().commandsFamily().showPassThroughHintIfNeeded();
     EXPECT_EQ(line(), "先说这句");
-    EXPECT_FALSE(defaults.boolValue(PlaygroundWorld::kPassThroughHintShownKey).has_value());
+    EXPECT_FALSE(defaults.boolValue(Commands::kPassThroughHintShownKey).has_value());
     loop.advance(5);
     away.setLocation(MacPetLocation::watch);
-    w().showPassThroughHintIfNeeded();
+    w().commandsFamily().showPassThroughHintIfNeeded();
     EXPECT_EQ(line(), std::nullopt);
-    EXPECT_FALSE(defaults.boolValue(PlaygroundWorld::kPassThroughHintShownKey).has_value());
+    EXPECT_FALSE(defaults.boolValue(Commands::kPassThroughHintShownKey).has_value());
 
     away.setLocation(MacPetLocation::mac);
     start(PlaygroundWorldMode::bench);
-    w().showPassThroughHintIfNeeded();
+    w().commandsFamily().showPassThroughHintIfNeeded();
     EXPECT_EQ(line(), std::nullopt);
 }
 

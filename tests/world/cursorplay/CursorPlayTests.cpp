@@ -9,6 +9,7 @@
 #include "platform/PointerState.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -167,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](AmbientRig& t, PlaygroundWorld& w) { w.setPetPointerDown(true, t.loop.uptimeSeconds()); }},
         GateRow{"TreeDragged", [](AmbientRig&, PlaygroundWorld& w) { w.setFurnitureDragStart(0.5); }},
         GateRow{"PropDragged", [](AmbientRig&, PlaygroundWorld& w) { w.setPropDragStart("bed"); }},
-        GateRow{"WandTutorial", [](AmbientRig&, PlaygroundWorld& w) { w.showWandTutorial(); }},
+        GateRow{"WandTutorial", [](AmbientRig&, PlaygroundWorld& w) { w.tutorialFamily().showWandTutorial(); }},
         GateRow{"TypingCompanionComingOver",
                 [](AmbientRig& t, PlaygroundWorld& w) {
                     MacTypingCompanion& c = w.typingCompanion();

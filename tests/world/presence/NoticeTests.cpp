@@ -3,6 +3,7 @@
 #include "../reactions/ReactionsFixture.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "world/presence/Presence.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -211,7 +212,7 @@ TEST_F(ReactionsTest, TheTreeCardClosesWhenThePetArrivesNotWhenItsArrivalGetsOld
     buildReactions();
     store.publishedLocalView.set(LocalPetView{LocalPetView::Here{true}});
     loop.runPending();
-    w().openTreeCard();
+    w().commandsFamily().openTreeCard();
     ASSERT_TRUE(w().isShowingTreeCard().value());
     store.publishedLocalView.set(LocalPetView{LocalPetView::Here{false}});
     loop.runPending();
@@ -219,7 +220,7 @@ TEST_F(ReactionsTest, TheTreeCardClosesWhenThePetArrivesNotWhenItsArrivalGetsOld
 
     store.publishedLocalView.set(LocalPetView{LocalPetView::Window{PetDeviceKind::iphone, "p", std::nullopt}});
     loop.runPending();
-    w().openTreeCard();
+    w().commandsFamily().openTreeCard();
     ASSERT_TRUE(w().isShowingTreeCard().value());
     store.publishedLocalView.set(LocalPetView{LocalPetView::Here{true}});
     loop.runPending();
@@ -240,7 +241,7 @@ class FirstHereAfterTheStart : public ReactionsTest, public ::testing::WithParam
 TEST_P(FirstHereAfterTheStart, ClosesTheTreeCardOnlyWhenThePetCameBack) {
     store.publishedLocalView.set(GetParam().atStart);
     buildReactions();
-    w().openTreeCard();
+    w().commandsFamily().openTreeCard();
     ASSERT_TRUE(w().isShowingTreeCard().value());
     store.publishedLocalView.set(LocalPetView{LocalPetView::Here{true}});
     loop.runPending();

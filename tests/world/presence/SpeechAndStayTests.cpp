@@ -15,6 +15,7 @@
 #include "characters/SkinCatalog.hpp"
 #include "characters/WidgetReloader.hpp"
 #include "world/presence/Presence.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -64,12 +65,12 @@ TEST_F(SpeechAndStayTest, TheSameTextAgainGetsAFullFourSeconds) {
 
 TEST_F(SpeechAndStayTest, TheWandTipSilencesLinesWithoutQueueingThem) {
     build();
-    family().showWandTutorialTip();
-    ASSERT_TRUE(w().isShowingWandTutorial().value());
+    w().tutorialFamily().showWandTutorial();
+    ASSERT_TRUE(w().tutorialFamily().isShowingWandTutorial().value());
     family().showPetSpeech("听不见");
     EXPECT_EQ(line(), std::nullopt);
-    loop.advance(Presence::kTutorialTipSeconds + 0.1);
-    EXPECT_FALSE(w().isShowingWandTutorial().value());
+    loop.advance(WandTutorial::kTutorialTipSeconds + 0.1);
+    EXPECT_FALSE(w().tutorialFamily().isShowingWandTutorial().value());
     EXPECT_EQ(line(), std::nullopt);
 }
 
@@ -136,17 +137,17 @@ TEST_F(SpeechAndStayTest, TimeOutLinePerFailedTarget) {
 TEST_F(SpeechAndStayTest, TheWandRewardIsGivenOnce) {
     defaults.setBool("mac.wand.tutorialCompleted.v1", false);
     build();
-    family().showWandTutorialTip();
+    w().tutorialFamily().showWandTutorial();
     w().wandInput().setModifierKey(WandModifierKey::control);
-    family().speakWandTutorialReward();
-    EXPECT_TRUE(w().tutorialCompleted().value());
-    EXPECT_FALSE(w().isShowingWandTutorial().value());
+    w().tutorialFamily().speakWandTutorialReward();
+    EXPECT_TRUE(w().tutorialFamily().tutorialCompleted().value());
+    EXPECT_FALSE(w().tutorialFamily().isShowingWandTutorial().value());
     EXPECT_EQ(presence.snacksCount(), 1);
     EXPECT_EQ(w().lastObservedSnacksCount(), 1);
     EXPECT_EQ(line(), "抓到了！下次还按 Ctrl 叫我。");
     // A second first pounce: nothing said, no snack.
     loop.advance(5);
-    family().speakWandTutorialReward();
+    w().tutorialFamily().speakWandTutorialReward();
     EXPECT_EQ(presence.snacksCount(), 1);
     EXPECT_EQ(line(), std::nullopt);
 }
@@ -210,7 +211,7 @@ TEST_F(SpeechAndStayTest, ALaterLineReplacesTheSleepyBubbleAndIsNotClearedByIt) 
 
 TEST_F(SpeechAndStayTest, TheWandTipSilencesTheSleepyBubble) {
     build();
-    family().showWandTutorialTip();
+    w().tutorialFamily().showWandTutorial();
     family().showSleepyStayBubble(kSleepyLine, 2.5);
     EXPECT_EQ(line(), std::nullopt);
     EXPECT_FALSE(logged("typing: sleep stay bubble shown"));

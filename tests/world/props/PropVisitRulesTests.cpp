@@ -7,6 +7,7 @@
 #include "PropVisitFixture.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -394,7 +395,7 @@ TEST_F(PropRests, CallingThePetHomeFromARestPlaysTheExitFirst) {
     perchOnTop();
     ASSERT_TRUE(w().maybeVisitProp());
     w().beginPropRest(false, true);
-    w().returnToTree();
+    w().commandsFamily().returnToTree();
     EXPECT_EQ(phase(), Phase::exiting);
     ASSERT_TRUE(runUntil([&] { return w().activity().value() == PlaygroundActivity(K::returningToTree); }, 20));
     EXPECT_FALSE(w().propVisitSession());
@@ -402,7 +403,7 @@ TEST_F(PropRests, CallingThePetHomeFromARestPlaysTheExitFirst) {
     // Not resting yet: the visit ends at once.
     perchOnTop();
     ASSERT_TRUE(w().maybeVisitProp());
-    w().returnToTree();
+    w().commandsFamily().returnToTree();
     EXPECT_FALSE(w().propVisitSession());
     EXPECT_EQ(w().activity().value(), PlaygroundActivity(K::returningToTree));
 }

@@ -5,6 +5,7 @@
 #include "world/reactions/ReactionsFixture.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "world/presence/Presence.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -51,12 +52,12 @@ TEST_F(ReactionsTest, ReturnFromPauseShowsTheUnfinishedWandTipAtMostTwice) {
     defaults.setBool("mac.wand.tutorialCompleted.v1", false);
     defaults.setBool("mac.wand.tutorialFirstShown.v1", true);
     buildReactions();
-    w().hideTutorialTip();
+    w().tutorialFamily().hideTutorialTip();
     for (int i = 0; i < 3; ++i) {
         w().reactionsFamily().handleReturnFromPause();
-        w().hideTutorialTip();
+        w().tutorialFamily().hideTutorialTip();
     }
-    EXPECT_EQ(w().tutorialRetryCount().value(), 2);
+    EXPECT_EQ(w().tutorialFamily().tutorialRetryCount().value(), 2);
     EXPECT_EQ(line(), "停手了？我也伸个懒腰。");
 }
 

@@ -2,6 +2,7 @@
 // cat tree's opaque cells, the paper cards, and the secondary click that opens the card.
 #include "TouchFixture.hpp"
 #include "characters/CharacterDirector.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -172,7 +173,7 @@ TEST_P(SecondaryClicks, OpenOrCloseTheTreeCard) {
         presence.setLocation(MacPetLocation::iphone);
         w().setAwayNoteRenderedRect(Rect(100, 100, 158, 66));
     }
-    if (s.cardOpenBefore) w().openTreeCard();
+    if (s.cardOpenBefore) w().commandsFamily().openTreeCard();
     const std::string where = s.where;
     Point p{5, 5};
     if (where == "card") p = w().hangTagRect().center();

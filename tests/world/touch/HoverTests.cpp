@@ -3,6 +3,7 @@
 // reports the button up even when the gesture never ends.
 #include "TouchFixture.hpp"
 #include "platform/PointerState.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -61,7 +62,7 @@ TEST_F(Hover, SmallPointerMovesAreNoPointerActivity) {
 }
 
 TEST_F(Hover, TheTreeCardsControlIsWrittenOnceAndClearedOnLeaving) {
-    w().openTreeCard();
+    w().commandsFamily().openTreeCard();
     const Rect card = w().hangTagRect();
     const Rect control(card.minX() + 20, card.minY() + 20, 60, 30);
     w().setTreeCardControlRects({{"call", control}});

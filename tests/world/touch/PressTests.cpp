@@ -7,6 +7,7 @@
 #include "characters/CharacterDirector.hpp"
 #include "platform/PointerState.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -144,7 +145,7 @@ TEST_F(Presses, HidingThePetWhileItIsCarriedEndsTheDrag) {
     dragTo({900, 300});
     ASSERT_EQ(kind(), K::scruffHeld);
     const auto token = w().dragResetToken().value();
-    w().hideFromDesktop();
+    w().commandsFamily().hideFromDesktop();
     EXPECT_NE(kind(), K::scruffHeld);
     EXPECT_FALSE(w().isPetPointerDown());
     EXPECT_EQ(w().dragResetToken().value(), token + 1);

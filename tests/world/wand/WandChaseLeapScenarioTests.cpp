@@ -13,6 +13,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "world/WandInputMonitor.hpp"
 #include "world/wand/WandChase.hpp"
+#include "world/commands/Commands.hpp"
 
 using namespace nappaw;
 using namespace nappaw::test;
@@ -42,7 +43,7 @@ protected:
     }
     void startChase(Point wand) {
         source.moveTo(wand);
-        w().startManualWand(600);
+        w().commandsFamily().startManualWand(600);
         ASSERT_TRUE(runUntil([&] { return kind() == K::wandChasing && w().wandChaseFamily().wandChase(); }, 2));
     }
     void moveWand(Point p) { source.moveTo(p); }

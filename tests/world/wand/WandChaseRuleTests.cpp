@@ -11,6 +11,7 @@
 #include "world/WandInputMonitor.hpp"
 #include "world/WorldFixture.hpp"
 #include "world/wand/WandChase.hpp"
+#include "world/commands/Commands.hpp"
 
 using namespace nappaw;
 using namespace nappaw::test;
@@ -303,7 +304,7 @@ protected:
     // Puts the wand (through the manual wand's pointer path) at a canvas point.
     void wandAt(Point p) {
         w().wandInput().mouseScreenLocation = p;
-        w().startManualWand(600);
+        w().commandsFamily().startManualWand(600);
         w().wandDidActivate();
     }
     FakeWindowList windows;

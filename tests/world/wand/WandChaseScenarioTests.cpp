@@ -15,6 +15,8 @@
 #include "world/MacHapticPlayer.hpp"
 #include "world/WandInputMonitor.hpp"
 #include "world/wand/WandChase.hpp"
+#include "world/tutorial/WandTutorial.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -72,7 +74,7 @@ TEST_F(WandChaseScenario, AWandOverThePetOnItsTreeTopStartsTheCrouchAtTheHomeSpo
     w().setActivity(K::perchedTop);
     w().setPetPos({home.x + 10, home.y + 5});
     pointAt({home.x - 60, home.y});
-    w().startManualWand(10);
+    w().commandsFamily().startManualWand(10);
     EXPECT_EQ(w().activity().value().kind, K::wandPouncePrep);
     ASSERT_TRUE(w().wandChaseFamily().wandChase());
     EXPECT_EQ(session().surface.kind, SurfaceKind::treeTop);
@@ -87,7 +89,7 @@ TEST_F(WandChaseScenario, ALowWandOverAPetOnTheFloorStartsTheCrouchThere) {
     restOnFloorAt(500);
     w().setPetPos({500, w().floorY() - 30});  // within the 44 pt snap
     pointAt({540, w().floorY()});
-    w().startManualWand(10);
+    w().commandsFamily().startManualWand(10);
     EXPECT_EQ(w().activity().value().kind, K::wandPouncePrep);
     EXPECT_EQ(session().surface.kind, SurfaceKind::floor);
     EXPECT_EQ(w().petPos().value(), (Point{500, w().floorY()}));
@@ -97,7 +99,7 @@ TEST_F(WandChaseScenario, APetHighAboveTheFloorLeapsDownToIt) {
     w().setActivity(K::propVisit);
     w().setPetPos({400, 300});
     pointAt({400, 200});
-    w().startManualWand(10);
+    w().commandsFamily().startManualWand(10);
     EXPECT_EQ(w().activity().value().kind, K::wandChasing);
     ASSERT_TRUE(w().wandChaseFamily().wandChase());
     EXPECT_EQ(session().action.kind, ActionKind::leaping);
@@ -114,9 +116,9 @@ TEST_F(WandChaseScenario, APetHighAboveTheFloorLeapsDownToIt) {
 
 TEST_F(WandChaseScenario, ALowWandAtThePawsIsPattedAlternatelyWithSwatCues) {
     restOnFloorAt(600);
-    w().setTutorialCompleted(false);
+    w().tutorialFamily().setTutorialCompleted(false);
     pointAt({620, w().floorY() + 20});  // at the paws: far below 1.25 bodies over the floor line
-    w().startManualWand(10);
+    w().commandsFamily().startManualWand(10);
     std::vector<std::string> clips;
     std::vector<double> swats;
     std::vector<std::string> lines;
@@ -143,7 +145,7 @@ TEST_F(WandChaseScenario, ALowWandAtThePawsIsPattedAlternatelyWithSwatCues) {
     ASSERT_TRUE(w().wandChaseFamily().lastWandHapticPoint());
     EXPECT_EQ(*w().wandChaseFamily().lastWandHapticPoint(), w().wandWindowPoint().value());
     // The first catch completes the tutorial with its line and a snack; later catches give none.
-    EXPECT_TRUE(w().tutorialCompleted().value());
+    EXPECT_TRUE(w().tutorialFamily().tutorialCompleted().value());
     EXPECT_EQ(presence.snacks, 1);
     EXPECT_EQ(lines.size(), 1u);
     ASSERT_FALSE(lines.empty());
@@ -153,7 +155,7 @@ TEST_F(WandChaseScenario, ALowWandAtThePawsIsPattedAlternatelyWithSwatCues) {
 TEST_F(WandChaseScenario, ALowWandAsideMakesThePetWalkToItAndPat) {
     restOnFloorAt(400);
     pointAt({400 + 3 * kS, w().floorY()});
-    w().startManualWand(10);
+    w().commandsFamily().startManualWand(10);
     bool walked = false;
     ASSERT_TRUE(runUntil([&] {
         const auto& s = w().wandChaseFamily().wandChase();
@@ -170,10 +172,10 @@ TEST_F(WandChaseScenario, ALowWandAsideMakesThePetWalkToItAndPat) {
 TEST_F(WandChaseScenario, OnTheFloorThePetWalksBackToItsTreeWhenTheWandEnds) {
     restOnFloorAt(500);
     pointAt({700, w().floorY()});
-    w().startManualWand(10);
+    w().commandsFamily().startManualWand(10);
     ASSERT_TRUE(runUntil([&] { return w().activity().value().kind == K::wandChasing; }, 1));
     loop.advance(0.5);
-    w().stopManualWand();
+    w().commandsFamily().stopManualWand();
     EXPECT_EQ(w().activity().value().kind, K::returningToTree);
     EXPECT_FALSE(w().wandChaseFamily().wandChase());
     EXPECT_EQ(w().petPos().value().y, w().floorY());
@@ -186,9 +188,9 @@ TEST_F(WandChaseScenario, OnTheTreeTopThePetSettlesOnItsPerch) {
     w().setActivity(K::perchedTop);
     w().setPetPos(home);
     pointAt({home.x, home.y - 40});
-    w().startManualWand(10);
+    w().commandsFamily().startManualWand(10);
     ASSERT_TRUE(runUntil([&] { return w().activity().value().kind == K::wandChasing; }, 1));
-    w().stopManualWand();
+    w().commandsFamily().stopManualWand();
     EXPECT_EQ(w().activity().value().kind, K::perchedTop);
     EXPECT_EQ(w().petPos().value(), home);
     EXPECT_FALSE(w().wandChaseFamily().wandChase());
@@ -212,11 +214,11 @@ protected:
 
 TEST_F(WandChaseOnWindow, ThePetSitsOnTheWindowItChasedOn) {
     perchOnWindow();
-    w().startManualWand(10);
+    w().commandsFamily().startManualWand(10);
     ASSERT_TRUE(w().wandChaseFamily().wandChase());
     ASSERT_EQ(session().surface.kind, SurfaceKind::window);
     EXPECT_EQ(session().surface.anchor.windowID, 7u);
-    w().stopManualWand();
+    w().commandsFamily().stopManualWand();
     EXPECT_EQ(w().activity().value().kind, K::windowPerched);
     ASSERT_TRUE(w().activeWindowPerch());
     EXPECT_EQ(w().activeWindowPerch()->windowID, 7u);
@@ -225,10 +227,10 @@ TEST_F(WandChaseOnWindow, ThePetSitsOnTheWindowItChasedOn) {
 
 TEST_F(WandChaseOnWindow, AClosedWindowHighUpLetsThePetFall) {
     perchOnWindow();
-    w().startManualWand(10);
+    w().commandsFamily().startManualWand(10);
     ASSERT_EQ(session().surface.kind, SurfaceKind::window);
     windows.stack.clear();
-    w().stopManualWand();
+    w().commandsFamily().stopManualWand();
     EXPECT_EQ(w().activity().value().kind, K::falling);
     EXPECT_FALSE(w().activeWindowPerch());
 }
@@ -240,10 +242,10 @@ TEST_F(WandChaseScenario, HidingDuringAManualWandEndsTheChaseSoRevealingFindsThe
     w().setActivity(K::perchedTop);
     w().setPetPos(home);
     pointAt({home.x - 80, home.y});
-    w().startManualWand(10);
+    w().commandsFamily().startManualWand(10);
     ASSERT_TRUE(runUntil([&] { return w().activity().value().kind == K::wandChasing; }, 1));
-    w().hideFromDesktop();
-    w().revealPlayground();
+    w().commandsFamily().hideFromDesktop();
+    w().commandsFamily().revealPlayground();
     loop.advance(0.2);
     EXPECT_FALSE(isChasing());
     EXPECT_FALSE(w().wandChaseFamily().wandChase());
@@ -255,10 +257,10 @@ TEST_F(WandChaseScenario, HidingDuringAManualWandEndsTheChaseSoRevealingFindsThe
 TEST_F(WandChaseScenario, HidingDuringTheCrouchEndsItToo) {
     restOnFloorAt(500);
     pointAt({540, w().floorY()});
-    w().startManualWand(10);
+    w().commandsFamily().startManualWand(10);
     ASSERT_EQ(w().activity().value().kind, K::wandPouncePrep);
-    w().hideFromDesktop();
-    w().revealPlayground();
+    w().commandsFamily().hideFromDesktop();
+    w().commandsFamily().revealPlayground();
     EXPECT_FALSE(isChasing());
     EXPECT_EQ(w().activity().value().kind, K::returningToTree);
 }

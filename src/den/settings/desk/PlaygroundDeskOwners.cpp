@@ -3,6 +3,7 @@
 #include "presence/store/MacPresenceStore.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/commands/Commands.hpp"
 
 namespace nappaw {
 
@@ -16,7 +17,7 @@ const Published<bool>& PlaygroundDeskOwners::manualOverrideFullscreen() const {
     return world_.manualOverrideFullscreen();
 }
 void PlaygroundDeskOwners::setManualOverrideFullscreen(bool on) { world_.setManualOverrideFullscreen(on); }
-void PlaygroundDeskOwners::interruptPlayForSession() { world_.interruptPlayForSession(); }
+void PlaygroundDeskOwners::interruptPlayForSession() { world_.commandsFamily().interruptPlayForSession(); }
 // Windows other than the stretch one pass false: the skin itself did not change.
 void PlaygroundDeskOwners::refreshSkinMotionState() { world_.refreshSkinMotionState(false); }
 void PlaygroundDeskOwners::refreshExecutionPowerState() { world_.refreshExecutionPowerState(); }

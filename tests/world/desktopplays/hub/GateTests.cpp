@@ -4,6 +4,7 @@
 
 #include "DirectPlayWorldFixture.hpp"
 #include "characters/CharacterDirector.hpp"
+#include "world/tutorial/WandTutorial.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -66,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         GateRow{"hopping", [](DirectPlayGate& t) { setKind(t, K::hopping); }, false, true},
         GateRow{"dozingOnTheTree",
                 [](DirectPlayGate& t) { t.world().director().setPresence(PelkoPresence::dozing); }, false, true},
-        GateRow{"wandTutorial", [](DirectPlayGate& t) { t.world().setShowingWandTutorial(true); }, false, true},
+        GateRow{"wandTutorial", [](DirectPlayGate& t) { t.world().tutorialFamily().setShowingWandTutorial(true); }, false, true},
         GateRow{"steppingNotOnARow", [](DirectPlayGate& t) { setKind(t, K::uiStepping); }, false, true},
         GateRow{"dozingOnATextRow",
                 [](DirectPlayGate& t) {
