@@ -143,9 +143,9 @@ TypingBenchWorld::~TypingBenchWorld() { world_.reset(); }
 
 bool TypingBenchWorld::startSession() {
     PlaygroundWorld& w = *world_;
-    w.clipStage().preloadTyping("k1", "k5");
-    for (int i = 0; i < 600 && w.clipStage().isTypingPreloadRunning(); ++i) loop.advance(kFrame);
-    if (!w.clipStage().hasTypingFrames("k2")) return false;
+    w.clipStage().typingOverlay().preloadTyping("k1", "k5");
+    for (int i = 0; i < 600 && w.clipStage().typingOverlay().isTypingPreloadRunning(); ++i) loop.advance(kFrame);
+    if (!w.clipStage().typingOverlay().hasTypingFrames("k2")) return false;
 
     w.setPetPos({300, w.floorY()});
     w.setActivity(PlaygroundActivity::Kind::typingCompanion);

@@ -1,5 +1,6 @@
 // The stage as an object: creation, the catalog switch, the live playhead, the hit-mask
-// index, and the host layer and mirrors it is shown through.
+// index, and the host layer and mirrors it is shown through (its typing overlay's layers
+// above the slots').
 #include "stage/Diz77ClipStage.hpp"
 
 #include <algorithm>
@@ -37,25 +38,16 @@ Diz77ClipStage::Diz77ClipStage(Token, Diz77ClipStageServices services, std::shar
       catalog_(std::move(catalog)),
       petSize_(services.params.value("petSizePt")),
       playStartedAt_(services.runLoop.uptimeSeconds()),
-      typingTailLayer_(Layer::make()),
-      typingFrameLayer_(Layer::make()),
-      typingBodyMaskLayer_(Layer::make()),
-      typingHeadLayer_(Layer::make()) {
+      typingOverlay_(*this, services) {
     for (int i = 0; i < 2; ++i) slots_.push_back(std::make_unique<Slot>(services_.movies.makePlayer()));
-    typingTailLayer_->setOpacity(0);
-    typingFrameLayer_->setOpacity(0);
-    typingHeadLayer_->setOpacity(0);
 }
 
 Diz77ClipStage::~Diz77ClipStage() {
     // The host keeps the layers it was lent; a stage that is gone must not leave a frame there.
     for (auto& s : slots_) s->layer->removeFromSuperlayer();
-    typingTailLayer_->removeFromSuperlayer();
-    typingFrameLayer_->removeFromSuperlayer();
-    typingHeadLayer_->removeFromSuperlayer();
+    typingOverlay_.removeLayersFromHost();
     for (auto& [key, layers] : mirrorLayers_)
         for (auto& l : layers) l->removeFromSuperlayer();
-    cancelTypingPreload();
 }
 
 std::shared_ptr<const Diz77ClipInfo> Diz77ClipStage::clipRecord(std::string_view id) const {
@@ -140,14 +132,12 @@ void Diz77ClipStage::attachHostLayer(const std::shared_ptr<Layer>& layer, Rect b
     if (hostLayer_.lock() != layer) {
         hostLayer_ = layer;
         for (auto& s : slots_) layer->addSublayer(s->layer);
-        layer->addSublayer(typingTailLayer_);
-        layer->addSublayer(typingFrameLayer_);
-        layer->addSublayer(typingHeadLayer_);
+        typingOverlay_.addLayersTo(*layer);
     }
     hostBounds_ = bounds;
     if (std::isfinite(petSize) && petSize > 0) petSize_ = petSize;
 
-    if (typingFrameClip_) layoutTypingFrameLayer(*typingFrameClip_);
+    typingOverlay_.layoutForHost();
     const bool hidePending = hideTask_.active() && !isVideoVisible_.value();
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         Slot& s = *slots_[i];
@@ -158,17 +148,15 @@ void Diz77ClipStage::attachHostLayer(const std::shared_ptr<Layer>& layer, Rect b
         const double opacity = shown ? 1.0 : 0.0;
         if (s.layer->opacity() != opacity) s.layer->setOpacity(opacity);
     }
-    if (!(typingFrameHideTask_.active() && !isTypingFrameLayerActive_.value())) applyTypingLayerVisibility();
+    typingOverlay_.applyUnlessHiding();
 }
 
 void Diz77ClipStage::detachHostLayer(const std::shared_ptr<Layer>& layer) {
     const auto host = hostLayer_.lock();
     if (host && host != layer) return;  // another host view has taken the stage over
     for (auto& s : slots_) s->layer->removeFromSuperlayer();
-    typingTailLayer_->removeFromSuperlayer();
-    typingFrameLayer_->removeFromSuperlayer();
-    typingHeadLayer_->removeFromSuperlayer();
-    purgeTypingCaches();
+    typingOverlay_.removeLayersFromHost();
+    typingOverlay_.purgeTypingCaches();
     hostLayer_.reset();
     deferredPlan_.reset();
     stop();

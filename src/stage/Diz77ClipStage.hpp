@@ -2,13 +2,14 @@
 // The pet's clip player: plays plans of clip steps on two movie slots (the next step is
 // always pre-rolled in the hidden slot, so a step change is one opacity switch), brings a
 // running clip to an exit when another plan takes over, places the shown frame every
-// display frame, shows the layered typing animation from decoded frames, and answers the
-// motion conductor's bridge.
+// display frame, owns the typing overlay that shows the layered typing animation from
+// decoded frames (stage/ClipStageTypingOverlay, reached through typingOverlay()), and
+// answers the motion conductor's bridge.
 //
 // Main actor only. The stage is owned through a shared_ptr (make()); every deferred piece
 // of work holds it weakly and re-checks the stamp it was started under (`generation`, a
-// slot's `token`, the interrupt token, the typing preload generation), so stale work does
-// nothing. Times are uptime seconds of the run loop.
+// slot's `token`, the interrupt token, the overlay's typing preload generation), so stale
+// work does nothing. Times are uptime seconds of the run loop.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -37,34 +38,24 @@
 #include "platform/MoviePlayerLayer.hpp"
 #include "platform/MovieService.hpp"
 #include "platform/MovieTime.hpp"
+#include "stage/ClipStageTypingHost.hpp"
+#include "stage/ClipStageTypingOverlay.hpp"
+#include "stage/Diz77ClipStageServices.hpp"
 #include "stage/Diz77ConductorStageBox.hpp"
 #include "stage/MacCallerPlannedStart.hpp"
 #include "stage/MacClipStageDriver.hpp"
 #include "stage/StageImageLoader.hpp"
-#include "typing/layers/TypingLayerVisibility.hpp"
 
 namespace nappaw {
 
 class MacMotionParamsStore;
 
-// What the stage works with; all must outlive it.
-struct Diz77ClipStageServices {
-    RunLoop& runLoop;
-    MovieService& movies;
-    const MacMotionParamsStore& params;
-    // Reads the typing body masks; without one the layered typing style is never ready and
-    // the typing stage draws whole frames instead.
-    StageImageLoader* imageLoader = nullptr;
-};
-
-class Diz77ClipStage final : public MacClipStageDriver, public std::enable_shared_from_this<Diz77ClipStage> {
+class Diz77ClipStage final : public MacClipStageDriver,
+                             private ClipStageTypingHost,
+                             public std::enable_shared_from_this<Diz77ClipStage> {
 public:
     using Phase = Diz77ClipStagePhase;
 
-    // Decoded typing frames held at once, over every typing cache. One session at the
-    // on-screen size needs a few tens of megabytes; a result that would pass this is not
-    // kept (the typing stage then draws that part another way).
-    static constexpr std::size_t kMaxTypingCacheBytes = 96u * 1024u * 1024u;
     // Polls of slot readiness, the reverse end and the exit watch.
     static constexpr double kPollSeconds = 0.016;
 
@@ -161,7 +152,7 @@ public:
     const Published<bool>& isVideoVisible() const override { return isVideoVisible_; }
     const Published<std::optional<CharacterState>>& staticStateOverride() const { return staticStateOverride_; }
     const Published<std::int64_t>& hitTick() const { return hitTick_; }
-    const Published<bool>& isTypingFrameLayerActive() const { return isTypingFrameLayerActive_; }
+    const Published<bool>& isTypingFrameLayerActive() const override { return isTypingFrameLayerActive_; }
     // Counts catalog switches, so observers of the stage learn of a new skin's clips.
     const Published<std::uint64_t>& catalogRevision() const { return catalogRevision_; }
 
@@ -178,23 +169,23 @@ public:
     bool outerFacingLeft = false;
 
     // ---- model and lifecycle ----
-    const std::shared_ptr<const Diz77ClipCatalog>& catalog() const { return catalog_; }
+    const std::shared_ptr<const Diz77ClipCatalog>& catalog() const override { return catalog_; }
     void switchCatalog(std::shared_ptr<const Diz77ClipCatalog> catalog);
     bool isPlayingOrPreparing() const;
     std::optional<LivePlayhead> livePlayhead() const;
-    void updateHitMaskIndex();
+    void updateHitMaskIndex() override;
     void releaseHold() override;
 
     const std::optional<Diz77ClipPlan>& activePlan() const { return activePlan_; }
     const Slot& slot(int index) const { return *slots_[static_cast<std::size_t>(index)]; }
     std::optional<int> visibleIndex() const { return visibleIndex_; }
     int stepIndex() const { return stepIndex_; }
-    std::uint64_t generation() const { return generation_; }
+    std::uint64_t generation() const override { return generation_; }
     bool isSuspended() const { return isSuspended_; }
     bool pendingAdvance() const { return pendingAdvance_; }
-    std::shared_ptr<Layer> hostLayer() const { return hostLayer_.lock(); }
-    Rect hostBounds() const { return hostBounds_; }
-    double petSize() const { return petSize_; }
+    std::shared_ptr<Layer> hostLayer() const override { return hostLayer_.lock(); }
+    Rect hostBounds() const override { return hostBounds_; }
+    double petSize() const override { return petSize_; }
     std::int64_t lastMaskIndex() const { return lastMaskIndex_; }
     double playStartedAt() const { return playStartedAt_; }  // uptime seconds
     std::optional<double> expectedDuration() const { return expectedDuration_; }
@@ -208,11 +199,11 @@ public:
     // Pixels per point of the screen the host shows on: movies are decoded at the size they
     // take on screen, never above their own.
     void setPixelsPerPoint(double scale);
-    double pixelsPerPoint() const { return pixelsPerPoint_; }
+    double pixelsPerPoint() const override { return pixelsPerPoint_; }
 
     // ---- plan playback ----
     bool canPlay(const Diz77ClipPlan& plan) const;
-    bool startPlan(const Diz77ClipPlan& plan, std::optional<SeamlessInterruptPriority> priority = std::nullopt);
+    bool startPlan(const Diz77ClipPlan& plan, std::optional<SeamlessInterruptPriority> priority = std::nullopt) override;
     void stop();
     void resetPlayback(bool discardTransitionEnd);
     double estimatedDuration(std::span<const Diz77ClipStep> steps) const;
@@ -268,45 +259,12 @@ public:
     void syncMirror(const std::shared_ptr<Layer>& mirrorLayer);
     void detachMirror(const std::shared_ptr<Layer>& mirrorLayer);
 
-    // ---- typing overlay ----
-    bool showTypingLayers(std::string_view keysClipID, int frame, int tailFrame, int headFrame);
-    bool showTypingTransition(std::string_view baseClipID, int frame, std::string_view keysClipID, int tailFrame);
-    bool showTypingFrame(std::string_view clipID, int frame);
-    void showTypingTailFrame(std::string_view keysClipID, int tailFrame, float opacity);
-    void hideTypingLayers(bool immediately, bool keepTailForFade);
-    void purgeTypingCaches();
-    bool isShowingClip(std::string_view clipID) const;
-    const TypingLayerVisibilityState& typingLayerVisibility() const { return typingLayerVisibility_; }
-    const std::shared_ptr<Layer>& typingTailLayer() const { return typingTailLayer_; }
-    const std::shared_ptr<Layer>& typingFrameLayer() const { return typingFrameLayer_; }
-    const std::shared_ptr<Layer>& typingBodyMaskLayer() const { return typingBodyMaskLayer_; }
-    const std::shared_ptr<Layer>& typingHeadLayer() const { return typingHeadLayer_; }
-    const std::shared_ptr<const Diz77ClipInfo>& typingFrameClip() const { return typingFrameClip_; }
-
-    // ---- typing frame scrub ----
-    bool scrub(std::string_view clipID, int frame);
-    void seekScrubFrame(int frame);
-    const std::optional<std::string>& scrubClipID() const { return scrubClipID_; }
-    bool isScrubSeeking() const { return isScrubSeeking_; }
-    std::optional<int> pendingScrubFrame() const { return pendingScrubFrame_; }
-    std::optional<int> lastScrubbedFrame() const { return lastScrubbedFrame_; }
-
-    // ---- typing frame preloading ----
-    void preloadTyping(std::string_view keysClipID, std::string_view mouseClipID);
-    bool hasTypingFrames(std::string_view clipID) const;
-    bool hasTypingLayerFrames(std::string_view keysClipID) const;
-    bool hasNoTailFrames(std::string_view baseClipID) const;
-    std::uint64_t typingPreloadGeneration() const { return typingPreloadGeneration_; }
-    bool isTypingPreloadRunning() const { return typingPreloadTask_ != nullptr; }
-    // Bytes of decoded pictures in the typing caches.
-    std::size_t typingCacheBytes() const;
+    // ---- typing overlay, scrub and preloading ----
+    ClipStageTypingOverlay& typingOverlay() { return typingOverlay_; }
+    const ClipStageTypingOverlay& typingOverlay() const { return typingOverlay_; }
 
 private:
     struct Token {};
-    struct PreloadRun;
-    using FrameMap = std::map<int, LayerImage>;
-    template <typename V>
-    using ByID = std::map<std::string, V, std::less<>>;
 
 public:
     Diz77ClipStage(Token, Diz77ClipStageServices services, std::shared_ptr<const Diz77ClipCatalog> catalog);
@@ -319,7 +277,6 @@ private:
 
     // playback
     int otherSlotIndex() const { return visibleIndex_ == 0 ? 1 : 0; }
-    std::shared_ptr<const Diz77ClipInfo> clipRecord(std::string_view id) const;
     void prepareSlot(const Diz77ClipStep& step, int slotIndex, bool showWhenReady, bool advanceOnFailure);
     void onSlotItemMade(int slotIndex, std::uint64_t generation, std::uint64_t token, bool showWhenReady,
                         bool advanceOnFailure, std::shared_ptr<MovieItem> item);
@@ -393,21 +350,17 @@ private:
     // Progress of the visible step through its active frames; none without a live time.
     std::optional<double> visibleStepProgress() const;
 
-    // typing
-    void takeStageOverForTyping();
-    void finishTypingTakeOver(const std::string& shownClipID);
-    void applyTypingLayerVisibility();
-    void layoutTypingFrameLayer(const Diz77ClipInfo& clip);
-    void layoutTypingTailAndHead(const std::string& keysClipID);
+    // Hands onTransitionEndShift the shift a recorded transition end left, with the clip shown next.
     void deliverPendingTransitionEnd(const std::optional<std::string>& shownClipID);
-    static LayerImage pickFrame(const FrameMap& frames, int frame, std::int64_t frameCount);
-    static LayerImage pickSequence(const std::vector<LayerImage>& images, std::int64_t index);
-    void performScrubSeek(int frame, Slot& slot, const Diz77ClipInfo& clip);
-    void scrubSeekDidFinish(const std::string& clipID, std::uint64_t token);
-    void clearScrub();
-    void runPreloadStep(const std::shared_ptr<PreloadRun>& run);
-    void cancelTypingPreload();
-    bool fitsTypingCap(std::size_t addedBytes) const;
+
+    // the typing overlay's host (the rest of ClipStageTypingHost is public above)
+    std::shared_ptr<const Diz77ClipInfo> clipRecord(std::string_view id) const override;
+    const Diz77ClipCanvas& canvas() const override;
+    std::optional<SlotMovie> visibleSlotMovie() const override;
+    void takeStageOverForTyping() override;
+    void finishTypingTakeOver(const std::string& shownClipID) override;
+    void endTypingTakeOver() override;
+    std::weak_ptr<const void> lifetime() const override { return weak_from_this(); }
 
     Diz77ClipStageServices services_;
 
@@ -441,25 +394,8 @@ private:
     std::optional<PendingInterrupt> pendingInterrupt_;
     std::optional<TransitionEnd> pendingTransitionEnd_;
     std::uint64_t interruptToken_ = 0;
-    std::optional<std::string> scrubClipID_;
-    bool isScrubSeeking_ = false;
-    std::optional<int> pendingScrubFrame_;
-    std::optional<int> lastScrubbedFrame_;
     TimerHandle reverseWatchTask_;
-    std::shared_ptr<Layer> typingTailLayer_;
-    std::shared_ptr<Layer> typingFrameLayer_;
-    std::shared_ptr<Layer> typingBodyMaskLayer_;
-    std::shared_ptr<Layer> typingHeadLayer_;
-    std::shared_ptr<const Diz77ClipInfo> typingFrameClip_;
-    ByID<FrameMap> typingFrameCache_;
-    ByID<std::vector<LayerImage>> typingTailCache_;
-    ByID<std::vector<LayerImage>> typingHeadCache_;
-    ByID<LayerImage> typingBodyMaskCache_;
-    ByID<std::vector<LayerImage>> typingNoTailCache_;
-    TypingLayerVisibilityState typingLayerVisibility_;
-    std::uint64_t typingPreloadGeneration_ = 0;
-    std::shared_ptr<PreloadRun> typingPreloadTask_;
-    TimerHandle typingFrameHideTask_;
+    ClipStageTypingOverlay typingOverlay_;
     std::map<std::weak_ptr<Layer>, std::vector<std::shared_ptr<MoviePlayerLayer>>, std::owner_less<>> mirrorLayers_;
     std::optional<float> liveRate_;
     Diz77ConductorStageBox box_;
@@ -473,7 +409,6 @@ private:
         Diz77ClipCanvas canvas;
     };
     mutable CanvasCache canvasCache_;
-    const Diz77ClipCanvas& canvas() const;
 };
 
 }  // namespace nappaw

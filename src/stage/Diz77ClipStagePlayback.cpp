@@ -102,7 +102,7 @@ bool Diz77ClipStage::startPlan(const Diz77ClipPlan& plan, std::optional<Seamless
     const bool isScrubPlan =
         plan.kind == Diz77ClipPlan::Kind::typing && plan.steps.size() == 1 && plan.steps.front().rate <= kPausedRate;
     if (!isScrubPlan) {
-        clearScrub();
+        typingOverlay_.clearScrub();
         logPlanPlayed(plan);
     }
 
@@ -293,6 +293,15 @@ void Diz77ClipStage::reportAbandonedPlan(const std::optional<Diz77ClipPlan>& pla
     if (onPlanEnded) onPlanEnded(*plan);
 }
 
+void Diz77ClipStage::deliverPendingTransitionEnd(const std::optional<std::string>& shownClipID) {
+    if (!pendingTransitionEnd_) return;
+    const TransitionEnd pending = std::move(*pendingTransitionEnd_);
+    pendingTransitionEnd_.reset();
+    double shift = pending.stageFacingLeft ? -pending.offsetRefPx : pending.offsetRefPx;
+    if (shift == 0) shift = 0;  // no negative zero
+    if (shift != 0 && onTransitionEndShift) onTransitionEndShift(pending.clipID, shift, shownClipID);
+}
+
 void Diz77ClipStage::showSlot(int slotIndex) {
     Slot& s = *slots_[static_cast<std::size_t>(slotIndex)];
     if (!s.step) return;
@@ -311,11 +320,9 @@ void Diz77ClipStage::showSlot(int slotIndex) {
     if (generation_ != generation || s.step != step) return;
     isVideoVisible_.set(true);
 
-    typingFrameHideTask_.cancel();
+    typingOverlay_.cancelDelayedHide();
     isTypingFrameLayerActive_.set(false);
-    typingLayerVisibility_ = TypingLayerVisibilityReducer::reduce(
-        typingLayerVisibility_, TypingLayerVisibilityEvent::SwitchToStageClip{step.clip});
-    applyTypingLayerVisibility();
+    typingOverlay_.switchToStageClip(step.clip);
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         const double opacity = static_cast<int>(i) == slotIndex ? 1.0 : 0.0;
         if (slots_[i]->layer->opacity() != opacity) slots_[i]->layer->setOpacity(opacity);
@@ -404,10 +411,10 @@ void Diz77ClipStage::resetPlayback(bool discardTransitionEnd) {
     prepareTimeout_.cancel();
     hideTask_.cancel();
     reverseWatchTask_.cancel();
-    typingFrameHideTask_.cancel();
+    typingOverlay_.cancelDelayedHide();
 
     isTypingFrameLayerActive_.set(false);
-    clearScrub();
+    typingOverlay_.clearScrub();
 
     const bool hideNow = !activePlan_ || !activePlan_->endsInSit || shift;
     pendingAdvance_ = false;
@@ -456,8 +463,7 @@ void Diz77ClipStage::resetPlayback(bool discardTransitionEnd) {
 void Diz77ClipStage::hideVideo() {
     for (auto& s : slots_)
         if (s->layer->opacity() != 0) s->layer->setOpacity(0);
-    typingLayerVisibility_ = TypingLayerVisibilityState::hiddenState();
-    applyTypingLayerVisibility();
+    typingOverlay_.resetToHidden();
     for (auto& s : slots_) clearSlot(*s);
 }
 

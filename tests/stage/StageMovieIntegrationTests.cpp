@@ -152,11 +152,11 @@ TEST_F(StageMovieTest, TypingFramesDecodeAtTheOnScreenSize) {
     typing.segmentsByClipID["k1"]["loop"] = Diz77TypingSegment{4, 7, false, 4, 7};
     manifest_.typingManifest = typing;
     makeStage();
-    stage_->preloadTyping("k1", "k5");
-    ASSERT_TRUE(waitFor([&] { return !stage_->isTypingPreloadRunning(); }));
-    ASSERT_TRUE(stage_->hasTypingFrames("k1"));
-    ASSERT_TRUE(stage_->showTypingFrame("k1", 6));
-    const LayerImage image = stage_->typingFrameLayer()->contents();
+    stage_->typingOverlay().preloadTyping("k1", "k5");
+    ASSERT_TRUE(waitFor([&] { return !stage_->typingOverlay().isTypingPreloadRunning(); }));
+    ASSERT_TRUE(stage_->typingOverlay().hasTypingFrames("k1"));
+    ASSERT_TRUE(stage_->typingOverlay().showTypingFrame("k1", 6));
+    const LayerImage image = stage_->typingOverlay().typingFrameLayer()->contents();
     const double k = catalog_->manifest.pointsPerClipPixel(104);
     EXPECT_EQ(image.width(), static_cast<int>(std::ceil(kSide * k * 2)));
     EXPECT_TRUE(sameColour(image.pixel(image.width() / 2, image.height() / 2), colourOf(6)));

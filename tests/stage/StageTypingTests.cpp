@@ -65,9 +65,9 @@ protected:
     }
 
     void preload() {
-        stage_->preloadTyping("k1", "k5");
+        stage_->typingOverlay().preloadTyping("k1", "k5");
         settle();
-        ASSERT_FALSE(stage_->isTypingPreloadRunning());
+        ASSERT_FALSE(stage_->typingOverlay().isTypingPreloadRunning());
     }
     static int frameOf(const Layer& layer) { return FakeMovieAsset::frameIndexOf(layer.contents()); }
 
@@ -75,16 +75,16 @@ protected:
 };
 
 TEST_F(StageTypingTest, PreloadDecodesTheSessionsFrames) {
-    stage_->preloadTyping("k1", "k5");
-    EXPECT_TRUE(stage_->isTypingPreloadRunning());
+    stage_->typingOverlay().preloadTyping("k1", "k5");
+    EXPECT_TRUE(stage_->typingOverlay().isTypingPreloadRunning());
     settle();
-    EXPECT_FALSE(stage_->isTypingPreloadRunning());
-    EXPECT_TRUE(stage_->hasTypingLayerFrames("k1"));
-    EXPECT_TRUE(stage_->hasTypingFrames("k5"));
-    EXPECT_TRUE(stage_->hasTypingFrames("k2"));
-    EXPECT_TRUE(stage_->hasTypingFrames("k4"));
-    EXPECT_TRUE(stage_->hasNoTailFrames("k2"));
-    EXPECT_TRUE(stage_->hasNoTailFrames("k4"));
+    EXPECT_FALSE(stage_->typingOverlay().isTypingPreloadRunning());
+    EXPECT_TRUE(stage_->typingOverlay().hasTypingLayerFrames("k1"));
+    EXPECT_TRUE(stage_->typingOverlay().hasTypingFrames("k5"));
+    EXPECT_TRUE(stage_->typingOverlay().hasTypingFrames("k2"));
+    EXPECT_TRUE(stage_->typingOverlay().hasTypingFrames("k4"));
+    EXPECT_TRUE(stage_->typingOverlay().hasNoTailFrames("k2"));
+    EXPECT_TRUE(stage_->typingOverlay().hasNoTailFrames("k4"));
     // Only the keys clip's named segments are decoded, and nothing past the last of them.
     const auto& requested = assets_["k1"]->requestedFrames();
     std::set<int> keys(requested.begin(), requested.end());
@@ -93,8 +93,8 @@ TEST_F(StageTypingTest, PreloadDecodesTheSessionsFrames) {
     for (int i = 40; i <= 45; ++i) expected.insert(i);
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(images_.loads, 1);
-    EXPECT_GT(stage_->typingCacheBytes(), 0u);
-    EXPECT_LE(stage_->typingCacheBytes(), Diz77ClipStage::kMaxTypingCacheBytes);
+    EXPECT_GT(stage_->typingOverlay().typingCacheBytes(), 0u);
+    EXPECT_LE(stage_->typingOverlay().typingCacheBytes(), ClipStageTypingOverlay::kMaxTypingCacheBytes);
 }
 
 TEST_F(StageTypingTest, DecodedFramesStayUnderTheCap) {
@@ -106,27 +106,27 @@ TEST_F(StageTypingTest, DecodedFramesStayUnderTheCap) {
     makeStage();
     stage_->setPixelsPerPoint(8);
     preload();
-    EXPECT_LE(stage_->typingCacheBytes(), Diz77ClipStage::kMaxTypingCacheBytes);
-    EXPECT_TRUE(stage_->hasTypingLayerFrames("k1"));  // decoded first, kept
-    EXPECT_FALSE(stage_->hasTypingFrames("k5"));      // would pass the cap: not kept
-    EXPECT_TRUE(stage_->hasTypingFrames("k4"));
+    EXPECT_LE(stage_->typingOverlay().typingCacheBytes(), ClipStageTypingOverlay::kMaxTypingCacheBytes);
+    EXPECT_TRUE(stage_->typingOverlay().hasTypingLayerFrames("k1"));  // decoded first, kept
+    EXPECT_FALSE(stage_->typingOverlay().hasTypingFrames("k5"));      // would pass the cap: not kept
+    EXPECT_TRUE(stage_->typingOverlay().hasTypingFrames("k4"));
 }
 
 TEST_F(StageTypingTest, PreloadOfACachedSessionStartsNoTask) {
     preload();
-    const auto generation = stage_->typingPreloadGeneration();
-    stage_->preloadTyping("k1", "k5");
-    EXPECT_FALSE(stage_->isTypingPreloadRunning());
-    EXPECT_EQ(stage_->typingPreloadGeneration(), generation + 1);
+    const auto generation = stage_->typingOverlay().typingPreloadGeneration();
+    stage_->typingOverlay().preloadTyping("k1", "k5");
+    EXPECT_FALSE(stage_->typingOverlay().isTypingPreloadRunning());
+    EXPECT_EQ(stage_->typingOverlay().typingPreloadGeneration(), generation + 1);
     EXPECT_EQ(images_.loads, 1);
 }
 
 TEST_F(StageTypingTest, LayeredSetIsMissingWhileAnyPartIsMissing) {
     images_.add(kMaskURL, LayerImage{});  // the mask cannot be read
     preload();
-    EXPECT_TRUE(stage_->hasTypingFrames("k1"));
-    EXPECT_FALSE(stage_->hasTypingLayerFrames("k1"));
-    EXPECT_FALSE(stage_->showTypingLayers("k1", 12, 0, 0));
+    EXPECT_TRUE(stage_->typingOverlay().hasTypingFrames("k1"));
+    EXPECT_FALSE(stage_->typingOverlay().hasTypingLayerFrames("k1"));
+    EXPECT_FALSE(stage_->typingOverlay().showTypingLayers("k1", 12, 0, 0));
     EXPECT_FALSE(*stage_->isTypingFrameLayerActive());
 }
 
@@ -142,9 +142,9 @@ TEST_P(StageTypingSwitchTest, LayeredSequencesFollowTheTuningSwitch) {
     auto params = cliptest::paramsWith(GetParam().tuning);
     makeStage(params.get());
     preload();
-    EXPECT_EQ(stage_->hasTypingLayerFrames("k1"), GetParam().layered);
-    EXPECT_EQ(stage_->hasNoTailFrames("k2"), GetParam().layered);
-    EXPECT_TRUE(stage_->hasTypingFrames("k1"));
+    EXPECT_EQ(stage_->typingOverlay().hasTypingLayerFrames("k1"), GetParam().layered);
+    EXPECT_EQ(stage_->typingOverlay().hasNoTailFrames("k2"), GetParam().layered);
+    EXPECT_TRUE(stage_->typingOverlay().hasTypingFrames("k1"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Switch, StageTypingSwitchTest,
@@ -154,36 +154,36 @@ INSTANTIATE_TEST_SUITE_P(Switch, StageTypingSwitchTest,
 
 TEST_F(StageTypingTest, NewPreloadSupersedesTheRunningOne) {
     assets_["k1"]->setHoldsFrames(true);
-    stage_->preloadTyping("k1", "k5");
+    stage_->typingOverlay().preloadTyping("k1", "k5");
     settle();
-    ASSERT_TRUE(stage_->isTypingPreloadRunning());
-    EXPECT_TRUE(stage_->hasTypingFrames("k2"));  // decoded before the held keys clip
-    stage_->preloadTyping("k1", "k5");
+    ASSERT_TRUE(stage_->typingOverlay().isTypingPreloadRunning());
+    EXPECT_TRUE(stage_->typingOverlay().hasTypingFrames("k2"));  // decoded before the held keys clip
+    stage_->typingOverlay().preloadTyping("k1", "k5");
     assets_["k1"]->setHoldsFrames(false);
     assets_["k1"]->releaseHeldFrames();
     settle();
-    EXPECT_FALSE(stage_->isTypingPreloadRunning());
-    EXPECT_TRUE(stage_->hasTypingLayerFrames("k1"));  // from the second preload
-    EXPECT_TRUE(stage_->hasTypingFrames("k2"));       // kept: it belongs to the new session too
+    EXPECT_FALSE(stage_->typingOverlay().isTypingPreloadRunning());
+    EXPECT_TRUE(stage_->typingOverlay().hasTypingLayerFrames("k1"));  // from the second preload
+    EXPECT_TRUE(stage_->typingOverlay().hasTypingFrames("k2"));       // kept: it belongs to the new session too
 }
 
 TEST_F(StageTypingTest, PurgeEmptiesTheCachesAndDropsLateResults) {
     assets_["k5"]->setHoldsFrames(true);
-    stage_->preloadTyping("k1", "k5");
+    stage_->typingOverlay().preloadTyping("k1", "k5");
     settle();
-    stage_->purgeTypingCaches();
+    stage_->typingOverlay().purgeTypingCaches();
     assets_["k5"]->releaseHeldFrames();
     settle();
-    EXPECT_FALSE(stage_->hasTypingFrames("k5"));
-    EXPECT_FALSE(stage_->hasTypingFrames("k1"));
-    EXPECT_EQ(stage_->typingCacheBytes(), 0u);
+    EXPECT_FALSE(stage_->typingOverlay().hasTypingFrames("k5"));
+    EXPECT_FALSE(stage_->typingOverlay().hasTypingFrames("k1"));
+    EXPECT_EQ(stage_->typingOverlay().typingCacheBytes(), 0u);
 }
 
 TEST_F(StageTypingTest, LayeredSetTakesTheStageOver) {
     preload();
     ASSERT_TRUE(stage_->startPlan(plan({step("walk")})));
     settle();
-    ASSERT_TRUE(stage_->showTypingLayers("k1", 12, 3, 5));
+    ASSERT_TRUE(stage_->typingOverlay().showTypingLayers("k1", 12, 3, 5));
     EXPECT_TRUE(*stage_->isTypingFrameLayerActive());
     EXPECT_TRUE(*stage_->isVideoVisible());
     EXPECT_EQ(*stage_->phase(), Phase::playing);
@@ -193,30 +193,30 @@ TEST_F(StageTypingTest, LayeredSetTakesTheStageOver) {
         EXPECT_EQ(stage_->slot(i).layer->opacity(), 0);
         EXPECT_NE(stage_->slot(i).player->timeControlStatus(), MoviePlayer::TimeControl::playing);
     }
-    EXPECT_EQ(stage_->typingLayerVisibility(), (TypingLayerVisibilityState{Mode::layered, "k1", 1.0}));
-    EXPECT_EQ(frameOf(*stage_->typingFrameLayer()), 12);
-    EXPECT_EQ(frameOf(*stage_->typingTailLayer()), 3);
-    EXPECT_EQ(frameOf(*stage_->typingHeadLayer()), 5);
-    EXPECT_EQ(stage_->typingFrameLayer()->mask(), stage_->typingBodyMaskLayer());
-    EXPECT_TRUE(stage_->isShowingClip("k1"));
-    EXPECT_FALSE(stage_->isShowingClip("walk"));
+    EXPECT_EQ(stage_->typingOverlay().typingLayerVisibility(), (TypingLayerVisibilityState{Mode::layered, "k1", 1.0}));
+    EXPECT_EQ(frameOf(*stage_->typingOverlay().typingFrameLayer()), 12);
+    EXPECT_EQ(frameOf(*stage_->typingOverlay().typingTailLayer()), 3);
+    EXPECT_EQ(frameOf(*stage_->typingOverlay().typingHeadLayer()), 5);
+    EXPECT_EQ(stage_->typingOverlay().typingFrameLayer()->mask(), stage_->typingOverlay().typingBodyMaskLayer());
+    EXPECT_TRUE(stage_->typingOverlay().isShowingClip("k1"));
+    EXPECT_FALSE(stage_->typingOverlay().isShowingClip("walk"));
 
     // The frame layer sits where a movie slot of the clip would; the tail at its rectangle.
-    const Rect frame = stage_->typingFrameLayer()->frame();
+    const Rect frame = stage_->typingOverlay().typingFrameLayer()->frame();
     const auto canvas = catalog_->manifest.canvasSize(104);
     const double k = catalog_->manifest.pointsPerClipPixel(104);
     EXPECT_NEAR(frame.minX() + 50 * k, canvas.anchorX, 1e-9);
     EXPECT_NEAR(frame.minY() + 90 * k, canvas.anchorY, 1e-9);
-    const Rect tail = stage_->typingTailLayer()->frame();
+    const Rect tail = stage_->typingOverlay().typingTailLayer()->frame();
     EXPECT_NEAR(tail.minX(), frame.minX() + 60 * frame.width() / 100, 1e-9);
     EXPECT_NEAR(tail.minY(), frame.minY() + 50 * frame.height() / 100, 1e-9);
     EXPECT_NEAR(tail.width(), 40 * frame.width() / 100, 1e-9);
     // Layer order: slots, tail, frame, head.
     const auto& sub = host_->sublayers();
     ASSERT_EQ(sub.size(), 5u);
-    EXPECT_EQ(sub[2], stage_->typingTailLayer());
-    EXPECT_EQ(sub[3], stage_->typingFrameLayer());
-    EXPECT_EQ(sub[4], stage_->typingHeadLayer());
+    EXPECT_EQ(sub[2], stage_->typingOverlay().typingTailLayer());
+    EXPECT_EQ(sub[3], stage_->typingOverlay().typingFrameLayer());
+    EXPECT_EQ(sub[4], stage_->typingOverlay().typingHeadLayer());
 }
 
 TEST_F(StageTypingTest, NearestCachedFrameIsShown) {
@@ -226,22 +226,22 @@ TEST_F(StageTypingTest, NearestCachedFrameIsShown) {
         int shown;
     };
     for (Row row : {Row{12, 12}, Row{25, 20}, Row{35, 40}, Row{99, 45}, Row{-4, 10}}) {
-        ASSERT_TRUE(stage_->showTypingFrame("k1", row.asked));
-        EXPECT_EQ(frameOf(*stage_->typingFrameLayer()), row.shown) << row.asked;
+        ASSERT_TRUE(stage_->typingOverlay().showTypingFrame("k1", row.asked));
+        EXPECT_EQ(frameOf(*stage_->typingOverlay().typingFrameLayer()), row.shown) << row.asked;
     }
-    ASSERT_TRUE(stage_->showTypingFrame("k5", 50));
-    EXPECT_EQ(frameOf(*stage_->typingFrameLayer()), 11);
-    EXPECT_FALSE(stage_->showTypingFrame("nope", 1));
+    ASSERT_TRUE(stage_->typingOverlay().showTypingFrame("k5", 50));
+    EXPECT_EQ(frameOf(*stage_->typingOverlay().typingFrameLayer()), 11);
+    EXPECT_FALSE(stage_->typingOverlay().showTypingFrame("nope", 1));
 }
 
 TEST_F(StageTypingTest, TransitionShowsTheNoTailFrameOverTheLiveTail) {
     preload();
-    ASSERT_TRUE(stage_->showTypingTransition("k2", 7, "k1", 4));
-    EXPECT_EQ(stage_->typingLayerVisibility(), (TypingLayerVisibilityState{Mode::transitionWithLiveTail, "k1", 1.0}));
-    EXPECT_EQ(frameOf(*stage_->typingFrameLayer()), 2);  // frame 7 is entry 7 − 5 of the sequence
-    EXPECT_EQ(frameOf(*stage_->typingTailLayer()), 4);
-    EXPECT_TRUE(stage_->isShowingClip("k2"));
-    EXPECT_FALSE(stage_->showTypingTransition("k3", 7, "k1", 4));
+    ASSERT_TRUE(stage_->typingOverlay().showTypingTransition("k2", 7, "k1", 4));
+    EXPECT_EQ(stage_->typingOverlay().typingLayerVisibility(), (TypingLayerVisibilityState{Mode::transitionWithLiveTail, "k1", 1.0}));
+    EXPECT_EQ(frameOf(*stage_->typingOverlay().typingFrameLayer()), 2);  // frame 7 is entry 7 − 5 of the sequence
+    EXPECT_EQ(frameOf(*stage_->typingOverlay().typingTailLayer()), 4);
+    EXPECT_TRUE(stage_->typingOverlay().isShowingClip("k2"));
+    EXPECT_FALSE(stage_->typingOverlay().showTypingTransition("k3", 7, "k1", 4));
 }
 
 struct VisibilityRow {
@@ -260,59 +260,61 @@ TEST_P(StageTypingVisibilityTest, LayersFollowTheVisibilityTable) {
     preload();
     GetParam().act(*stage_);
     loop_.advance(0.05);
-    EXPECT_NEAR(stage_->typingTailLayer()->opacity(), GetParam().tail, 1e-6);
-    EXPECT_EQ(stage_->typingFrameLayer()->opacity(), GetParam().frame);
-    EXPECT_EQ(stage_->typingHeadLayer()->opacity(), GetParam().head);
-    EXPECT_EQ(stage_->typingFrameLayer()->mask() != nullptr, GetParam().masked);
-    EXPECT_EQ(!stage_->typingFrameLayer()->contents().empty(), GetParam().frameContents);
+    EXPECT_NEAR(stage_->typingOverlay().typingTailLayer()->opacity(), GetParam().tail, 1e-6);
+    EXPECT_EQ(stage_->typingOverlay().typingFrameLayer()->opacity(), GetParam().frame);
+    EXPECT_EQ(stage_->typingOverlay().typingHeadLayer()->opacity(), GetParam().head);
+    EXPECT_EQ(stage_->typingOverlay().typingFrameLayer()->mask() != nullptr, GetParam().masked);
+    EXPECT_EQ(!stage_->typingOverlay().typingFrameLayer()->contents().empty(), GetParam().frameContents);
     if (GetParam().head == 0) {
-        EXPECT_TRUE(stage_->typingHeadLayer()->contents().empty());
+        EXPECT_TRUE(stage_->typingOverlay().typingHeadLayer()->contents().empty());
     }
     if (GetParam().tail == 0) {
-        EXPECT_TRUE(stage_->typingTailLayer()->contents().empty());
+        EXPECT_TRUE(stage_->typingOverlay().typingTailLayer()->contents().empty());
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, StageTypingVisibilityTest,
     ::testing::Values(
-        VisibilityRow{"layered", [](Diz77ClipStage& s) { s.showTypingLayers("k1", 12, 1, 1); }, 1, 1, 1, true, true},
+        VisibilityRow{"layered",
+                      [](Diz77ClipStage& s) { s.typingOverlay().showTypingLayers("k1", 12, 1, 1); },
+                      1, 1, 1, true, true},
         VisibilityRow{"transition",
                       [](Diz77ClipStage& s) {
-                          s.showTypingLayers("k1", 12, 1, 1);
-                          s.showTypingTransition("k4", 3, "k1", 2);
+                          s.typingOverlay().showTypingLayers("k1", 12, 1, 1);
+                          s.typingOverlay().showTypingTransition("k4", 3, "k1", 2);
                       },
                       1, 1, 0, false, true},
         VisibilityRow{"singleFrame",
                       [](Diz77ClipStage& s) {
-                          s.showTypingLayers("k1", 12, 1, 1);
-                          s.showTypingFrame("k5", 3);
+                          s.typingOverlay().showTypingLayers("k1", 12, 1, 1);
+                          s.typingOverlay().showTypingFrame("k5", 3);
                       },
                       0, 1, 0, false, true},
         VisibilityRow{"tailFade",
                       [](Diz77ClipStage& s) {
-                          s.showTypingLayers("k1", 12, 1, 1);
-                          s.hideTypingLayers(false, true);
-                          s.showTypingTailFrame("k1", 5, 0.4f);
+                          s.typingOverlay().showTypingLayers("k1", 12, 1, 1);
+                          s.typingOverlay().hideTypingLayers(false, true);
+                          s.typingOverlay().showTypingTailFrame("k1", 5, 0.4f);
                       },
                       0.4, 0, 0, false, false},
         VisibilityRow{"tailFadeToNothing",
                       [](Diz77ClipStage& s) {
-                          s.showTypingLayers("k1", 12, 1, 1);
-                          s.hideTypingLayers(false, true);
-                          s.showTypingTailFrame("k1", 5, 0.001f);
+                          s.typingOverlay().showTypingLayers("k1", 12, 1, 1);
+                          s.typingOverlay().hideTypingLayers(false, true);
+                          s.typingOverlay().showTypingTailFrame("k1", 5, 0.001f);
                       },
                       0, 0, 0, false, false},
         VisibilityRow{"gentleHideWithoutTail",
                       [](Diz77ClipStage& s) {
-                          s.showTypingLayers("k1", 12, 1, 1);
-                          s.hideTypingLayers(false, false);
+                          s.typingOverlay().showTypingLayers("k1", 12, 1, 1);
+                          s.typingOverlay().hideTypingLayers(false, false);
                       },
                       0, 0, 0, false, false},
         VisibilityRow{"immediateHide",
                       [](Diz77ClipStage& s) {
-                          s.showTypingLayers("k1", 12, 1, 1);
-                          s.hideTypingLayers(true, true);
+                          s.typingOverlay().showTypingLayers("k1", 12, 1, 1);
+                          s.typingOverlay().hideTypingLayers(true, true);
                       },
                       0, 0, 0, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -327,17 +329,17 @@ class StageTailFadeTest : public StageTypingTest, public ::testing::WithParamInt
 
 TEST_P(StageTailFadeTest, FadeStep) {
     preload();
-    ASSERT_TRUE(stage_->showTypingLayers("k1", 12, 1, 1));
-    stage_->hideTypingLayers(false, true);
-    EXPECT_EQ(stage_->typingLayerVisibility(), (TypingLayerVisibilityState{Mode::tailFadeOnly, "k1", 1.0}));
-    stage_->showTypingTailFrame("k1", 2, GetParam().opacity);
+    ASSERT_TRUE(stage_->typingOverlay().showTypingLayers("k1", 12, 1, 1));
+    stage_->typingOverlay().hideTypingLayers(false, true);
+    EXPECT_EQ(stage_->typingOverlay().typingLayerVisibility(), (TypingLayerVisibilityState{Mode::tailFadeOnly, "k1", 1.0}));
+    stage_->typingOverlay().showTypingTailFrame("k1", 2, GetParam().opacity);
     if (GetParam().kept) {
-        EXPECT_EQ(stage_->typingLayerVisibility().mode, Mode::tailFadeOnly);
-        EXPECT_NEAR(stage_->typingTailLayer()->opacity(), *GetParam().kept, 1e-6);
-        EXPECT_EQ(frameOf(*stage_->typingTailLayer()), 2);
+        EXPECT_EQ(stage_->typingOverlay().typingLayerVisibility().mode, Mode::tailFadeOnly);
+        EXPECT_NEAR(stage_->typingOverlay().typingTailLayer()->opacity(), *GetParam().kept, 1e-6);
+        EXPECT_EQ(frameOf(*stage_->typingOverlay().typingTailLayer()), 2);
     } else {
-        EXPECT_EQ(stage_->typingLayerVisibility(), TypingLayerVisibilityState::hiddenState());
-        EXPECT_EQ(stage_->typingTailLayer()->opacity(), 0);
+        EXPECT_EQ(stage_->typingOverlay().typingLayerVisibility(), TypingLayerVisibilityState::hiddenState());
+        EXPECT_EQ(stage_->typingOverlay().typingTailLayer()->opacity(), 0);
     }
 }
 
@@ -350,51 +352,51 @@ INSTANTIATE_TEST_SUITE_P(Steps, StageTailFadeTest,
 
 TEST_F(StageTypingTest, GentleHideLeavesTheTailAndHidesTheRestLater) {
     preload();
-    ASSERT_TRUE(stage_->showTypingLayers("k1", 12, 1, 1));
+    ASSERT_TRUE(stage_->typingOverlay().showTypingLayers("k1", 12, 1, 1));
     const auto generation = stage_->generation();
-    stage_->hideTypingLayers(false, true);
+    stage_->typingOverlay().hideTypingLayers(false, true);
     EXPECT_EQ(stage_->generation(), generation + 1);
     EXPECT_EQ(*stage_->phase(), Phase::idle);
     EXPECT_FALSE(*stage_->isVideoVisible());
     EXPECT_FALSE(*stage_->isTypingFrameLayerActive());
-    EXPECT_EQ(stage_->typingFrameLayer()->opacity(), 1);  // not yet
+    EXPECT_EQ(stage_->typingOverlay().typingFrameLayer()->opacity(), 1);  // not yet
     loop_.advance(0.033);
-    EXPECT_EQ(stage_->typingFrameLayer()->opacity(), 1);
+    EXPECT_EQ(stage_->typingOverlay().typingFrameLayer()->opacity(), 1);
     loop_.advance(0.002);
-    EXPECT_EQ(stage_->typingFrameLayer()->opacity(), 0);
-    EXPECT_EQ(stage_->typingHeadLayer()->opacity(), 0);
-    EXPECT_EQ(stage_->typingTailLayer()->opacity(), 1);
+    EXPECT_EQ(stage_->typingOverlay().typingFrameLayer()->opacity(), 0);
+    EXPECT_EQ(stage_->typingOverlay().typingHeadLayer()->opacity(), 0);
+    EXPECT_EQ(stage_->typingOverlay().typingTailLayer()->opacity(), 1);
 }
 
 TEST_F(StageTypingTest, ShowingAgainCancelsADelayedHide) {
     preload();
-    ASSERT_TRUE(stage_->showTypingLayers("k1", 12, 1, 1));
-    stage_->hideTypingLayers(false, false);
+    ASSERT_TRUE(stage_->typingOverlay().showTypingLayers("k1", 12, 1, 1));
+    stage_->typingOverlay().hideTypingLayers(false, false);
     loop_.advance(0.02);
-    ASSERT_TRUE(stage_->showTypingFrame("k1", 14));
+    ASSERT_TRUE(stage_->typingOverlay().showTypingFrame("k1", 14));
     loop_.advance(0.05);
-    EXPECT_EQ(stage_->typingFrameLayer()->opacity(), 1);
+    EXPECT_EQ(stage_->typingOverlay().typingFrameLayer()->opacity(), 1);
     EXPECT_TRUE(*stage_->isTypingFrameLayerActive());
 }
 
 TEST_F(StageTypingTest, ImmediateHideWithNothingShownOnlyPurges) {
     preload();
     const auto generation = stage_->generation();
-    stage_->hideTypingLayers(true, false);
+    stage_->typingOverlay().hideTypingLayers(true, false);
     EXPECT_EQ(stage_->generation(), generation);
-    EXPECT_FALSE(stage_->hasTypingFrames("k1"));
+    EXPECT_FALSE(stage_->typingOverlay().hasTypingFrames("k1"));
     EXPECT_EQ(*stage_->phase(), Phase::idle);
 }
 
 TEST_F(StageTypingTest, MovieSlotShownAfterTheOverlayHidesIt) {
     preload();
-    ASSERT_TRUE(stage_->showTypingLayers("k1", 12, 1, 1));
+    ASSERT_TRUE(stage_->typingOverlay().showTypingLayers("k1", 12, 1, 1));
     ASSERT_TRUE(stage_->startPlan(plan({step("walk")})));
     EXPECT_TRUE(*stage_->isTypingFrameLayerActive());  // the overlay stays until the slot shows
     settle();
     EXPECT_FALSE(*stage_->isTypingFrameLayerActive());
-    EXPECT_EQ(stage_->typingLayerVisibility(), TypingLayerVisibilityState::hiddenState());
-    EXPECT_EQ(stage_->typingFrameLayer()->opacity(), 0);
+    EXPECT_EQ(stage_->typingOverlay().typingLayerVisibility(), TypingLayerVisibilityState::hiddenState());
+    EXPECT_EQ(stage_->typingOverlay().typingFrameLayer()->opacity(), 0);
     EXPECT_EQ(shownClip(), "walk");
 }
 
@@ -406,7 +408,7 @@ TEST_F(StageTypingTest, OverlayTakesOverAPendingExit) {
     int completions = 0;
     ASSERT_TRUE(stage_->interruptAtNextExit(P::user, false, [&] { ++completions; }));
     ASSERT_NE(stage_->pendingInterrupt(), nullptr);
-    ASSERT_TRUE(stage_->showTypingFrame("k5", 2));
+    ASSERT_TRUE(stage_->typingOverlay().showTypingFrame("k5", 2));
     EXPECT_EQ(stage_->pendingInterrupt(), nullptr);
     settle();
     EXPECT_EQ(completions, 1);  // the dropped exit's caller is told, once
@@ -432,7 +434,7 @@ TEST_F(StageTypingTest, PendingShiftIsDeliveredWithTheTypingClip) {
     settle();
     advanceFrames(11);
     ASSERT_TRUE(stage_->pendingTransitionEnd());
-    ASSERT_TRUE(stage_->showTypingFrame("k5", 2));
+    ASSERT_TRUE(stage_->typingOverlay().showTypingFrame("k5", 2));
     EXPECT_EQ(shownWith, (std::vector<std::optional<std::string>>{"k5"}));
 }
 
@@ -442,9 +444,9 @@ class StageScrubTest : public StageTypingTest {
 protected:
     // Seeks of the mouse clip's shown slot end when the test releases its frames.
     void showScrub(int frame) {
-        ASSERT_TRUE(stage_->scrub("k5", frame));
+        ASSERT_TRUE(stage_->typingOverlay().scrub("k5", frame));
         settle();
-        ASSERT_TRUE(stage_->isShowingClip("k5"));
+        ASSERT_TRUE(stage_->typingOverlay().isShowingClip("k5"));
         assets_["k5"]->setHoldsFrames(true);
     }
     void finishSeek() {
@@ -454,83 +456,83 @@ protected:
 };
 
 TEST_F(StageScrubTest, ShowsThePausedClipAtTheFrame) {
-    ASSERT_TRUE(stage_->scrub("k5", 30));
-    EXPECT_EQ(stage_->lastScrubbedFrame(), 11);
+    ASSERT_TRUE(stage_->typingOverlay().scrub("k5", 30));
+    EXPECT_EQ(stage_->typingOverlay().lastScrubbedFrame(), 11);
     settle();
     EXPECT_EQ(*stage_->phase(), Phase::playing);
     EXPECT_EQ(shownFrame(), 11);
     advanceFrames(10);
     EXPECT_EQ(shownFrame(), 11);  // paused
-    EXPECT_TRUE(stage_->isShowingClip("k5"));
+    EXPECT_TRUE(stage_->typingOverlay().isShowingClip("k5"));
     EXPECT_EQ(stage_->currentPriority(), P::ambient);
 }
 
 TEST_F(StageScrubTest, MissingClipIsRefused) {
-    EXPECT_FALSE(stage_->scrub("nope", 3));
-    EXPECT_FALSE(stage_->scrubClipID());
+    EXPECT_FALSE(stage_->typingOverlay().scrub("nope", 3));
+    EXPECT_FALSE(stage_->typingOverlay().scrubClipID());
     EXPECT_EQ(*stage_->phase(), Phase::idle);
 }
 
 TEST_F(StageScrubTest, OneSeekInFlightAndOnlyTheLatestFrameFollows) {
     showScrub(0);
-    stage_->seekScrubFrame(3);
-    EXPECT_TRUE(stage_->isScrubSeeking());
-    for (int f = 4; f <= 13; ++f) stage_->seekScrubFrame(f);
-    EXPECT_EQ(stage_->pendingScrubFrame(), 11);  // clamped to the last frame
+    stage_->typingOverlay().seekScrubFrame(3);
+    EXPECT_TRUE(stage_->typingOverlay().isScrubSeeking());
+    for (int f = 4; f <= 13; ++f) stage_->typingOverlay().seekScrubFrame(f);
+    EXPECT_EQ(stage_->typingOverlay().pendingScrubFrame(), 11);  // clamped to the last frame
     finishSeek();
-    EXPECT_TRUE(stage_->isScrubSeeking());  // exactly one further seek, to the last frame
-    EXPECT_EQ(stage_->lastScrubbedFrame(), 11);
-    EXPECT_FALSE(stage_->pendingScrubFrame());
+    EXPECT_TRUE(stage_->typingOverlay().isScrubSeeking());  // exactly one further seek, to the last frame
+    EXPECT_EQ(stage_->typingOverlay().lastScrubbedFrame(), 11);
+    EXPECT_FALSE(stage_->typingOverlay().pendingScrubFrame());
     finishSeek();
-    EXPECT_FALSE(stage_->isScrubSeeking());
+    EXPECT_FALSE(stage_->typingOverlay().isScrubSeeking());
     EXPECT_EQ(shownFrame(), 11);
 }
 
 TEST_F(StageScrubTest, PendingFrameEqualToTheSoughtOneIsDropped) {
     showScrub(0);
-    stage_->seekScrubFrame(5);
-    stage_->seekScrubFrame(7);
-    stage_->seekScrubFrame(5);
+    stage_->typingOverlay().seekScrubFrame(5);
+    stage_->typingOverlay().seekScrubFrame(7);
+    stage_->typingOverlay().seekScrubFrame(5);
     finishSeek();
-    EXPECT_FALSE(stage_->isScrubSeeking());
-    EXPECT_FALSE(stage_->pendingScrubFrame());
-    stage_->seekScrubFrame(5);  // the frame last sought: no seek
-    EXPECT_FALSE(stage_->isScrubSeeking());
+    EXPECT_FALSE(stage_->typingOverlay().isScrubSeeking());
+    EXPECT_FALSE(stage_->typingOverlay().pendingScrubFrame());
+    stage_->typingOverlay().seekScrubFrame(5);  // the frame last sought: no seek
+    EXPECT_FALSE(stage_->typingOverlay().isScrubSeeking());
 }
 
 TEST_F(StageScrubTest, ScrubOfTheShownClipSeeksInstead) {
     showScrub(2);
     const auto generation = stage_->generation();
-    ASSERT_TRUE(stage_->scrub("k5", -5));
+    ASSERT_TRUE(stage_->typingOverlay().scrub("k5", -5));
     EXPECT_EQ(stage_->generation(), generation);
-    EXPECT_TRUE(stage_->isScrubSeeking());
-    EXPECT_EQ(stage_->lastScrubbedFrame(), 0);
+    EXPECT_TRUE(stage_->typingOverlay().isScrubSeeking());
+    EXPECT_EQ(stage_->typingOverlay().lastScrubbedFrame(), 0);
 }
 
 TEST_F(StageScrubTest, AnotherPlanEndsTheScrub) {
     showScrub(2);
     ASSERT_TRUE(stage_->startPlan(plan({step("walk")})));
-    EXPECT_FALSE(stage_->scrubClipID());
+    EXPECT_FALSE(stage_->typingOverlay().scrubClipID());
     settle();
-    stage_->seekScrubFrame(5);
-    EXPECT_FALSE(stage_->isScrubSeeking());
+    stage_->typingOverlay().seekScrubFrame(5);
+    EXPECT_FALSE(stage_->typingOverlay().isScrubSeeking());
 }
 
 TEST_F(StageScrubTest, DecodedFramesTakeTheScreenBack) {
     showScrub(2);
     assets_["k5"]->setHoldsFrames(false);
     preload();
-    ASSERT_TRUE(stage_->showTypingFrame("k5", 4));
-    EXPECT_TRUE(stage_->isShowingClip("k5"));
-    EXPECT_EQ(stage_->scrubClipID(), std::optional<std::string>("k5"));  // kept until the next plan
+    ASSERT_TRUE(stage_->typingOverlay().showTypingFrame("k5", 4));
+    EXPECT_TRUE(stage_->typingOverlay().isShowingClip("k5"));
+    EXPECT_EQ(stage_->typingOverlay().scrubClipID(), std::optional<std::string>("k5"));  // kept until the next plan
 }
 
 TEST_F(StageScrubTest, SeekTimescaleFollowsTheRoundedRate) {
     addClip(makeClip("odd", 10, 29.5));
     makeStage();
-    ASSERT_TRUE(stage_->scrub("odd", 0));
+    ASSERT_TRUE(stage_->typingOverlay().scrub("odd", 0));
     settle();
-    stage_->seekScrubFrame(6);
+    stage_->typingOverlay().seekScrubFrame(6);
     settle();
     EXPECT_EQ(visibleSlot()->player->currentTime(), MovieTime::make(6, 30));
 }

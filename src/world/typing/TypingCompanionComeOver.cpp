@@ -178,7 +178,7 @@ void TypingCompanion::typingComeOver(bool preserveCurrentSpot, bool forced, std:
                                  typingOriginActivity_.description() + ", theme=" +
                                  std::string(rawValue(currentTypingTheme_)) + ")");
 
-    hub_.clipStage().preloadTyping(keysClip, mouseClip);
+    hub_.clipStage().typingOverlay().preloadTyping(keysClip, mouseClip);
 
     // Other desktop work ends.
     hub_.cancelDirectScanTasks();

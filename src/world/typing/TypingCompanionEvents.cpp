@@ -132,7 +132,8 @@ void TypingCompanion::handleTypingEvents(std::span<const MacTypingEvent> events,
                 const std::string_view tapClip = typingClipHasSegment(mouseClip, "tapKey") ? mouseClip : "k3";
                 if (!companion.isTapActive()) {
                     typingNextPawAction(seqAtStart, t);
-                } else if (hub_.clipStage().hasTypingFrames(tapClip) && typingClipHasSegment(tapClip, "tapKey")) {
+                } else if (hub_.clipStage().typingOverlay().hasTypingFrames(tapClip) &&
+                           typingClipHasSegment(tapClip, "tapKey")) {
                     // The stage's tap step animates it.
                     typingNextPawAction(seqAtStart, t);
                 } else {

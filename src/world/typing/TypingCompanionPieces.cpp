@@ -71,7 +71,7 @@ bool TypingCompanion::startTypingSegment(std::string_view clipID, std::string_vi
     const auto segment = manifest->segment(clipID, segmentName);
     if (!segment) return false;
     const double heldAt = heldSegmentRate(rate, kPieceSegmentMinRate, kPieceSegmentMaxRate);
-    if (!hub_.clipStage().hasTypingFrames(clipID)) {
+    if (!hub_.clipStage().typingOverlay().hasTypingFrames(clipID)) {
         typingFramePlayback_.reset();
         return playTypingSegmentAsClip(clipID, segmentName, true, heldAt);
     }
@@ -90,11 +90,12 @@ bool TypingCompanion::startTypingSegment(std::string_view clipID, std::string_vi
     playback.pawSeq = pawSeq;
     const int first = static_cast<int>(playback.currentFrame);
     typingFramePlayback_ = std::move(playback);
-    if (typingLayeredActive_ && startsUnderLiveTail(kind) && hub_.clipStage().hasNoTailFrames(clipID)) {
-        hub_.clipStage().showTypingTransition(clipID, first, keysClipID(currentTypingTheme_),
-                                         static_cast<int>(std::floor(typingLayerClocks_.state().tailCursor)));
+    if (typingLayeredActive_ && startsUnderLiveTail(kind) && hub_.clipStage().typingOverlay().hasNoTailFrames(clipID)) {
+        hub_.clipStage().typingOverlay().showTypingTransition(
+            clipID, first, keysClipID(currentTypingTheme_),
+            static_cast<int>(std::floor(typingLayerClocks_.state().tailCursor)));
     } else {
-        hub_.clipStage().showTypingFrame(clipID, first);
+        hub_.clipStage().typingOverlay().showTypingFrame(clipID, first);
     }
     return true;
 }
@@ -243,7 +244,7 @@ void TypingCompanion::enterTypingKeysRest(double now) {
         const std::string_view keys = keysClipID(currentTypingTheme_);
         const Diz77TypingManifest* manifest = typingManifest();
         const auto loop = manifest ? manifest->segment(keys, "loop") : std::nullopt;
-        const bool decoded = hub_.clipStage().hasTypingFrames(keys);
+        const bool decoded = hub_.clipStage().typingOverlay().hasTypingFrames(keys);
         if (typingOnLoopSegment_ && decoded && loop) {
             const int frame = static_cast<int>(std::clamp<std::int64_t>(
                 std::llround(std::isfinite(typingLoopCursorFrame_) ? typingLoopCursorFrame_ : 0.0), loop->from,
@@ -251,15 +252,16 @@ void TypingCompanion::enterTypingKeysRest(double now) {
             typingLastPresentedLoopFrame_ = frame;
             if (typingLayeredActive_) {
                 const auto& clocks = typingLayerClocks_.state();
-                hub_.clipStage().showTypingLayers(keys, frame, static_cast<int>(std::floor(clocks.tailCursor)),
-                                             static_cast<int>(std::llround(clocks.headCursor)));
+                hub_.clipStage().typingOverlay().showTypingLayers(keys, frame,
+                                                                  static_cast<int>(std::floor(clocks.tailCursor)),
+                                                                  static_cast<int>(std::llround(clocks.headCursor)));
             } else {
-                hub_.clipStage().showTypingFrame(keys, frame);
+                hub_.clipStage().typingOverlay().showTypingFrame(keys, frame);
             }
         } else if (enterTypingLoop(now)) {
             return;
         } else if (const auto rest = manifest ? manifest->segment(keys, "restKeys") : std::nullopt; decoded && rest) {
-            hub_.clipStage().showTypingFrame(keys, static_cast<int>(rest->from));
+            hub_.clipStage().typingOverlay().showTypingFrame(keys, static_cast<int>(rest->from));
         } else {
             playTypingSegmentAsClip(keys, "restKeys", true, 1.0);
         }
@@ -271,15 +273,15 @@ bool TypingCompanion::enterTypingLoop(double now) {
     const std::string_view keys = keysClipID(currentTypingTheme_);
     const Diz77TypingManifest* manifest = typingManifest();
     const auto loop = manifest ? manifest->segment(keys, "loop") : std::nullopt;
-    if (!loop || loop->from >= loop->to || !hub_.clipStage().hasTypingFrames(keys)) return false;
+    if (!loop || loop->from >= loop->to || !hub_.clipStage().typingOverlay().hasTypingFrames(keys)) return false;
     const int from = static_cast<int>(loop->from);
     typingOnLoopSegment_ = true;
     typingLoopCursorFrame_ = from;
     typingLastPresentedLoopFrame_ = from;
     if (activateTypingLayers(keys, false, now)) {
-        hub_.clipStage().showTypingLayers(keys, from, 0, 0);
+        hub_.clipStage().typingOverlay().showTypingLayers(keys, from, 0, 0);
     } else {
-        hub_.clipStage().showTypingFrame(keys, from);
+        hub_.clipStage().typingOverlay().showTypingFrame(keys, from);
     }
     scheduleNextTypingBlink(now);
     return true;
@@ -304,7 +306,7 @@ bool TypingCompanion::activateTypingLayers(std::string_view keysClipID, bool typ
         typingLayeredActive_ = false;
         return false;
     }
-    if (!hub_.clipStage().hasTypingLayerFrames(keysClipID)) return false;
+    if (!hub_.clipStage().typingOverlay().hasTypingLayerFrames(keysClipID)) return false;
     if (std::isnan(typingSessionStartedAt_)) typingSessionStartedAt_ = now;
     typingLayerClocks_.activate(TypingLayerActivation{.tailFrameCount = set->tail.frames,
                                                       .headSpec = set->head.layerSpec,
@@ -336,16 +338,17 @@ void TypingCompanion::startMouseScrub() {
     MacMouseScrubTracker tracker(lo, hi, centreFrame, !hasCentre);
     const int frame = tracker.snapToPointer(true, typingPointerScreenX());
     typingScrubTracker_ = std::move(tracker);
-    if (!hub_.clipStage().showTypingFrame(mouse, frame)) hub_.clipStage().scrub(mouse, frame);
+    if (!hub_.clipStage().typingOverlay().showTypingFrame(mouse, frame))
+        hub_.clipStage().typingOverlay().scrub(mouse, frame);
 }
 
 void TypingCompanion::showMouseScrubFrame(int frame) {
     const std::string_view mouse = mouseClipID(currentTypingTheme_);
-    if (hub_.clipStage().showTypingFrame(mouse, frame)) return;
-    if (hub_.clipStage().isShowingClip(mouse)) {
-        hub_.clipStage().seekScrubFrame(frame);
+    if (hub_.clipStage().typingOverlay().showTypingFrame(mouse, frame)) return;
+    if (hub_.clipStage().typingOverlay().isShowingClip(mouse)) {
+        hub_.clipStage().typingOverlay().seekScrubFrame(frame);
     } else {
-        hub_.clipStage().scrub(mouse, frame);
+        hub_.clipStage().typingOverlay().scrub(mouse, frame);
     }
 }
 
@@ -397,10 +400,10 @@ void TypingCompanion::beginPropsFadeOut(double now) {
     typingFramePlayback_.reset();
     typingPropsOpacity_.set(1);
     const auto& clocks = typingLayerClocks_.state();
-    typingLayerTailFadeActive_ = typingLayeredActive_ && hub_.clipStage().hasNoTailFrames("k2") && !clocks.tailRejoinLocked &&
-                                 clocks.tailFrameCount > 1 && clocks.tailCursor > 1;
+    typingLayerTailFadeActive_ = typingLayeredActive_ && hub_.clipStage().typingOverlay().hasNoTailFrames("k2") &&
+                                 !clocks.tailRejoinLocked && clocks.tailFrameCount > 1 && clocks.tailCursor > 1;
     if (hub_.clipStage().isTypingFrameLayerActive().value()) {
-        hub_.clipStage().hideTypingLayers(false, typingLayerTailFadeActive_);
+        hub_.clipStage().typingOverlay().hideTypingLayers(false, typingLayerTailFadeActive_);
     } else if (hub_.clipStage().phase().value() == Diz77ClipStage::Phase::holding) {
         hub_.clipStage().resetPlayback(false);
     }
@@ -434,13 +437,13 @@ void TypingCompanion::teardownTypingStage(bool immediate) {
     hub_.stopMotionLoopIfIdle();
     restoreTypingWatchRate();
 
-    hub_.clipStage().hideTypingLayers(immediate, false);
+    hub_.clipStage().typingOverlay().hideTypingLayers(immediate, false);
     const auto& plan = hub_.clipStage().activePlan();
     const bool typingPlan = plan && plan->kind == PlanKind::typing;
     if (immediate) {
         if (typingPlan) hub_.stopPlannedClips();
     } else {
-        hub_.clipStage().purgeTypingCaches();
+        hub_.clipStage().typingOverlay().purgeTypingCaches();
         if (typingPlan && !hub_.yieldConductorActionToUser(SeamlessInterruptPriority::user)) {
             hub_.clipStage().interruptAtNextExit(SeamlessInterruptPriority::user, false, {});
         }

@@ -132,14 +132,15 @@ void TypingCompanion::stepTypingPlayback(double dt, double now) {
                          : std::clamp(static_cast<int>(std::floor(playhead)), playback.startFrame, playback.endFrame);
     }
 
-    if (typingLayeredActive_ && playsUnderLiveTail(playback.kind) && hub_.clipStage().hasNoTailFrames(playback.clipID)) {
+    if (typingLayeredActive_ && playsUnderLiveTail(playback.kind) &&
+        hub_.clipStage().typingOverlay().hasNoTailFrames(playback.clipID)) {
         const TypingLayerStepResult layers = typingLayerClocks_.step(TypingLayerTick{
             .typing = false, .paused = false, .fastTyping = false, .dtSeconds = dt, .now = now, .quietSeconds = 0});
         if (!layers.events.empty()) logTypingLayerEvents(layers.events, now);
-        hub_.clipStage().showTypingTransition(playback.clipID, shown, keysClipID(currentTypingTheme_),
-                                         static_cast<int>(std::floor(layers.tailCursor)));
+        hub_.clipStage().typingOverlay().showTypingTransition(playback.clipID, shown, keysClipID(currentTypingTheme_),
+                                                              static_cast<int>(std::floor(layers.tailCursor)));
     } else {
-        hub_.clipStage().showTypingFrame(playback.clipID, shown);
+        hub_.clipStage().typingOverlay().showTypingFrame(playback.clipID, shown);
     }
 
     playback.currentFrame = playhead;
@@ -157,7 +158,7 @@ void TypingCompanion::stepTypingKeysLoop(double dt, double now) {
     if (!manifest) return;
     const std::string_view keys = keysClipID(currentTypingTheme_);
     const auto loop = manifest->segment(keys, "loop");
-    if (!loop || loop->from >= loop->to || !hub_.clipStage().hasTypingFrames(keys)) return;
+    if (!loop || loop->from >= loop->to || !hub_.clipStage().typingOverlay().hasTypingFrames(keys)) return;
     const double fps = typingClipFps(keys);
     const int from = static_cast<int>(loop->from);
     const int to = static_cast<int>(loop->to);
@@ -182,7 +183,7 @@ void TypingCompanion::stepTypingKeysLoop(double dt, double now) {
     if (!typingLayeredActive_) {
         if (result.displayFrame != typingLastPresentedLoopFrame_ || !hub_.clipStage().isTypingFrameLayerActive().value()) {
             typingLastPresentedLoopFrame_ = result.displayFrame;
-            hub_.clipStage().showTypingFrame(keys, result.displayFrame);
+            hub_.clipStage().typingOverlay().showTypingFrame(keys, result.displayFrame);
         }
     } else {
         double quiet = std::isnan(typingHoverWaitStartedAt_) ? 0.0 : now - typingHoverWaitStartedAt_;
@@ -196,8 +197,8 @@ void TypingCompanion::stepTypingKeysLoop(double dt, double now) {
                             .quietSeconds = quiet});
         if (!layers.events.empty()) logTypingLayerEvents(layers.events, now);
         typingLastPresentedLoopFrame_ = result.displayFrame;
-        hub_.clipStage().showTypingLayers(keys, result.displayFrame, static_cast<int>(layers.tailFrame),
-                                     static_cast<int>(layers.headFrame));
+        hub_.clipStage().typingOverlay().showTypingLayers(keys, result.displayFrame, static_cast<int>(layers.tailFrame),
+                                                          static_cast<int>(layers.headFrame));
     }
     if (!result.stopped) scheduleNextTypingBlink(now);
 }
@@ -224,11 +225,11 @@ bool TypingCompanion::stepTypingTap(double dt, double now) {
     const std::string_view mouse = mouseClipID(currentTypingTheme_);
     const std::string_view tapClip = manifest && manifest->segment(mouse, "tapKey") ? mouse : std::string_view("k3");
     const auto tap = manifest ? manifest->segment(tapClip, "tapKey") : std::nullopt;
-    if (!tap || !hub_.clipStage().hasTypingFrames(tapClip)) return false;
+    if (!tap || !hub_.clipStage().typingOverlay().hasTypingFrames(tapClip)) return false;
     const MacMouseTapKeyStepResult result =
         companion_.tapKeyStep(static_cast<int>(tap->activeStart), static_cast<int>(tap->activeEnd),
                                     tap->activeEnd < tap->to, typingClipFps(tapClip), dt, now);
-    hub_.clipStage().showTypingFrame(tapClip, result.displayFrame);
+    hub_.clipStage().typingOverlay().showTypingFrame(tapClip, result.displayFrame);
     scheduleNextTypingBlink(now);
     if (result.finished) startMouseScrub();
     return true;
@@ -242,11 +243,11 @@ void TypingCompanion::stepTypingScrubReturn(double dt, double now) {
     const auto step = typingScrubTracker_->returnStep(dt);
     if (step.changed) {
         const std::string_view mouse = mouseClipID(currentTypingTheme_);
-        if (!hub_.clipStage().showTypingFrame(mouse, step.frame)) {
-            if (hub_.clipStage().isShowingClip(mouse)) {
-                hub_.clipStage().seekScrubFrame(step.frame);
+        if (!hub_.clipStage().typingOverlay().showTypingFrame(mouse, step.frame)) {
+            if (hub_.clipStage().typingOverlay().isShowingClip(mouse)) {
+                hub_.clipStage().typingOverlay().seekScrubFrame(step.frame);
             } else {
-                hub_.clipStage().scrub(mouse, step.frame);
+                hub_.clipStage().typingOverlay().scrub(mouse, step.frame);
             }
         }
     }
@@ -264,8 +265,9 @@ void TypingCompanion::stepTypingFadeOut(double dt, double now) {
             const TypingLayerStepResult layers = typingLayerClocks_.step(TypingLayerTick{
                 .typing = false, .paused = false, .fastTyping = false, .dtSeconds = dt, .now = now, .quietSeconds = 0});
             if (!layers.events.empty()) logTypingLayerEvents(layers.events, now);
-            hub_.clipStage().showTypingTailFrame(keysClipID(currentTypingTheme_), static_cast<int>(layers.tailFrame),
-                                            static_cast<float>(opacity));
+            hub_.clipStage().typingOverlay().showTypingTailFrame(keysClipID(currentTypingTheme_),
+                                                                 static_cast<int>(layers.tailFrame),
+                                                                 static_cast<float>(opacity));
         }
     }
     if (typingPropsOpacity_.value() <= kStagePropsGoneOpacity) endTypingFadeOut();
@@ -283,7 +285,7 @@ void TypingCompanion::endTypingFadeOut() {
 
     releaseTypingMonitorFromStage();
     hub_.stopMotionLoopIfIdle();
-    hub_.clipStage().purgeTypingCaches();
+    hub_.clipStage().typingOverlay().purgeTypingCaches();
     restoreTypingWatchRate();
 
     MacTypingEventList events;

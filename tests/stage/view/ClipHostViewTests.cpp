@@ -197,7 +197,7 @@ TEST_F(HostViewStageTest, LayoutLendsTheLayerAndDismantlingStopsTheStage) {
     ASSERT_EQ(subs.size(), 5u);
     EXPECT_EQ(subs[0], stage->slot(0).layer);
     EXPECT_EQ(subs[1], stage->slot(1).layer);
-    EXPECT_EQ(subs[4], stage->typingHeadLayer());
+    EXPECT_EQ(subs[4], stage->typingOverlay().typingHeadLayer());
 
     ASSERT_TRUE(stage->startPlan(testing::onePlan("pose.r", 0, std::nullopt, true)));
     settle();

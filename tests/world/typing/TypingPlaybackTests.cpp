@@ -56,10 +56,10 @@ TEST_F(TypingStageTest, AOneFrameSegmentFinishesOnTheNextTickWithoutShowingAFram
     ASSERT_TRUE(w().typingCompanionFamily().startTypingSegment("k2", "flat", Kind::blink, 1.0));
     EXPECT_DOUBLE_EQ(w().typingCompanionFamily().typingFramePlayback()->remainingFrames, 0);
     EXPECT_EQ(shownFrame(), 7);
-    const auto contents = w().clipStage().typingFrameLayer()->contents();
+    const auto contents = w().clipStage().typingOverlay().typingFrameLayer()->contents();
     stepAt(t0 + 1.0 / 60);
     EXPECT_FALSE(w().typingCompanionFamily().typingFramePlayback().has_value());
-    EXPECT_EQ(w().clipStage().typingFrameLayer()->contents(), contents);
+    EXPECT_EQ(w().clipStage().typingOverlay().typingFrameLayer()->contents(), contents);
 }
 
 struct RateCase {

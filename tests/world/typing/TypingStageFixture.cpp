@@ -41,19 +41,19 @@ void TypingStageTest::buildStage(bool withTypingManifest) {
 }
 
 void TypingStageTest::preload() {
-    w().clipStage().preloadTyping("k1", "k5");
-    ASSERT_TRUE(runUntil([&] { return !w().clipStage().isTypingPreloadRunning(); }));
-    ASSERT_TRUE(w().clipStage().hasTypingFrames("k2"));
+    w().clipStage().typingOverlay().preloadTyping("k1", "k5");
+    ASSERT_TRUE(runUntil([&] { return !w().clipStage().typingOverlay().isTypingPreloadRunning(); }));
+    ASSERT_TRUE(w().clipStage().typingOverlay().hasTypingFrames("k2"));
 }
 
 int TypingStageTest::shownFrame() const {
-    const auto& layer = world->clipStage().typingFrameLayer();
+    const auto& layer = world->clipStage().typingOverlay().typingFrameLayer();
     if (!layer || !world->clipStage().isTypingFrameLayerActive().value()) return -1;
     return FakeMovieAsset::frameIndexOf(layer->contents());
 }
 
 std::string TypingStageTest::shownClip() const {
-    const auto& clip = world->clipStage().typingFrameClip();
+    const auto& clip = world->clipStage().typingOverlay().typingFrameClip();
     return clip ? clip->id : std::string();
 }
 

@@ -2,15 +2,27 @@
 // set with live tail and head, a tail-less transition over the live tail, or one whole
 // frame), the fading tail, hiding and purging; the movie scrub fallback of the mouse clip;
 // and the preloading that decodes a typing session's frames ahead of time.
+#include "stage/ClipStageTypingOverlay.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <limits>
+#include <set>
 #include <variant>
 
 #include "clips/ClipMath.hpp"
+#include "clips/Diz77ClipCatalog.hpp"
+#include "clips/Diz77ClipInfo.hpp"
+#include "clips/Diz77ClipPlan.hpp"
 #include "motion/MacMotionParamsStore.hpp"
-#include "stage/Diz77ClipStage.hpp"
+#include "motion/SeamlessMotionDirector.hpp"
+#include "platform/Layer.hpp"
+#include "platform/MoviePlayer.hpp"
+#include "platform/MovieService.hpp"
+#include "platform/MovieTime.hpp"
+#include "stage/StageImageLoader.hpp"
 
 namespace nappaw {
 
@@ -43,7 +55,7 @@ void clearContents(Layer& layer) {
 
 }  // namespace
 
-struct Diz77ClipStage::PreloadRun {
+struct ClipStageTypingOverlay::PreloadRun {
     struct DecodeJob {
         std::string clipID;
         std::filesystem::path url;
@@ -78,13 +90,62 @@ struct Diz77ClipStage::PreloadRun {
     }
 };
 
-void Diz77ClipStage::cancelTypingPreload() {
+ClipStageTypingOverlay::ClipStageTypingOverlay(ClipStageTypingHost& host, Diz77ClipStageServices services)
+    : host_(host),
+      services_(services),
+      typingTailLayer_(Layer::make()),
+      typingFrameLayer_(Layer::make()),
+      typingBodyMaskLayer_(Layer::make()),
+      typingHeadLayer_(Layer::make()) {
+    typingTailLayer_->setOpacity(0);
+    typingFrameLayer_->setOpacity(0);
+    typingHeadLayer_->setOpacity(0);
+}
+
+ClipStageTypingOverlay::~ClipStageTypingOverlay() { cancelTypingPreload(); }
+
+void ClipStageTypingOverlay::cancelTypingPreload() {
     if (auto run = std::move(typingPreloadTask_)) run->cancel();
+}
+
+// ---- host ----
+
+void ClipStageTypingOverlay::addLayersTo(Layer& host) {
+    host.addSublayer(typingTailLayer_);
+    host.addSublayer(typingFrameLayer_);
+    host.addSublayer(typingHeadLayer_);
+}
+
+void ClipStageTypingOverlay::removeLayersFromHost() {
+    typingTailLayer_->removeFromSuperlayer();
+    typingFrameLayer_->removeFromSuperlayer();
+    typingHeadLayer_->removeFromSuperlayer();
+}
+
+void ClipStageTypingOverlay::layoutForHost() {
+    if (typingFrameClip_) layoutTypingFrameLayer(*typingFrameClip_);
+}
+
+void ClipStageTypingOverlay::applyUnlessHiding() {
+    if (!(typingFrameHideTask_.active() && !host_.isTypingFrameLayerActive().value())) applyTypingLayerVisibility();
+}
+
+void ClipStageTypingOverlay::cancelDelayedHide() { typingFrameHideTask_.cancel(); }
+
+void ClipStageTypingOverlay::switchToStageClip(const std::string& clipID) {
+    typingLayerVisibility_ = TypingLayerVisibilityReducer::reduce(typingLayerVisibility_,
+                                                                  TypingLayerVisibilityEvent::SwitchToStageClip{clipID});
+    applyTypingLayerVisibility();
+}
+
+void ClipStageTypingOverlay::resetToHidden() {
+    typingLayerVisibility_ = TypingLayerVisibilityState::hiddenState();
+    applyTypingLayerVisibility();
 }
 
 // ---- overlay ----
 
-LayerImage Diz77ClipStage::pickFrame(const FrameMap& frames, int frame, std::int64_t frameCount) {
+LayerImage ClipStageTypingOverlay::pickFrame(const FrameMap& frames, int frame, std::int64_t frameCount) {
     if (frames.empty()) return {};
     const int target = static_cast<int>(std::clamp<std::int64_t>(frame, 0, std::max<std::int64_t>(frameCount - 1, 0)));
     auto it = frames.lower_bound(target);
@@ -95,50 +156,16 @@ LayerImage Diz77ClipStage::pickFrame(const FrameMap& frames, int frame, std::int
     return (target - before->first) <= (it->first - target) ? before->second : it->second;
 }
 
-LayerImage Diz77ClipStage::pickSequence(const std::vector<LayerImage>& images, std::int64_t index) {
+LayerImage ClipStageTypingOverlay::pickSequence(const std::vector<LayerImage>& images, std::int64_t index) {
     if (images.empty()) return {};
     const auto i = std::clamp<std::int64_t>(index, 0, static_cast<std::int64_t>(images.size()) - 1);
     return images[static_cast<std::size_t>(i)];
 }
 
-void Diz77ClipStage::takeStageOverForTyping() {
-    dropPendingInterrupt();
-    if (prepareTask_) *prepareTask_ = true;
-    prepareTimeout_.cancel();
-    hideTask_.cancel();
-    typingFrameHideTask_.cancel();
-    reverseWatchTask_.cancel();
-    // The movie's own pending work (a pre-roll's readiness, a step's end) must not bring a
-    // slot back over the overlay.
-    pendingAdvance_ = false;
-    for (auto& s : slots_) {
-        ++s->token;
-        s->readyRetry.cancel();
-        s->readyObservation.reset();
-    }
-}
-
-void Diz77ClipStage::finishTypingTakeOver(const std::string& shownClipID) {
-    const auto giveUp = takeConductorGiveUp();  // the overlay replaces whatever the conductor played
-    applyTypingLayerVisibility();
-    for (auto& s : slots_) {
-        setOpacityIfDifferent(*s->layer, 0);
-        s->player->pause();
-    }
-    deliverPendingTransitionEnd(shownClipID);
-    visibleIndex_.reset();
-    activePlan_.reset();
-    expectedDuration_.reset();
-    isTypingFrameLayerActive_.set(true);
-    isVideoVisible_.set(true);
-    phase_.set(Phase::playing);
-    tellConductorGaveUp(giveUp);
-}
-
-bool Diz77ClipStage::showTypingLayers(std::string_view keysClipID, int frame, int tailFrame, int headFrame) {
-    if (hostLayer_.expired() || !catalog_) return false;
-    auto clip = clipRecord(keysClipID);
-    const auto& typing = catalog_->manifest.typingManifest;
+bool ClipStageTypingOverlay::showTypingLayers(std::string_view keysClipID, int frame, int tailFrame, int headFrame) {
+    if (!host_.hostLayer() || !host_.catalog()) return false;
+    auto clip = host_.clipRecord(keysClipID);
+    const auto& typing = host_.catalog()->manifest.typingManifest;
     if (!clip || !typing || !typing->layersManifest) return false;
     const auto& sets = typing->layersManifest->setsByClipID;
     if (sets.find(keysClipID) == sets.end()) return false;
@@ -157,7 +184,7 @@ bool Diz77ClipStage::showTypingLayers(std::string_view keysClipID, int frame, in
     const LayerImage maskImage = mask->second;
     const std::string keys(keysClipID);
 
-    takeStageOverForTyping();
+    host_.takeStageOverForTyping();
     const bool needsLayout = !typingFrameClip_ || typingFrameClip_->id != keys ||
                              typingLayerVisibility_.activeKeysClipID != keys;
     typingFrameClip_ = clip;
@@ -172,20 +199,20 @@ bool Diz77ClipStage::showTypingLayers(std::string_view keysClipID, int frame, in
     typingTailLayer_->setContents(tailImage);
     typingFrameLayer_->setContents(loopImage);
     typingHeadLayer_->setContents(headImage);
-    finishTypingTakeOver(keys);
+    host_.finishTypingTakeOver(keys);
     return true;
 }
 
-bool Diz77ClipStage::showTypingTransition(std::string_view baseClipID, int frame, std::string_view keysClipID,
-                                          int tailFrame) {
-    if (hostLayer_.expired() || !catalog_) return false;
-    const auto& typing = catalog_->manifest.typingManifest;
+bool ClipStageTypingOverlay::showTypingTransition(std::string_view baseClipID, int frame,
+                                                  std::string_view keysClipID, int tailFrame) {
+    if (!host_.hostLayer() || !host_.catalog()) return false;
+    const auto& typing = host_.catalog()->manifest.typingManifest;
     if (!typing || !typing->layersManifest) return false;
     const auto& layers = *typing->layersManifest;
     const auto transition = layers.transitionsByBaseID.find(baseClipID);
     if (transition == layers.transitionsByBaseID.end() || layers.setsByClipID.find(keysClipID) == layers.setsByClipID.end())
         return false;
-    auto clip = clipRecord(transition->second.baseClipID);
+    auto clip = host_.clipRecord(transition->second.baseClipID);
     const auto noTail = typingNoTailCache_.find(baseClipID);
     const auto tail = typingTailCache_.find(keysClipID);
     if (!clip || noTail == typingNoTailCache_.end() || noTail->second.empty() || tail == typingTailCache_.end() ||
@@ -197,7 +224,7 @@ bool Diz77ClipStage::showTypingTransition(std::string_view baseClipID, int frame
     const LayerImage tailImage = pickSequence(tail->second, tailFrame);
     const std::string keys(keysClipID);
 
-    takeStageOverForTyping();
+    host_.takeStageOverForTyping();
     const bool needsLayout = !typingFrameClip_ || typingFrameClip_->id != clip->id ||
                              typingLayerVisibility_.activeKeysClipID != keys;
     typingFrameClip_ = clip;
@@ -208,29 +235,29 @@ bool Diz77ClipStage::showTypingTransition(std::string_view baseClipID, int frame
     }
     typingTailLayer_->setContents(tailImage);
     typingFrameLayer_->setContents(frameImage);
-    finishTypingTakeOver(clip->id);
+    host_.finishTypingTakeOver(clip->id);
     return true;
 }
 
-bool Diz77ClipStage::showTypingFrame(std::string_view clipID, int frame) {
-    if (hostLayer_.expired()) return false;
-    auto clip = clipRecord(clipID);
+bool ClipStageTypingOverlay::showTypingFrame(std::string_view clipID, int frame) {
+    if (!host_.hostLayer()) return false;
+    auto clip = host_.clipRecord(clipID);
     const auto frames = typingFrameCache_.find(clipID);
     if (!clip || frames == typingFrameCache_.end() || frames->second.empty()) return false;
     const LayerImage image = pickFrame(frames->second, frame, clip->frames);
 
-    takeStageOverForTyping();
+    host_.takeStageOverForTyping();
     if (!typingFrameClip_ || typingFrameClip_->id != clip->id) {
         typingFrameClip_ = clip;
         layoutTypingFrameLayer(*clip);
     }
     typingLayerVisibility_ = {TypingLayerVisibilityMode::singleFrame, std::nullopt, 0};
     typingFrameLayer_->setContents(image);
-    finishTypingTakeOver(clip->id);
+    host_.finishTypingTakeOver(clip->id);
     return true;
 }
 
-void Diz77ClipStage::showTypingTailFrame(std::string_view keysClipID, int tailFrame, float opacity) {
+void ClipStageTypingOverlay::showTypingTailFrame(std::string_view keysClipID, int tailFrame, float opacity) {
     if (typingLayerVisibility_.mode != TypingLayerVisibilityMode::tailFadeOnly) return;
     const auto tail = typingTailCache_.find(keysClipID);
     if (tail == typingTailCache_.end() || tail->second.empty()) return;
@@ -246,11 +273,11 @@ void Diz77ClipStage::showTypingTailFrame(std::string_view keysClipID, int tailFr
     applyTypingLayerVisibility();
 }
 
-void Diz77ClipStage::hideTypingLayers(bool immediately, bool keepTailForFade) {
+void ClipStageTypingOverlay::hideTypingLayers(bool immediately, bool keepTailForFade) {
     typingFrameHideTask_.cancel();
     const auto& v = typingLayerVisibility_;
     const bool nothingShown =
-        !isTypingFrameLayerActive_.value() &&
+        !host_.isTypingFrameLayerActive().value() &&
         (v.mode == TypingLayerVisibilityMode::hidden ||
          (v.mode == TypingLayerVisibilityMode::tailFadeOnly && v.tailOpacity <= TypingLayerVisibilityState::kVisibleOpacity)) &&
         typingFrameLayer_->opacity() <= 0 && typingTailLayer_->opacity() <= 0 && typingHeadLayer_->opacity() <= 0;
@@ -259,13 +286,7 @@ void Diz77ClipStage::hideTypingLayers(bool immediately, bool keepTailForFade) {
         return;
     }
 
-    ++generation_;
-    activePlan_.reset();
-    currentPriority_ = SeamlessInterruptPriority::ambient;
-    phase_.set(Phase::idle);
-    staticStateOverride_.set(std::nullopt);
-    isTypingFrameLayerActive_.set(false);
-    isVideoVisible_.set(false);
+    host_.endTypingTakeOver();
 
     if (immediately) {
         typingLayerVisibility_ = TypingLayerVisibilityReducer::reduce(
@@ -277,19 +298,19 @@ void Diz77ClipStage::hideTypingLayers(bool immediately, bool keepTailForFade) {
             typingLayerVisibility_, TypingLayerVisibilityEvent::ReleaseTyping{false, keepTailForFade});
         // The movie or still pose that replaces the overlay needs a display frame to appear;
         // the overlay stays that long so no empty frame shows in between.
-        std::weak_ptr<Diz77ClipStage> weak = weak_from_this();
-        const std::uint64_t generation = generation_;
-        typingFrameHideTask_ = services_.runLoop.schedule(kTypingHideDelaySeconds, [weak, generation] {
-            auto self = weak.lock();
-            if (!self || self->generation_ != generation) return;
-            self->typingFrameHideTask_ = TimerHandle{};
-            self->applyTypingLayerVisibility();
+        std::weak_ptr<const void> lifetime = host_.lifetime();
+        const std::uint64_t generation = host_.generation();
+        typingFrameHideTask_ = services_.runLoop.schedule(kTypingHideDelaySeconds, [this, lifetime, generation] {
+            const auto alive = lifetime.lock();
+            if (!alive || host_.generation() != generation) return;
+            typingFrameHideTask_ = TimerHandle{};
+            applyTypingLayerVisibility();
         });
     }
-    updateHitMaskIndex();
+    host_.updateHitMaskIndex();
 }
 
-void Diz77ClipStage::purgeTypingCaches() {
+void ClipStageTypingOverlay::purgeTypingCaches() {
     ++typingPreloadGeneration_;
     cancelTypingPreload();
     typingFrameHideTask_.cancel();
@@ -298,11 +319,10 @@ void Diz77ClipStage::purgeTypingCaches() {
     typingHeadCache_.clear();
     typingBodyMaskCache_.clear();
     typingNoTailCache_.clear();
-    typingLayerVisibility_ = TypingLayerVisibilityState::hiddenState();
-    applyTypingLayerVisibility();
+    resetToHidden();
 }
 
-void Diz77ClipStage::applyTypingLayerVisibility() {
+void ClipStageTypingOverlay::applyTypingLayerVisibility() {
     const auto& v = typingLayerVisibility_;
     Layer& tail = *typingTailLayer_;
     Layer& frame = *typingFrameLayer_;
@@ -353,25 +373,25 @@ void Diz77ClipStage::applyTypingLayerVisibility() {
     }
 }
 
-void Diz77ClipStage::layoutTypingFrameLayer(const Diz77ClipInfo& clip) {
-    if (!(hostBounds_.width() > 1) || !catalog_) return;
-    const double p = petSize_;
-    const Rect r = catalog_->manifest.displayRect(clip, p, 1);
-    const Diz77ClipCanvas& c = canvas();
+void ClipStageTypingOverlay::layoutTypingFrameLayer(const Diz77ClipInfo& clip) {
+    if (!(host_.hostBounds().width() > 1) || !host_.catalog()) return;
+    const double p = host_.petSize();
+    const Rect r = host_.catalog()->manifest.displayRect(clip, p, 1);
+    const Diz77ClipCanvas& c = host_.canvas();
     const double base = 0.98 * p * 0.5 - 0.02 * p;
     typingFrameLayer_->setTransform(LayerTransform::identity());
     typingFrameLayer_->setFrame(Rect(r.minX() + c.anchorX, r.minY() - base + c.anchorY, r.width(), r.height()));
     typingBodyMaskLayer_->setFrame(typingFrameLayer_->bounds());
     if (clip.nativeFacingLeft) typingFrameLayer_->setTransform(LayerTransform::scale(-1, 1));
     const auto& keys = typingLayerVisibility_.activeKeysClipID;
-    const auto& typing = catalog_->manifest.typingManifest;
+    const auto& typing = host_.catalog()->manifest.typingManifest;
     if (keys && typing && typing->layersManifest && typing->layersManifest->setsByClipID.contains(*keys))
         layoutTypingTailAndHead(*keys);
 }
 
-void Diz77ClipStage::layoutTypingTailAndHead(const std::string& keysClipID) {
-    if (!catalog_) return;
-    const auto& typing = catalog_->manifest.typingManifest;
+void ClipStageTypingOverlay::layoutTypingTailAndHead(const std::string& keysClipID) {
+    if (!host_.catalog()) return;
+    const auto& typing = host_.catalog()->manifest.typingManifest;
     if (!typing || !typing->layersManifest) return;
     const auto it = typing->layersManifest->setsByClipID.find(keysClipID);
     if (it == typing->layersManifest->setsByClipID.end()) return;
@@ -388,40 +408,30 @@ void Diz77ClipStage::layoutTypingTailAndHead(const std::string& keysClipID) {
     place(*typingHeadLayer_, set.head.rect);
 }
 
-void Diz77ClipStage::deliverPendingTransitionEnd(const std::optional<std::string>& shownClipID) {
-    if (!pendingTransitionEnd_) return;
-    const TransitionEnd pending = std::move(*pendingTransitionEnd_);
-    pendingTransitionEnd_.reset();
-    double shift = pending.stageFacingLeft ? -pending.offsetRefPx : pending.offsetRefPx;
-    if (shift == 0) shift = 0;  // no negative zero
-    if (shift != 0 && onTransitionEndShift) onTransitionEndShift(pending.clipID, shift, shownClipID);
-}
-
-bool Diz77ClipStage::isShowingClip(std::string_view clipID) const {
-    if (isTypingFrameLayerActive_.value() && typingFrameClip_ && typingFrameClip_->id == clipID) return true;
-    if (isVideoVisible_.value() && visibleIndex_) {
-        const Slot& s = *slots_[static_cast<std::size_t>(*visibleIndex_)];
-        return s.clip && s.clip->id == clipID;
-    }
+bool ClipStageTypingOverlay::isShowingClip(std::string_view clipID) const {
+    if (host_.isTypingFrameLayerActive().value() && typingFrameClip_ && typingFrameClip_->id == clipID) return true;
+    if (host_.isVideoVisible().value())
+        if (const auto s = host_.visibleSlotMovie()) return s->clip && s->clip->id == clipID;
     return false;
 }
 
 // ---- scrub ----
 
-void Diz77ClipStage::clearScrub() {
+void ClipStageTypingOverlay::clearScrub() {
     scrubClipID_.reset();
     pendingScrubFrame_.reset();
     lastScrubbedFrame_.reset();
     isScrubSeeking_ = false;
 }
 
-bool Diz77ClipStage::scrub(std::string_view clipID, int frame) {
-    auto clip = clipRecord(clipID);
+bool ClipStageTypingOverlay::scrub(std::string_view clipID, int frame) {
+    auto clip = host_.clipRecord(clipID);
     if (!clip) return false;
     const int target =
         static_cast<int>(std::clamp<std::int64_t>(frame, 0, std::clamp<std::int64_t>(clip->frames - 1, 0, INT32_MAX)));
     if (scrubClipID_ == clipID && isShowingClip(clipID) &&
-        (phase_.value() == Phase::playing || phase_.value() == Phase::holding)) {
+        (host_.phase().value() == Diz77ClipStagePhase::playing ||
+         host_.phase().value() == Diz77ClipStagePhase::holding)) {
         seekScrubFrame(target);
         return true;
     }
@@ -434,56 +444,57 @@ bool Diz77ClipStage::scrub(std::string_view clipID, int frame) {
     plan.steps.push_back(Diz77ClipStep{std::string(clipID), target, std::nullopt, false, 0.0f, false});
     plan.underlay = CharacterState::idle;
     plan.holdsLastFrame = true;
-    return startPlan(plan, SeamlessInterruptPriority::ambient);
+    return host_.startPlan(plan, SeamlessInterruptPriority::ambient);
 }
 
-void Diz77ClipStage::seekScrubFrame(int frame) {
-    if (!scrubClipID_ || !isVideoVisible_.value() || !visibleIndex_) return;
-    Slot& s = *slots_[static_cast<std::size_t>(*visibleIndex_)];
-    if (!s.clip || s.clip->id != *scrubClipID_) return;
+void ClipStageTypingOverlay::seekScrubFrame(int frame) {
+    if (!scrubClipID_ || !host_.isVideoVisible().value()) return;
+    const auto s = host_.visibleSlotMovie();
+    if (!s) return;
+    if (!s->clip || s->clip->id != *scrubClipID_) return;
     const int target =
-        static_cast<int>(std::clamp<std::int64_t>(frame, 0, std::clamp<std::int64_t>(s.clip->frames - 1, 0, INT32_MAX)));
+        static_cast<int>(std::clamp<std::int64_t>(frame, 0, std::clamp<std::int64_t>(s->clip->frames - 1, 0, INT32_MAX)));
     if (isScrubSeeking_) {
         pendingScrubFrame_ = target;
         return;
     }
-    if (lastScrubbedFrame_ != target) performScrubSeek(target, s, *s.clip);
+    if (lastScrubbedFrame_ != target) performScrubSeek(target, *s, *s->clip);
 }
 
-void Diz77ClipStage::performScrubSeek(int frame, Slot& s, const Diz77ClipInfo& clip) {
+void ClipStageTypingOverlay::performScrubSeek(int frame, const ClipStageTypingHost::SlotMovie& s,
+                                              const Diz77ClipInfo& clip) {
     isScrubSeeking_ = true;
     lastScrubbedFrame_ = frame;
     pendingScrubFrame_.reset();
     const std::int64_t rounded = clipmath::roundToInt(clip.fps);
     const std::int32_t timescale = rounded < 2 ? 1 : static_cast<std::int32_t>(std::min<std::int64_t>(rounded, 100'000));
-    std::weak_ptr<Diz77ClipStage> weak = weak_from_this();
-    s.player->seek(MovieTime::make(frame, timescale), [weak, clipID = clip.id, token = s.token](bool) {
-        if (auto self = weak.lock()) self->scrubSeekDidFinish(clipID, token);
+    std::weak_ptr<const void> lifetime = host_.lifetime();
+    s.player->seek(MovieTime::make(frame, timescale), [this, lifetime, clipID = clip.id, token = s.token](bool) {
+        if (const auto alive = lifetime.lock()) scrubSeekDidFinish(clipID, token);
     });
 }
 
-void Diz77ClipStage::scrubSeekDidFinish(const std::string& clipID, std::uint64_t token) {
+void ClipStageTypingOverlay::scrubSeekDidFinish(const std::string& clipID, std::uint64_t token) {
     isScrubSeeking_ = false;
-    if (scrubClipID_ == clipID && visibleIndex_) {
-        Slot& s = *slots_[static_cast<std::size_t>(*visibleIndex_)];
-        if (s.token == token && pendingScrubFrame_ && lastScrubbedFrame_ != pendingScrubFrame_ && s.clip &&
-            s.clip->id == clipID) {
-            performScrubSeek(*pendingScrubFrame_, s, *s.clip);
-            return;
+    if (scrubClipID_ == clipID)
+        if (const auto s = host_.visibleSlotMovie()) {
+            if (s->token == token && pendingScrubFrame_ && lastScrubbedFrame_ != pendingScrubFrame_ && s->clip &&
+                s->clip->id == clipID) {
+                performScrubSeek(*pendingScrubFrame_, *s, *s->clip);
+                return;
+            }
         }
-    }
     pendingScrubFrame_.reset();
 }
 
 // ---- preloading ----
 
-
-bool Diz77ClipStage::hasTypingFrames(std::string_view clipID) const {
+bool ClipStageTypingOverlay::hasTypingFrames(std::string_view clipID) const {
     const auto it = typingFrameCache_.find(clipID);
     return it != typingFrameCache_.end() && !it->second.empty();
 }
 
-bool Diz77ClipStage::hasTypingLayerFrames(std::string_view keysClipID) const {
+bool ClipStageTypingOverlay::hasTypingLayerFrames(std::string_view keysClipID) const {
     const auto tail = typingTailCache_.find(keysClipID);
     const auto head = typingHeadCache_.find(keysClipID);
     return typingBodyMaskCache_.find(keysClipID) != typingBodyMaskCache_.end() && tail != typingTailCache_.end() &&
@@ -491,12 +502,12 @@ bool Diz77ClipStage::hasTypingLayerFrames(std::string_view keysClipID) const {
            hasTypingFrames(keysClipID);
 }
 
-bool Diz77ClipStage::hasNoTailFrames(std::string_view baseClipID) const {
+bool ClipStageTypingOverlay::hasNoTailFrames(std::string_view baseClipID) const {
     const auto it = typingNoTailCache_.find(baseClipID);
     return it != typingNoTailCache_.end() && !it->second.empty();
 }
 
-std::size_t Diz77ClipStage::typingCacheBytes() const {
+std::size_t ClipStageTypingOverlay::typingCacheBytes() const {
     std::size_t total = 0;
     for (const auto& [id, frames] : typingFrameCache_)
         for (const auto& [i, image] : frames) total += image.byteCount();
@@ -507,16 +518,18 @@ std::size_t Diz77ClipStage::typingCacheBytes() const {
     return total;
 }
 
-bool Diz77ClipStage::fitsTypingCap(std::size_t addedBytes) const {
+bool ClipStageTypingOverlay::fitsTypingCap(std::size_t addedBytes) const {
     return addedBytes <= kMaxTypingCacheBytes && typingCacheBytes() <= kMaxTypingCacheBytes - addedBytes;
 }
 
-void Diz77ClipStage::preloadTyping(std::string_view keysClipID, std::string_view mouseClipID) {
-    if (!catalog_ || !catalog_->manifest.typingManifest) return;
-    const Diz77ClipManifest& manifest = catalog_->manifest;
+void ClipStageTypingOverlay::preloadTyping(std::string_view keysClipID, std::string_view mouseClipID) {
+    if (!host_.catalog() || !host_.catalog()->manifest.typingManifest) return;
+    const Diz77ClipManifest& manifest = host_.catalog()->manifest;
     const Diz77TypingManifest& typing = *manifest.typingManifest;
     const std::string keys(keysClipID);
     const std::string mouse(mouseClipID);
+    const double petSize = host_.petSize();
+    const double pixelsPerPoint = host_.pixelsPerPoint();
 
     std::erase_if(typingFrameCache_, [&](const auto& entry) {
         return entry.first != keys && entry.first != mouse && entry.first != kPawsOnClipID &&
@@ -551,9 +564,9 @@ void Diz77ClipStage::preloadTyping(std::string_view keysClipID, std::string_view
         job.clipID = std::string(clipID);
         job.url = clip->url;
         job.maxFrame = static_cast<int>(maxFrame);
-        const Rect r = manifest.displayRect(*clip, petSize_, 1);
-        job.outputSize = {pixelSide(r.width(), pixelsPerPoint_, clip->size.width, kMaxMovieFrameWidthPx),
-                          pixelSide(r.height(), pixelsPerPoint_, clip->size.height, kMaxMovieFrameHeightPx)};
+        const Rect r = manifest.displayRect(*clip, petSize, 1);
+        job.outputSize = {pixelSide(r.width(), pixelsPerPoint, clip->size.width, kMaxMovieFrameWidthPx),
+                          pixelSide(r.height(), pixelsPerPoint, clip->size.height, kMaxMovieFrameHeightPx)};
         return job;
     };
     const auto segmentRange = [&](std::string_view clipID, std::string_view name) -> std::optional<Range> {
@@ -583,12 +596,12 @@ void Diz77ClipStage::preloadTyping(std::string_view keysClipID, std::string_view
     if (services_.params.value("typingLayersEnabled") >= 0.5 && layers && set) {
         const auto& spec = *set;
         const Diz77ClipInfo* keysClip = manifest.clip(keys);
-        const Rect frameRect = keysClip ? manifest.displayRect(*keysClip, petSize_, 1) : Rect{};
+        const Rect frameRect = keysClip ? manifest.displayRect(*keysClip, petSize, 1) : Rect{};
         const double sx = frameRect.width() / std::max(spec.canvasWidth, 1.0);
         const double sy = frameRect.height() / std::max(spec.canvasHeight, 1.0);
         const auto layerSize = [&](const Rect& rect) {
-            return MoviePixelSize{pixelSide(rect.width() * sx, pixelsPerPoint_, rect.width(), kMaxMovieFrameWidthPx),
-                                  pixelSide(rect.height() * sy, pixelsPerPoint_, rect.height(), kMaxMovieFrameHeightPx)};
+            return MoviePixelSize{pixelSide(rect.width() * sx, pixelsPerPoint, rect.width(), kMaxMovieFrameWidthPx),
+                                  pixelSide(rect.height() * sy, pixelsPerPoint, rect.height(), kMaxMovieFrameHeightPx)};
         };
         if (services_.imageLoader && typingBodyMaskCache_.find(keys) == typingBodyMaskCache_.end())
             bodyMask = PreloadRun::BodyMask{keys, spec.bodyMaskURL};
@@ -606,9 +619,9 @@ void Diz77ClipStage::preloadTyping(std::string_view keysClipID, std::string_view
             const Diz77ClipInfo* base = manifest.clip(transition->second.baseClipID);
             MoviePixelSize size;  // the movie's own without a clip to measure
             if (base) {
-                const Rect r = manifest.displayRect(*base, petSize_, 1);
-                size = {pixelSide(r.width(), pixelsPerPoint_, base->size.width, kMaxMovieFrameWidthPx),
-                        pixelSide(r.height(), pixelsPerPoint_, base->size.height, kMaxMovieFrameHeightPx)};
+                const Rect r = manifest.displayRect(*base, petSize, 1);
+                size = {pixelSide(r.width(), pixelsPerPoint, base->size.width, kMaxMovieFrameWidthPx),
+                        pixelSide(r.height(), pixelsPerPoint, base->size.height, kMaxMovieFrameHeightPx)};
             }
             noTailJobs.push_back(ContiguousJob{ContiguousJob::Kind::noTail, std::string(id), transition->second.url,
                                                static_cast<int>(clampedCount(transition->second.frames)), size});
@@ -640,65 +653,64 @@ void Diz77ClipStage::preloadTyping(std::string_view keysClipID, std::string_view
     runPreloadStep(run);
 }
 
-void Diz77ClipStage::runPreloadStep(const std::shared_ptr<PreloadRun>& run) {
+void ClipStageTypingOverlay::runPreloadStep(const std::shared_ptr<PreloadRun>& run) {
     if (run->cancelled) return;
     if (run->next >= run->ops.size()) {
         if (typingPreloadGeneration_ == run->generation && typingPreloadTask_ == run) typingPreloadTask_.reset();
         return;
     }
     PreloadRun::Op op = run->ops[run->next++];
-    std::weak_ptr<Diz77ClipStage> weak = weak_from_this();
-    // Each result is kept only while this preload is still the stage's current one.
-    const auto current = [weak, run]() -> std::shared_ptr<Diz77ClipStage> {
-        auto self = weak.lock();
-        if (!self || run->cancelled) return nullptr;
-        return self;
+    std::weak_ptr<const void> lifetime = host_.lifetime();
+    // Each result is kept only while this preload is still the overlay's current one.
+    const auto current = [lifetime, run]() -> std::shared_ptr<const void> {
+        auto alive = lifetime.lock();
+        if (!alive || run->cancelled) return nullptr;
+        return alive;
     };
 
     if (auto* mask = std::get_if<PreloadRun::BodyMask>(&op)) {
-        services_.imageLoader->load(mask->url, [current, run, key = mask->key](LayerImage image) {
-            auto self = current();
-            if (!self) return;
-            if (!image.empty() && self->typingPreloadGeneration_ == run->generation &&
-                self->fitsTypingCap(image.byteCount()))
-                self->typingBodyMaskCache_[key] = std::move(image);
-            self->runPreloadStep(run);
+        services_.imageLoader->load(mask->url, [this, current, run, key = mask->key](LayerImage image) {
+            const auto alive = current();
+            if (!alive) return;
+            if (!image.empty() && typingPreloadGeneration_ == run->generation && fitsTypingCap(image.byteCount()))
+                typingBodyMaskCache_[key] = std::move(image);
+            runPreloadStep(run);
         });
         return;
     }
     if (auto* job = std::get_if<PreloadRun::DecodeJob>(&op)) {
         run->current = services_.movies.decodeFrames(
             job->url, job->indices, job->maxFrame, job->outputSize,
-            [current, run, clipID = job->clipID](MovieService::FramesResult result) {
-                auto self = current();
-                if (!self) return;
-                if (result && !result->empty() && self->typingPreloadGeneration_ == run->generation) {
+            [this, current, run, clipID = job->clipID](MovieService::FramesResult result) {
+                const auto alive = current();
+                if (!alive) return;
+                if (result && !result->empty() && typingPreloadGeneration_ == run->generation) {
                     std::size_t bytes = 0;
                     for (const auto& [i, image] : *result) bytes += image.byteCount();
-                    if (self->fitsTypingCap(bytes)) self->typingFrameCache_[clipID] = std::move(*result);
+                    if (fitsTypingCap(bytes)) typingFrameCache_[clipID] = std::move(*result);
                 }
-                self->runPreloadStep(run);
+                runPreloadStep(run);
             });
         return;
     }
     const auto& job = std::get<PreloadRun::ContiguousJob>(op);
     run->current = services_.movies.decodeContiguous(
         job.url, job.frameCount, job.outputSize,
-        [current, run, kind = job.kind, key = job.key](MovieService::SequenceResult result) {
-            auto self = current();
-            if (!self) return;
-            if (result && !result->empty() && self->typingPreloadGeneration_ == run->generation) {
+        [this, current, run, kind = job.kind, key = job.key](MovieService::SequenceResult result) {
+            const auto alive = current();
+            if (!alive) return;
+            if (result && !result->empty() && typingPreloadGeneration_ == run->generation) {
                 std::size_t bytes = 0;
                 for (const auto& image : *result) bytes += image.byteCount();
-                if (self->fitsTypingCap(bytes)) {
+                if (fitsTypingCap(bytes)) {
                     switch (kind) {
-                        case PreloadRun::ContiguousJob::Kind::tail: self->typingTailCache_[key] = std::move(*result); break;
-                        case PreloadRun::ContiguousJob::Kind::head: self->typingHeadCache_[key] = std::move(*result); break;
-                        case PreloadRun::ContiguousJob::Kind::noTail: self->typingNoTailCache_[key] = std::move(*result); break;
+                        case PreloadRun::ContiguousJob::Kind::tail: typingTailCache_[key] = std::move(*result); break;
+                        case PreloadRun::ContiguousJob::Kind::head: typingHeadCache_[key] = std::move(*result); break;
+                        case PreloadRun::ContiguousJob::Kind::noTail: typingNoTailCache_[key] = std::move(*result); break;
                     }
                 }
             }
-            self->runPreloadStep(run);
+            runPreloadStep(run);
         });
 }
 
