@@ -13,9 +13,6 @@ set(LUMARO_UNITY_EXCLUSIONS
   stage/Diz77ClipStagePlayback.cpp
   world/PlaygroundWorldDoze.cpp
   world/PlaygroundWorldGroundWalk.cpp
-  world/PlaygroundWorldGuidedLeap.cpp
-  world/PlaygroundWorldLeap.cpp
-  world/PlaygroundWorldLeapRoutine.cpp
   world/PlaygroundWorldSettling.cpp
   world/cursorplay/CursorPlay.cpp
   world/desktopplays/DockPatrol.cpp
@@ -28,6 +25,9 @@ set(LUMARO_UNITY_EXCLUSIONS
   world/desktopplays/UiSteppingStarts.cpp
   world/desktopplays/UiSteppingStep.cpp
   world/desktopplays/UiSteppingTouchdown.cpp
+  world/locomotion/Leaps.cpp
+  world/locomotion/LeapsGuided.cpp
+  world/locomotion/LeapsRoutine.cpp
   world/presence/PresenceSteps.cpp
   world/presence/PresenceTransit.cpp
   world/typing/TypingCompanionComeOver.cpp

@@ -66,14 +66,12 @@ struct PlaygroundLocomotionState {
     bool isSettlingSitDown = false;
     bool minimizePauseActive = false;
 
-    // The leap in flight (see PlaygroundWorld::startJump and stepLeap).
+    // The leap in flight (see Leaps::startJump and stepLeap).
     LeapTarget leapTarget;
     LeapTarget leapFinalTarget;  // the real target while the leap goes to a stepping stone
     std::optional<PlaygroundLeapRestore> leapMayGiveUpRestore;
     Diz77LeapKit leapKit = Diz77LeapKit::procedural();
     bool leapTakeoffClipStarted = false;
-    double pendingTakeoffLift = 0;  // points, applied once the take-off clip shows
-    bool leapLandingClipStarted = false;
     bool leapAnticipatingLanding = false;
     bool leapAnticipateOffsetApplied = false;
     std::optional<MacPropVaultPlan> leapVaultPlan;

@@ -37,6 +37,7 @@
 #include "world/reactions/Reactions.hpp"
 #include "world/rowperch/RowPerch.hpp"
 #include "world/falls/Falls.hpp"
+#include "world/locomotion/Leaps.hpp"
 #include "world/touch/Touch.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/typing/TypingCompanion.hpp"
@@ -122,6 +123,7 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     windowPlays_ = std::make_unique<WindowPlays>(*this);
     commands_ = std::make_unique<Commands>(*this);
     tutorial_ = std::make_unique<WandTutorial>(*this);
+    leaps_ = std::make_unique<Leaps>(*this);
 
     if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();
     presence_ = neighbours.presence ? neighbours.presence : ownPresence_.get();
@@ -186,6 +188,19 @@ void PlaygroundWorld::showSleepyStayBubble(std::string text, double holdSeconds)
 
 // The world's own names for the presence family's operations, used by its reactions and commands.
 bool PlaygroundWorld::entersFromLeft() const { return presenceFamily().prefersLeftEdge(); }
+
+bool PlaygroundWorld::walkToward(Point target, double speed, double arrivalRadius, double dt) {
+    // Within this many points sideways the pet keeps its facing.
+    constexpr double kFaceDeadZonePt = 4;
+    const Point p = petPos_.value();
+    const Point d = target - p;
+    if (std::abs(d.x) > kFaceDeadZonePt) setFacingLeft(d.x < 0);
+    const double distance = std::hypot(d.x, d.y);
+    if (distance < arrivalRadius) return true;
+    const double step = std::min(distance, speed * dt);
+    setPetPos({p.x + d.x / distance * step, p.y + d.y / distance * step});
+    return false;
+}
 
 void PlaygroundWorld::startDeparture(PetDeviceKind to, PetTravelReason reason, DepartureMode mode) {
     presenceFamily().startWalkOut(to, reason, mode);
@@ -269,6 +284,12 @@ void PlaygroundWorld::setPerchProceduralOffset(Size offset) {
     if (!(std::abs(offset.width - old.width) < 0.5) || !(std::abs(offset.height - old.height) < 0.5)) {
         markHitGeometryDirty();
     }
+}
+
+void PlaygroundWorld::resetBodyTransform() {
+    setPerchProceduralScale({1, 1});
+    setPerchProceduralTilt(0);
+    setPerchProceduralOffset({0, 0});
 }
 
 void PlaygroundWorld::setPetGaze(PetCursorGaze gaze) {
@@ -363,14 +384,6 @@ void PlaygroundWorld::activityDidChange(const Activity& old) {
     activityDidChangeForClips(old);
     refreshExecutionPowerState();
     markHitGeometryDirty();
-}
-
-void PlaygroundWorld::snapToGuidedHandoff() {
-    if (!locomotion_.pendingGuidedHandoffTarget) return;
-    const Point target = *locomotion_.pendingGuidedHandoffTarget;
-    locomotion_.pendingGuidedHandoffTarget.reset();
-    setPetPos(target);
-    locomotion_.leapGuidedRenderedOffset = {};
 }
 
 // MARK: - Switches, speech, overlays
@@ -654,7 +667,7 @@ void PlaygroundWorld::refreshExecutionPowerState() {
     }
     // 2. A running plan that no longer fits the world.
     if (const auto& plan = clipStage_->activePlan(); plan && !mayPlayClipKind(plan->kind)) {
-        snapToGuidedHandoff();
+        leaps_->snapToGuidedHandoff();
         clipStage_->stop();
     }
     const bool here = isPetHere();

@@ -72,8 +72,6 @@
 #include "world/PlaygroundGaze.hpp"
 #include "world/PlaygroundFollowProbe.hpp"
 #include "world/PlaygroundLocomotionState.hpp"
-#include "world/PetJumpKitChoice.hpp"
-#include "world/PetLeapReach.hpp"
 #include "world/PlaygroundPresence.hpp"
 #include "world/PlaygroundPropDrag.hpp"
 #include "world/PlaygroundPropVisit.hpp"
@@ -106,6 +104,7 @@ class Touch;            // world/touch/Touch.hpp
 class Falls;            // world/falls/Falls.hpp
 class Commands;         // world/commands/Commands.hpp
 class WandTutorial;     // world/tutorial/WandTutorial.hpp
+class Leaps;            // world/locomotion/Leaps.hpp
 class Defaults;
 enum class WebPlayInterruptReason : std::uint8_t;  // webplay/WebPlaySessionGuard.hpp
 class Diz77ClipStage;
@@ -529,48 +528,13 @@ public:
     // ---- leaps and arrivals ----
     using PerchHopArrival = PlaygroundPerchHopArrival;
 
-    // Every leap starts here. The target is asked now and on every flight frame; false: no
-    // leap (Reduce Motion, no target, closer than 12 pt) and the caller places the pet itself.
-    bool startJump(bool endsHanging, std::optional<MacPropVaultPlan> vaultPlan, LeapTarget target) override;
-    // One motion frame of the leap in flight; the behaviour that owns the leap calls it. A big
-    // leap given up after its look answers `flying`: the pet already sits back at its spot.
-    LeapStepResult stepLeap(double dt) override;
-    // A leap carried by one recorded clip (stepLeap hands over to it).
-    LeapStepResult stepGuidedLeap(Point target, const Diz77LeapKit::GuidedFullClip& clip, const PetLeap& leap);
-    // The stage is about to show a step of a leap: facing, and the guided settle step's recoil.
-    void handleLeapTakeoffFacing(std::string_view clipID);
-    void handleGuidedLandRecoil(std::string_view clipID);
+    // Every leap, a family of its own (world/locomotion/Leaps.hpp): the behaviours that move
+    // the pet by leaps start and step it, the motion loop steps the hops and the return to the
+    // tree, the stage's step hook turns and recoils it.
+    Leaps& leapsFamily() override { return *leaps_; }
+    const Leaps& leapsFamily() const { return *leaps_; }
     // Body scale (1, 1), tilt and offset 0.
     void resetBodyTransform() override;
-
-    // Jump clips of the skin in use.
-    Diz77LeapKit chooseJumpClip(const Diz77ClipCatalog& catalog, bool useClips, const PetMotionProfile& profile) const;
-    std::vector<PetLeapRouteStep> crouchRouteSteps(MotionHub hub, bool facingLeft, bool leapFacingLeft) const;
-    std::vector<PetLeapRouteStep> standRouteSteps(MotionHub hub, bool facingLeft, bool leapFacingLeft) const;
-    std::vector<PetLeapRouteStep> sitRouteSteps(MotionHub hub) const;
-    std::optional<std::string> leapTakeoffClipID(const PetLeap& leap) const;
-    bool takeoffFrameReached(const PetLeap& leap, std::string_view clipID, std::int64_t frame) const;
-
-    // Reach and stepping stones.
-    double maxLeapDX(double fromY, double toY) const override;
-    double maxLeapUpDX() const override;
-    std::optional<LeapTarget> steppingStone(double fromX, double fromY, double toX, double toY) override;
-    std::optional<LeapTarget> middleStoneForDrop(double fromX, double fromY, double toY);
-    bool canReachByLeaps(double fromX, double fromY, double toX, double toY) override;
-    std::optional<Point> windowLandingPoint(std::uint32_t windowID) const;
-    bool canLeapOntoTree(double x, double y, std::optional<double> reach = std::nullopt) const;
-    bool hasClearTreeTakeoff(double toX, double fromX, double fromY) const;
-    bool isCatTreeLevelHop(Point from, Point to) const;
-    bool isOnFloorNear(Point point, double tolerance, double referenceX) const;
-
-    // Hops between the tree's spots and down from windows.
-    void startPerchHop(const Activity& spot, PerchHopArrival arrival);
-    void stepHopArrival(double dt);
-    void applyHopArrival(PerchHopArrival arrival);
-
-    // The way back to the tree; false: the caller walks the pet straight home.
-    bool stepReturnToTree(double dt, double now) override;
-    double treeTakeoffX(double x, double y) const override;
 
     // Ground pause, lift wait and return.
     bool setDownOnFloor(double seconds) override;
@@ -1317,7 +1281,6 @@ private:
     void resetMotionForScreenChange();
     // True when the net ended a drag whose release never arrived.
     bool dragReleaseSafetyNet(double now);
-    void snapToGuidedHandoff();
     // power
     WindowPerchTracker::TrackingMode perchTrackingModeNow() const;
     // hooks of the stage
@@ -1465,20 +1428,7 @@ private:
     void placeWalkAt(double x);
 
     // ---- leaps and arrivals (private) ----
-    PetJumpKitChoice jumpKitChoice() const;
-    PetLeapReach leapReach() const;
-    void startAirClip(bool goesUp, PetLeap::Kind kind, const Diz77LeapKit::Takeoff& takeoff);
-    void startLandingClip(const Diz77LeapKit::Landing& landing);
-    LeapStepResult followUpLeap();
-    void placeAtPendingHandoff();
     void returnFromGroundPause(std::uint64_t generation);
-    // Legs of the trips to the tree.
-    bool startTreeLeap();
-    bool leapEarlyOntoTree();
-    PlaygroundMoveLeg walkOrLeapTo(double x) override;
-    PlaygroundMoveLeg stepWalkLeg(double now) override;
-    // The inline step that drives the return to the tree.
-    void stepReturningToTree(double dt, double now);
     bool walkToward(Point target, double speed, double arrivalRadius, double dt) override;
     // The edge the pet enters by.
     bool entersFromLeft() const override;
@@ -1770,6 +1720,11 @@ private:
     // Built in the constructor, right after cursor play (it draws nothing).
     std::unique_ptr<DockPatrol> dockPatrol_;
     // (end dock patrol private)
+
+    // ---- leaps (private) ----
+    // Built in the constructor, right after the wand tutorial (it draws nothing).
+    std::unique_ptr<Leaps> leaps_;
+    // (end leaps private)
 
     // ---- presence ----
 public:

@@ -13,6 +13,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/locomotion/Leaps.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/typing/TypingCompanion.hpp"
 
@@ -363,7 +364,7 @@ void PlaygroundWorld::activityDidChangeForClips(const Activity& old) {
     const K kind = activity_.value().kind;
     if (kind == K::scruffHeld || kind == K::falling) {
         locomotion_.isSettlingSitDown = false;
-        snapToGuidedHandoff();
+        leaps_->snapToGuidedHandoff();
         enterConductorPhysicalHold();
     } else {
         releaseConductorPhysicalHold();
@@ -377,7 +378,7 @@ void PlaygroundWorld::activityDidChangeForClips(const Activity& old) {
                               (plan->kind == PlanKind::x2Stretch || plan->kind == PlanKind::x2Walk ||
                                plan->kind == PlanKind::locomotion || !clipStage_->isPlayingOrPreparing());
             if (!keep) {
-                snapToGuidedHandoff();
+                leaps_->snapToGuidedHandoff();
                 clipStage_->stop();
             }
         }

@@ -6,6 +6,7 @@
 
 #include "characters/CharacterDirector.hpp"
 #include "world/PlaygroundWorldStrollSteps.hpp"
+#include "world/locomotion/Leaps.hpp"
 
 namespace nappaw {
 
@@ -97,12 +98,12 @@ bool PlaygroundWorld::advanceIconStrollTravel(DesktopIconStrollSession& session,
             if (!leg) {
                 const Point landing{Steps::clampToMargin(*this, Steps::iconStrollHopX(*this)), Steps::iconStrollFloorY(*this)};
                 const bool started =
-                    startJump(false, std::nullopt, [landing] { return std::optional<Point>(landing); });
+                    leaps_->startJump(false, std::nullopt, [landing] { return std::optional<Point>(landing); });
                 leg = started ? PlaygroundMoveLeg::leap : PlaygroundMoveLeg::fallback;
                 return started;
             }
             if (*leg != PlaygroundMoveLeg::leap) return false;
-            switch (stepLeap(dt)) {
+            switch (leaps_->stepLeap(dt)) {
                 case LeapStepResult::flying: return true;
                 case LeapStepResult::arrived:
                     leg.reset();

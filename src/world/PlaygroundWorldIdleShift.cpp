@@ -10,6 +10,7 @@
 #include "motion/MacMotionParamsStore.hpp"
 #include "world/PlaygroundIdleShift.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/locomotion/Leaps.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/windows/WindowStroll.hpp"
@@ -151,7 +152,7 @@ void PlaygroundWorld::leaveWindowPerch(const WindowPerchAnchor& perch) {
             const double body = petSize();
             const Point pet = petPos_.value();
             const Point landing = S::windowLanding(*other, body, canvasSize_.value().width);
-            if (S::isWithinOneLeap(landing, pet, body, maxLeapDX(pet.y, landing.y),
+            if (S::isWithinOneLeap(landing, pet, body, leaps_->maxLeapDX(pet.y, landing.y),
                                    services_.params.value("maxLeapRiseBodies"))) {
                 eventLog_->append("离开窗口 → 跳到另一个窗口 " + std::to_string(other->windowID));
                 windowPlays_->planWindowReach(*other);
@@ -172,27 +173,27 @@ void PlaygroundWorld::chooseTreePerch() {
                 startSleepWithYawn();
                 return;
             }
-            startPerchHop(K::perchedTop, idleShiftDraw(services_.params.value("sleepDirectChance")) ? Arrival::dozing()
+            leaps_->startPerchHop(K::perchedTop, idleShiftDraw(services_.params.value("sleepDirectChance")) ? Arrival::dozing()
                                                                                                     : Arrival::awake());
             return;
-        case 2: startPerchHop(K::perchedTop, Arrival::awakeHappy()); return;
+        case 2: leaps_->startPerchHop(K::perchedTop, Arrival::awakeHappy()); return;
         case 3:
             if (!treeHasDistinctMidPerch()) {
-                startPerchHop(K::scratchingPost, Arrival::scratch());
+                leaps_->startPerchHop(K::scratchingPost, Arrival::scratch());
                 return;
             }
             if (!treeBallFamily().treeHasBall()) {
-                startPerchHop(K::perchedMid, Arrival::awakeFacing(true));
+                leaps_->startPerchHop(K::perchedMid, Arrival::awakeFacing(true));
                 return;
             }
             if (kind == K::perchedMid) {
                 treeBallFamily().playTreeBall(false);
                 return;
             }
-            startPerchHop(K::perchedMid, idleShiftDraw(S::kTreeBallChance) ? Arrival::playTreeBall(false)
+            leaps_->startPerchHop(K::perchedMid, idleShiftDraw(S::kTreeBallChance) ? Arrival::playTreeBall(false)
                                                                            : Arrival::awakeFacing(true));
             return;
-        default: startPerchHop(K::scratchingPost, Arrival::scratch()); return;
+        default: leaps_->startPerchHop(K::scratchingPost, Arrival::scratch()); return;
     }
 }
 

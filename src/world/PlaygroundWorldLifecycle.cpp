@@ -13,6 +13,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/locomotion/Leaps.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
 #include "world/commands/Commands.hpp"
@@ -85,9 +86,9 @@ void PlaygroundWorld::stageStepWillShow(const Diz77ClipStep& step) {
         treeBallFamily().rewindTreeBallHits();
     }
     advanceGroundWalk(step.clip);
-    handleLeapTakeoffFacing(step.clip);
-    handleGuidedLandRecoil(step.clip);
-    snapToGuidedHandoff();
+    leaps_->handleLeapTakeoffFacing(step.clip);
+    leaps_->handleGuidedLandRecoil(step.clip);
+    leaps_->snapToGuidedHandoff();
     updateContactShadow();
 }
 

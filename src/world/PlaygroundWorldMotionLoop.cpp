@@ -16,6 +16,7 @@
 #include "world/desktopplays/UiStepping.hpp"
 #include "world/desktopplays/ProgressWatch.hpp"
 #include "world/falls/Falls.hpp"
+#include "world/locomotion/Leaps.hpp"
 #include "world/presence/DepartureRunOff.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/props/TreeBall.hpp"
@@ -226,9 +227,9 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
             break;
         case K::sedentaryStretchPrep: stopMotionLoopIfIdle(); break;
         case K::cursorPlay: cursorPlay_->stepCursorPlay(step, t); break;
-        case K::hopping: stepHopArrival(step); break;
+        case K::hopping: leaps_->stepHopArrival(step); break;
         case K::arrivingClimb: presenceFamily_->stepClimbInArrival(step, t); break;
-        case K::returningToTree: stepReturningToTree(step, t); break;
+        case K::returningToTree: leaps_->stepReturningToTree(step, t); break;
         case K::returnFailedClimb: presenceFamily_->stepReturnFailedClimb(step, t); break;
         case K::arrivingPawLand: touchFamily_->stepPawLandCountdown(step); break;
         case K::departingHopDown: presenceFamily_->stepDepartureHop(step); break;

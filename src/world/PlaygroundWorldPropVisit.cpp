@@ -11,6 +11,7 @@
 #include "props/MacPropEnclosureClip.hpp"
 #include "props/MacPropPlacement.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/locomotion/Leaps.hpp"
 #include "world/props/TreeBall.hpp"
 
 namespace nappaw {
@@ -206,7 +207,7 @@ void PlaygroundWorld::stepPropVisitDescending(double dt) {
     }
     switch (*L.moveLeg) {
         case pv::Leg::leap:
-            switch (stepLeap(dt)) {
+            switch (leaps_->stepLeap(dt)) {
                 case LeapStepResult::flying: return;
                 case LeapStepResult::arrived:
                     L.moveLeg.reset();
@@ -248,7 +249,7 @@ void PlaygroundWorld::stepPropVisitWalking(double dt) {
 
     // A leap in flight lands on the rest point, whatever the prop's height.
     if (L.moveLeg == pv::Leg::leap) {
-        switch (stepLeap(dt)) {
+        switch (leaps_->stepLeap(dt)) {
             case LeapStepResult::flying: return;
             case LeapStepResult::arrived:
                 L.moveLeg.reset();
@@ -370,7 +371,7 @@ void PlaygroundWorld::stepPropVisitExiting(double dt) {
     }
     switch (*L.moveLeg) {
         case pv::Leg::leap:
-            switch (stepLeap(dt)) {
+            switch (leaps_->stepLeap(dt)) {
                 case LeapStepResult::flying: return;
                 case LeapStepResult::arrived:
                     L.moveLeg.reset();
@@ -403,7 +404,7 @@ void PlaygroundWorld::finishPropVisitExit(bool stayOnFloor) {
         setActivity(pv::K::groundPaused);
         if (L.pendingGuidedHandoffTarget) {
             const bool clips = canPlayCatalogClips() && !isReduceMotion();
-            if (!clips || !requestPropRestClip()) placeAtPendingHandoff();
+            if (!clips || !requestPropRestClip()) leaps_->placeAtPendingHandoff();
         }
     } else {
         setActivity(pv::K::returningToTree);
@@ -413,7 +414,7 @@ void PlaygroundWorld::finishPropVisitExit(bool stayOnFloor) {
 }
 
 void PlaygroundWorld::startPropVisitJump(Point target, std::optional<MacPropVaultPlan> plan) {
-    const bool started = startJump(false, std::move(plan), [target]() -> std::optional<Point> { return target; });
+    const bool started = leaps_->startJump(false, std::move(plan), [target]() -> std::optional<Point> { return target; });
     locomotion_.moveLeg = started ? PlaygroundMoveLeg::leap : PlaygroundMoveLeg::fallback;
 }
 
@@ -469,17 +470,17 @@ void PlaygroundWorld::beginPropRest(bool keepFacing, bool quiet) {
     if (!keepFacing) setFacingLeft(session.restPoint.x > canvasSize_.value().width / 2);
 
     if (session.rest.lies) {
-        placeAtPendingHandoff();
+        leaps_->placeAtPendingHandoff();
         director_->setPresence(PelkoPresence::dozing);
     } else {
         director_->setPresence(PelkoPresence::awake);
         if (!canPlayCatalogClips() || isReduceMotion()) {
-            placeAtPendingHandoff();
+            leaps_->placeAtPendingHandoff();
             if (!quiet) director_->send(CharacterEvent::simple(CharacterEvent::Kind::happy));
         } else if (L.isSettlingSitDown) {
-            placeAtPendingHandoff();
+            leaps_->placeAtPendingHandoff();
         } else if (clipStage_->phase().value() == Diz77ClipStage::Phase::idle || L.pendingGuidedHandoffTarget) {
-            if (!requestPropRestClip()) placeAtPendingHandoff();
+            if (!requestPropRestClip()) leaps_->placeAtPendingHandoff();
         }
     }
 

@@ -66,6 +66,7 @@ class Reactions;
 class RowPerch;
 class Touch;
 class Falls;
+class Leaps;
 class TreeBall;
 class ReminderNotifier;
 class ScreenList;
@@ -167,8 +168,6 @@ public:
     virtual bool isWalkableDistance(double x, double x2) const = 0;
     virtual bool startGroundWalk(const PlaygroundGroundWalkRequest& request) = 0;
     virtual PlaygroundGroundWalkStep stepGroundWalk(double now) = 0;
-    virtual bool startJump(bool endsHanging, std::optional<MacPropVaultPlan> vaultPlan, LeapTarget target) = 0;
-    virtual LeapStepResult stepLeap(double dt) = 0;
     virtual void abortLocomotion(bool keepGuidedHandoff) = 0;
     virtual std::optional<double> settlingUntil() const = 0;  // uptime
     virtual void cancelDozeAfterYawn() = 0;
@@ -444,8 +443,6 @@ public:
     // ---- the world's pose ----
     virtual const PetMotionProfile& petProfile() const = 0;
     virtual void setPetGaze(PetCursorGaze gaze) = 0;
-    // ---- until locomotion has its own object ----
-    virtual bool canReachByLeaps(double fromX, double fromY, double toX, double toY) = 0;
 
     // ==== what the window plays (world/windows/) call, and the way other families reach them ====
     // ---- other families, through their public members ----
@@ -473,19 +470,13 @@ public:
     // The stage's hang steps for the clip catalog in use.
     virtual std::optional<Diz77PostureClips::HubTransitionStep> hangLoopStep() const = 0;
     virtual std::optional<Diz77PostureClips::HubTransitionStep> hangClimbStep() const = 0;
-    // ---- until locomotion has its own object ----
-    // A stepping stone on the way from one point to another; none: no stone is needed or none helps.
-    virtual std::optional<LeapTarget> steppingStone(double fromX, double fromY, double toX, double toY) = 0;
     // ---- the touch state the world keeps ----
     // A press on the pet that has not become a drag is let go (it would pick the pet off the window).
     virtual void releasePressBeforeDrag() = 0;
     // ---- the window perch the world keeps ----
     // Where the pet's centre stands on an anchor's top (kept 0.46 bodies inside the canvas).
     virtual Point windowPerchSpot(const WindowPerchAnchor& anchor) const = 0;
-    // ---- until locomotion has its own object (besides the stepping stone and the reach above) ----
-    // How far one leap reaches across from one height to another, and up onto a higher top.
-    virtual double maxLeapDX(double fromY, double toY) const = 0;
-    virtual double maxLeapUpDX() const = 0;
+    // ---- until locomotion has its own object ----
     // The wait below a window too high to leap onto, for the user to lift the pet up, and until
     // when (uptime) a window is offered no further wait.
     virtual void startLiftWait(std::uint32_t windowID, Rect windowFrame, double aimedOffsetX) = 0;
@@ -539,9 +530,6 @@ public:
     // The sit-down from the stage's catalog and posture clips at that rate.
     virtual std::optional<Diz77PostureClips::SitDownSelection> sitDownSelection(bool facingLeft,
                                                                                 double rate) const = 0;
-    // (besides the reach by leaps above)
-    // Where a leap onto the tree takes off for a pet at that point.
-    virtual double treeTakeoffX(double x, double y) const = 0;
     // ---- the world's pose (besides the touch state above) ----
     // The happy pose and a little squash.
     virtual void acknowledgeHappily() = 0;
@@ -595,12 +583,6 @@ public:
     virtual void setNeedsVisibleArrival(bool on) = 0;
     // The sulk after a return nobody answered (the ground pause's sulk shares it).
     virtual TimerHandle& sulkRecoveryTask() = 0;
-    // ---- until locomotion has its own object (besides the walks above) ----
-    // A leg to x: a ground walk, else a leap onto the tree; and one step of the walk.
-    virtual PlaygroundMoveLeg walkOrLeapTo(double x) = 0;
-    virtual PlaygroundMoveLeg stepWalkLeg(double now) = 0;
-    // The way back to the tree; false: the caller walks the pet straight home.
-    virtual bool stepReturnToTree(double dt, double now) = 0;
 
     // ==== what touch (world/touch/) calls, and the way other families reach it ====
     // ---- other families, through their public members ----
@@ -708,6 +690,12 @@ public:
     // ---- until locomotion has its own object ----
     // The pending return from a ground pause is dropped.
     virtual void cancelGroundPauseReturn() = 0;
+
+    // ==== the leaps (world/locomotion/Leaps), the way other families reach them ====
+    // ---- other families, through their public members ----
+    // Every leap: its start and per-frame step, the hand-off a guided leap leaves, the reach, and
+    // the trips that end on the cat tree (the legs of the walk-in, the tree's take-off point).
+    virtual Leaps& leapsFamily() = 0;
 
 protected:
     WorldHub() = default;

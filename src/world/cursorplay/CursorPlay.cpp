@@ -18,6 +18,7 @@
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/WandInputMonitor.hpp"
 #include "world/WorldHub.hpp"
+#include "world/locomotion/Leaps.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 
 namespace nappaw {
@@ -211,7 +212,7 @@ bool CursorPlay::startCursorPlay(double targetX) {
                                       std::abs(targetX - fromX));
         const double landX = clampIntoCanvasX(fromX + (targetX >= fromX ? reach : -reach));
         const Point landing{landX, floor};
-        const bool started = hub_.startJump(false, std::nullopt, [landing] { return std::optional<Point>(landing); });
+        const bool started = hub_.leapsFamily().startJump(false, std::nullopt, [landing] { return std::optional<Point>(landing); });
         locomotion.moveLeg = started ? PlaygroundMoveLeg::leap : PlaygroundMoveLeg::fallback;
     } else {
         locomotion.moveLeg = startCursorPlayWalk(targetX) ? PlaygroundMoveLeg::walk : PlaygroundMoveLeg::fallback;
@@ -310,7 +311,7 @@ void CursorPlay::stepCursorPlayApproach(double dt, double at, Point cursor, int 
     };
     switch (*locomotion.moveLeg) {
         case PlaygroundMoveLeg::leap:
-            switch (hub_.stepLeap(dt)) {
+            switch (hub_.leapsFamily().stepLeap(dt)) {
                 case LeapStepResult::flying: return;
                 case LeapStepResult::stopped:
                     locomotion.moveLeg = PlaygroundMoveLeg::fallback;

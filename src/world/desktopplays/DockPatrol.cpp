@@ -32,6 +32,7 @@
 #include "world/DirectDockBounceOverlaySnapshot.hpp"
 #include "world/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
+#include "world/locomotion/Leaps.hpp"
 
 namespace nappaw {
 
@@ -295,12 +296,12 @@ void DockPatrol::stepDockPatrolHopToFloor(Session session, double dt) {
     };
     if (!L.moveLeg) {
         const Point target = floorSpot();
-        const bool started = hub_.startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
+        const bool started = hub_.leapsFamily().startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
         L.moveLeg = started ? DockLeg::leap : DockLeg::fallback;
     }
     if (*L.moveLeg == DockLeg::leap) {
         const Point target = floorSpot();
-        switch (hub_.stepLeap(dt)) {
+        switch (hub_.leapsFamily().stepLeap(dt)) {
             case LeapStepResult::flying: return;
             case LeapStepResult::arrived:
                 if (!L.pendingGuidedHandoffTarget) hub_.setPetPos(target);

@@ -36,6 +36,7 @@
 #include "world/WorldHub.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/desktopplays/UiStepping.hpp"
+#include "world/locomotion/Leaps.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/windows/WindowPlays.hpp"
 
@@ -131,7 +132,7 @@ bool FollowWindow::tryStartFollowWindow(std::int32_t ownerPID, std::uint32_t win
                         top.minY() - kFollowFootBelowCentreBodies * s};
     WindowPlays& windows = hub_.windowPlaysFamily();
     const bool reachable =
-        hub_.canReachByLeaps(pet.x, pet.y, landing.x, landing.y) ||
+        hub_.leapsFamily().canReachByLeaps(pet.x, pet.y, landing.x, landing.y) ||
         windows.canUseLedgeHangClip(pet.x, pet.y, landing, hub_.services().params.value("maxLeapRiseBodies") * s);
     if (reachable) {
         followWindowPlanner_.markTriggered(u);

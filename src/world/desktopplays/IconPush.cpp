@@ -29,6 +29,7 @@
 #include "world/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
 #include "world/desktopplays/UiStepping.hpp"
+#include "world/locomotion/Leaps.hpp"
 
 namespace nappaw {
 
@@ -292,14 +293,14 @@ void IconPush::stepIconPushToFloor(Session session, double dt) {
     if (!L.moveLeg) {
         const Point target = floorTarget();
         const bool started =
-            hub_.startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
+            hub_.leapsFamily().startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
         L.moveLeg = started ? IconPushLeg::leap : IconPushLeg::fallback;
         return;
     }
     const std::uint64_t generation = session.generation;
     if (*L.moveLeg == IconPushLeg::leap) {
         const Point target = floorTarget();
-        switch (hub_.stepLeap(dt)) {
+        switch (hub_.leapsFamily().stepLeap(dt)) {
             case LeapStepResult::flying: return;
             case LeapStepResult::stopped: L.moveLeg = IconPushLeg::fallback; return;
             case LeapStepResult::arrived: break;
@@ -371,13 +372,13 @@ void IconPush::stepIconPushLeap(Session session, double dt, double now) {
     const Point target{step.landingX, step.landingFootY - kIconPushFootBelowCentre * hub_.petSize()};
     if (!L.moveLeg) {
         const bool started =
-            hub_.startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
+            hub_.leapsFamily().startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
         L.moveLeg = started ? IconPushLeg::leap : IconPushLeg::fallback;
         if (!started) return;
         // A started leap is advanced in the same frame.
     }
     if (*L.moveLeg == IconPushLeg::leap) {
-        const LeapStepResult result = hub_.stepLeap(dt);
+        const LeapStepResult result = hub_.leapsFamily().stepLeap(dt);
         switch (result) {
             case LeapStepResult::flying: return;
             case LeapStepResult::stopped: L.moveLeg = IconPushLeg::fallback; return;
@@ -415,7 +416,7 @@ void IconPush::stepIconPushDescend(Session session, double dt) {
     const Point target{step.landingX, step.landingFootY - kIconPushFootBelowCentre * hub_.petSize()};
     if (!L.moveLeg) {
         const bool started =
-            hub_.startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
+            hub_.leapsFamily().startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
         L.moveLeg = started ? IconPushLeg::leap : IconPushLeg::fallback;
     }
     if (*L.moveLeg != IconPushLeg::leap) {
@@ -424,7 +425,7 @@ void IconPush::stepIconPushDescend(Session session, double dt) {
         endIconPushHome("home");
         return;
     }
-    switch (hub_.stepLeap(dt)) {
+    switch (hub_.leapsFamily().stepLeap(dt)) {
         case LeapStepResult::flying: return;
         case LeapStepResult::stopped:
             L.moveLeg.reset();

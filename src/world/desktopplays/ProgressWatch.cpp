@@ -21,6 +21,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "world/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
+#include "world/locomotion/Leaps.hpp"
 #include "world/touch/Touch.hpp"
 
 namespace nappaw {
@@ -308,12 +309,12 @@ void ProgressWatch::stepProgressHopToFloor(Session session, double dt) {
     };
     if (!L.moveLeg) {
         const Point target = floorTarget();
-        const bool started = hub_.startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
+        const bool started = hub_.leapsFamily().startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
         L.moveLeg = started ? ProgLeg::leap : ProgLeg::fallback;
     }
     bool placeNow = *L.moveLeg != ProgLeg::leap;
     if (!placeNow) {
-        switch (hub_.stepLeap(dt)) {
+        switch (hub_.leapsFamily().stepLeap(dt)) {
             case LeapStepResult::flying: return;
             case LeapStepResult::stopped: placeNow = true; break;
             case LeapStepResult::arrived: break;

@@ -17,6 +17,7 @@
 
 #include "motion/MacMotionParamsStore.hpp"
 #include "world/WorldHub.hpp"
+#include "world/locomotion/Leaps.hpp"
 #include "world/rowperch/RowPerch.hpp"
 #include "world/typing/TypingCompanion.hpp"
 
@@ -93,13 +94,13 @@ void UiStepping::stepUiHopToFloor(UiStepping::Session session, double dt) {
     };
     if (!L.moveLeg) {
         const Point target = floorTarget();
-        const bool started = hub_.startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
+        const bool started = hub_.leapsFamily().startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
         L.moveLeg = started ? StepLeg::leap : StepLeg::fallback;
         return;
     }
     if (*L.moveLeg == StepLeg::leap) {
         const Point target = floorTarget();
-        switch (hub_.stepLeap(dt)) {
+        switch (hub_.leapsFamily().stepLeap(dt)) {
             case LeapStepResult::flying: return;
             case LeapStepResult::stopped: L.moveLeg = StepLeg::fallback; return;
             case LeapStepResult::arrived: break;
@@ -171,14 +172,14 @@ void UiStepping::stepUiLeapingStep(UiStepping::Session session, double dt, doubl
         if (!uiSteppingSessionIs(generation)) return;
         session = *uiSteppingSession_;
         const bool started =
-            hub_.startJump(false, std::nullopt, [landing]() -> std::optional<Point> { return landing; });
+            hub_.leapsFamily().startJump(false, std::nullopt, [landing]() -> std::optional<Point> { return landing; });
         L.moveLeg = started ? StepLeg::leap : StepLeg::fallback;
         if (!started) return;
         // A started leap is advanced in the same frame.
     }
 
     if (*L.moveLeg == StepLeg::leap) {
-        const LeapStepResult result = hub_.stepLeap(dt);
+        const LeapStepResult result = hub_.leapsFamily().stepLeap(dt);
         // The leap's landing moment may have fired the touchdown, which stores the session.
         if (!uiSteppingSessionIs(generation)) {
             if (result != LeapStepResult::flying) L.moveLeg.reset();

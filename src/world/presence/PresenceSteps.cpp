@@ -16,6 +16,7 @@
 #include "world/PlaygroundPresence.hpp"
 #include "world/PlaygroundTouchState.hpp"
 #include "world/WorldHub.hpp"
+#include "world/locomotion/Leaps.hpp"
 #include "world/presence/Presence.hpp"
 
 namespace nappaw {
@@ -90,7 +91,7 @@ bool Presence::stepArrival(PetTravelReason reason, double dt, double now) {
                 }
             }
         }
-        L.moveLeg = L.arrivalEntryPlaying ? Leg::walk : hub_.walkOrLeapTo(stopX);
+        L.moveLeg = L.arrivalEntryPlaying ? Leg::walk : hub_.leapsFamily().walkOrLeapTo(stopX);
         if (hub_.presence().localView().is<LocalPetView::Incoming>()) hub_.presence().bringPetHome();
         return L.moveLeg != Leg::fallback;
     }
@@ -107,13 +108,13 @@ bool Presence::stepArrival(PetTravelReason reason, double dt, double now) {
                                         hub_.clipStage().phase().value() != Diz77ClipStage::Phase::holding;
                 if (entryPlays && now - L.arrivalWalkStartedAt <= kEntryClipWaitSeconds) return true;
                 L.arrivalEntryPlaying = false;
-                L.moveLeg = hub_.walkOrLeapTo(nearEdgeStopPoint().x);
+                L.moveLeg = hub_.leapsFamily().walkOrLeapTo(nearEdgeStopPoint().x);
             } else {
-                L.moveLeg = hub_.stepWalkLeg(now);
+                L.moveLeg = hub_.leapsFamily().stepWalkLeg(now);
             }
             break;
         case Leg::leap:
-            if (hub_.stepLeap(dt) != LeapStepResult::flying) {
+            if (hub_.leapsFamily().stepLeap(dt) != LeapStepResult::flying) {
                 hub_.setShowPawLandingMarks(false);
                 if (hub_.presence().localView().is<LocalPetView::Incoming>()) hub_.presence().bringPetHome();
                 const Point home = hub_.homeSpotPoint();
@@ -140,7 +141,7 @@ void Presence::stepClimbInArrival(double dt, double now) {
 }
 
 void Presence::stepReturnFailedClimb(double dt, double now) {
-    if (hub_.canPlayCatalogClips() && hub_.currentWalkGait() && hub_.stepReturnToTree(dt, now)) return;
+    if (hub_.canPlayCatalogClips() && hub_.currentWalkGait() && hub_.leapsFamily().stepReturnToTree(dt, now)) return;
     const Point home = hub_.homeSpotPoint();
     if (hub_.walkToward(home, kFailedClimbSpeed, kArrivalRadiusPt, dt)) {
         hub_.settleAtSpot(K::perchedTop, true, home.x, home.y);
@@ -154,7 +155,7 @@ void Presence::stepDepartureHop(double dt) {
         hub_.touch().departingHopLandingOverride.value_or(Point{nearEdgeStopPoint().x, hub_.floorY()});
     if (!hub_.locomotion().moveLeg) {
         const bool started =
-            hub_.startJump(false, std::nullopt, [this, life = hub_.lifetime(), target]() -> std::optional<Point> {
+            hub_.leapsFamily().startJump(false, std::nullopt, [this, life = hub_.lifetime(), target]() -> std::optional<Point> {
                 const auto held = life.lock();
                 if (!held || hub_.activity().value().kind != K::departingHopDown) return std::nullopt;
                 return target;
@@ -162,7 +163,7 @@ void Presence::stepDepartureHop(double dt) {
         hub_.locomotion().moveLeg = started ? Leg::leap : Leg::fallback;
     }
     if (hub_.locomotion().moveLeg == Leg::leap) {
-        switch (hub_.stepLeap(dt)) {
+        switch (hub_.leapsFamily().stepLeap(dt)) {
             case LeapStepResult::flying: return;
             case LeapStepResult::arrived: break;
             case LeapStepResult::stopped: hub_.locomotion().moveLeg = Leg::fallback; return;

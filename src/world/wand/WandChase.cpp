@@ -16,6 +16,7 @@
 #include "windows/WindowPerchAnchor.hpp"
 #include "world/PlaygroundLocomotionState.hpp"
 #include "world/WorldHub.hpp"
+#include "world/locomotion/Leaps.hpp"
 
 namespace nappaw {
 
@@ -376,7 +377,7 @@ void WandChase::tickWandChase(double dt, double now) {
 
 void WandChase::stepWandLeap(Session& session, double dt) {
     hub_.clearPetGaze();
-    const LeapStepResult result = hub_.stepLeap(dt);
+    const LeapStepResult result = hub_.leapsFamily().stepLeap(dt);
     switch (result) {
         case LeapStepResult::flying: return;
         case LeapStepResult::arrived: {

@@ -9,6 +9,7 @@
 #include "motion/MacMotionParamsStore.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/WorldHub.hpp"
+#include "world/locomotion/Leaps.hpp"
 
 namespace nappaw {
 
@@ -43,7 +44,7 @@ std::optional<WandPerchChoice> WandChase::chooseWandPerch(const std::vector<Wind
     const auto consider = [&](const Surface& surface, double line, double dx, double takeoffX, Point stand) {
         const double h = line - wand.y;
         if (!wandPerchQualifies(h, dx, body)) return;
-        if (!hub_.canReachByLeaps(takeoffX, floorStandY, stand.x, stand.y)) return;
+        if (!hub_.leapsFamily().canReachByLeaps(takeoffX, floorStandY, stand.x, stand.y)) return;
         const double score = wandPerchScore(h, dx, takeoffX, pet.x, body);
         // On equal scores the earlier candidate stays.
         if (!best || score < bestScore) {
@@ -55,7 +56,7 @@ std::optional<WandPerchChoice> WandChase::chooseWandPerch(const std::vector<Wind
     if (wandSkinHasCatTree()) {
         const bool fromMid = hub_.activity().value().kind == PlaygroundActivity::Kind::perchedMid;
         const Point spot = hub_.floorSpotBesideFurniture(fromMid, false, pet);
-        const double x0 = hub_.treeTakeoffX(spot.x, spot.y);
+        const double x0 = hub_.leapsFamily().treeTakeoffX(spot.x, spot.y);
         const Point home = hub_.homeSpotPoint();
         consider(Surface::treeTop(), home.y + kPerchStandLiftBodies * body, std::abs(wand.x - home.x), x0, home);
         if (hub_.treeHasDistinctMidPerch()) {
@@ -104,22 +105,22 @@ bool WandChase::startWandLeap(const Surface& surface) {
     switch (surface.kind) {
         case SurfaceKind::floor: {
             const Point target{hub_.petPos().value().x, hub_.floorY()};
-            return hub_.startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
+            return hub_.leapsFamily().startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
         }
         case SurfaceKind::treeTop:
-            return hub_.startJump(false, std::nullopt, [this, world]() -> std::optional<Point> {
+            return hub_.leapsFamily().startJump(false, std::nullopt, [this, world]() -> std::optional<Point> {
                 if (auto alive = world.lock()) return hub_.homeSpotPoint();
                 return std::nullopt;
             });
         case SurfaceKind::treeMid:
-            return hub_.startJump(false, std::nullopt, [this, world]() -> std::optional<Point> {
+            return hub_.leapsFamily().startJump(false, std::nullopt, [this, world]() -> std::optional<Point> {
                 if (auto alive = world.lock()) return hub_.treeMidPerchPoint();
                 return std::nullopt;
             });
         case SurfaceKind::window: {
             // The window may move or close while the pet flies: its top is read on every frame.
             const WindowPerchAnchor anchor = surface.anchor;
-            return hub_.startJump(false, std::nullopt, [this, world, anchor]() -> std::optional<Point> {
+            return hub_.leapsFamily().startJump(false, std::nullopt, [this, world, anchor]() -> std::optional<Point> {
                 if (auto alive = world.lock()) return wandWindowLandingPoint(anchor);
                 return std::nullopt;
             });
@@ -140,7 +141,7 @@ void WandChase::leaveWandSurface(Session& session, double towardX) {
     const double x = wandFloorLandingX(session.surface.isTreeLevel(), towardX, kLeaveEdgeBodies * body);
     const double y = std::max(hub_.canvasSize().value().height - 14, 120.0) - kPerchStandLiftBodies * body;
     if (!hub_.isReduceMotion() &&
-        hub_.startJump(false, std::nullopt, [target = Point{x, y}]() -> std::optional<Point> { return target; })) {
+        hub_.leapsFamily().startJump(false, std::nullopt, [target = Point{x, y}]() -> std::optional<Point> { return target; })) {
         session.action = Action::leaping(Surface::floor());
         return;
     }

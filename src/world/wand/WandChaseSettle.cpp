@@ -17,6 +17,7 @@
 #include "world/PlaygroundLocomotionState.hpp"
 #include "world/PlaygroundTouchState.hpp"
 #include "world/WorldHub.hpp"
+#include "world/locomotion/Leaps.hpp"
 
 namespace nappaw {
 
@@ -160,7 +161,7 @@ void WandChase::syncWandChase() {
         hub_.setActivity(K::wandChasing);
         const double edge = kWandEdgeBodies * body;
         const Point target{std::clamp(hub_.petPos().value().x, edge, std::max(edge, canvas.width - edge)), floor};
-        if (hub_.startJump(false, std::nullopt, [target] { return std::optional<Point>(target); })) {
+        if (hub_.leapsFamily().startJump(false, std::nullopt, [target] { return std::optional<Point>(target); })) {
             session.action = Action::leaping(Surface::floor());
         } else {
             hub_.setPetPos({hub_.petPos().value().x, floor});

@@ -8,6 +8,7 @@
 #include "webplay/MacWebPlayOverlayState.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/WorldHub.hpp"
+#include "world/locomotion/Leaps.hpp"
 #include "world/webplay/MacWebPlayRuntime.hpp"
 #include "world/webplay/WebPlay.hpp"
 #include "world/windows/WindowPlays.hpp"
@@ -47,7 +48,7 @@ bool WebPlay::startWebPlayApproach(Point target, bool facingLeft, std::function<
     }
 
     std::optional<WebApproach> approach;
-    if (!onFloor && hub_.startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; }))
+    if (!onFloor && hub_.leapsFamily().startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; }))
         approach = WebApproach::leap(target, facingLeft);
     if (!approach) {
         PlaygroundGroundWalkRequest walk;  // the ordinary gait at its own rate
@@ -73,7 +74,7 @@ void WebPlay::stepWebPlayMotion(double dt, double now) {
     WebApproachStep step = WebApproachStep::failed;
     switch (approach.kind) {
         case WebApproach::Kind::leap:
-            switch (hub_.stepLeap(dt)) {
+            switch (hub_.leapsFamily().stepLeap(dt)) {
                 case LeapStepResult::flying: step = WebApproachStep::moving; break;
                 case LeapStepResult::arrived: step = WebApproachStep::arrived; break;
                 case LeapStepResult::stopped: step = WebApproachStep::failed; break;

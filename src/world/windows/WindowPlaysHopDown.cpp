@@ -12,6 +12,7 @@
 #include "world/PlaygroundLocomotionState.hpp"
 #include "world/WorldHub.hpp"
 #include "world/desktopplays/UiStepping.hpp"
+#include "world/locomotion/Leaps.hpp"
 #include "world/windows/WindowPlays.hpp"
 
 namespace nappaw {
@@ -62,7 +63,7 @@ void WindowPlays::hopHomeFromWindow() {
     const Point home = hub_.homeSpotPoint();
     const Point pet = hub_.petPos().value();
     const auto& params = hub_.services().params;
-    const bool direct = std::abs(home.x - pet.x) <= hub_.maxLeapDX(pet.y, home.y) &&
+    const bool direct = std::abs(home.x - pet.x) <= hub_.leapsFamily().maxLeapDX(pet.y, home.y) &&
                         pet.y - home.y <= params.value("maxLeapRiseBodies") * hub_.petSize();
     const double floorX = floorHopX(home.x);
     hub_.setActivity(K::hopping);
@@ -81,7 +82,7 @@ void WindowPlays::hopHomeFromWindow() {
         const Point floor{floorX, hub_.floorY()};
         target = [floor]() -> std::optional<Point> { return floor; };
     }
-    if (hub_.startJump(false, std::nullopt, std::move(target))) return;
+    if (hub_.leapsFamily().startJump(false, std::nullopt, std::move(target))) return;
     hub_.locomotion().hopDestination.reset();
     // The fall starts from the window being left, so that window does not catch the pet again.
     hub_.setActiveWindowPerch(leaving);

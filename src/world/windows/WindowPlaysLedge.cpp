@@ -16,6 +16,7 @@
 #include "windows/MacFlowClipCatalog.hpp"
 #include "world/PetLeapReach.hpp"
 #include "world/WorldHub.hpp"
+#include "world/locomotion/Leaps.hpp"
 #include "world/windows/WindowPlays.hpp"
 
 namespace nappaw {
@@ -64,7 +65,7 @@ bool WindowPlays::canUseLedgeHangClip(double fromX, double fromY, Point target, 
                               .maxUpDXBodies = params.value("maxLeapUpDXBodies"),
                               .maxDownDXBodies = params.value("maxLeapDownDXBodies")});
     const auto stoneFrom = [this](Point from, Point to) -> std::optional<Point> {
-        const auto stone = hub_.steppingStone(from.x, from.y, to.x, to.y);
+        const auto stone = hub_.leapsFamily().steppingStone(from.x, from.y, to.x, to.y);
         return stone ? (*stone)() : std::nullopt;
     };
     return reach.canReachByLeaps({fromX, fromY}, target, stoneFrom);

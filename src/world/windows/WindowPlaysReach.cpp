@@ -16,6 +16,7 @@
 #include "world/PlaygroundGroundWalk.hpp"
 #include "world/PlaygroundLocomotionState.hpp"
 #include "world/WorldHub.hpp"
+#include "world/locomotion/Leaps.hpp"
 #include "world/windows/WindowPlays.hpp"
 #include "world/windows/WindowStroll.hpp"
 
@@ -92,7 +93,7 @@ void WindowPlays::planWindowReach(const WindowPerchAnchor& anchor) {
 
     Point takeoff = pet;
     Approach approach = Approach::leapUp();
-    if (canWalk && std::abs(target.x - pet.x) > hub_.maxLeapDX(pet.y, target.y) &&
+    if (canWalk && std::abs(target.x - pet.x) > hub_.leapsFamily().maxLeapDX(pet.y, target.y) &&
         hub_.isWalkableDistance(leapDownX, approachX)) {
         takeoff = {approachX, floorRest};
         approach = groundApproach();
@@ -101,7 +102,7 @@ void WindowPlays::planWindowReach(const WindowPerchAnchor& anchor) {
     bool ledge = false;
     bool waitsForLift = false;
     const std::string windowNumber = std::to_string(anchor.windowID);
-    if (hub_.canReachByLeaps(takeoff.x, takeoff.y, target.x, target.y)) {
+    if (hub_.leapsFamily().canReachByLeaps(takeoff.x, takeoff.y, target.x, target.y)) {
         // A plain jump.
     } else if (canUseLedgeHangClip(takeoff.x, takeoff.y, target,
                                    hub_.services().params.value("maxLeapRiseBodies") * s)) {
@@ -200,12 +201,12 @@ void WindowPlays::stepWindowPerch(double dt) {
     if (windowApproach_->kind == Approach::Kind::leapDown) {
         if (!L.moveLeg) {
             const Point floorPoint{windowApproach_->leapDownX, floorRest};
-            L.moveLeg = hub_.startJump(false, std::nullopt, [floorPoint] { return std::optional<Point>(floorPoint); })
+            L.moveLeg = hub_.leapsFamily().startJump(false, std::nullopt, [floorPoint] { return std::optional<Point>(floorPoint); })
                             ? MoveLeg::leap
                             : MoveLeg::fallback;
         }
         if (L.moveLeg == MoveLeg::leap) {
-            if (hub_.stepLeap(dt) == LeapStepResult::flying) return;
+            if (hub_.leapsFamily().stepLeap(dt) == LeapStepResult::flying) return;
         }
         L.moveLeg.reset();
         windowApproach_ = Approach::walk();
@@ -232,7 +233,7 @@ void WindowPlays::stepWindowPerch(double dt) {
                     const bool onFloor = std::abs(referenceY - floorRest) <= kJumpWindowOnFloorTolerancePt;
                     const double rise = drawnCentre.y - stand.y;
                     if (onFloor && rise <= hub_.services().params.value("maxLeapRiseBodies") * s &&
-                        std::abs(stand.x - drawnCentre.x) <= hub_.maxLeapUpDX()) {
+                        std::abs(stand.x - drawnCentre.x) <= hub_.leapsFamily().maxLeapUpDX()) {
                         if (!(drawnCentre == hub_.petPos().value())) hub_.setPetPos(drawnCentre);
                         L.moveLeg.reset();
                         windowApproach_ = Approach::leapUp();
@@ -256,7 +257,7 @@ void WindowPlays::stepWindowPerch(double dt) {
         // lives, so does the family).
         std::weak_ptr<const void> world = hub_.lifetime();
         const bool ledge = windowApproachLedge_;
-        const bool started = hub_.startJump(ledge, std::nullopt, [this, world, ledge]() -> std::optional<Point> {
+        const bool started = hub_.leapsFamily().startJump(ledge, std::nullopt, [this, world, ledge]() -> std::optional<Point> {
             if (auto alive = world.lock()) return windowPerchLandingPoint(ledge);
             return std::nullopt;
         });
@@ -266,7 +267,7 @@ void WindowPlays::stepWindowPerch(double dt) {
         }
         L.moveLeg = MoveLeg::leap;
     }
-    switch (hub_.stepLeap(dt)) {
+    switch (hub_.leapsFamily().stepLeap(dt)) {
         case LeapStepResult::flying:
             if (!L.leapGuidedFullClip) hub_.clampPetIntoCanvas();
             return;

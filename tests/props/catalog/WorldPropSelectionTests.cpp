@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "world/WorldFixture.hpp"
+#include "world/locomotion/Leaps.hpp"
 #include "props/MacPropCatalog.hpp"
 #include "props/MacPropEntryStand.hpp"
 
@@ -73,8 +74,8 @@ TEST_F(WorldTreeStand, PlaceholderFurnitureLeapsFromWhereThePetIs) {
     // No tree picture: no style, so no stand spot.
     const double floor = w().floorY();
     const double home = w().homeSpotPoint().x;
-    EXPECT_DOUBLE_EQ(w().treeTakeoffX(home, floor), home);
-    EXPECT_TRUE(w().hasClearTreeTakeoff(home, home, floor));
+    EXPECT_DOUBLE_EQ(w().leapsFamily().treeTakeoffX(home, floor), home);
+    EXPECT_TRUE(w().leapsFamily().hasClearTreeTakeoff(home, home, floor));
 }
 
 TEST_F(WorldTreeStand, AStyledTreeSendsThePetToItsStandSpot) {
@@ -89,14 +90,14 @@ TEST_F(WorldTreeStand, AStyledTreeSendsThePetToItsStandSpot) {
     const auto spot = macPropEntryStandX(*tree, home, home, rect, body, 1440);
     ASSERT_TRUE(spot);
     EXPECT_GE(std::abs(*spot - home), 0.65 * body);
-    EXPECT_DOUBLE_EQ(w().treeTakeoffX(home, floor), *spot);
-    EXPECT_FALSE(w().hasClearTreeTakeoff(home, home, floor));
+    EXPECT_DOUBLE_EQ(w().leapsFamily().treeTakeoffX(home, floor), *spot);
+    EXPECT_FALSE(w().leapsFamily().hasClearTreeTakeoff(home, home, floor));
     // From well beside the tree the pet leaps as it stands.
     const double beside = rect.maxX() + 2 * body;
-    EXPECT_DOUBLE_EQ(w().treeTakeoffX(beside, floor), beside);
-    EXPECT_TRUE(w().hasClearTreeTakeoff(home, beside, floor));
+    EXPECT_DOUBLE_EQ(w().leapsFamily().treeTakeoffX(beside, floor), beside);
+    EXPECT_TRUE(w().leapsFamily().hasClearTreeTakeoff(home, beside, floor));
     // Off the floor no check applies.
-    EXPECT_TRUE(w().hasClearTreeTakeoff(home, home, floor - 200));
+    EXPECT_TRUE(w().leapsFamily().hasClearTreeTakeoff(home, home, floor - 200));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "characters/CharacterDirector.hpp"
 #include "characters/PetMarkLog.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/locomotion/Leaps.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -102,7 +103,7 @@ TEST_F(GroundPauses, WithoutClipsTheReturnWalksStraightHome) {
 TEST_F(GroundPauses, AReturnFromHighAboveTheFloorMakesNoTrip) {
     w().setActivity(K::returningToTree);
     w().setPetPos({1370, w().floorY() - 41});
-    EXPECT_FALSE(w().stepReturnToTree(1.0 / 60, loop.uptimeSeconds()));
+    EXPECT_FALSE(w().leapsFamily().stepReturnToTree(1.0 / 60, loop.uptimeSeconds()));
     EXPECT_FALSE(w().locomotion().moveLeg);
 }
 

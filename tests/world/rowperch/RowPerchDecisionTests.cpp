@@ -7,6 +7,7 @@
 #include "characters/CharacterDirector.hpp"
 #include "desktopplay/MacAudioReactionPlanner.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/locomotion/Leaps.hpp"
 #include "world/reactions/Reactions.hpp"
 
 namespace nappaw::test {
@@ -146,11 +147,11 @@ TEST_P(TouchdownStepsTheRowPerch, OnlyALeapWithoutFurtherTargetDecidesTheRunOutR
     perchOnRow(kRow, 600, 0);
     w().rowPerchFamily().stopRowPerchWatch();  // no tick decides it meanwhile; virtual time stands still below
     const double y = w().petPos().value().y;
-    ASSERT_TRUE(w().startJump(false, std::nullopt, [y] { return std::optional<Point>(Point{700, y}); }));
+    ASSERT_TRUE(w().leapsFamily().startJump(false, std::nullopt, [y] { return std::optional<Point>(Point{700, y}); }));
     if (c.followUpTarget) w().locomotion().leapFinalTarget = [y] { return std::optional<Point>(Point{760, y}); };
     ASSERT_FALSE(session().hasCompletedInitialRest);
     const auto landings = [this] { return logCount("跳上 落地") + logCount("跳下 落地"); };
-    for (int i = 0; i < 600 && landings() == 0; ++i) w().stepLeap(1.0 / 60);
+    for (int i = 0; i < 600 && landings() == 0; ++i) w().leapsFamily().stepLeap(1.0 / 60);
     ASSERT_EQ(landings(), 1);
     ASSERT_TRUE(w().uiSteppingFamily().uiSteppingSession());
     EXPECT_EQ(session().hasCompletedInitialRest, c.stepped);

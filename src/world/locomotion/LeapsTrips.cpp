@@ -9,9 +9,11 @@
 #include "characters/CharacterDirector.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "props/MacPropEntryStand.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "props/MacPropStyle.hpp"
+#include "typing/MacTypingCompanion.hpp"
+#include "world/WorldHub.hpp"
+#include "world/locomotion/Leaps.hpp"
 #include "world/presence/Presence.hpp"
-#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
 
@@ -34,53 +36,52 @@ constexpr double kCanvasMarginBodies = 0.48;
 // Walking straight home without clips (points per second, arrival radius in points).
 constexpr double kReturnSpeed = 340;
 constexpr double kReturnRadiusPt = 10;
-constexpr double kFaceDeadZonePt = 4;
 
 }  // namespace
 
-double PlaygroundWorld::treeTakeoffX(double x, double /*y*/) const {
+double Leaps::treeTakeoffX(double x, double /*y*/) const {
     // Only a tree style knows the stand in front of its trunk; the placeholder furniture has
     // none, so the pet leaps from where it is.
-    const auto tree = resolvedTreeFurniture();
+    const auto tree = hub_.resolvedTreeFurniture();
     if (!tree) return x;
-    return macPropEntryStandX(*tree, x, homeSpotPoint().x, catTreeRect(), petSize(), canvasSize_.value().width)
+    return macPropEntryStandX(*tree, x, hub_.homeSpotPoint().x, hub_.catTreeRect(), hub_.petSize(), hub_.canvasSize().value().width)
         .value_or(x);
 }
 
 // MARK: - Legs
 
-bool PlaygroundWorld::startTreeLeap() {
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
-    return startJump(false, std::nullopt, [weak]() -> std::optional<Point> {
-        if (auto self = weak.lock()) return self->homeSpotPoint();
+bool Leaps::startTreeLeap() {
+    std::weak_ptr<const void> world = hub_.lifetime();
+    return startJump(false, std::nullopt, [this, world]() -> std::optional<Point> {
+        if (auto alive = world.lock()) return hub_.homeSpotPoint();
         return std::nullopt;
     });
 }
 
-bool PlaygroundWorld::leapEarlyOntoTree() {
-    const double body = petSize();
-    const Point at = locomotion_.pendingGuidedHandoffTarget.value_or(petPos_.value());
-    const double width = canvasSize_.value().width;
-    if (std::abs(at.y - floorY()) > kEarlyLeapFloorBandPt || at.x < kEarlyLeapInsetBodies * body ||
+bool Leaps::leapEarlyOntoTree() {
+    const double body = hub_.petSize();
+    const Point at = hub_.locomotion().pendingGuidedHandoffTarget.value_or(hub_.petPos().value());
+    const double width = hub_.canvasSize().value().width;
+    if (std::abs(at.y - hub_.floorY()) > kEarlyLeapFloorBandPt || at.x < kEarlyLeapInsetBodies * body ||
         at.x > width - kEarlyLeapInsetBodies * body || !canLeapOntoTree(at.x, at.y)) {
         return false;
     }
-    const Point drawn = visibleFootPoint();
-    if (!(drawn == petPos_.value())) setPetPos(drawn);
-    const Point pet = petPos_.value();
+    const Point drawn = hub_.visibleFootPoint();
+    if (!(drawn == hub_.petPos().value())) hub_.setPetPos(drawn);
+    const Point pet = hub_.petPos().value();
     return canLeapOntoTree(pet.x, pet.y) && startTreeLeap();
 }
 
-Leg PlaygroundWorld::walkOrLeapTo(double x) {
+Leg Leaps::walkOrLeapTo(double x) {
     PlaygroundGroundWalkRequest walk;  // no sit-down at the end, rate 1
     walk.targetX = x;
-    if (startGroundWalk(walk)) return Leg::walk;
+    if (hub_.startGroundWalk(walk)) return Leg::walk;
     if (startTreeLeap()) return Leg::leap;
     return Leg::fallback;
 }
 
-Leg PlaygroundWorld::stepWalkLeg(double now) {
-    switch (stepGroundWalk(now)) {
+Leg Leaps::stepWalkLeg(double now) {
+    switch (hub_.stepGroundWalk(now)) {
         case WalkStep::finished: return startTreeLeap() ? Leg::leap : Leg::fallback;
         case WalkStep::gone: return Leg::fallback;
         case WalkStep::running: return leapEarlyOntoTree() ? Leg::leap : Leg::walk;
@@ -90,36 +91,36 @@ Leg PlaygroundWorld::stepWalkLeg(double now) {
 
 // MARK: - Return to the tree
 
-bool PlaygroundWorld::stepReturnToTree(double dt, double now) {
-    auto& L = locomotion_;
-    if (!canPlayCatalogClips() || isReduceMotion()) {
-        if (L.groundWalk || L.leap) abortLocomotion(false);
+bool Leaps::stepReturnToTree(double dt, double now) {
+    auto& L = hub_.locomotion();
+    if (!hub_.canPlayCatalogClips() || hub_.isReduceMotion()) {
+        if (L.groundWalk || L.leap) hub_.abortLocomotion(false);
         return false;
     }
 
     if (!L.moveLeg) {
-        const double body = petSize();
-        const double floor = floorY();
-        const Point perch = treeHasDistinctMidPerch() ? treeMidPerchPoint() : homeSpotPoint();
-        const Point pet = petPos_.value();
+        const double body = hub_.petSize();
+        const double floor = hub_.floorY();
+        const Point perch = hub_.treeHasDistinctMidPerch() ? hub_.treeMidPerchPoint() : hub_.homeSpotPoint();
+        const Point pet = hub_.petPos().value();
         const Point at = L.pendingGuidedHandoffTarget.value_or(pet);
         const bool nearFloor = std::abs(at.y - floor) <= kEarlyLeapFloorBandPt ||
                                (floor - at.y >= 0 && floor - at.y <= kReturnAboveFloorPt);
         if (!nearFloor && !L.groundWalk) return false;
 
         // The floor point to leave from.
-        const Rect tree = catTreeRect();
-        const bool fromLeft = entersFromLeft();
+        const Rect tree = hub_.catTreeRect();
+        const bool fromLeft = hub_.entersFromLeft();
         const bool onEntrySide = fromLeft ? pet.x < tree.minX() : pet.x > tree.maxX();
-        Point from = onEntrySide ? Point{presenceFamily().nearEdgeStopPoint().x, floor}
-                                 : floorSpotBesideFurniture(activity_.value().kind == K::perchedMid, false, pet);
-        if (services_.params.motionLibrary() == MotionLibraryVersion::v5 &&
-            furnitureKind() == MacFurnitureKind::catTree &&
+        Point from = onEntrySide ? Point{hub_.presenceFamily().nearEdgeStopPoint().x, floor}
+                                 : hub_.floorSpotBesideFurniture(hub_.activity().value().kind == K::perchedMid, false, pet);
+        if (hub_.services().params.motionLibrary() == MotionLibraryVersion::v5 &&
+            hub_.furnitureKind() == MacFurnitureKind::catTree &&
             (std::abs(from.x - perch.x) > kTakeoffBesidePerchBodies * body ||
              (pet.x - perch.x) * (from.x - perch.x) < 0)) {
             const double margin = kCanvasMarginBodies * body;
             const double x = pet.x >= perch.x ? perch.x + body : perch.x - body;
-            from = {std::clamp(x, margin, std::max(margin, canvasSize_.value().width - margin)), floor};
+            from = {std::clamp(x, margin, std::max(margin, hub_.canvasSize().value().width - margin)), floor};
         }
         const double takeoffX = treeTakeoffX(from.x, from.y);
         if (canLeapOntoTree(pet.x, pet.y) && startTreeLeap()) {
@@ -136,8 +137,8 @@ bool PlaygroundWorld::stepReturnToTree(double dt, double now) {
             return L.moveLeg != Leg::fallback;
         case Leg::leap:
             if (stepLeap(dt) != LeapStepResult::flying) {
-                const Point home = homeSpotPoint();
-                settleAtSpot(K::perchedTop, false, home.x, home.y);
+                const Point home = hub_.homeSpotPoint();
+                hub_.settleAtSpot(K::perchedTop, false, home.x, home.y);
             }
             return true;
         case Leg::fallback: return false;
@@ -145,27 +146,16 @@ bool PlaygroundWorld::stepReturnToTree(double dt, double now) {
     return false;
 }
 
-// MARK: - The inline steps that drive them
+// MARK: - The inline step that drives the return
 
-bool PlaygroundWorld::walkToward(Point target, double speed, double arrivalRadius, double dt) {
-    const Point p = petPos_.value();
-    const Point d = target - p;
-    if (std::abs(d.x) > kFaceDeadZonePt) setFacingLeft(d.x < 0);
-    const double distance = std::hypot(d.x, d.y);
-    if (distance < arrivalRadius) return true;
-    const double step = std::min(distance, speed * dt);
-    setPetPos({p.x + d.x / distance * step, p.y + d.y / distance * step});
-    return false;
-}
-
-void PlaygroundWorld::stepReturningToTree(double dt, double now) {
+void Leaps::stepReturningToTree(double dt, double now) {
     // The companion leaving the keys waits for the pet to get back.
-    MacTypingCompanion& companion = typing_->typingCompanion();
+    MacTypingCompanion& companion = hub_.typingCompanion();
     if (companion.phase() == MacTypingPhase::leaving) companion.noteStageProgress(now);
-    setSwingTilt(swingTilt_.value() * std::pow(0.02, dt));
+    hub_.setSwingTilt(hub_.swingTilt().value() * std::pow(0.02, dt));
     if (stepReturnToTree(dt, now)) return;
-    const Point home = homeSpotPoint();
-    if (walkToward(home, kReturnSpeed, kReturnRadiusPt, dt)) settleAtSpot(K::perchedTop, true, home.x, home.y);
+    const Point home = hub_.homeSpotPoint();
+    if (hub_.walkToward(home, kReturnSpeed, kReturnRadiusPt, dt)) hub_.settleAtSpot(K::perchedTop, true, home.x, home.y);
 }
 
 }  // namespace nappaw

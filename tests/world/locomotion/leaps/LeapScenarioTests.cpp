@@ -4,10 +4,11 @@
 #include <cmath>
 #include <ostream>
 
-#include "LeapFixture.hpp"
 #include "characters/PetMarkLog.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/locomotion/LeapFixture.hpp"
+#include "world/locomotion/Leaps.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -30,7 +31,7 @@ protected:
 };
 
 TEST_F(FloorToTreeLeaps, AGuidedLeapClimbsOverTheMiddlePerchToTheTop) {
-    w().startPerchHop(K::perchedTop, PlaygroundWorld::PerchHopArrival::awake());
+    w().leapsFamily().startPerchHop(K::perchedTop, PlaygroundWorld::PerchHopArrival::awake());
     EXPECT_EQ(w().activity().value(), PlaygroundActivity(K::hopping));
     // Three bodies up is too high for one leap: the middle perch is the stone.
     EXPECT_TRUE(logged("跳太高 / 太远 → 先跳到垫脚 (" + std::to_string(static_cast<int>(mid.x)) + ", " +
@@ -69,7 +70,7 @@ TEST_F(FloorToTreeLeaps, AGuidedLeapClimbsOverTheMiddlePerchToTheTop) {
 }
 
 TEST_F(FloorToTreeLeaps, ReduceMotionDuringTheClipFliesTheArcAndPlacesTheLastLegWithoutALeap) {
-    w().startPerchHop(K::perchedTop, PlaygroundWorld::PerchHopArrival::awake());
+    w().leapsFamily().startPerchHop(K::perchedTop, PlaygroundWorld::PerchHopArrival::awake());
     ASSERT_TRUE(runUntil([&] {
         const auto head = w().clipStage().visiblePlayhead();
         return head && head->clipID == "jump.up.l";
@@ -101,9 +102,9 @@ TEST_F(FloorToTreeLeaps, ReduceMotionDuringTheClipFliesTheArcAndPlacesTheLastLeg
 
 TEST_F(FloorToTreeLeaps, UnderReduceMotionAHopPlacesThePetWithoutALeap) {
     reduceMotion.set(true);
-    EXPECT_FALSE(w().startJump(false, std::nullopt, [p = home] { return std::optional<Point>(p); }));
+    EXPECT_FALSE(w().leapsFamily().startJump(false, std::nullopt, [p = home] { return std::optional<Point>(p); }));
     EXPECT_FALSE(w().locomotion().leap);
-    w().startPerchHop(K::perchedTop, PlaygroundWorld::PerchHopArrival::awakeFacing(false));
+    w().leapsFamily().startPerchHop(K::perchedTop, PlaygroundWorld::PerchHopArrival::awakeFacing(false));
     EXPECT_EQ(w().activity().value(), PlaygroundActivity(K::perchedTop));
     EXPECT_EQ(w().petPos().value(), home);
     EXPECT_FALSE(w().facingLeft().value());
@@ -113,12 +114,12 @@ TEST_F(FloorToTreeLeaps, ALeapThatEndsHangingIsNeverGuidedAndEndsAtItsTouchdown)
     // The window family's jump would step its leap (and end it without a window perch): under
     // an activity no frame step drives, the test steps it.
     w().setActivity(K::sedentaryStretchPrep);
-    ASSERT_TRUE(w().startJump(true, std::nullopt, [p = mid] { return std::optional<Point>(p); }));
+    ASSERT_TRUE(w().leapsFamily().startJump(true, std::nullopt, [p = mid] { return std::optional<Point>(p); }));
     EXPECT_FALSE(w().locomotion().leapGuidedFullClip);
     Result result = Result::flying;
     for (int i = 0; i < 600 && result == Result::flying; ++i) {
         loop.advance(1.0 / 60);
-        result = w().stepLeap(1.0 / 60);
+        result = w().leapsFamily().stepLeap(1.0 / 60);
     }
     EXPECT_EQ(result, Result::arrived);
     EXPECT_TRUE(logged("跳上 扒住窗口边 (1258,629)"));
@@ -146,7 +147,7 @@ TEST_F(FloorToTreeLeaps, AVaultIntoABoxGoesUpOverItsRimWithASlowedWholeClip) {
     visit.restPoint = inside;
     w().propVisitSession() = visit;
     w().setActivity(K::propVisit);
-    ASSERT_TRUE(w().startJump(false, vault, [inside] { return std::optional<Point>(inside); }));
+    ASSERT_TRUE(w().leapsFamily().startJump(false, vault, [inside] { return std::optional<Point>(inside); }));
     const auto& L = w().locomotion();
     ASSERT_TRUE(L.leap);
     EXPECT_TRUE(L.leap->goesUp);  // entering goes up whatever the geometry
@@ -160,7 +161,7 @@ TEST_F(FloorToTreeLeaps, AVaultIntoABoxGoesUpOverItsRimWithASlowedWholeClip) {
     Result result = Result::flying;
     for (int i = 0; i < 1200 && result == Result::flying; ++i) {
         loop.advance(1.0 / 60);
-        result = w().stepLeap(1.0 / 60);
+        result = w().leapsFamily().stepLeap(1.0 / 60);
         highestDrawn = std::min(highestDrawn, w().visibleFootPoint().y);
     }
     EXPECT_EQ(result, Result::arrived);
@@ -184,7 +185,7 @@ TEST_F(ProceduralLeaps, WithoutClipsTheLeapFliesTheArcThroughPauseCrouchAirAndLa
     const Point mid = w().treeMidPerchPoint();
     random.push(0.5);  // pause 0.4 s
     random.push(0.5);  // settle 0.8 s
-    ASSERT_TRUE(w().startJump(false, std::nullopt, [mid] { return std::optional<Point>(mid); }));
+    ASSERT_TRUE(w().leapsFamily().startJump(false, std::nullopt, [mid] { return std::optional<Point>(mid); }));
     ASSERT_TRUE(w().locomotion().leap);
     EXPECT_EQ(w().locomotion().leap->kind, PetLeap::Kind::smallUp);
     EXPECT_EQ(w().locomotion().leap->phase, PetLeap::Phase::pause());
@@ -194,7 +195,7 @@ TEST_F(ProceduralLeaps, WithoutClipsTheLeapFliesTheArcThroughPauseCrouchAirAndLa
     Result result = Result::flying;
     const double dt = 1.0 / 60;
     for (int i = 0; i < 600 && result == Result::flying; ++i) {
-        result = w().stepLeap(dt);
+        result = w().leapsFamily().stepLeap(dt);
         if (const auto& leap = w().locomotion().leap; leap && (phases.empty() || phases.back() != leap->phase.kind)) {
             phases.push_back(leap->phase.kind);
         }
@@ -206,21 +207,21 @@ TEST_F(ProceduralLeaps, WithoutClipsTheLeapFliesTheArcThroughPauseCrouchAirAndLa
     EXPECT_EQ(w().perchProceduralScale().value(), (Size{1, 1}));
     EXPECT_FALSE(w().locomotion().leapTarget);
     // A leap with no step left reports that it stopped.
-    EXPECT_EQ(w().stepLeap(dt), Result::stopped);
+    EXPECT_EQ(w().leapsFamily().stepLeap(dt), Result::stopped);
 }
 
 TEST_F(ProceduralLeaps, ATargetThatVanishesStopsTheLeap) {
     auto target = std::make_shared<std::optional<Point>>(w().treeMidPerchPoint());
-    ASSERT_TRUE(w().startJump(false, std::nullopt, [target] { return *target; }));
-    EXPECT_EQ(w().stepLeap(1.0 / 60), Result::flying);
+    ASSERT_TRUE(w().leapsFamily().startJump(false, std::nullopt, [target] { return *target; }));
+    EXPECT_EQ(w().leapsFamily().stepLeap(1.0 / 60), Result::flying);
     target->reset();
-    EXPECT_EQ(w().stepLeap(1.0 / 60), Result::stopped);
+    EXPECT_EQ(w().leapsFamily().stepLeap(1.0 / 60), Result::stopped);
     EXPECT_FALSE(w().locomotion().leap);
 }
 
 TEST_F(ProceduralLeaps, ATargetCloserThanTwelvePointsIsNoLeap) {
     const Point p = w().petPos().value();
-    EXPECT_FALSE(w().startJump(true, std::nullopt, [p] { return std::optional<Point>(Point{p.x + 11.9, p.y}); }));
+    EXPECT_FALSE(w().leapsFamily().startJump(true, std::nullopt, [p] { return std::optional<Point>(Point{p.x + 11.9, p.y}); }));
     EXPECT_FALSE(w().locomotion().leap);
     EXPECT_FALSE(w().locomotion().leapEndsHanging);
 }
@@ -245,7 +246,7 @@ TEST_P(LeapKinds, TheRiseOrDropDecidesTheKindAndItsWait) {
     const double y = 500;
     w().setPetPos({300, y});
     const Point target{400, y - c.riseBodies * 104};
-    ASSERT_TRUE(w().startJump(false, std::nullopt, [target] { return std::optional<Point>(target); }));
+    ASSERT_TRUE(w().leapsFamily().startJump(false, std::nullopt, [target] { return std::optional<Point>(target); }));
     const auto& leap = *w().locomotion().leap;
     EXPECT_EQ(leap.kind, c.kind);
     EXPECT_EQ(leap.phase.kind, c.phase);
@@ -270,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LeapKinds,
 TEST_F(ProceduralLeaps, AFlatLeapOfTheCatLandsWithoutASquash) {
     const Point p = w().petPos().value();
     const Point near{p.x - 100, p.y - 0.3 * 104};
-    ASSERT_TRUE(w().startJump(false, std::nullopt, [near] { return std::optional<Point>(near); }));
+    ASSERT_TRUE(w().leapsFamily().startJump(false, std::nullopt, [near] { return std::optional<Point>(near); }));
     EXPECT_EQ(w().locomotion().leapKit.landingUp, Diz77LeapKit::Landing(Diz77LeapKit::SquashLanding{0}));
 }
 
@@ -278,7 +279,7 @@ TEST_F(ProceduralLeaps, AStoneLegWaitsLongerOnItsStone) {
     random.push(0.5);  // the pause
     random.push(0.5);  // the settle on the stone: 0.5 … 2.0 s
     const Point home = w().homeSpotPoint();
-    ASSERT_TRUE(w().startJump(false, std::nullopt, [home] { return std::optional<Point>(home); }));
+    ASSERT_TRUE(w().leapsFamily().startJump(false, std::nullopt, [home] { return std::optional<Point>(home); }));
     ASSERT_TRUE(w().locomotion().leapFinalTarget);
     EXPECT_DOUBLE_EQ(w().locomotion().leap->settleSeconds, 1.25);
 }

@@ -6,10 +6,12 @@
 
 #include "base/RandomSource.hpp"
 #include "characters/PetMarkLog.hpp"
+#include "characters/PetMotionProfile.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundMarkText.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/WorldHub.hpp"
+#include "world/locomotion/Leaps.hpp"
 #include "world/desktopplays/UiStepping.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/rowperch/RowPerch.hpp"
@@ -47,34 +49,34 @@ const char* curveWord(Curve curve) {
 
 }  // namespace
 
-LeapStepResult PlaygroundWorld::stepGuidedLeap(Point target, const GuidedFullClip& clip, const PetLeap& leap) {
-    auto& L = locomotion_;
-    const double body = petSize();
-    const double k = pointsPerClipPixel();
-    const auto& plan = clipStage_->activePlan();
-    const auto phase = clipStage_->phase().value();
+LeapStepResult Leaps::stepGuidedLeap(Point target, const GuidedFullClip& clip, const PetLeap& leap) {
+    auto& L = hub_.locomotion();
+    const double body = hub_.petSize();
+    const double k = hub_.pointsPerClipPixel();
+    const auto& plan = hub_.clipStage().activePlan();
+    const auto phase = hub_.clipStage().phase().value();
 
     // 1. A hand-off point left by the previous guided leap.
     if (L.pendingGuidedHandoffTarget) {
         if (plan && phase == Diz77ClipStage::Phase::preparing) return LeapStepResult::flying;
-        setPetPos(*L.pendingGuidedHandoffTarget);
+        hub_.setPetPos(*L.pendingGuidedHandoffTarget);
         L.pendingGuidedHandoffTarget.reset();
         L.leapGuidedRenderedOffset = {};
     }
 
     // 2. The stage never played the clip: a small procedural hop from where the pet is drawn.
     if (!plan) {
-        const Point drawn = petPos_.value() + L.leapGuidedRenderedOffset;
-        setPetPos(drawn);
-        clampPetIntoCanvas();
+        const Point drawn = hub_.petPos().value() + L.leapGuidedRenderedOffset;
+        hub_.setPetPos(drawn);
+        hub_.clampPetIntoCanvas();
         L.leapGuidedFullClip.reset();
         L.leapGuidedRenderedOffset = {};
         L.guidedTakeoffRecoilFired = false;
         L.guidedLandRecoilFired = false;
         L.leapTakeoffClipStarted = false;
         L.leapKit = Diz77LeapKit::procedural();
-        const auto& params = services_.params;
-        const Point from = petPos_.value();
+        const auto& params = hub_.services().params;
+        const Point from = hub_.petPos().value();
         PetLeap hop;
         hop.phase = PetLeap::Phase::pause();
         hop.start = from;
@@ -84,43 +86,43 @@ LeapStepResult PlaygroundWorld::stepGuidedLeap(Point target, const GuidedFullCli
         double lo = params.value("jumpSmallPauseMinSeconds");
         double hi = params.value("jumpSmallPauseMaxSeconds");
         if (hi < lo) std::swap(lo, hi);
-        hop.preJumpSeconds = lo + (hi - lo) * services_.random.nextUnit();
+        hop.preJumpSeconds = lo + (hi - lo) * hub_.services().random.nextUnit();
         hop.mayGiveUp = false;
         hop.settleSeconds = leap.settleSeconds;
         hop.facingLeft = std::abs(target.x - from.x) > kUpThresholdPt ? target.x < from.x : leap.facingLeft;
         const auto& landing = hop.goesUp ? L.leapKit.landingUp : L.leapKit.landingDown;
         if (const auto* sink = std::get_if<Diz77LeapKit::SinkLanding>(&landing)) hop.landingSink = sink->points;
-        hop.allowProceduralSquash = petProfile().settleSquash;
+        hop.allowProceduralSquash = hub_.petProfile().settleSquash;
         if (L.leapVaultPlan) hop.vaultApexY = L.leapVaultPlan->apexPetCenterY;
         L.leap = hop;
         return LeapStepResult::flying;
     }
 
     // 3. Facing, and a plain body.
-    const auto head = clipStage_->visiblePlayhead();
+    const auto head = hub_.clipStage().visiblePlayhead();
     if (head) {
         const auto recorded = L.leapPreStepFacing.find(head->clipID);
         const bool wanted = head->clipID != clip.clip && recorded != L.leapPreStepFacing.end() ? recorded->second
                                                                                                 : leap.facingLeft;
-        if (wanted != facingLeft_.value()) setFacingLeft(wanted);
+        if (wanted != hub_.facingLeft().value()) hub_.setFacingLeft(wanted);
     }
-    setPerchProceduralScale({1, 1});
-    setPerchProceduralTilt(0);
+    hub_.setPerchProceduralScale({1, 1});
+    hub_.setPerchProceduralTilt(0);
 
     const double foot = 0.44 * body;
     const auto landRecoil = [&](double strength) {
         if (L.guidedLandRecoilFired) return;
         L.guidedLandRecoilFired = true;
-        eventLog_->append(markText("touchdown clip=%s foot=(%.1f,%.1f)", clip.clip.c_str(), target.x, target.y + foot));
+        hub_.eventLog().append(markText("touchdown clip=%s foot=(%.1f,%.1f)", clip.clip.c_str(), target.x, target.y + foot));
         if (L.leapVaultPlan && L.leapVaultPlan->direction == MacPropVaultDirection::enter) {
-            treeBallFamily().applyPropRecoil(L.leapVaultPlan->propID);
-            treeBallFamily().wiggleOccupiedProp(L.leapVaultPlan->propID, !facingLeft_.value());
+            hub_.treeBallFamily().applyPropRecoil(L.leapVaultPlan->propID);
+            hub_.treeBallFamily().wiggleOccupiedProp(L.leapVaultPlan->propID, !hub_.facingLeft().value());
         } else {
-            treeBallFamily().applyTreeImpact(target.x, target.y, strength);
+            hub_.treeBallFamily().applyTreeImpact(target.x, target.y, strength);
         }
-        if (!L.leapFinalTarget) rowPerch_->stepRowPerch(now());
+        if (!L.leapFinalTarget) hub_.rowPerchFamily().stepRowPerch(hub_.now());
         // The element under the paws of an interface step reacts from this moment.
-        uiStepping_->fireUiStepTouchdown(now());
+        hub_.uiSteppingFamily().fireUiStepTouchdown(hub_.now());
     };
     const double curveStrength = clip.curve == Curve::climbUp ? kClimbUpLandStrength : kStepDownLandStrength;
 
@@ -128,21 +130,21 @@ LeapStepResult PlaygroundWorld::stepGuidedLeap(Point target, const GuidedFullCli
     const std::string& lastClip = plan->steps.empty() ? clip.clip : plan->steps.back().clip;
     if (phase == Diz77ClipStage::Phase::holding && head && head->clipID == lastClip) {
         landRecoil(curveStrength);
-        const K activity = activity_.value().kind;
+        const K activity = hub_.activity().value().kind;
         const bool followUpDue = L.leapFinalTarget || activity == K::returningToTree ||
                                  (activity == K::propVisit && L.leapVaultPlan);
-        if (clip.endsInSit && canPlayCatalogClips() && !isReduceMotion() && followUpDue) {
+        if (clip.endsInSit && hub_.canPlayCatalogClips() && !hub_.isReduceMotion() && followUpDue) {
             // The sit pose stays on screen until the next move takes over from it.
             L.pendingGuidedHandoffTarget = target;
         } else {
-            stopPlannedClips();
-            setPetPos(target);
+            hub_.stopPlannedClips();
+            hub_.setPetPos(target);
             L.leapGuidedRenderedOffset = {};
         }
         L.guidedTakeoffRecoilFired = false;
         L.guidedLandRecoilFired = false;
         if (const auto& vault = L.leapVaultPlan) {
-            eventLog_->append(markText("propVaultPhase: phase=%s state=end prop=%s rimY=%.2f actualX=%.2f "
+            hub_.eventLog().append(markText("propVaultPhase: phase=%s state=end prop=%s rimY=%.2f actualX=%.2f "
                                        "actualY=%.2f clip=%s",
                                        caseName(vault->direction), vault->propID.c_str(), vault->rimCanvasY, target.x,
                                        target.y + foot, clip.clip.c_str()));
@@ -153,8 +155,8 @@ LeapStepResult PlaygroundWorld::stepGuidedLeap(Point target, const GuidedFullCli
         L.leapVaultPlan.reset();
         L.leapPreStepFacing.clear();
         L.leapMayGiveUpRestore.reset();
-        resetBodyTransform();
-        eventLog_->append(markText("%s 落定 (%.0f,%.0f)", curveWord(clip.curve), target.x, target.y));
+        hub_.resetBodyTransform();
+        hub_.eventLog().append(markText("%s 落定 (%.0f,%.0f)", curveWord(clip.curve), target.x, target.y));
         if (L.leapFinalTarget) return followUpLeap();
         return LeapStepResult::arrived;
     }
@@ -166,7 +168,7 @@ LeapStepResult PlaygroundWorld::stepGuidedLeap(Point target, const GuidedFullCli
         const double span = std::max(kSettleSlideShare * static_cast<double>(settle.endFrame - settle.startFrame), 1.0);
         const double share = std::clamp((head->frame - static_cast<double>(settle.startFrame)) / span, 0.0, 1.0);
         const double o = settle.startOffsetX.mirroredOffset(leap.facingLeft, k) * (1 - share);
-        setPetPos({target.x - o, target.y});
+        hub_.setPetPos({target.x - o, target.y});
         L.leapGuidedRenderedOffset = {o, 0};
         return LeapStepResult::flying;
     }
@@ -175,7 +177,7 @@ LeapStepResult PlaygroundWorld::stepGuidedLeap(Point target, const GuidedFullCli
     const double f = head && head->clipID == clip.clip ? head->frame : static_cast<double>(clip.startFrame);
     if (clip.takeoffRecoilFrame && !L.guidedTakeoffRecoilFired && f >= *clip.takeoffRecoilFrame) {
         L.guidedTakeoffRecoilFired = true;
-        treeBallFamily().applyBallImpactOnTree(leap.start.x, leap.start.y);
+        hub_.treeBallFamily().applyBallImpactOnTree(leap.start.x, leap.start.y);
     }
     if (f >= clip.landRecoilFrame) landRecoil(curveStrength);
 
@@ -200,7 +202,7 @@ LeapStepResult PlaygroundWorld::stepGuidedLeap(Point target, const GuidedFullCli
                 v = std::clamp((sampleDY(*track, f) - from) / (to - from), 0.0, 1.0);
             }
         }
-        setPetPos({start.x + u * (target.x - start.x - E), start.y + v * (target.y - start.y - H)});
+        hub_.setPetPos({start.x + u * (target.x - start.x - E), start.y + v * (target.y - start.y - H)});
         L.leapGuidedRenderedOffset = {u * E, v * H};
         return LeapStepResult::flying;
     }
@@ -209,10 +211,10 @@ LeapStepResult PlaygroundWorld::stepGuidedLeap(Point target, const GuidedFullCli
     const bool usesTrack = track && trackScale > 0;
     const auto dyAt = [&](double frame) { return usesTrack ? sampleDY(*track, frame) * trackScale : 0.0; };
     if (f <= liftoff) {
-        setPetPos(start);
+        hub_.setPetPos(start);
         L.leapGuidedRenderedOffset = {0, dyAt(f)};
     } else if (f >= touchdown) {
-        setPetPos({target.x - E, target.y - H});
+        hub_.setPetPos({target.x - E, target.y - H});
         L.leapGuidedRenderedOffset = {E, H};
     } else {
         const double y0 = start.y + dyAt(liftoff);
@@ -224,14 +226,23 @@ LeapStepResult PlaygroundWorld::stepGuidedLeap(Point target, const GuidedFullCli
         const double A = (t + std::sqrt(std::max(t * t - 64 * d * d, 0.0))) / 32;
         const double y = y0 + u * d - 4 * A * u * (1 - u);
         const double o = usesTrack ? dyAt(f) : u * H;
-        setPetPos({start.x + u * (target.x - start.x - E), y - o});
+        hub_.setPetPos({start.x + u * (target.x - start.x - E), y - o});
         L.leapGuidedRenderedOffset = {u * E, o};
     }
     return LeapStepResult::flying;
 }
 
-void PlaygroundWorld::handleLeapTakeoffFacing(std::string_view clipID) {
-    const auto& L = locomotion_;
+void Leaps::snapToGuidedHandoff() {
+    auto& L = hub_.locomotion();
+    if (!L.pendingGuidedHandoffTarget) return;
+    const Point target = *L.pendingGuidedHandoffTarget;
+    L.pendingGuidedHandoffTarget.reset();
+    hub_.setPetPos(target);
+    L.leapGuidedRenderedOffset = {};
+}
+
+void Leaps::handleLeapTakeoffFacing(std::string_view clipID) {
+    const auto& L = hub_.locomotion();
     if (!L.leapGuidedFullClip || !L.leap) return;
     std::optional<bool> wanted;
     if (clipID == L.leapGuidedFullClip->clip) {
@@ -239,24 +250,24 @@ void PlaygroundWorld::handleLeapTakeoffFacing(std::string_view clipID) {
     } else if (const auto found = L.leapPreStepFacing.find(clipID); found != L.leapPreStepFacing.end()) {
         wanted = found->second;
     }
-    if (wanted && *wanted != facingLeft_.value()) setFacingLeft(*wanted);
+    if (wanted && *wanted != hub_.facingLeft().value()) hub_.setFacingLeft(*wanted);
 }
 
-void PlaygroundWorld::handleGuidedLandRecoil(std::string_view clipID) {
-    auto& L = locomotion_;
+void Leaps::handleGuidedLandRecoil(std::string_view clipID) {
+    auto& L = hub_.locomotion();
     const auto& guided = L.leapGuidedFullClip;
     if (!guided || !guided->settleStep || clipID != guided->settleStep->clip) return;
     const std::optional<Point> target = L.leapTarget ? L.leapTarget() : std::nullopt;
     if (!target) return;
     if (!L.guidedLandRecoilFired) {
         L.guidedLandRecoilFired = true;
-        treeBallFamily().applyTreeImpact(target->x, target->y, kSettleLandStrength);
-        if (!L.leapFinalTarget) rowPerch_->stepRowPerch(now());
-        uiStepping_->fireUiStepTouchdown(now());
+        hub_.treeBallFamily().applyTreeImpact(target->x, target->y, kSettleLandStrength);
+        if (!L.leapFinalTarget) hub_.rowPerchFamily().stepRowPerch(hub_.now());
+        hub_.uiSteppingFamily().fireUiStepTouchdown(hub_.now());
     }
-    const bool facing = L.leap ? L.leap->facingLeft : facingLeft_.value();
-    const double o = guided->settleStep->startOffsetX.mirroredOffset(facing, pointsPerClipPixel());
-    setPetPos({target->x - o, target->y});
+    const bool facing = L.leap ? L.leap->facingLeft : hub_.facingLeft().value();
+    const double o = guided->settleStep->startOffsetX.mirroredOffset(facing, hub_.pointsPerClipPixel());
+    hub_.setPetPos({target->x - o, target->y});
     L.leapGuidedRenderedOffset = {o, 0};
 }
 

@@ -7,10 +7,12 @@
 
 #include "base/RandomSource.hpp"
 #include "characters/PetMarkLog.hpp"
+#include "characters/PetMotionProfile.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundMarkText.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/WorldHub.hpp"
+#include "world/locomotion/Leaps.hpp"
 #include "world/desktopplays/UiStepping.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/rowperch/RowPerch.hpp"
@@ -95,15 +97,12 @@ double landingStrength(PetLeap::Kind kind) {
 
 }  // namespace
 
-void PlaygroundWorld::resetBodyTransform() {
-    setPerchProceduralScale({1, 1});
-    setPerchProceduralTilt(0);
-    setPerchProceduralOffset({0, 0});
-}
+Leaps::Leaps(WorldHub& hub) : hub_(hub) {}
 
+Leaps::~Leaps() = default;
 
-void PlaygroundWorld::startAirClip(bool goesUp, PetLeap::Kind kind, const Diz77LeapKit::Takeoff& takeoff) {
-    const Kit& kit = locomotion_.leapKit;
+void Leaps::startAirClip(bool goesUp, PetLeap::Kind kind, const Diz77LeapKit::Takeoff& takeoff) {
+    const Kit& kit = hub_.locomotion().leapKit;
     const Kit::Air* air = goesUp ? &kit.airUp : &kit.airDown;
     if (goesUp && kind == PetLeap::Kind::smallUp && kit.smallUp) air = &kit.smallUp->air;
     if (!goesUp && kind == PetLeap::Kind::stepDown && kit.stepDown) air = &kit.stepDown->air;
@@ -111,56 +110,56 @@ void PlaygroundWorld::startAirClip(bool goesUp, PetLeap::Kind kind, const Diz77L
                                   .endsInSit = false, .holdsLastFrame = true};
     if (const auto* play = std::get_if<Kit::PlayAir>(air)) {
         const auto* clip = std::get_if<Kit::ClipTakeoff>(&takeoff);
-        const auto& plan = clipStage_->activePlan();
+        const auto& plan = hub_.clipStage().activePlan();
         const bool alreadyPlanned = clip && clip->id == play->clip && plan && plan->steps.size() >= 2 &&
                                     plan->steps[1].clip == play->clip;
         if (!alreadyPlanned) {
-            requestClip(PlanKind::locomotion, {oneStep(play->clip, play->startFrame, play->endFrame, play->rate)},
+            hub_.requestClip(PlanKind::locomotion, {oneStep(play->clip, play->startFrame, play->endFrame, play->rate)},
                         options, ClipRequestStart::start());
         }
     } else if (const auto* still = std::get_if<Kit::StillAir>(air)) {
-        const auto head = clipStage_->visiblePlayhead();
+        const auto head = hub_.clipStage().visiblePlayhead();
         const bool shown = head && head->clipID == still->clip &&
                            std::abs(head->frame - static_cast<double>(still->frame)) < 1;
         if (!shown) {
-            requestClip(PlanKind::locomotion, {oneStep(still->clip, still->frame, still->frame + 1, 1)}, options,
+            hub_.requestClip(PlanKind::locomotion, {oneStep(still->clip, still->frame, still->frame + 1, 1)}, options,
                         ClipRequestStart::start());
         }
     }
 }
 
-void PlaygroundWorld::startLandingClip(const Diz77LeapKit::Landing& landing) {
+void Leaps::startLandingClip(const Diz77LeapKit::Landing& landing) {
     // The landing plays out and ends: the land phase waits for the stage to let go.
     const ClipPlanOptions options{.underlay = CharacterState::idle, .holdState = std::nullopt,
                                   .endsInSit = false, .holdsLastFrame = false};
-    const auto& plan = clipStage_->activePlan();
+    const auto& plan = hub_.clipStage().activePlan();
     const bool locomotionPlays = plan && plan->kind == PlanKind::locomotion;
     if (const auto* clip = std::get_if<Kit::ClipLanding>(&landing)) {
-        locomotion_.leapLandingClipStarted = requestClip(
+        leapLandingClipStarted_ = hub_.requestClip(
             PlanKind::locomotion, {oneStep(clip->id, clip->landFrame, clip->endFrame, clip->rate)}, options,
             ClipRequestStart::start());
-        if (!locomotion_.leapLandingClipStarted && locomotionPlays) stopPlannedClips();
+        if (!leapLandingClipStarted_ && locomotionPlays) hub_.stopPlannedClips();
     } else if (const auto* hold = std::get_if<Kit::HoldLanding>(&landing)) {
-        requestClip(PlanKind::locomotion, {oneStep(hold->id, hold->frame, hold->frame + 1, 1)}, options,
+        hub_.requestClip(PlanKind::locomotion, {oneStep(hold->id, hold->frame, hold->frame + 1, 1)}, options,
                     ClipRequestStart::start());
-    } else if (!clipStage_->pendingInterrupt() && !locomotion_.isSettlingSitDown && locomotionPlays) {
-        stopPlannedClips();
+    } else if (!hub_.clipStage().pendingInterrupt() && !hub_.locomotion().isSettlingSitDown && locomotionPlays) {
+        hub_.stopPlannedClips();
     }
 }
 
-LeapStepResult PlaygroundWorld::followUpLeap() {
-    LeapTarget next = std::move(locomotion_.leapFinalTarget);
-    locomotion_.leapFinalTarget = nullptr;
+LeapStepResult Leaps::followUpLeap() {
+    LeapTarget next = std::move(hub_.locomotion().leapFinalTarget);
+    hub_.locomotion().leapFinalTarget = nullptr;
     return startJump(false, std::nullopt, std::move(next)) ? LeapStepResult::flying : LeapStepResult::stopped;
 }
 
-LeapStepResult PlaygroundWorld::stepLeap(double dt) {
-    auto& L = locomotion_;
+LeapStepResult Leaps::stepLeap(double dt) {
+    auto& L = hub_.locomotion();
     // 1. Guards.
     const std::optional<Point> asked = L.leap && L.leapTarget ? L.leapTarget() : std::nullopt;
     if (!L.leap || !asked) {
-        abortLocomotion(false);
-        resetBodyTransform();
+        hub_.abortLocomotion(false);
+        hub_.resetBodyTransform();
         return LeapStepResult::stopped;
     }
     if (L.leapGuidedFullClip) {
@@ -170,9 +169,9 @@ LeapStepResult PlaygroundWorld::stepLeap(double dt) {
     }
 
     const Point target = *asked;
-    const auto& params = services_.params;
-    const double body = petSize();
-    const double k = pointsPerClipPixel();
+    const auto& params = hub_.services().params;
+    const double body = hub_.petSize();
+    const double k = hub_.pointsPerClipPixel();
     PetLeap leap = *L.leap;
     const Kit& kit = L.leapKit;
 
@@ -186,16 +185,16 @@ LeapStepResult PlaygroundWorld::stepLeap(double dt) {
     const Kit::Landing landing = leap.goesUp ? kit.landingUp : kit.landingDown;
     const auto* clipTakeoff = std::get_if<Kit::ClipTakeoff>(&takeoff);
     const auto* clipLanding = std::get_if<Kit::ClipLanding>(&landing);
-    const auto head = clipStage_->visiblePlayhead();
+    const auto head = hub_.clipStage().visiblePlayhead();
     const auto shows = [&](const std::string& id) { return head && head->clipID == id; };
 
     // 3. Take-off readiness.
     const double crouchSeconds = clipTakeoff ? kClipCrouchSeconds : std::get<Kit::CrouchTakeoff>(takeoff).seconds;
     const auto takeoffReady = [&](double elapsed) {
         if (!clipTakeoff || !L.leapTakeoffClipStarted) return elapsed >= crouchSeconds;
-        const auto& plan = clipStage_->activePlan();
+        const auto& plan = hub_.clipStage().activePlan();
         if (!plan) return true;
-        if (clipStage_->phase().value() == Diz77ClipStage::Phase::holding && !plan->steps.empty() &&
+        if (hub_.clipStage().phase().value() == Diz77ClipStage::Phase::holding && !plan->steps.empty() &&
             plan->steps.front().clip == clipTakeoff->id) {
             return true;
         }
@@ -207,10 +206,10 @@ LeapStepResult PlaygroundWorld::stepLeap(double dt) {
     if (const auto* s = std::get_if<Kit::SquashLanding>(&landing)) landingSeconds = s->seconds;
     if (const auto* h = std::get_if<Kit::HoldLanding>(&landing)) landingSeconds = h->seconds;
     if (const auto* s = std::get_if<Kit::SinkLanding>(&landing)) landingSeconds = s->seconds;
-    const bool landingByClip = clipLanding && L.leapLandingClipStarted;
+    const bool landingByClip = clipLanding && leapLandingClipStarted_;
     const auto landProgress = [&](double timeShare) {
         if (!landingByClip) return timeShare;
-        const Diz77ClipInfo* info = clipStage_->catalog()->clip(clipLanding->id);
+        const Diz77ClipInfo* info = hub_.clipStage().catalog()->clip(clipLanding->id);
         if (!info || !shows(clipLanding->id)) return 0.0;
         const double end = static_cast<double>(clipLanding->endFrame.value_or(info->frames - 1));
         const double land = static_cast<double>(clipLanding->landFrame);
@@ -218,9 +217,9 @@ LeapStepResult PlaygroundWorld::stepLeap(double dt) {
     };
 
     // 5. The take-off lift once the take-off clip shows.
-    if (L.pendingTakeoffLift > 0 && leap.phase.kind == PhaseKind::air && leap.liftAtTakeoff == 0 && clipTakeoff &&
+    if (pendingTakeoffLift_ > 0 && leap.phase.kind == PhaseKind::air && leap.liftAtTakeoff == 0 && clipTakeoff &&
         shows(clipTakeoff->id)) {
-        leap.liftAtTakeoff = L.pendingTakeoffLift;
+        leap.liftAtTakeoff = pendingTakeoffLift_;
     }
     // 6. The landing clip's contact takes over the air offsets once it shows.
     if (L.leapAnticipatingLanding && clipLanding && !L.leapAnticipateOffsetApplied &&
@@ -259,9 +258,9 @@ LeapStepResult PlaygroundWorld::stepLeap(double dt) {
         scale = {pose.scaleX, pose.scaleY};
         tilt = pose.tiltDegrees;
         facing = pose.facingLeft;
-        treeBallFamily().applyBallImpactOnTree(leap.start.x, leap.start.y);
+        hub_.treeBallFamily().applyBallImpactOnTree(leap.start.x, leap.start.y);
         startAirClip(leap.goesUp, leap.kind, takeoff);
-        eventLog_->append(markText(
+        hub_.eventLog().append(markText(
             "跳%s 起(%.0f,%.0f) 顶y %.0f（比两端高的那头再高 %.2f 身） 终(%.0f,%.0f) 空中 %.2fs 起跳 %s 空中 %s 落地 %s",
             wayWord(leap.goesUp), leap.start.x, leap.start.y, leap.apexY,
             (std::min(leap.start.y, target.y) - leap.apexY) / std::max(body, 1.0), target.x, target.y,
@@ -276,7 +275,7 @@ LeapStepResult PlaygroundWorld::stepLeap(double dt) {
         touchedDown = true;
         pos = target;
         // The element under the paws of an interface step reacts from this moment.
-        uiStepping_->fireUiStepTouchdown(now());
+        hub_.uiSteppingFamily().fireUiStepTouchdown(hub_.now());
         if (landingSeconds <= kInstantSeconds) {
             if (leap.settleSeconds <= kInstantSeconds) {
                 leap.phase = PetLeap::Phase::done();
@@ -302,7 +301,7 @@ LeapStepResult PlaygroundWorld::stepLeap(double dt) {
             const double dips = std::max(1.0, std::round(leap.preJumpSeconds / kLookDipSeconds));
             tilt = -kLookTiltDegrees * std::abs(std::sin(std::min(e1 / length, 1.0) * std::numbers::pi * dips));
             if (e1 >= leap.preJumpSeconds) {
-                if (leap.mayGiveUp && params.value("jumpBigGiveUpChance") > services_.random.nextUnit()) {
+                if (leap.mayGiveUp && params.value("jumpBigGiveUpChance") > hub_.services().random.nextUnit()) {
                     leap.phase = PetLeap::Phase::done();
                     ended = true;
                     gaveUp = true;
@@ -333,7 +332,7 @@ LeapStepResult PlaygroundWorld::stepLeap(double dt) {
                                      : 1 - (head->frame - kJ04CrouchPeakFrame) /
                                                std::max(takeoffFrame - kJ04CrouchPeakFrame, 1.0);
                 const double depth = smoothstep(std::clamp(g, 0.0, 1.0));
-                if (petProfile().settleSquash) {
+                if (hub_.petProfile().settleSquash) {
                     scale = clampedScale(1 + 0.06 * depth, 1 - 0.075 * depth);
                 } else {
                     scale = {1, 1};
@@ -357,7 +356,7 @@ LeapStepResult PlaygroundWorld::stepLeap(double dt) {
         }
         case PhaseKind::land: {
             const double share = e1 / std::max(landingSeconds, kMinPhaseSeconds);
-            const bool over = landingByClip ? !clipStage_->activePlan().has_value() : e1 >= landingSeconds;
+            const bool over = landingByClip ? !hub_.clipStage().activePlan().has_value() : e1 >= landingSeconds;
             if (over) {
                 if (leap.landingSink > 0 && leap.settleSeconds > kInstantSeconds) {
                     leap.phase = PetLeap::Phase::settle();
@@ -396,22 +395,22 @@ LeapStepResult PlaygroundWorld::stepLeap(double dt) {
     // The leap that ends hanging from a window edge.
     if (touchedDown && L.leapEndsHanging && !L.leapFinalTarget) {
         L.leapEndsHanging = false;
-        setPetPos(pos);
+        hub_.setPetPos(pos);
         L.leap.reset();
         L.leapTarget = nullptr;
-        const auto& plan = clipStage_->activePlan();
-        if (plan && plan->kind == PlanKind::locomotion && !clipStage_->pendingInterrupt() && !L.isSettlingSitDown) {
-            stopPlannedClips();
+        const auto& plan = hub_.clipStage().activePlan();
+        if (plan && plan->kind == PlanKind::locomotion && !hub_.clipStage().pendingInterrupt() && !L.isSettlingSitDown) {
+            hub_.stopPlannedClips();
         }
-        resetBodyTransform();
-        eventLog_->append(markText("跳上 扒住窗口边 (%.0f,%.0f)", pos.x, pos.y));
+        hub_.resetBodyTransform();
+        hub_.eventLog().append(markText("跳上 扒住窗口边 (%.0f,%.0f)", pos.x, pos.y));
         return LeapStepResult::arrived;
     }
     if (touchedDown) {
-        treeBallFamily().applyTreeImpact(target.x, target.y, landingStrength(leap.kind));
-        if (!L.leapFinalTarget) rowPerch_->stepRowPerch(now());
+        hub_.treeBallFamily().applyTreeImpact(target.x, target.y, landingStrength(leap.kind));
+        if (!L.leapFinalTarget) hub_.rowPerchFamily().stepRowPerch(hub_.now());
         startLandingClip(landing);
-        eventLog_->append(markText("跳%s 落地 (%.0f,%.0f)", wayWord(leap.goesUp), pos.x, pos.y));
+        hub_.eventLog().append(markText("跳%s 落地 (%.0f,%.0f)", wayWord(leap.goesUp), pos.x, pos.y));
     }
 
     // Landing anticipation: the landing clip starts before touchdown.
@@ -421,7 +420,7 @@ LeapStepResult PlaygroundWorld::stepLeap(double dt) {
         const double reach = params.value("landAnticipateBodies") * body;
         const double drop = target.y - leap.liftAtLanding - pos.y;
         if (reach > 0 && drop >= 0 && drop <= reach) {
-            L.leapAnticipatingLanding = requestClip(
+            L.leapAnticipatingLanding = hub_.requestClip(
                 PlanKind::locomotion, {oneStep(clipLanding->id, 0, clipLanding->landFrame, kAnticipationRate)},
                 {.underlay = CharacterState::idle, .holdState = std::nullopt, .endsInSit = false,
                  .holdsLastFrame = true},
@@ -437,10 +436,10 @@ LeapStepResult PlaygroundWorld::stepLeap(double dt) {
         L.leapTarget = nullptr;
         L.leapFinalTarget = nullptr;
         L.hopDestination.reset();
-        resetBodyTransform();
-        eventLog_->append("大跳打量完放弃了");
-        settleAtSpot(restore.activity, false, restore.point.x, restore.point.y);
-        setFacingLeft(!facingLeft_.value());
+        hub_.resetBodyTransform();
+        hub_.eventLog().append("大跳打量完放弃了");
+        hub_.settleAtSpot(restore.activity, false, restore.point.x, restore.point.y);
+        hub_.setFacingLeft(!hub_.facingLeft().value());
         // Its caller has moved on with the settle; nothing for it to do.
         return LeapStepResult::flying;
     }
@@ -449,28 +448,28 @@ LeapStepResult PlaygroundWorld::stepLeap(double dt) {
     const bool proceduralLanding =
         std::holds_alternative<Kit::SquashLanding>(landing) || std::holds_alternative<Kit::SinkLanding>(landing);
     if (!ended && !proceduralLanding && leap.phase.kind != PhaseKind::air &&
-        (touchedDown || L.leapLandingClipStarted)) {
+        (touchedDown || leapLandingClipStarted_)) {
         scale = {1, 1};
     }
 
     // Commit.
     L.leap = leap;
-    setPetPos(pos);
-    if (facing != facingLeft_.value()) setFacingLeft(facing);
-    setPerchProceduralScale(scale);
-    setPerchProceduralTilt(tilt);
+    hub_.setPetPos(pos);
+    if (facing != hub_.facingLeft().value()) hub_.setFacingLeft(facing);
+    hub_.setPerchProceduralScale(scale);
+    hub_.setPerchProceduralTilt(tilt);
 
     if (!ended) return LeapStepResult::flying;
 
     // The end of the leap.
     if (const auto vault = L.leapVaultPlan) {
-        eventLog_->append(markText("propVaultPhase: phase=%s state=end prop=%s rimY=%.2f actualX=%.2f actualY=%.2f "
+        hub_.eventLog().append(markText("propVaultPhase: phase=%s state=end prop=%s rimY=%.2f actualX=%.2f actualY=%.2f "
                                    "clip=procedural",
                                    caseName(vault->direction), vault->propID.c_str(), vault->rimCanvasY, target.x,
                                    target.y + 0.44 * body));
         if (vault->direction == MacPropVaultDirection::enter) {
-            treeBallFamily().applyPropRecoil(vault->propID);
-            treeBallFamily().wiggleOccupiedProp(vault->propID, !facingLeft_.value());
+            hub_.treeBallFamily().applyPropRecoil(vault->propID);
+            hub_.treeBallFamily().wiggleOccupiedProp(vault->propID, !hub_.facingLeft().value());
         }
         L.leapVaultPlan.reset();
     }
@@ -478,7 +477,7 @@ LeapStepResult PlaygroundWorld::stepLeap(double dt) {
     L.leapTarget = nullptr;
     L.leapPreStepFacing.clear();
     L.leapMayGiveUpRestore.reset();
-    resetBodyTransform();
+    hub_.resetBodyTransform();
     if (L.leapFinalTarget) return followUpLeap();
     return LeapStepResult::arrived;
 }

@@ -6,10 +6,12 @@
 #include "base/RandomSource.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "characters/PetMarkLog.hpp"
+#include "characters/PetMotionProfile.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundMarkText.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/WorldHub.hpp"
+#include "world/locomotion/Leaps.hpp"
 
 namespace nappaw {
 
@@ -64,27 +66,27 @@ const char* curveWord(GuidedFullClip::Curve curve) {
 
 }  // namespace
 
-void PlaygroundWorld::placeAtPendingHandoff() {
-    if (!locomotion_.pendingGuidedHandoffTarget) return;
-    const Point handoff = *locomotion_.pendingGuidedHandoffTarget;
-    locomotion_.pendingGuidedHandoffTarget.reset();
-    stopPlannedClips();
-    setPetPos(handoff);
-    locomotion_.leapGuidedRenderedOffset = {};
+void Leaps::placeAtPendingHandoff() {
+    if (!hub_.locomotion().pendingGuidedHandoffTarget) return;
+    const Point handoff = *hub_.locomotion().pendingGuidedHandoffTarget;
+    hub_.locomotion().pendingGuidedHandoffTarget.reset();
+    hub_.stopPlannedClips();
+    hub_.setPetPos(handoff);
+    hub_.locomotion().leapGuidedRenderedOffset = {};
 }
 
-bool PlaygroundWorld::startJump(bool endsHanging, std::optional<MacPropVaultPlan> vaultPlan, LeapTarget target) {
-    auto& L = locomotion_;
-    const auto& params = services_.params;
-    const double body = petSize();
+bool Leaps::startJump(bool endsHanging, std::optional<MacPropVaultPlan> vaultPlan, LeapTarget target) {
+    auto& L = hub_.locomotion();
+    const auto& params = hub_.services().params;
+    const double body = hub_.petSize();
     const double unit = std::max(body, 1.0);
     const bool v5 = params.motionLibrary() == MotionLibraryVersion::v5;
 
     // 1, 2. Start, or no leap at all.
     L.leapEndsHanging = endsHanging;
-    const Point start = L.pendingGuidedHandoffTarget.value_or(petPos_.value());
+    const Point start = L.pendingGuidedHandoffTarget.value_or(hub_.petPos().value());
     const std::optional<Point> asked = target ? target() : std::nullopt;
-    if (isReduceMotion() || !asked || std::hypot(asked->x - start.x, asked->y - start.y) < kMinLeapDistancePt) {
+    if (hub_.isReduceMotion() || !asked || std::hypot(asked->x - start.x, asked->y - start.y) < kMinLeapDistancePt) {
         placeAtPendingHandoff();
         L.leapEndsHanging = false;
         return false;
@@ -108,7 +110,7 @@ bool PlaygroundWorld::startJump(bool endsHanging, std::optional<MacPropVaultPlan
         }
         if (stone) {
             if (const auto point = (*stone)()) {
-                eventLog_->append(std::string(reason) + std::to_string(static_cast<long long>(std::trunc(point->x))) +
+                hub_.eventLog().append(std::string(reason) + std::to_string(static_cast<long long>(std::trunc(point->x))) +
                                   ", " + std::to_string(static_cast<long long>(std::trunc(point->y))) + ")");
                 L.leapFinalTarget = target;
                 leapTarget = *stone;
@@ -125,7 +127,7 @@ bool PlaygroundWorld::startJump(bool endsHanging, std::optional<MacPropVaultPlan
     if (vaultPlan) goesUpOverride = vaultPlan->direction == MacPropVaultDirection::enter;
     PetLeap leap = PetLeap::plan(start, to, body, goesUpOverride,
                                  treeHop || vaultPlan ? PetLeap::Sizing::smallOnly : PetLeap::Sizing::any,
-                                 facingLeft_.value(), params, services_.random);
+                                 hub_.facingLeft().value(), params, hub_.services().random);
     const bool goesUp = leap.goesUp;
 
     // 5. Vault and flat leaps.
@@ -139,8 +141,8 @@ bool PlaygroundWorld::startJump(bool endsHanging, std::optional<MacPropVaultPlan
     }
 
     // 6. Kit and timings.
-    const auto& catalog = *clipStage_->catalog();
-    Diz77LeapKit kit = chooseJumpClip(catalog, canPlayCatalogClips() && !flat, petProfile());
+    const auto& catalog = *hub_.clipStage().catalog();
+    Diz77LeapKit kit = chooseJumpClip(catalog, hub_.canPlayCatalogClips() && !flat, hub_.petProfile());
     if (flat && (catalog.skinID == "builtin.77art" || catalog.skinID == "builtin.77")) {
         kit.landingUp = Kit::SquashLanding{0};
         kit.landingDown = Kit::SquashLanding{0};
@@ -148,20 +150,20 @@ bool PlaygroundWorld::startJump(bool endsHanging, std::optional<MacPropVaultPlan
     L.leapKit = kit;
     const Kit::Landing& landing = goesUp ? kit.landingUp : kit.landingDown;
     if (const auto* sink = std::get_if<Kit::SinkLanding>(&landing)) leap.landingSink = sink->points;
-    leap.allowProceduralSquash = petProfile().settleSquash;
+    leap.allowProceduralSquash = hub_.petProfile().settleSquash;
     leap.settleSeconds = L.leapFinalTarget
-                             ? drawBetween(services_.random, params.value("stepStoneGapMinSeconds"),
+                             ? drawBetween(hub_.services().random, params.value("stepStoneGapMinSeconds"),
                                            params.value("stepStoneGapMaxSeconds"))
-                             : drawBetween(services_.random, params.value("landSettleMinSeconds"),
+                             : drawBetween(hub_.services().random, params.value("landSettleMinSeconds"),
                                            params.value("landSettleMaxSeconds"));
     leap.mayGiveUp = L.leapMayGiveUpRestore.has_value();
-    if (activity_.value().kind == K::jumpingToWindow && leap.kind == PetLeap::Kind::bigUp) {
+    if (hub_.activity().value().kind == K::jumpingToWindow && leap.kind == PetLeap::Kind::bigUp) {
         leap.rescaleLookForWindow(params);
     }
-    const double k = pointsPerClipPixel();
-    L.pendingTakeoffLift = 0;
+    const double k = hub_.pointsPerClipPixel();
+    pendingTakeoffLift_ = 0;
     if (goesUp) {
-        L.pendingTakeoffLift = k * kit.airBelowAnchorPair(true, leap.kind);
+        pendingTakeoffLift_ = k * kit.airBelowAnchorPair(true, leap.kind);
     } else {
         leap.liftAtLanding = std::max(0.0, std::min(kMaxLandingLiftShare * std::max(dy, 0.0),
                                                     k * kit.airBelowAnchorPair(false, leap.kind)));
@@ -173,21 +175,21 @@ bool PlaygroundWorld::startJump(bool endsHanging, std::optional<MacPropVaultPlan
     leap.landContactOffsetX = landingOffset.mirroredOffset(leap.facingLeft, k);
 
     // 8. The posture the pet shows now.
-    const auto& plan = clipStage_->activePlan();
+    const auto& plan = hub_.clipStage().activePlan();
     std::optional<std::string> shownClip;
-    if (const auto head = clipStage_->visiblePlayhead()) {
+    if (const auto head = hub_.clipStage().visiblePlayhead()) {
         shownClip = head->clipID;
     } else if (plan && !plan->steps.empty()) {
         shownClip = plan->steps.back().clip;
     }
-    const bool dozes = (plan && plan->kind == PlanKind::doze) || director_->state().value() == CharacterState::dozing ||
-                       director_->presence().value() == PelkoPresence::dozing;
+    const bool dozes = (plan && plan->kind == PlanKind::doze) || hub_.director().state().value() == CharacterState::dozing ||
+                       hub_.director().presence().value() == PelkoPresence::dozing;
     const MotionHub hub = Diz77PostureClips::hubForClip(
         shownClip ? std::optional<std::string_view>(*shownClip) : std::nullopt,
         {.standing = plan && plan->kind == PlanKind::locomotion && !plan->endsInSit,
-         .facingLeft = facingLeft_.value(),
+         .facingLeft = hub_.facingLeft().value(),
          .dozing = dozes,
-         .lying = activeWindowPerch_.has_value()});
+         .lying = hub_.activeWindowPerch().has_value()});
 
     // 9. A whole-jump clip.
     std::optional<GuidedFullClip> guided;
@@ -196,7 +198,7 @@ bool PlaygroundWorld::startJump(bool endsHanging, std::optional<MacPropVaultPlan
     std::int64_t guidedStart = 0;
     if (!endsHanging) {
         const double limit = vaultPlan ? kVaultResidualBodies : goesUp ? kUpResidualBodies : kDownResidualBodies;
-        std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
+        std::weak_ptr<const void> world = hub_.lifetime();
         Kit::PlanRequest request{
             .goesUp = goesUp,
             .kind = leap.kind,
@@ -207,8 +209,8 @@ bool PlaygroundWorld::startJump(bool endsHanging, std::optional<MacPropVaultPlan
             .scale = k,
             .maxResidualBodies = goesUp ? std::optional<double>(limit) : std::nullopt,
             .allowsSmallVariants = treeHop,
-            .log = [weak](std::string_view line) {
-                if (auto self = weak.lock()) self->eventLog_->append(std::string(line));
+            .log = [this, world](std::string_view line) {
+                if (auto alive = world.lock()) hub_.eventLog().append(std::string(line));
             },
             .report = {},
         };
@@ -218,7 +220,7 @@ bool PlaygroundWorld::startJump(bool endsHanging, std::optional<MacPropVaultPlan
             const bool newerClip = info && info->isV5;
             if (guided->curve == GuidedFullClip::Curve::climbUp && !newerClip && !v5) {
                 guidedStart = guided->anticipationStartFrame(info ? info->fps : kDefaultClipFps, params,
-                                                             services_.random);
+                                                             hub_.services().random);
             } else {
                 guidedStart = guided->startFrame;
             }
@@ -229,19 +231,19 @@ bool PlaygroundWorld::startJump(bool endsHanging, std::optional<MacPropVaultPlan
             const double mag = std::hypot(rx, ry);
             if (mag > limit) {
                 if (!newerClip) {
-                    eventLog_->append(markText("jump: residual too large (clip=%s rx=%.2f ry=%.2f mag=%.2f bodies)",
+                    hub_.eventLog().append(markText("jump: residual too large (clip=%s rx=%.2f ry=%.2f mag=%.2f bodies)",
                                                guided->clip.c_str(), rx, ry, mag));
                 } else {
-                    eventLog_->append(markText("jump: v5 residual too large -> fallback v4 procedural arc "
+                    hub_.eventLog().append(markText("jump: v5 residual too large -> fallback v4 procedural arc "
                                                "(clip=%s rx=%.2f ry=%.2f mag=%.2f bodies)",
                                                guided->clip.c_str(), rx, ry, mag));
                     guided.reset();
                 }
             }
             if (guided && newerClip && info->startHub == MotionHub::standR) {
-                preparation = standRouteSteps(hub, facingLeft_.value(), leap.facingLeft);
+                preparation = standRouteSteps(hub, hub_.facingLeft().value(), leap.facingLeft);
             } else if (guided && newerClip && info->startHub == MotionHub::crouch && hub != MotionHub::crouch) {
-                preparation = crouchRouteSteps(hub, facingLeft_.value(), leap.facingLeft);
+                preparation = crouchRouteSteps(hub, hub_.facingLeft().value(), leap.facingLeft);
                 if (preparation.empty()) guided.reset();
             } else if (guided && !newerClip && guided->curve == GuidedFullClip::Curve::climbUp &&
                        hub != MotionHub::sit) {
@@ -268,8 +270,8 @@ bool PlaygroundWorld::startJump(bool endsHanging, std::optional<MacPropVaultPlan
         }
         if (goesUp && plan && plan->kind == PlanKind::locomotion) {
             const auto takeoff = leapTakeoffClipID(leap);
-            const auto head = clipStage_->visiblePlayhead();
-            if (!takeoff || !head || *takeoff != head->clipID) stopPlannedClips();
+            const auto head = hub_.clipStage().visiblePlayhead();
+            if (!takeoff || !head || *takeoff != head->clipID) hub_.stopPlannedClips();
         }
     }
 
@@ -278,7 +280,7 @@ bool PlaygroundWorld::startJump(bool endsHanging, std::optional<MacPropVaultPlan
     L.leapTarget = leapTarget;
     L.leapVaultPlan = vaultPlan;
     L.leapPreStepFacing.clear();
-    if (petGaze_.value() != PetCursorGaze{}) setPetGaze({});
+    if (hub_.petGaze().value() != PetCursorGaze{}) hub_.setPetGaze({});
     if (!guided) {
         L.pendingGuidedHandoffTarget.reset();
         L.leapGuidedRenderedOffset = {};
@@ -286,7 +288,7 @@ bool PlaygroundWorld::startJump(bool endsHanging, std::optional<MacPropVaultPlan
         L.leapGuidedRenderedOffset = {};
     }
     L.leapTakeoffClipStarted = false;
-    L.leapLandingClipStarted = false;
+    leapLandingClipStarted_ = false;
     L.leapAnticipatingLanding = false;
     L.leapAnticipateOffsetApplied = false;
     L.guidedTakeoffRecoilFired = false;
@@ -317,7 +319,7 @@ bool PlaygroundWorld::startJump(bool endsHanging, std::optional<MacPropVaultPlan
             } else {
                 steps.push_back(makeStep(clip->id, clip->startFrame, clip->takeoffFrame + 1, clip->rate));
             }
-            L.leapTakeoffClipStarted = requestClip(PlanKind::locomotion, steps, options, ClipRequestStart::start());
+            L.leapTakeoffClipStarted = hub_.requestClip(PlanKind::locomotion, steps, options, ClipRequestStart::start());
         }
     } else {
         const float rate = vaultPlan ? std::min(std::max(0.85f * guided->rate, 0.82f), 1.0f)
@@ -335,7 +337,7 @@ bool PlaygroundWorld::startJump(bool endsHanging, std::optional<MacPropVaultPlan
         for (std::size_t i = 0; i < steps.size(); ++i) {
             if (i < preparation.size()) {
                 const auto found = preparationFacings.find(steps[i].clip);
-                facings.push_back(found != preparationFacings.end() ? found->second : facingLeft_.value());
+                facings.push_back(found != preparationFacings.end() ? found->second : hub_.facingLeft().value());
             } else {
                 facings.push_back(leap.facingLeft);
             }
@@ -344,24 +346,24 @@ bool PlaygroundWorld::startJump(bool endsHanging, std::optional<MacPropVaultPlan
         guidedOptions.endsInSit = true;
         const char* way = vaultPlan ? caseName(vaultPlan->direction) : "";
         const double foot = 0.44 * body;
-        if (requestClip(PlanKind::locomotion, steps, guidedOptions, ClipRequestStart::start(), facings)) {
+        if (hub_.requestClip(PlanKind::locomotion, steps, guidedOptions, ClipRequestStart::start(), facings)) {
             L.leapGuidedFullClip = guided;
             L.leapPreStepFacing = preparationFacings;
             L.leapTakeoffClipStarted = true;
             if (!L.pendingGuidedHandoffTarget) {
                 if (!preparation.empty() && preparation.front().clipID == "tr.sitToStandR") {
-                    setFacingLeft(preparation.front().facingLeft);
+                    hub_.setFacingLeft(preparation.front().facingLeft);
                 } else if (preparation.empty()) {
-                    setFacingLeft(leap.facingLeft);
+                    hub_.setFacingLeft(leap.facingLeft);
                 }
             }
             if (vaultPlan) {
-                eventLog_->append(markText("propVaultPhase: phase=%s state=start prop=%s rimY=%.2f startX=%.2f "
+                hub_.eventLog().append(markText("propVaultPhase: phase=%s state=start prop=%s rimY=%.2f startX=%.2f "
                                            "startY=%.2f targetX=%.2f targetY=%.2f clip=%s",
                                            way, vaultPlan->propID.c_str(), vaultPlan->rimCanvasY, start.x,
                                            start.y + foot, to.x, to.y + foot, guided->clip.c_str()));
             }
-            eventLog_->append(markText("%s（整段 %s %lld..%lld %.2f×）起(%.0f,%.0f) 终(%.0f,%.0f)",
+            hub_.eventLog().append(markText("%s（整段 %s %lld..%lld %.2f×）起(%.0f,%.0f) 终(%.0f,%.0f)",
                                        curveWord(guided->curve), guided->clip.c_str(),
                                        static_cast<long long>(guidedStart), static_cast<long long>(guided->endFrame),
                                        static_cast<double>(rate), start.x, start.y, to.x, to.y));
@@ -372,7 +374,7 @@ bool PlaygroundWorld::startJump(bool endsHanging, std::optional<MacPropVaultPlan
             L.leap->airFootOffsetX = 0;
             L.leap->landContactOffsetX = 0;
             if (vaultPlan) {
-                eventLog_->append(markText("propVaultPhase: phase=%s state=start prop=%s rimY=%.2f startX=%.2f "
+                hub_.eventLog().append(markText("propVaultPhase: phase=%s state=start prop=%s rimY=%.2f startX=%.2f "
                                            "startY=%.2f targetX=%.2f targetY=%.2f clip=procedural",
                                            way, vaultPlan->propID.c_str(), vaultPlan->rimCanvasY, start.x,
                                            start.y + foot, to.x, to.y + foot));
@@ -381,7 +383,7 @@ bool PlaygroundWorld::startJump(bool endsHanging, std::optional<MacPropVaultPlan
     }
 
     // 13.
-    kickMotionLoop();
+    hub_.kickMotionLoop();
     return true;
 }
 

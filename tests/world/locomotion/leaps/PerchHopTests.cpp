@@ -2,9 +2,10 @@
 // stage in virtual time; the floor hop from a window; a big leap given up after looking.
 #include <ostream>
 
-#include "LeapFixture.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/locomotion/LeapFixture.hpp"
+#include "world/locomotion/Leaps.hpp"
 #include "world/windows/WindowPlays.hpp"
 
 namespace nappaw::test {
@@ -28,7 +29,7 @@ protected:
 
 TEST_F(PerchHops, DownToTheMiddlePerchWithAHappyArrival) {
     const Point mid = w().treeMidPerchPoint();
-    w().startPerchHop(K::perchedMid, Arrival::awakeHappy());
+    w().leapsFamily().startPerchHop(K::perchedMid, Arrival::awakeHappy());
     ASSERT_TRUE(isActivity(K::hopping));
     // Leaving a resting spot, a given-up leap would put the pet back where it sat.
     ASSERT_TRUE(w().locomotion().leapMayGiveUpRestore);
@@ -53,7 +54,7 @@ TEST_F(PerchHops, DownToTheMiddlePerchWithAHappyArrival) {
 TEST_F(PerchHops, DownToTheScratchingPostOverTheMiddlePerch) {
     const Point mid = w().treeMidPerchPoint();
     const Point post = w().treePostSpotPoint();
-    w().startPerchHop(K::scratchingPost, Arrival::scratch());
+    w().leapsFamily().startPerchHop(K::scratchingPost, Arrival::scratch());
     // Three bodies down is too deep for one leap: the middle perch serves as a stone.
     EXPECT_TRUE(logged("往下跳太高 → 先迈下中层垫脚 (" + std::to_string(static_cast<int>(mid.x)) + ", " +
                        std::to_string(static_cast<int>(mid.y)) + ")"));
@@ -68,7 +69,7 @@ TEST_F(PerchHops, DownToTheScratchingPostOverTheMiddlePerch) {
 
 TEST_F(PerchHops, ASpotCloserThanTwelvePointsIsTakenWithoutALeap) {
     w().setPetPos({home.x + 11, home.y});
-    w().startPerchHop(K::perchedTop, Arrival::awakeFacing(false));
+    w().leapsFamily().startPerchHop(K::perchedTop, Arrival::awakeFacing(false));
     EXPECT_TRUE(isActivity(K::perchedTop));
     EXPECT_EQ(w().petPos().value(), home);
     EXPECT_FALSE(w().facingLeft().value());
@@ -78,7 +79,7 @@ TEST_F(PerchHops, ASpotCloserThanTwelvePointsIsTakenWithoutALeap) {
 TEST_F(PerchHops, AHopThatLandsWithNoDestinationLeftSettlesOnTheTop) {
     w().setActivity(K::groundPaused);
     w().setPetPos({1370, w().floorY()});
-    w().startPerchHop(K::perchedMid, Arrival::awake());
+    w().leapsFamily().startPerchHop(K::perchedMid, Arrival::awake());
     w().locomotion().hopDestination.reset();
     ASSERT_TRUE(runUntil([&] { return !isActivity(K::hopping); }, 20));
     EXPECT_TRUE(isActivity(K::perchedTop));
@@ -161,7 +162,7 @@ TEST_F(BigLeapGiveUp, ALookedAtBigLeapThatIsGivenUpPutsThePetBackTurnedAround) {
     const Point post = w().treePostSpotPoint();
     w().setActivity(K::scratchingPost);
     w().setPetPos(post);
-    w().startPerchHop(K::perchedMid, Arrival::awake());
+    w().leapsFamily().startPerchHop(K::perchedMid, Arrival::awake());
     ASSERT_TRUE(w().locomotion().leap);
     EXPECT_EQ(w().locomotion().leap->kind, PetLeap::Kind::bigUp);
     EXPECT_EQ(w().locomotion().leap->phase.kind, PetLeap::Phase::Kind::look);
@@ -172,7 +173,7 @@ TEST_F(BigLeapGiveUp, ALookedAtBigLeapThatIsGivenUpPutsThePetBackTurnedAround) {
     int frames = 0;
     while (w().locomotion().leap && frames++ < 600) {
         loop.advance(1.0 / 60);
-        result = w().stepLeap(1.0 / 60);
+        result = w().leapsFamily().stepLeap(1.0 / 60);
     }
     EXPECT_TRUE(logged("大跳打量完放弃了"));
     // Kept as it is: the step answers `flying`; the hop's own step has already moved on.
