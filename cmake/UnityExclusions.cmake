@@ -11,12 +11,10 @@ set(LUMARO_UNITY_EXCLUSIONS
   stage/Diz77ClipStageInterrupts.cpp
   stage/Diz77ClipStagePlacement.cpp
   stage/Diz77ClipStagePlayback.cpp
-  world/PlaygroundWorldDoze.cpp
-  world/PlaygroundWorldGroundWalk.cpp
   world/PlaygroundWorldGuidedLeap.cpp
   world/PlaygroundWorldLeap.cpp
   world/PlaygroundWorldLeapRoutine.cpp
-  world/PlaygroundWorldSettling.cpp
+  world/PlaygroundWorldLocomotion.cpp
   world/cursorplay/CursorPlay.cpp
   world/desktopplays/DockPatrol.cpp
   world/desktopplays/IconPush.cpp
@@ -28,6 +26,9 @@ set(LUMARO_UNITY_EXCLUSIONS
   world/desktopplays/UiSteppingStarts.cpp
   world/desktopplays/UiSteppingStep.cpp
   world/desktopplays/UiSteppingTouchdown.cpp
+  world/locomotion/Settling.cpp
+  world/locomotion/SettlingDoze.cpp
+  world/locomotion/Walks.cpp
   world/presence/PresenceSteps.cpp
   world/presence/PresenceTransit.cpp
   world/typing/TypingCompanionComeOver.cpp

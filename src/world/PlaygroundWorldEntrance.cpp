@@ -10,6 +10,7 @@
 #include "motion/MacMotionParamsStore.hpp"
 #include "props/MacPropEntryStand.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/locomotion/Walks.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/typing/TypingCompanion.hpp"
 
@@ -74,13 +75,13 @@ bool PlaygroundWorld::leapEarlyOntoTree() {
 Leg PlaygroundWorld::walkOrLeapTo(double x) {
     PlaygroundGroundWalkRequest walk;  // no sit-down at the end, rate 1
     walk.targetX = x;
-    if (startGroundWalk(walk)) return Leg::walk;
+    if (walks_->startGroundWalk(walk)) return Leg::walk;
     if (startTreeLeap()) return Leg::leap;
     return Leg::fallback;
 }
 
 Leg PlaygroundWorld::stepWalkLeg(double now) {
-    switch (stepGroundWalk(now)) {
+    switch (walks_->stepGroundWalk(now)) {
         case WalkStep::finished: return startTreeLeap() ? Leg::leap : Leg::fallback;
         case WalkStep::gone: return Leg::fallback;
         case WalkStep::running: return leapEarlyOntoTree() ? Leg::leap : Leg::walk;

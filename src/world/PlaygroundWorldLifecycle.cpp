@@ -13,6 +13,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/locomotion/Walks.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
 #include "world/commands/Commands.hpp"
@@ -84,7 +85,7 @@ void PlaygroundWorld::stageStepWillShow(const Diz77ClipStep& step) {
         setFacingLeft(false);
         treeBallFamily().rewindTreeBallHits();
     }
-    advanceGroundWalk(step.clip);
+    walks_->advanceGroundWalk(step.clip);
     handleLeapTakeoffFacing(step.clip);
     handleGuidedLandRecoil(step.clip);
     snapToGuidedHandoff();
@@ -145,7 +146,7 @@ void PlaygroundWorld::stop() {
 
 void PlaygroundWorld::applyMotionParams() {
     cursorPlay_->applyMotionParams();
-    walkGaitCache_.reset();  // the gait reads tuning values
+    walks_->forgetWalkGait();  // the gait reads tuning values
     markHitGeometryDirty();
     reseatPetOnFurniture(false);
     typing_->reloadTypingTuning();

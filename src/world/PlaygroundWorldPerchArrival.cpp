@@ -7,6 +7,7 @@
 #include "characters/SkinCatalog.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/locomotion/Settling.hpp"
 #include "world/props/TreeBall.hpp"
 
 namespace nappaw {
@@ -102,7 +103,7 @@ void PlaygroundWorld::applyHopArrival(PerchHopArrival arrival) {
             refreshExecutionPowerState();
             return;
         case Arrival::Kind::dozing:
-            startSleepWithYawn();
+            settling_->startSleepWithYawn();
             refreshExecutionPowerState();
             return;
         case Arrival::Kind::awakeHappy:

@@ -16,6 +16,7 @@
 #include "world/PlaygroundPresence.hpp"
 #include "world/PlaygroundTouchState.hpp"
 #include "world/WorldHub.hpp"
+#include "world/locomotion/Walks.hpp"
 #include "world/presence/Presence.hpp"
 
 namespace nappaw {
@@ -59,7 +60,7 @@ bool Presence::stepArrival(PetTravelReason reason, double dt, double now) {
         const bool fromLeft = prefersLeftEdge();
         const double stopX = nearEdgeStopPoint().x;
         const double width = hub_.canvasSize().value().width;
-        const auto seconds = hub_.walkSeconds(std::abs(stopX - hub_.petPos().value().x));
+        const auto seconds = hub_.walksFamily().walkSeconds(std::abs(stopX - hub_.petPos().value().x));
         L.arrivalWalkDeadline = seconds ? *seconds + kArrivalSlackSeconds : kArrivalNoGaitSeconds;
 
         const auto& manifest = hub_.clipStage().catalog()->manifest;
@@ -140,7 +141,7 @@ void Presence::stepClimbInArrival(double dt, double now) {
 }
 
 void Presence::stepReturnFailedClimb(double dt, double now) {
-    if (hub_.canPlayCatalogClips() && hub_.currentWalkGait() && hub_.stepReturnToTree(dt, now)) return;
+    if (hub_.canPlayCatalogClips() && hub_.walksFamily().currentWalkGait() && hub_.stepReturnToTree(dt, now)) return;
     const Point home = hub_.homeSpotPoint();
     if (hub_.walkToward(home, kFailedClimbSpeed, kArrivalRadiusPt, dt)) {
         hub_.settleAtSpot(K::perchedTop, true, home.x, home.y);

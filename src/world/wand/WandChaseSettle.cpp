@@ -17,6 +17,7 @@
 #include "world/PlaygroundLocomotionState.hpp"
 #include "world/PlaygroundTouchState.hpp"
 #include "world/WorldHub.hpp"
+#include "world/locomotion/Walks.hpp"
 
 namespace nappaw {
 
@@ -243,7 +244,7 @@ void WandChase::settleAfterWandChase() {
                         hub_.locomotion().groundWalk) {
                         return;
                     }
-                    hub_.playSitDown(leftward);
+                    hub_.walksFamily().playSitDown(leftward);
                 });
                 break;
             }
@@ -253,7 +254,7 @@ void WandChase::settleAfterWandChase() {
                 break;
             }
             case WalkPhase::walking:
-            case WalkPhase::holding: hub_.playSitDown(ended.leftward); break;
+            case WalkPhase::holding: hub_.walksFamily().playSitDown(ended.leftward); break;
         }
     } else {
         // 4.2

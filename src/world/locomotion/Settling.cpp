@@ -1,15 +1,22 @@
 // Settling at a spot: the pet stays awake for a few seconds, looks around once and turns its
 // head the other way; only a quiet spell longer than a drawn threshold lets it doze. Also
 // how many legs a settling stroll gets.
+#include "world/locomotion/Settling.hpp"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 
 #include "base/RandomSource.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "motion/stage/MacMotionStageAdapter.hpp"
 #include "stage/Diz77ClipStage.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/PlaygroundLocomotionState.hpp"
+#include "world/WorldHub.hpp"
+#include "world/locomotion/Walks.hpp"
+#include "world/locomotion/Walks.hpp"
 
 namespace nappaw {
 
@@ -37,80 +44,87 @@ bool isLookAround(const Diz77ClipPlan& plan) {
 
 }  // namespace
 
-void PlaygroundWorld::scheduleSettle(bool skipLookAround) {
+Settling::Settling(WorldHub& hub) : hub_(hub) {}
+
+Settling::~Settling() = default;
+
+void Settling::scheduleSettle(bool skipLookAround) {
     cancelDozeAfterYawn();
-    const auto& params = services_.params;
-    settlingUntil_ = now() + drawBetween(services_.random, params.value("settleMinSeconds"),
+    const auto& params = hub_.services().params;
+    settlingUntil_ = hub_.now() + drawBetween(hub_.services().random, params.value("settleMinSeconds"),
                                          params.value("settleMaxSeconds"));
-    perchDozeQuietNeeded_ = drawBetween(services_.random, params.value("sleepTreeQuietMinSeconds"),
+    perchDozeQuietNeeded_ = drawBetween(hub_.services().random, params.value("sleepTreeQuietMinSeconds"),
                                         params.value("sleepTreeQuietMaxSeconds"));
-    if (director_->presence().value() == PelkoPresence::dozing) director_->setPresence(PelkoPresence::awake);
+    if (hub_.director().presence().value() == PelkoPresence::dozing) hub_.director().setPresence(PelkoPresence::awake);
     if (!skipLookAround) playLookAround();
 }
 
-void PlaygroundWorld::playLookAround() {
-    const Phase phase = clipStage_->phase().value();
+void Settling::playLookAround() {
+    const Phase phase = hub_.clipStage().phase().value();
     const bool stageFree =
-        phase == Phase::idle || (locomotion_.pendingGuidedHandoffTarget && phase == Phase::holding);
-    if (canPlayCatalogClips() && !isReduceMotion() && stageFree) {
-        const auto roster = currentRoster();
+        phase == Phase::idle || (hub_.locomotion().pendingGuidedHandoffTarget && phase == Phase::holding);
+    if (hub_.canPlayCatalogClips() && !hub_.isReduceMotion() && stageFree) {
+        const auto roster = hub_.currentRoster();
         const auto found = std::find_if(roster.ambientPool.begin(), roster.ambientPool.end(), isLookAround);
-        if (found != roster.ambientPool.end() && clipStage_->canPlay(*found)) {
+        if (found != roster.ambientPool.end() && hub_.clipStage().canPlay(*found)) {
             const Diz77ClipPlan& plan = *found;
             bool started = false;
-            const ClipIDSet available = v5ClipManifestIfEnabled();
-            const Diz77ClipInfo* clip = clipStage_->catalog()->clip(plan.steps.front().clip);
+            const ClipIDSet available = hub_.v5ClipManifestIfEnabled();
+            const Diz77ClipInfo* clip = hub_.clipStage().catalog()->clip(plan.steps.front().clip);
             std::optional<MotionAction> settle;
             if (!available.empty() && clip) {
-                settle = MacMotionStageAdapter::settleStep(*clip, available, services_.pendingReview);
+                settle = MacMotionStageAdapter::settleStep(*clip, available, hub_.services().pendingReview);
             }
             if (settle) {
                 started = submitUnifiedStep(MotionHub::sit, *settle, false);
             } else {
-                started = startClipPlan(plan.kind, plan.steps,
+                started = hub_.startClipPlan(plan.kind, plan.steps,
                                         {plan.underlay, plan.holdState, plan.endsInSit, plan.holdsLastFrame});
             }
-            if (started) scheduleNextIdleClip();
+            if (started) hub_.scheduleNextIdleClip();
         }
     }
-    if (locomotion_.pendingGuidedHandoffTarget) {
-        const Point target = *locomotion_.pendingGuidedHandoffTarget;
-        locomotion_.pendingGuidedHandoffTarget.reset();
-        stopPlannedClips();
-        setPetPos(target);
-        locomotion_.leapGuidedRenderedOffset = {};
+    if (hub_.locomotion().pendingGuidedHandoffTarget) {
+        const Point target = *hub_.locomotion().pendingGuidedHandoffTarget;
+        hub_.locomotion().pendingGuidedHandoffTarget.reset();
+        hub_.stopPlannedClips();
+        hub_.setPetPos(target);
+        hub_.locomotion().leapGuidedRenderedOffset = {};
     }
     // The head turn is not cancelled by later events; it checks on firing whether it still fits.
-    const Activity remembered = activity_.value();
+    const PlaygroundActivity remembered = hub_.activity().value();
     lookAroundTurns_.erase(std::remove_if(lookAroundTurns_.begin(), lookAroundTurns_.end(),
                                           [](const TimerHandle& h) { return !h.active(); }),
                            lookAroundTurns_.end());
-    lookAroundTurns_.push_back(
-        services_.runLoop.schedule(kLookAroundTurnSeconds, weakly([remembered](PlaygroundWorld& self) {
-            if (self.activity_.value() != remembered || self.isPetPointerDown_ ||
-                self.director_->presence().value() == PelkoPresence::dozing) {
-                return;
-            }
-            self.setFacingLeft(!self.facingLeft_.value());
-        })));
+    // The timer holds the world weakly (the world owns this family: while it lives, so does this).
+    std::weak_ptr<const void> world = hub_.lifetime();
+    lookAroundTurns_.push_back(hub_.services().runLoop.schedule(kLookAroundTurnSeconds, [this, world, remembered] {
+        const auto alive = world.lock();
+        if (!alive) return;
+        if (hub_.activity().value() != remembered || hub_.isPetPointerDown() ||
+            hub_.director().presence().value() == PelkoPresence::dozing) {
+            return;
+        }
+        hub_.setFacingLeft(!hub_.facingLeft().value());
+    }));
 }
 
-int PlaygroundWorld::planSettleStroll() const {
-    const auto& params = services_.params;
+int Settling::planSettleStroll() const {
+    const auto& params = hub_.services().params;
     int lo = params.settleStrollSegmentsMin();
     int hi = params.settleStrollSegmentsMax();
     if (hi < lo) std::swap(lo, hi);
-    const int legs = lo + static_cast<int>(services_.random.nextBelow(static_cast<std::uint64_t>(hi - lo) + 1));
+    const int legs = lo + static_cast<int>(hub_.services().random.nextBelow(static_cast<std::uint64_t>(hi - lo) + 1));
     const double meanLeg = std::max(kMinMeanLegBodies, (params.value("settleStrollSegmentMinBodies") +
                                                         params.value("settleStrollSegmentMaxBodies")) /
                                                            2);
-    const auto gait = currentWalkGait();
+    const auto gait = hub_.walksFamily().currentWalkGait();
     if (!gait) return legs;
-    const double speed = gait->cycleSeconds(pointsPerClipPixel()).first;
-    const double legSeconds = meanLeg * petSize() / std::max(speed, kMinWalkSpeed);
+    const double speed = gait->cycleSeconds(hub_.pointsPerClipPixel()).first;
+    const double legSeconds = meanLeg * hub_.petSize() / std::max(speed, kMinWalkSpeed);
     if (!(legSeconds > 0)) return legs;
     const double pause =
-        drawBetween(services_.random, params.value("settleMinSeconds"), params.value("settleMaxSeconds"));
+        drawBetween(hub_.services().random, params.value("settleMinSeconds"), params.value("settleMaxSeconds"));
     const double fit = std::trunc(pause / legSeconds);
     return std::max(1, static_cast<int>(std::min(static_cast<double>(legs), fit)));
 }

@@ -1,25 +1,29 @@
 // The look-around the playground view asks for when it hears a call: the skin's one-step
 // look-around act, played like any idle clip, only while the pet rests here untouched.
+#include "world/locomotion/Settling.hpp"
+
+#include <string>
+
 #include "characters/CharacterDirector.hpp"
 #include "stage/Diz77ClipStage.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/WorldHub.hpp"
 
 namespace nappaw {
 
-void PlaygroundWorld::playIdleLookAround() {
-    if (!isPetHere() || clipStage_->phase().value() != Diz77ClipStage::Phase::idle ||
-        director_->state().value() != CharacterState::idle || !canPlayIdleMicroAct() || settleSquash_.value() ||
-        crouchPrep_.value() || isFeedingSnack_.value()) {
+void Settling::playIdleLookAround() {
+    if (!hub_.isPetHere() || hub_.clipStage().phase().value() != Diz77ClipStage::Phase::idle ||
+        hub_.director().state().value() != CharacterState::idle || !hub_.canPlayIdleMicroAct() || hub_.settleSquash().value() ||
+        hub_.crouchPrep().value() || hub_.isFeedingSnack().value()) {
         return;
     }
-    for (const auto& plan : currentRoster().ambientPool) {
+    for (const auto& plan : hub_.currentRoster().ambientPool) {
         if (plan.steps.size() != 1) continue;
         const std::string& clip = plan.steps.front().clip;
         if (clip != "act.lookaround" && clip != "lookaround") continue;
-        if (clipStage_->canPlay(plan) &&
-            startClipPlan(plan.kind, plan.steps,
+        if (hub_.clipStage().canPlay(plan) &&
+            hub_.startClipPlan(plan.kind, plan.steps,
                           {plan.underlay, plan.holdState, plan.endsInSit, plan.holdsLastFrame})) {
-            scheduleNextIdleClip();
+            hub_.scheduleNextIdleClip();
         }
         return;
     }
