@@ -461,7 +461,7 @@ public:
     using DozeQuiet = PlaygroundDozeQuiet;
     using GroundWalkRequest = PlaygroundGroundWalkRequest;
 
-    // Gaits. Clip geometry to points: body × the manifest's sitDisplayRatio ÷ sitHeight.
+    // Clip geometry to points: body × the manifest's sitDisplayRatio ÷ sitHeight.
     double pointsPerClipPixel() const override;
     // The walks, the gaits and the posture transitions, a family of their own
     // (world/locomotion/Walks.hpp).
@@ -473,8 +473,8 @@ public:
     // Where the pet is drawn now (a guided leap's offset, a walk clip's foot track).
     Point visibleFootPoint() const override;
 
-    // Settling at a spot, the look-around, the doze and sleep, a family of their own
-    // (world/locomotion/Settling.hpp).
+    // Settling at a spot, the look-around, the doze and sleep, the pause on the floor and the
+    // lift wait, a family of their own (world/locomotion/Settling.hpp).
     Settling& settlingFamily() override { return *settling_; }
     const Settling& settlingFamily() const { return *settling_; }
 
@@ -524,14 +524,6 @@ public:
     bool stepReturnToTree(double dt, double now) override;
     double treeTakeoffX(double x, double y) const override;
 
-    // Ground pause, lift wait and return.
-    bool setDownOnFloor(double seconds) override;
-    void startGroundPause(double seconds, bool randomLength) override;
-    void scheduleGroundPauseReturn(double seconds) override;
-    void cancelGroundPauseReturn() override { groundPauseReturnTask_.cancel(); }
-    void startLiftWait(std::uint32_t windowID, Rect windowFrame, double aimedOffsetX) override;
-    // Uptime until which a window is offered no further lift wait.
-    const std::map<std::uint32_t, double>& liftWaitCooldownUntil() const override { return liftWaitCooldownUntil_; }
 
     // ---- gaze and wand input ----
     // The eyes follow a pointer at a desktop point; a pointer that stays clearly on the side
@@ -1402,7 +1394,6 @@ private:
     void startLandingClip(const Diz77LeapKit::Landing& landing);
     LeapStepResult followUpLeap();
     void placeAtPendingHandoff();
-    void returnFromGroundPause(std::uint64_t generation);
     // Legs of the trips to the tree.
     bool startTreeLeap();
     bool leapEarlyOntoTree();
@@ -1414,12 +1405,7 @@ private:
     // The edge the pet enters by.
     bool entersFromLeft() const override;
 
-    TimerHandle groundPauseReturnTask_;
-    std::uint64_t groundPauseGeneration_ = 0;
     TimerHandle sulkRecoveryTask_;
-    TimerHandle liftWaitTask_;
-    std::uint64_t liftWaitGeneration_ = 0;
-    std::map<std::uint32_t, double> liftWaitCooldownUntil_;
 
     // ---- gaze and wand input (private) ----
     bool isGazeFreeActivity() const;

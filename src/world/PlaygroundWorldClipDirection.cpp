@@ -182,7 +182,8 @@ void PlaygroundWorld::directorStateDidChange() {
                                      (phase == Phase::playing || phase == Phase::preparing));
         // A typing sleep's wake plays its own clips. A dozing pet curls up through the
         // conductor; without the curl clips the state's own clip shows the doze.
-        if (!typing_->isTypingSleepWaking() && idleOrAmbient && !(next == CharacterState::dozing && settling_->playSleepCurl())) {
+        if (!typing_->isTypingSleepWaking() && idleOrAmbient &&
+            !(next == CharacterState::dozing && settling_->playSleepCurl())) {
             const auto roster = currentRoster();
             if (roster.forState) {
                 if (auto statePlan = roster.forState(next, rosterVariant(next))) {

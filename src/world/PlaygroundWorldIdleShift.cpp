@@ -205,7 +205,8 @@ void PlaygroundWorld::restAtHome() {
     if (director_->presence().value() != PelkoPresence::dozing) {
         if (!isSettlingOver()) {
             wakeTowardPointer();
-        } else if (settling_->isQuietEnoughToDoze().quiet || idleShiftDraw(services_.params.value("sleepDirectChance"))) {
+        } else if (settling_->isQuietEnoughToDoze().quiet ||
+                   idleShiftDraw(services_.params.value("sleepDirectChance"))) {
             settling_->startSleepWithYawn();
         } else {
             wakeTowardPointer();

@@ -13,6 +13,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/locomotion/Settling.hpp"
 #include "world/locomotion/Walks.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
@@ -133,7 +134,7 @@ void PlaygroundWorld::stop() {
     driver_.stop();
     ambientTimer_.cancel();
     strollReduceMotionReturnTask_.cancel();
-    groundPauseReturnTask_.cancel();
+    settling_->cancelGroundPauseReturn();
     presenceFamily().cancelPresenceTasks();
     stageIdleWaits_.clear();
     perchTracker_.setMode(WindowPerchTracker::TrackingMode::inactive(), std::nullopt);

@@ -72,8 +72,10 @@ void PlaygroundWorld::stepHopArrival(double dt) {
                 locomotion_.hopDestination.value_or(HopDestination::perch(K::perchedTop));
             locomotion_.hopDestination.reset();
             switch (destination.kind) {
-                case HopDestination::Kind::floorThenPause: startGroundPause(destination.pauseSeconds, false); return;
-                case HopDestination::Kind::floorThenReturn: startGroundPause(0, true); return;
+                case HopDestination::Kind::floorThenPause:
+                    settling_->startGroundPause(destination.pauseSeconds, false);
+                    return;
+                case HopDestination::Kind::floorThenReturn: settling_->startGroundPause(0, true); return;
                 case HopDestination::Kind::perch: {
                     const auto [spot, activity] = treeSpot(*this, destination.perchActivity);
                     settleAtSpot(activity, false, spot.x, spot.y);

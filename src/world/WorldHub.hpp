@@ -331,8 +331,6 @@ public:
     virtual bool isUiSteppingActive() const = 0;
     // ---- the presence family, through its public members ----
     virtual void showSleepyStayBubble(std::string text, double holdSeconds) = 0;
-    // ---- until locomotion has its own object ----
-    virtual void scheduleGroundPauseReturn(double seconds) = 0;
     // ---- the window perch the world keeps (besides the hop down above) ----
     virtual WindowPerchTracker& perchTracker() = 0;
     virtual const std::optional<WindowPerchAnchor>& activeWindowPerch() const = 0;
@@ -384,8 +382,6 @@ public:
     virtual IconPush& iconPushFamily() = 0;
     virtual UiStepping& uiSteppingFamily() = 0;
     virtual TypingCompanion& typingCompanionFamily() = 0;
-    // ---- until locomotion has its own object ----
-    virtual void startGroundPause(double seconds, bool randomLength) = 0;
     // ---- the window perch the world keeps (besides the perch tracker and the perch the
     // typing companion reads) ----
     // Settling the pet on that window's top.
@@ -463,10 +459,6 @@ public:
     // How far one leap reaches across from one height to another, and up onto a higher top.
     virtual double maxLeapDX(double fromY, double toY) const = 0;
     virtual double maxLeapUpDX() const = 0;
-    // The wait below a window too high to leap onto, for the user to lift the pet up, and until
-    // when (uptime) a window is offered no further wait.
-    virtual void startLiftWait(std::uint32_t windowID, Rect windowFrame, double aimedOffsetX) = 0;
-    virtual const std::map<std::uint32_t, double>& liftWaitCooldownUntil() const = 0;
     // ---- the touch state the world keeps (besides the press above) ----
     // The window a falling pet passes through is caught again.
     virtual void clearFallingIgnoredWindow() = 0;
@@ -563,7 +555,7 @@ public:
     virtual void setNeedsVisibleArrival(bool on) = 0;
     // The sulk after a return nobody answered (the ground pause's sulk shares it).
     virtual TimerHandle& sulkRecoveryTask() = 0;
-    // ---- until locomotion has its own object (besides the walks above) ----
+    // ---- until locomotion has its own object (besides the calls above) ----
     // A leg to x: a ground walk, else a leap onto the tree; and one step of the walk.
     virtual PlaygroundMoveLeg walkOrLeapTo(double x) = 0;
     virtual PlaygroundMoveLeg stepWalkLeg(double now) = 0;
@@ -621,8 +613,6 @@ public:
     virtual void forgetHeadPat() = 0;
     // ---- the window perch's wake, which the flow-motion switch supersedes ----
     virtual void wakeOnWindowPerch() = 0;
-    // ---- until locomotion has its own object ----
-    virtual bool setDownOnFloor(double seconds) = 0;
     // ---- other families, through their public members ----
     // Presence: the grabs of a pet walking in or out, the walk-out, the arrival line.
     virtual Presence& presenceFamily() = 0;
@@ -673,9 +663,6 @@ public:
     // ---- until the props family has its own object ----
     virtual double furnitureCenterX() const = 0;
     virtual void reseatPetOnFurniture(bool keepContactShadow) = 0;
-    // ---- until locomotion has its own object ----
-    // The pending return from a ground pause is dropped.
-    virtual void cancelGroundPauseReturn() = 0;
 
     // ==== the walks (world/locomotion/), and what they call ====
     // (besides the locomotion state, the clip geometry, the posture clips and the abort above)
@@ -692,7 +679,8 @@ public:
     // (besides the clip requests, the conductor box, the pointer, the window perch, the gaze and
     // the power state above)
     // ---- other families, through their public members ----
-    // The settle at a spot, its stroll, the look-around, the doze and sleep.
+    // The settle at a spot, its stroll, the look-around, the doze and sleep, the pause on the
+    // floor and the lift wait.
     virtual Settling& settlingFamily() = 0;
     // ---- clips through the conductor ----
     virtual bool startClipPlan(Diz77ClipPlan::Kind kind, const std::vector<Diz77ClipStep>& steps,

@@ -295,7 +295,8 @@ protected:
         if (bounds) out << bounds->first << "..." << bounds->second; else out << "none";
         out << ", span ";
         if (span) out << span->first << "..." << span->second; else out << "none";
-        out << ", catalog clips " << world().canPlayCatalogClips() << ", walk gait " << world().walksFamily().currentWalkGait().has_value();
+        out << ", catalog clips " << world().canPlayCatalogClips() << ", walk gait "
+            << world().walksFamily().currentWalkGait().has_value();
         return out.str();
     }
     // Sat on a window (no stroll, paw or hang running) for a while.

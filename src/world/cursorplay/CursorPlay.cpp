@@ -229,12 +229,12 @@ bool CursorPlay::startCursorPlay(double targetX) {
 
 bool CursorPlay::startCursorPlayWalk(double targetX) {
     return hub_.walksFamily().startGroundWalk({.targetX = targetX,
-                                 .leftwardWhenNoTarget = std::nullopt,
-                                 .sitsAtEnd = true,
-                                 .keepsY = false,
-                                 .skipStandUp = false,
-                                 .rateMultiplier = 1.0f,
-                                 .defaultDistance = false});
+                                               .leftwardWhenNoTarget = std::nullopt,
+                                               .sitsAtEnd = true,
+                                               .keepsY = false,
+                                               .skipStandUp = false,
+                                               .rateMultiplier = 1.0f,
+                                               .defaultDistance = false});
 }
 
 void CursorPlay::cursorPlayAcknowledge() {

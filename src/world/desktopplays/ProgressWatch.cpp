@@ -348,7 +348,9 @@ void ProgressWatch::stepProgressWalking(Session session, double dt, double now) 
         arrive();
         return;
     }
-    if (!L.moveLeg) L.moveLeg = hub_.walksFamily().startGroundWalk({.targetX = target}) ? ProgLeg::walk : ProgLeg::fallback;
+    if (!L.moveLeg) {
+        L.moveLeg = hub_.walksFamily().startGroundWalk({.targetX = target}) ? ProgLeg::walk : ProgLeg::fallback;
+    }
     if (*L.moveLeg == ProgLeg::walk) {
         switch (hub_.walksFamily().stepGroundWalk(now)) {
             case GroundWalkStep::running: return;

@@ -17,6 +17,7 @@
 
 #include "motion/MacMotionParamsStore.hpp"
 #include "world/WorldHub.hpp"
+#include "world/locomotion/Settling.hpp"
 #include "world/locomotion/Walks.hpp"
 #include "world/rowperch/RowPerch.hpp"
 #include "world/typing/TypingCompanion.hpp"
@@ -233,7 +234,7 @@ void UiStepping::finishUiStepping(UiStepping::Session session, double now) {
     if (session.isDescending) {
         endUiSteppingSession();
         // The pause is drawn between groundReturnPauseMinSeconds and ...MaxSeconds.
-        hub_.startGroundPause(0, true);
+        hub_.settlingFamily().startGroundPause(0, true);
         return;
     }
     if (session.startTypingOnLanding) {

@@ -52,7 +52,7 @@ void Settling::scheduleSettle(bool skipLookAround) {
     cancelDozeAfterYawn();
     const auto& params = hub_.services().params;
     settlingUntil_ = hub_.now() + drawBetween(hub_.services().random, params.value("settleMinSeconds"),
-                                         params.value("settleMaxSeconds"));
+                                              params.value("settleMaxSeconds"));
     perchDozeQuietNeeded_ = drawBetween(hub_.services().random, params.value("sleepTreeQuietMinSeconds"),
                                         params.value("sleepTreeQuietMaxSeconds"));
     if (hub_.director().presence().value() == PelkoPresence::dozing) hub_.director().setPresence(PelkoPresence::awake);
@@ -79,7 +79,7 @@ void Settling::playLookAround() {
                 started = submitUnifiedStep(MotionHub::sit, *settle, false);
             } else {
                 started = hub_.startClipPlan(plan.kind, plan.steps,
-                                        {plan.underlay, plan.holdState, plan.endsInSit, plan.holdsLastFrame});
+                                             {plan.underlay, plan.holdState, plan.endsInSit, plan.holdsLastFrame});
             }
             if (started) hub_.scheduleNextIdleClip();
         }

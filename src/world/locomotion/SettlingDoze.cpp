@@ -90,9 +90,9 @@ void Settling::startSleepWithYawn() {
                 case SettleStepResult::started: yawned = true; break;
                 case SettleStepResult::notStarted: break;
                 case SettleStepResult::unavailable:
-                    yawned = hub_.interruptWithClipPlan(plan.kind, plan.steps, {plan.underlay, plan.holdState,
-                                                                           plan.endsInSit, plan.holdsLastFrame},
-                                                   P::system);
+                    yawned = hub_.interruptWithClipPlan(
+                        plan.kind, plan.steps, {plan.underlay, plan.holdState, plan.endsInSit, plan.holdsLastFrame},
+                        P::system);
                     break;
             }
             if (yawned) {
@@ -130,8 +130,7 @@ void Settling::startSleepWithYawn() {
     });
 }
 
-Settling::SettleStepResult Settling::performSettleStep(const Diz77ClipInfo& clip, bool preempt,
-                                                                     bool checkBusy) {
+Settling::SettleStepResult Settling::performSettleStep(const Diz77ClipInfo& clip, bool preempt, bool checkBusy) {
     if (!hub_.canPlayCatalogClips()) return SettleStepResult::unavailable;
     const ClipIDSet available = hub_.v5ClipManifestIfEnabled();
     if (available.empty()) return SettleStepResult::unavailable;
@@ -152,11 +151,11 @@ bool Settling::playSleepCurl() {
     return submitUnifiedStepPreempting(MotionHub::sit, *request);
 }
 
-std::optional<MotionAction> Settling::curlRequest(const Diz77ClipCatalog& catalog,
-                                                         std::string_view name) const {
+std::optional<MotionAction> Settling::curlRequest(const Diz77ClipCatalog& catalog, std::string_view name) const {
     constexpr std::string_view kCurl = "idle.curl";
     const Diz77ClipInfo* clip = catalog.manifest.clip(kCurl);
-    if (!clip || !V5MotionCatalog::isClipUsable(kCurl, catalog.manifest.v5AvailableIDs, hub_.services().pendingReview)) {
+    if (!clip ||
+        !V5MotionCatalog::isClipUsable(kCurl, catalog.manifest.v5AvailableIDs, hub_.services().pendingReview)) {
         return std::nullopt;
     }
     return MotionAction({.id = std::string(name),

@@ -12,8 +12,8 @@ namespace nappaw {
 
 void Settling::playIdleLookAround() {
     if (!hub_.isPetHere() || hub_.clipStage().phase().value() != Diz77ClipStage::Phase::idle ||
-        hub_.director().state().value() != CharacterState::idle || !hub_.canPlayIdleMicroAct() || hub_.settleSquash().value() ||
-        hub_.crouchPrep().value() || hub_.isFeedingSnack().value()) {
+        hub_.director().state().value() != CharacterState::idle || !hub_.canPlayIdleMicroAct() ||
+        hub_.settleSquash().value() || hub_.crouchPrep().value() || hub_.isFeedingSnack().value()) {
         return;
     }
     for (const auto& plan : hub_.currentRoster().ambientPool) {
@@ -22,7 +22,7 @@ void Settling::playIdleLookAround() {
         if (clip != "act.lookaround" && clip != "lookaround") continue;
         if (hub_.clipStage().canPlay(plan) &&
             hub_.startClipPlan(plan.kind, plan.steps,
-                          {plan.underlay, plan.holdState, plan.endsInSit, plan.holdsLastFrame})) {
+                               {plan.underlay, plan.holdState, plan.endsInSit, plan.holdsLastFrame})) {
             hub_.scheduleNextIdleClip();
         }
         return;

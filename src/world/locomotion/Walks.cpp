@@ -80,16 +80,16 @@ Walks::~Walks() = default;
 
 // MARK: - Gaits
 
-std::optional<Diz77WalkGait> Walks::locomotionGaitClip(const Diz77ClipCatalog& catalog, bool runAsked,
-                                                                 double distance, double body) const {
+std::optional<Diz77WalkGait> Walks::locomotionGaitClip(const Diz77ClipCatalog& catalog, bool runAsked, double distance,
+                                                       double body) const {
     const bool trot = GroundWalkPlan::wantsTrot(runAsked, distance, body);
     const auto& manifest = catalog.manifest;
     std::optional<Diz77WalkGait> gait;
     const MotionLibraryVersion library = hub_.services().params.motionLibrary();
     if (library == MotionLibraryVersion::v5 && !manifest.v5AvailableIDs.empty()) {
-        const auto resolved = V5MotionCatalog::resolve(trot ? "loco.trotR" : "loco.walkR", library,
-                                                       manifest.v5AvailableIDs, hub_.services().pendingReview,
-                                                       trot ? "run" : "walk");
+        const auto resolved =
+            V5MotionCatalog::resolve(trot ? "loco.trotR" : "loco.walkR", library, manifest.v5AvailableIDs,
+                                     hub_.services().pendingReview, trot ? "run" : "walk");
         if (resolved.fallbackLog) V5MotionCatalog::recordFallback(hub_.services().fallbackNotes, *resolved.fallbackLog);
         gait = gaitOf(manifest.clip(resolved.resolvedID), hub_.services().params);
     }
@@ -107,8 +107,9 @@ std::optional<Diz77WalkGait> Walks::buildWalkGait(const Diz77ClipCatalog& catalo
         if (resolved.fallbackLog) V5MotionCatalog::recordFallback(hub_.services().fallbackNotes, *resolved.fallbackLog);
         if (auto gait = gaitOf(manifest.clip(resolved.resolvedID), hub_.services().params)) return gait;
     }
-    if (auto gait = gaitOf(manifest.resolvedClip(PetMotionSlot::walkLegacy, hub_.services().params, hub_.services().fallbackNotes),
-                           hub_.services().params)) {
+    if (auto gait = gaitOf(
+            manifest.resolvedClip(PetMotionSlot::walkLegacy, hub_.services().params, hub_.services().fallbackNotes),
+            hub_.services().params)) {
         return gait;
     }
     return gaitOf(manifest.resolvedClip(PetMotionSlot::walkLoop, hub_.services().params, hub_.services().fallbackNotes),
@@ -316,7 +317,7 @@ bool Walks::startGroundWalk(const GroundWalkRequest& request) {
         bool accepted = false;
         if (seated) {
             accepted = hub_.requestClip(plan.kind, plan.steps, optionsOf(plan),
-                                   ClipRequestStart::interruptDirect(SeamlessInterruptPriority::user), facings);
+                                        ClipRequestStart::interruptDirect(SeamlessInterruptPriority::user), facings);
         }
         if (!accepted) {
             if (hub_.facingLeft().value() != standUp->facingLeft) hub_.setFacingLeft(standUp->facingLeft);
@@ -390,7 +391,7 @@ Walks::GroundWalkStep Walks::stepGroundWalk(double t) {
                 const auto sitDown = sitDownPlan(walk->leftward);
                 const bool facing = sitDown ? sitDown->facingLeft : !walk->leftward;
                 if (sitDown && hub_.requestClip(sitDown->plan.kind, sitDown->plan.steps, optionsOf(sitDown->plan),
-                                           ClipRequestStart::start(), {facing})) {
+                                                ClipRequestStart::start(), {facing})) {
                     return GroundWalkStep::running;
                 }
                 hub_.stopPlannedClips();
@@ -446,8 +447,7 @@ Walks::GroundWalkStep Walks::stepGroundWalk(double t) {
 
 // MARK: - Legs and glides
 
-Walks::FloorLegStep Walks::stepFloorLegTo(double x, double dt, double now, double speed,
-                                                             double arrivalPt) {
+Walks::FloorLegStep Walks::stepFloorLegTo(double x, double dt, double now, double speed, double arrivalPt) {
     auto& L = hub_.locomotion();
     if (!L.moveLeg) {
         L.moveLeg = startGroundWalk({.targetX = x}) ? PlaygroundMoveLeg::walk : PlaygroundMoveLeg::fallback;

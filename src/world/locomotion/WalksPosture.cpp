@@ -126,8 +126,7 @@ std::optional<Diz77PostureClips::StandUpSelection> Walks::standUpTransitionClip(
     return selection;
 }
 
-std::optional<Walks::PosturePlan> Walks::standUpPlan(bool walkLeftward,
-                                                                         bool currentFacingLeft) const {
+std::optional<Walks::PosturePlan> Walks::standUpPlan(bool walkLeftward, bool currentFacingLeft) const {
     const auto& catalog = *hub_.clipStage().catalog();
     const auto selection = standUpTransitionClip(walkLeftward, catalog, hub_.postureClips(),
                                                  hub_.services().params.value("postureStandUpRate"));
@@ -170,8 +169,8 @@ std::optional<Walks::PosturePlan> Walks::sitDownPlan(bool facingLeft) const {
 double Walks::sitDownEndShift(bool enabled, bool facingLeft, double k) const {
     if (!enabled) return 0;
     const auto& catalog = *hub_.clipStage().catalog();
-    const auto selection =
-        sitDownTransitionClip(facingLeft, catalog, hub_.postureClips(), hub_.services().params.value("postureSitDownRate"));
+    const auto selection = sitDownTransitionClip(facingLeft, catalog, hub_.postureClips(),
+                                                 hub_.services().params.value("postureSitDownRate"));
     if (!selection) return 0;
     const Diz77ClipInfo* clip = catalog.clip(selection->clipID);
     if (!clip || !selection->clipID.starts_with("tr.") || !clip->fullEndOffsetX || *clip->fullEndOffsetX == 0) return 0;
@@ -193,21 +192,19 @@ void Walks::playSitDown(bool facingLeftNow) {
     hub_.locomotion().isSettlingSitDown = true;
     hub_.setFacingLeft(sitDown->facingLeft);
     if (!hub_.requestClip(plan.kind, plan.steps, {plan.underlay, plan.holdState, plan.endsInSit, plan.holdsLastFrame},
-                     ClipRequestStart::play(P::user), {sitDown->facingLeft})) {
+                          ClipRequestStart::play(P::user), {sitDown->facingLeft})) {
         hub_.locomotion().isSettlingSitDown = false;
         hub_.stopPlannedClips();
     }
 }
 
-std::optional<Diz77PostureClips::SitDownSelection> Walks::sitDownSelection(bool facingLeft,
-                                                                                      double rate) const {
+std::optional<Diz77PostureClips::SitDownSelection> Walks::sitDownSelection(bool facingLeft, double rate) const {
     return sitDownTransitionClip(facingLeft, *hub_.clipStage().catalog(), hub_.postureClips(), rate);
 }
 
 // MARK: - The walks the wand chase and the run-off walk with
 
-bool Walks::playPostureTransition(bool leftward, bool keepsY, bool walkExisted, float rateMultiplier,
-                                            bool run) {
+bool Walks::playPostureTransition(bool leftward, bool keepsY, bool walkExisted, float rateMultiplier, bool run) {
     GroundWalkRequest request;
     request.leftwardWhenNoTarget = leftward;
     request.keepsY = keepsY;

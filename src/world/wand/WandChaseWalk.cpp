@@ -236,7 +236,8 @@ bool WandChase::settleWandWalk(bool immediate, Session& session, double t) {
 }
 
 bool WandChase::sitAfterWandWalk(GroundWalk walk, double t) {
-    const auto selection = hub_.walksFamily().sitDownSelection(walk.leftward, hub_.services().params.value("postureSitDownRate"));
+    const auto selection =
+        hub_.walksFamily().sitDownSelection(walk.leftward, hub_.services().params.value("postureSitDownRate"));
     if (selection) {
         Diz77ClipStep step;
         step.clip = selection->clipID;
@@ -290,7 +291,8 @@ std::function<void(bool)> WandChase::wandWalkExitCompletion(bool oldLeftward, bo
         if (!alive) return;
         const K kind = hub_.activity().value().kind;
         if (kind == K::wandChasing) {
-            hub_.walksFamily().playPostureTransition(newLeftward, keepsY, standing && newLeftward == oldLeftward, rate, false);
+            hub_.walksFamily().playPostureTransition(newLeftward, keepsY, standing && newLeftward == oldLeftward, rate,
+                                                     false);
         } else if (standing && kind != K::scruffHeld && kind != K::falling && !hub_.locomotion().groundWalk) {
             hub_.walksFamily().playSitDown(oldLeftward);
         } else if (hub_.clipStage().phase().value() == StagePhase::holding) {

@@ -110,7 +110,7 @@ void WindowPlays::planWindowReach(const WindowPerchAnchor& anchor) {
         hub_.eventLog().append("窗口差一点够不着 → 跳到边下扒住爬上去 " + windowNumber);
         ledge = true;
     } else {
-        const auto& cooldowns = hub_.liftWaitCooldownUntil();
+        const auto& cooldowns = hub_.settlingFamily().liftWaitCooldownUntil();
         const auto cooldown = cooldowns.find(anchor.windowID);
         const bool coolingDown = cooldown != cooldowns.end() && cooldown->second > hub_.now();
         if (canWalk && !coolingDown && hub_.petProfile().canScruff &&
@@ -245,7 +245,7 @@ void WindowPlays::stepWindowPerch(double dt) {
         }
         L.moveLeg.reset();
         if (windowApproachWaitsForLift_) {
-            hub_.startLiftWait(anchor.windowID, anchor.windowRect, anchor.anchorOffsetX);
+            hub_.settlingFamily().startLiftWait(anchor.windowID, anchor.windowRect, anchor.anchorOffsetX);
             return;
         }
         windowApproach_ = Approach::leapUp();

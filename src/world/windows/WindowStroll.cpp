@@ -150,9 +150,9 @@ bool WindowStroll::startNextWindowStrollLeg() {
     const double length = services.random.uniform(minLeg, longest);
     windowStrollLastLeftward_ = left;
     return hub_.walksFamily().startGroundWalk({.targetX = left ? x0 - length : x0 + length,
-                                 .sitsAtEnd = windowStrollLegsLeft_ == 0,
-                                 .keepsY = true,
-                                 .rateMultiplier = 1});
+                                               .sitsAtEnd = windowStrollLegsLeft_ == 0,
+                                               .keepsY = true,
+                                               .rateMultiplier = 1});
 }
 
 void WindowStroll::finishWindowStroll() {

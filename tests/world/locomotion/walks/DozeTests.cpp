@@ -124,8 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
                                     }},
                       InterruptCase{"pressed", [](PlaygroundWorld& w, double t) { w.setPetPointerDown(true, t); }},
                       InterruptCase{"otherActivity", [](PlaygroundWorld& w, double) { w.setActivity(K::perchedMid); }},
-                      InterruptCase{"cancelled", [](PlaygroundWorld& w, double) { w.settlingFamily().cancelDozeAfterYawn(); }},
-                      InterruptCase{"settledAgain", [](PlaygroundWorld& w, double) { w.settlingFamily().scheduleSettle(true); }}),
+                      InterruptCase{"cancelled",
+                                    [](PlaygroundWorld& w, double) { w.settlingFamily().cancelDozeAfterYawn(); }},
+                      InterruptCase{"settledAgain",
+                                    [](PlaygroundWorld& w, double) { w.settlingFamily().scheduleSettle(true); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Sleep, OnAWindowThePetLiesDownAsItDozes) {
@@ -154,7 +156,8 @@ TEST_F(Sleep, WithoutTheNewerClipsTheWakeIsLeftToTheCaller) {
     params->setDebugMotionLibraryOverride(MotionLibraryVersion::v4);
     EXPECT_EQ(w().settlingFamily().requestWakeToSit(), Settle::unavailable);
     EXPECT_FALSE(w().settlingFamily().playSleepCurl());
-    EXPECT_EQ(w().settlingFamily().performSettleStep(*w().clipStage().catalog()->clip("act.yawn"), true, true), Settle::unavailable);
+    EXPECT_EQ(w().settlingFamily().performSettleStep(*w().clipStage().catalog()->clip("act.yawn"), true, true),
+              Settle::unavailable);
 }
 
 TEST_F(Sleep, ARequestTheConductorRefusesIsMarkedRejectedAndReportsFalse) {

@@ -62,7 +62,8 @@ TEST_P(GaitClipChoice, FollowsTheLibraryTheDistanceAndWhatTheCatalogHas) {
     build();
     params->setDebugMotionLibraryOverride(c.library);
     const double body = w().petSize();
-    const auto gait = w().walksFamily().locomotionGaitClip(*w().clipStage().catalog(), c.runAsked, c.distanceBodies * body, body);
+    const auto gait =
+        w().walksFamily().locomotionGaitClip(*w().clipStage().catalog(), c.runAsked, c.distanceBodies * body, body);
     EXPECT_EQ(gait ? gait->clipID : std::string(), std::string(c.expected));
 }
 
