@@ -11,9 +11,7 @@ set(LUMARO_UNITY_EXCLUSIONS
   stage/Diz77ClipStageInterrupts.cpp
   stage/Diz77ClipStagePlacement.cpp
   stage/Diz77ClipStagePlayback.cpp
-  world/PlaygroundWorldDoze.cpp
-  world/PlaygroundWorldGroundWalk.cpp
-  world/PlaygroundWorldSettling.cpp
+  world/PlaygroundWorldLocomotion.cpp
   world/cursorplay/CursorPlay.cpp
   world/desktopplays/DockPatrol.cpp
   world/desktopplays/IconPush.cpp
@@ -28,6 +26,9 @@ set(LUMARO_UNITY_EXCLUSIONS
   world/locomotion/Leaps.cpp
   world/locomotion/LeapsGuided.cpp
   world/locomotion/LeapsRoutine.cpp
+  world/locomotion/Settling.cpp
+  world/locomotion/SettlingDoze.cpp
+  world/locomotion/Walks.cpp
   world/presence/PresenceSteps.cpp
   world/presence/PresenceTransit.cpp
   world/typing/TypingCompanionComeOver.cpp

@@ -31,6 +31,8 @@
 #include "world/desktopplays/UiStepping.hpp"
 #include "world/desktopplays/WatchWriting.hpp"
 #include "world/desktopplays/ProgressWatch.hpp"
+#include "world/locomotion/Settling.hpp"
+#include "world/locomotion/Walks.hpp"
 #include "world/presence/DepartureRunOff.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/props/TreeBall.hpp"
@@ -124,6 +126,8 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     commands_ = std::make_unique<Commands>(*this);
     tutorial_ = std::make_unique<WandTutorial>(*this);
     leaps_ = std::make_unique<Leaps>(*this);
+    walks_ = std::make_unique<Walks>(*this);
+    settling_ = std::make_unique<Settling>(*this);
 
     if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();
     presence_ = neighbours.presence ? neighbours.presence : ownPresence_.get();

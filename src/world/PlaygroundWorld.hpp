@@ -100,6 +100,8 @@ class WindowPlays;    // world/windows/WindowPlays.hpp
 class RowPerch;         // world/rowperch/RowPerch.hpp
 class TreeBall;         // world/props/TreeBall.hpp
 class WandChase;        // world/wand/WandChase.hpp
+class Walks;            // world/locomotion/Walks.hpp
+class Settling;         // world/locomotion/Settling.hpp
 class Touch;            // world/touch/Touch.hpp
 class Falls;            // world/falls/Falls.hpp
 class Commands;         // world/commands/Commands.hpp
@@ -262,7 +264,7 @@ public:
     const Published<bool>& isHoveringAwayNote() const override { return isHoveringAwayNote_; }
     const Published<bool>& isManuallyHidden() const override { return isManuallyHidden_; }
     const Published<bool>& manualOverrideFullscreen() const override { return manualOverrideFullscreen_; }
-    const Published<bool>& isFeedingSnack() const { return isFeedingSnack_; }
+    const Published<bool>& isFeedingSnack() const override { return isFeedingSnack_; }
     const Published<bool>& isWaitingIncomingBeat() const override { return isWaitingIncomingBeat_; }
     const Published<bool>& showPawLandingMarks() const { return showPawLandingMarks_; }
     const Published<Point>& pawLandingPoint() const { return pawLandingPoint_; }
@@ -344,7 +346,7 @@ public:
     void stepMotion(std::optional<double> overrideDt, std::optional<double> dt);
     void clampPetIntoCanvas() override;
     void settleAtSpot(const Activity& activity, bool withImpact, double x, double y) override;
-    double walkLimitedX(double x, double step) const;
+    double walkLimitedX(double x, double step) const override;
     double lastMotionStep() const { return lastMotionStep_; }
     bool isSteppingMotion() const { return isSteppingMotion_; }
     void updateContactShadow();
@@ -378,12 +380,12 @@ public:
                      const ClipPlanOptions& options, ClipRequestStart start,
                      const std::vector<bool>& facings = {}) override;
     bool startClipPlan(Diz77ClipPlan::Kind kind, const std::vector<Diz77ClipStep>& steps,
-                       const ClipPlanOptions& options = {});
+                       const ClipPlanOptions& options = {}) override;
     bool interruptWithClipPlan(Diz77ClipPlan::Kind kind, const std::vector<Diz77ClipStep>& steps,
                                const ClipPlanOptions& options, SeamlessInterruptPriority priority) override;
     MotionDispatchResult submitConductorRequest(const MotionAction& action, SeamlessInterruptPriority priority,
                                                 bool reduceMotion, bool applyFacingFirst,
-                                                MotionCompletionHandler completion = {});
+                                                MotionCompletionHandler completion = {}) override;
     void stopPlannedClips() override;
     // Ends an in-place conductor action (sitting) in favour of the user; false: the caller
     // interrupts the stage at its next exit itself.
@@ -391,12 +393,12 @@ public:
     TypingYield yieldConductorActionForTyping(MotionCompletionHandler completion) override;
     bool canPlayCatalogClips() const override;
     bool mayPlayClipKind(Diz77ClipPlan::Kind kind) const override;
-    CharacterState displayedCharacterState() const;
+    CharacterState displayedCharacterState() const override;
     bool isPerchedAtRest() const override;
     // A prop visit in its resting phase.
     bool isRestingInPropVisit() const override;
     const Diz77ClipInfo* catalogClipInfo(std::string_view v5ID, std::string_view v4ID) const override;
-    ClipIDSet v5ClipManifestIfEnabled() const;
+    ClipIDSet v5ClipManifestIfEnabled() const override;
     bool isAirborneForRequests() const override;
 
     // ---- conductor box and posture sync ----
@@ -404,7 +406,7 @@ public:
     MotionConductor& conductor();
     MotionHub currentMotionHub() const override;
     void applyConductorFacing(std::optional<MotionHub> explicitHub = std::nullopt,
-                              std::optional<bool> explicitFacing = std::nullopt);
+                              std::optional<bool> explicitFacing = std::nullopt) override;
     bool enterConductorPhysicalHold();
     void releaseConductorPhysicalHold();
     void syncHubMirrorToWorld();
@@ -419,7 +421,7 @@ public:
     void clipPlanDidEnd(Diz77ClipPlan::Kind kind, std::optional<CharacterState> holdState, bool endsInSit);
     void activityDidChangeForClips(const Activity& old);
     void leaveHeldPlan(Diz77ClipPlan::Kind kind, bool endsInSit, CharacterState state);
-    void scheduleNextIdleClip();
+    void scheduleNextIdleClip() override;
     void scheduleNextMicroIdle();
     void scheduleNextIdleShift();
     bool canPlayIdleMicroAct() const override;
@@ -458,72 +460,22 @@ public:
     using DozeQuiet = PlaygroundDozeQuiet;
     using GroundWalkRequest = PlaygroundGroundWalkRequest;
 
-    // Gaits. Clip geometry to points: body × the manifest's sitDisplayRatio ÷ sitHeight.
+    // Clip geometry to points: body × the manifest's sitDisplayRatio ÷ sitHeight.
     double pointsPerClipPixel() const override;
-    // The gait for a walk of that length: the trot from 3.5 bodies (2.5 when a run is asked).
-    std::optional<Diz77WalkGait> locomotionGaitClip(const Diz77ClipCatalog& catalog, bool runAsked, double distance,
-                                                    double body) const override;
-    std::optional<Diz77WalkGait> buildWalkGait(const Diz77ClipCatalog& catalog) const;
-    // The walk gait of the stage's catalog, cached per catalog and motion library.
-    std::optional<Diz77WalkGait> currentWalkGait() const override;
-    // Seconds of walking for a distance; none without clips or a walk gait.
-    std::optional<double> walkSeconds(double distance) const override;
-    // At most 8 s of walking (true when nothing can walk).
-    bool isWalkableDistance(double x, double x2) const override;
-    bool walkReachedEnd(const GroundWalk& walk, std::int64_t loopsDone) const;
-    // The stage is about to show a clip: a walk in progress takes its facing and place.
-    void advanceGroundWalk(std::string_view shownClipID);
-
-    // Posture transitions.
-    static std::optional<Diz77PostureClips::SitDownSelection> sitDownTransitionClip(
-        bool facingLeft, const Diz77ClipCatalog& catalog, const Diz77PostureClips& clips, double rate);
-    // The same from the stage's catalog and posture clips.
-    std::optional<Diz77PostureClips::SitDownSelection> sitDownSelection(bool facingLeft, double rate) const override;
-    static std::optional<Diz77PostureClips::StandUpSelection> standUpTransitionClip(
-        bool facingLeft, const Diz77ClipCatalog& catalog, const Diz77PostureClips& clips, double rate);
-    std::optional<PosturePlan> standUpPlan(bool walkLeftward, bool currentFacingLeft) const override;
-    std::optional<PosturePlan> sitDownPlan(bool facingLeft) const;
-    // Points the sit-down moves the pet sideways (0 unless a "tr." clip carries an end offset).
-    double sitDownEndShift(bool enabled, bool facingLeft, double pointsPerClipPixel) const;
-    void playSitDown(bool facingLeft) override;
-
-    // Ground walks: true when a walk was started; its owner steps it every frame.
-    bool startGroundWalk(const GroundWalkRequest& request) override;
-    GroundWalkStep stepGroundWalk(double now) override;
-    void beginWalkingPhase(double now);
-    // A leg along the floor to x for a staircase's take-off: a ground walk when one starts,
-    // else straight at `speed` until within `arrivalPt`. At either arrival the leg is cleared;
-    // after a ground walk the owner reads its session afresh.
-    using FloorLegStep = PlaygroundFloorLegStep;
-    FloorLegStep stepFloorLegTo(double x, double dt, double now, double speed, double arrivalPt) override;
-    // The glide of a leap that did not start: straight to `to` at `speed`; true once there (the
-    // pet set on it).
-    bool glideTo(Point to, double dt, double speed, double arrivalPt) override;
+    // The walks, the gaits and the posture transitions, a family of their own
+    // (world/locomotion/Walks.hpp).
+    Walks& walksFamily() override { return *walks_; }
+    const Walks& walksFamily() const { return *walks_; }
 
     // Ends every locomotion at once; keepGuidedHandoff keeps a guided leap's hand-off point.
     void abortLocomotion(bool keepGuidedHandoff) override;
     // Where the pet is drawn now (a guided leap's offset, a walk clip's foot track).
     Point visibleFootPoint() const override;
 
-    // Settling at a spot: awake for a while, a look around, then a drawn quiet threshold.
-    void scheduleSettle(bool skipLookAround) override;
-    void playLookAround();
-    int planSettleStroll() const override;
-    std::optional<double> settlingUntil() const override { return settlingUntil_; }  // uptime
-    double perchDozeQuietNeeded() const { return perchDozeQuietNeeded_; }
-
-    // Doze and sleep.
-    DozeQuiet isQuietEnoughToDoze() const;
-    void startSleepWithYawn() override;
-    bool isDozeAfterYawnPending() const { return dozeAfterYawnPending_; }
-    void cancelDozeAfterYawn() override;
-    SettleStepResult performSettleStep(const Diz77ClipInfo& clip, bool preempt, bool checkBusy);
-    bool playSleepCurl();
-    std::optional<MotionAction> curlRequest(const Diz77ClipCatalog& catalog, std::string_view name) const;
-    SettleStepResult requestWakeToSit() override;
-    bool submitUnifiedStep(MotionHub hub, const MotionAction& request, bool preempt);
-    bool submitUnifiedStepPreempting(MotionHub hub, const MotionAction& request);
-    bool goToSitUnified(MotionHub hub);
+    // Settling at a spot, the look-around, the doze and sleep, the pause on the floor and the
+    // lift wait, a family of their own (world/locomotion/Settling.hpp).
+    Settling& settlingFamily() override { return *settling_; }
+    const Settling& settlingFamily() const { return *settling_; }
 
     // ---- leaps and arrivals ----
     using PerchHopArrival = PlaygroundPerchHopArrival;
@@ -536,14 +488,6 @@ public:
     // Body scale (1, 1), tilt and offset 0.
     void resetBodyTransform() override;
 
-    // Ground pause, lift wait and return.
-    bool setDownOnFloor(double seconds) override;
-    void startGroundPause(double seconds, bool randomLength) override;
-    void scheduleGroundPauseReturn(double seconds) override;
-    void cancelGroundPauseReturn() override { groundPauseReturnTask_.cancel(); }
-    void startLiftWait(std::uint32_t windowID, Rect windowFrame, double aimedOffsetX) override;
-    // Uptime until which a window is offered no further lift wait.
-    const std::map<std::uint32_t, double>& liftWaitCooldownUntil() const override { return liftWaitCooldownUntil_; }
 
     // ---- gaze and wand input ----
     // The eyes follow a pointer at a desktop point; a pointer that stays clearly on the side
@@ -563,9 +507,6 @@ public:
     PlaygroundQuartzSpace quartzSpace() const override;
 
     // ---- ambient life and cursor play ----
-    // The root view heard a call: the pet, resting here, looks around once.
-    void playIdleLookAround();
-
     // Follow-you bookkeeping of the ambient tick.
     const ComputerFollowGate& computerFollowGate() const { return computerFollowGate_; }
     ComputerFollowGate& computerFollowGate() override { return computerFollowGate_; }
@@ -726,11 +667,6 @@ public:
     int screenCount() const { return screenCount_; }
     bool wasWandActive() const { return wasWandActive_; }
     void setWasWandActive(bool active) override { wasWandActive_ = active; }
-    // Locomotion the chase and the run-off walk with: a walk (or run) from the current posture
-    // on in a direction; and one step of it: 0 still under way, 1 or 2 at rest.
-    bool playPostureTransition(bool leftward, bool keepsY, bool walkExisted, float rateMultiplier,
-                               bool run) override;
-    int returnToRestPose(double now) override;
     void handleWandInputChanged() { wandDidActivate(); }
     // (end wandworld)
 
@@ -1411,34 +1347,15 @@ private:
     std::uint64_t flowWakeGeneration_ = 0;
 
     // ---- ground locomotion (private) ----
-    struct WalkGaitCache {
-        std::shared_ptr<const Diz77ClipCatalog> catalog;  // identity of the catalog it was built for
-        MotionLibraryVersion library = MotionLibraryVersion::v5;
-        std::optional<Diz77WalkGait> gait;
-    };
-    mutable std::optional<WalkGaitCache> walkGaitCache_;
-    std::optional<double> settlingUntil_;  // uptime
-    double perchDozeQuietNeeded_ = 60;
-    TimerHandle dozeAfterYawnTask_;
-    bool dozeAfterYawnPending_ = false;
-    std::vector<TimerHandle> lookAroundTurns_;
-    // The posture a sleep or wake request says the world shows, while that request is made.
-    std::optional<MotionHub> unifiedShownHub_;
-    bool sitsDownFromSeated() const;
-    void placeWalkAt(double x);
+    std::unique_ptr<Walks> walks_;
+    std::unique_ptr<Settling> settling_;
 
     // ---- leaps and arrivals (private) ----
-    void returnFromGroundPause(std::uint64_t generation);
     bool walkToward(Point target, double speed, double arrivalRadius, double dt) override;
     // The edge the pet enters by.
     bool entersFromLeft() const override;
 
-    TimerHandle groundPauseReturnTask_;
-    std::uint64_t groundPauseGeneration_ = 0;
     TimerHandle sulkRecoveryTask_;
-    TimerHandle liftWaitTask_;
-    std::uint64_t liftWaitGeneration_ = 0;
-    std::map<std::uint32_t, double> liftWaitCooldownUntil_;
 
     // ---- gaze and wand input (private) ----
     bool isGazeFreeActivity() const;

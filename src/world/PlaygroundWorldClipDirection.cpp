@@ -14,6 +14,8 @@
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/locomotion/Leaps.hpp"
+#include "world/locomotion/Settling.hpp"
+#include "world/locomotion/Walks.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/typing/TypingCompanion.hpp"
 
@@ -166,7 +168,7 @@ void PlaygroundWorld::directorStateDidChange() {
                 if (plan->endsInSit) {
                     clipStage_->resetPlayback(false);
                 } else if (canPlayCatalogClips() && !isReduceMotion()) {
-                    playSitDown(facingLeft_.value());
+                    walks_->playSitDown(facingLeft_.value());
                 } else {
                     clipStage_->stop();
                 }
@@ -181,7 +183,8 @@ void PlaygroundWorld::directorStateDidChange() {
                                      (phase == Phase::playing || phase == Phase::preparing));
         // A typing sleep's wake plays its own clips. A dozing pet curls up through the
         // conductor; without the curl clips the state's own clip shows the doze.
-        if (!typing_->isTypingSleepWaking() && idleOrAmbient && !(next == CharacterState::dozing && playSleepCurl())) {
+        if (!typing_->isTypingSleepWaking() && idleOrAmbient &&
+            !(next == CharacterState::dozing && settling_->playSleepCurl())) {
             const auto roster = currentRoster();
             if (roster.forState) {
                 if (auto statePlan = roster.forState(next, rosterVariant(next))) {
@@ -238,7 +241,7 @@ void PlaygroundWorld::updateIdleClipDirector(double uptime) {
         return;
     }
     if (canPlayCatalogClips() && !isReduceMotion()) {
-        playSitDown(facing);
+        walks_->playSitDown(facing);
     } else {
         clipStage_->stop();
     }
@@ -299,7 +302,7 @@ void PlaygroundWorld::clipPlanDidEnd(PlanKind kind, std::optional<CharacterState
         }
         if (!endsInSit) {
             if (canPlayCatalogClips() && !isReduceMotion()) {
-                playSitDown(facingLeft_.value());
+                walks_->playSitDown(facingLeft_.value());
             } else {
                 clipStage_->stop();
             }
@@ -324,7 +327,7 @@ void PlaygroundWorld::leaveHeldPlan(PlanKind kind, bool endsInSit, CharacterStat
             return;
         }
         // The conductor wakes the pet to sitting; without its clips the roster's wake plan does.
-        switch (requestWakeToSit()) {
+        switch (settling_->requestWakeToSit()) {
             case SettleStepResult::started: return;
             case SettleStepResult::notStarted: clipStage_->stop(); return;
             case SettleStepResult::unavailable: break;
@@ -398,7 +401,7 @@ void PlaygroundWorld::syncClipCatalogWithSkin() {
     if (!catalog) return;
     clipStage_->switchCatalog(std::move(catalog));
     cachedPetProfile_ = PetMotionProfile(skin);
-    walkGaitCache_.reset();
+    walks_->forgetWalkGait();
     markHitGeometryDirty();
     resyncConductorAfterCatalogChange();
 }

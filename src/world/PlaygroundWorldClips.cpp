@@ -14,6 +14,7 @@
 #include "world/PlaygroundWorld.hpp"
 #include "world/PlaygroundWorldConductorLink.hpp"
 #include "world/desktopplays/UiStepping.hpp"
+#include "world/locomotion/Settling.hpp"
 
 namespace nappaw {
 
@@ -301,7 +302,7 @@ PlaygroundMotionConductorBox& PlaygroundWorld::conductorBox() {
 MotionConductor& PlaygroundWorld::conductor() { return conductorBox().conductor(); }
 
 MotionHub PlaygroundWorld::currentMotionHub() const {
-    if (unifiedShownHub_) return *unifiedShownHub_;
+    if (const auto shown = settling_->unifiedShownHub()) return *shown;
     const K kind = activity_.value().kind;
     if (kind == K::falling) return MotionHub::fallAir;
     if (kind == K::windowHanging) return MotionHub::hang;

@@ -7,6 +7,7 @@
 #include "characters/CharacterDirector.hpp"
 #include "world/PlaygroundWorldStrollSteps.hpp"
 #include "world/locomotion/Leaps.hpp"
+#include "world/locomotion/Walks.hpp"
 
 namespace nappaw {
 
@@ -115,13 +116,13 @@ bool PlaygroundWorld::advanceIconStrollTravel(DesktopIconStrollSession& session,
         }
         case DesktopIconStrollSession::Phase::Kind::walkToApproach: {
             if (!leg) {
-                const bool started = startGroundWalk(
+                const bool started = walks_->startGroundWalk(
                     {.targetX = Steps::clampToMargin(*this, session.target.approachX), .sitsAtEnd = true, .rateMultiplier = 1});
                 leg = started ? PlaygroundMoveLeg::walk : PlaygroundMoveLeg::fallback;
                 return started;
             }
             if (*leg != PlaygroundMoveLeg::walk) return false;
-            if (stepGroundWalk(now()) != GroundWalkStep::running) {
+            if (walks_->stepGroundWalk(now()) != GroundWalkStep::running) {
                 leg = PlaygroundMoveLeg::fallback;
                 return false;
             }

@@ -11,6 +11,8 @@
 #include "world/PlaygroundIdleShift.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/locomotion/Leaps.hpp"
+#include "world/locomotion/Settling.hpp"
+#include "world/locomotion/Walks.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/windows/WindowStroll.hpp"
@@ -56,7 +58,7 @@ void PlaygroundWorld::scheduleNextIdleShift() {
 bool PlaygroundWorld::idleShiftDraw(double chance) { return services_.random.nextUnit() < chance; }
 
 bool PlaygroundWorld::isSettlingOver() const {
-    const auto until = settlingUntil();
+    const auto until = settling_->settlingUntil();
     return !until || *until <= now();
 }
 
@@ -91,7 +93,7 @@ void PlaygroundWorld::idleShift() {
         const Point pet = petPos_.value();
         if (const auto top = perchTracker_.reachableWindowTop(pet.x)) {
             const Point from = floorSpotBesideFurniture(activity_.value().kind == K::perchedMid, false, pet);
-            if (isWalkableDistance(from.x, top->x)) {
+            if (walks_->isWalkableDistance(from.x, top->x)) {
                 windowPlays_->tryLeapToWindow(top->flag, {top->x, top->topY});
                 return;
             }
@@ -120,7 +122,7 @@ void PlaygroundWorld::idleShiftOnWindow(const WindowPerchAnchor& perch) {
         const double quiet = t - lastDragTouchAt_;
         if (elapsed >= params.value("sleepWindowAfterSeconds") && quiet >= params.value("sleepWindowQuietSeconds") &&
             isSettlingOver()) {
-            startSleepWithYawn();
+            settling_->startSleepWithYawn();
             return;
         }
         const int legs = 1 + static_cast<int>(services_.random.nextBelow(2));
@@ -169,8 +171,8 @@ void PlaygroundWorld::chooseTreePerch() {
     switch (services_.random.nextBelow(S::kPerchChoices)) {
         case 0:
         case 1:
-            if (kind == K::perchedTop && !dozing && isSettlingOver() && isQuietEnoughToDoze().quiet) {
-                startSleepWithYawn();
+            if (kind == K::perchedTop && !dozing && isSettlingOver() && settling_->isQuietEnoughToDoze().quiet) {
+                settling_->startSleepWithYawn();
                 return;
             }
             leaps_->startPerchHop(K::perchedTop, idleShiftDraw(services_.params.value("sleepDirectChance")) ? Arrival::dozing()
@@ -204,8 +206,9 @@ void PlaygroundWorld::restAtHome() {
     if (director_->presence().value() != PelkoPresence::dozing) {
         if (!isSettlingOver()) {
             wakeTowardPointer();
-        } else if (isQuietEnoughToDoze().quiet || idleShiftDraw(services_.params.value("sleepDirectChance"))) {
-            startSleepWithYawn();
+        } else if (settling_->isQuietEnoughToDoze().quiet ||
+                   idleShiftDraw(services_.params.value("sleepDirectChance"))) {
+            settling_->startSleepWithYawn();
         } else {
             wakeTowardPointer();
         }

@@ -14,6 +14,8 @@
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/locomotion/Leaps.hpp"
+#include "world/locomotion/Settling.hpp"
+#include "world/locomotion/Walks.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
 #include "world/commands/Commands.hpp"
@@ -85,7 +87,7 @@ void PlaygroundWorld::stageStepWillShow(const Diz77ClipStep& step) {
         setFacingLeft(false);
         treeBallFamily().rewindTreeBallHits();
     }
-    advanceGroundWalk(step.clip);
+    walks_->advanceGroundWalk(step.clip);
     leaps_->handleLeapTakeoffFacing(step.clip);
     leaps_->handleGuidedLandRecoil(step.clip);
     leaps_->snapToGuidedHandoff();
@@ -133,7 +135,7 @@ void PlaygroundWorld::stop() {
     driver_.stop();
     ambientTimer_.cancel();
     strollReduceMotionReturnTask_.cancel();
-    groundPauseReturnTask_.cancel();
+    settling_->cancelGroundPauseReturn();
     presenceFamily().cancelPresenceTasks();
     stageIdleWaits_.clear();
     perchTracker_.setMode(WindowPerchTracker::TrackingMode::inactive(), std::nullopt);
@@ -146,7 +148,7 @@ void PlaygroundWorld::stop() {
 
 void PlaygroundWorld::applyMotionParams() {
     cursorPlay_->applyMotionParams();
-    walkGaitCache_.reset();  // the gait reads tuning values
+    walks_->forgetWalkGait();  // the gait reads tuning values
     markHitGeometryDirty();
     reseatPetOnFurniture(false);
     typing_->reloadTypingTuning();

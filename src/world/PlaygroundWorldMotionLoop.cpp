@@ -17,6 +17,7 @@
 #include "world/desktopplays/ProgressWatch.hpp"
 #include "world/falls/Falls.hpp"
 #include "world/locomotion/Leaps.hpp"
+#include "world/locomotion/Settling.hpp"
 #include "world/presence/DepartureRunOff.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/props/TreeBall.hpp"
@@ -301,7 +302,7 @@ void PlaygroundWorld::settleAtSpot(const Activity& activity, bool withImpact, do
     setActivity(activity);
     scheduleNextIdleShift();
     const bool settlesOnTree = impact && (activity.kind == K::perchedTop || activity.kind == K::perchedMid);
-    if (settlesOnTree) scheduleSettle(false);
+    if (settlesOnTree) settling_->scheduleSettle(false);
     if (locomotion_.pendingGuidedHandoffTarget && clipStage_->phase().value() != Diz77ClipStage::Phase::preparing) {
         const Point target = *locomotion_.pendingGuidedHandoffTarget;
         locomotion_.pendingGuidedHandoffTarget.reset();

@@ -12,6 +12,7 @@
 #include "props/MacPropPlacement.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/locomotion/Leaps.hpp"
+#include "world/locomotion/Walks.hpp"
 #include "world/props/TreeBall.hpp"
 
 namespace nappaw {
@@ -82,7 +83,7 @@ bool PlaygroundWorld::maybeVisitProp() {
     const Rect rect = choice->placement.rect;
     const Point restPoint{rect.midX(), rect.maxY() - pv::kStandLiftBodies * body - choice->rest.lift};
     // Checked before anything changes, so a refused visit leaves the pet as it was.
-    if (!isWalkableDistance(descent.x, restPoint.x)) return false;
+    if (!walks_->isWalkableDistance(descent.x, restPoint.x)) return false;
 
     resetWindowMotion(true);
     locomotion_.moveLeg.reset();
@@ -111,7 +112,7 @@ bool PlaygroundWorld::maybeVisitProp() {
 
 std::optional<PlaygroundWorld::PropVisitChoice> PlaygroundWorld::pickPropToVisit(double fromX) {
     const auto& catalog = clipStage_->catalog();
-    const auto gait = currentWalkGait();
+    const auto gait = walks_->currentWalkGait();
     // Without clips, another skin's catalog, Reduce Motion or a gait, nothing walks: every prop is near.
     const bool anyDistance =
         catalog->manifest.clipsByID.empty() || catalog->skinID != clipSkinID() || isReduceMotion() || !gait;
@@ -265,12 +266,12 @@ void PlaygroundWorld::stepPropVisitWalking(double dt) {
     // A flat prop without a vault: the pet walks on.
     if (std::abs(r.y - floor) <= pv::kFlatPropRisePt && !plan) {
         if (!L.moveLeg) {
-            L.moveLeg = startGroundWalk({.targetX = r.x}) ? pv::Leg::walk : pv::Leg::fallback;
+            L.moveLeg = walks_->startGroundWalk({.targetX = r.x}) ? pv::Leg::walk : pv::Leg::fallback;
             return;
         }
         switch (*L.moveLeg) {
             case pv::Leg::walk:
-                switch (stepGroundWalk(now())) {
+                switch (walks_->stepGroundWalk(now())) {
                     case GroundWalkStep::running: return;
                     case GroundWalkStep::finished:
                         // The walk's standing hold ends here, so the rest's seated clip can play.
@@ -328,12 +329,12 @@ void PlaygroundWorld::stepPropVisitWalking(double dt) {
             const double lo = pv::kGlideMarginBodies * body;
             x = std::clamp(dx > 0 ? r.x - beside : r.x + beside, lo, std::max(width - lo, lo));
         }
-        L.moveLeg = startGroundWalk({.targetX = x}) ? pv::Leg::walk : pv::Leg::fallback;
+        L.moveLeg = walks_->startGroundWalk({.targetX = x}) ? pv::Leg::walk : pv::Leg::fallback;
         return;
     }
     switch (*L.moveLeg) {
         case pv::Leg::walk:
-            if (stepGroundWalk(now()) == GroundWalkStep::running) return;
+            if (walks_->stepGroundWalk(now()) == GroundWalkStep::running) return;
             L.moveLeg.reset();
             if (!propVisitSession_) return;
             // The prop may have moved during the walk: plan the leap afresh.

@@ -5,6 +5,7 @@
 
 #include "world/PlaygroundWorld.hpp"
 #include "world/commands/Commands.hpp"
+#include "world/locomotion/Walks.hpp"
 
 namespace nappaw {
 
@@ -39,7 +40,7 @@ void PlaygroundWorld::refreshSkinMotionState(bool skinChanged) {
         // Worked out for the skin that was: built again on first use.
         cachedPetProfile_.reset();
         cachedPostureClips_.reset();
-        walkGaitCache_.reset();
+        walks_->forgetWalkGait();
     }
     // The stage plays the clips of the skin that stands now (the cat when the chosen skin
     // cannot walk).

@@ -6,6 +6,7 @@
 #include "characters/CharacterDirector.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/falls/Falls.hpp"
+#include "world/locomotion/Settling.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/windows/WindowPlays.hpp"
 
@@ -46,7 +47,7 @@ void PlaygroundWorld::commitWindowPerch(const WindowPerchAnchor& given, bool wak
     anchor.clampAnchorOffset(s);
 
     strollReduceMotionReturnTask_.cancel();
-    groundPauseReturnTask_.cancel();
+    settling_->cancelGroundPauseReturn();
     windowPlays_->dropWindowHolds();
     desktopIconSession_.reset();
     touch_.fallingIgnoredWindowID.reset();
@@ -97,7 +98,7 @@ void PlaygroundWorld::resetWindowMotion(bool keepLeapPose) {
     cancelMinimizePause(true);
     locomotion_.pendingShakeOffSulk = false;
     strollReduceMotionReturnTask_.cancel();
-    groundPauseReturnTask_.cancel();
+    settling_->cancelGroundPauseReturn();
     activeWindowPerch_.reset();
     fallingFlowWindowRect_.reset();
     windowPlays_->setPerchedCommittedSpot(std::nullopt);

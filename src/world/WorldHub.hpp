@@ -23,9 +23,9 @@
 #include "clips/Diz77ClipPlan.hpp"
 #include "clips/Diz77ClipRoster.hpp"
 #include "clips/Diz77PostureClips.hpp"
-#include "clips/Diz77WalkGait.hpp"
 #include "motion/MotionHub.hpp"
 #include "motion/MotionRequest.hpp"
+#include "motion/V5MotionCatalog.hpp"
 #include "props/MacFurnitureKind.hpp"
 #include "props/MacPropVaultPlan.hpp"
 #include "windows/WindowPerchAnchor.hpp"
@@ -76,6 +76,8 @@ class TypingCompanion;
 class WandChase;
 class WandInputMonitor;
 class WandTutorial;
+class Settling;
+class Walks;
 class WatchWriting;
 class WindowList;
 class WindowPerchTracker;
@@ -164,13 +166,7 @@ public:
 
     // ---- until locomotion has its own object ----
     virtual PlaygroundLocomotionState& locomotion() = 0;
-    virtual std::optional<Diz77WalkGait> currentWalkGait() const = 0;
-    virtual bool isWalkableDistance(double x, double x2) const = 0;
-    virtual bool startGroundWalk(const PlaygroundGroundWalkRequest& request) = 0;
-    virtual PlaygroundGroundWalkStep stepGroundWalk(double now) = 0;
     virtual void abortLocomotion(bool keepGuidedHandoff) = 0;
-    virtual std::optional<double> settlingUntil() const = 0;  // uptime
-    virtual void cancelDozeAfterYawn() = 0;
 
     // ---- the window perch the world keeps (its commit and reset) ----
     virtual void resetWindowMotion(bool keepGuidedHandoff) = 0;
@@ -280,12 +276,6 @@ public:
     virtual const std::vector<MacDirectDesktopIcon>& cachedDesktopIcons() const = 0;
     virtual void setCachedDesktopIcons(std::vector<MacDirectDesktopIcon> icons) = 0;
     virtual void setLastDesktopIconsScanAt(double uptime) = 0;
-    // ---- until locomotion has its own object ----
-    // A leg along the floor to x: a ground walk when one starts, else straight at `speed`.
-    virtual PlaygroundFloorLegStep stepFloorLegTo(double x, double dt, double now, double speed,
-                                                  double arrivalPt) = 0;
-    // The glide of a leap that did not start; true once there.
-    virtual bool glideTo(Point to, double dt, double speed, double arrivalPt) = 0;
     // ---- the typing companion, through its public members ----
     // Sends the pet home (down to the floor first when it stands above it).
     virtual void returnFromTypingSpot() = 0;
@@ -295,8 +285,6 @@ public:
     // ---- what every desktop play shares, besides the windows above ----
     // The window manager's frame around that window's client area; none when unknown.
     virtual EdgeInsets windowFrameExtents(std::uint32_t windowID) const = 0;
-    // ---- until locomotion has its own object ----
-    virtual void playSitDown(bool facingLeft) = 0;
 
     // ==== what the web play calls ====
     // ---- the motion clock ----
@@ -342,8 +330,6 @@ public:
     virtual bool isUiSteppingActive() const = 0;
     // ---- the presence family, through its public members ----
     virtual void showSleepyStayBubble(std::string text, double holdSeconds) = 0;
-    // ---- until locomotion has its own object ----
-    virtual void scheduleGroundPauseReturn(double seconds) = 0;
     // ---- the window perch the world keeps (besides the hop down above) ----
     virtual WindowPerchTracker& perchTracker() = 0;
     virtual const std::optional<WindowPerchAnchor>& activeWindowPerch() const = 0;
@@ -376,14 +362,6 @@ public:
     // ---- until locomotion has its own object ----
     // Clip geometry to points.
     virtual double pointsPerClipPixel() const = 0;
-    // Seconds of walking for a distance; none without clips or a walk gait.
-    virtual std::optional<double> walkSeconds(double distance) const = 0;
-    virtual std::optional<PlaygroundPosturePlan> standUpPlan(bool walkLeftward, bool currentFacingLeft) const = 0;
-    // A walk (or run) from the current posture on in a direction; and one step of it: 0 still
-    // under way, 1 or 2 at rest.
-    virtual bool playPostureTransition(bool leftward, bool keepsY, bool walkExisted, float rateMultiplier,
-                                       bool run) = 0;
-    virtual int returnToRestPose(double now) = 0;
     // Straight toward target at speed, facing the way it goes; true once within arrivalRadius.
     virtual bool walkToward(Point target, double speed, double arrivalRadius, double dt) = 0;
     // ---- the presence family, through its public members (besides the departure calls above) ----
@@ -403,8 +381,6 @@ public:
     virtual IconPush& iconPushFamily() = 0;
     virtual UiStepping& uiSteppingFamily() = 0;
     virtual TypingCompanion& typingCompanionFamily() = 0;
-    // ---- until locomotion has its own object ----
-    virtual void startGroundPause(double seconds, bool randomLength) = 0;
     // ---- the window perch the world keeps (besides the perch tracker and the perch the
     // typing companion reads) ----
     // Settling the pet on that window's top.
@@ -423,9 +399,6 @@ public:
     // ---- other families, through their public members ----
     // The row perch (interface stepping hands it the row-perch phases and stops its watch).
     virtual RowPerch& rowPerchFamily() = 0;
-    // ---- until locomotion has its own object ----
-    virtual void startSleepWithYawn() = 0;
-    virtual PlaygroundSettleStepResult requestWakeToSit() = 0;
 
     // ==== what the follow window and the watch of the user's writing call ====
     // (besides the desktop-play hub, the windows and interface stepping above)
@@ -476,14 +449,6 @@ public:
     // ---- the window perch the world keeps ----
     // Where the pet's centre stands on an anchor's top (kept 0.46 bodies inside the canvas).
     virtual Point windowPerchSpot(const WindowPerchAnchor& anchor) const = 0;
-    // ---- until locomotion has its own object ----
-    // The wait below a window too high to leap onto, for the user to lift the pet up, and until
-    // when (uptime) a window is offered no further wait.
-    virtual void startLiftWait(std::uint32_t windowID, Rect windowFrame, double aimedOffsetX) = 0;
-    virtual const std::map<std::uint32_t, double>& liftWaitCooldownUntil() const = 0;
-    // The legs of the stroll after a settle, and the settle (skipLookAround: no look around).
-    virtual int planSettleStroll() const = 0;
-    virtual void scheduleSettle(bool skipLookAround) = 0;
     // ---- the touch state the world keeps (besides the press above) ----
     // The window a falling pet passes through is caught again.
     virtual void clearFallingIgnoredWindow() = 0;
@@ -524,12 +489,6 @@ public:
     // ---- until locomotion has its own object ----
     // Where the pet is drawn now (a guided leap's offset, a walk clip's foot track).
     virtual Point visibleFootPoint() const = 0;
-    // The gait for a walk of that length: the trot from 3.5 bodies (2.5 when a run is asked).
-    virtual std::optional<Diz77WalkGait> locomotionGaitClip(const Diz77ClipCatalog& catalog, bool runAsked,
-                                                            double distance, double body) const = 0;
-    // The sit-down from the stage's catalog and posture clips at that rate.
-    virtual std::optional<Diz77PostureClips::SitDownSelection> sitDownSelection(bool facingLeft,
-                                                                                double rate) const = 0;
     // ---- the world's pose (besides the touch state above) ----
     // The happy pose and a little squash.
     virtual void acknowledgeHappily() = 0;
@@ -635,8 +594,6 @@ public:
     virtual void forgetHeadPat() = 0;
     // ---- the window perch's wake, which the flow-motion switch supersedes ----
     virtual void wakeOnWindowPerch() = 0;
-    // ---- until locomotion has its own object ----
-    virtual bool setDownOnFloor(double seconds) = 0;
     // ---- other families, through their public members ----
     // Presence: the grabs of a pet walking in or out, the walk-out, the arrival line.
     virtual Presence& presenceFamily() = 0;
@@ -687,9 +644,39 @@ public:
     // ---- until the props family has its own object ----
     virtual double furnitureCenterX() const = 0;
     virtual void reseatPetOnFurniture(bool keepContactShadow) = 0;
-    // ---- until locomotion has its own object ----
-    // The pending return from a ground pause is dropped.
-    virtual void cancelGroundPauseReturn() = 0;
+
+    // ==== the walks (world/locomotion/), and what they call ====
+    // (besides the locomotion state, the clip geometry, the posture clips and the abort above)
+    // ---- other families, through their public members ----
+    // The gaits, the ground walks, the leg along the floor, the glide and the posture transitions.
+    virtual Walks& walksFamily() = 0;
+    // ---- the world's pose and clips ----
+    // x moved by step, kept off the canvas edges where the activity allows.
+    virtual double walkLimitedX(double x, double step) const = 0;
+    // The state the pet shows (the stage's clip, else the director's).
+    virtual CharacterState displayedCharacterState() const = 0;
+
+    // ==== what settling (world/locomotion/) calls, and the way other families reach it ====
+    // (besides the clip requests, the conductor box, the pointer, the window perch, the gaze and
+    // the power state above)
+    // ---- other families, through their public members ----
+    // The settle at a spot, its stroll, the look-around, the doze and sleep, the pause on the
+    // floor and the lift wait.
+    virtual Settling& settlingFamily() = 0;
+    // ---- clips through the conductor ----
+    virtual bool startClipPlan(Diz77ClipPlan::Kind kind, const std::vector<Diz77ClipStep>& steps,
+                               const ClipPlanOptions& options) = 0;
+    virtual MotionDispatchResult submitConductorRequest(const MotionAction& action,
+                                                        SeamlessInterruptPriority priority, bool reduceMotion,
+                                                        bool applyFacingFirst, MotionCompletionHandler completion) = 0;
+    // The conductor's facing for a posture (none: the current one) and a facing (none: the pet's).
+    virtual void applyConductorFacing(std::optional<MotionHub> explicitHub, std::optional<bool> explicitFacing) = 0;
+    // The stage's newer-library clip ids, empty while that library is off.
+    virtual ClipIDSet v5ClipManifestIfEnabled() const = 0;
+    // ---- the clip direction ----
+    virtual void scheduleNextIdleClip() = 0;
+    // ---- the published pose ----
+    virtual const Published<bool>& isFeedingSnack() const = 0;
 
     // ==== the leaps (world/locomotion/Leaps), the way other families reach them ====
     // ---- other families, through their public members ----

@@ -46,6 +46,7 @@
 #include "props/MacPropPlacement.hpp"
 #include "props/MacPropSelection.hpp"
 #include "windows/DesktopIconStrollSession.hpp"
+#include "world/locomotion/Walks.hpp"
 #include "world/windows/WindowStroll.hpp"
 #include "world/wand/WandChase.hpp"
 #include "world/windows/WindowPlays.hpp"
@@ -294,7 +295,8 @@ protected:
         if (bounds) out << bounds->first << "..." << bounds->second; else out << "none";
         out << ", span ";
         if (span) out << span->first << "..." << span->second; else out << "none";
-        out << ", catalog clips " << world().canPlayCatalogClips() << ", walk gait " << world().currentWalkGait().has_value();
+        out << ", catalog clips " << world().canPlayCatalogClips() << ", walk gait "
+            << world().walksFamily().currentWalkGait().has_value();
         return out.str();
     }
     // Sat on a window (no stroll, paw or hang running) for a while.

@@ -2,6 +2,7 @@
 #include "WorldFixture.hpp"
 #include "characters/MacGlobalHotKey.hpp"
 #include "platform/fake/FakeGlobalHotKeys.hpp"
+#include "world/locomotion/Settling.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -31,7 +32,7 @@ TEST_F(WorldTest, StopCancelsThePendingReturns) {
     build();
     w().start();
     w().setActivity(K::groundPaused);
-    w().scheduleGroundPauseReturn(1.0);
+    w().settlingFamily().scheduleGroundPauseReturn(1.0);
     w().stop();
     loop.advance(2.0);
     EXPECT_EQ(w().activity().value().kind, K::groundPaused);

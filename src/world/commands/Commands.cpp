@@ -36,6 +36,7 @@
 #include "world/WandInputMonitor.hpp"
 #include "world/WorldHub.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
+#include "world/locomotion/Settling.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/props/PlaygroundTreePhysics.hpp"
 #include "world/props/PropRecoilState.hpp"
@@ -247,7 +248,7 @@ void Commands::returnToTree() {
         PlaygroundActivity::isOnFurnitureSpot(kind))
         return;
     hub_.playHaptic(MacHapticCue::petCalled, false);
-    hub_.cancelGroundPauseReturn();
+    hub_.settlingFamily().cancelGroundPauseReturn();
     hub_.cursorPlayFamily().dropSessionAndPose();
     // A pet resting in a prop jumps out by itself and then goes home.
     const auto& visit = hub_.propVisitSession();
@@ -329,9 +330,9 @@ void Commands::feedSnack() {
     if (hub_.isPlaygroundHidden()) revealPlayground();
     const K kind = hub_.activity().value().kind;
     if (PlaygroundActivity::isOnFurnitureSpot(kind)) {
-        hub_.setDownOnFloor(kSnackFloorPauseSeconds);
+        hub_.settlingFamily().setDownOnFloor(kSnackFloorPauseSeconds);
     } else if (kind == K::groundPaused) {
-        hub_.scheduleGroundPauseReturn(kSnackFloorPauseSeconds);
+        hub_.settlingFamily().scheduleGroundPauseReturn(kSnackFloorPauseSeconds);
     }
     if (!hub_.isBenchMode()) {
         hub_.services().runLoop.post([this, life = hub_.lifetime()] {

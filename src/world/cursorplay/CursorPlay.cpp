@@ -19,6 +19,8 @@
 #include "world/WandInputMonitor.hpp"
 #include "world/WorldHub.hpp"
 #include "world/locomotion/Leaps.hpp"
+#include "world/locomotion/Settling.hpp"
+#include "world/locomotion/Walks.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 
 namespace nappaw {
@@ -153,8 +155,8 @@ bool CursorPlay::rollCursorPlay() {
         return false;
     }
     if (hub_.director().presence().value() == PelkoPresence::dozing) return false;
-    if (const auto until = hub_.settlingUntil(); until && *until > t) return false;
-    if (!hub_.canPlayCatalogClips() || !hub_.currentWalkGait()) return false;
+    if (const auto until = hub_.settlingFamily().settlingUntil(); until && *until > t) return false;
+    if (!hub_.canPlayCatalogClips() || !hub_.walksFamily().currentWalkGait()) return false;
     if (hub_.isReduceMotion() || hub_.clipStage().phase().value() != Diz77ClipStage::Phase::idle) return false;
     if (hub_.isWandActive() || hub_.isActivelyDragging() || hub_.tutorialFamily().isShowingWandTutorial().value()) {
         return false;
@@ -178,14 +180,14 @@ bool CursorPlay::rollCursorPlay() {
     const double roll = hub_.services().random.nextUnit();
     if (!(params.value("cursorPlayChance") > roll)) return false;
     const double target = cursorKeepClearX(cursor->x, hub_.petPos().value().x);
-    if (!hub_.isWalkableDistance(hub_.petPos().value().x, target)) return false;
+    if (!hub_.walksFamily().isWalkableDistance(hub_.petPos().value().x, target)) return false;
     return startCursorPlay(target);
 }
 
 bool CursorPlay::startCursorPlay(double targetX) {
     const double t = hub_.now();
     hub_.resetWindowMotion(false);
-    hub_.cancelDozeAfterYawn();
+    hub_.settlingFamily().cancelDozeAfterYawn();
     hub_.director().setPresence(PelkoPresence::awake);
     PlaygroundLocomotionState& locomotion = hub_.locomotion();
     const double y = locomotion.pendingGuidedHandoffTarget ? locomotion.pendingGuidedHandoffTarget->y
@@ -227,13 +229,13 @@ bool CursorPlay::startCursorPlay(double targetX) {
 }
 
 bool CursorPlay::startCursorPlayWalk(double targetX) {
-    return hub_.startGroundWalk({.targetX = targetX,
-                                 .leftwardWhenNoTarget = std::nullopt,
-                                 .sitsAtEnd = true,
-                                 .keepsY = false,
-                                 .skipStandUp = false,
-                                 .rateMultiplier = 1.0f,
-                                 .defaultDistance = false});
+    return hub_.walksFamily().startGroundWalk({.targetX = targetX,
+                                               .leftwardWhenNoTarget = std::nullopt,
+                                               .sitsAtEnd = true,
+                                               .keepsY = false,
+                                               .skipStandUp = false,
+                                               .rateMultiplier = 1.0f,
+                                               .defaultDistance = false});
 }
 
 void CursorPlay::cursorPlayAcknowledge() {
@@ -333,7 +335,7 @@ void CursorPlay::stepCursorPlayApproach(double dt, double at, Point cursor, int 
             }
             return;
         case PlaygroundMoveLeg::walk:
-            switch (hub_.stepGroundWalk(at)) {
+            switch (hub_.walksFamily().stepGroundWalk(at)) {
                 case PlaygroundGroundWalkStep::running: return;
                 case PlaygroundGroundWalkStep::gone:
                     locomotion.moveLeg = PlaygroundMoveLeg::fallback;
@@ -394,7 +396,7 @@ void CursorPlay::stepCursorPlayStare(double at, Point cursor) {
 
 void CursorPlay::stepCursorPlayFollow(double at, Point cursor, int speedClass) {
     if (hub_.locomotion().groundWalk) {
-        if (hub_.stepGroundWalk(at) == PlaygroundGroundWalkStep::running) return;
+        if (hub_.walksFamily().stepGroundWalk(at) == PlaygroundGroundWalkStep::running) return;
         hub_.abortLocomotion(false);
         hub_.setFacingLeft(hub_.petPos().value().x > cursor.x);
         cursorPlayAcknowledge();

@@ -33,6 +33,7 @@
 #include "world/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
 #include "world/locomotion/Leaps.hpp"
+#include "world/locomotion/Walks.hpp"
 
 namespace nappaw {
 
@@ -330,10 +331,10 @@ void DockPatrol::stepDockPatrolWalking(Session session, double dt, double now) {
         return;
     }
     if (!L.moveLeg) {
-        L.moveLeg = hub_.startGroundWalk({.targetX = targetX}) ? DockLeg::walk : DockLeg::fallback;
+        L.moveLeg = hub_.walksFamily().startGroundWalk({.targetX = targetX}) ? DockLeg::walk : DockLeg::fallback;
     }
     if (*L.moveLeg == DockLeg::walk) {
-        switch (hub_.stepGroundWalk(now)) {
+        switch (hub_.walksFamily().stepGroundWalk(now)) {
             case PlaygroundGroundWalkStep::running: return;
             // The walk was dropped: on by hand from the next frame.
             case PlaygroundGroundWalkStep::gone: L.moveLeg = DockLeg::fallback; return;

@@ -30,6 +30,7 @@
 #include "world/WorldHub.hpp"
 #include "world/desktopplays/UiStepping.hpp"
 #include "world/locomotion/Leaps.hpp"
+#include "world/locomotion/Walks.hpp"
 
 namespace nappaw {
 
@@ -352,7 +353,7 @@ void IconPush::stepIconPushWalk(Session session, double dt, double now) {
     const auto inBand = [&](double x) { return x >= bandLo && x <= bandHi; };
     const double takeoffX = inBand(own) ? own : inBand(other) ? other : std::clamp(own, bandLo, bandHi);
 
-    switch (hub_.stepFloorLegTo(takeoffX, dt, now, kIconPushWalkSpeed, kIconPushWalkArrivalPt)) {
+    switch (hub_.walksFamily().stepFloorLegTo(takeoffX, dt, now, kIconPushWalkSpeed, kIconPushWalkArrivalPt)) {
         case PlaygroundFloorLegStep::moving: return;
         case PlaygroundFloorLegStep::walked:
             if (!iconPushSessionIs(session.generation)) return;
@@ -391,7 +392,7 @@ void IconPush::stepIconPushLeap(Session session, double dt, double now) {
         return;
     }
     // A walk or a leap that did not start: glide to the landing point.
-    if (!hub_.glideTo(target, dt, kIconPushGlideSpeed, kIconPushGlideArrivalPt)) return;
+    if (!hub_.walksFamily().glideTo(target, dt, kIconPushGlideSpeed, kIconPushGlideArrivalPt)) return;
     L.moveLeg.reset();
     landOnIcon(std::move(session), target, now);
 }

@@ -22,6 +22,7 @@
 #include "world/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
 #include "world/locomotion/Leaps.hpp"
+#include "world/locomotion/Walks.hpp"
 #include "world/touch/Touch.hpp"
 
 namespace nappaw {
@@ -348,9 +349,11 @@ void ProgressWatch::stepProgressWalking(Session session, double dt, double now) 
         arrive();
         return;
     }
-    if (!L.moveLeg) L.moveLeg = hub_.startGroundWalk({.targetX = target}) ? ProgLeg::walk : ProgLeg::fallback;
+    if (!L.moveLeg) {
+        L.moveLeg = hub_.walksFamily().startGroundWalk({.targetX = target}) ? ProgLeg::walk : ProgLeg::fallback;
+    }
     if (*L.moveLeg == ProgLeg::walk) {
-        switch (hub_.stepGroundWalk(now)) {
+        switch (hub_.walksFamily().stepGroundWalk(now)) {
             case GroundWalkStep::running: return;
             case GroundWalkStep::gone: L.moveLeg = ProgLeg::fallback; return;
             case GroundWalkStep::finished: break;
@@ -419,7 +422,7 @@ void ProgressWatch::sitDownForProgressPaw() {
     if (!plan || plan->kind != Diz77ClipPlan::Kind::locomotion || !hub_.clipStage().isPlayingOrPreparing()) return;
     // A sit-down under way, or a clip that ends seated by itself (a landing): the paw waits.
     if (hub_.locomotion().isSettlingSitDown || plan->endsInSit) return;
-    hub_.playSitDown(hub_.facingLeft().value());
+    hub_.walksFamily().playSitDown(hub_.facingLeft().value());
 }
 
 bool ProgressWatch::playProgressWatchClip(bool celebration) {

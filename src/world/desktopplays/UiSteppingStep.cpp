@@ -18,6 +18,8 @@
 #include "motion/MacMotionParamsStore.hpp"
 #include "world/WorldHub.hpp"
 #include "world/locomotion/Leaps.hpp"
+#include "world/locomotion/Settling.hpp"
+#include "world/locomotion/Walks.hpp"
 #include "world/rowperch/RowPerch.hpp"
 #include "world/typing/TypingCompanion.hpp"
 
@@ -146,7 +148,7 @@ void UiStepping::stepUiWalkToTakeoff(UiStepping::Session session, double dt, dou
     const double takeoffX =
         std::min(std::max(margin, x0), std::max(margin, hub_.canvasSize().value().width - margin));
 
-    switch (hub_.stepFloorLegTo(takeoffX, dt, now, kStepWalkSpeed, kStepWalkArrivalPt)) {
+    switch (hub_.walksFamily().stepFloorLegTo(takeoffX, dt, now, kStepWalkSpeed, kStepWalkArrivalPt)) {
         case PlaygroundFloorLegStep::moving: return;
         case PlaygroundFloorLegStep::walked:
             if (!uiSteppingSessionIs(session.generation)) return;
@@ -205,7 +207,7 @@ void UiStepping::stepUiLeapingStep(UiStepping::Session session, double dt, doubl
     }
 
     // A walk or a leap that did not start: glide to the landing point.
-    if (!hub_.glideTo(landing, dt, kStepGlideSpeed, kStepGlideArrivalPt)) return;
+    if (!hub_.walksFamily().glideTo(landing, dt, kStepGlideSpeed, kStepGlideArrivalPt)) return;
     L.moveLeg.reset();
     arriveOnUiStep(step, session, now);
     storeUiSteppingSession(std::move(session));
@@ -233,7 +235,7 @@ void UiStepping::finishUiStepping(UiStepping::Session session, double now) {
     if (session.isDescending) {
         endUiSteppingSession();
         // The pause is drawn between groundReturnPauseMinSeconds and ...MaxSeconds.
-        hub_.startGroundPause(0, true);
+        hub_.settlingFamily().startGroundPause(0, true);
         return;
     }
     if (session.startTypingOnLanding) {

@@ -21,6 +21,7 @@
 #include "world/ClipSteps.hpp"
 #include "world/WorldHub.hpp"
 #include "world/falls/Falls.hpp"
+#include "world/locomotion/Settling.hpp"
 #include "world/props/TreeBall.hpp"
 
 namespace nappaw {
@@ -166,7 +167,7 @@ void Falls::stepFall(double dt, double t) {
     hub_.touch().fallingIgnoredWindowID.reset();
     dropFallCandidateCache();
     hub_.pulseSettleSquash();
-    hub_.startGroundPause(0, true);
+    hub_.settlingFamily().startGroundPause(0, true);
 }
 
 void Falls::integrateFall(double dt) {
@@ -204,7 +205,7 @@ void Falls::finishFallLanding(const Destination& destination) {
             hub_.updateContactShadow(1.0 / 60);
             return;
         }
-        case Destination::Kind::ground: hub_.startGroundPause(0, true); return;
+        case Destination::Kind::ground: hub_.settlingFamily().startGroundPause(0, true); return;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "world/WandInputMonitor.hpp"
 #include "world/WorldHub.hpp"
 #include "world/locomotion/Leaps.hpp"
+#include "world/locomotion/Settling.hpp"
 #include "world/props/TreeBall.hpp"
 
 namespace nappaw {
@@ -73,8 +74,8 @@ void Leaps::stepHopArrival(double dt) {
                 hub_.locomotion().hopDestination.value_or(HopDestination::perch(K::perchedTop));
             hub_.locomotion().hopDestination.reset();
             switch (destination.kind) {
-                case HopDestination::Kind::floorThenPause: hub_.startGroundPause(destination.pauseSeconds, false); return;
-                case HopDestination::Kind::floorThenReturn: hub_.startGroundPause(0, true); return;
+                case HopDestination::Kind::floorThenPause: hub_.settlingFamily().startGroundPause(destination.pauseSeconds, false); return;
+                case HopDestination::Kind::floorThenReturn: hub_.settlingFamily().startGroundPause(0, true); return;
                 case HopDestination::Kind::perch: {
                     const auto [spot, activity] = treeSpot(hub_, destination.perchActivity);
                     hub_.settleAtSpot(activity, false, spot.x, spot.y);
@@ -104,7 +105,7 @@ void Leaps::applyHopArrival(PerchHopArrival arrival) {
             hub_.refreshExecutionPowerState();
             return;
         case Arrival::Kind::dozing:
-            hub_.startSleepWithYawn();
+            hub_.settlingFamily().startSleepWithYawn();
             hub_.refreshExecutionPowerState();
             return;
         case Arrival::Kind::awakeHappy:

@@ -13,6 +13,7 @@
 #include "typing/MacTypingCompanion.hpp"
 #include "world/WorldHub.hpp"
 #include "world/locomotion/Leaps.hpp"
+#include "world/locomotion/Walks.hpp"
 #include "world/presence/Presence.hpp"
 
 namespace nappaw {
@@ -75,13 +76,13 @@ bool Leaps::leapEarlyOntoTree() {
 Leg Leaps::walkOrLeapTo(double x) {
     PlaygroundGroundWalkRequest walk;  // no sit-down at the end, rate 1
     walk.targetX = x;
-    if (hub_.startGroundWalk(walk)) return Leg::walk;
+    if (hub_.walksFamily().startGroundWalk(walk)) return Leg::walk;
     if (startTreeLeap()) return Leg::leap;
     return Leg::fallback;
 }
 
 Leg Leaps::stepWalkLeg(double now) {
-    switch (hub_.stepGroundWalk(now)) {
+    switch (hub_.walksFamily().stepGroundWalk(now)) {
         case WalkStep::finished: return startTreeLeap() ? Leg::leap : Leg::fallback;
         case WalkStep::gone: return Leg::fallback;
         case WalkStep::running: return leapEarlyOntoTree() ? Leg::leap : Leg::walk;

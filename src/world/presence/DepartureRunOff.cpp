@@ -12,6 +12,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundTouchState.hpp"
 #include "world/WorldHub.hpp"
+#include "world/locomotion/Walks.hpp"
 #include "world/reactions/Reactions.hpp"
 
 namespace nappaw {
@@ -71,12 +72,12 @@ void DepartureRunOff::stepDepartureRunOff(double now, double dt) {
         const double petX = w.petPos().value().x;
         if (x2WalkOutStopX_) {
             const double stopX = *x2WalkOutStopX_;
-            const auto gait = w.currentWalkGait();
+            const auto gait = w.walksFamily().currentWalkGait();
             const double shortfallLimit =
                 gait ? 0.5 * gait->cyclePx * gait->scale * w.pointsPerClipPixel() : kWalkOutClipShortfallNoGaitPt;
             const double ahead = left ? stopX - petX : petX - stopX;  // > 0: beyond the stop x
             if (ahead > kWalkOutClipOvershootPt || -ahead >= shortfallLimit) {
-                x2WalkOutClipWaitsForRest_ = w.playPostureTransition(left, true, false, 1.0f, false);
+                x2WalkOutClipWaitsForRest_ = w.walksFamily().playPostureTransition(left, true, false, 1.0f, false);
                 if (!x2WalkOutClipWaitsForRest_) startWalkOutClip(left, false);
             } else {
                 startWalkOutClip(left, false);
@@ -85,17 +86,17 @@ void DepartureRunOff::stepDepartureRunOff(double now, double dt) {
             PlaygroundGroundWalkRequest walk;
             walk.targetX = exitX;
             walk.keepsY = true;
-            x2RunOffWalks_ = w.startGroundWalk(walk);
+            x2RunOffWalks_ = w.walksFamily().startGroundWalk(walk);
         }
-        const auto estimate = w.walkSeconds(std::abs(exitX - petX));
+        const auto estimate = w.walksFamily().walkSeconds(std::abs(exitX - petX));
         x2WalkDeadline_ = estimate ? *estimate + kWalkOutRunOffSlackSeconds : kWalkOutRunOffNoEstimateSeconds;
     } else if (x2WalkOutClipWaitsForRest_) {
-        if (w.returnToRestPose(now) != 0) {
+        if (w.walksFamily().returnToRestPose(now) != 0) {
             x2WalkOutClipWaitsForRest_ = false;
             startWalkOutClip(left, true);
         }
     } else if (x2RunOffWalks_) {
-        if (w.stepGroundWalk(now) != PlaygroundGroundWalkStep::running) x2RunOffWalks_ = false;
+        if (w.walksFamily().stepGroundWalk(now) != PlaygroundGroundWalkStep::running) x2RunOffWalks_ = false;
     } else if (!x2WalkOutClipStarted_) {
         w.walkToward({exitX, w.petPos().value().y}, kWalkOutRunOffGlideSpeed, kWalkOutRunOffArrivalPt, dt);
     }
@@ -140,7 +141,7 @@ bool DepartureRunOff::startWalkOutClip(bool facingLeft, bool afterRest) {
         step.startFrame = std::max<std::int64_t>(0, walkStartEnd - kWalkOutClipLeadInFrames);
         const bool builtinArt = w.clipSkinID() == SkinCatalog::kDefaultSkinID;
         if (!w.clipStage().isVideoVisible().value() && !builtinArt) {
-            if (const auto standUp = w.standUpPlan(facingLeft, w.facingLeft().value())) {
+            if (const auto standUp = w.walksFamily().standUpPlan(facingLeft, w.facingLeft().value())) {
                 for (const auto& s : standUp->plan.steps) {
                     steps.push_back(s);
                     facings.push_back(standUp->facingLeft);

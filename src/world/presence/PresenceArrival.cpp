@@ -14,6 +14,7 @@
 #include "world/PlaygroundTouchState.hpp"
 #include "world/WorldHub.hpp"
 #include "world/commands/Commands.hpp"
+#include "world/locomotion/Walks.hpp"
 #include "world/presence/Presence.hpp"
 
 namespace nappaw {
@@ -67,7 +68,7 @@ double Presence::walkInDuration() const {
     const double offscreenX =
         prefersLeftEdge() ? -kEntranceEstimateBeyondEdgeBodies * body
                           : hub_.canvasSize().value().width + kEntranceEstimateBeyondEdgeBodies * body;
-    const auto walk = hub_.walkSeconds(std::abs(offscreenX - nearEdgeStopPoint().x));
+    const auto walk = hub_.walksFamily().walkSeconds(std::abs(offscreenX - nearEdgeStopPoint().x));
     if (!walk) return kEntranceWalkInWithoutGaitSeconds;
     return std::min(*walk + kEntranceWalkInExtraSeconds, kEntranceMaxWalkInSeconds);
 }
@@ -136,7 +137,7 @@ void Presence::performEntrance(PetDeviceKind from, PetTravelReason reason) {
     const double body = bodyLength();
     const double width = hub_.canvasSize().value().width;
     const bool left = prefersLeftEdge();
-    if (hub_.canPlayCatalogClips() && hub_.currentWalkGait()) {
+    if (hub_.canPlayCatalogClips() && hub_.walksFamily().currentWalkGait()) {
         hub_.setPetPos(
             {left ? -kEntranceWalkInStartBodies * body : width + kEntranceWalkInStartBodies * body, standingY()});
         hub_.setFacingLeft(!left);
@@ -191,7 +192,7 @@ void Presence::returnAfterTimeout(PetDeviceKind failedTarget) {
 
     hub_.director().setPresence(PelkoPresence::awake);
     hub_.director().send(CharacterEvent::mood(kEntranceSulkMoodLevel));
-    if (hub_.currentWalkGait()) {
+    if (hub_.walksFamily().currentWalkGait()) {
         const bool left = prefersLeftEdge();
         const double body = bodyLength();
         const double width = hub_.canvasSize().value().width;

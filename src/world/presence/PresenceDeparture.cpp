@@ -10,6 +10,7 @@
 #include "world/PlaygroundTouchState.hpp"
 #include "world/WorldHub.hpp"
 #include "world/commands/Commands.hpp"
+#include "world/locomotion/Walks.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/presence/Presence.hpp"
 
@@ -69,7 +70,7 @@ void Presence::startWalkOut(PetDeviceKind to, PetTravelReason reason, Playground
     hub_.touch().walkOutSideways = mode == PlaygroundDepartureMode::normal;
     if (mode == PlaygroundDepartureMode::normal) holdDeparture();
     hub_.touch().x2UsesWalkClip = mode != PlaygroundDepartureMode::visitingFriend && hub_.canPlayCatalogClips() &&
-                              hub_.currentWalkGait().has_value();
+                                  hub_.walksFamily().currentWalkGait().has_value();
 
     hub_.director().setPresence(PelkoPresence::awake);
     hub_.director().send(CharacterEvent::simple(CharacterEvent::Kind::visitOut));

@@ -17,6 +17,7 @@
 #include "world/PlaygroundTouchState.hpp"
 #include "world/WorldHub.hpp"
 #include "world/locomotion/Leaps.hpp"
+#include "world/locomotion/Walks.hpp"
 #include "world/presence/Presence.hpp"
 
 namespace nappaw {
@@ -60,7 +61,7 @@ bool Presence::stepArrival(PetTravelReason reason, double dt, double now) {
         const bool fromLeft = prefersLeftEdge();
         const double stopX = nearEdgeStopPoint().x;
         const double width = hub_.canvasSize().value().width;
-        const auto seconds = hub_.walkSeconds(std::abs(stopX - hub_.petPos().value().x));
+        const auto seconds = hub_.walksFamily().walkSeconds(std::abs(stopX - hub_.petPos().value().x));
         L.arrivalWalkDeadline = seconds ? *seconds + kArrivalSlackSeconds : kArrivalNoGaitSeconds;
 
         const auto& manifest = hub_.clipStage().catalog()->manifest;
@@ -141,7 +142,7 @@ void Presence::stepClimbInArrival(double dt, double now) {
 }
 
 void Presence::stepReturnFailedClimb(double dt, double now) {
-    if (hub_.canPlayCatalogClips() && hub_.currentWalkGait() && hub_.leapsFamily().stepReturnToTree(dt, now)) return;
+    if (hub_.canPlayCatalogClips() && hub_.walksFamily().currentWalkGait() && hub_.leapsFamily().stepReturnToTree(dt, now)) return;
     const Point home = hub_.homeSpotPoint();
     if (hub_.walkToward(home, kFailedClimbSpeed, kArrivalRadiusPt, dt)) {
         hub_.settleAtSpot(K::perchedTop, true, home.x, home.y);

@@ -16,6 +16,7 @@
 #include "world/PlaygroundTouchState.hpp"
 #include "world/PlaygroundWorldServices.hpp"
 #include "world/WorldHub.hpp"
+#include "world/locomotion/Settling.hpp"
 #include "world/props/TreeBall.hpp"
 
 namespace nappaw {
@@ -145,7 +146,7 @@ bool TreeBall::playTreeBall(bool userInitiated) {
         physics.treeBallPlayUserInitiated = false;
         return false;
     }
-    if (userInitiated) hub_.cancelDozeAfterYawn();
+    if (userInitiated) hub_.settlingFamily().cancelDozeAfterYawn();
     hub_.director().setPresence(PelkoPresence::awake);
     hub_.cancelGazeTurn();
     hub_.setPetGaze({0, 0});

@@ -18,6 +18,8 @@
 #include "world/ClipSteps.hpp"
 #include "world/WorldHub.hpp"
 #include "world/desktopplays/UiStepping.hpp"
+#include "world/locomotion/Settling.hpp"
+#include "world/locomotion/Walks.hpp"
 #include "world/rowperch/RowPerch.hpp"
 
 namespace nappaw {
@@ -109,7 +111,7 @@ void RowPerch::stepUiRowPerch(UiStepping::Session session, double /*dt*/, double
         case RowPerchPhase::rowPerchWalking: {
             double rest = 0;
             if (hub_.locomotion().moveLeg == PlaygroundMoveLeg::walk) {
-                const PlaygroundGroundWalkStep step = hub_.stepGroundWalk(now);
+                const PlaygroundGroundWalkStep step = hub_.walksFamily().stepGroundWalk(now);
                 if (step == PlaygroundGroundWalkStep::running) {
                     uiStepping().storeUiSteppingSession(std::move(session));
                     return;
@@ -173,11 +175,11 @@ void RowPerch::advanceRowPerch(UiStepping::Session session, double now) {
                 return;
             }
             const bool hadSleep = presence == PelkoPresence::dozing && stage != RowPerchStagePhase::idle;
-            hub_.cancelDozeAfterYawn();
+            hub_.settlingFamily().cancelDozeAfterYawn();
             hub_.director().setPresence(PelkoPresence::awake);
             std::optional<double> deadline;
             if (hadSleep) {
-                switch (hub_.requestWakeToSit()) {
+                switch (hub_.settlingFamily().requestWakeToSit()) {
                     case PlaygroundSettleStepResult::started: deadline = now + kRowPerchWakeSettleSeconds; break;
                     case PlaygroundSettleStepResult::notStarted: break;
                     case PlaygroundSettleStepResult::unavailable:
@@ -261,7 +263,7 @@ void RowPerch::advanceRowPerch(UiStepping::Session session, double now) {
             session.hasCompletedInitialRest = true;
             session.rowRestUntil = now + action.value;
             uiStepping().storeUiSteppingSession(std::move(session));
-            if (doze) hub_.startSleepWithYawn();
+            if (doze) hub_.settlingFamily().startSleepWithYawn();
             scheduleRowPerchWatch(now);
             hub_.stopMotionLoopIfIdle();
             return;
@@ -279,7 +281,7 @@ void RowPerch::advanceRowPerch(UiStepping::Session session, double now) {
             request.targetX = x;
             request.keepsY = true;
             request.rateMultiplier = 1;
-            const bool started = hub_.startGroundWalk(request);
+            const bool started = hub_.walksFamily().startGroundWalk(request);
             const auto& walk = hub_.locomotion().groundWalk;
             if (started && walk && walk->finalX >= span->lo - kRowPerchSpanTolerancePt &&
                 walk->finalX <= span->hi + kRowPerchSpanTolerancePt) {

@@ -15,6 +15,7 @@
 #include "world/PlaygroundTouchState.hpp"
 #include "world/WorldHub.hpp"
 #include "world/falls/Falls.hpp"
+#include "world/locomotion/Settling.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/touch/Touch.hpp"
@@ -77,9 +78,9 @@ void Touch::petDragBegan(Point p) {
         return;
     }
     if (isFurnitureSpot(hub_.activity().value().kind)) {
-        hub_.setDownOnFloor(kPressPauseSeconds);
+        hub_.settlingFamily().setDownOnFloor(kPressPauseSeconds);
     } else if (hub_.activity().value().kind == K::groundPaused) {
-        hub_.scheduleGroundPauseReturn(kPressPauseSeconds);
+        hub_.settlingFamily().scheduleGroundPauseReturn(kPressPauseSeconds);
     }
     hub_.markPetPointerDown(true);
     hub_.setLastDragTouchAt(t);
@@ -229,7 +230,9 @@ void Touch::releaseAsTap(Point p) {
     hub_.eventLog().append("轻点 (" + std::to_string(static_cast<long long>(std::trunc(d.x))) + ", " +
                            std::to_string(static_cast<long long>(std::trunc(d.y))) + ") 头上 " +
                            (head ? "true" : "false"));
-    if (hub_.activity().value().kind == K::groundPaused) hub_.scheduleGroundPauseReturn(kPressPauseSeconds);
+    if (hub_.activity().value().kind == K::groundPaused) {
+        hub_.settlingFamily().scheduleGroundPauseReturn(kPressPauseSeconds);
+    }
     showAwakeTransient(CharacterState::happy);
     hub_.pulseSettleSquash();
     // A tap while the pet still looks happy replays the happy clip; a first tap's clip comes

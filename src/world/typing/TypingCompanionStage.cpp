@@ -17,6 +17,7 @@
 #include "windows/WindowHorizontalShakeDetector.hpp"
 #include "windows/WindowPerchTracker.hpp"
 #include "world/WorldHub.hpp"
+#include "world/locomotion/Settling.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/windows/WindowPlays.hpp"
 
@@ -307,7 +308,9 @@ void TypingCompanion::endTypingFadeOut() {
         hub_.setActivity(origin);
         // Put back to a pause on the floor, the pet walks home when the pause is over, as
         // after every pause: without the timer nothing would ever end it.
-        if (origin.kind == K::groundPaused) hub_.scheduleGroundPauseReturn(stageFloorPauseSeconds(hub_.services()));
+        if (origin.kind == K::groundPaused) {
+            hub_.settlingFamily().scheduleGroundPauseReturn(stageFloorPauseSeconds(hub_.services()));
+        }
     }
 
     if (!events.empty()) handleTypingEvents(events, hub_.now());
@@ -329,7 +332,9 @@ void TypingCompanion::finishTypingStage(std::string_view reason, bool immediate,
         hub_.setActivity(origin);
         // Put back to a pause on the floor, the pet walks home when the pause is over, as
         // after every pause: without the timer nothing would ever end it.
-        if (origin.kind == K::groundPaused) hub_.scheduleGroundPauseReturn(stageFloorPauseSeconds(hub_.services()));
+        if (origin.kind == K::groundPaused) {
+            hub_.settlingFamily().scheduleGroundPauseReturn(stageFloorPauseSeconds(hub_.services()));
+        }
     }
 }
 

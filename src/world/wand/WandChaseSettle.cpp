@@ -18,6 +18,7 @@
 #include "world/PlaygroundTouchState.hpp"
 #include "world/WorldHub.hpp"
 #include "world/locomotion/Leaps.hpp"
+#include "world/locomotion/Walks.hpp"
 
 namespace nappaw {
 
@@ -244,7 +245,7 @@ void WandChase::settleAfterWandChase() {
                         hub_.locomotion().groundWalk) {
                         return;
                     }
-                    hub_.playSitDown(leftward);
+                    hub_.walksFamily().playSitDown(leftward);
                 });
                 break;
             }
@@ -254,7 +255,7 @@ void WandChase::settleAfterWandChase() {
                 break;
             }
             case WalkPhase::walking:
-            case WalkPhase::holding: hub_.playSitDown(ended.leftward); break;
+            case WalkPhase::holding: hub_.walksFamily().playSitDown(ended.leftward); break;
         }
     } else {
         // 4.2

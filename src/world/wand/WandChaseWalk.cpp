@@ -19,6 +19,7 @@
 #include "world/MacHapticCue.hpp"
 #include "world/PlaygroundGaze.hpp"
 #include "world/WorldHub.hpp"
+#include "world/locomotion/Walks.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/wand/WandReactionStep.hpp"
 
@@ -107,7 +108,7 @@ void WandChase::wandWalk(const WandSurfaceFrame& frame, bool keepsY, Session& se
     const float boost = static_cast<float>((far ? kWandFarBoost : kWandNearBoost) * p);
     // 4. No gait, or Reduce Motion: glide.
     const auto& catalog = *hub_.clipStage().catalog();
-    const auto gait = hub_.locomotionGaitClip(catalog, true, dist, body);
+    const auto gait = hub_.walksFamily().locomotionGaitClip(catalog, true, dist, body);
     if (!gait || hub_.isReduceMotion()) {
         glide();
         return;
@@ -127,7 +128,7 @@ void WandChase::wandWalk(const WandSurfaceFrame& frame, bool keepsY, Session& se
         return;
     }
     if (walk && walk->phase == WalkPhase::standingUp) {
-        if (hub_.returnToRestPose(t) == 0) {
+        if (hub_.walksFamily().returnToRestPose(t) == 0) {
             const Point pos = hub_.petPos().value();
             if (pos.y != frame.standY) hub_.setPetPos({pos.x, frame.standY});
             if (walk) session.action = Action::walking(walk->leftward, walk->rateMultiplier);
@@ -162,7 +163,7 @@ void WandChase::wandWalk(const WandSurfaceFrame& frame, bool keepsY, Session& se
             hub_.setPetPos(hub_.visibleFootPoint());
             walk.reset();
         }
-        if (hub_.playPostureTransition(leftward, keepsY, existed, rate, run)) {
+        if (hub_.walksFamily().playPostureTransition(leftward, keepsY, existed, rate, run)) {
             session.activeWalkRate = rate;
             session.lastRateUpdateAt = t;
             session.action = Action::walking(leftward, rate);
@@ -174,7 +175,7 @@ void WandChase::wandWalk(const WandSurfaceFrame& frame, bool keepsY, Session& se
         glide();
         return;
     }
-    if (hub_.returnToRestPose(t) != 0 || !walk) {
+    if (hub_.walksFamily().returnToRestPose(t) != 0 || !walk) {
         hub_.setPetPos(hub_.visibleFootPoint());
         hub_.abortLocomotion(false);
         glide();
@@ -223,7 +224,7 @@ bool WandChase::settleWandWalk(bool immediate, Session& session, double t) {
                 }
                 session.standGraceUntil = t + hub_.services().params.value("postureTransitionGraceSeconds");
                 return false;
-            case WalkPhase::sittingDown: return hub_.returnToRestPose(t) != 0;
+            case WalkPhase::sittingDown: return hub_.walksFamily().returnToRestPose(t) != 0;
             case WalkPhase::holding:
                 if (!immediate && t < session.standGraceUntil) return false;
                 return sitAfterWandWalk(*walk, t);
@@ -235,7 +236,8 @@ bool WandChase::settleWandWalk(bool immediate, Session& session, double t) {
 }
 
 bool WandChase::sitAfterWandWalk(GroundWalk walk, double t) {
-    const auto selection = hub_.sitDownSelection(walk.leftward, hub_.services().params.value("postureSitDownRate"));
+    const auto selection =
+        hub_.walksFamily().sitDownSelection(walk.leftward, hub_.services().params.value("postureSitDownRate"));
     if (selection) {
         Diz77ClipStep step;
         step.clip = selection->clipID;
@@ -253,7 +255,7 @@ bool WandChase::sitAfterWandWalk(GroundWalk walk, double t) {
             walk.finalX = hub_.petPos().value().x;
             walk.sitsAtEnd = true;
             hub_.locomotion().groundWalk = walk;
-            const auto again = hub_.sitDownSelection(walk.leftward, kSitDownMirrorRate);
+            const auto again = hub_.walksFamily().sitDownSelection(walk.leftward, kSitDownMirrorRate);
             const bool mirror = again ? again->stageFacingLeft : !walk.leftward;
             ClipPlanOptions options;
             options.endsInSit = true;
@@ -277,7 +279,7 @@ std::function<void(bool)> WandChase::wandStandUpExitCompletion(bool leftward) {
         if (!alive || endedAtStart) return;
         const K kind = hub_.activity().value().kind;
         if (kind == K::scruffHeld || kind == K::falling || hub_.locomotion().groundWalk) return;
-        hub_.playSitDown(leftward);
+        hub_.walksFamily().playSitDown(leftward);
     };
 }
 
@@ -289,9 +291,10 @@ std::function<void(bool)> WandChase::wandWalkExitCompletion(bool oldLeftward, bo
         if (!alive) return;
         const K kind = hub_.activity().value().kind;
         if (kind == K::wandChasing) {
-            hub_.playPostureTransition(newLeftward, keepsY, standing && newLeftward == oldLeftward, rate, false);
+            hub_.walksFamily().playPostureTransition(newLeftward, keepsY, standing && newLeftward == oldLeftward, rate,
+                                                     false);
         } else if (standing && kind != K::scruffHeld && kind != K::falling && !hub_.locomotion().groundWalk) {
-            hub_.playSitDown(oldLeftward);
+            hub_.walksFamily().playSitDown(oldLeftward);
         } else if (hub_.clipStage().phase().value() == StagePhase::holding) {
             hub_.stopPlannedClips();
         }

@@ -9,6 +9,7 @@
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/WorldHub.hpp"
 #include "world/locomotion/Leaps.hpp"
+#include "world/locomotion/Walks.hpp"
 #include "world/webplay/MacWebPlayRuntime.hpp"
 #include "world/webplay/WebPlay.hpp"
 #include "world/windows/WindowPlays.hpp"
@@ -53,7 +54,7 @@ bool WebPlay::startWebPlayApproach(Point target, bool facingLeft, std::function<
     if (!approach) {
         PlaygroundGroundWalkRequest walk;  // the ordinary gait at its own rate
         walk.targetX = target.x;
-        if (hub_.startGroundWalk(walk)) approach = WebApproach::walk(target, facingLeft);
+        if (hub_.walksFamily().startGroundWalk(walk)) approach = WebApproach::walk(target, facingLeft);
     }
     if (!approach) return false;
 
@@ -81,7 +82,7 @@ void WebPlay::stepWebPlayMotion(double dt, double now) {
             }
             break;
         case WebApproach::Kind::walk:
-            switch (hub_.stepGroundWalk(now)) {
+            switch (hub_.walksFamily().stepGroundWalk(now)) {
                 case GroundWalkStep::running: step = WebApproachStep::moving; break;
                 case GroundWalkStep::finished: step = WebApproachStep::arrived; break;
                 case GroundWalkStep::gone: step = WebApproachStep::failed; break;

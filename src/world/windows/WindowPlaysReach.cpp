@@ -17,6 +17,8 @@
 #include "world/PlaygroundLocomotionState.hpp"
 #include "world/WorldHub.hpp"
 #include "world/locomotion/Leaps.hpp"
+#include "world/locomotion/Settling.hpp"
+#include "world/locomotion/Walks.hpp"
 #include "world/windows/WindowPlays.hpp"
 #include "world/windows/WindowStroll.hpp"
 
@@ -88,13 +90,13 @@ void WindowPlays::planWindowReach(const WindowPerchAnchor& anchor) {
     };
     const double leapDownX = onFloor ? pet.x : walkX(pet.x + kJumpReachLeapDownBodies * s * d);
     const double approachX = walkX(target.x - kJumpReachApproachBodies * s * d);
-    const bool canWalk = hub_.canPlayCatalogClips() && hub_.currentWalkGait().has_value();
+    const bool canWalk = hub_.canPlayCatalogClips() && hub_.walksFamily().currentWalkGait().has_value();
     const auto groundApproach = [&] { return onFloor ? Approach::walk() : Approach::leapDown(leapDownX); };
 
     Point takeoff = pet;
     Approach approach = Approach::leapUp();
     if (canWalk && std::abs(target.x - pet.x) > hub_.leapsFamily().maxLeapDX(pet.y, target.y) &&
-        hub_.isWalkableDistance(leapDownX, approachX)) {
+        hub_.walksFamily().isWalkableDistance(leapDownX, approachX)) {
         takeoff = {approachX, floorRest};
         approach = groundApproach();
     }
@@ -109,11 +111,11 @@ void WindowPlays::planWindowReach(const WindowPerchAnchor& anchor) {
         hub_.eventLog().append("窗口差一点够不着 → 跳到边下扒住爬上去 " + windowNumber);
         ledge = true;
     } else {
-        const auto& cooldowns = hub_.liftWaitCooldownUntil();
+        const auto& cooldowns = hub_.settlingFamily().liftWaitCooldownUntil();
         const auto cooldown = cooldowns.find(anchor.windowID);
         const bool coolingDown = cooldown != cooldowns.end() && cooldown->second > hub_.now();
         if (canWalk && !coolingDown && hub_.petProfile().canScruff &&
-            hub_.isWalkableDistance(leapDownX, ledgeTakeoffPoint(anchor))) {
+            hub_.walksFamily().isWalkableDistance(leapDownX, ledgeTakeoffPoint(anchor))) {
             approach = groundApproach();
             waitsForLift = true;
         } else {
@@ -218,10 +220,10 @@ void WindowPlays::stepWindowPerch(double dt) {
             const double x = windowApproachWaitsForLift_ ? ledgeTakeoffPoint(anchor) : windowTakeoffX(anchor);
             GroundWalkRequest request;
             request.targetX = x;
-            L.moveLeg = hub_.startGroundWalk(request) ? MoveLeg::walk : MoveLeg::fallback;
+            L.moveLeg = hub_.walksFamily().startGroundWalk(request) ? MoveLeg::walk : MoveLeg::fallback;
         }
         if (L.moveLeg == MoveLeg::walk) {
-            const GroundWalkStep step = hub_.stepGroundWalk(hub_.now());
+            const GroundWalkStep step = hub_.walksFamily().stepGroundWalk(hub_.now());
             if (step == GroundWalkStep::running) {
                 if (!windowApproachWaitsForLift_ && L.groundWalk &&
                     L.groundWalk->phase == PlaygroundGroundWalk::Phase::walking) {
@@ -244,7 +246,7 @@ void WindowPlays::stepWindowPerch(double dt) {
         }
         L.moveLeg.reset();
         if (windowApproachWaitsForLift_) {
-            hub_.startLiftWait(anchor.windowID, anchor.windowRect, anchor.anchorOffsetX);
+            hub_.settlingFamily().startLiftWait(anchor.windowID, anchor.windowRect, anchor.anchorOffsetX);
             return;
         }
         windowApproach_ = Approach::leapUp();
@@ -279,8 +281,8 @@ void WindowPlays::stepWindowPerch(double dt) {
                 return;
             }
             hub_.commitWindowPerch(landed, false);
-            const int legs = hub_.planSettleStroll();
-            hub_.scheduleSettle(hub_.windowStrollFamily().startWindowStroll(legs));
+            const int legs = hub_.settlingFamily().planSettleStroll();
+            hub_.settlingFamily().scheduleSettle(hub_.windowStrollFamily().startWindowStroll(legs));
             return;
         }
         case LeapStepResult::stopped:

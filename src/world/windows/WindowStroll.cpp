@@ -13,6 +13,7 @@
 #include "windows/WindowPerchTracker.hpp"
 #include "world/PlaygroundWindowMotion.hpp"
 #include "world/WorldHub.hpp"
+#include "world/locomotion/Walks.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/windows/WindowPlays.hpp"
 
@@ -76,7 +77,7 @@ WindowPerchAnchor WindowStroll::reanchoredAtPet(const WindowPerchAnchor& old, co
 
 bool WindowStroll::startWindowStroll(int legs) {
     if (hub_.activity().value().kind != K::windowPerched) return false;
-    if (!hub_.canPlayCatalogClips() || !hub_.currentWalkGait()) return false;
+    if (!hub_.canPlayCatalogClips() || !hub_.walksFamily().currentWalkGait()) return false;
     if (legs <= 0 || hub_.isPetPointerDown() || hub_.isWandActive() || hub_.tutorialFamily().isShowingWandTutorial().value()) {
         return false;
     }
@@ -148,10 +149,10 @@ bool WindowStroll::startNextWindowStrollLeg() {
     const double longest = std::min(left ? roomLeft : roomRight, maxLeg);
     const double length = services.random.uniform(minLeg, longest);
     windowStrollLastLeftward_ = left;
-    return hub_.startGroundWalk({.targetX = left ? x0 - length : x0 + length,
-                                 .sitsAtEnd = windowStrollLegsLeft_ == 0,
-                                 .keepsY = true,
-                                 .rateMultiplier = 1});
+    return hub_.walksFamily().startGroundWalk({.targetX = left ? x0 - length : x0 + length,
+                                               .sitsAtEnd = windowStrollLegsLeft_ == 0,
+                                               .keepsY = true,
+                                               .rateMultiplier = 1});
 }
 
 void WindowStroll::finishWindowStroll() {
@@ -240,7 +241,7 @@ void WindowStroll::stepWindowStroll(double dt) {
     const double perchY = to.minY() - kStandAboveTopBodies * s;
     if (hub_.petPos().value().y != perchY) hub_.setPetPos({hub_.petPos().value().x, perchY});
 
-    switch (hub_.stepGroundWalk(hub_.now())) {
+    switch (hub_.walksFamily().stepGroundWalk(hub_.now())) {
         case PlaygroundGroundWalkStep::running: break;
         case PlaygroundGroundWalkStep::finished:
             if (windowStrollLegsLeft_ > 0 && startNextWindowStrollLeg()) return;

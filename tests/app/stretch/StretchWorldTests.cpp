@@ -12,6 +12,7 @@
 #include "props/MacPropSelection.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/commands/Commands.hpp"
+#include "world/locomotion/Settling.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -236,7 +237,7 @@ TEST_F(StretchWorldTest, AStretchBeforeTheWalkKeepsItsActivityAndRestsOnItsPrepa
 
 TEST_F(StretchWorldTest, APetAwayFromItsFurnitureStaysWhereItIs) {
     start();
-    w().setDownOnFloor(30);
+    w().settlingFamily().setDownOnFloor(30);
     const Point at = w().petPos().value();
     const K kind = w().activity().value().kind;
     ASSERT_NE(kind, K::perchedTop);

@@ -6,6 +6,7 @@
 
 #include "AmbientFixture.hpp"
 #include "characters/CharacterDirector.hpp"
+#include "world/locomotion/Settling.hpp"
 #include "world/windows/WindowPlays.hpp"
 
 namespace nappaw::test {
@@ -75,14 +76,14 @@ TEST_P(IdleShiftDraws, PickTheNextThingToDo) {
             EXPECT_EQ(w().activity().value(), PlaygroundActivity(K::hopping));
             EXPECT_EQ(w().locomotion().hopDestination, PlaygroundHopDestination::perch(row.hopSpot));
             EXPECT_EQ(w().locomotion().hopArrival, row.arrival);
-            EXPECT_FALSE(w().isDozeAfterYawnPending());
+            EXPECT_FALSE(w().settlingFamily().isDozeAfterYawnPending());
             break;
         case Outcome::sleep:
-            EXPECT_TRUE(w().isDozeAfterYawnPending());
+            EXPECT_TRUE(w().settlingFamily().isDozeAfterYawnPending());
             EXPECT_EQ(w().activity().value(), row.spot);
             break;
         case Outcome::stays:
-            EXPECT_FALSE(w().isDozeAfterYawnPending());
+            EXPECT_FALSE(w().settlingFamily().isDozeAfterYawnPending());
             EXPECT_EQ(w().activity().value(), row.spot);
             EXPECT_FALSE(w().settleSquash().value());
             break;
@@ -93,7 +94,7 @@ TEST_P(IdleShiftDraws, PickTheNextThingToDo) {
         case Outcome::squashes:
             EXPECT_TRUE(w().settleSquash().value());
             EXPECT_EQ(w().activity().value(), row.spot);
-            EXPECT_FALSE(w().isDozeAfterYawnPending());
+            EXPECT_FALSE(w().settlingFamily().isDozeAfterYawnPending());
             break;
         case Outcome::paws:
             // Without a paw clip the procedural paw at the edge runs.
@@ -138,8 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [](AmbientRig& t, PlaygroundWorld& w) { w.setPetPointerDown(false, t.loop.uptimeSeconds()); },
                  treeDraws({0.1, 0.5}), Outcome::stays},
         ShiftRow{"StillSettlingOnTopStaysAwake", K::perchedTop,
-                 [](AmbientRig&, PlaygroundWorld& w) { w.scheduleSettle(true); }, treeDraws({0.1, 0.5}),
-                 Outcome::stays},
+                 [](AmbientRig&, PlaygroundWorld& w) { w.settlingFamily().scheduleSettle(true); },
+                 treeDraws({0.1, 0.5}), Outcome::stays},
         ShiftRow{"WindowDrawZeroLeavesForTheTree", K::windowPerched, kAsIs, {0.0, 0.9}, Outcome::leavesWindow},
         ShiftRow{"WindowDrawOneStrollsOrSquashes", K::windowPerched, kAsIs, {0.2, 0.7}, Outcome::squashes},
         ShiftRow{"WindowDrawThreeWakesAndLooks", K::windowPerched, kAsIs, {0.55}, Outcome::wakesOnWindow},

@@ -6,6 +6,7 @@
 #include "AmbientFixture.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/locomotion/Settling.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -33,7 +34,7 @@ protected:
 TEST_F(LookAround, PlaysTheFirstOneStepLookAroundOfThePoolAndPlansTheNextIdleClip) {
     buildWithPool({plan({"idle.a"}), plan({"lookaround", "idle.a"}), plan({"lookaround"}), plan({"act.lookaround"})});
     random.push(0.5);  // the next idle clip 30 s ahead
-    w().playIdleLookAround();
+    w().settlingFamily().playIdleLookAround();
     EXPECT_EQ(logCount("起片 ambient lookaround[0…末]"), 1);
     EXPECT_EQ(logCount("起片 ambient act.lookaround"), 0);
     EXPECT_DOUBLE_EQ(w().nextIdleClipAt(), loop.uptimeSeconds() + 30);
@@ -41,14 +42,14 @@ TEST_F(LookAround, PlaysTheFirstOneStepLookAroundOfThePoolAndPlansTheNextIdleCli
 
 TEST_F(LookAround, TheNewerActWinsWhenItComesFirst) {
     buildWithPool({plan({"act.lookaround"}), plan({"lookaround"})});
-    w().playIdleLookAround();
+    w().settlingFamily().playIdleLookAround();
     EXPECT_EQ(logCount("起片 ambient act.lookaround[0…末]"), 1);
     EXPECT_EQ(logCount("起片 ambient lookaround"), 0);
 }
 
 TEST_F(LookAround, ALookAroundOfSeveralStepsIsNotUsed) {
     buildWithPool({plan({"act.lookaround", "idle.a"})});
-    w().playIdleLookAround();
+    w().settlingFamily().playIdleLookAround();
     EXPECT_EQ(logCount("起片"), 0);
 }
 
@@ -64,7 +65,7 @@ TEST_P(LookAroundWhileBusy, PlaysNothing) {
     auto r = rig();
     GetParam().disturb(r, w());
     const int before = logCount("起片");
-    w().playIdleLookAround();
+    w().settlingFamily().playIdleLookAround();
     EXPECT_EQ(logCount("起片"), before);
 }
 

@@ -2,6 +2,7 @@
 // tree and the first-open tip.
 #include "CommandsFixture.hpp"
 #include "characters/CharacterDirector.hpp"
+#include "world/locomotion/Settling.hpp"
 #include "world/props/PlaygroundTreePhysics.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/tutorial/WandTutorial.hpp"
@@ -116,7 +117,7 @@ using ReturnTest = CommandsTest;
 
 TEST_F(ReturnTest, APetOnTheFloorHeadsHomeAndItsPauseEnds) {
     start();
-    w().setDownOnFloor(30);
+    w().settlingFamily().setDownOnFloor(30);
     w().commandsFamily().openTreeCard();
     loop.advance(0.1);  // unforced cues closer together are dropped
     trackpad.taps.clear();

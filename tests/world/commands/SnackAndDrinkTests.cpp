@@ -4,6 +4,7 @@
 #include "characters/CharacterDirector.hpp"
 #include "wellness/DrinkSource.hpp"
 #include "world/commands/Commands.hpp"
+#include "world/locomotion/Settling.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -78,7 +79,7 @@ TEST_F(SnackTest, APetElsewhereAsksToBeCalledFirst) {
 
 TEST_F(SnackTest, ASnackRevealsTheHiddenPlaygroundAndExtendsAFloorPause) {
     start();
-    w().setDownOnFloor(1.0);
+    w().settlingFamily().setDownOnFloor(1.0);
     ASSERT_EQ(w().activity().value().kind, K::groundPaused);
     w().commandsFamily().hideFromDesktop();
     w().commandsFamily().feedSnack();

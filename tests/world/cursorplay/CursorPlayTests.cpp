@@ -9,6 +9,7 @@
 #include "platform/PointerState.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
+#include "world/locomotion/Settling.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 
 namespace nappaw::test {
@@ -156,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         GateRow{"NotAtARestSpot", [](AmbientRig&, PlaygroundWorld& w) { w.setActivity(K::groundPaused); }},
         GateRow{"Dozing", [](AmbientRig&, PlaygroundWorld& w) { w.director().setPresence(PelkoPresence::dozing); }},
-        GateRow{"StillSettling", [](AmbientRig&, PlaygroundWorld& w) { w.scheduleSettle(true); }},
+        GateRow{"StillSettling", [](AmbientRig&, PlaygroundWorld& w) { w.settlingFamily().scheduleSettle(true); }},
         GateRow{"ReduceMotion", [](AmbientRig& t, PlaygroundWorld&) { t.reduceMotion.set(true); }},
         GateRow{"StagePlaying",
                 [](AmbientRig&, PlaygroundWorld& w) {

@@ -2,6 +2,7 @@
 // foot-tracked walk clip carries it.
 #include "GroundFixture.hpp"
 #include "motion/MotionConductor.hpp"
+#include "world/locomotion/Walks.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/presence/DepartureRunOff.hpp"
 #include "stage/Diz77ClipStage.hpp"
@@ -22,7 +23,7 @@ protected:
     }
     // A plain sit-down through the conductor, shown on the stage.
     void sitDownPlaying() {
-        w().playSitDown(true);
+        w().walksFamily().playSitDown(true);
         ASSERT_TRUE(w().locomotion().isSettlingSitDown);
         ASSERT_TRUE(runUntil([&] { return w().clipStage().phase().value() == Phase::playing; }));
     }
@@ -162,9 +163,9 @@ TEST_F(FootTrackedWalk, AWalkClipWithAFootTrackDrawsThePetOnItsFeet) {
     build();
     w().setActivity(K::sedentaryStretchPrep);  // no frame step moves the pet
     w().setPetPos({800, w().floorY()});
-    ASSERT_TRUE(w().startGroundWalk({.targetX = 400, .skipStandUp = true}));
+    ASSERT_TRUE(w().walksFamily().startGroundWalk({.targetX = 400, .skipStandUp = true}));
     ASSERT_TRUE(runUntil([&] {
-        w().stepGroundWalk(loop.uptimeSeconds());
+        w().walksFamily().stepGroundWalk(loop.uptimeSeconds());
         return w().locomotion().groundWalk && w().locomotion().groundWalk->placed;
     }));
     const Point p = w().petPos().value();

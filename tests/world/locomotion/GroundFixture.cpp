@@ -1,6 +1,7 @@
 #include "GroundFixture.hpp"
 
 #include "motion/MotionGraphData.hpp"
+#include "world/locomotion/Walks.hpp"
 
 namespace nappaw::test {
 
@@ -35,7 +36,7 @@ PlaygroundWorld::GroundWalkStep GroundTest::walkToTheEnd(double seconds) {
             walk && (phasesSeen.empty() || phasesSeen.back() != walk->phase)) {
             phasesSeen.push_back(walk->phase);
         }
-        result = w().stepGroundWalk(loop.uptimeSeconds());
+        result = w().walksFamily().stepGroundWalk(loop.uptimeSeconds());
         if (result != PlaygroundWorld::GroundWalkStep::running) return result;
         loop.advance(1.0 / 60);
     }

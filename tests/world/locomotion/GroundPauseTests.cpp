@@ -7,6 +7,7 @@
 #include "characters/PetMarkLog.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/locomotion/Leaps.hpp"
+#include "world/locomotion/Settling.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -35,7 +36,7 @@ protected:
 
 TEST_F(GroundPauses, APauseOfAFifthOfASecondWaitsOneSecondThenTheReturnBegins) {
     const double t0 = loop.uptimeSeconds();
-    w().startGroundPause(0.2, false);
+    w().settlingFamily().startGroundPause(0.2, false);
     EXPECT_EQ(w().activity().value(), PlaygroundActivity(K::groundPaused));
     EXPECT_DOUBLE_EQ(w().petPos().value().y, w().floorY());
     loop.advance(0.999);
@@ -48,7 +49,7 @@ TEST_F(GroundPauses, APauseOfAFifthOfASecondWaitsOneSecondThenTheReturnBegins) {
 TEST_F(GroundPauses, ARandomPauseDrawsBetweenTheTuningBounds) {
     random.push(0.5);  // 1.5 … 3.0 s
     const double t0 = loop.uptimeSeconds();
-    w().startGroundPause(0, true);
+    w().settlingFamily().startGroundPause(0, true);
     loop.advance(3.0);
     ASSERT_TRUE(becameAt(K::returningToTree));
     EXPECT_NEAR(*becameAt(K::returningToTree) - t0, 2.25, 1e-6);
@@ -57,7 +58,7 @@ TEST_F(GroundPauses, ARandomPauseDrawsBetweenTheTuningBounds) {
 TEST_F(GroundPauses, AShakenOffPetSulksAndItsPauseLastsAtLeastTwoPointEightSeconds) {
     const double t0 = loop.uptimeSeconds();
     w().locomotion().pendingShakeOffSulk = true;
-    w().startGroundPause(1.5, false);
+    w().settlingFamily().startGroundPause(1.5, false);
     EXPECT_FALSE(w().locomotion().pendingShakeOffSulk);
     EXPECT_EQ(w().director().state().value(), CharacterState::sulk);
     loop.advance(2.61);
@@ -69,7 +70,7 @@ TEST_F(GroundPauses, AShakenOffPetSulksAndItsPauseLastsAtLeastTwoPointEightSecon
 
 TEST_F(GroundPauses, APressOnThePetHoldsTheReturnInHalfSecondSteps) {
     const double t0 = loop.uptimeSeconds();
-    w().startGroundPause(1, false);
+    w().settlingFamily().startGroundPause(1, false);
     pointer.press(pointer::kLeftButton);  // the button really is down: no safety-net release
     w().setPetPointerDown(true, loop.uptimeSeconds());
     loop.advance(1.7);
@@ -83,9 +84,9 @@ TEST_F(GroundPauses, APressOnThePetHoldsTheReturnInHalfSecondSteps) {
 
 TEST_F(GroundPauses, ANewerPauseOutdatesTheOlderReturn) {
     const double t0 = loop.uptimeSeconds();
-    w().startGroundPause(1, false);
+    w().settlingFamily().startGroundPause(1, false);
     loop.advance(0.5);
-    w().startGroundPause(3, false);
+    w().settlingFamily().startGroundPause(3, false);
     loop.advance(2.0);
     EXPECT_FALSE(becameAt(K::returningToTree));
     loop.advance(1.1);
@@ -94,7 +95,7 @@ TEST_F(GroundPauses, ANewerPauseOutdatesTheOlderReturn) {
 }
 
 TEST_F(GroundPauses, WithoutClipsTheReturnWalksStraightHome) {
-    w().startGroundPause(1, false);
+    w().settlingFamily().startGroundPause(1, false);
     ASSERT_TRUE(runUntil([&] { return w().activity().value() == PlaygroundActivity(K::perchedTop); }, 10));
     EXPECT_EQ(w().petPos().value(), w().homeSpotPoint());
     EXPECT_EQ(logCount("跳"), 0);  // no leap
@@ -123,7 +124,7 @@ TEST_F(GroundPauseWithClips, AClipStillPlayingDelaysTheReturnInHalfSecondSteps) 
     ASSERT_TRUE(w().requestClip(PlanKind::ambient, {pat}, {}, ClipRequestStart::start()));
     std::optional<double> returnedAt;
     const double t0 = loop.uptimeSeconds();
-    w().startGroundPause(0.2, false);
+    w().settlingFamily().startGroundPause(0.2, false);
     Subscription watch = w().activity().subscribe([&](const PlaygroundActivity& a) {
         if (a.kind == K::returningToTree && !returnedAt) returnedAt = loop.uptimeSeconds();
     });
@@ -140,7 +141,7 @@ TEST_F(GroundPauseWithClips, SetDownFromThePostThenTheReturnLeapsOverTheMiddlePe
     const Point post = w().treePostSpotPoint();
     w().setActivity(K::scratchingPost);
     w().setPetPos(post);
-    EXPECT_TRUE(w().setDownOnFloor(2));
+    EXPECT_TRUE(w().settlingFamily().setDownOnFloor(2));
     EXPECT_EQ(w().activity().value(), PlaygroundActivity(K::groundPaused));
     EXPECT_EQ(w().petPos().value(), (Point{post.x, w().floorY()}));
 
@@ -159,7 +160,7 @@ TEST_F(GroundPauseWithClips, SetDownFromThePostThenTheReturnLeapsOverTheMiddlePe
 
 TEST_F(GroundPauseWithClips, SetDownOnlyFromAFurnitureSpot) {
     restOnFloor(1370);
-    EXPECT_FALSE(w().setDownOnFloor(2));
+    EXPECT_FALSE(w().settlingFamily().setDownOnFloor(2));
     EXPECT_EQ(w().activity().value(), PlaygroundActivity(K::groundPaused));
 }
 
@@ -188,13 +189,13 @@ class LiftWaits : public GroundPauses {};
 
 TEST_F(LiftWaits, ThePetSitsBelowTheWindowAsksToBeLiftedAndReturnsAfterTwentyFiveSeconds) {
     const double t0 = loop.uptimeSeconds();
-    w().startLiftWait(7, Rect(800, 200, 400, 300), 120);
+    w().settlingFamily().startLiftWait(7, Rect(800, 200, 400, 300), 120);
     EXPECT_EQ(w().activity().value(), PlaygroundActivity(K::waitingForLift));
     EXPECT_TRUE(w().facingLeft().value());  // the spot at x 920 lies left of the pet
     EXPECT_EQ(w().spokenLine().value(), std::optional<std::string>("太高了，抱我上去"));
     EXPECT_TRUE(logged("窗口太高没垫脚 → 坐在下面等人抱 7"));
-    ASSERT_EQ(w().liftWaitCooldownUntil().count(7), 1u);
-    EXPECT_NEAR(w().liftWaitCooldownUntil().at(7) - t0, 300, 1e-9);
+    ASSERT_EQ(w().settlingFamily().liftWaitCooldownUntil().count(7), 1u);
+    EXPECT_NEAR(w().settlingFamily().liftWaitCooldownUntil().at(7) - t0, 300, 1e-9);
     loop.advance(24.99);
     EXPECT_FALSE(becameAt(K::returningToTree));
     loop.advance(0.02);
@@ -205,9 +206,9 @@ TEST_F(LiftWaits, ThePetSitsBelowTheWindowAsksToBeLiftedAndReturnsAfterTwentyFiv
 
 TEST_F(LiftWaits, OnlyTheLatestLiftWaitTimesOut) {
     const double t0 = loop.uptimeSeconds();
-    w().startLiftWait(7, Rect(800, 200, 400, 300), 120);
+    w().settlingFamily().startLiftWait(7, Rect(800, 200, 400, 300), 120);
     loop.advance(10);
-    w().startLiftWait(8, Rect(100, 200, 400, 300), 120);
+    w().settlingFamily().startLiftWait(8, Rect(100, 200, 400, 300), 120);
     loop.advance(15.5);
     EXPECT_FALSE(becameAt(K::returningToTree));
     loop.advance(10);
@@ -216,12 +217,12 @@ TEST_F(LiftWaits, OnlyTheLatestLiftWaitTimesOut) {
 }
 
 TEST_F(LiftWaits, ExpiredCooldownsAreDropped) {
-    w().startLiftWait(7, Rect(800, 200, 400, 300), 120);
+    w().settlingFamily().startLiftWait(7, Rect(800, 200, 400, 300), 120);
     loop.advance(301);
     w().setActivity(K::groundPaused);
-    w().startLiftWait(8, Rect(100, 200, 400, 300), 120);
-    EXPECT_EQ(w().liftWaitCooldownUntil().count(7), 0u);
-    EXPECT_EQ(w().liftWaitCooldownUntil().count(8), 1u);
+    w().settlingFamily().startLiftWait(8, Rect(100, 200, 400, 300), 120);
+    EXPECT_EQ(w().settlingFamily().liftWaitCooldownUntil().count(7), 0u);
+    EXPECT_EQ(w().settlingFamily().liftWaitCooldownUntil().count(8), 1u);
 }
 
 }  // namespace

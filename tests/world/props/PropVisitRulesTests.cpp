@@ -8,6 +8,7 @@
 #include "characters/CharacterDirector.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/commands/Commands.hpp"
+#include "world/locomotion/Walks.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -82,7 +83,7 @@ TEST_F(PropVisitTest, TheDescentFromTheTopPerchGoesByTheMiddlePerchsSide) {
 
 class PropChoice : public PropVisitTest {
 protected:
-    double walkSpeed() { return w().currentWalkGait()->cycleSeconds(w().pointsPerClipPixel()).first; }
+    double walkSpeed() { return w().walksFamily().currentWalkGait()->cycleSeconds(w().pointsPerClipPixel()).first; }
 };
 
 TEST_F(PropChoice, APropMoreThanEightSecondsAwayOnFootIsNotChosen) {
@@ -255,7 +256,7 @@ TEST_F(PropRests, AWalkEndingThirteenPointsOffAFlatMatDoesNotStartTheRest) {
     ASSERT_TRUE(w().maybeVisitProp());
     const double restX = w().propVisitSession()->restPoint.x;
     // A walk of the visit's own that stops 13 pt short (three whole strides of 100 pt).
-    ASSERT_TRUE(w().startGroundWalk({.targetX = restX + 13}));
+    ASSERT_TRUE(w().walksFamily().startGroundWalk({.targetX = restX + 13}));
     w().locomotion().moveLeg = PlaygroundMoveLeg::walk;
     EXPECT_EQ(*w().locomotion().groundWalk->walkEndX, restX + 13);
     // That walk ends without a rest; the visit goes on from there (a short glide or another

@@ -6,6 +6,7 @@
 
 #include "PerchWorldFixture.hpp"
 #include "characters/CharacterDirector.hpp"
+#include "world/locomotion/Settling.hpp"
 #include "world/windows/WindowPlays.hpp"
 
 namespace nappaw::test {
@@ -80,7 +81,7 @@ TEST_F(WindowReach, ATooHighWindowIsGivenUpWithItsNumber) {
 
 TEST_F(WindowReach, AGiveUpDuringALiftWaitCooldownSaysSo) {
     addWindow(7, {250, 100, 500, 140});
-    w().startLiftWait(7, {250, 100, 500, 140}, 200);
+    w().settlingFamily().startLiftWait(7, {250, 100, 500, 140}, 200);
     standOnFloor(300);
     w().windowPlaysFamily().planWindowReach(anchorOn(7, 200));
     EXPECT_TRUE(logged("窗口太高够不着，放弃这次跳窗 7（冷却中）"));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "world/locomotion/Walks.hpp"
 #include "world/windows/StrollFixture.hpp"
 #include "stage/Diz77ClipStage.hpp"
 
@@ -162,7 +163,7 @@ TEST_P(ContactShadowFootSpan, TheWidthFollowsThePlayingClipsFeetWithinItsBounds)
     const auto still = w().contactShadowTarget();
     ASSERT_TRUE(still);
     EXPECT_DOUBLE_EQ(still->width, 0.6 * kP);  // no clip on screen: the sampling's own width
-    ASSERT_TRUE(w().startGroundWalk({.targetX = 400, .skipStandUp = true}));
+    ASSERT_TRUE(w().walksFamily().startGroundWalk({.targetX = 400, .skipStandUp = true}));
     ASSERT_TRUE(runUntil([&] { return w().clipStage().livePlayhead().has_value(); }, 2));
     const auto walking = w().contactShadowTarget();
     ASSERT_TRUE(walking);

@@ -1,9 +1,10 @@
 // Ground walks through the real conductor and clip stage, playing made-up movies in virtual
 // time: stand up, walk the gait loop, sit down, and end exactly at the planned x.
-#include "GroundFixture.hpp"
+#include "world/locomotion/GroundFixture.hpp"
 #include "characters/PetMotionSlot.hpp"
 #include "platform/MovieAsset.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/locomotion/Walks.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -26,7 +27,7 @@ protected:
 };
 
 TEST_F(GroundWalks, AWalkToASpotStandsUpWalksSitsDownAndEndsExactlyThere) {
-    ASSERT_TRUE(w().startGroundWalk({.targetX = 500, .sitsAtEnd = true}));
+    ASSERT_TRUE(w().walksFamily().startGroundWalk({.targetX = 500, .sitsAtEnd = true}));
     const PlaygroundGroundWalk planned = *w().locomotion().groundWalk;
     EXPECT_EQ(planned.phase, WalkPhase::standingUp);
     EXPECT_TRUE(planned.leftward);
@@ -46,11 +47,11 @@ TEST_F(GroundWalks, AWalkToASpotStandsUpWalksSitsDownAndEndsExactlyThere) {
 
 TEST_F(GroundWalks, ThePetMovesTowardsTheTargetFrameByFrameAndEasesDownToTheFloor) {
     w().setPetPos({800, w().floorY() - 6});
-    ASSERT_TRUE(w().startGroundWalk({.targetX = 400, .sitsAtEnd = true}));
+    ASSERT_TRUE(w().walksFamily().startGroundWalk({.targetX = 400, .sitsAtEnd = true}));
     double lastX = w().petPos().value().x;
     int movingFrames = 0;
     for (int i = 0; i < 60 * 20; ++i) {
-        const Step step = w().stepGroundWalk(loop.uptimeSeconds());
+        const Step step = w().walksFamily().stepGroundWalk(loop.uptimeSeconds());
         const Point p = w().petPos().value();
         EXPECT_LE(p.x, lastX + 1e-9) << "frame " << i;
         EXPECT_GE(p.x, 400 - 1e-9);
@@ -66,7 +67,7 @@ TEST_F(GroundWalks, ThePetMovesTowardsTheTargetFrameByFrameAndEasesDownToTheFloo
 
 TEST_F(GroundWalks, AWalkToTheRightSitsDownWithTheRightClip) {
     w().setPetPos({300, w().floorY()});
-    ASSERT_TRUE(w().startGroundWalk({.targetX = 650, .sitsAtEnd = true}));
+    ASSERT_TRUE(w().walksFamily().startGroundWalk({.targetX = 650, .sitsAtEnd = true}));
     EXPECT_FALSE(w().locomotion().groundWalk->leftward);
     ASSERT_EQ(walkToTheEnd(), Step::finished);
     EXPECT_EQ(w().petPos().value().x, 650);
@@ -75,35 +76,35 @@ TEST_F(GroundWalks, AWalkToTheRightSitsDownWithTheRightClip) {
 }
 
 TEST_F(GroundWalks, AWalkWithoutASitDownStandsAndHolds) {
-    ASSERT_TRUE(w().startGroundWalk({.targetX = 600, .skipStandUp = true}));
+    ASSERT_TRUE(w().walksFamily().startGroundWalk({.targetX = 600, .skipStandUp = true}));
     EXPECT_EQ(w().locomotion().groundWalk->phase, WalkPhase::walking);
     ASSERT_EQ(walkToTheEnd(), Step::finished);
     ASSERT_TRUE(w().locomotion().groundWalk);
     EXPECT_EQ(w().locomotion().groundWalk->phase, WalkPhase::holding);
     EXPECT_EQ(w().petPos().value().x, 600);
-    EXPECT_EQ(w().stepGroundWalk(loop.uptimeSeconds()), Step::finished);  // the owner moves on
+    EXPECT_EQ(w().walksFamily().stepGroundWalk(loop.uptimeSeconds()), Step::finished);  // the owner moves on
     EXPECT_EQ(logCount("起片 locomotion tr.sitToStandR"), 0);
 }
 
 TEST_F(GroundWalks, AWalkWithoutATargetGoesOnUntilItsOwnerEndsIt) {
-    ASSERT_TRUE(w().startGroundWalk({.leftwardWhenNoTarget = false, .skipStandUp = true}));
+    ASSERT_TRUE(w().walksFamily().startGroundWalk({.leftwardWhenNoTarget = false, .skipStandUp = true}));
     EXPECT_FALSE(w().locomotion().groundWalk->walkEndX);
     for (int i = 0; i < 60 * 5; ++i) {
-        ASSERT_EQ(w().stepGroundWalk(loop.uptimeSeconds()), Step::running);
+        ASSERT_EQ(w().walksFamily().stepGroundWalk(loop.uptimeSeconds()), Step::running);
         loop.advance(1.0 / 60);
     }
     EXPECT_GT(w().petPos().value().x, 800);
     w().abortLocomotion(false);
-    EXPECT_EQ(w().stepGroundWalk(loop.uptimeSeconds()), Step::gone);
+    EXPECT_EQ(w().walksFamily().stepGroundWalk(loop.uptimeSeconds()), Step::gone);
 }
 
 TEST_F(GroundWalks, AGaitClipThatNeverShowsAbortsTheWalkAfterTwoSeconds) {
     movies.failOpening("/clips/loco.walkR.mov", MovieError::unreadable);
-    ASSERT_TRUE(w().startGroundWalk({.targetX = 500, .skipStandUp = true}));
+    ASSERT_TRUE(w().walksFamily().startGroundWalk({.targetX = 500, .skipStandUp = true}));
     double goneAt = -1;
     const double start = loop.uptimeSeconds();
     for (int i = 0; i < 60 * 4; ++i) {
-        if (w().stepGroundWalk(loop.uptimeSeconds()) == Step::gone) {
+        if (w().walksFamily().stepGroundWalk(loop.uptimeSeconds()) == Step::gone) {
             goneAt = loop.uptimeSeconds() - start;
             break;
         }
@@ -116,14 +117,14 @@ TEST_F(GroundWalks, AGaitClipThatNeverShowsAbortsTheWalkAfterTwoSeconds) {
 
 TEST_F(GroundWalks, UnderReduceMotionNoWalkStartsAndTheOwnerMovesThePetItself) {
     reduceMotion.set(true);
-    EXPECT_FALSE(w().startGroundWalk({.targetX = 500, .sitsAtEnd = true}));
+    EXPECT_FALSE(w().walksFamily().startGroundWalk({.targetX = 500, .sitsAtEnd = true}));
     EXPECT_FALSE(w().locomotion().groundWalk);
-    EXPECT_EQ(w().stepGroundWalk(loop.uptimeSeconds()), Step::gone);
+    EXPECT_EQ(w().walksFamily().stepGroundWalk(loop.uptimeSeconds()), Step::gone);
     EXPECT_EQ(w().petPos().value().x, 800);
 }
 
 TEST_F(GroundWalks, AWalkTooShortForTheGaitDoesNotStart) {
-    EXPECT_FALSE(w().startGroundWalk({.targetX = 790}));  // under 0.3 body
+    EXPECT_FALSE(w().walksFamily().startGroundWalk({.targetX = 790}));  // under 0.3 body
     EXPECT_FALSE(w().locomotion().groundWalk);
 }
 
@@ -162,7 +163,7 @@ protected:
 };
 
 TEST_F(OlderGroundWalks, WholeCyclesCarryThePetToItsSpot) {
-    ASSERT_TRUE(w().startGroundWalk({.targetX = 500, .sitsAtEnd = true}));
+    ASSERT_TRUE(w().walksFamily().startGroundWalk({.targetX = 500, .sitsAtEnd = true}));
     const PlaygroundGroundWalk planned = *w().locomotion().groundWalk;
     EXPECT_EQ(planned.cycles, 3);
     EXPECT_DOUBLE_EQ(planned.stride, 1);
@@ -175,7 +176,7 @@ TEST_F(OlderGroundWalks, WholeCyclesCarryThePetToItsSpot) {
             walk && (phasesSeen.empty() || phasesSeen.back() != walk->phase)) {
             phasesSeen.push_back(walk->phase);
         }
-        step = w().stepGroundWalk(loop.uptimeSeconds());
+        step = w().walksFamily().stepGroundWalk(loop.uptimeSeconds());
         largestStep = std::max(largestStep, std::abs(w().petPos().value().x - lastX));
         lastX = w().petPos().value().x;
         loop.advance(1.0 / 60);
@@ -202,8 +203,8 @@ TEST_F(ZeroCycleWalks, AGaitOfZeroScaleIsRefusedInsteadOfDividedBy) {
     params->setDebugMotionLibraryOverride(MotionLibraryVersion::v4);
     w().setActivity(K::sedentaryStretchPrep);  // no frame step moves the pet
     w().setPetPos({800, w().floorY()});
-    ASSERT_TRUE(w().currentWalkGait());
-    EXPECT_FALSE(w().startGroundWalk({.targetX = 400, .skipStandUp = true}));
+    ASSERT_TRUE(w().walksFamily().currentWalkGait());
+    EXPECT_FALSE(w().walksFamily().startGroundWalk({.targetX = 400, .skipStandUp = true}));
     EXPECT_FALSE(w().locomotion().groundWalk);
     EXPECT_EQ(w().petPos().value().x, 800);
 }

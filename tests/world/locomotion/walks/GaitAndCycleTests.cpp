@@ -3,11 +3,12 @@
 #include <cmath>
 #include <limits>
 
-#include "GroundFixture.hpp"
+#include "world/locomotion/GroundFixture.hpp"
 #include "characters/PetMotionSlot.hpp"
 #include "clips/Diz77WalkGait.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/GroundWalkPlan.hpp"
+#include "world/locomotion/Walks.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -61,7 +62,8 @@ TEST_P(GaitClipChoice, FollowsTheLibraryTheDistanceAndWhatTheCatalogHas) {
     build();
     params->setDebugMotionLibraryOverride(c.library);
     const double body = w().petSize();
-    const auto gait = w().locomotionGaitClip(*w().clipStage().catalog(), c.runAsked, c.distanceBodies * body, body);
+    const auto gait =
+        w().walksFamily().locomotionGaitClip(*w().clipStage().catalog(), c.runAsked, c.distanceBodies * body, body);
     EXPECT_EQ(gait ? gait->clipID : std::string(), std::string(c.expected));
 }
 
@@ -112,24 +114,24 @@ protected:
 
 TEST_F(WalkTimes, AHundredPointsASecondWalksTwoHundredFiftyInTwoAndAHalfSeconds) {
     buildWithGait();
-    ASSERT_TRUE(w().walkSeconds(250));
-    EXPECT_DOUBLE_EQ(*w().walkSeconds(250), 2.5);
-    EXPECT_TRUE(w().isWalkableDistance(100, 900));
-    EXPECT_FALSE(w().isWalkableDistance(0, 900));
+    ASSERT_TRUE(w().walksFamily().walkSeconds(250));
+    EXPECT_DOUBLE_EQ(*w().walksFamily().walkSeconds(250), 2.5);
+    EXPECT_TRUE(w().walksFamily().isWalkableDistance(100, 900));
+    EXPECT_FALSE(w().walksFamily().isWalkableDistance(0, 900));
 }
 
 TEST_F(WalkTimes, ASlowGaitCountsAsOnePointASecond) {
     buildWithGait(0.005);  // 0.5 pt/s
-    EXPECT_DOUBLE_EQ(*w().walkSeconds(6), 6);
-    EXPECT_TRUE(w().isWalkableDistance(0, 8));
-    EXPECT_FALSE(w().isWalkableDistance(0, 9));
+    EXPECT_DOUBLE_EQ(*w().walksFamily().walkSeconds(6), 6);
+    EXPECT_TRUE(w().walksFamily().isWalkableDistance(0, 8));
+    EXPECT_FALSE(w().walksFamily().isWalkableDistance(0, 9));
 }
 
 TEST_F(WalkTimes, WithoutClipsThereIsNoWalkTimeAndEveryDistanceIsWalkable) {
     buildWithGait();
     reduceMotion.set(true);
-    EXPECT_FALSE(w().walkSeconds(250));
-    EXPECT_TRUE(w().isWalkableDistance(0, 5000));
+    EXPECT_FALSE(w().walksFamily().walkSeconds(250));
+    EXPECT_TRUE(w().walksFamily().isWalkableDistance(0, 5000));
 }
 
 TEST_F(WalkTimes, TheGaitIsCachedPerLibrary) {
@@ -137,10 +139,10 @@ TEST_F(WalkTimes, TheGaitIsCachedPerLibrary) {
     addWalkClip("walk", false);
     manifest.slotMap[PetMotionSlot::walkLegacy] = "walk";
     build();
-    ASSERT_TRUE(w().currentWalkGait());
-    EXPECT_EQ(w().currentWalkGait()->clipID, "loco.walkR");
+    ASSERT_TRUE(w().walksFamily().currentWalkGait());
+    EXPECT_EQ(w().walksFamily().currentWalkGait()->clipID, "loco.walkR");
     params->setDebugMotionLibraryOverride(MotionLibraryVersion::v4);
-    EXPECT_EQ(w().currentWalkGait()->clipID, "walk");
+    EXPECT_EQ(w().walksFamily().currentWalkGait()->clipID, "walk");
 }
 
 TEST_F(WalkTimes, TheFloorLineOfALowCanvasStaysAt120) {
@@ -152,21 +154,21 @@ TEST_F(WalkTimes, TheFloorLineOfALowCanvasStaysAt120) {
 TEST_F(WalkTimes, TheWalkingPartEndsByCyclesOrByPosition) {
     build();
     PlaygroundGroundWalk walk;
-    EXPECT_FALSE(w().walkReachedEnd(walk, 99));  // no target: never by itself
+    EXPECT_FALSE(w().walksFamily().walkReachedEnd(walk, 99));  // no target: never by itself
     walk.walkEndX = 100;
     walk.cycles = 3;
     w().setPetPos({900, 500});
-    EXPECT_FALSE(w().walkReachedEnd(walk, 2));
-    EXPECT_TRUE(w().walkReachedEnd(walk, 3));  // wherever the pet is
+    EXPECT_FALSE(w().walksFamily().walkReachedEnd(walk, 2));
+    EXPECT_TRUE(w().walksFamily().walkReachedEnd(walk, 3));  // wherever the pet is
     walk.cycles = 0;
     walk.leftward = true;
     w().setPetPos({101, 500});
-    EXPECT_FALSE(w().walkReachedEnd(walk, 50));
+    EXPECT_FALSE(w().walksFamily().walkReachedEnd(walk, 50));
     w().setPetPos({100, 500});
-    EXPECT_TRUE(w().walkReachedEnd(walk, 0));
+    EXPECT_TRUE(w().walksFamily().walkReachedEnd(walk, 0));
     walk.leftward = false;
     w().setPetPos({99, 500});
-    EXPECT_FALSE(w().walkReachedEnd(walk, 0));
+    EXPECT_FALSE(w().walksFamily().walkReachedEnd(walk, 0));
 }
 
 // ---- cycles and stride ----

@@ -1,8 +1,9 @@
 // Settling at a spot: the settle deadline and the doze threshold, the look-around and its
 // head turn, and the legs of a settling stroll.
-#include "GroundFixture.hpp"
+#include "world/locomotion/GroundFixture.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/locomotion/Settling.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -17,19 +18,19 @@ TEST_F(Settling, ReversedBoundsAreOrderedAndTheDrawsSetDeadlineAndThreshold) {
     random.push(0.5);  // settle: 3 + 5 × 0.5
     random.push(0.0);  // quiet threshold: its lower bound
     const double t = loop.uptimeSeconds();
-    w().scheduleSettle(true);
-    ASSERT_TRUE(w().settlingUntil());
-    EXPECT_DOUBLE_EQ(*w().settlingUntil() - t, 5.5);
-    EXPECT_DOUBLE_EQ(w().perchDozeQuietNeeded(), 45);
+    w().settlingFamily().scheduleSettle(true);
+    ASSERT_TRUE(w().settlingFamily().settlingUntil());
+    EXPECT_DOUBLE_EQ(*w().settlingFamily().settlingUntil() - t, 5.5);
+    EXPECT_DOUBLE_EQ(w().settlingFamily().perchDozeQuietNeeded(), 45);
 }
 
 TEST_F(Settling, ASettleWakesADozingPetAndDropsAPendingDoze) {
     build();
-    w().startSleepWithYawn();
-    ASSERT_TRUE(w().isDozeAfterYawnPending());
+    w().settlingFamily().startSleepWithYawn();
+    ASSERT_TRUE(w().settlingFamily().isDozeAfterYawnPending());
     w().director().setPresence(PelkoPresence::dozing);
-    w().scheduleSettle(true);
-    EXPECT_FALSE(w().isDozeAfterYawnPending());
+    w().settlingFamily().scheduleSettle(true);
+    EXPECT_FALSE(w().settlingFamily().isDozeAfterYawnPending());
     EXPECT_EQ(w().director().presence().value(), PelkoPresence::awake);
     loop.advance(5);
     EXPECT_EQ(w().director().presence().value(), PelkoPresence::awake);
@@ -40,11 +41,11 @@ TEST_F(Settling, ArrivingFromAfarOnTheTreeSettlesButStayingPutDoesNot) {
     const Point home = w().homeSpotPoint();
     w().setPetPos(home);
     w().settleAtSpot(K::perchedTop, true, home.x, home.y);
-    EXPECT_FALSE(w().settlingUntil());  // same spot, same activity: no impact
+    EXPECT_FALSE(w().settlingFamily().settlingUntil());  // same spot, same activity: no impact
     w().setActivity(K::groundPaused);
     w().setPetPos({200, 600});
     w().settleAtSpot(K::perchedTop, true, home.x, home.y);
-    EXPECT_TRUE(w().settlingUntil());
+    EXPECT_TRUE(w().settlingFamily().settlingUntil());
 }
 
 // ---- the look-around ----
@@ -71,7 +72,7 @@ TEST_F(LookAround, TheFirstLookAroundOfTheRosterPlaysAndTheHeadTurnsAfterwards) 
     build();
     params->setDebugMotionLibraryOverride(MotionLibraryVersion::v4);  // the catalog's own roster
     w().setFacingLeft(true);
-    w().playLookAround();
+    w().settlingFamily().playLookAround();
     EXPECT_TRUE(logged("起片 ambient lookaround[0…末]"));
     EXPECT_EQ(logCount("起片 ambient act.lookaround"), 0);
     loop.advance(1.3);
@@ -83,7 +84,7 @@ TEST_F(LookAround, TheFirstLookAroundOfTheRosterPlaysAndTheHeadTurnsAfterwards) 
 TEST_F(LookAround, WithTheNewerClipsItGoesThroughTheConductorAsASettleStep) {
     manifest.clipsByID["act.lookaround"].isV5 = true;
     build();
-    w().playLookAround();
+    w().settlingFamily().playLookAround();
     EXPECT_TRUE(logged("入睡醒来经统一接口 started act.lookaround"));
 }
 
@@ -99,7 +100,7 @@ class LookAroundTurn : public LookAround, public ::testing::WithParamInterface<T
 TEST_P(LookAroundTurn, TheHeadTurnsOnlyWhenNothingChangedMeanwhile) {
     build();
     w().setFacingLeft(true);
-    w().playLookAround();
+    w().settlingFamily().playLookAround();
     loop.advance(0.5);
     pointer.press(pointer::kLeftButton);  // a press on the pet holds the button
     GetParam().meanwhile(w(), loop.uptimeSeconds());
@@ -122,7 +123,7 @@ TEST_F(LookAround, UnderReduceMotionNoClipPlaysButTheHeadStillTurns) {
     build();
     reduceMotion.set(true);
     w().setFacingLeft(false);
-    w().playLookAround();
+    w().settlingFamily().playLookAround();
     EXPECT_EQ(logCount("起片"), 0);
     loop.advance(1.5);
     EXPECT_TRUE(w().facingLeft().value());
@@ -132,7 +133,7 @@ TEST_F(LookAround, APendingHandoffIsTakenUp) {
     build();
     w().locomotion().pendingGuidedHandoffTarget = Point{321, 432};
     w().locomotion().leapGuidedRenderedOffset = {4, 4};
-    w().playLookAround();
+    w().settlingFamily().playLookAround();
     EXPECT_FALSE(w().locomotion().pendingGuidedHandoffTarget);
     EXPECT_EQ(w().petPos().value(), Point(321, 432));
     EXPECT_EQ(w().locomotion().leapGuidedRenderedOffset, Point(0, 0));
@@ -159,7 +160,7 @@ TEST_P(SettleStroll, FitsItsLegsIntoThePause) {
     build();
     random.push(GetParam().legsUnit);
     random.push(GetParam().pauseUnit);
-    EXPECT_EQ(w().planSettleStroll(), GetParam().legs);
+    EXPECT_EQ(w().settlingFamily().planSettleStroll(), GetParam().legs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettleStroll,
@@ -172,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SettleStroll,
 TEST_F(Settling, WithoutAGaitTheStrollKeepsItsDrawnLegs) {
     build();
     random.push(0.9);
-    EXPECT_EQ(w().planSettleStroll(), 3);
+    EXPECT_EQ(w().settlingFamily().planSettleStroll(), 3);
 }
 
 }  // namespace

@@ -1,18 +1,28 @@
 // Doze and sleep: the quiet test, the yawn and the doze that follows it, the curl-up and the
 // wake to sitting, and the one path through which every sleep and wake posture change reaches
 // the motion conductor (with one mark per request).
+#include "world/locomotion/Settling.hpp"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "characters/CharacterDirector.hpp"
 #include "characters/PetMarkLog.hpp"
 #include "clips/ClipMath.hpp"
 #include "motion/MacMotionParamsStore.hpp"
+#include "motion/SeamlessMotionDirector.hpp"
 #include "motion/V5MotionCatalog.hpp"
 #include "motion/stage/MacMotionStageAdapter.hpp"
 #include "motion/stage/PlaygroundMotionConductorBox.hpp"
 #include "stage/Diz77ClipStage.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "windows/WindowPerchAnchor.hpp"
+#include "world/ClipRequest.hpp"
+#include "world/PlaygroundGaze.hpp"
+#include "world/WorldHub.hpp"
 
 namespace nappaw {
 
@@ -37,33 +47,33 @@ bool stageBusy(const Diz77ClipStage& stage) {
 
 }  // namespace
 
-PlaygroundWorld::DozeQuiet PlaygroundWorld::isQuietEnoughToDoze() const {
-    const double t = now();
-    double quiet = t - lastDragTouchAt_;
+Settling::DozeQuiet Settling::isQuietEnoughToDoze() const {
+    const double t = hub_.now();
+    double quiet = t - hub_.lastDragTouchAt();
     if (settlingUntil_) quiet = std::min(quiet, t - *settlingUntil_);
     return {quiet >= perchDozeQuietNeeded_, quiet};
 }
 
-void PlaygroundWorld::cancelDozeAfterYawn() {
+void Settling::cancelDozeAfterYawn() {
     dozeAfterYawnTask_.cancel();
     dozeAfterYawnPending_ = false;
 }
 
-void PlaygroundWorld::startSleepWithYawn() {
+void Settling::startSleepWithYawn() {
     // A pet already asleep stays asleep: waking it for another yawn would show it sitting up
     // and curling again (a sleeping screen's idle shifts came here every few seconds).
-    if (director_->presence().value() == PelkoPresence::dozing && !dozeAfterYawnPending_ &&
-        director_->state().value() == CharacterState::dozing) {
+    if (hub_.director().presence().value() == PelkoPresence::dozing && !dozeAfterYawnPending_ &&
+        hub_.director().state().value() == CharacterState::dozing) {
         return;
     }
     cancelDozeAfterYawn();
-    const Activity remembered = activity_.value();
-    const double touchedAt = lastDragTouchAt_;
-    director_->setPresence(PelkoPresence::awake);
+    const PlaygroundActivity remembered = hub_.activity().value();
+    const double touchedAt = hub_.lastDragTouchAt();
+    hub_.director().setPresence(PelkoPresence::awake);
 
     double delay = kPlainDozeDelaySeconds;
-    const Diz77ClipInfo* yawn = catalogClipInfo("act.yawn", "yawn");
-    if (canPlayCatalogClips() && !isReduceMotion() && yawn) {
+    const Diz77ClipInfo* yawn = hub_.catalogClipInfo("act.yawn", "yawn");
+    if (hub_.canPlayCatalogClips() && !hub_.isReduceMotion() && yawn) {
         Diz77ClipStep step;
         step.clip = yawn->id;
         step.rate = yawn->isV5 && yawn->targetRate
@@ -74,75 +84,78 @@ void PlaygroundWorld::startSleepWithYawn() {
         plan.steps = {step};
         plan.underlay = CharacterState::idle;
         plan.endsInSit = true;
-        if (clipStage_->canPlay(plan)) {
+        if (hub_.clipStage().canPlay(plan)) {
             bool yawned = false;
             switch (performSettleStep(*yawn, true, true)) {
                 case SettleStepResult::started: yawned = true; break;
                 case SettleStepResult::notStarted: break;
                 case SettleStepResult::unavailable:
-                    yawned = interruptWithClipPlan(plan.kind, plan.steps, {plan.underlay, plan.holdState,
-                                                                           plan.endsInSit, plan.holdsLastFrame},
-                                                   P::system);
+                    yawned = hub_.interruptWithClipPlan(
+                        plan.kind, plan.steps, {plan.underlay, plan.holdState, plan.endsInSit, plan.holdsLastFrame},
+                        P::system);
                     break;
             }
             if (yawned) {
-                delay = std::min(clipStage_->estimatedDuration(plan.steps) +
-                                     services_.params.value("sleepYawnToCurlSeconds"),
+                delay = std::min(hub_.clipStage().estimatedDuration(plan.steps) +
+                                     hub_.services().params.value("sleepYawnToCurlSeconds"),
                                  kMaxYawnToDozeSeconds);
             }
         }
     }
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", delay);
-    eventLog_->append("要睡了：先哈欠 " + std::string(text) + " s 再团身");
+    hub_.eventLog().append("要睡了：先哈欠 " + std::string(text) + " s 再团身");
 
     // Whole milliseconds, as the wait is measured.
     const double wait = std::floor(delay * 1000) / 1000;
     dozeAfterYawnPending_ = true;
-    dozeAfterYawnTask_ = services_.runLoop.schedule(wait, weakly([remembered, touchedAt](PlaygroundWorld& self) {
-        self.dozeAfterYawnPending_ = false;
-        if (self.activity_.value() != remembered || self.isPetPointerDown_ || self.lastDragTouchAt_ != touchedAt) {
+    // The timer holds the world weakly (the world owns this family: while it lives, so does this).
+    std::weak_ptr<const void> world = hub_.lifetime();
+    dozeAfterYawnTask_ = hub_.services().runLoop.schedule(wait, [this, world, remembered, touchedAt] {
+        const auto alive = world.lock();
+        if (!alive) return;
+        dozeAfterYawnPending_ = false;
+        if (hub_.activity().value() != remembered || hub_.isPetPointerDown() || hub_.lastDragTouchAt() != touchedAt) {
             return;
         }
         if (remembered.kind == K::windowPerched) {
-            if (auto perch = self.activeWindowPerch_) {
+            if (auto perch = hub_.activeWindowPerch()) {
                 perch->restPosture = WindowRestPosture::lying;
-                self.activeWindowPerch_ = perch;
+                hub_.setActiveWindowPerch(perch);
             }
         }
-        if (self.petGaze_.value() != PetCursorGaze{}) self.setPetGaze({});
-        self.director_->setPresence(PelkoPresence::dozing);
-        self.refreshExecutionPowerState();
-    }));
+        if (hub_.petGaze().value() != PetCursorGaze{}) hub_.setPetGaze({});
+        hub_.director().setPresence(PelkoPresence::dozing);
+        hub_.refreshExecutionPowerState();
+    });
 }
 
-PlaygroundWorld::SettleStepResult PlaygroundWorld::performSettleStep(const Diz77ClipInfo& clip, bool preempt,
-                                                                     bool checkBusy) {
-    if (!canPlayCatalogClips()) return SettleStepResult::unavailable;
-    const ClipIDSet available = v5ClipManifestIfEnabled();
+Settling::SettleStepResult Settling::performSettleStep(const Diz77ClipInfo& clip, bool preempt, bool checkBusy) {
+    if (!hub_.canPlayCatalogClips()) return SettleStepResult::unavailable;
+    const ClipIDSet available = hub_.v5ClipManifestIfEnabled();
     if (available.empty()) return SettleStepResult::unavailable;
-    const auto settle = MacMotionStageAdapter::settleStep(clip, available, services_.pendingReview);
+    const auto settle = MacMotionStageAdapter::settleStep(clip, available, hub_.services().pendingReview);
     if (!settle) return SettleStepResult::unavailable;
-    if (checkBusy && stageBusy(*clipStage_)) return SettleStepResult::notStarted;
+    if (checkBusy && stageBusy(hub_.clipStage())) return SettleStepResult::notStarted;
     return submitUnifiedStep(MotionHub::sit, *settle, preempt) ? SettleStepResult::started
                                                                : SettleStepResult::notStarted;
 }
 
-bool PlaygroundWorld::playSleepCurl() {
-    const ClipIDSet available = v5ClipManifestIfEnabled();
+bool Settling::playSleepCurl() {
+    const ClipIDSet available = hub_.v5ClipManifestIfEnabled();
     if (available.empty()) return false;
     const std::vector<std::string> path = {"tr.sitToLoaf", "tr.loafToCurl", "idle.curl"};
-    if (!MacMotionStageAdapter::allClipsAllowed(path, available, services_.pendingReview)) return false;
-    const auto request = curlRequest(*clipStage_->catalog(), "sleep.curl");
-    if (!request || stageBusy(*clipStage_)) return false;
+    if (!MacMotionStageAdapter::allClipsAllowed(path, available, hub_.services().pendingReview)) return false;
+    const auto request = curlRequest(*hub_.clipStage().catalog(), "sleep.curl");
+    if (!request || stageBusy(hub_.clipStage())) return false;
     return submitUnifiedStepPreempting(MotionHub::sit, *request);
 }
 
-std::optional<MotionAction> PlaygroundWorld::curlRequest(const Diz77ClipCatalog& catalog,
-                                                         std::string_view name) const {
+std::optional<MotionAction> Settling::curlRequest(const Diz77ClipCatalog& catalog, std::string_view name) const {
     constexpr std::string_view kCurl = "idle.curl";
     const Diz77ClipInfo* clip = catalog.manifest.clip(kCurl);
-    if (!clip || !V5MotionCatalog::isClipUsable(kCurl, catalog.manifest.v5AvailableIDs, services_.pendingReview)) {
+    if (!clip ||
+        !V5MotionCatalog::isClipUsable(kCurl, catalog.manifest.v5AvailableIDs, hub_.services().pendingReview)) {
         return std::nullopt;
     }
     return MotionAction({.id = std::string(name),
@@ -152,11 +165,11 @@ std::optional<MotionAction> PlaygroundWorld::curlRequest(const Diz77ClipCatalog&
                          .rate = clip->targetRate ? clipmath::clampDouble(*clip->targetRate, 0.8, 2.5) : 1.0});
 }
 
-PlaygroundWorld::SettleStepResult PlaygroundWorld::requestWakeToSit() {
-    if (!canPlayCatalogClips()) return SettleStepResult::unavailable;
-    const ClipIDSet available = v5ClipManifestIfEnabled();
+Settling::SettleStepResult Settling::requestWakeToSit() {
+    if (!hub_.canPlayCatalogClips()) return SettleStepResult::unavailable;
+    const ClipIDSet available = hub_.v5ClipManifestIfEnabled();
     const std::vector<std::string> wake = {"tr.curlToSit"};
-    if (available.empty() || !MacMotionStageAdapter::allClipsAllowed(wake, available, services_.pendingReview)) {
+    if (available.empty() || !MacMotionStageAdapter::allClipsAllowed(wake, available, hub_.services().pendingReview)) {
         return SettleStepResult::unavailable;
     }
     return goToSitUnified(MotionHub::curl) ? SettleStepResult::started : SettleStepResult::notStarted;
@@ -186,30 +199,30 @@ bool noteUnified(PetMarkLog& log, const MotionDispatchResult& result) {
 
 }  // namespace
 
-bool PlaygroundWorld::submitUnifiedStep(MotionHub hub, const MotionAction& request, bool preempt) {
+bool Settling::submitUnifiedStep(MotionHub hub, const MotionAction& request, bool preempt) {
     // The request starts from the posture named here (a dozing pet already shows its curl
     // still, yet curls up from sitting), also when the conductor box syncs once more.
     unifiedShownHub_ = hub;
-    applyConductorFacing(hub, facingLeft_.value());
+    hub_.applyConductorFacing(hub, hub_.facingLeft().value());
     // A preempting step outranks idle clips; one that does not waits its turn among them.
-    const auto result = submitConductorRequest(request, preempt ? P::system : P::ambient, false, false);
+    const auto result = hub_.submitConductorRequest(request, preempt ? P::system : P::ambient, false, false, {});
     unifiedShownHub_.reset();
-    if (!noteUnified(*eventLog_, result)) return false;
-    markHitGeometryDirty();
+    if (!noteUnified(hub_.eventLog(), result)) return false;
+    hub_.markHitGeometryDirty();
     return true;
 }
 
-bool PlaygroundWorld::submitUnifiedStepPreempting(MotionHub hub, const MotionAction& request) {
+bool Settling::submitUnifiedStepPreempting(MotionHub hub, const MotionAction& request) {
     return submitUnifiedStep(hub, request, true);
 }
 
-bool PlaygroundWorld::goToSitUnified(MotionHub hub) {
+bool Settling::goToSitUnified(MotionHub hub) {
     unifiedShownHub_ = hub;
-    applyConductorFacing(hub, facingLeft_.value());
-    const auto result = conductorBox().goTo(MotionHub::sit, P::user);
+    hub_.applyConductorFacing(hub, hub_.facingLeft().value());
+    const auto result = hub_.conductorBox().goTo(MotionHub::sit, P::user);
     unifiedShownHub_.reset();
-    if (!noteUnified(*eventLog_, result)) return false;
-    markHitGeometryDirty();
+    if (!noteUnified(hub_.eventLog(), result)) return false;
+    hub_.markHitGeometryDirty();
     return true;
 }
 

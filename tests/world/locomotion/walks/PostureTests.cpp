@@ -1,9 +1,10 @@
 // The stand-up and sit-down clips around a walk: which clip, which frames, which rate and
 // which facing the stage is given, the plans built from them, and the plain sit-down.
-#include "GroundFixture.hpp"
+#include "world/locomotion/GroundFixture.hpp"
 #include "characters/PetMotionSlot.hpp"
 #include "motion/MotionConductor.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/locomotion/Walks.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -60,7 +61,7 @@ TEST_P(SitDownChoice, PicksTheClipFramesRateAndStageFacing) {
     posture.sitDown = c.sitDown;
     posture.sitDownRight = c.sitDownRight;
     const auto catalog = postureCatalog(c.clips);
-    EXPECT_EQ(PlaygroundWorld::sitDownTransitionClip(c.facingLeft, *catalog, posture, c.rate), c.expected);
+    EXPECT_EQ(Walks::sitDownTransitionClip(c.facingLeft, *catalog, posture, c.rate), c.expected);
 }
 
 const PostureClip kStandLToSit{.id = "tr.standLToSit", .activeStart = 5, .activeEnd = 40};
@@ -121,7 +122,7 @@ TEST_P(StandUpChoice, EndsWhereThePetHasStoodUp) {
     Diz77PostureClips posture;
     posture.standUp = c.clip.id;
     const auto catalog = postureCatalog({c.clip});
-    EXPECT_EQ(PlaygroundWorld::standUpTransitionClip(c.facingLeft, *catalog, posture, 1.85), c.expected);
+    EXPECT_EQ(Walks::standUpTransitionClip(c.facingLeft, *catalog, posture, 1.85), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,9 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StandUpChoiceMissing, NoClipNoSelection) {
     Diz77PostureClips posture;
     const auto catalog = postureCatalog({PostureClip{.id = "tr.sitToStandR"}});
-    EXPECT_FALSE(PlaygroundWorld::standUpTransitionClip(false, *catalog, posture, 1.85));
+    EXPECT_FALSE(Walks::standUpTransitionClip(false, *catalog, posture, 1.85));
     posture.standUp = "tr.gone";
-    EXPECT_FALSE(PlaygroundWorld::standUpTransitionClip(false, *catalog, posture, 1.85));
+    EXPECT_FALSE(Walks::standUpTransitionClip(false, *catalog, posture, 1.85));
 }
 
 // ---- plans, shift and the plain sit-down, on the world's own posture clips ----
@@ -165,7 +166,7 @@ protected:
 
 TEST_F(PosturePlans, WalkingAwayFromTheFacedSideAddsTheTurn) {
     build();
-    const auto left = w().standUpPlan(true, false);
+    const auto left = w().walksFamily().standUpPlan(true, false);
     ASSERT_TRUE(left);
     ASSERT_EQ(left->plan.steps.size(), 2u);
     EXPECT_EQ(left->plan.steps[0].clip, "tr.sitToStandR");
@@ -178,10 +179,10 @@ TEST_F(PosturePlans, WalkingAwayFromTheFacedSideAddsTheTurn) {
     EXPECT_TRUE(left->plan.holdsLastFrame);
     EXPECT_FALSE(left->plan.endsInSit);
 
-    const auto right = w().standUpPlan(false, false);
+    const auto right = w().walksFamily().standUpPlan(false, false);
     ASSERT_TRUE(right);
     EXPECT_EQ(right->plan.steps.size(), 1u);
-    const auto leftAlready = w().standUpPlan(true, true);
+    const auto leftAlready = w().walksFamily().standUpPlan(true, true);
     ASSERT_TRUE(leftAlready);
     EXPECT_EQ(leftAlready->plan.steps.size(), 1u);
     EXPECT_TRUE(leftAlready->facingLeft);
@@ -189,7 +190,7 @@ TEST_F(PosturePlans, WalkingAwayFromTheFacedSideAddsTheTurn) {
 
 TEST_F(PosturePlans, TheSitDownPlanEndsInSit) {
     build();
-    const auto plan = w().sitDownPlan(false);
+    const auto plan = w().walksFamily().sitDownPlan(false);
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->plan.steps.front().clip, "tr.standRToSit");
     EXPECT_TRUE(plan->plan.endsInSit);
@@ -201,9 +202,9 @@ TEST_F(PosturePlans, TheSitDownShiftComesFromTransitionClipsOnly) {
     manifest.clipsByID["tr.standLToSit"].fullEndOffsetX = 10;
     manifest.clipsByID["tr.standLToSit"].scale = 2;
     build();
-    EXPECT_DOUBLE_EQ(w().sitDownEndShift(true, true, 1), 20);  // stage facing false for this clip
-    EXPECT_DOUBLE_EQ(w().sitDownEndShift(false, true, 1), 0);
-    EXPECT_DOUBLE_EQ(w().sitDownEndShift(true, false, 1), 0);  // the right clip has no offset
+    EXPECT_DOUBLE_EQ(w().walksFamily().sitDownEndShift(true, true, 1), 20);  // stage facing false for this clip
+    EXPECT_DOUBLE_EQ(w().walksFamily().sitDownEndShift(false, true, 1), 0);
+    EXPECT_DOUBLE_EQ(w().walksFamily().sitDownEndShift(true, false, 1), 0);  // the right clip has no offset
 }
 
 TEST_F(PosturePlans, ASitDownClipOutsideTheTransitionsDoesNotShift) {
@@ -213,13 +214,13 @@ TEST_F(PosturePlans, ASitDownClipOutsideTheTransitionsDoesNotShift) {
     build();
     params->setDebugMotionLibraryOverride(MotionLibraryVersion::v4);
     ASSERT_EQ(w().postureClips().sitDown, std::optional<std::string>("sitdown.plain"));
-    EXPECT_DOUBLE_EQ(w().sitDownEndShift(true, true, 1), 0);
+    EXPECT_DOUBLE_EQ(w().walksFamily().sitDownEndShift(true, true, 1), 0);
 }
 
 TEST_F(PosturePlans, ThePlainSitDownPlaysThroughTheConductorAndClearsItsFlagAtTheEnd) {
     build();
     w().setFacingLeft(true);
-    w().playSitDown(false);
+    w().walksFamily().playSitDown(false);
     EXPECT_TRUE(w().locomotion().isSettlingSitDown);
     EXPECT_FALSE(w().facingLeft().value());  // the selection's stage facing
     EXPECT_NE(w().conductor().phase(), MotionConductorPhase::idle);
@@ -234,7 +235,7 @@ TEST_F(PosturePlans, WithoutASitDownClipNothingIsLeftSettling) {
     manifest.clipsByID.erase("tr.standRToSit");
     build();
     w().locomotion().isSettlingSitDown = true;
-    w().playSitDown(true);
+    w().walksFamily().playSitDown(true);
     EXPECT_FALSE(w().locomotion().isSettlingSitDown);
 }
 

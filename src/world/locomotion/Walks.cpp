@@ -1,16 +1,22 @@
 // Walk and run gaits, ground walks (start, per-frame step, the stage's step-shown reaction),
-// the abort of every locomotion and the point where the pet is drawn.
+// the leg along the floor and the glide.
+#include "world/locomotion/Walks.hpp"
+
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "characters/CharacterState.hpp"
 #include "characters/PetMotionSlot.hpp"
 #include "clips/ClipMath.hpp"
 #include "motion/MacMotionParamsStore.hpp"
+#include "motion/SeamlessMotionDirector.hpp"
 #include "motion/V5MotionCatalog.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/ClipRequest.hpp"
 #include "world/GroundWalkPlan.hpp"
-#include "world/PlaygroundWorld.hpp"
-#include "world/presence/DepartureRunOff.hpp"
+#include "world/PlaygroundLocomotionState.hpp"
+#include "world/WorldHub.hpp"
 
 namespace nappaw {
 
@@ -68,50 +74,51 @@ std::optional<Diz77WalkGait> gaitOf(const Diz77ClipInfo* clip, const MacMotionPa
 
 }  // namespace
 
+Walks::Walks(WorldHub& hub) : hub_(hub) {}
+
+Walks::~Walks() = default;
+
 // MARK: - Gaits
 
-double PlaygroundWorld::pointsPerClipPixel() const {
-    return clipStage_->catalog()->manifest.pointsPerClipPixel(petSize());
-}
-
-std::optional<Diz77WalkGait> PlaygroundWorld::locomotionGaitClip(const Diz77ClipCatalog& catalog, bool runAsked,
-                                                                 double distance, double body) const {
+std::optional<Diz77WalkGait> Walks::locomotionGaitClip(const Diz77ClipCatalog& catalog, bool runAsked, double distance,
+                                                       double body) const {
     const bool trot = GroundWalkPlan::wantsTrot(runAsked, distance, body);
     const auto& manifest = catalog.manifest;
     std::optional<Diz77WalkGait> gait;
-    const MotionLibraryVersion library = services_.params.motionLibrary();
+    const MotionLibraryVersion library = hub_.services().params.motionLibrary();
     if (library == MotionLibraryVersion::v5 && !manifest.v5AvailableIDs.empty()) {
-        const auto resolved = V5MotionCatalog::resolve(trot ? "loco.trotR" : "loco.walkR", library,
-                                                       manifest.v5AvailableIDs, services_.pendingReview,
-                                                       trot ? "run" : "walk");
-        if (resolved.fallbackLog) V5MotionCatalog::recordFallback(services_.fallbackNotes, *resolved.fallbackLog);
-        gait = gaitOf(manifest.clip(resolved.resolvedID), services_.params);
+        const auto resolved =
+            V5MotionCatalog::resolve(trot ? "loco.trotR" : "loco.walkR", library, manifest.v5AvailableIDs,
+                                     hub_.services().pendingReview, trot ? "run" : "walk");
+        if (resolved.fallbackLog) V5MotionCatalog::recordFallback(hub_.services().fallbackNotes, *resolved.fallbackLog);
+        gait = gaitOf(manifest.clip(resolved.resolvedID), hub_.services().params);
     }
-    if (!gait && trot) gait = gaitOf(manifest.clip("run"), services_.params);
+    if (!gait && trot) gait = gaitOf(manifest.clip("run"), hub_.services().params);
     if (!gait) gait = buildWalkGait(catalog);
     return gait;
 }
 
-std::optional<Diz77WalkGait> PlaygroundWorld::buildWalkGait(const Diz77ClipCatalog& catalog) const {
+std::optional<Diz77WalkGait> Walks::buildWalkGait(const Diz77ClipCatalog& catalog) const {
     const auto& manifest = catalog.manifest;
-    const MotionLibraryVersion library = services_.params.motionLibrary();
+    const MotionLibraryVersion library = hub_.services().params.motionLibrary();
     if (library == MotionLibraryVersion::v5 && !manifest.v5AvailableIDs.empty()) {
         const auto resolved = V5MotionCatalog::resolve("loco.walkR", library, manifest.v5AvailableIDs,
-                                                       services_.pendingReview, "walk");
-        if (resolved.fallbackLog) V5MotionCatalog::recordFallback(services_.fallbackNotes, *resolved.fallbackLog);
-        if (auto gait = gaitOf(manifest.clip(resolved.resolvedID), services_.params)) return gait;
+                                                       hub_.services().pendingReview, "walk");
+        if (resolved.fallbackLog) V5MotionCatalog::recordFallback(hub_.services().fallbackNotes, *resolved.fallbackLog);
+        if (auto gait = gaitOf(manifest.clip(resolved.resolvedID), hub_.services().params)) return gait;
     }
-    if (auto gait = gaitOf(manifest.resolvedClip(PetMotionSlot::walkLegacy, services_.params, services_.fallbackNotes),
-                           services_.params)) {
+    if (auto gait = gaitOf(
+            manifest.resolvedClip(PetMotionSlot::walkLegacy, hub_.services().params, hub_.services().fallbackNotes),
+            hub_.services().params)) {
         return gait;
     }
-    return gaitOf(manifest.resolvedClip(PetMotionSlot::walkLoop, services_.params, services_.fallbackNotes),
-                  services_.params);
+    return gaitOf(manifest.resolvedClip(PetMotionSlot::walkLoop, hub_.services().params, hub_.services().fallbackNotes),
+                  hub_.services().params);
 }
 
-std::optional<Diz77WalkGait> PlaygroundWorld::currentWalkGait() const {
-    const MotionLibraryVersion library = services_.params.motionLibrary();
-    const auto& catalog = clipStage_->catalog();
+std::optional<Diz77WalkGait> Walks::currentWalkGait() const {
+    const MotionLibraryVersion library = hub_.services().params.motionLibrary();
+    const auto& catalog = hub_.clipStage().catalog();
     if (walkGaitCache_ && walkGaitCache_->catalog == catalog && walkGaitCache_->library == library) {
         return walkGaitCache_->gait;
     }
@@ -119,34 +126,34 @@ std::optional<Diz77WalkGait> PlaygroundWorld::currentWalkGait() const {
     return walkGaitCache_->gait;
 }
 
-std::optional<double> PlaygroundWorld::walkSeconds(double distance) const {
-    if (!canPlayCatalogClips()) return std::nullopt;
+std::optional<double> Walks::walkSeconds(double distance) const {
+    if (!hub_.canPlayCatalogClips()) return std::nullopt;
     const auto gait = currentWalkGait();
     if (!gait) return std::nullopt;
-    const double speed = gait->cycleSeconds(pointsPerClipPixel()).first;
+    const double speed = gait->cycleSeconds(hub_.pointsPerClipPixel()).first;
     return distance / std::max(speed, kMinWalkSpeed);
 }
 
-bool PlaygroundWorld::isWalkableDistance(double x, double x2) const {
-    if (!canPlayCatalogClips()) return true;
+bool Walks::isWalkableDistance(double x, double x2) const {
+    if (!hub_.canPlayCatalogClips()) return true;
     const auto gait = currentWalkGait();
     if (!gait) return true;
-    const double speed = gait->cycleSeconds(pointsPerClipPixel()).first;
+    const double speed = gait->cycleSeconds(hub_.pointsPerClipPixel()).first;
     return std::abs(x2 - x) / std::max(speed, kMinWalkSpeed) <= kMaxWalkableSeconds;
 }
 
-bool PlaygroundWorld::walkReachedEnd(const GroundWalk& walk, std::int64_t loopsDone) const {
+bool Walks::walkReachedEnd(const GroundWalk& walk, std::int64_t loopsDone) const {
     if (!walk.walkEndX) return false;
     if (walk.cycles > 0) return loopsDone >= walk.cycles;
-    const double x = petPos_.value().x;
+    const double x = hub_.petPos().value().x;
     return walk.leftward ? x <= *walk.walkEndX : x >= *walk.walkEndX;
 }
 
-void PlaygroundWorld::advanceGroundWalk(std::string_view shownClipID) {
-    auto& walk = locomotion_.groundWalk;
+void Walks::advanceGroundWalk(std::string_view shownClipID) {
+    auto& walk = hub_.locomotion().groundWalk;
     if (!walk || walk->placed) return;
-    const auto& catalog = *clipStage_->catalog();
-    const Diz77PostureClips& clips = postureClips();
+    const auto& catalog = *hub_.clipStage().catalog();
+    const Diz77PostureClips& clips = hub_.postureClips();
     switch (walk->phase) {
         case WalkPhase::standingUp: {
             if (!clips.standUp || shownClipID != *clips.standUp) return;
@@ -157,14 +164,14 @@ void PlaygroundWorld::advanceGroundWalk(std::string_view shownClipID) {
                        selection && selection->clipID == shownClipID) {
                 facing = selection->stageFacingLeft;
             }
-            setFacingLeft(facing);
+            hub_.setFacingLeft(facing);
             return;
         }
         case WalkPhase::walking: {
             if (shownClipID != walk->gait.clipID) return;
-            setFacingLeft(walk->leftward);
+            hub_.setFacingLeft(walk->leftward);
             walk->placed = true;
-            setPetPos({walk->originX, petPos_.value().y});
+            hub_.setPetPos({walk->originX, hub_.petPos().value().y});
             return;
         }
         case WalkPhase::sittingDown: {
@@ -176,9 +183,9 @@ void PlaygroundWorld::advanceGroundWalk(std::string_view shownClipID) {
                 selection && selection->clipID == shownClipID) {
                 facing = selection->stageFacingLeft;
             }
-            setFacingLeft(facing);
+            hub_.setFacingLeft(facing);
             walk->placed = true;
-            setPetPos({walk->finalX, petPos_.value().y});
+            hub_.setPetPos({walk->finalX, hub_.petPos().value().y});
             return;
         }
         case WalkPhase::holding: return;
@@ -187,34 +194,34 @@ void PlaygroundWorld::advanceGroundWalk(std::string_view shownClipID) {
 
 // MARK: - Ground walks
 
-bool PlaygroundWorld::sitsDownFromSeated() const {
-    const auto& plan = clipStage_->activePlan();
-    return clipStage_->phase().value() == Phase::playing && clipStage_->isVideoVisible().value() && plan &&
+bool Walks::sitsDownFromSeated() const {
+    const auto& plan = hub_.clipStage().activePlan();
+    return hub_.clipStage().phase().value() == Phase::playing && hub_.clipStage().isVideoVisible().value() && plan &&
            plan->kind == PlanKind::ambient && plan->endsInSit;
 }
 
-void PlaygroundWorld::placeWalkAt(double x) { setPetPos({x, petPos_.value().y}); }
+void Walks::placeWalkAt(double x) { hub_.setPetPos({x, hub_.petPos().value().y}); }
 
-bool PlaygroundWorld::startGroundWalk(const GroundWalkRequest& request) {
-    const double body = petSize();
-    const Point pos = petPos_.value();
-    const auto& catalog = *clipStage_->catalog();
-    const double k = pointsPerClipPixel();
+bool Walks::startGroundWalk(const GroundWalkRequest& request) {
+    const double body = hub_.petSize();
+    const Point pos = hub_.petPos().value();
+    const auto& catalog = *hub_.clipStage().catalog();
+    const double k = hub_.pointsPerClipPixel();
 
     // 1, 2. The distance and the gait for it.
     const double distance = request.targetX ? std::abs(*request.targetX - pos.x)
                                             : (request.defaultDistance ? kDefaultWalkBodies * body : 0);
     std::optional<Diz77WalkGait> gait;
     if (!request.targetX && !request.defaultDistance) {
-        if (!canPlayCatalogClips()) return false;
+        if (!hub_.canPlayCatalogClips()) return false;
         gait = currentWalkGait();
     } else {
-        gait = locomotionGaitClip(catalog, activity_.value().kind == K::wandChasing, distance, body);
+        gait = locomotionGaitClip(catalog, hub_.activity().value().kind == K::wandChasing, distance, body);
     }
     if (!gait) return false;
 
     // 3. The stage must be able to loop the gait.
-    if (!clipStage_->canPlay(gaitPlan(*gait, request.rateMultiplier))) return false;
+    if (!hub_.clipStage().canPlay(gaitPlan(*gait, request.rateMultiplier))) return false;
 
     // 4. Direction and the sit-down at the end.
     bool leftward = false;
@@ -223,10 +230,10 @@ bool PlaygroundWorld::startGroundWalk(const GroundWalkRequest& request) {
         leftward = *request.targetX < pos.x;
         if (request.sitsAtEnd) {
             const auto sitDown = sitDownPlan(leftward);
-            sits = sitDown && clipStage_->canPlay(sitDown->plan);
+            sits = sitDown && hub_.clipStage().canPlay(sitDown->plan);
         }
     } else {
-        leftward = request.leftwardWhenNoTarget.value_or(facingLeft_.value());
+        leftward = request.leftwardWhenNoTarget.value_or(hub_.facingLeft().value());
     }
 
     // 5. The gait's lead-in frames already move the feet on screen.
@@ -236,11 +243,11 @@ bool PlaygroundWorld::startGroundWalk(const GroundWalkRequest& request) {
 
     // 6. Stand up first when the pet shows sitting.
     const bool seated = sitsDownFromSeated();
-    const bool video = clipStage_->isVideoVisible().value();
-    const bool wanted = (video && seated) || (!video && displayedCharacterState() == CharacterState::idle);
+    const bool video = hub_.clipStage().isVideoVisible().value();
+    const bool wanted = (video && seated) || (!video && hub_.displayedCharacterState() == CharacterState::idle);
     std::optional<PosturePlan> standUp;
-    if (!request.skipStandUp && wanted) standUp = standUpPlan(leftward, facingLeft_.value());
-    if (standUp && !clipStage_->canPlay(standUp->plan)) standUp.reset();
+    if (!request.skipStandUp && wanted) standUp = standUpPlan(leftward, hub_.facingLeft().value());
+    if (standUp && !hub_.clipStage().canPlay(standUp->plan)) standUp.reset();
     double standUpShift = 0;
     if (standUp) {
         for (const auto& step : standUp->plan.steps) {
@@ -254,7 +261,7 @@ bool PlaygroundWorld::startGroundWalk(const GroundWalkRequest& request) {
     // 7, 8. What the sit-down and a transition still on screen will move.
     const double sitShift = sitDownEndShift(sits, leftward, k);
     double pendingShift = 0;
-    if (const auto& pending = clipStage_->pendingTransitionEnd()) {
+    if (const auto& pending = hub_.clipStage().pendingTransitionEnd()) {
         pendingShift = pending->offsetRefPx * k;
         if (pending->stageFacingLeft) pendingShift = -pendingShift;
     }
@@ -268,7 +275,7 @@ bool PlaygroundWorld::startGroundWalk(const GroundWalkRequest& request) {
     walk.sitsAtEnd = sits;
     walk.keepsY = request.keepsY;
     walk.rateMultiplier = request.rateMultiplier;
-    walk.originX = walkLimitedX(pos.x, originShift);
+    walk.originX = hub_.walkLimitedX(pos.x, originShift);
     walk.originIncludesTransitionShift = standUp.has_value() || std::abs(pendingShift) > kShiftEpsilon;
     if (standUp) walk.standUpFacingLeft = standUp->facingLeft;
 
@@ -294,14 +301,14 @@ bool PlaygroundWorld::startGroundWalk(const GroundWalkRequest& request) {
         walk.stride = plan->stride;
         walk.finalX = finalCorrection + plan->walkEndX;
     }
-    locomotion_.isSettlingSitDown = false;
+    hub_.locomotion().isSettlingSitDown = false;
 
     // 12. Stored before the requests, so the gates let its clips play.
-    const double t = now();
+    const double t = hub_.now();
     walk.phase = standUp ? WalkPhase::standingUp : WalkPhase::walking;
     walk.phaseStartedAt = t;
     walk.placed = false;
-    locomotion_.groundWalk = walk;
+    hub_.locomotion().groundWalk = walk;
 
     // 13. The stand-up, else the walk at once.
     if (standUp) {
@@ -309,12 +316,12 @@ bool PlaygroundWorld::startGroundWalk(const GroundWalkRequest& request) {
         const std::vector<bool> facings(plan.steps.size(), standUp->facingLeft);
         bool accepted = false;
         if (seated) {
-            accepted = requestClip(plan.kind, plan.steps, optionsOf(plan),
-                                   ClipRequestStart::interruptDirect(SeamlessInterruptPriority::user), facings);
+            accepted = hub_.requestClip(plan.kind, plan.steps, optionsOf(plan),
+                                        ClipRequestStart::interruptDirect(SeamlessInterruptPriority::user), facings);
         }
         if (!accepted) {
-            if (facingLeft_.value() != standUp->facingLeft) setFacingLeft(standUp->facingLeft);
-            if (!requestClip(plan.kind, plan.steps, optionsOf(plan), ClipRequestStart::start(), facings)) {
+            if (hub_.facingLeft().value() != standUp->facingLeft) hub_.setFacingLeft(standUp->facingLeft);
+            if (!hub_.requestClip(plan.kind, plan.steps, optionsOf(plan), ClipRequestStart::start(), facings)) {
                 beginWalkingPhase(t);
             }
         }
@@ -323,30 +330,30 @@ bool PlaygroundWorld::startGroundWalk(const GroundWalkRequest& request) {
     }
 
     // 14.
-    kickMotionLoop();
-    return locomotion_.groundWalk.has_value();
+    hub_.kickMotionLoop();
+    return hub_.locomotion().groundWalk.has_value();
 }
 
-void PlaygroundWorld::beginWalkingPhase(double t) {
-    auto& walk = locomotion_.groundWalk;
+void Walks::beginWalkingPhase(double t) {
+    auto& walk = hub_.locomotion().groundWalk;
     if (!walk) return;
     walk->phase = WalkPhase::walking;
     walk->phaseStartedAt = t;
     walk->placed = false;
     const Diz77ClipPlan plan = gaitPlan(walk->gait, walk->rateMultiplier);
-    if (!requestClip(plan.kind, plan.steps, {}, ClipRequestStart::start(), {walk->leftward})) walk.reset();
+    if (!hub_.requestClip(plan.kind, plan.steps, {}, ClipRequestStart::start(), {walk->leftward})) walk.reset();
 }
 
-PlaygroundWorld::GroundWalkStep PlaygroundWorld::stepGroundWalk(double t) {
-    auto& walk = locomotion_.groundWalk;
+Walks::GroundWalkStep Walks::stepGroundWalk(double t) {
+    auto& walk = hub_.locomotion().groundWalk;
     if (!walk) return GroundWalkStep::gone;
     const double elapsed = t - walk->phaseStartedAt;
-    const auto& catalog = *clipStage_->catalog();
+    const auto& catalog = *hub_.clipStage().catalog();
     switch (walk->phase) {
         case WalkPhase::standingUp: {
-            const auto& plan = clipStage_->activePlan();
-            const auto& standUp = postureClips().standUp;
-            const bool done = clipStage_->phase().value() == Phase::holding && plan && !plan->steps.empty() &&
+            const auto& plan = hub_.clipStage().activePlan();
+            const auto& standUp = hub_.postureClips().standUp;
+            const bool done = hub_.clipStage().phase().value() == Phase::holding && plan && !plan->steps.empty() &&
                               standUp && plan->steps.front().clip == *standUp;
             const double limit = plan ? kPostureTimeoutSeconds : kStandUpWithoutPlanSeconds;
             if (!done && !(elapsed > limit)) return GroundWalkStep::running;
@@ -354,49 +361,49 @@ PlaygroundWorld::GroundWalkStep PlaygroundWorld::stepGroundWalk(double t) {
             return walk ? GroundWalkStep::running : GroundWalkStep::gone;
         }
         case WalkPhase::walking: {
-            const auto head = clipStage_->visiblePlayhead();
+            const auto head = hub_.clipStage().visiblePlayhead();
             if (!walk->placed || !head || head->clipID != walk->gait.clipID) {
                 if (elapsed > kWalkClipShowTimeoutSeconds) {
-                    abortLocomotion(false);
+                    hub_.abortLocomotion(false);
                     return GroundWalkStep::gone;
                 }
                 return GroundWalkStep::running;
             }
-            if (walk->gait.segments.size() > 1) clipStage_->setLiveRate(walk->gait.rateAtFrame(head->frame));
-            const double k = pointsPerClipPixel();
-            Point p = petPos_.value();
+            if (walk->gait.segments.size() > 1) hub_.clipStage().setLiveRate(walk->gait.rateAtFrame(head->frame));
+            const double k = hub_.pointsPerClipPixel();
+            Point p = hub_.petPos().value();
             if (!walk->keepsY) {
-                const double floor = floorY();
+                const double floor = hub_.floorY();
                 if (floor > p.y) p.y += std::min(kFloorEasePerFrame, floor - p.y);
             }
-            const double progress = clipStage_->visibleStepInfo().value_or(0);
+            const double progress = hub_.clipStage().visibleStepInfo().value_or(0);
             const double sign = walk->leftward ? -1 : 1;
             p.x = walk->originX + walk->travelGain * walk->gait.scale * k * progress * sign * walk->stride;
-            setPetPos(p);
+            hub_.setPetPos(p);
             if (!walkReachedEnd(*walk, head->loops)) return GroundWalkStep::running;
 
             placeWalkAt(*walk->walkEndX);
             if (walk->sitsAtEnd) {
-                clipStage_->setLiveRate(0);
+                hub_.clipStage().setLiveRate(0);
                 walk->phase = WalkPhase::sittingDown;
                 walk->phaseStartedAt = t;
                 walk->placed = false;
                 const auto sitDown = sitDownPlan(walk->leftward);
                 const bool facing = sitDown ? sitDown->facingLeft : !walk->leftward;
-                if (sitDown && requestClip(sitDown->plan.kind, sitDown->plan.steps, optionsOf(sitDown->plan),
-                                           ClipRequestStart::start(), {facing})) {
+                if (sitDown && hub_.requestClip(sitDown->plan.kind, sitDown->plan.steps, optionsOf(sitDown->plan),
+                                                ClipRequestStart::start(), {facing})) {
                     return GroundWalkStep::running;
                 }
-                stopPlannedClips();
-                setFacingLeft(facing);
+                hub_.stopPlannedClips();
+                hub_.setFacingLeft(facing);
                 placeWalkAt(walk->finalX);
                 walk.reset();
                 return GroundWalkStep::finished;
             }
             // Without a sit-down the pet stands where it stopped.
             bool standing = false;
-            const Diz77ClipInfo* stand = catalogClipInfo("idle.stand", "standidle");
-            if (canPlayCatalogClips() && !isReduceMotion() && stand) {
+            const Diz77ClipInfo* stand = hub_.catalogClipInfo("idle.stand", "standidle");
+            if (hub_.canPlayCatalogClips() && !hub_.isReduceMotion() && stand) {
                 Diz77ClipStep step;
                 step.clip = stand->id;
                 step.startFrame = stand->activeStart.value_or(0);
@@ -407,27 +414,27 @@ PlaygroundWorld::GroundWalkStep PlaygroundWorld::stepGroundWalk(double t) {
                 step.rate = stand->isV5 && stand->targetRate
                                 ? static_cast<float>(clipmath::clampDouble(*stand->targetRate, 0.8, 2.5))
                                 : 1.0f;
-                setFacingLeft(stand->isV5 ? walk->leftward : !walk->leftward);
+                hub_.setFacingLeft(stand->isV5 ? walk->leftward : !walk->leftward);
                 ClipPlanOptions options;
                 options.underlay = CharacterState::idle;
                 options.holdsLastFrame = true;
-                standing = requestClip(PlanKind::locomotion, {step}, options, ClipRequestStart::start());
+                standing = hub_.requestClip(PlanKind::locomotion, {step}, options, ClipRequestStart::start());
             }
-            if (!standing) clipStage_->setLiveRate(0);
+            if (!standing) hub_.clipStage().setLiveRate(0);
             walk->phase = WalkPhase::holding;
             return GroundWalkStep::finished;
         }
         case WalkPhase::sittingDown: {
-            if (clipStage_->activePlan() && !(elapsed > kPostureTimeoutSeconds)) return GroundWalkStep::running;
-            const auto& plan = clipStage_->activePlan();
-            if (!clipStage_->pendingInterrupt() && !locomotion_.isSettlingSitDown && plan &&
+            if (hub_.clipStage().activePlan() && !(elapsed > kPostureTimeoutSeconds)) return GroundWalkStep::running;
+            const auto& plan = hub_.clipStage().activePlan();
+            if (!hub_.clipStage().pendingInterrupt() && !hub_.locomotion().isSettlingSitDown && plan &&
                 plan->kind == PlanKind::locomotion) {
-                stopPlannedClips();
+                hub_.stopPlannedClips();
             }
             if (!walk->placed) {
-                const auto selection = sitDownTransitionClip(walk->leftward, catalog, postureClips(),
-                                                             services_.params.value("postureSitDownRate"));
-                setFacingLeft(selection ? selection->stageFacingLeft : !walk->leftward);
+                const auto selection = sitDownTransitionClip(walk->leftward, catalog, hub_.postureClips(),
+                                                             hub_.services().params.value("postureSitDownRate"));
+                hub_.setFacingLeft(selection ? selection->stageFacingLeft : !walk->leftward);
                 placeWalkAt(walk->finalX);
             }
             walk.reset();
@@ -438,79 +445,10 @@ PlaygroundWorld::GroundWalkStep PlaygroundWorld::stepGroundWalk(double t) {
     return GroundWalkStep::gone;
 }
 
-// MARK: - Abort and visible point
+// MARK: - Legs and glides
 
-void PlaygroundWorld::abortLocomotion(bool keepGuidedHandoff) {
-    auto& loco = locomotion_;
-    const bool wasMoving = loco.groundWalk || loco.leap;
-    loco.leapMayGiveUpRestore.reset();
-    fall_.fallHoldActive = false;
-    loco.groundWalk.reset();
-    loco.leap.reset();
-    loco.leapTarget = nullptr;
-    loco.leapFinalTarget = nullptr;
-    loco.hopDestination.reset();
-    // A guided clip drew the pet away from its logical point: it stays where it was seen.
-    if (!loco.pendingGuidedHandoffTarget && loco.leapGuidedFullClip) {
-        const Point offset = loco.leapGuidedRenderedOffset;
-        if (offset.x != 0 || offset.y != 0) {
-            const Point p = petPos_.value();
-            setPetPos({p.x + offset.x, p.y + offset.y});
-        }
-        clampPetIntoCanvas();
-    }
-    loco.leapEndsHanging = false;
-    loco.leapAnticipatingLanding = false;
-    loco.leapAnticipateOffsetApplied = false;
-    loco.leapGuidedFullClip.reset();
-    loco.leapVaultPlan.reset();
-    loco.leapPreStepFacing.clear();
-    if (!keepGuidedHandoff) {
-        if (loco.pendingGuidedHandoffTarget) {
-            const Point target = *loco.pendingGuidedHandoffTarget;
-            loco.pendingGuidedHandoffTarget.reset();
-            setPetPos(target);
-        }
-        loco.pendingGuidedHandoffCallerTakeover = false;
-        loco.leapGuidedRenderedOffset = {};
-    }
-    loco.guidedTakeoffRecoilFired = false;
-    loco.guidedLandRecoilFired = false;
-    departureRunOff_->dropWalkOutClip();
-    loco.arrivalEntryPlaying = false;
-    const K kind = activity_.value().kind;
-    const bool held = kind == K::scruffHeld || kind == K::falling;
-    // A sit-down already under way, or an exit the stage is bringing in, finishes on its own.
-    const bool sitKeepsPlaying = clipStage_->pendingInterrupt() ||
-                                 (loco.isSettlingSitDown && clipStage_->phase().value() != Phase::idle);
-    if (held || !sitKeepsPlaying) {
-        loco.isSettlingSitDown = false;
-        const auto& plan = clipStage_->activePlan();
-        if (!keepGuidedHandoff && plan && plan->kind == PlanKind::locomotion) stopPlannedClips();
-    }
-    if (wasMoving) resetBodyTransform();
-}
-
-Point PlaygroundWorld::visibleFootPoint() const {
-    const Point p = petPos_.value();
-    const auto& loco = locomotion_;
-    if (loco.leapGuidedFullClip) return {p.x + loco.leapGuidedRenderedOffset.x, p.y + loco.leapGuidedRenderedOffset.y};
-    if (!loco.groundWalk || loco.groundWalk->phase != WalkPhase::walking) return p;
-    const auto head = clipStage_->visiblePlayhead();
-    if (!head || head->clipID != loco.groundWalk->gait.clipID) return p;
-    const Diz77ClipInfo* clip = clipStage_->catalog()->clip(head->clipID);
-    if (!clip || !clip->footTrack || clip->footTrack->dx.empty()) return p;
-    const auto& track = *clip->footTrack;
-    const double k = pointsPerClipPixel() * clip->scale;
-    double dx = Diz77ClipInfo::FootTrack::sample(track.startFrame, track.stride, track.dx, head->frame) * k;
-    const double dy = Diz77ClipInfo::FootTrack::sample(track.startFrame, track.stride, track.dy, head->frame) * k;
-    if (clip->nativeFacingLeft != facingLeft_.value()) dx = -dx;
-    return {p.x + dx, p.y + dy};
-}
-
-PlaygroundWorld::FloorLegStep PlaygroundWorld::stepFloorLegTo(double x, double dt, double now, double speed,
-                                                             double arrivalPt) {
-    auto& L = locomotion_;
+Walks::FloorLegStep Walks::stepFloorLegTo(double x, double dt, double now, double speed, double arrivalPt) {
+    auto& L = hub_.locomotion();
     if (!L.moveLeg) {
         L.moveLeg = startGroundWalk({.targetX = x}) ? PlaygroundMoveLeg::walk : PlaygroundMoveLeg::fallback;
         return FloorLegStep::moving;
@@ -525,8 +463,8 @@ PlaygroundWorld::FloorLegStep PlaygroundWorld::stepFloorLegTo(double x, double d
         return FloorLegStep::walked;
     }
     // Any other leg: straight along the floor.
-    const Point p = petPos_.value();
-    setFacingLeft(x < p.x);
+    const Point p = hub_.petPos().value();
+    hub_.setFacingLeft(x < p.x);
     const double move = std::min(std::max(dt, 0.0) * speed, std::abs(x - p.x));
     double nx = p.x + (x < p.x ? -move : move);
     const bool arrived = std::abs(x - nx) <= arrivalPt;
@@ -534,20 +472,20 @@ PlaygroundWorld::FloorLegStep PlaygroundWorld::stepFloorLegTo(double x, double d
         nx = x;
         L.moveLeg.reset();
     }
-    setPetPos({nx, floorY()});
+    hub_.setPetPos({nx, hub_.floorY()});
     return arrived ? FloorLegStep::arrivedByHand : FloorLegStep::moving;
 }
 
-bool PlaygroundWorld::glideTo(Point to, double dt, double speed, double arrivalPt) {
-    const Point p = petPos_.value();
+bool Walks::glideTo(Point to, double dt, double speed, double arrivalPt) {
+    const Point p = hub_.petPos().value();
     const double d = std::hypot(to.x - p.x, to.y - p.y);
     if (d > arrivalPt) {
         const double move = std::min(std::max(dt, 0.0) * speed, d);
-        if (std::abs(to.x - p.x) > 0.5) setFacingLeft(to.x < p.x);
-        setPetPos({p.x + (to.x - p.x) / d * move, p.y + (to.y - p.y) / d * move});
+        if (std::abs(to.x - p.x) > 0.5) hub_.setFacingLeft(to.x < p.x);
+        hub_.setPetPos({p.x + (to.x - p.x) / d * move, p.y + (to.y - p.y) / d * move});
         return false;
     }
-    setPetPos(to);
+    hub_.setPetPos(to);
     return true;
 }
 

@@ -1,15 +1,23 @@
 // Posture transitions: the stand-up before a walk (with the newer library's turn), the
 // sit-down after one, the sideways shift a sit-down leaves behind, and the plain sit-down
-// that behaviours use to come to rest.
+// that behaviours use to come to rest, and the walks the wand chase and the run-off walk with.
+#include "world/locomotion/Walks.hpp"
+
 #include <algorithm>
 #include <climits>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "characters/CharacterState.hpp"
 #include "clips/ClipMath.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "motion/V5MotionCatalog.hpp"
+#include "motion/SeamlessMotionDirector.hpp"
 #include "stage/Diz77ClipStage.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/ClipRequest.hpp"
+#include "world/PlaygroundLocomotionState.hpp"
+#include "world/WorldHub.hpp"
 
 namespace nappaw {
 
@@ -69,7 +77,7 @@ Diz77ClipStep stepOf(std::string clip, std::int64_t start, std::int64_t end, flo
 
 }  // namespace
 
-std::optional<Diz77PostureClips::SitDownSelection> PlaygroundWorld::sitDownTransitionClip(
+std::optional<Diz77PostureClips::SitDownSelection> Walks::sitDownTransitionClip(
     bool facingLeft, const Diz77ClipCatalog& catalog, const Diz77PostureClips& clips, double rate) {
     const auto pick = clips.sitDownClip(facingLeft, catalog);
     if (!pick) return std::nullopt;
@@ -94,7 +102,7 @@ std::optional<Diz77PostureClips::SitDownSelection> PlaygroundWorld::sitDownTrans
     return selection;
 }
 
-std::optional<Diz77PostureClips::StandUpSelection> PlaygroundWorld::standUpTransitionClip(
+std::optional<Diz77PostureClips::StandUpSelection> Walks::standUpTransitionClip(
     bool facingLeft, const Diz77ClipCatalog& catalog, const Diz77PostureClips& clips, double rate) {
     if (!clips.standUp || clips.standUp->empty()) return std::nullopt;
     const Diz77ClipInfo* clip = catalog.clip(*clips.standUp);
@@ -118,11 +126,10 @@ std::optional<Diz77PostureClips::StandUpSelection> PlaygroundWorld::standUpTrans
     return selection;
 }
 
-std::optional<PlaygroundWorld::PosturePlan> PlaygroundWorld::standUpPlan(bool walkLeftward,
-                                                                         bool currentFacingLeft) const {
-    const auto& catalog = *clipStage_->catalog();
-    const auto selection = standUpTransitionClip(walkLeftward, catalog, postureClips(),
-                                                 services_.params.value("postureStandUpRate"));
+std::optional<Walks::PosturePlan> Walks::standUpPlan(bool walkLeftward, bool currentFacingLeft) const {
+    const auto& catalog = *hub_.clipStage().catalog();
+    const auto selection = standUpTransitionClip(walkLeftward, catalog, hub_.postureClips(),
+                                                 hub_.services().params.value("postureStandUpRate"));
     if (!selection) return std::nullopt;
     PosturePlan posture;
     posture.plan.kind = Diz77ClipPlan::Kind::locomotion;
@@ -146,9 +153,9 @@ std::optional<PlaygroundWorld::PosturePlan> PlaygroundWorld::standUpPlan(bool wa
     return posture;
 }
 
-std::optional<PlaygroundWorld::PosturePlan> PlaygroundWorld::sitDownPlan(bool facingLeft) const {
-    const auto selection = sitDownTransitionClip(facingLeft, *clipStage_->catalog(), postureClips(),
-                                                 services_.params.value("postureSitDownRate"));
+std::optional<Walks::PosturePlan> Walks::sitDownPlan(bool facingLeft) const {
+    const auto selection = sitDownTransitionClip(facingLeft, *hub_.clipStage().catalog(), hub_.postureClips(),
+                                                 hub_.services().params.value("postureSitDownRate"));
     if (!selection) return std::nullopt;
     PosturePlan posture;
     posture.plan.kind = Diz77ClipPlan::Kind::locomotion;
@@ -159,11 +166,11 @@ std::optional<PlaygroundWorld::PosturePlan> PlaygroundWorld::sitDownPlan(bool fa
     return posture;
 }
 
-double PlaygroundWorld::sitDownEndShift(bool enabled, bool facingLeft, double k) const {
+double Walks::sitDownEndShift(bool enabled, bool facingLeft, double k) const {
     if (!enabled) return 0;
-    const auto& catalog = *clipStage_->catalog();
-    const auto selection =
-        sitDownTransitionClip(facingLeft, catalog, postureClips(), services_.params.value("postureSitDownRate"));
+    const auto& catalog = *hub_.clipStage().catalog();
+    const auto selection = sitDownTransitionClip(facingLeft, catalog, hub_.postureClips(),
+                                                 hub_.services().params.value("postureSitDownRate"));
     if (!selection) return 0;
     const Diz77ClipInfo* clip = catalog.clip(selection->clipID);
     if (!clip || !selection->clipID.starts_with("tr.") || !clip->fullEndOffsetX || *clip->fullEndOffsetX == 0) return 0;
@@ -171,35 +178,33 @@ double PlaygroundWorld::sitDownEndShift(bool enabled, bool facingLeft, double k)
     return selection->stageFacingLeft ? -shift : shift;
 }
 
-void PlaygroundWorld::playSitDown(bool facingLeftNow) {
+void Walks::playSitDown(bool facingLeftNow) {
     const auto sitDown = sitDownPlan(facingLeftNow);
     const auto giveUp = [this] {
-        stopPlannedClips();
-        locomotion_.isSettlingSitDown = false;
+        hub_.stopPlannedClips();
+        hub_.locomotion().isSettlingSitDown = false;
     };
-    if (!sitDown || !clipStage_->canPlay(sitDown->plan)) {
+    if (!sitDown || !hub_.clipStage().canPlay(sitDown->plan)) {
         giveUp();
         return;
     }
     const Diz77ClipPlan& plan = sitDown->plan;
-    locomotion_.isSettlingSitDown = true;
-    setFacingLeft(sitDown->facingLeft);
-    if (!requestClip(plan.kind, plan.steps, {plan.underlay, plan.holdState, plan.endsInSit, plan.holdsLastFrame},
-                     ClipRequestStart::play(P::user), {sitDown->facingLeft})) {
-        locomotion_.isSettlingSitDown = false;
-        stopPlannedClips();
+    hub_.locomotion().isSettlingSitDown = true;
+    hub_.setFacingLeft(sitDown->facingLeft);
+    if (!hub_.requestClip(plan.kind, plan.steps, {plan.underlay, plan.holdState, plan.endsInSit, plan.holdsLastFrame},
+                          ClipRequestStart::play(P::user), {sitDown->facingLeft})) {
+        hub_.locomotion().isSettlingSitDown = false;
+        hub_.stopPlannedClips();
     }
 }
 
-std::optional<Diz77PostureClips::SitDownSelection> PlaygroundWorld::sitDownSelection(bool facingLeft,
-                                                                                      double rate) const {
-    return sitDownTransitionClip(facingLeft, *clipStage_->catalog(), postureClips(), rate);
+std::optional<Diz77PostureClips::SitDownSelection> Walks::sitDownSelection(bool facingLeft, double rate) const {
+    return sitDownTransitionClip(facingLeft, *hub_.clipStage().catalog(), hub_.postureClips(), rate);
 }
 
-// MARK: - Locomotion the wand chase and the run-off walk with
+// MARK: - The walks the wand chase and the run-off walk with
 
-bool PlaygroundWorld::playPostureTransition(bool leftward, bool keepsY, bool walkExisted, float rateMultiplier,
-                                            bool run) {
+bool Walks::playPostureTransition(bool leftward, bool keepsY, bool walkExisted, float rateMultiplier, bool run) {
     GroundWalkRequest request;
     request.leftwardWhenNoTarget = leftward;
     request.keepsY = keepsY;
@@ -210,7 +215,7 @@ bool PlaygroundWorld::playPostureTransition(bool leftward, bool keepsY, bool wal
     return startGroundWalk(request);
 }
 
-int PlaygroundWorld::returnToRestPose(double t) {
+int Walks::returnToRestPose(double t) {
     switch (stepGroundWalk(t)) {
         case GroundWalkStep::running: return 0;
         case GroundWalkStep::finished: return 1;
