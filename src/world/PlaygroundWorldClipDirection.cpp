@@ -15,6 +15,7 @@
 #include "world/PlaygroundWorld.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/typing/TypingCompanion.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -81,7 +82,8 @@ bool PlaygroundWorld::isBusyMoving() const {
         case K::dockPatrol:
         case K::uiStepping: return true;
         case K::propVisit:
-            return !(propVisitSession_ && propVisitSession_->phase == PlaygroundPropVisitSession::Phase::resting);
+            return !(propsFamily_->propVisitSession() &&
+                     propsFamily_->propVisitSession()->phase == PlaygroundPropVisitSession::Phase::resting);
         case K::arrivingPawLand:
         case K::returnFailedClimb:
         case K::perchedTop:

@@ -12,6 +12,7 @@
 #include "world/PlaygroundWorld.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/typing/TypingCompanion.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -111,8 +112,9 @@ bool PlaygroundWorld::stepReturnToTree(double dt, double now) {
         const Rect tree = catTreeRect();
         const bool fromLeft = entersFromLeft();
         const bool onEntrySide = fromLeft ? pet.x < tree.minX() : pet.x > tree.maxX();
-        Point from = onEntrySide ? Point{presenceFamily().nearEdgeStopPoint().x, floor}
-                                 : floorSpotBesideFurniture(activity_.value().kind == K::perchedMid, false, pet);
+        Point from = onEntrySide
+                         ? Point{presenceFamily().nearEdgeStopPoint().x, floor}
+                         : propsFamily_->floorSpotBesideFurniture(activity_.value().kind == K::perchedMid, false, pet);
         if (services_.params.motionLibrary() == MotionLibraryVersion::v5 &&
             furnitureKind() == MacFurnitureKind::catTree &&
             (std::abs(from.x - perch.x) > kTakeoffBesidePerchBodies * body ||

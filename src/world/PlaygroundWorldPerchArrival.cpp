@@ -8,6 +8,7 @@
 #include "motion/MacMotionParamsStore.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/props/TreeBall.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -41,7 +42,7 @@ void PlaygroundWorld::startPerchHop(const Activity& spotActivity, PerchHopArriva
         return;
     }
     if (petGaze_.value() != PetCursorGaze{}) setPetGaze({});
-    endPropVisit();
+    propsFamily_->endPropVisit();
     const Activity old = activity_.value();
     setActivity(K::hopping);
     director_->setPresence(PelkoPresence::awake);

@@ -8,6 +8,7 @@
 #include "world/falls/Falls.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/windows/WindowPlays.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -103,7 +104,7 @@ void PlaygroundWorld::resetWindowMotion(bool keepLeapPose) {
     windowPlays_->setPerchedCommittedSpot(std::nullopt);
     windowPlays_->dropWindowHolds();
     desktopIconSession_.reset();
-    endPropVisit();
+    propsFamily_->endPropVisit();
     locomotion_.isSettlingSitDown = false;
     abortLocomotion(keepLeapPose);
     windowPerchedSince_.reset();

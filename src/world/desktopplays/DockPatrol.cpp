@@ -32,6 +32,7 @@
 #include "world/DirectDockBounceOverlaySnapshot.hpp"
 #include "world/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -291,7 +292,8 @@ void DockPatrol::stepDockPatrolHopToFloor(Session session, double dt) {
     auto& L = hub_.locomotion();
     const auto floorSpot = [this] {
         const bool midPerch = hub_.activity().value().kind == DockKind::perchedMid;
-        return Point{hub_.floorSpotBesideFurniture(midPerch, false, hub_.petPos().value()).x, hub_.floorY()};
+        return Point{hub_.propsFamily().floorSpotBesideFurniture(midPerch, false, hub_.petPos().value()).x,
+                     hub_.floorY()};
     };
     if (!L.moveLeg) {
         const Point target = floorSpot();

@@ -29,6 +29,7 @@
 #include "world/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
 #include "world/desktopplays/UiStepping.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -287,7 +288,7 @@ void IconPush::stepIconPushToFloor(Session session, double dt) {
     clearIconStepShadow();
     auto& L = hub_.locomotion();
     const auto floorTarget = [this] {
-        return Point{hub_.floorSpotBesideFurniture(false, false, hub_.petPos().value()).x, hub_.floorY()};
+        return Point{hub_.propsFamily().floorSpotBesideFurniture(false, false, hub_.petPos().value()).x, hub_.floorY()};
     };
     if (!L.moveLeg) {
         const Point target = floorTarget();

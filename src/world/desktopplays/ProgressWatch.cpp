@@ -22,6 +22,7 @@
 #include "world/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
 #include "world/touch/Touch.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -304,7 +305,7 @@ void ProgressWatch::stepProgressWatch(double dt, double now) {
 void ProgressWatch::stepProgressHopToFloor(Session session, double dt) {
     auto& L = hub_.locomotion();
     const auto floorTarget = [this] {
-        return Point{hub_.floorSpotBesideFurniture(false, false, hub_.petPos().value()).x, hub_.floorY()};
+        return Point{hub_.propsFamily().floorSpotBesideFurniture(false, false, hub_.petPos().value()).x, hub_.floorY()};
     };
     if (!L.moveLeg) {
         const Point target = floorTarget();

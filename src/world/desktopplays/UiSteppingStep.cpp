@@ -19,6 +19,7 @@
 #include "world/WorldHub.hpp"
 #include "world/rowperch/RowPerch.hpp"
 #include "world/typing/TypingCompanion.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -89,7 +90,7 @@ void UiStepping::stepUiStepping(double dt, double now) {
 void UiStepping::stepUiHopToFloor(UiStepping::Session session, double dt) {
     auto& L = hub_.locomotion();
     const auto floorTarget = [this] {
-        return Point{hub_.floorSpotBesideFurniture(false, false, hub_.petPos().value()).x, hub_.floorY()};
+        return Point{hub_.propsFamily().floorSpotBesideFurniture(false, false, hub_.petPos().value()).x, hub_.floorY()};
     };
     if (!L.moveLeg) {
         const Point target = floorTarget();

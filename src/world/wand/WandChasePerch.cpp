@@ -9,6 +9,7 @@
 #include "motion/MacMotionParamsStore.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/WorldHub.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -54,7 +55,7 @@ std::optional<WandPerchChoice> WandChase::chooseWandPerch(const std::vector<Wind
 
     if (wandSkinHasCatTree()) {
         const bool fromMid = hub_.activity().value().kind == PlaygroundActivity::Kind::perchedMid;
-        const Point spot = hub_.floorSpotBesideFurniture(fromMid, false, pet);
+        const Point spot = hub_.propsFamily().floorSpotBesideFurniture(fromMid, false, pet);
         const double x0 = hub_.treeTakeoffX(spot.x, spot.y);
         const Point home = hub_.homeSpotPoint();
         consider(Surface::treeTop(), home.y + kPerchStandLiftBodies * body, std::abs(wand.x - home.x), x0, home);
@@ -154,7 +155,7 @@ double WandChase::wandFloorLandingX(bool fromTree, double towardX, double edge) 
     const Point pet = hub_.petPos().value();
     if (fromTree) {
         const bool fromMid = hub_.activity().value().kind == PlaygroundActivity::Kind::perchedMid;
-        const Point spot = hub_.floorSpotBesideFurniture(fromMid, false, pet);
+        const Point spot = hub_.propsFamily().floorSpotBesideFurniture(fromMid, false, pet);
         if (std::abs(towardX - spot.x) <= kBesideTreeBodies * body) return spot.x;
     }
     const double reach = kLeaveReachShare * hub_.services().params.value("maxLeapDownDXBodies") * body;

@@ -12,6 +12,7 @@
 #include "props/MacPropSelection.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/commands/Commands.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -39,7 +40,7 @@ TEST_F(StretchWorldTest, InterruptingPlayHidesThePlaygroundAndEndsEverythingUnde
     w().setPetPos({500, 300});
     w().setActivity(K::windowPerched);
     w().setPetPointerDown(true, w().now());
-    w().setFurnitureDragStart(0.85);
+    w().propsFamily().setFurnitureDragStart(0.85);
     w().setManualOverrideFullscreen(true);
     const auto resets = w().dragResetToken().value();
 
@@ -50,7 +51,7 @@ TEST_F(StretchWorldTest, InterruptingPlayHidesThePlaygroundAndEndsEverythingUnde
     EXPECT_FALSE(w().manualOverrideFullscreen().value());
     // Every drag let go: the pet's and the furniture's.
     EXPECT_FALSE(w().isPetPointerDown());
-    EXPECT_FALSE(w().furnitureDragStartNormalizedX().has_value());
+    EXPECT_FALSE(w().propsFamily().furnitureDragStartNormalizedX().has_value());
     EXPECT_GT(w().dragResetToken().value(), resets);
     // Off the window and back on its tree.
     EXPECT_FALSE(w().isWindowMotionActive());

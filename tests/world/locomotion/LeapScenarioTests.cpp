@@ -8,6 +8,7 @@
 #include "characters/PetMarkLog.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -144,7 +145,7 @@ TEST_F(FloorToTreeLeaps, AVaultIntoABoxGoesUpOverItsRimWithASlowedWholeClip) {
     visit.phase = PlaygroundPropVisitSession::Phase::resting;
     visit.propID = "box";
     visit.restPoint = inside;
-    w().propVisitSession() = visit;
+    w().propsFamily().propVisitSession() = visit;
     w().setActivity(K::propVisit);
     ASSERT_TRUE(w().startJump(false, vault, [inside] { return std::optional<Point>(inside); }));
     const auto& L = w().locomotion();
