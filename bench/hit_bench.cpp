@@ -19,6 +19,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/props/Props.hpp"
 
 namespace {
 
@@ -102,7 +103,7 @@ void BM_PanelHitCheckTick(benchmark::State& state) {
     const Rect tree = w.catTreeRect();
     // Right of the post and between the perches: clear, and out of the ball's reach.
     const Point pointer{tree.minX() + 0.8 * tree.width(), tree.minY() + 0.7 * tree.height()};
-    if (w.hitTest(pointer) || w.propPlacements().size() != 3) {
+    if (w.hitTest(pointer) || w.propsFamily().propPlacements().size() != 3) {
         state.SkipWithError("the pointer must miss a furnished playground");
         return;
     }

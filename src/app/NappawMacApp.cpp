@@ -163,6 +163,7 @@
 #include "wellness/WidgetSnapshot.hpp"
 #include "wellness/WidgetSnapshotReloader.hpp"
 #include "wellness/WidgetTimelineCenter.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -233,23 +234,23 @@ public:
         if (showDen_) showDen_(category);
     }
 
-    std::vector<MacPropPlacement> propPlacements() const override { return world_.propPlacements(); }
+    std::vector<MacPropPlacement> propPlacements() const override { return world_.propsFamily().propPlacements(); }
     std::map<std::string, OccupiedPropWiggleTransform> propWiggleTransforms() const override {
         return world_.treeBallFamily().propWiggleTransforms().value();
     }
     void propDragChanged(const std::string& id, Size translation) override {
-        world_.propDragChanged(id, translation.width, translation.height);
+        world_.propsFamily().propDragChanged(id, translation.width, translation.height);
     }
-    void propDragEnded(bool fromGesture) override { world_.propDragEnded(fromGesture); }
+    void propDragEnded(bool fromGesture) override { world_.propsFamily().propDragEnded(fromGesture); }
     void equipFurniture(std::optional<std::string> itemID) override {
-        world_.equipMat(itemID ? std::optional<std::string_view>(*itemID) : std::nullopt);
+        world_.propsFamily().equipMat(itemID ? std::optional<std::string_view>(*itemID) : std::nullopt);
     }
-    void toggleAccessory(const std::string& id) override { world_.toggleAccessory(id); }
+    void toggleAccessory(const std::string& id) override { world_.propsFamily().toggleAccessory(id); }
     void furnitureDragChanged(Size translation) override {
-        world_.furnitureDragChanged(translation.width, translation.height);
+        world_.propsFamily().furnitureDragChanged(translation.width, translation.height);
     }
-    void furnitureDragEnded(bool fromGesture) override { world_.furnitureDragEnded(fromGesture); }
-    void endFurnitureDrag() override { world_.endFurnitureDrag(); }
+    void furnitureDragEnded(bool fromGesture) override { world_.propsFamily().furnitureDragEnded(fromGesture); }
+    void endFurnitureDrag() override { world_.propsFamily().endFurnitureDrag(); }
     bool brushTreeBall(Point start) override { return world_.treeBallFamily().pressTreeBall(start); }
     bool tapTreeBall(bool alreadyFlicked, Point at) override { return world_.treeBallFamily().tapTreeBall(alreadyFlicked, at); }
 
@@ -872,10 +873,13 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
                         {.pickSkin = [&q](const std::string& id) { q.skins.pick(id); },
                          .useFurniture = makeFishUseFurniture(
                              q.propCatalog,
-                             {.chooseTree = [&world](std::string_view id) { world.selectTree(id); },
-                              .chooseWand = [&world](std::string_view id) { world.selectWand(id); },
-                              .chooseMat = [&world](std::string_view id) { world.equipFurniture(std::optional<std::string_view>(id)); },
-                              .addAccessory = [&world](std::string_view id) { world.addAccessory(id); }}),
+                             {.chooseTree = [&world](std::string_view id) { world.propsFamily().selectTree(id); },
+                              .chooseWand = [&world](std::string_view id) { world.propsFamily().selectWand(id); },
+                              .chooseMat =
+                                  [&world](std::string_view id) {
+                                      world.propsFamily().equipFurniture(std::optional<std::string_view>(id));
+                                  },
+                              .addAccessory = [&world](std::string_view id) { world.propsFamily().addAccessory(id); }}),
                          .skinSupportsWalking =
                              [&q](const std::string& id) { return q.presenceStore.skinSupportsWalking(id); },
                          .hasImage = {},

@@ -48,6 +48,7 @@
 #include "world/webplay/WebPlay.hpp"
 #include "world/windows/WindowPlays.hpp"
 #include "world/windows/WindowStroll.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -119,6 +120,7 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     watchWriting_ = std::make_unique<WatchWriting>(*this);
     typingClimb_ = std::make_unique<TypingClimb>(*this);
     treeBall_ = std::make_unique<TreeBall>(*this);
+    propsFamily_ = std::make_unique<Props>(*this);
     wandChaseFamily_ = std::make_unique<WandChase>(*this);
     touchFamily_ = std::make_unique<Touch>(*this);
     falls_ = std::make_unique<Falls>(*this);
@@ -335,8 +337,9 @@ void PlaygroundWorld::activityDidChange(const Activity& old) {
     locomotion_.moveLeg.reset();
     // The next chase never inherits an old session.
     if (next.kind != K::wandChasing && next.kind != K::wandPouncePrep) wandChaseFamily_->dropSession();
-    if (next.kind != K::propVisit && (visitingPropID_.value() || propVisitSession_ || propVisitRestTask_.active()))
-        endPropVisit();
+    if (next.kind != K::propVisit && (propsFamily_->visitingPropID().value() || propsFamily_->propVisitSession() ||
+                                      propsFamily_->hasPropVisitRestTask()))
+        propsFamily_->endPropVisit();
     if (next.kind != K::falling) {
         fall_.fallHoldActive = false;
         fall_.fallLandPlayingFullClip = false;
@@ -619,8 +622,8 @@ bool PlaygroundWorld::isWandActive() const {
 }
 
 bool PlaygroundWorld::isActivelyDragging() const {
-    return isPetPointerDown_ || activity_.value().kind == K::scruffHeld || furnitureDragStartNormalizedX_ ||
-           propDragStart_;
+    return isPetPointerDown_ || activity_.value().kind == K::scruffHeld ||
+           propsFamily_->furnitureDragStartNormalizedX() || propsFamily_->propDragStart();
 }
 
 bool PlaygroundWorld::isRestingQuietly() const {

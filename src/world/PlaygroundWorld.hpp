@@ -73,8 +73,7 @@
 #include "world/PlaygroundFollowProbe.hpp"
 #include "world/PlaygroundLocomotionState.hpp"
 #include "world/PlaygroundPresence.hpp"
-#include "world/PlaygroundPropDrag.hpp"
-#include "world/PlaygroundPropVisit.hpp"
+#include "world/props/PlaygroundPropDrag.hpp"
 #include "world/PlaygroundTouchState.hpp"
 #include "world/PlaygroundWindowMotion.hpp"
 #include "world/WandInputMonitor.hpp"
@@ -99,6 +98,7 @@ class WindowStroll;   // world/windows/WindowStroll.hpp
 class WindowPlays;    // world/windows/WindowPlays.hpp
 class RowPerch;         // world/rowperch/RowPerch.hpp
 class TreeBall;         // world/props/TreeBall.hpp
+class Props;            // world/props/Props.hpp
 class WandChase;        // world/wand/WandChase.hpp
 class Walks;            // world/locomotion/Walks.hpp
 class Settling;         // world/locomotion/Settling.hpp
@@ -233,22 +233,16 @@ public:
         gazeTurnTask_.cancel();
         gazeTurnCandidate_.reset();
     }
-    void setSettleSquash(bool on);
+    void setSettleSquash(bool on) override;
     void setCrouchPrep(bool on) override;
 
     // ---- furniture and props ----
     const Published<MacPropSelection>& props() const override { return props_; }
-    const Published<std::optional<std::string>>& visitingPropID() const override { return visitingPropID_; }
-    const Published<double>& furnitureNormalizedX() const { return furnitureNormalizedX_; }
+    const Published<double>& furnitureNormalizedX() const override { return furnitureNormalizedX_; }
     const Published<MacPropPosition2D>& furniturePosition2D() const { return furniturePosition2D_; }
-    void setProps(MacPropSelection selection);
+    void setProps(MacPropSelection selection) override;
     void setFurnitureNormalizedX(double x);
     void setFurniturePosition2D(MacPropPosition2D position);
-    // A tree drag suspends the writes of the tree's keys (the drag writes them when it ends).
-    void setFurnitureDragStart(std::optional<double> normalizedX) { furnitureDragStartNormalizedX_ = normalizedX; }
-    void setPropDragStart(std::optional<std::string> propID) {
-        propDragStart_ = propID ? std::optional<PlaygroundPropDragStart>({*propID, 0.5}) : std::nullopt;
-    }
 
     // ---- switches, speech, overlays, wand ----
     const Published<bool>& flowWindowMotionEnabled() const override { return flowWindowMotionEnabled_; }
@@ -731,122 +725,32 @@ public:
     // ---- props ----
     // The furniture catalog the selection is checked against (the services', else built-ins).
     const MacPropCatalog& propCatalog() const override;
-    // The den's shelves choose furniture through these. A tree or wand id the catalog does
-    // not list, or the one already chosen, changes nothing.
-    void selectTree(std::string_view treeID);
-    void selectWand(std::string_view wandID);
-    // Puts that mat out, or takes the mat away with none (the checks of equipMat).
-    void equipFurniture(std::optional<std::string_view> matID);
-    // Fewer than kAccessoryLimit of the placed accessories count; the cat grass counts only
-    // once the white-lily story is over.
-    bool canAddAccessory() const;
-    // Takes a placed accessory away, or puts a new one out. Refused (false, no change): the
-    // cat grass before the lily story is over, and an add to a full list. True whenever a
-    // new list was formed, even when cleaning it left it as it was: callers that report a
-    // success check that the id is now placed.
-    bool toggleAccessory(std::string_view accessoryID);
-    // The adding half of the toggle: an id already placed stays (true); otherwise as the
-    // toggle's add.
-    bool addAccessory(std::string_view accessoryID);
-    // The stored white-lily stage as the furniture rules read it (app-group suite, else the
-    // standard defaults; missing reads 0), not limited.
-    std::int64_t storedLilyStage() const;
     // Whether a prop picture can be shown (asset name, custom picture path or none). The app
     // installs the picture check; none installed: no picture shows, the placeholders stand.
     std::function<bool(std::string_view assetName, const std::optional<std::string>& customImagePath)> macPropImage;
     // The tree style that stands: none for a skin without a tree or a tree picture that
     // cannot be shown. The layout spots above follow it.
     std::optional<MacTreeStyle> resolvedTreeFurniture() const override;
-    Size catTreeSize() const;
+    Size catTreeSize() const override;
     // (end props)
 
     // ---- propworld ----
-    // The mat, then the accessories in selection order, each at its own saved height; a prop
-    // whose style or picture is missing is left out, and a skin without a tree shows none.
-    // Built afresh on every call (include "props/MacPropPlacement.hpp" to use it).
-    std::vector<struct MacPropPlacement> propPlacements() const override;
-    // The jump into or out of a placed prop; none when the prop is not placed or has no jump.
-    std::optional<MacPropVaultPlan> propVaultPlan(std::string_view propID, MacPropVaultDirection direction,
-                                                  const MacPropRest& rest) const;
-    // The mask of the prop the pet is visiting ("props/MacPropEnclosureClip.hpp"); none when
-    // no part of the pet is inside a prop now. wholeTransition: the whole jump counts (the
-    // front cover), not only the part inside.
-    std::optional<struct MacPropEnclosureClip> propEnclosureClip(bool reduceMotion, bool wholeTransition) const;
-    // Which prop encloses the pet and in which phase ("world/PlaygroundPropEnclosurePhase.hpp").
-    std::optional<struct PlaygroundPropEnclosurePhase> propEnclosurePhase(bool wholeTransition) const;
-    // The exit jump out of a prop waits for its recorded clip to show.
-    bool isAwaitingPropExitVaultClip() const;
-    // The world's answer to a changed selection (setProps calls it after the save): a pet in,
-    // on or walking to a moved prop follows it, one in a removed prop leaves, a new tree
-    // resets the ball and squashes a perched pet.
-    void propsDidChange(const MacPropSelection& from);
-    // Floor, window tops, tree perches and prop surfaces, in that order, without those of
-    // excludingPropID ("props/MacPropSupportSurface.hpp").
-    std::vector<struct MacPropSupportSurface> supportSurfaces(std::string_view excludingPropID) const override;
-    // The same list, reused while younger than maxAgeSeconds for the same excluded id (drags
-    // ask on every pointer move).
-    std::vector<struct MacPropSupportSurface> cachedSupportSurfaces(std::string_view excludingPropID, double now,
-                                                                    double maxAgeSeconds);
-    // The last list cachedSupportSurfaces built ("world/PlaygroundDragSupportSurfaces.hpp").
-    const struct PlaygroundDragSupportSurfaces* dragCachedSupportSurfaces() const {
-        return dragCachedSupportSurfaces_.get();
-    }
-    // A drag's end forgets the list, so the next drag starts from the desktop as it is.
-    void clearDragCachedSupportSurfaces() { dragCachedSupportSurfaces_.reset(); }
+    // The placements, their support surfaces and the den shelves' choices live in the props
+    // family (world/props/Props.hpp), reached through propsFamily().
     // The screens the saved positions name (must outlive the world); none: "display-main".
     void attachScreenList(const class ScreenList& screens) { screenList_ = &screens; }
-    // "display-" and the primary (else first) screen's output number, else "display-main".
-    std::string currentScreenID() const;
-    // Puts that mat out (none: no mat); an id no mat has changes nothing.
-    void equipMat(std::optional<std::string_view> matID);
     // (end propworld)
 
     // ---- propvisit ----
-    using PropVisitSession = PlaygroundPropVisitSession;
-    using PropVisitChoice = PlaygroundPropVisitChoice;
-    // The running visit to a mat or accessory; present only while the activity is propVisit.
-    // The non-const form is for the selection change, which moves the rest point with its prop.
-    const std::optional<PropVisitSession>& propVisitSession() const override { return propVisitSession_; }
-    std::optional<PropVisitSession>& propVisitSession() { return propVisitSession_; }
-    // The rest timer of the visit is pending.
-    bool hasPropVisitRestTask() const override { return propVisitRestTask_.active(); }
-    // The idle shift's chance of a visit: true when one started.
-    bool maybeVisitProp();
-    // A placed prop with a rest, near enough on foot from fromX, drawn at random.
-    std::optional<PropVisitChoice> pickPropToVisit(double fromX);
-    // Where the pet reaches the floor from where it is now.
-    Point descentFloorPoint() const;
-    // A floor spot beside the furniture: beside the tree on its middle perch's side when the
-    // pet comes from that perch, else just inside the furniture's edge toward the canvas centre.
-    Point floorSpotBesideFurniture(bool isPerchedMid, bool viaMidPerch, Point p) const override;
-    // The per-frame step of the activity propVisit.
-    void stepPropVisit(double dt);
-    void beginPropRest(bool keepFacing, bool quiet);
-    // Jumps out of the prop (immediate false, motion allowed, an exit vault) or ends the visit
-    // at once; stayOnFloor: the pet pauses on the floor afterwards.
-    void leavePropVisit(bool immediate, bool stayOnFloor) override;
-    // Drops the visit at once: rest timer, session and the front cover's prop id.
-    void endPropVisit() override;
+    // The props, a family of its own (world/props/Props.hpp): the placements and their
+    // surfaces, the drags of the tree and the props, the den shelves' choices and the visits,
+    // which the idle shift starts, the motion loop steps and the activity change ends.
+    Props& propsFamily() override { return *propsFamily_; }
+    const Props& propsFamily() const override { return *propsFamily_; }
     // (end propvisit)
 
     // ---- propmotion ----
-    // Dragging the tree and the props: the root view calls the moves with the translation since
-    // the press and the drops once at the end (playHaptic true); endFurnitureDrag is the release
-    // watchdog (the hit-check timer and the world's own drag timer call it).
-    void furnitureDragChanged(double dx, double dy);
-    void furnitureDragEnded(bool playHaptic);
-    void propDragChanged(std::string_view propID, double dx, double dy);
-    void propDragEnded(bool playHaptic);
-    void endFurnitureDrag();
-    double propNormalizedX(std::string_view propID, const std::optional<MacPropPlacement>& placement) const;
-    Size propSize(std::string_view propID) const;
-    const Published<std::optional<PlaygroundPropDragSnapLine>>& activePropDragSnapLine() const {
-        return activePropDragSnapLine_;
-    }
-    const std::optional<PlaygroundPropDragStart>& propDragStart() const override { return propDragStart_; }
-    std::optional<double> furnitureDragStartNormalizedX() const override { return furnitureDragStartNormalizedX_; }
-    std::optional<double> furnitureDragStartBottomY() const { return furnitureDragStartBottomY_; }
-    double lastFurnitureDragAt() const { return lastFurnitureDragAt_; }  // uptime
+    // The drags of the tree and the props live in the props family (world/props/Props.hpp).
     // (end propmotion)
 
     // ---- prophit ----
@@ -865,6 +769,9 @@ public:
     // The prop picture check for an asset name alone.
     bool hasPropImage(std::string_view assetName) const override {
         return macPropImage && macPropImage(assetName, std::nullopt);
+    }
+    bool hasPropPicture(std::string_view assetName, const std::optional<std::string>& customImagePath) const override {
+        return macPropImage && macPropImage(assetName, customImagePath);
     }
     // The pet's part of the hit test (its moving square, its picture's pixels) as shapes.
     std::vector<ArrivalHitShape> petArrivalShapes() const;
@@ -894,8 +801,6 @@ public:
     // the furniture, the skin or the canvas changed (the presence family's furniture snap);
     // keepContactShadow false lets its shadow start afresh.
     void reseatPetOnFurniture(bool keepContactShadow) override;
-    // A pet standing above the floor whose footing was dragged away falls.
-    void handlePropSupportLost();
     // (end propdraw)
 
     // ---- perchworld ----
@@ -1266,7 +1171,6 @@ private:
 
     // furniture
     Published<MacPropSelection> props_{MacPropSelection::defaultSelection()};
-    Published<std::optional<std::string>> visitingPropID_{std::nullopt};
     Published<double> furnitureNormalizedX_{kDefaultFurnitureX};
     Published<MacPropPosition2D> furniturePosition2D_{MacPropPosition2D{}};
 
@@ -1339,8 +1243,6 @@ private:
     // pointer and drags
     bool isPetPointerDown_ = false;
     double lastDragTouchAt_ = 0;
-    std::optional<double> furnitureDragStartNormalizedX_;
-    std::optional<PlaygroundPropDragStart> propDragStart_;
     bool isUpdatingFurniturePositionInternally_ = false;
 
     // flow wake
@@ -1482,42 +1384,21 @@ private:
     // (end props private)
 
     // ---- propworld (private) ----
-    std::shared_ptr<const struct PlaygroundDragSupportSurfaces> dragCachedSupportSurfaces_;
-    double lastPropHitDirtyAt_ = -std::numeric_limits<double>::infinity();  // uptime
     const class ScreenList* screenList_ = nullptr;
     // (end propworld private)
 
     // ---- propvisit (private) ----
-    std::optional<PlaygroundPropVisitSession> propVisitSession_;
-    TimerHandle propVisitRestTask_;
-    TimerHandle propVisitSquashTask_;
-    void stepPropVisitDescending(double dt);
-    void stepPropVisitWalking(double dt);
-    void stepPropVisitExiting(double dt);
-    // Starts a leap of the visit and sets moveLeg to leap, or fallback when it did not start.
-    void startPropVisitJump(Point target, std::optional<MacPropVaultPlan> plan);
-    // The seated clip of a rest ("idle.sit.a", else "slowblink"); false: none was started.
-    bool requestPropRestClip();
-    // A straight glide of the fallback legs; true within the arrival radius.
-    bool glidePropVisit(Point target, double speed, double arrivalRadius, double facingDeadZone, double dt);
-    // The visit is over once the pet is out: groundPaused or back to the tree.
-    void finishPropVisitExit(bool stayOnFloor);
+    // Built in the constructor, right after the tree ball (it draws nothing).
+    std::unique_ptr<Props> propsFamily_;
     // (end propvisit private)
 
     // ---- propmotion (private) ----
-    Published<std::optional<PlaygroundPropDragSnapLine>> activePropDragSnapLine_{std::nullopt};
-    std::optional<double> furnitureDragStartBottomY_;
-    std::optional<double> propDragStartBottomY_;
-    double lastFurnitureDragAt_ = 0;
-    double lastFurnitureHitDirtyAt_ = -std::numeric_limits<double>::infinity();
-    TimerHandle furnitureDragWatchdog_;
-    PlaygroundPropDrag::Canvas dragCanvas() const;
-    std::string treeDragID() const;
-    void setDragSnapLine(std::optional<PlaygroundPropDragSnapLine> line);
-    void setTreePositionInternally(const MacPropPosition2D& position);
-    void writePropPosition(std::string_view propID, const MacPropPosition2D& position);
-    void startFurnitureDragWatchdog();
-    void endDragState();
+    // What the props' drags reach beyond the public members: the tree's place set from a drag
+    // (its own position updates held back meanwhile), the tree's two keys written, and the
+    // token a drag's end or cancellation bumps.
+    void setTreePositionInternally(const MacPropPosition2D& position) override;
+    void writeTreePositionKeys() override;
+    void bumpDragResetToken() override { dragResetToken_.set(dragResetToken_.value() + 1); }
     // (end propmotion private)
 
     // ---- prophit (private) ----

@@ -18,6 +18,7 @@
 #include "world/locomotion/Walks.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/typing/TypingCompanion.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -84,7 +85,8 @@ bool PlaygroundWorld::isBusyMoving() const {
         case K::dockPatrol:
         case K::uiStepping: return true;
         case K::propVisit:
-            return !(propVisitSession_ && propVisitSession_->phase == PlaygroundPropVisitSession::Phase::resting);
+            return !(propsFamily_->propVisitSession() &&
+                     propsFamily_->propVisitSession()->phase == PlaygroundPropVisitSession::Phase::resting);
         case K::arrivingPawLand:
         case K::returnFailedClimb:
         case K::perchedTop:

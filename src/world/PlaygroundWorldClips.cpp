@@ -15,6 +15,7 @@
 #include "world/PlaygroundWorldConductorLink.hpp"
 #include "world/desktopplays/UiStepping.hpp"
 #include "world/locomotion/Settling.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -82,8 +83,8 @@ bool PlaygroundWorld::isPerchedAtRest() const {
 }
 
 bool PlaygroundWorld::isRestingInPropVisit() const {
-    return activity_.value().kind == K::propVisit && propVisitSession_ &&
-           propVisitSession_->phase == PlaygroundPropVisitSession::Phase::resting;
+    return activity_.value().kind == K::propVisit && propsFamily_->propVisitSession() &&
+           propsFamily_->propVisitSession()->phase == PlaygroundPropVisitSession::Phase::resting;
 }
 
 bool PlaygroundWorld::mayPlayClipKind(PlanKind kind) const {
@@ -117,8 +118,8 @@ bool PlaygroundWorld::mayPlayClipKind(PlanKind kind) const {
         !moving) {
         return here && !isPetPointerDown_ && !isWandActive();
     }
-    const bool restingInProp = activity == K::propVisit && propVisitSession_ &&
-                               propVisitSession_->phase == PlaygroundPropVisitSession::Phase::resting;
+    const bool restingInProp = activity == K::propVisit && propsFamily_->propVisitSession() &&
+                               propsFamily_->propVisitSession()->phase == PlaygroundPropVisitSession::Phase::resting;
     const bool resting = isPerchedAtRest() || ((activity == K::cursorPlay || restingInProp) && !moving);
     return here && resting && !isWandActive() &&
            (!isPetPointerDown_ || kind == PlanKind::ambient || kind == PlanKind::wake);

@@ -8,6 +8,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundWorldStrollSteps.hpp"
 #include "world/falls/Falls.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -74,7 +75,7 @@ void PlaygroundWorld::updateContactShadow(double dt) {
     const bool reduceMotion = isReduceMotion();
     const auto target = contactShadowTarget();
     auto& filter = contactShadowFilter_;
-    if (!target || propEnclosureClip(reduceMotion, false)) {
+    if (!target || propsFamily_->propEnclosureClip(reduceMotion, false)) {
         filter.hasSample = false;
         if (smoothedContactShadow_.value()) smoothedContactShadow_.set(std::nullopt);
         return;

@@ -16,6 +16,7 @@
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/touch/Touch.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -65,7 +66,9 @@ bool PlaygroundWorld::isPetOnFloorLineWhileMoving() const {
             if (std::abs(y - floorLine) <= kHitFloorLineTolerancePt) return true;
             return locomotion_.groundWalk.has_value();
         }
-        case K::propVisit: return propVisitSession_ && propVisitSession_->phase == PropVisitSession::Phase::walking;
+        case K::propVisit:
+            return propsFamily_->propVisitSession() &&
+                   propsFamily_->propVisitSession()->phase == Props::PropVisitSession::Phase::walking;
         case K::arrivingPawLand:
         case K::arrivingClimb:
         case K::departingHopDown:
@@ -261,7 +264,7 @@ bool PlaygroundWorld::hitTest(Point p) const {
     }
     // The tree: its picture's cells, or within reach of its ball.
     if (touchFamily_->catTreeHitTest(p)) return true;
-    for (const MacPropPlacement& placement : propPlacements()) {
+    for (const MacPropPlacement& placement : propsFamily_->propPlacements()) {
         if (!placement.rect.contains(p)) continue;
         const BinaryHitSilhouette* silhouette = placementHitSilhouette(placement);
         // A prop without a silhouette takes its whole rect.
@@ -296,7 +299,7 @@ std::vector<Rect> PlaygroundWorld::interactiveRects() const {
     if (isWandActive() && activity_.value().kind != K::scruffHeld) return {};
     std::vector<Rect> rects;
     rects.push_back(catTreeRect());
-    for (const MacPropPlacement& placement : propPlacements()) rects.push_back(placement.rect);
+    for (const MacPropPlacement& placement : propsFamily_->propPlacements()) rects.push_back(placement.rect);
     if (isPetHittable()) {
         if (const Rect pet = cutPetHitRect(); takesPointer(pet)) rects.push_back(pet);
         if (const auto square = movingPetSquare()) rects.push_back(*square);
@@ -321,7 +324,7 @@ std::vector<Rect> PlaygroundWorld::overlayRects() const {
     if (isPlaygroundHidden()) return {};
     std::vector<Rect> rects;
     rects.push_back(catTreeRect());
-    for (const MacPropPlacement& placement : propPlacements()) rects.push_back(placement.rect);
+    for (const MacPropPlacement& placement : propsFamily_->propPlacements()) rects.push_back(placement.rect);
     if (isPetBodilyHere()) {
         rects.push_back(squareAt(visibleFootPoint(), kHitOverlaySquareBodies * petSize()));
         if (const Rect pet = cutPetHitRect(); takesPointer(pet)) rects.push_back(pet);

@@ -8,6 +8,7 @@
 #include "world/PlaygroundWorldStrollSteps.hpp"
 #include "world/locomotion/Leaps.hpp"
 #include "world/locomotion/Walks.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -34,7 +35,8 @@ double PlaygroundWorldStrollSteps::clampToMargin(const PlaygroundWorld& w, doubl
 double PlaygroundWorldStrollSteps::iconStrollHopX(const PlaygroundWorld& w) {
     // The middle perch's own spot only matters to a pet still sitting there; during the
     // stroll the activity is the stroll.
-    return w.floorSpotBesideFurniture(w.activity_.value().kind == K::perchedMid, false, w.petPos_.value()).x;
+    const bool onMidPerch = w.activity_.value().kind == K::perchedMid;
+    return w.propsFamily().floorSpotBesideFurniture(onMidPerch, false, w.petPos_.value()).x;
 }
 
 void PlaygroundWorldStrollSteps::endIconStroll(PlaygroundWorld& w) {

@@ -17,6 +17,7 @@
 #include "world/props/TreeBall.hpp"
 #include "world/windows/WindowStroll.hpp"
 #include "world/windows/WindowPlays.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -92,7 +93,8 @@ void PlaygroundWorld::idleShift() {
     if (idleShiftDraw(S::kFloorToWindowChance)) {
         const Point pet = petPos_.value();
         if (const auto top = perchTracker_.reachableWindowTop(pet.x)) {
-            const Point from = floorSpotBesideFurniture(activity_.value().kind == K::perchedMid, false, pet);
+            const Point from =
+                propsFamily_->floorSpotBesideFurniture(activity_.value().kind == K::perchedMid, false, pet);
             if (walks_->isWalkableDistance(from.x, top->x)) {
                 windowPlays_->tryLeapToWindow(top->flag, {top->x, top->topY});
                 return;
@@ -101,7 +103,7 @@ void PlaygroundWorld::idleShift() {
     }
     switch (furnitureKind()) {
         case MacFurnitureKind::catTree:
-            if (idleShiftDraw(S::kPropVisitChance) && maybeVisitProp()) return;
+            if (idleShiftDraw(S::kPropVisitChance) && propsFamily_->maybeVisitProp()) return;
             chooseTreePerch();
             return;
         case MacFurnitureKind::dogBed:

@@ -27,6 +27,7 @@
 #include "world/webplay/WebPlay.hpp"
 #include "world/windows/WindowStroll.hpp"
 #include "world/windows/WindowPlays.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -72,8 +73,8 @@ bool keepsLoopBusy(const PlaygroundWorld& world) {
         // A prop visit moves until it rests; interface stepping until it rests on a row, where
         // the row perch's own watch takes over.
         case K::propVisit:
-            return !(world.propVisitSession() &&
-                     world.propVisitSession()->phase == PlaygroundPropVisitSession::Phase::resting);
+            return !(world.propsFamily().propVisitSession() &&
+                     world.propsFamily().propVisitSession()->phase == PlaygroundPropVisitSession::Phase::resting);
         case K::uiStepping: return !world.uiSteppingFamily().isUiSteppingRestingOnRow();
         case K::webPlay: return false;
     }
@@ -96,8 +97,8 @@ MotionClockMode PlaygroundWorld::neededMotionClockMode() const {
     const K kind = activity_.value().kind;
     if (kind == K::perchedTop || kind == K::perchedMid || kind == K::scratchingPost || kind == K::windowPerched ||
         kind == K::groundPaused ||
-        (kind == K::propVisit && propVisitSession_ &&
-         propVisitSession_->phase == PlaygroundPropVisitSession::Phase::resting)) {
+        (kind == K::propVisit && propsFamily_->propVisitSession() &&
+         propsFamily_->propVisitSession()->phase == PlaygroundPropVisitSession::Phase::resting)) {
         return MotionClockMode::lowPower10Hz;
     }
     return MotionClockMode::stopped;
@@ -239,7 +240,7 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
         case K::wandChasing: wandChaseFamily_->tickWandChase(step, t); break;
         case K::scruffHeld: touchFamily_->stepHeldSwing(step, t); break;
         case K::falling: falls_->stepFall(step, t); break;
-        case K::propVisit: stepPropVisit(step); break;
+        case K::propVisit: propsFamily_->stepPropVisit(step); break;
         case K::jumpingToWindow: windowPlays_->stepWindowPerch(step); break;
         // The window, stroll and hang behaviours step their own activities.
         case K::windowStrolling: windowStroll_->stepWindowStroll(step); break;
@@ -271,7 +272,7 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
 bool PlaygroundWorld::dragReleaseSafetyNet(double /*t*/) {
     // The release watchdog; a drag it ended leaves this frame to the released state.
     const auto before = dragResetToken_.value();
-    endFurnitureDrag();
+    propsFamily_->endFurnitureDrag();
     return dragResetToken_.value() != before;
 }
 

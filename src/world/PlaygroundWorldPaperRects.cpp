@@ -9,6 +9,7 @@
 #include "world/PaperRectRecord.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/presence/Presence.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -52,7 +53,7 @@ std::string PlaygroundWorld::hangTagLocationLabel() const {
         return localized("在矮台", "剑麻统一吊牌位置标签：在猫爬架矮台或抓柱");
     }
     if (isOnWindowTop(kind)) return localized("在窗边", "剑麻统一吊牌位置标签：在应用窗口顶边");
-    if (visitingPropID_.value()) return localized("在窝里", "剑麻统一吊牌位置标签：在猫窝或摆件里");
+    if (propsFamily_->visitingPropID().value()) return localized("在窝里", "剑麻统一吊牌位置标签：在猫窝或摆件里");
     return localized("在地上", "剑麻统一吊牌位置标签：在桌面底边");
 }
 

@@ -9,6 +9,8 @@
 #include "base/JsonRead.hpp"
 #include "props/MacPropCatalog.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/presence/Presence.hpp"
+#include "world/props/Props.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 
 namespace nappaw {
@@ -68,12 +70,17 @@ void PlaygroundWorld::readSettings() {
     tutorial_->readSettings();
 }
 
+const MacPropCatalog& PlaygroundWorld::propCatalog() const {
+    return services_.propCatalog ? *services_.propCatalog : *ownPropCatalog_;
+}
+
 void PlaygroundWorld::setProps(MacPropSelection selection) {
     if (props_.value() == selection) return;
     const MacPropSelection previous = props_.value();
     props_.set(std::move(selection));
-    if (!propDragStart_ && !isBenchMode() && services_.standardDefaults) props_.value().save(*services_.standardDefaults);
-    propsDidChange(previous);
+    if (!propsFamily_->propDragStart() && !isBenchMode() && services_.standardDefaults)
+        props_.value().save(*services_.standardDefaults);
+    propsFamily_->propsDidChange(previous);
 }
 
 void PlaygroundWorld::setFurnitureNormalizedX(double x) {
@@ -82,7 +89,7 @@ void PlaygroundWorld::setFurnitureNormalizedX(double x) {
     if (services_.standardDefaults) batch.emplace(*services_.standardDefaults);
     const double old = furnitureNormalizedX_.value();
     furnitureNormalizedX_.set(x);
-    if (!furnitureDragStartNormalizedX_ && !isBenchMode() && services_.standardDefaults) {
+    if (!propsFamily_->furnitureDragStartNormalizedX() && !isBenchMode() && services_.standardDefaults) {
         services_.standardDefaults->setNumber(kFurnitureNormalizedXKey, x);
     }
     if (isUpdatingFurniturePositionInternally_) return;
@@ -102,7 +109,7 @@ void PlaygroundWorld::setFurnitureNormalizedX(double x) {
 void PlaygroundWorld::setFurniturePosition2D(MacPropPosition2D position) {
     const MacPropPosition2D old = furniturePosition2D_.value();
     furniturePosition2D_.set(position);
-    if (!furnitureDragStartNormalizedX_ && !isBenchMode() && services_.standardDefaults) {
+    if (!propsFamily_->furnitureDragStartNormalizedX() && !isBenchMode() && services_.standardDefaults) {
         services_.standardDefaults->setRecord(kFurniturePos2DKey, position.toJson());
     }
     if (isUpdatingFurniturePositionInternally_) return;
@@ -110,6 +117,22 @@ void PlaygroundWorld::setFurniturePosition2D(MacPropPosition2D position) {
         reseatPetOnFurniture(false);
         markHitGeometryDirty();
     }
+}
+
+void PlaygroundWorld::setTreePositionInternally(const MacPropPosition2D& position) {
+    isUpdatingFurniturePositionInternally_ = true;
+    setFurniturePosition2D(position);
+    setFurnitureNormalizedX(std::clamp(position.normalizedX, kFurnitureMinX, kFurnitureMaxX));
+    isUpdatingFurniturePositionInternally_ = false;
+}
+
+void PlaygroundWorld::writeTreePositionKeys() {
+    services_.standardDefaults->setNumber(kFurnitureNormalizedXKey, furnitureNormalizedX_.value());
+    services_.standardDefaults->setRecord(kFurniturePos2DKey, furniturePosition2D_.value().toJson());
+}
+
+void PlaygroundWorld::reseatPetOnFurniture(bool keepContactShadow) {
+    presenceFamily().snapPetToFurniture(keepContactShadow);
 }
 
 }  // namespace nappaw

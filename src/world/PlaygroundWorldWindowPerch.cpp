@@ -9,6 +9,7 @@
 #include "world/locomotion/Settling.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/windows/WindowPlays.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -104,7 +105,7 @@ void PlaygroundWorld::resetWindowMotion(bool keepLeapPose) {
     windowPlays_->setPerchedCommittedSpot(std::nullopt);
     windowPlays_->dropWindowHolds();
     desktopIconSession_.reset();
-    endPropVisit();
+    propsFamily_->endPropVisit();
     locomotion_.isSettlingSitDown = false;
     abortLocomotion(keepLeapPose);
     windowPerchedSince_.reset();

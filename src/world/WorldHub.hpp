@@ -62,6 +62,7 @@ class PlaygroundMotionConductorBox;
 class ScreenProbes;
 class PlaygroundPresence;
 class Presence;
+class Props;
 class Reactions;
 class RowPerch;
 class Touch;
@@ -90,7 +91,7 @@ struct InteractionSurface;
 struct MacDirectDesktopIcon;
 struct MacPropSelection;
 struct MacPropPlacement;
-struct MacPropSupportSurface;
+struct MacPropPosition2D;
 struct MacTreeStyle;
 struct MacTypingSpaceLatch;
 struct ComputerFollowGate;
@@ -98,8 +99,6 @@ struct PetMotionProfile;
 struct PlaygroundFallState;
 struct PlaygroundAwaySummary;
 struct PlaygroundInterruptibleTransit;
-struct PlaygroundPropDragStart;
-struct PlaygroundPropVisitSession;
 struct PlaygroundTouchState;
 struct PlaygroundQuartzSpace;
 struct WindowHorizontalShakeDetector;
@@ -258,8 +257,6 @@ public:
     // The Dock-icon bounce the shell draws above the Dock; none ends it.
     virtual void setActiveDockBounceOverlay(std::optional<DirectDockBounceOverlaySnapshot> snapshot) = 0;
     virtual void clearDockBounceOverlay() = 0;
-    // ---- until the props family has its own object ----
-    virtual Point floorSpotBesideFurniture(bool isPerchedMid, bool viaMidPerch, Point p) const = 0;
     // ---- the web play's desktop, which the world keeps (interface stepping captures too) ----
     virtual MacScreenSliceCapturer* webSliceCapturer() const = 0;
 
@@ -346,13 +343,7 @@ public:
     // The surfaces a falling pet lands on, and the drawn pet's feet.
     virtual std::vector<InteractionSurface> fallLandingSurfaces() const = 0;
     virtual Point renderedFootPoint() const = 0;
-    // ---- until the props family has its own object ----
-    virtual const std::optional<PlaygroundPropVisitSession>& propVisitSession() const = 0;
-    virtual const Published<std::optional<std::string>>& visitingPropID() const = 0;
-    virtual bool hasPropVisitRestTask() const = 0;
-    virtual std::vector<MacPropPlacement> propPlacements() const = 0;
-    virtual void leavePropVisit(bool immediate, bool stayOnFloor) = 0;
-    virtual void endPropVisit() = 0;
+    // ---- the furniture's layout the world keeps ----
     virtual bool treeHasDistinctMidPerch() const = 0;
 
     // ==== what the departure's run-off (world/presence/) calls ====
@@ -462,14 +453,12 @@ public:
     // ---- the touch state the world keeps (besides the reading above) ----
     // The ball's flicks and brushes are timed against the touch's pointer times.
     virtual PlaygroundTouchState& touch() = 0;
-    // ---- until the rest of the props family has its own object ----
+    // ---- the furniture the world keeps ----
     // The furniture catalog the selection is checked against (the services', else built-ins).
     virtual const MacPropCatalog& propCatalog() const = 0;
     // The tree style that stands: none for a skin without a tree or a tree picture that
     // cannot be shown.
     virtual std::optional<MacTreeStyle> resolvedTreeFurniture() const = 0;
-    // Floor, window tops, tree perches and prop surfaces, without those of excludingPropID.
-    virtual std::vector<MacPropSupportSurface> supportSurfaces(std::string_view excludingPropID) const = 0;
     // ==== what the wand chase (world/wand/) calls ====
     // ---- the wand the world's input plumbing follows ----
     // Where the wand is drawn (canvas points, kept off the edges).
@@ -555,9 +544,6 @@ public:
     // When the latest press or drag change on the pet came (uptime).
     virtual double lastDragTouchAt() const = 0;
     virtual void setLastDragTouchAt(double uptime) = 0;
-    // A tree drag's start (normalised x) and a prop drag's start; none while neither runs.
-    virtual std::optional<double> furnitureDragStartNormalizedX() const = 0;
-    virtual const std::optional<PlaygroundPropDragStart>& propDragStart() const = 0;
     // ---- the pet as drawn and the world's hit map ----
     virtual const Published<double>& swingTilt() const = 0;
     virtual bool isPetHittable() const = 0;
@@ -600,7 +586,7 @@ public:
 
     // ==== what falls (world/falls/) call, and the way other families reach them ====
     // (besides the fall's state, touch, the tree ball, the window perch, the prop catalog and
-    // placements and the tree style declared above)
+    // the tree style declared above, and the props' placements below)
     // ---- other families, through their public members ----
     virtual Falls& fallsFamily() = 0;
     // ---- the contact shadow (besides the clamp into the canvas the window plays declared) ----
@@ -641,7 +627,7 @@ public:
     // ---- the app's hooks ----
     // Takes a shown drink reminder away (the hook the app installs; none: nothing).
     virtual void withdrawShownDrinkReminder() = 0;
-    // ---- until the props family has its own object ----
+    // ---- the furniture the world keeps (its centre, and a resting pet put back on its spot) ----
     virtual double furnitureCenterX() const = 0;
     virtual void reseatPetOnFurniture(bool keepContactShadow) = 0;
 
@@ -683,6 +669,32 @@ public:
     // Every leap: its start and per-frame step, the hand-off a guided leap leaves, the reach, and
     // the trips that end on the cat tree (the legs of the walk-in, the tree's take-off point).
     virtual Leaps& leapsFamily() = 0;
+
+    // ==== what the props (world/props/Props) call, and the way other families reach them ====
+    // ---- other families, through their public members ----
+    // The props: their placements and surfaces, the drags, the den shelves' choices and the visits.
+    virtual Props& propsFamily() = 0;
+    virtual const Props& propsFamily() const = 0;
+    // (besides the wand chase the commands declared above: the window tops the support
+    // surfaces stand on)
+    // ---- the published pose (besides the pulse above) ----
+    virtual void setSettleSquash(bool on) = 0;
+    // ---- the furniture selection and layout the world keeps ----
+    // The selection changes (saved unless a prop drag is open; the props family answers it).
+    virtual void setProps(MacPropSelection selection) = 0;
+    // Whether a prop picture can be shown (asset name, custom picture path or none).
+    virtual bool hasPropPicture(std::string_view assetName,
+                                const std::optional<std::string>& customImagePath) const = 0;
+    // (besides the furniture's centre the commands declared above)
+    virtual Size catTreeSize() const = 0;
+    // The tree's stored place (normalised x), set from a drag without the tree's own
+    // follow-ups, and its two keys written to the standard defaults.
+    virtual const Published<double>& furnitureNormalizedX() const = 0;
+    virtual void setTreePositionInternally(const MacPropPosition2D& position) = 0;
+    virtual void writeTreePositionKeys() = 0;
+    // ---- the touch state the world keeps ----
+    // A drag's end or cancellation tells the views to drop their gesture state.
+    virtual void bumpDragResetToken() = 0;
 
 protected:
     WorldHub() = default;

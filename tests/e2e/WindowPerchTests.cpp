@@ -51,6 +51,7 @@
 #include "world/wand/WandChase.hpp"
 #include "world/windows/WindowPlays.hpp"
 #include "world/commands/Commands.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -599,15 +600,15 @@ TEST_F(WindowPerchWorld, TheBoxDroppedOnTheWindowTopIsStoredOnTheWindowTop) {
     ASSERT_TRUE(window);
     const Rect top = *desk.frame(window->window());
     std::optional<MacPropPlacement> box;
-    for (const auto& p : w().propPlacements())
+    for (const auto& p : w().propsFamily().propPlacements())
         if (p.id == "box") box = p;
     ASSERT_TRUE(box) << "the box is not placed";
     // Carried over the window's middle, its bottom a little below the top edge: the drag snaps.
-    w().propDragChanged("box", top.midX() - box->rect.midX(), top.minY() + 10 - box->rect.maxY());
-    const auto line = w().activePropDragSnapLine().value();
+    w().propsFamily().propDragChanged("box", top.midX() - box->rect.midX(), top.minY() + 10 - box->rect.maxY());
+    const auto line = w().propsFamily().activePropDragSnapLine().value();
     ASSERT_TRUE(line) << "no snap line over the window's top " << describe(top);
     EXPECT_DOUBLE_EQ(line->y, top.minY());
-    w().propDragEnded(true);
+    w().propsFamily().propDragEnded(true);
     const auto stored = defaults.value("mac.props.accessoryPos2d.v1");
     ASSERT_TRUE(stored && stored->is_object() && stored->contains("box")) << (stored ? stored->dump() : "nothing");
     EXPECT_EQ((*stored)["box"].value("surfaceKind", ""), "windowTop") << stored->dump();

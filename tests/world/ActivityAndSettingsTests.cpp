@@ -8,6 +8,7 @@
 #include "characters/CharacterDirector.hpp"
 #include "presence/PresenceEnums.hpp"
 #include "world/tutorial/WandTutorial.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -182,7 +183,7 @@ TEST_F(WorldTest, FurnitureFractionDrivesThePositionAndIsWrittenOutsideDrags) {
     EXPECT_EQ(w().petPos().value(), w().homeSpotPoint());
 
     // During a tree drag the position follows but neither key is written.
-    w().setFurnitureDragStart(0.5);
+    w().propsFamily().setFurnitureDragStart(0.5);
     w().setFurnitureNormalizedX(0.3);
     EXPECT_DOUBLE_EQ(w().furniturePosition2D().value().normalizedX, 0.3);
     EXPECT_EQ(defaults.number("mac.furniture.normalizedX.v1"), 0.5);

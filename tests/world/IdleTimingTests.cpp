@@ -5,6 +5,7 @@
 #include "WorldFixture.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -124,7 +125,7 @@ TEST_F(MicroIdleDue, APetRestingInAPropVisitPlaysItAndBlinks) {
     PlaygroundPropVisitSession visit;
     visit.phase = PlaygroundPropVisitSession::Phase::resting;
     visit.propID = "bed";
-    w().propVisitSession() = visit;
+    w().propsFamily().propVisitSession() = visit;
     EXPECT_TRUE(w().canIdleBlink());
     bringDue();
     w().updateMicroIdle();

@@ -8,6 +8,7 @@
 #include "props/MacPropCatalog.hpp"
 #include "props/MacPropSelection.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -42,9 +43,9 @@ std::string accessoryCountLine(std::int64_t placedCount) {
 
 MacAccessoryShelfModel accessoryShelfModel(const PlaygroundWorld& world, const std::vector<MacAccessoryStyle>& listed) {
     MacAccessoryShelfModel model;
-    model.canAddAccessory = world.canAddAccessory();
+    model.canAddAccessory = world.propsFamily().canAddAccessory();
     const std::int64_t stage =
-        std::clamp<std::int64_t>(world.storedLilyStage(), 0, MacPropSelection::kCatGrassClaimedStage);
+        std::clamp<std::int64_t>(world.propsFamily().storedLilyStage(), 0, MacPropSelection::kCatGrassClaimedStage);
     for (const auto& id : world.props().value().accessoryIDs) {
         const bool allowed = !MacPropSelection::isCatGrassID(id) || stage >= MacPropSelection::kCatGrassClaimedStage;
         if (allowed && world.propCatalog().accessoryStyle(id)) ++model.placedCount;
@@ -65,11 +66,11 @@ MacAccessoryShelfModel accessoryShelfModel(const PlaygroundWorld& world, const s
 
 MacShelfTapOutcome toggleAccessoryTile(PlaygroundWorld& world, const MacPropStyle& style, bool placed) {
     MacShelfTapOutcome outcome{.showLilyPanel = false};
-    if (!placed && !world.canAddAccessory()) {
+    if (!placed && !world.propsFamily().canAddAccessory()) {
         outcome.previewLine = accessoryShelfLimitLine();
         return outcome;
     }
-    const bool formed = world.toggleAccessory(style.id);
+    const bool formed = world.propsFamily().toggleAccessory(style.id);
     if (placed) {
         outcome.previewLine = fillFormat(localized("%@收起来了。", "主窗口台词：收起摆件后"), {style.displayName});
     } else if (formed && accessoryShelfIsPlaced(world, style.id)) {
@@ -85,9 +86,10 @@ MacShelfTapOutcome toggleAccessoryTile(PlaygroundWorld& world, const MacPropStyl
 MacShelfTapOutcome openLilyPanel() { return {.showLilyPanel = true}; }
 
 MacShelfTapOutcome claimCatGrass(PlaygroundWorld& world) {
-    if (accessoryShelfIsPlaced(world, kCatGrassAccessoryID) || !world.canAddAccessory())
+    if (accessoryShelfIsPlaced(world, kCatGrassAccessoryID) || !world.propsFamily().canAddAccessory())
         return {.previewLine = accessoryShelfCatGrassWaitsLine()};
-    if (world.toggleAccessory(kCatGrassAccessoryID) && accessoryShelfIsPlaced(world, kCatGrassAccessoryID))
+    if (world.propsFamily().toggleAccessory(kCatGrassAccessoryID) &&
+        accessoryShelfIsPlaced(world, kCatGrassAccessoryID))
         return {.previewLine = localized("猫草换好了，已经摆到桌边。", "主窗口台词：猫草彩蛋摆上桌面")};
     return {.previewLine = accessoryShelfCatGrassWaitsLine()};
 }
@@ -96,7 +98,8 @@ MacShelfTapOutcome placeCatGrass(PlaygroundWorld& world) {
     const std::string placedLine = localized("猫草摆到桌边了。", "主窗口台词：猫草摆上桌面");
     // Already standing: a toggle would take it away.
     if (accessoryShelfIsPlaced(world, kCatGrassAccessoryID)) return {.previewLine = placedLine};
-    if (world.toggleAccessory(kCatGrassAccessoryID) && accessoryShelfIsPlaced(world, kCatGrassAccessoryID))
+    if (world.propsFamily().toggleAccessory(kCatGrassAccessoryID) &&
+        accessoryShelfIsPlaced(world, kCatGrassAccessoryID))
         return {.previewLine = placedLine};
     return {.previewLine = accessoryShelfCatGrassWaitsLine()};
 }

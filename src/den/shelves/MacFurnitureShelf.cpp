@@ -6,6 +6,7 @@
 #include "props/MacPropCatalog.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/WandInputMonitor.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -90,7 +91,7 @@ MacShelfTapOutcome chooseFurnitureTile(MacFurnitureShelfKind kind, PlaygroundWor
                                        const MacPropCatalog& catalog, std::string_view tileID,
                                        WandModifierKey wandKey) {
     if (kind == MacFurnitureShelfKind::beds && tileID == kNoBedTileID) {
-        world.equipFurniture(std::nullopt);
+        world.propsFamily().equipFurniture(std::nullopt);
         return {.previewLine = localized("窝先收起来了。我回爬架顶上。", "主窗口台词：收起猫窝后")};
     }
     const auto styles = furnitureShelfStyles(kind, catalog);
@@ -98,14 +99,14 @@ MacShelfTapOutcome chooseFurnitureTile(MacFurnitureShelfKind kind, PlaygroundWor
     if (style == styles.end()) return {};
     switch (kind) {
         case MacFurnitureShelfKind::trees:
-            world.selectTree(style->id);
+            world.propsFamily().selectTree(style->id);
             return {.previewLine = fillFormat(localized("换了%@。我先跳上去试一下。", "主窗口台词：换猫爬架后"),
                                               {style->displayName})};
         case MacFurnitureShelfKind::beds:
-            world.equipFurniture(std::string_view(style->id));
+            world.propsFamily().equipFurniture(std::string_view(style->id));
             return {.previewLine = localized("新窝摆好了。等会儿过去眯一下。", "主窗口台词：换猫窝后")};
         case MacFurnitureShelfKind::wands:
-            world.selectWand(style->id);
+            world.propsFamily().selectWand(style->id);
             return {.previewLine = fillFormat(localized("换了%@逗猫棒。按住 %@ 晃一下试试。", "主窗口台词：换逗猫棒后"),
                                               {style->displayName, wandKeyName(wandKey)})};
     }

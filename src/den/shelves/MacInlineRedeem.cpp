@@ -9,6 +9,7 @@
 #include "fish/wire/FishCatalogItem.hpp"
 #include "props/MacPropCatalog.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -188,15 +189,15 @@ void MacInlineRedeem::announceInlineRedeem(const Services& services, std::string
     bool placed = false;
     switch (inlineRedeemPropList(world.propCatalog(), propID)) {
         case InlineRedeemPropList::tree:
-            world.selectTree(propID);
+            world.propsFamily().selectTree(propID);
             placed = world.props().value().treeID == propID;
             break;
         case InlineRedeemPropList::mat:
-            world.equipFurniture(std::string_view(propID));
+            world.propsFamily().equipFurniture(std::string_view(propID));
             placed = world.props().value().matID == propID;
             break;
         case InlineRedeemPropList::wand:
-            world.selectWand(propID);
+            world.propsFamily().selectWand(propID);
             placed = world.props().value().wandID == propID;
             break;
         case InlineRedeemPropList::accessory: {
@@ -204,11 +205,11 @@ void MacInlineRedeem::announceInlineRedeem(const Services& services, std::string
                 const auto& ids = world.props().value().accessoryIDs;
                 return std::ranges::find(ids, propID) != ids.end();
             };
-            if (!isOut() && !world.canAddAccessory()) {
+            if (!isOut() && !world.propsFamily().canAddAccessory()) {
                 state.previewLine.set(inlineRedeemAccessoryLimitLine());
                 return;
             }
-            world.addAccessory(propID);
+            world.propsFamily().addAccessory(propID);
             placed = isOut();
             break;
         }

@@ -8,6 +8,7 @@
 #include "desktop/shell/PlaygroundShellWorld.hpp"
 #include "world/commands/Commands.hpp"
 #include "world/touch/Touch.hpp"
+#include "world/props/Props.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 
 namespace nappaw {
@@ -42,7 +43,8 @@ public:
     bool isScreenLocked() const override;
     bool isDragUnderway() const override { return world_->isActivelyDragging(); }
     bool isFurnitureDragActive() const override {
-        return world_->furnitureDragStartNormalizedX().has_value() || world_->propDragStart().has_value();
+        return world_->propsFamily().furnitureDragStartNormalizedX().has_value() ||
+               world_->propsFamily().propDragStart().has_value();
     }
     bool needsHitPolling() const override { return world_->needsEagerPointerPolling(); }
     bool isPassThroughModeEnabled() const override { return world_->isPassThroughModeEnabled().value(); }
@@ -70,7 +72,7 @@ public:
     WandPollState wandPollState() const override;
     void pollWand(bool force) override { world_->wandInput().poll(force); }
 
-    void endFurnitureDrag() override { world_->endFurnitureDrag(); }
+    void endFurnitureDrag() override { world_->propsFamily().endFurnitureDrag(); }
     void resetHoverDetectors() override { world_->touchFamily().resetHoverDetectors(); }
     void handleMouseMoved(Point p) override { world_->touchFamily().handleMouseMoved(p); }
     void handleMouseDown(Point p) override { world_->touchFamily().handleMouseDown(p); }

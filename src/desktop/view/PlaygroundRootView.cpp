@@ -46,13 +46,14 @@
 #include "desktopplay/view/MacDirectPlayOverlayLayer.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "windows/view/MacFlowLiveClipLayer.hpp"
-#include "world/PlaygroundPropDrag.hpp"
+#include "world/props/PlaygroundPropDrag.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/touch/Touch.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/webplay/WebPlay.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -273,8 +274,9 @@ void PlaygroundRootView::observeWorld() {
     // The placed props follow the selection and rock while occupied; the front cover follows the visit.
     subscriptions_.push_back(w.props().subscribe([this](const auto&) { refreshProps(); }));
     subscriptions_.push_back(w.treeBallFamily().propWiggleTransforms().subscribe([this](const auto&) { refreshProps(); }));
-    on(w.visitingPropID());
-    subscriptions_.push_back(w.activePropDragSnapLine().subscribe([this](const auto&) { updateSnapLine(); }));
+    on(w.propsFamily().visitingPropID());
+    subscriptions_.push_back(
+        w.propsFamily().activePropDragSnapLine().subscribe([this](const auto&) { updateSnapLine(); }));
 }
 
 void PlaygroundRootView::refreshSkins() {
@@ -965,7 +967,7 @@ void PlaygroundRootView::paintTreeRim(QPainter& painter) {
 }
 
 void PlaygroundRootView::paintFrontCover(QPainter& painter) {
-    const auto& visiting = world_->visitingPropID().value();
+    const auto& visiting = world_->propsFamily().visitingPropID().value();
     if (!visiting) return;
     for (const PlaygroundPropRow& row : propRows_) {
         if (row.placement.id != *visiting) continue;
@@ -999,7 +1001,7 @@ QRectF snapLineArea(const std::optional<PlaygroundPropDragSnapLine>& line) {
 }  // namespace
 
 void PlaygroundRootView::paintSnapLine(QPainter& painter) {
-    const QRectF area = snapLineArea(world_->activePropDragSnapLine().value());
+    const QRectF area = snapLineArea(world_->propsFamily().activePropDragSnapLine().value());
     if (area.isEmpty()) return;
     painter.save();
     painter.setPen(Qt::NoPen);
@@ -1009,14 +1011,14 @@ void PlaygroundRootView::paintSnapLine(QPainter& painter) {
 }
 
 void PlaygroundRootView::updateSnapLine() {
-    const QRectF now = snapLineArea(world_->activePropDragSnapLine().value());
+    const QRectF now = snapLineArea(world_->propsFamily().activePropDragSnapLine().value());
     const QRectF dirty = snapLineArea_.united(now);
     snapLineArea_ = now;
     if (!dirty.isEmpty()) requestRepaint(dirty.toAlignedRect());
 }
 
 std::optional<MacPropEnclosureClip> PlaygroundRootView::petEnclosureClip() const {
-    return world_->propEnclosureClip(reduceMotion(), false);
+    return world_->propsFamily().propEnclosureClip(reduceMotion(), false);
 }
 
 namespace {

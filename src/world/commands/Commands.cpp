@@ -32,7 +32,7 @@
 #include "world/MacHapticCue.hpp"
 #include "world/PlaygroundActivity.hpp"
 #include "world/PlaygroundPresence.hpp"
-#include "world/PlaygroundPropVisit.hpp"
+#include "world/props/Props.hpp"
 #include "world/WandInputMonitor.hpp"
 #include "world/WorldHub.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
@@ -251,13 +251,13 @@ void Commands::returnToTree() {
     hub_.settlingFamily().cancelGroundPauseReturn();
     hub_.cursorPlayFamily().dropSessionAndPose();
     // A pet resting in a prop jumps out by itself and then goes home.
-    const auto& visit = hub_.propVisitSession();
+    const auto& visit = hub_.propsFamily().propVisitSession();
     if (kind == K::propVisit && visit && visit->phase == PlaygroundPropVisitSession::Phase::resting &&
-        hub_.hasPropVisitRestTask() && !hub_.isReduceMotion()) {
-        hub_.leavePropVisit(false, false);
+        hub_.propsFamily().hasPropVisitRestTask() && !hub_.isReduceMotion()) {
+        hub_.propsFamily().leavePropVisit(false, false);
         return;
     }
-    hub_.endPropVisit();
+    hub_.propsFamily().endPropVisit();
     wakeDirector();
     if (isWindowActivity(kind)) {
         hub_.windowPlaysFamily().maybeHopDownToUi();

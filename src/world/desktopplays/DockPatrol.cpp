@@ -34,6 +34,7 @@
 #include "world/WorldHub.hpp"
 #include "world/locomotion/Leaps.hpp"
 #include "world/locomotion/Walks.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -293,7 +294,8 @@ void DockPatrol::stepDockPatrolHopToFloor(Session session, double dt) {
     auto& L = hub_.locomotion();
     const auto floorSpot = [this] {
         const bool midPerch = hub_.activity().value().kind == DockKind::perchedMid;
-        return Point{hub_.floorSpotBesideFurniture(midPerch, false, hub_.petPos().value()).x, hub_.floorY()};
+        return Point{hub_.propsFamily().floorSpotBesideFurniture(midPerch, false, hub_.petPos().value()).x,
+                     hub_.floorY()};
     };
     if (!L.moveLeg) {
         const Point target = floorSpot();

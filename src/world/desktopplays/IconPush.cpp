@@ -31,6 +31,7 @@
 #include "world/desktopplays/UiStepping.hpp"
 #include "world/locomotion/Leaps.hpp"
 #include "world/locomotion/Walks.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -289,7 +290,7 @@ void IconPush::stepIconPushToFloor(Session session, double dt) {
     clearIconStepShadow();
     auto& L = hub_.locomotion();
     const auto floorTarget = [this] {
-        return Point{hub_.floorSpotBesideFurniture(false, false, hub_.petPos().value()).x, hub_.floorY()};
+        return Point{hub_.propsFamily().floorSpotBesideFurniture(false, false, hub_.petPos().value()).x, hub_.floorY()};
     };
     if (!L.moveLeg) {
         const Point target = floorTarget();

@@ -24,6 +24,7 @@
 #include "world/locomotion/Leaps.hpp"
 #include "world/locomotion/Walks.hpp"
 #include "world/touch/Touch.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -306,7 +307,7 @@ void ProgressWatch::stepProgressWatch(double dt, double now) {
 void ProgressWatch::stepProgressHopToFloor(Session session, double dt) {
     auto& L = hub_.locomotion();
     const auto floorTarget = [this] {
-        return Point{hub_.floorSpotBesideFurniture(false, false, hub_.petPos().value()).x, hub_.floorY()};
+        return Point{hub_.propsFamily().floorSpotBesideFurniture(false, false, hub_.petPos().value()).x, hub_.floorY()};
     };
     if (!L.moveLeg) {
         const Point target = floorTarget();

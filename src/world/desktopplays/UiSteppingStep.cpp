@@ -22,6 +22,7 @@
 #include "world/locomotion/Walks.hpp"
 #include "world/rowperch/RowPerch.hpp"
 #include "world/typing/TypingCompanion.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -92,7 +93,7 @@ void UiStepping::stepUiStepping(double dt, double now) {
 void UiStepping::stepUiHopToFloor(UiStepping::Session session, double dt) {
     auto& L = hub_.locomotion();
     const auto floorTarget = [this] {
-        return Point{hub_.floorSpotBesideFurniture(false, false, hub_.petPos().value()).x, hub_.floorY()};
+        return Point{hub_.propsFamily().floorSpotBesideFurniture(false, false, hub_.petPos().value()).x, hub_.floorY()};
     };
     if (!L.moveLeg) {
         const Point target = floorTarget();

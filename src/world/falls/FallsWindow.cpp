@@ -21,6 +21,7 @@
 #include "world/falls/Falls.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/touch/Touch.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -95,7 +96,7 @@ std::vector<InteractionSurface> Falls::fallLandingSurfaces() const {
     const MacPropCatalog& catalog = hub_.propCatalog();
     const auto& wiggles = hub_.treeBallFamily().propWiggleTransforms().value();
     const auto& recoils = hub_.treeBallFamily().propRecoilOffsets().value();
-    for (const MacPropPlacement& placement : hub_.propPlacements()) {
+    for (const MacPropPlacement& placement : hub_.propsFamily().propPlacements()) {
         if (!placement.rest) continue;
         double a = kFallSurfaceDefaultPropSpanLower;
         double b = kFallSurfaceDefaultPropSpanUpper;

@@ -10,6 +10,7 @@
 #include "world/WorldHub.hpp"
 #include "world/locomotion/Leaps.hpp"
 #include "world/locomotion/Settling.hpp"
+#include "world/props/Props.hpp"
 #include "world/props/TreeBall.hpp"
 
 namespace nappaw {
@@ -44,7 +45,7 @@ void Leaps::startPerchHop(const Activity& spotActivity, PerchHopArrival arrival)
         return;
     }
     if (hub_.petGaze().value() != PetCursorGaze{}) hub_.setPetGaze({});
-    hub_.endPropVisit();
+    hub_.propsFamily().endPropVisit();
     const Activity old = hub_.activity().value();
     hub_.setActivity(K::hopping);
     hub_.director().setPresence(PelkoPresence::awake);

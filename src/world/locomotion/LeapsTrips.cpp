@@ -15,6 +15,7 @@
 #include "world/locomotion/Leaps.hpp"
 #include "world/locomotion/Walks.hpp"
 #include "world/presence/Presence.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -114,7 +115,7 @@ bool Leaps::stepReturnToTree(double dt, double now) {
         const bool fromLeft = hub_.entersFromLeft();
         const bool onEntrySide = fromLeft ? pet.x < tree.minX() : pet.x > tree.maxX();
         Point from = onEntrySide ? Point{hub_.presenceFamily().nearEdgeStopPoint().x, floor}
-                                 : hub_.floorSpotBesideFurniture(hub_.activity().value().kind == K::perchedMid, false, pet);
+                                 : hub_.propsFamily().floorSpotBesideFurniture(hub_.activity().value().kind == K::perchedMid, false, pet);
         if (hub_.services().params.motionLibrary() == MotionLibraryVersion::v5 &&
             hub_.furnitureKind() == MacFurnitureKind::catTree &&
             (std::abs(from.x - perch.x) > kTakeoffBesidePerchBodies * body ||

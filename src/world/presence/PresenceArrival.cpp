@@ -16,6 +16,7 @@
 #include "world/commands/Commands.hpp"
 #include "world/locomotion/Walks.hpp"
 #include "world/presence/Presence.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -201,7 +202,7 @@ void Presence::returnAfterTimeout(PetDeviceKind failedTarget) {
         hub_.setFacingLeft(!left);
     } else {
         const bool onMidPerch = hub_.activity().value().kind == K::perchedMid;
-        hub_.setPetPos(hub_.floorSpotBesideFurniture(onMidPerch, false, hub_.petPos().value()));
+        hub_.setPetPos(hub_.propsFamily().floorSpotBesideFurniture(onMidPerch, false, hub_.petPos().value()));
         hub_.setFacingLeft(hub_.homeSpotPoint().x < hub_.petPos().value().x);
     }
     hub_.setActivity(PlaygroundActivity::returnFailedClimb(failedTarget));

@@ -11,7 +11,7 @@
 
 #include "props/MacPropStyle.hpp"
 #include "props/OccupiedPropWiggleEngine.hpp"
-#include "world/PlaygroundPropDrag.hpp"
+#include "world/props/PlaygroundPropDrag.hpp"
 #include "world/props/PropRecoilState.hpp"
 #include "world/props/TreeBallHitTracker.hpp"
 #include "world/props/TreeBallPendulumState.hpp"

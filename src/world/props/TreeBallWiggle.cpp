@@ -16,7 +16,7 @@
 #include "props/MacPropPlacement.hpp"
 #include "props/MacPropSupportSurface.hpp"
 #include "wellness/MacIdleMonitor.hpp"
-#include "world/PlaygroundPropVisit.hpp"
+#include "world/props/Props.hpp"
 #include "world/PlaygroundWorldServices.hpp"
 #include "world/WorldHub.hpp"
 #include "world/props/TreeBall.hpp"
@@ -96,7 +96,7 @@ bool TreeBall::propWigglesWhenOccupied(std::string_view propID) const {
 std::optional<std::string> TreeBall::occupiedWiggleProp() const {
     if (!hub_.isPetHere() || hub_.isPlaygroundHidden()) return std::nullopt;
     if (hub_.activity().value().kind != PlaygroundActivity::Kind::propVisit) return std::nullopt;
-    const auto& session = hub_.propVisitSession();
+    const auto& session = hub_.propsFamily().propVisitSession();
     if (!session || session->phase != PlaygroundPropVisitSession::Phase::resting) return std::nullopt;
     if (!propWigglesWhenOccupied(session->propID)) return std::nullopt;
     return session->propID;
@@ -117,7 +117,7 @@ void TreeBall::fitWiggleEngine(OccupiedPropWiggleEngine& engine, const MacPropPl
     double upper = std::max(lower, hub_.canvasSize().value().width - half - kScootSideMarginPt);
     if (placement.supportKind == MacPropSupportKind::windowTop ||
         placement.supportKind == MacPropSupportKind::propSurface) {
-        for (const auto& surface : hub_.supportSurfaces(placement.id)) {
+        for (const auto& surface : hub_.propsFamily().supportSurfaces(placement.id)) {
             if (surface.kind != placement.supportKind) continue;
             if (!(std::abs(surface.surfaceY - r.maxY()) <= kSupportMatchPt)) continue;
             if (!(surface.minX < r.maxX() && surface.maxX > r.minX())) continue;
@@ -157,7 +157,7 @@ void TreeBall::updatePropWiggles(double dt) {
     const auto tuning = wiggleTuning(hub_.services().params);
     const bool reduceMotion = hub_.isReduceMotion();
     const bool quiet = isPropWiggleQuiet();
-    const auto placements = hub_.propPlacements();
+    const auto placements = hub_.propsFamily().propPlacements();
 
     if (occupied) {
         if (const MacPropPlacement* placement = placementOf(placements, *occupied)) {
@@ -210,7 +210,7 @@ void TreeBall::updatePropWiggles(double dt) {
 
 void TreeBall::wiggleOccupiedProp(std::string_view propID, bool facingRight) {
     if (hub_.isReduceMotion() || !propWigglesWhenOccupied(propID)) return;
-    const auto placements = hub_.propPlacements();
+    const auto placements = hub_.propsFamily().propPlacements();
     const MacPropPlacement* placement = placementOf(placements, propID);
     if (!placement) return;
     auto& engines = treePhysics_.propWiggleEngines;

@@ -14,12 +14,13 @@
 #include "platform/ReduceMotionSetting.hpp"
 #include "world/PlaygroundAwaySummary.hpp"
 #include "world/PlaygroundActivity.hpp"
-#include "world/PlaygroundPropDrag.hpp"
+#include "world/props/PlaygroundPropDrag.hpp"
 #include "world/PlaygroundTouchState.hpp"
 #include "world/TreeBallBrushDetector.hpp"
 #include "world/WorldHub.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/touch/Touch.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -51,10 +52,10 @@ void Touch::handleMouseMoved(Point p) {
         lastPointerCanvasPoint_ = p;
     }
     if (hub_.isPlaygroundHidden() || !hub_.isScreenAvailable() || hub_.isPetPointerDown() ||
-        hub_.activity().value().kind == K::scruffHeld || hub_.furnitureDragStartNormalizedX() || hub_.propDragStart() ||
-        hub_.isWandActive()) {
+        hub_.activity().value().kind == K::scruffHeld || hub_.propsFamily().furnitureDragStartNormalizedX() ||
+        hub_.propsFamily().propDragStart() || hub_.isWandActive()) {
         resetHoverDetectors();
-        if (hub_.furnitureDragStartNormalizedX()) hoveredCursor = PlaygroundHoverCursor::closedHand;
+        if (hub_.propsFamily().furnitureDragStartNormalizedX()) hoveredCursor = PlaygroundHoverCursor::closedHand;
         return;
     }
     const bool overNote = awayNoteHitTest(p);

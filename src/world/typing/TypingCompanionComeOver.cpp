@@ -12,7 +12,7 @@
 #include "characters/PetMarkLog.hpp"
 #include "props/MacPropPlacement.hpp"
 #include "stage/Diz77ClipStage.hpp"
-#include "world/PlaygroundPropVisit.hpp"
+#include "world/props/Props.hpp"
 #include "world/WorldHub.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
 #include "world/typing/TypingCompanion.hpp"
@@ -43,7 +43,7 @@ double TypingCompanion::typingPropExitX(double restX, double propWidth) const {
     const double step = std::max(kStepOffBodies * body, propWidth / 2 + kStepBeyondPropBodies * body);
     const double lo = kEdgeMarginBodies * body;
     const double hi = std::max(lo, hub_.canvasSize().value().width - lo);
-    const double beside = hub_.floorSpotBesideFurniture(false, false, hub_.petPos().value()).x;
+    const double beside = hub_.propsFamily().floorSpotBesideFurniture(false, false, hub_.petPos().value()).x;
     const double first = restX > beside ? restX - step : restX + step;
     if (first >= lo && first <= hi) return first;
     const double other = restX > beside ? restX + step : restX - step;
@@ -75,23 +75,23 @@ void TypingCompanion::typingComeOver(bool preserveCurrentSpot, bool forced, std:
     typingGatedAirborneLogged_ = false;
 
     // 2. Leave a prop visit.
-    if (hub_.activity().value().kind == K::propVisit && hub_.propVisitSession()) {
-        const PlaygroundPropVisitSession session = *hub_.propVisitSession();
+    if (hub_.activity().value().kind == K::propVisit && hub_.propsFamily().propVisitSession()) {
+        const PlaygroundPropVisitSession session = *hub_.propsFamily().propVisitSession();
         std::optional<double> propWidth;
-        for (const MacPropPlacement& placement : hub_.propPlacements()) {
+        for (const MacPropPlacement& placement : hub_.propsFamily().propPlacements()) {
             if (placement.id == session.propID) propWidth = placement.rect.size.width;
         }
         if (session.rest.frontCoverFraction <= 0 && !propWidth) {
-            hub_.endPropVisit();
+            hub_.propsFamily().endPropVisit();
         } else if (hub_.isReduceMotion() || session.phase != VisitPhase::resting || !propWidth) {
             // Set down beside the prop at once (where it stood, when it is gone).
             const double x = propWidth ? typingPropExitX(session.restPoint.x, *propWidth) : hub_.petPos().value().x;
             hub_.setPetPos({x, hub_.floorY()});
-            hub_.endPropVisit();
+            hub_.propsFamily().endPropVisit();
         } else {
             // Vault out first; the companion comes over again once the pet is out.
             hub_.eventLog().append("typing: vaulting out of enclosed prop (" + session.propID + ") before keyboard");
-            hub_.leavePropVisit(false, true);
+            hub_.propsFamily().leavePropVisit(false, true);
             typingTrackedRowWindowID_.reset();
             typingPreserveCurrentSpot_ = false;
             typingComeOverWasForced_ = forced;
@@ -101,8 +101,9 @@ void TypingCompanion::typingComeOver(bool preserveCurrentSpot, bool forced, std:
             hub_.kickMotionLoop();
             return;
         }
-    } else if (hub_.visitingPropID().value() || hub_.propVisitSession() || hub_.hasPropVisitRestTask()) {
-        hub_.endPropVisit();
+    } else if (hub_.propsFamily().visitingPropID().value() || hub_.propsFamily().propVisitSession() ||
+               hub_.propsFamily().hasPropVisitRestTask()) {
+        hub_.propsFamily().endPropVisit();
     }
 
     // 3. The theme, avoiding the last one.

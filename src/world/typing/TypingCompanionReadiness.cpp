@@ -12,7 +12,7 @@
 #include "windows/PerchWindowCandidate.hpp"
 #include "windows/WindowPerchTracker.hpp"
 #include "world/DynamicContactShadow.hpp"
-#include "world/PlaygroundPropVisit.hpp"
+#include "world/props/Props.hpp"
 #include "world/PlaygroundWindowMotion.hpp"
 #include "world/WorldHub.hpp"
 #include "world/typing/TypingCompanion.hpp"
@@ -108,11 +108,12 @@ TypingCompanion::TypingFooting TypingCompanion::checkTypingGrounded(bool commit,
     const WindowPlays& windows = hub_.windowPlaysFamily();
     const bool inMotion =
         loco.leap || loco.leapGuidedFullClip || loco.moveLeg == PlaygroundMoveLeg::leap ||
-        (kind == K::propVisit && hub_.propVisitSession() &&
-         hub_.propVisitSession()->phase == PlaygroundPropVisitSession::Phase::exiting) ||
+        (kind == K::propVisit && hub_.propsFamily().propVisitSession() &&
+         hub_.propsFamily().propVisitSession()->phase == PlaygroundPropVisitSession::Phase::exiting) ||
         windows.windowJumpArc() || windows.windowClimbSim() || windows.flowWindowClimb() ||
         loco.pendingGuidedHandoffTarget ||
-        (hub_.desktopIconSession() && hub_.desktopIconSession()->phase.kind == DesktopIconStrollSession::Phase::Kind::hopToFloor);
+        (hub_.desktopIconSession() &&
+         hub_.desktopIconSession()->phase.kind == DesktopIconStrollSession::Phase::Kind::hopToFloor);
     bool airborneByActivity = hub_.fall().fallLandUntil.has_value() || hub_.isMinimizePauseRunning();
     switch (kind) {
         case K::falling:
@@ -260,7 +261,8 @@ bool TypingCompanion::isOnTreeOrBedSpot(const std::vector<InteractionSurface>& t
 bool TypingCompanion::isOnPropSpot(const std::vector<InteractionSurface>& targets, double drawnX, double drawnY,
                                    double tolerance) const {
     if (hub_.activity().value().kind == K::propVisit &&
-        (!hub_.propVisitSession() || hub_.propVisitSession()->phase != PlaygroundPropVisitSession::Phase::resting)) {
+        (!hub_.propsFamily().propVisitSession() ||
+         hub_.propsFamily().propVisitSession()->phase != PlaygroundPropVisitSession::Phase::resting)) {
         return false;
     }
     return std::any_of(targets.begin(), targets.end(), [&](const InteractionSurface& target) {

@@ -10,6 +10,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "world/WorldHub.hpp"
 #include "world/locomotion/Leaps.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -55,7 +56,7 @@ std::optional<WandPerchChoice> WandChase::chooseWandPerch(const std::vector<Wind
 
     if (wandSkinHasCatTree()) {
         const bool fromMid = hub_.activity().value().kind == PlaygroundActivity::Kind::perchedMid;
-        const Point spot = hub_.floorSpotBesideFurniture(fromMid, false, pet);
+        const Point spot = hub_.propsFamily().floorSpotBesideFurniture(fromMid, false, pet);
         const double x0 = hub_.leapsFamily().treeTakeoffX(spot.x, spot.y);
         const Point home = hub_.homeSpotPoint();
         consider(Surface::treeTop(), home.y + kPerchStandLiftBodies * body, std::abs(wand.x - home.x), x0, home);
@@ -155,7 +156,7 @@ double WandChase::wandFloorLandingX(bool fromTree, double towardX, double edge) 
     const Point pet = hub_.petPos().value();
     if (fromTree) {
         const bool fromMid = hub_.activity().value().kind == PlaygroundActivity::Kind::perchedMid;
-        const Point spot = hub_.floorSpotBesideFurniture(fromMid, false, pet);
+        const Point spot = hub_.propsFamily().floorSpotBesideFurniture(fromMid, false, pet);
         if (std::abs(towardX - spot.x) <= kBesideTreeBodies * body) return spot.x;
     }
     const double reach = kLeaveReachShare * hub_.services().params.value("maxLeapDownDXBodies") * body;

@@ -13,6 +13,7 @@
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/commands/Commands.hpp"
 #include "world/locomotion/Settling.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -40,7 +41,7 @@ TEST_F(StretchWorldTest, InterruptingPlayHidesThePlaygroundAndEndsEverythingUnde
     w().setPetPos({500, 300});
     w().setActivity(K::windowPerched);
     w().setPetPointerDown(true, w().now());
-    w().setFurnitureDragStart(0.85);
+    w().propsFamily().setFurnitureDragStart(0.85);
     w().setManualOverrideFullscreen(true);
     const auto resets = w().dragResetToken().value();
 
@@ -51,7 +52,7 @@ TEST_F(StretchWorldTest, InterruptingPlayHidesThePlaygroundAndEndsEverythingUnde
     EXPECT_FALSE(w().manualOverrideFullscreen().value());
     // Every drag let go: the pet's and the furniture's.
     EXPECT_FALSE(w().isPetPointerDown());
-    EXPECT_FALSE(w().furnitureDragStartNormalizedX().has_value());
+    EXPECT_FALSE(w().propsFamily().furnitureDragStartNormalizedX().has_value());
     EXPECT_GT(w().dragResetToken().value(), resets);
     // Off the window and back on its tree.
     EXPECT_FALSE(w().isWindowMotionActive());

@@ -11,6 +11,7 @@
 #include "world/props/TreeBall.hpp"
 #include "world/touch/Touch.hpp"
 #include "world/tutorial/WandTutorial.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -110,7 +111,7 @@ TEST_F(PropHitTest, WithoutATreePictureTheSkinsFurnitureSilhouetteStands) {
 
 TEST_F(PropHitTest, TheRectListsPutTheFurnitureFirstThenThePetThenThePaper) {
     const Rect tree = w().catTreeRect();
-    const auto placements = w().propPlacements();
+    const auto placements = w().propsFamily().propPlacements();
     ASSERT_EQ(placements.size(), 3u);
     const Rect petRect = w().cutPetHitRect();
     const std::vector<Rect> expected{tree, placements[0].rect, placements[1].rect, placements[2].rect, petRect};

@@ -12,6 +12,7 @@
 #include "props/MacPropPlacement.hpp"
 #include "props/MacPropSelection.hpp"
 #include "world/WorldFixture.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw::test {
 
@@ -40,7 +41,7 @@ protected:
         w().setPetPos({x, w().floorY()});
     }
     MacPropPlacement placement(std::string_view id) {
-        for (const MacPropPlacement& p : w().propPlacements())
+        for (const MacPropPlacement& p : w().propsFamily().propPlacements())
             if (p.id == id) return p;
         ADD_FAILURE() << "no placement " << id;
         return {};

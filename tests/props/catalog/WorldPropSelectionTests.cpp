@@ -10,6 +10,7 @@
 #include "world/locomotion/Leaps.hpp"
 #include "props/MacPropCatalog.hpp"
 #include "props/MacPropEntryStand.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -32,14 +33,14 @@ TEST_F(WorldPropSelection, LoadsTheStoredSelectionAgainstTheCatalog) {
 
 TEST_F(WorldPropSelection, ToggleAddsRemovesAndRefusesAFullList) {
     build();
-    w().toggleAccessory("box");
-    w().toggleAccessory("lamp");  // no such accessory: nothing changes
-    w().toggleAccessory("yarn");
+    w().propsFamily().toggleAccessory("box");
+    w().propsFamily().toggleAccessory("lamp");  // no such accessory: nothing changes
+    w().propsFamily().toggleAccessory("yarn");
     EXPECT_EQ(w().props().value().accessoryIDs, (std::vector<std::string>{"box", "yarn"}));
     EXPECT_EQ(*defaults.value("mac.props.accessories.v1"), (json{"box", "yarn"}));
-    w().toggleAccessory("bowl");  // full
+    w().propsFamily().toggleAccessory("bowl");  // full
     EXPECT_EQ(w().props().value().accessoryIDs, (std::vector<std::string>{"box", "yarn"}));
-    w().toggleAccessory("box");
+    w().propsFamily().toggleAccessory("box");
     EXPECT_EQ(w().props().value().accessoryIDs, (std::vector<std::string>{"yarn"}));
     EXPECT_EQ(*defaults.value("mac.props.accessories.v1"), (json{"yarn"}));
     // The saved selection holds all its keys.
@@ -51,7 +52,7 @@ TEST_F(WorldPropSelection, ABenchWorldReadsAndWritesNothing) {
     defaults.set("mac.props.accessories.v1", json{"box"});
     build(PlaygroundWorldMode::bench);
     EXPECT_EQ(w().props().value(), MacPropSelection::defaultSelection());
-    w().toggleAccessory("yarn");
+    w().propsFamily().toggleAccessory("yarn");
     EXPECT_EQ(w().props().value().accessoryIDs, (std::vector<std::string>{"yarn"}));
     EXPECT_EQ(*defaults.value("mac.props.accessories.v1"), (json{"box"}));
 }

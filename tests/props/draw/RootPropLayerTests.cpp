@@ -11,10 +11,11 @@
 #include "desktop/view/CatTreePlaceholderView.hpp"
 #include "props/MacPropPlacement.hpp"
 #include "props/MacPropSupportSurface.hpp"
-#include "world/PlaygroundPropDrag.hpp"
+#include "world/props/PlaygroundPropDrag.hpp"
 #include "support/rootview/RootViewFixture.hpp"
 #include "platform/ResourceFolder.hpp"
 #include "world/props/TreeBall.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -109,7 +110,7 @@ TEST_F(RootTreeLayerTest, WithoutThePictureCheckThePlaceholderTreeStands) {
 class WorldProps final : public PlaygroundViewNeighbours {
 public:
     explicit WorldProps(PlaygroundWorld& world) : world_(world) {}
-    std::vector<MacPropPlacement> propPlacements() const override { return world_.propPlacements(); }
+    std::vector<MacPropPlacement> propPlacements() const override { return world_.propsFamily().propPlacements(); }
     std::map<std::string, OccupiedPropWiggleTransform> propWiggleTransforms() const override {
         return world_.treeBallFamily().propWiggleTransforms().value();
     }
@@ -167,9 +168,9 @@ TEST_F(RootPropLayerTest, ThePetRestingInTheBoxIsCoveredByTheBoxsLowerPart) {
     // Under Reduce Motion a visit puts the pet straight into its rest.
     reduceMotion.set(true);
     loop.advance(0.1);
-    ASSERT_TRUE(world->maybeVisitProp());
+    ASSERT_TRUE(world->propsFamily().maybeVisitProp());
     loop.advance(0.1);
-    ASSERT_EQ(world->visitingPropID().value(), std::optional<std::string>("box"));
+    ASSERT_EQ(world->propsFamily().visitingPropID().value(), std::optional<std::string>("box"));
     const auto box = placedBox();
     ASSERT_TRUE(box);
     ASSERT_TRUE(box->rest && box->rest->frontCoverFraction > 0);
@@ -200,7 +201,7 @@ TEST_F(RootSnapLineTest, ADraggedPropShowsTheLineOfTheSurfaceItSnapsToBehindTheF
     ASSERT_TRUE(box);
     // The tree's top perch: a surface above the floor.
     std::optional<MacPropSupportSurface> perch;
-    for (const auto& surface : world->supportSurfaces("box")) {
+    for (const auto& surface : world->propsFamily().supportSurfaces("box")) {
         if (surface.kind != MacPropSupportKind::floor && surface.maxX - surface.minX > 40) {
             perch = surface;
             break;
@@ -208,10 +209,10 @@ TEST_F(RootSnapLineTest, ADraggedPropShowsTheLineOfTheSurfaceItSnapsToBehindTheF
     }
     ASSERT_TRUE(perch);
     const double targetX = (perch->minX + perch->maxX) / 2;
-    const double startX = world->propNormalizedX("box", box) * world->canvasSize().value().width;
-    world->propDragChanged("box", targetX - startX, perch->surfaceY - box->rect.maxY());
+    const double startX = world->propsFamily().propNormalizedX("box", box) * world->canvasSize().value().width;
+    world->propsFamily().propDragChanged("box", targetX - startX, perch->surfaceY - box->rect.maxY());
     loop.advance(0.1);
-    const auto line = world->activePropDragSnapLine().value();
+    const auto line = world->propsFamily().activePropDragSnapLine().value();
     ASSERT_TRUE(line);
     const QImage image = render();
     // The line's end, beside the dragged box, is a mint capsule; under the box the box shows.
@@ -222,9 +223,9 @@ TEST_F(RootSnapLineTest, ADraggedPropShowsTheLineOfTheSurfaceItSnapsToBehindTheF
     const double midX = (line->minX + line->maxX) / 2;
     EXPECT_TRUE(near(at(midX, line->y + 1), mint, 12));
     EXPECT_TRUE(near(at(midX, line->y - 1.5), kBoxRed, 12));
-    world->propDragEnded(true);
+    world->propsFamily().propDragEnded(true);
     loop.advance(0.1);
-    EXPECT_FALSE(world->activePropDragSnapLine().value());
+    EXPECT_FALSE(world->propsFamily().activePropDragSnapLine().value());
     EXPECT_FALSE(near(render().pixelColor(static_cast<int>(midX), static_cast<int>(line->y + 1)), mint, 12));
 }
 

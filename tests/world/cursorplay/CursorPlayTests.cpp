@@ -11,6 +11,7 @@
 #include "world/cursorplay/CursorPlay.hpp"
 #include "world/locomotion/Settling.hpp"
 #include "world/tutorial/WandTutorial.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -167,8 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
                 [](AmbientRig& t, PlaygroundWorld& w) { w.setManualWandUntil(t.loop.uptimeSeconds() + 30); }},
         GateRow{"PressOnThePet",
                 [](AmbientRig& t, PlaygroundWorld& w) { w.setPetPointerDown(true, t.loop.uptimeSeconds()); }},
-        GateRow{"TreeDragged", [](AmbientRig&, PlaygroundWorld& w) { w.setFurnitureDragStart(0.5); }},
-        GateRow{"PropDragged", [](AmbientRig&, PlaygroundWorld& w) { w.setPropDragStart("bed"); }},
+        GateRow{"TreeDragged", [](AmbientRig&, PlaygroundWorld& w) { w.propsFamily().setFurnitureDragStart(0.5); }},
+        GateRow{"PropDragged", [](AmbientRig&, PlaygroundWorld& w) { w.propsFamily().setPropDragStart("bed"); }},
         GateRow{"WandTutorial", [](AmbientRig&, PlaygroundWorld& w) { w.tutorialFamily().showWandTutorial(); }},
         GateRow{"TypingCompanionComingOver",
                 [](AmbientRig& t, PlaygroundWorld& w) {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "world/PlaygroundPropDrag.hpp"
+#include "world/props/PlaygroundPropDrag.hpp"
 
 namespace nappaw {
 namespace {

@@ -11,6 +11,7 @@
 #include "props/MacPropPlacement.hpp"
 #include "props/MacPropSupportSurface.hpp"
 #include "world/props/TreeBall.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -59,22 +60,22 @@ protected:
     MacPropSelection storedSelection() { return MacPropSelection::load(defaults, w().propCatalog()); }
     void dragBoxTo(double x, double bottom) {
         const MacPropPlacement& box = placement("box");
-        w().propDragChanged("box", x - box.rect.midX(), bottom - box.rect.maxY());
+        w().propsFamily().propDragChanged("box", x - box.rect.midX(), bottom - box.rect.maxY());
     }
     double groundY() { return std::max(w().canvasSize().value().height - 14, 120.0); }
 };
 
 TEST_F(PropDragWorld, TheTreesStoredXStaysInsideItsBandWhileItsPositionReachesTheCanvasBand) {
     buildWithFurniture({6000, 860});
-    w().furnitureDragChanged(-10000, 0);
+    w().propsFamily().furnitureDragChanged(-10000, 0);
     EXPECT_DOUBLE_EQ(w().furniturePosition2D().value().normalizedX, 0.06);
     EXPECT_DOUBLE_EQ(w().furnitureNormalizedX().value(), 0.08);
-    w().furnitureDragChanged(10000, 0);
+    w().propsFamily().furnitureDragChanged(10000, 0);
     EXPECT_DOUBLE_EQ(w().furniturePosition2D().value().normalizedX, 0.94);
     EXPECT_DOUBLE_EQ(w().furnitureNormalizedX().value(), 0.92);
-    w().furnitureDragEnded(true);
+    w().propsFamily().furnitureDragEnded(true);
     EXPECT_EQ(defaults.number(PlaygroundWorld::kFurnitureNormalizedXKey), 0.92);
-    EXPECT_FALSE(w().furnitureDragStartNormalizedX().has_value());
+    EXPECT_FALSE(w().propsFamily().furnitureDragStartNormalizedX().has_value());
 }
 
 TEST_F(PropDragWorld, TheTreeDropWritesItsTwoKeysInOneWrite) {
@@ -82,9 +83,9 @@ TEST_F(PropDragWorld, TheTreeDropWritesItsTwoKeysInOneWrite) {
     recording.setBool("mac.wand.tutorialCompleted.v1", true);
     customDefaults = &recording;
     buildWithFurniture();
-    w().furnitureDragChanged(-200, 0);
+    w().propsFamily().furnitureDragChanged(-200, 0);
     recording.writes.clear();
-    w().furnitureDragEnded(true);
+    w().propsFamily().furnitureDragEnded(true);
     const auto xs = recording.batchesOf(PlaygroundWorld::kFurnitureNormalizedXKey);
     const auto positions = recording.batchesOf(PlaygroundWorld::kFurniturePos2DKey);
     ASSERT_FALSE(xs.empty());
@@ -103,7 +104,7 @@ TEST_F(PropDragWorld, ABoxDraggedNearAPerchSnapsWithTheLineAndStaysThereWhenDrop
     const MacPropPlacement box = placement("box");
     const double minY = box.rect.height() + 8;
     std::optional<MacPropSupportSurface> perch;
-    for (const auto& s : w().supportSurfaces("box")) {
+    for (const auto& s : w().propsFamily().supportSurfaces("box")) {
         if (s.kind != MacPropSupportKind::floor && s.surfaceY >= minY && s.surfaceY <= groundY() - 40 &&
             s.maxX - s.minX >= 20) {
             perch = s;
@@ -112,10 +113,10 @@ TEST_F(PropDragWorld, ABoxDraggedNearAPerchSnapsWithTheLineAndStaysThereWhenDrop
     }
     ASSERT_TRUE(perch.has_value()) << "the tree offers no surface to snap to";
     dragBoxTo((perch->minX + perch->maxX) / 2, perch->surfaceY + 10);
-    const auto line = w().activePropDragSnapLine().value();
+    const auto line = w().propsFamily().activePropDragSnapLine().value();
     ASSERT_TRUE(line.has_value());
     // The line runs along a surface of the list, and the moving box stands on it.
-    const auto surfaces = w().supportSurfaces("box");
+    const auto surfaces = w().propsFamily().supportSurfaces("box");
     EXPECT_TRUE(std::ranges::any_of(surfaces, [&](const MacPropSupportSurface& s) {
         return s.kind != MacPropSupportKind::floor && s.minX == line->minX && s.maxX == line->maxX &&
                s.surfaceY == line->y;
@@ -125,9 +126,9 @@ TEST_F(PropDragWorld, ABoxDraggedNearAPerchSnapsWithTheLineAndStaysThereWhenDrop
     EXPECT_NE(moving.surfaceKind, MacPropSupportKind::floor);
     EXPECT_DOUBLE_EQ(moving.bottomOffsetPt, groundY() - line->y);
     takeCues();
-    w().propDragEnded(true);
-    EXPECT_FALSE(w().activePropDragSnapLine().value().has_value());
-    EXPECT_FALSE(w().propDragStart().has_value());
+    w().propsFamily().propDragEnded(true);
+    EXPECT_FALSE(w().propsFamily().activePropDragSnapLine().value().has_value());
+    EXPECT_FALSE(w().propsFamily().propDragStart().has_value());
     EXPECT_GT(takeCues(), 0u);
     EXPECT_EQ(w().treeBallFamily().treePhysics().propRecoils.count("box"), 1u);
     const auto dropped = w().props().value().accessoryPositions.at("box");
@@ -140,9 +141,9 @@ TEST_F(PropDragWorld, ABoxDraggedNearAPerchSnapsWithTheLineAndStaysThereWhenDrop
 TEST_F(PropDragWorld, ABoxReleasedInTheAirFallsToTheFloor) {
     buildWithFurniture();
     dragBoxTo(120, groundY() - 300);
-    EXPECT_FALSE(w().activePropDragSnapLine().value().has_value());
+    EXPECT_FALSE(w().propsFamily().activePropDragSnapLine().value().has_value());
     EXPECT_NEAR(placement("box").rect.maxY(), groundY() - 300, 0.5);
-    w().propDragEnded(true);
+    w().propsFamily().propDragEnded(true);
     const auto dropped = w().props().value().accessoryPositions.at("box");
     EXPECT_EQ(dropped.surfaceKind, MacPropSupportKind::floor);
     EXPECT_DOUBLE_EQ(dropped.bottomOffsetPt, 0);
@@ -158,13 +159,14 @@ class PropDragPieces : public PropDragWorld, public ::testing::WithParamInterfac
 protected:
     void move(double dx) {
         if (GetParam().tree) {
-            w().furnitureDragChanged(dx, 0);
+            w().propsFamily().furnitureDragChanged(dx, 0);
         } else {
-            w().propDragChanged("box", dx, 0);
+            w().propsFamily().propDragChanged("box", dx, 0);
         }
     }
     bool dragging() {
-        return GetParam().tree ? w().furnitureDragStartNormalizedX().has_value() : w().propDragStart().has_value();
+        return GetParam().tree ? w().propsFamily().furnitureDragStartNormalizedX().has_value()
+                               : w().propsFamily().propDragStart().has_value();
     }
 };
 
@@ -239,9 +241,9 @@ TEST_F(PropDragWorld, HostileStoredValuesKeepTheOtherSavedPlaces) {
     defaults.set(PlaygroundWorld::kFurniturePos2DKey, nlohmann::json("not a position"));
     buildWithFurniture({1440, 860}, {"box", "yarn"});
     dragBoxTo(200, groundY());
-    w().propDragEnded(true);
-    w().furnitureDragChanged(-100, 0);
-    w().furnitureDragEnded(true);
+    w().propsFamily().propDragEnded(true);
+    w().propsFamily().furnitureDragChanged(-100, 0);
+    w().propsFamily().furnitureDragEnded(true);
     const MacPropSelection stored = storedSelection();
     EXPECT_EQ(stored.accessoryPositions.at("yarn"), yarn);
     EXPECT_DOUBLE_EQ(stored.accessoryX.at("yarn"), 0.2);

@@ -2,6 +2,7 @@
 
 #include "props/MacPropPlacement.hpp"
 #include "world/props/TreeBall.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw::test {
 
@@ -23,7 +24,7 @@ void PropMotionTest::TearDown() {
 }
 
 const MacPropPlacement& PropMotionTest::placement(std::string_view id) {
-    placements = w().propPlacements();
+    placements = w().propsFamily().propPlacements();
     for (const auto& p : placements) {
         if (p.id == id) return p;
     }

@@ -8,6 +8,7 @@
 #include "props/MacPropPlacement.hpp"
 #include "props/MacPropVaultPlan.hpp"
 #include "PropWorldFixture.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 namespace {
@@ -40,19 +41,19 @@ class PropPlacements : public PropWorldTest {};
 TEST_F(PropPlacements, CanvasMustBeWiderThanOneHundredPoints) {
     w().setProps(selecting("mat3", {"crate"}));
     w().setCanvasSize({100, 860});
-    EXPECT_TRUE(w().propPlacements().empty());
+    EXPECT_TRUE(w().propsFamily().propPlacements().empty());
     w().setCanvasSize({101, 860});
-    EXPECT_EQ(placementIDs(w().propPlacements()), (std::vector<std::string>{"mat3", "crate"}));
+    EXPECT_EQ(placementIDs(w().propsFamily().propPlacements()), (std::vector<std::string>{"mat3", "crate"}));
 }
 
 TEST_F(PropPlacements, NoMatAndNoAccessoriesPlaceNothing) {
     w().setProps(selecting(std::nullopt, {}));
-    EXPECT_TRUE(w().propPlacements().empty());
+    EXPECT_TRUE(w().propsFamily().propPlacements().empty());
 }
 
 TEST_F(PropPlacements, UnknownMatPlacesTheDefaultMat) {
     w().setProps(selecting("no-such-mat", {}));
-    const auto placements = w().propPlacements();
+    const auto placements = w().propsFamily().propPlacements();
     ASSERT_EQ(placements.size(), 1u);
     EXPECT_EQ(placements[0].id, "mat2");
     EXPECT_TRUE(placements[0].isMat);
@@ -63,7 +64,7 @@ TEST_F(PropPlacements, MatFirstThenAccessoriesInSelectionOrderWithTheirStyles) {
     MacPropSelection selection = selecting("mat3", {"yarn", "crate", "no-such-thing"});
     selection.accessoryPositions["crate"] = placedAt(0.3, 200, MacPropSupportKind::windowTop);
     w().setProps(selection);
-    const auto placements = w().propPlacements();
+    const auto placements = w().propsFamily().propPlacements();
     ASSERT_EQ(placementIDs(placements), (std::vector<std::string>{"mat3", "yarn", "crate"}));
     const auto yarn = *w().propCatalog().accessoryStyle("yarn");
     EXPECT_EQ(placements[1].assetName, yarn.style.assetName);
@@ -77,27 +78,28 @@ TEST_F(PropPlacements, MatFirstThenAccessoriesInSelectionOrderWithTheirStyles) {
 TEST_F(PropPlacements, PropWhosePictureIsMissingIsNotPlacedNorSeen) {
     missingPictures.insert("TestCrate");
     w().setProps(selecting("mat3", {"crate"}));
-    EXPECT_EQ(placementIDs(w().propPlacements()), std::vector<std::string>{"mat3"});
-    for (const auto& s : w().supportSurfaces("")) EXPECT_NE(s.ownerPropID, std::optional<std::string>("crate"));
-    EXPECT_FALSE(w().propVaultPlan("crate", MacPropVaultDirection::enter, coveredRest()));
+    EXPECT_EQ(placementIDs(w().propsFamily().propPlacements()), std::vector<std::string>{"mat3"});
+    for (const auto& s : w().propsFamily().supportSurfaces(""))
+        EXPECT_NE(s.ownerPropID, std::optional<std::string>("crate"));
+    EXPECT_FALSE(w().propsFamily().propVaultPlan("crate", MacPropVaultDirection::enter, coveredRest()));
 }
 
 TEST_F(PropPlacements, WithoutAPictureCheckNothingShows) {
     w().setProps(selecting("mat3", {"crate"}));
     w().macPropImage = nullptr;
-    EXPECT_TRUE(w().propPlacements().empty());
+    EXPECT_TRUE(w().propsFamily().propPlacements().empty());
 }
 
 TEST_F(PropPlacements, VaultPlanUsesThePlacedRectangleAndTwelvePointsOfClearance) {
     w().setProps(selecting(std::nullopt, {"box"}));
-    const auto box = w().propPlacements();
+    const auto box = w().propsFamily().propPlacements();
     ASSERT_EQ(box.size(), 1u);
     const MacPropRest rest = *box[0].rest;
-    const auto plan = w().propVaultPlan("box", MacPropVaultDirection::exit, rest);
+    const auto plan = w().propsFamily().propVaultPlan("box", MacPropVaultDirection::exit, rest);
     EXPECT_EQ(plan, MacPropVaultPlan::make("box", nullptr, MacPropVaultDirection::exit, box[0].rect,
                                            rest.frontCoverFraction, w().petSize(), 12));
     EXPECT_TRUE(plan);
-    EXPECT_FALSE(w().propVaultPlan("yarn", MacPropVaultDirection::enter, rest));  // not chosen
+    EXPECT_FALSE(w().propsFamily().propVaultPlan("yarn", MacPropVaultDirection::enter, rest));  // not chosen
 }
 
 // ---- the rectangle of one prop ----
@@ -120,7 +122,7 @@ TEST_P(PlacementRect, StandsInsideTheCanvasAtItsSavedHeight) {
     selection.accessoryPositions["crate"] = placedAt(c.normalizedX, c.bottomOffsetPt);
     w().setProps(selection);
     w().setCanvasSize(c.canvas);
-    const auto placements = w().propPlacements();
+    const auto placements = w().propsFamily().propPlacements();
     ASSERT_EQ(placements.size(), 1u);
     EXPECT_EQ(placements[0].rect, c.expected);
 }

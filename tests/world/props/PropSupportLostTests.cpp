@@ -2,6 +2,7 @@
 // on the floor does not.
 #include "PropMotionFixture.hpp"
 #include "props/MacPropSupportSurface.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -28,7 +29,7 @@ TEST_P(PropSupportLost, OnlyAPetWithNothingUnderItFalls) {
     K kind = K::groundPaused;
     switch (row.place) {
         case SupportRow::Place::onRaisedSurface: {
-            const auto surfaces = w().supportSurfaces("");
+            const auto surfaces = w().propsFamily().supportSurfaces("");
             const auto raised = std::ranges::find_if(
                 surfaces, [](const MacPropSupportSurface& x) { return x.kind != MacPropSupportKind::floor; });
             ASSERT_NE(raised, surfaces.end());
@@ -43,7 +44,7 @@ TEST_P(PropSupportLost, OnlyAPetWithNothingUnderItFalls) {
     }
     w().setActivity(kind);
     w().setPetPos({feet.x, feet.y - 0.44 * s});
-    w().handlePropSupportLost();
+    w().propsFamily().handlePropSupportLost();
     EXPECT_EQ(w().activity().value().kind == K::falling, row.falls) << row.name;
 }
 

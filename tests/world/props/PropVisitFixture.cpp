@@ -1,4 +1,5 @@
 #include "PropVisitFixture.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw::test {
 
@@ -31,13 +32,13 @@ void PropVisitTest::choose(std::optional<std::string> matID, std::vector<std::st
 }
 
 std::optional<MacPropPlacement> PropVisitTest::placement(const std::string& id) const {
-    for (const auto& p : world->propPlacements())
+    for (const auto& p : world->propsFamily().propPlacements())
         if (p.id == id) return p;
     return std::nullopt;
 }
 
 std::optional<PlaygroundPropVisitSession::Phase> PropVisitTest::phase() const {
-    const auto& session = world->propVisitSession();
+    const auto& session = world->propsFamily().propVisitSession();
     if (!session) return std::nullopt;
     return session->phase;
 }

@@ -9,6 +9,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "world/commands/Commands.hpp"
 #include "world/locomotion/Walks.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -39,7 +40,7 @@ TEST_P(FloorSpots, LandBesideTheTreeOnTheMiddlePerchsSideOrJustInsideItsEdge) {
     const double hi = 1440 - lo;
     const Rect tree = w().catTreeRect();
     const Point from = row.fromMidPerch ? w().treeMidPerchPoint() : w().homeSpotPoint();
-    const Point spot = w().floorSpotBesideFurniture(row.fromMidPerch, false, from);
+    const Point spot = w().propsFamily().floorSpotBesideFurniture(row.fromMidPerch, false, from);
     EXPECT_EQ(spot.y, w().floorY());
     const std::string expected = row.expected;
     if (expected == "right") {
@@ -75,8 +76,8 @@ TEST_F(PropVisitTest, TheDescentFromTheTopPerchGoesByTheMiddlePerchsSide) {
     perchOnTop();
     ASSERT_TRUE(w().treeHasDistinctMidPerch());
     // Higher than one leap above the floor on the top perch: down past the middle perch.
-    EXPECT_NEAR(w().descentFloorPoint().x, w().catTreeRect().maxX() + 41.6, 1e-9);
-    EXPECT_EQ(w().descentFloorPoint().y, w().floorY());
+    EXPECT_NEAR(w().propsFamily().descentFloorPoint().x, w().catTreeRect().maxX() + 41.6, 1e-9);
+    EXPECT_EQ(w().propsFamily().descentFloorPoint().y, w().floorY());
 }
 
 // MARK: - Choosing the prop
@@ -90,15 +91,15 @@ TEST_F(PropChoice, APropMoreThanEightSecondsAwayOnFootIsNotChosen) {
     const Rect box = placement("box")->rect;
     const double v = walkSpeed();
     ASSERT_GT(v, 1);
-    const auto near = w().pickPropToVisit(box.midX() + 7.9 * v);
+    const auto near = w().propsFamily().pickPropToVisit(box.midX() + 7.9 * v);
     ASSERT_TRUE(near);
     EXPECT_EQ(near->placement.id, "box");
     EXPECT_EQ(near->rest.frontCoverFraction, 0.6);
-    EXPECT_FALSE(w().pickPropToVisit(box.midX() + 8.1 * v));
-    EXPECT_FALSE(w().pickPropToVisit(box.midX() - 8.1 * v));
+    EXPECT_FALSE(w().propsFamily().pickPropToVisit(box.midX() + 8.1 * v));
+    EXPECT_FALSE(w().propsFamily().pickPropToVisit(box.midX() - 8.1 * v));
     // Under Reduce Motion nothing walks: any distance will do.
     reduceMotion.set(true);
-    EXPECT_TRUE(w().pickPropToVisit(box.midX() + 8.1 * v));
+    EXPECT_TRUE(w().propsFamily().pickPropToVisit(box.midX() + 8.1 * v));
 }
 
 TEST_F(PropChoice, OnlyPropsWithARestAreChosenUniformlyAtRandom) {
@@ -106,13 +107,13 @@ TEST_F(PropChoice, OnlyPropsWithARestAreChosenUniformlyAtRandom) {
     const Rect box = placement("box")->rect;
     random.push(0.0);
     random.push(0.99);
-    const auto first = w().pickPropToVisit(box.midX());
-    const auto second = w().pickPropToVisit(box.midX());
+    const auto first = w().propsFamily().pickPropToVisit(box.midX());
+    const auto second = w().propsFamily().pickPropToVisit(box.midX());
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->placement.id, "mat2");
     EXPECT_EQ(second->placement.id, "box");
     choose("none", {"yarn"});
-    EXPECT_FALSE(w().pickPropToVisit(box.midX()));
+    EXPECT_FALSE(w().propsFamily().pickPropToVisit(box.midX()));
 }
 
 class ClipFreeVisits : public PropVisitTest {
@@ -122,13 +123,13 @@ protected:
 
 TEST_F(ClipFreeVisits, WithoutClipsEveryPropIsNearAndTheRestIsPlacedHappily) {
     const Rect box = placement("box")->rect;
-    EXPECT_TRUE(w().pickPropToVisit(box.midX() + 5000));
+    EXPECT_TRUE(w().propsFamily().pickPropToVisit(box.midX() + 5000));
     w().setPetPos({box.midX() + 300, w().floorY()});
     w().setActivity(K::groundPaused);
-    ASSERT_TRUE(w().maybeVisitProp());
+    ASSERT_TRUE(w().propsFamily().maybeVisitProp());
     EXPECT_EQ(phase(), Phase::walking);
     ASSERT_TRUE(runUntil([&] { return phase() == Phase::resting; }, 10));
-    EXPECT_EQ(w().petPos().value(), w().propVisitSession()->restPoint);
+    EXPECT_EQ(w().petPos().value(), w().propsFamily().propVisitSession()->restPoint);
     EXPECT_EQ(w().director().presence().value(), PelkoPresence::awake);
     EXPECT_FALSE(w().clipStage().activePlan());
 }
@@ -149,7 +150,7 @@ TEST_P(VisitStarts, OnTheFloorLineTheVisitWalksElseItDescendsFirst) {
     const auto& row = GetParam();
     w().setActivity(K::groundPaused);
     w().setPetPos({900, w().floorY() - row.aboveFloor});
-    ASSERT_TRUE(w().maybeVisitProp());
+    ASSERT_TRUE(w().propsFamily().maybeVisitProp());
     EXPECT_EQ(phase(), row.expected);
     EXPECT_EQ(w().activity().value(), PlaygroundActivity(K::propVisit));
 }
@@ -165,15 +166,15 @@ TEST_F(PropVisitTest, NoVisitWhileAwayHiddenInTransitOrWithoutAProp) {
     w().setActivity(K::groundPaused);
     w().setPetPos({900, w().floorY()});
     w().setManuallyHidden(true);
-    EXPECT_FALSE(w().maybeVisitProp());
+    EXPECT_FALSE(w().propsFamily().maybeVisitProp());
     w().setManuallyHidden(false);
     w().setActivity(K::sedentaryStretchPrep);
-    EXPECT_FALSE(w().maybeVisitProp());
+    EXPECT_FALSE(w().propsFamily().maybeVisitProp());
     w().setActivity(K::groundPaused);
     choose("none", {"yarn"});
-    EXPECT_FALSE(w().maybeVisitProp());
+    EXPECT_FALSE(w().propsFamily().maybeVisitProp());
     EXPECT_EQ(w().activity().value(), PlaygroundActivity(K::groundPaused));
-    EXPECT_FALSE(w().propVisitSession());
+    EXPECT_FALSE(w().propsFamily().propVisitSession());
 }
 
 // MARK: - Resting
@@ -189,18 +190,18 @@ protected:
         const auto p = *placement(id);
         w().setPetPos({p.rect.midX(), w().floorY()});
         w().setActivity(K::groundPaused);
-        ASSERT_TRUE(w().maybeVisitProp());
-        ASSERT_EQ(w().propVisitSession()->propID, id);
+        ASSERT_TRUE(w().propsFamily().maybeVisitProp());
+        ASSERT_EQ(w().propsFamily().propVisitSession()->propID, id);
     }
 };
 
 TEST_F(PropRests, ALyingRestDozesAndASeatedOnePlaysItsSitClip) {
     choose("mat1", {});  // lies
     walkingAt("mat1");
-    w().beginPropRest(false, false);
+    w().propsFamily().beginPropRest(false, false);
     EXPECT_EQ(phase(), Phase::resting);
     EXPECT_EQ(w().director().presence().value(), PelkoPresence::dozing);
-    EXPECT_FALSE(w().visitingPropID().value());  // nothing covers the pet on a flat mat
+    EXPECT_FALSE(w().propsFamily().visitingPropID().value());  // nothing covers the pet on a flat mat
     EXPECT_TRUE(w().settleSquash().value());
     loop.advance(0.12);
     EXPECT_FALSE(w().settleSquash().value());
@@ -208,7 +209,7 @@ TEST_F(PropRests, ALyingRestDozesAndASeatedOnePlaysItsSitClip) {
     choose("mat2", {});  // sits
     walkingAt("mat2");
     ASSERT_TRUE(runUntil([&] { return !w().clipStage().isPlayingOrPreparing(); }));
-    w().beginPropRest(true, true);
+    w().propsFamily().beginPropRest(true, true);
     EXPECT_EQ(w().director().presence().value(), PelkoPresence::awake);
     ASSERT_TRUE(w().clipStage().activePlan());
     EXPECT_EQ(w().clipStage().activePlan()->steps.front().clip, "idle.sit.a");
@@ -225,7 +226,7 @@ TEST_F(PropRests, ASeatedRestFallsBackToTheSlowBlink) {
     choose("mat2", {});
     walkingAt("mat2");
     ASSERT_TRUE(runUntil([&] { return !w().clipStage().isPlayingOrPreparing(); }));
-    w().beginPropRest(true, true);
+    w().propsFamily().beginPropRest(true, true);
     ASSERT_TRUE(w().clipStage().activePlan());
     EXPECT_EQ(w().clipStage().activePlan()->steps.front().clip, "slowblink");
 }
@@ -233,16 +234,16 @@ TEST_F(PropRests, ASeatedRestFallsBackToTheSlowBlink) {
 TEST_F(PropRests, ANewRestCancelsThePreviousTimer) {
     choose("mat2", {});
     walkingAt("mat2");
-    w().beginPropRest(false, true);
+    w().propsFamily().beginPropRest(false, true);
     const double first = loop.uptimeSeconds();
     loop.advance(10);
-    w().beginPropRest(false, true);
+    w().propsFamily().beginPropRest(false, true);
     loop.advance(25 - 10 + 1);  // past the first timer's end
     EXPECT_EQ(phase(), Phase::resting);
     EXPECT_EQ(w().activity().value(), PlaygroundActivity(K::propVisit));
     loop.advance(10);  // past the second's: a flat mat has no exit vault, the pet heads home
     EXPECT_NE(w().activity().value(), PlaygroundActivity(K::propVisit));
-    EXPECT_FALSE(w().propVisitSession());
+    EXPECT_FALSE(w().propsFamily().propVisitSession());
     EXPECT_GT(loop.uptimeSeconds() - first, 25);
 }
 
@@ -253,8 +254,8 @@ TEST_F(PropRests, AWalkEndingThirteenPointsOffAFlatMatDoesNotStartTheRest) {
     const Rect mat = placement("mat2")->rect;
     w().setPetPos({mat.midX() + 313, w().floorY()});
     w().setActivity(K::groundPaused);
-    ASSERT_TRUE(w().maybeVisitProp());
-    const double restX = w().propVisitSession()->restPoint.x;
+    ASSERT_TRUE(w().propsFamily().maybeVisitProp());
+    const double restX = w().propsFamily().propVisitSession()->restPoint.x;
     // A walk of the visit's own that stops 13 pt short (three whole strides of 100 pt).
     ASSERT_TRUE(w().walksFamily().startGroundWalk({.targetX = restX + 13}));
     w().locomotion().moveLeg = PlaygroundMoveLeg::walk;
@@ -280,13 +281,13 @@ TEST_F(PropRests, AFlatMatIsWalkedOntoAndTheSeatedRestPlays) {
     const Rect mat = placement("mat2")->rect;
     w().setPetPos({mat.midX() + 300, w().floorY()});
     w().setActivity(K::groundPaused);
-    ASSERT_TRUE(w().maybeVisitProp());
+    ASSERT_TRUE(w().propsFamily().maybeVisitProp());
     bool walked = false;
     ASSERT_TRUE(runWatching([&] { return phase() == Phase::resting; },
                             [&] { walked = walked || w().locomotion().moveLeg == PlaygroundMoveLeg::walk; }, 20));
     EXPECT_TRUE(walked);
     EXPECT_FALSE(w().locomotion().groundWalk);
-    EXPECT_FALSE(w().visitingPropID().value());
+    EXPECT_FALSE(w().propsFamily().visitingPropID().value());
     EXPECT_TRUE(w().settleSquash().value());
     ASSERT_TRUE(w().clipStage().activePlan());
     EXPECT_EQ(w().clipStage().activePlan()->steps.front().clip, "idle.sit.a");
@@ -298,47 +299,48 @@ TEST_F(PropRests, UnderReduceMotionTheVisitPlacesThePetAndEndsWithoutAJump) {
     reduceMotion.set(true);
     perchOnTop();
     const auto box = *placement("box");
-    ASSERT_TRUE(w().maybeVisitProp());
+    ASSERT_TRUE(w().propsFamily().maybeVisitProp());
     EXPECT_EQ(phase(), Phase::resting);
     EXPECT_EQ(w().petPos().value(), (Point{box.rect.midX(), box.rect.maxY() - 0.44 * 104 - 16}));
-    EXPECT_TRUE(w().hasPropVisitRestTask());
-    EXPECT_EQ(w().visitingPropID().value(), std::optional<std::string>("box"));
+    EXPECT_TRUE(w().propsFamily().hasPropVisitRestTask());
+    EXPECT_EQ(w().propsFamily().visitingPropID().value(), std::optional<std::string>("box"));
     EXPECT_FALSE(w().facingLeft().value());  // faces the middle of the canvas
     loop.advance(24.9);
     EXPECT_EQ(phase(), Phase::resting);
     loop.advance(0.2);
-    EXPECT_FALSE(w().propVisitSession());
+    EXPECT_FALSE(w().propsFamily().propVisitSession());
     EXPECT_FALSE(w().locomotion().leap);
     EXPECT_EQ(w().activity().value(), PlaygroundActivity(K::perchedTop));
     EXPECT_EQ(w().petPos().value(), w().homeSpotPoint());
-    EXPECT_FALSE(w().visitingPropID().value());
+    EXPECT_FALSE(w().propsFamily().visitingPropID().value());
 }
 
 // MARK: - Ending early
 
 TEST_F(PropRests, RemovingTheVisitedPropEndsTheVisitAtOnce) {
     perchOnTop();
-    ASSERT_TRUE(w().maybeVisitProp());
-    w().beginPropRest(false, true);
+    ASSERT_TRUE(w().propsFamily().maybeVisitProp());
+    w().propsFamily().beginPropRest(false, true);
     choose("none", {});
-    EXPECT_FALSE(w().propVisitSession());
-    EXPECT_FALSE(w().hasPropVisitRestTask());
-    EXPECT_FALSE(w().visitingPropID().value());
+    EXPECT_FALSE(w().propsFamily().propVisitSession());
+    EXPECT_FALSE(w().propsFamily().hasPropVisitRestTask());
+    EXPECT_FALSE(w().propsFamily().visitingPropID().value());
     EXPECT_NE(w().activity().value(), PlaygroundActivity(K::propVisit));
 }
 
 TEST_F(PropRests, MovingTheVisitedPropCarriesTheRestingPet) {
     perchOnTop();
-    ASSERT_TRUE(w().maybeVisitProp());
-    w().beginPropRest(false, true);
+    ASSERT_TRUE(w().propsFamily().maybeVisitProp());
+    w().propsFamily().beginPropRest(false, true);
     MacPropSelection selection = w().props().value();
     MacPropPosition2D moved = selection.resolvedAccessoryPosition("box", w().propCatalog());
     moved.normalizedX = 0.2;
     selection.accessoryPositions["box"] = moved;
     w().setProps(selection);
     const auto box = *placement("box");
-    EXPECT_EQ(w().propVisitSession()->restPoint, (Point{box.rect.midX(), box.rect.maxY() - 0.44 * 104 - 16}));
-    EXPECT_EQ(w().petPos().value(), w().propVisitSession()->restPoint);
+    EXPECT_EQ(w().propsFamily().propVisitSession()->restPoint,
+              (Point{box.rect.midX(), box.rect.maxY() - 0.44 * 104 - 16}));
+    EXPECT_EQ(w().petPos().value(), w().propsFamily().propVisitSession()->restPoint);
     EXPECT_EQ(phase(), Phase::resting);
 }
 
@@ -347,7 +349,7 @@ TEST_F(PropRests, AMatMovedBehindTheWalkingPetIsWalkedToWhereItStandsNow) {
     const Rect mat = placement("mat2")->rect;
     w().setPetPos({mat.midX() + 400, w().floorY()});
     w().setActivity(K::groundPaused);
-    ASSERT_TRUE(w().maybeVisitProp());
+    ASSERT_TRUE(w().propsFamily().maybeVisitProp());
     ASSERT_TRUE(runUntil([&] { return w().locomotion().groundWalk && w().petPos().value().x < mat.midX() + 300; }, 20));
     // The mat goes to the right of the pet: the walk heading left is given up.
     MacPropSelection selection = w().props().value();
@@ -355,57 +357,57 @@ TEST_F(PropRests, AMatMovedBehindTheWalkingPetIsWalkedToWhereItStandsNow) {
     w().setProps(selection);
     const auto now = *placement("mat2");
     ASSERT_GT(now.rect.midX(), w().petPos().value().x + 12);
-    EXPECT_EQ(w().propVisitSession()->restPoint.x, now.rect.midX());
+    EXPECT_EQ(w().propsFamily().propVisitSession()->restPoint.x, now.rect.midX());
     ASSERT_TRUE(runUntil([&] { return phase() == Phase::resting; }, 30));
-    EXPECT_EQ(w().petPos().value(), w().propVisitSession()->restPoint);
+    EXPECT_EQ(w().petPos().value(), w().propsFamily().propVisitSession()->restPoint);
     EXPECT_EQ(w().petPos().value().x, now.rect.midX());
 }
 
 TEST_F(PropRests, TheTypingCompanionsCallJumpsOutAndPausesOnTheFloor) {
     perchOnTop();
-    ASSERT_TRUE(w().maybeVisitProp());
-    w().beginPropRest(false, true);
-    w().leavePropVisit(false, true);
+    ASSERT_TRUE(w().propsFamily().maybeVisitProp());
+    w().propsFamily().beginPropRest(false, true);
+    w().propsFamily().leavePropVisit(false, true);
     EXPECT_EQ(phase(), Phase::exiting);
     ASSERT_TRUE(w().locomotion().leapVaultPlan);
     EXPECT_EQ(w().locomotion().leapVaultPlan->direction, MacPropVaultDirection::exit);
-    EXPECT_FALSE(w().hasPropVisitRestTask());
+    EXPECT_FALSE(w().propsFamily().hasPropVisitRestTask());
     ASSERT_TRUE(runUntil([&] { return w().activity().value() != PlaygroundActivity(K::propVisit); }, 20));
     EXPECT_EQ(w().activity().value(), PlaygroundActivity(K::groundPaused));
-    EXPECT_FALSE(w().propVisitSession());
+    EXPECT_FALSE(w().propsFamily().propVisitSession());
     EXPECT_NEAR(w().petPos().value().y, w().floorY(), 0.5);
 }
 
 TEST_F(PropRests, ALostSessionSendsThePetHomeAndAnotherActivityEndsTheVisit) {
     perchOnTop();
-    ASSERT_TRUE(w().maybeVisitProp());
-    w().propVisitSession().reset();
+    ASSERT_TRUE(w().propsFamily().maybeVisitProp());
+    w().propsFamily().propVisitSession().reset();
     ASSERT_TRUE(runUntil([&] { return w().activity().value() != PlaygroundActivity(K::propVisit); }, 1));
     EXPECT_TRUE(logged("活动 propVisit → returningToTree"));
 
     perchOnTop();
-    ASSERT_TRUE(w().maybeVisitProp());
-    w().beginPropRest(false, true);
+    ASSERT_TRUE(w().propsFamily().maybeVisitProp());
+    w().propsFamily().beginPropRest(false, true);
     w().setActivity(K::groundPaused);
-    EXPECT_FALSE(w().propVisitSession());
-    EXPECT_FALSE(w().hasPropVisitRestTask());
-    EXPECT_FALSE(w().visitingPropID().value());
+    EXPECT_FALSE(w().propsFamily().propVisitSession());
+    EXPECT_FALSE(w().propsFamily().hasPropVisitRestTask());
+    EXPECT_FALSE(w().propsFamily().visitingPropID().value());
 }
 
 TEST_F(PropRests, CallingThePetHomeFromARestPlaysTheExitFirst) {
     perchOnTop();
-    ASSERT_TRUE(w().maybeVisitProp());
-    w().beginPropRest(false, true);
+    ASSERT_TRUE(w().propsFamily().maybeVisitProp());
+    w().propsFamily().beginPropRest(false, true);
     w().commandsFamily().returnToTree();
     EXPECT_EQ(phase(), Phase::exiting);
     ASSERT_TRUE(runUntil([&] { return w().activity().value() == PlaygroundActivity(K::returningToTree); }, 20));
-    EXPECT_FALSE(w().propVisitSession());
+    EXPECT_FALSE(w().propsFamily().propVisitSession());
 
     // Not resting yet: the visit ends at once.
     perchOnTop();
-    ASSERT_TRUE(w().maybeVisitProp());
+    ASSERT_TRUE(w().propsFamily().maybeVisitProp());
     w().commandsFamily().returnToTree();
-    EXPECT_FALSE(w().propVisitSession());
+    EXPECT_FALSE(w().propsFamily().propVisitSession());
     EXPECT_EQ(w().activity().value(), PlaygroundActivity(K::returningToTree));
 }
 

@@ -9,6 +9,7 @@
 #include "characters/CharacterDirector.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/props/TreeBall.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -29,12 +30,12 @@ protected:
 
 TEST_F(PropVisitScenario, FromTheTreeTopIntoTheBoxAndOutAgain) {
     perchOnTop();
-    ASSERT_TRUE(w().maybeVisitProp());
+    ASSERT_TRUE(w().propsFamily().maybeVisitProp());
     EXPECT_EQ(w().activity().value(), PlaygroundActivity(K::propVisit));
     ASSERT_EQ(phase(), Phase::descending);
-    EXPECT_EQ(w().propVisitSession()->propID, "box");
-    EXPECT_EQ(w().propVisitSession()->restPoint, restPoint);
-    const Point descent = *w().propVisitSession()->descentFloorTarget;
+    EXPECT_EQ(w().propsFamily().propVisitSession()->propID, "box");
+    EXPECT_EQ(w().propsFamily().propVisitSession()->restPoint, restPoint);
+    const Point descent = *w().propsFamily().propVisitSession()->descentFloorTarget;
     EXPECT_EQ(descent.y, w().floorY());
 
     // Down beside the tree.
@@ -62,8 +63,8 @@ TEST_F(PropVisitScenario, FromTheTreeTopIntoTheBoxAndOutAgain) {
     EXPECT_TRUE(staged);
     EXPECT_TRUE(vaultedIn);
     const double restStarted = loop.uptimeSeconds();
-    EXPECT_EQ(w().visitingPropID().value(), std::optional<std::string>("box"));
-    EXPECT_TRUE(w().hasPropVisitRestTask());
+    EXPECT_EQ(w().propsFamily().visitingPropID().value(), std::optional<std::string>("box"));
+    EXPECT_TRUE(w().propsFamily().hasPropVisitRestTask());
 
     // The seated rest plays, the box wiggles once the first quiet gap is over, and the rest
     // timer sends the pet out with an exit vault.
@@ -88,8 +89,8 @@ TEST_F(PropVisitScenario, FromTheTreeTopIntoTheBoxAndOutAgain) {
     EXPECT_NEAR(rested, 25, 0.05);
     EXPECT_TRUE(sat);
     EXPECT_TRUE(wiggled);
-    ASSERT_TRUE(w().propVisitSession()->exitTargetPoint);
-    EXPECT_EQ(w().propVisitSession()->exitTargetPoint->y, w().floorY());
+    ASSERT_TRUE(w().propsFamily().propVisitSession()->exitTargetPoint);
+    EXPECT_EQ(w().propsFamily().propVisitSession()->exitTargetPoint->y, w().floorY());
 
     bool vaultedOut = false;
     ASSERT_TRUE(runWatching([&] { return w().activity().value() != PlaygroundActivity(K::propVisit); },
@@ -100,9 +101,9 @@ TEST_F(PropVisitScenario, FromTheTreeTopIntoTheBoxAndOutAgain) {
                             }));
     EXPECT_TRUE(vaultedOut);
     EXPECT_EQ(w().activity().value(), PlaygroundActivity(K::returningToTree));
-    EXPECT_FALSE(w().propVisitSession());
-    EXPECT_FALSE(w().visitingPropID().value());
-    EXPECT_FALSE(w().hasPropVisitRestTask());
+    EXPECT_FALSE(w().propsFamily().propVisitSession());
+    EXPECT_FALSE(w().propsFamily().visitingPropID().value());
+    EXPECT_FALSE(w().propsFamily().hasPropVisitRestTask());
 }
 
 }  // namespace

@@ -6,9 +6,10 @@
 #include "props/MacPropEnclosureClip.hpp"
 #include "props/MacPropPlacement.hpp"
 #include "stage/Diz77ClipStage.hpp"
-#include "world/PlaygroundPropEnclosurePhase.hpp"
+#include "world/props/PlaygroundPropEnclosurePhase.hpp"
 #include "world/props/TreeBall.hpp"
 #include "PropWorldFixture.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 namespace {
@@ -27,7 +28,7 @@ protected:
     const PlaygroundWorld& w() const { return *world; }
     using PropWorldTest::w;
     MacPropPlacement placed(std::string_view id) {
-        for (const auto& p : w().propPlacements())
+        for (const auto& p : w().propsFamily().propPlacements())
             if (p.id == id) return p;
         ADD_FAILURE() << "not placed: " << id;
         return {};
@@ -44,7 +45,7 @@ protected:
         session.propID = std::string(id);
         session.restPoint = restPointOf(p);
         session.rest = *p.rest;
-        w().propVisitSession() = session;
+        w().propsFamily().propVisitSession() = session;
         w().setPetPos(restPointOf(p));
     }
 };
@@ -89,7 +90,7 @@ TEST_F(PropsChange, TreeWithABallKeepsTheSwingAndDropsOnlyTheStroke) {
 TEST_F(PropsChange, DuringAPropDragTheHitGeometryFollowsAtMostThirtyTimesASecond) {
     w().setProps(selecting("mat2", {"crate"}));
     loop.runPending();
-    w().setPropDragStart("crate");
+    w().propsFamily().setPropDragStart("crate");
     auto moveCrate = [&](double nx) {
         MacPropSelection s = w().props().value();
         s.accessoryX["crate"] = nx;
@@ -103,7 +104,7 @@ TEST_F(PropsChange, DuringAPropDragTheHitGeometryFollowsAtMostThirtyTimesASecond
     EXPECT_EQ(moveCrate(0.31), 0);
     loop.advance(0.03);
     EXPECT_EQ(moveCrate(0.32), 1);
-    w().setPropDragStart(std::nullopt);
+    w().propsFamily().setPropDragStart(std::nullopt);
     EXPECT_EQ(moveCrate(0.33), 1);  // no drag: every change
 }
 
@@ -128,10 +129,10 @@ TEST_P(RestMove, ARestingPetFollowsItsMatOnlyWhenItMovedMoreThanHalfAPoint) {
     const Point after = restPointOf(placed("mat2"));
     if (GetParam().petFollows) {
         EXPECT_EQ(w().petPos().value(), after);
-        EXPECT_EQ(w().propVisitSession()->restPoint, after);
+        EXPECT_EQ(w().propsFamily().propVisitSession()->restPoint, after);
     } else {
         EXPECT_EQ(w().petPos().value(), before);
-        EXPECT_EQ(w().propVisitSession()->restPoint, before);
+        EXPECT_EQ(w().propsFamily().propVisitSession()->restPoint, before);
     }
 }
 
@@ -144,7 +145,7 @@ TEST_F(PropsChange, RemovingTheVisitedPropEndsTheVisitAtOnce) {
     w().setProps(selecting("mat2", {"box"}));
     visit("box", VisitPhase::resting);
     w().setProps(selecting("mat2", {}));
-    EXPECT_FALSE(w().propVisitSession());
+    EXPECT_FALSE(w().propsFamily().propVisitSession());
     EXPECT_NE(w().activity().value().kind, K::propVisit);
 }
 
@@ -153,7 +154,7 @@ TEST_F(PropsChange, AnotherPropsChangeLeavesTheVisitAlone) {
     visit("box", VisitPhase::resting);
     const Point pet = w().petPos().value();
     w().setProps(selecting("mat3", {"box"}));
-    ASSERT_TRUE(w().propVisitSession());
+    ASSERT_TRUE(w().propsFamily().propVisitSession());
     EXPECT_EQ(w().activity().value().kind, K::propVisit);
     EXPECT_EQ(w().petPos().value(), pet);
 }
@@ -183,7 +184,7 @@ TEST_P(WalkTurn, AWalkHeadingAwayFromTheMovedPropStops) {
     w().locomotion().moveLeg = PlaygroundMoveLeg::walk;
     s.matX = 1000.0 / 1440;
     w().setProps(s);
-    EXPECT_DOUBLE_EQ(w().propVisitSession()->restPoint.x, 1000);
+    EXPECT_DOUBLE_EQ(w().propsFamily().propVisitSession()->restPoint.x, 1000);
     EXPECT_EQ(!w().locomotion().moveLeg, c.stops);
     EXPECT_EQ(!w().locomotion().groundWalk, c.stops);
 }
@@ -205,7 +206,7 @@ protected:
     }
     void exitJump(bool withGuidedClip) {
         w().locomotion().leapVaultPlan =
-            w().propVaultPlan("box", MacPropVaultDirection::exit, *placed("box").rest);
+            w().propsFamily().propVaultPlan("box", MacPropVaultDirection::exit, *placed("box").rest);
         ASSERT_TRUE(w().locomotion().leapVaultPlan);
         w().locomotion().moveLeg = PlaygroundMoveLeg::leap;
         if (withGuidedClip) {
@@ -219,11 +220,11 @@ protected:
 
 TEST_F(PropEnclosure, RestingInAnEnclosingPropMasksThePet) {
     visit("box", VisitPhase::resting);
-    const auto phase = w().propEnclosurePhase(false);
+    const auto phase = w().propsFamily().propEnclosurePhase(false);
     ASSERT_TRUE(phase);
     EXPECT_EQ(phase->phase, MacPropEnclosureTransitionPhase::restingInProp);
     EXPECT_FALSE(phase->raiseOccluder || phase->skipContainment);
-    const auto clip = w().propEnclosureClip(false, false);
+    const auto clip = w().propsFamily().propEnclosureClip(false, false);
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->propRect, placed("box").rect);
     EXPECT_EQ(clip->normalizedOccluder, placed("box").rest->normalizedOccluder());
@@ -231,32 +232,33 @@ TEST_F(PropEnclosure, RestingInAnEnclosingPropMasksThePet) {
 
 TEST_F(PropEnclosure, NoMaskWithoutAFrontCoverOrOutsideAVisit) {
     visit("box", VisitPhase::descending);
-    EXPECT_FALSE(w().propEnclosurePhase(true));
-    w().propVisitSession()->phase = VisitPhase::resting;
-    w().propVisitSession()->rest.frontCoverFraction = 0;
-    EXPECT_FALSE(w().propEnclosurePhase(true));
-    w().propVisitSession()->rest.frontCoverFraction = 0.6;
-    EXPECT_TRUE(w().propEnclosureClip(false, false));
+    EXPECT_FALSE(w().propsFamily().propEnclosurePhase(true));
+    w().propsFamily().propVisitSession()->phase = VisitPhase::resting;
+    w().propsFamily().propVisitSession()->rest.frontCoverFraction = 0;
+    EXPECT_FALSE(w().propsFamily().propEnclosurePhase(true));
+    w().propsFamily().propVisitSession()->rest.frontCoverFraction = 0.6;
+    EXPECT_TRUE(w().propsFamily().propEnclosureClip(false, false));
     w().setActivity(K::perchedTop);
-    EXPECT_FALSE(w().propEnclosureClip(false, false));
+    EXPECT_FALSE(w().propsFamily().propEnclosureClip(false, false));
 }
 
 TEST_F(PropEnclosure, WalkingInCountsOnlyDuringTheLeap) {
     visit("box", VisitPhase::walking);
-    EXPECT_FALSE(w().propEnclosurePhase(true));  // no leg
+    EXPECT_FALSE(w().propsFamily().propEnclosurePhase(true));  // no leg
     w().locomotion().moveLeg = PlaygroundMoveLeg::walk;
-    EXPECT_FALSE(w().propEnclosurePhase(true));
+    EXPECT_FALSE(w().propsFamily().propEnclosurePhase(true));
     w().locomotion().moveLeg = PlaygroundMoveLeg::leap;
-    const auto phase = w().propEnclosurePhase(false);  // no vault plan
+    const auto phase = w().propsFamily().propEnclosurePhase(false);  // no vault plan
     ASSERT_TRUE(phase);
     EXPECT_EQ(phase->phase, MacPropEnclosureTransitionPhase::enteringProp);
     // An enter jump whose recorded clip is not on screen yet: the pet is not inside.
-    w().locomotion().leapVaultPlan = w().propVaultPlan("box", MacPropVaultDirection::enter, *placed("box").rest);
+    w().locomotion().leapVaultPlan =
+        w().propsFamily().propVaultPlan("box", MacPropVaultDirection::enter, *placed("box").rest);
     Diz77LeapKit::GuidedFullClip guided;
     guided.clip = "jump.in.box";
     w().locomotion().leapGuidedFullClip = guided;
-    EXPECT_FALSE(w().propEnclosurePhase(false));
-    EXPECT_TRUE(w().propEnclosurePhase(true));  // the front cover covers the whole jump
+    EXPECT_FALSE(w().propsFamily().propEnclosurePhase(false));
+    EXPECT_TRUE(w().propsFamily().propEnclosurePhase(true));  // the front cover covers the whole jump
 }
 
 TEST_F(PropEnclosure, JumpingInMasksOnlyOnceTheFeetAreWellInside) {
@@ -267,24 +269,24 @@ TEST_F(PropEnclosure, JumpingInMasksOnlyOnceTheFeetAreWellInside) {
     const double feetToCentre = 0.44 * w().petSize();
     // Feet 20 pt below the occluder's top: inside (14 pt needed).
     w().setPetPos({box.rect.midX(), occluderTop + 20 - feetToCentre});
-    EXPECT_TRUE(w().propEnclosureClip(false, false));
+    EXPECT_TRUE(w().propsFamily().propEnclosureClip(false, false));
     // Feet only 5 pt below it: not yet.
     w().setPetPos({box.rect.midX(), occluderTop + 5 - feetToCentre});
-    EXPECT_FALSE(w().propEnclosureClip(false, false));
+    EXPECT_FALSE(w().propsFamily().propEnclosureClip(false, false));
     // The whole-transition answer for the front cover asks the same.
-    EXPECT_FALSE(w().propEnclosureClip(false, true));
+    EXPECT_FALSE(w().propsFamily().propEnclosureClip(false, true));
 }
 
 TEST_F(PropEnclosure, ExitJumpWaitsForItsRecordedClip) {
     visit("box", VisitPhase::exiting);
     exitJump(true);
     // The guided exit clip is not on screen (nothing plays): still waiting.
-    EXPECT_TRUE(w().isAwaitingPropExitVaultClip());
-    const auto masked = w().propEnclosurePhase(false);
+    EXPECT_TRUE(w().propsFamily().isAwaitingPropExitVaultClip());
+    const auto masked = w().propsFamily().propEnclosurePhase(false);
     ASSERT_TRUE(masked);
     EXPECT_EQ(masked->phase, MacPropEnclosureTransitionPhase::exitingProp);
     EXPECT_FALSE(masked->raiseOccluder);
-    const auto whole = w().propEnclosurePhase(true);
+    const auto whole = w().propsFamily().propEnclosurePhase(true);
     ASSERT_TRUE(whole);
     EXPECT_TRUE(whole->skipContainment);
 }
@@ -292,9 +294,9 @@ TEST_F(PropEnclosure, ExitJumpWaitsForItsRecordedClip) {
 TEST_F(PropEnclosure, ExitWithoutARecordedClipIsNotWaiting) {
     visit("box", VisitPhase::exiting);
     exitJump(false);
-    EXPECT_FALSE(w().isAwaitingPropExitVaultClip());
-    EXPECT_FALSE(w().propEnclosurePhase(false));
-    const auto whole = w().propEnclosurePhase(true);
+    EXPECT_FALSE(w().propsFamily().isAwaitingPropExitVaultClip());
+    EXPECT_FALSE(w().propsFamily().propEnclosurePhase(false));
+    const auto whole = w().propsFamily().propEnclosurePhase(true);
     ASSERT_TRUE(whole);
     EXPECT_FALSE(whole->skipContainment);
 }
@@ -305,10 +307,10 @@ TEST_F(PropEnclosure, ReduceMotionMasksWithTheUnmovedProp) {
     w().treeBallFamily().stepTreeAndProps(0.05);
     ASSERT_NE(w().treeBallFamily().propRecoilOffsets().value().count("box"), 0u);
     ASSERT_NE(w().treeBallFamily().propRecoilOffsets().value().at("box"), 0);
-    const auto moving = w().propEnclosureClip(false, false);
+    const auto moving = w().propsFamily().propEnclosureClip(false, false);
     ASSERT_TRUE(moving);
     EXPECT_EQ(moving->sinkY, w().treeBallFamily().propRecoilOffsets().value().at("box"));
-    const auto still = w().propEnclosureClip(true, false);
+    const auto still = w().propsFamily().propEnclosureClip(true, false);
     ASSERT_TRUE(still);
     EXPECT_EQ(still->tiltDegrees, 0);
     EXPECT_EQ(still->pivotAnchorX, 0.5);
@@ -354,7 +356,7 @@ protected:
 TEST_F(PropEnclosureFrames, EnteringCountsFromJustAfterTouchdownWithTheRimLowAWhile) {
     visit("box", VisitPhase::walking);
     startClip("jump.in.box");
-    const auto plan = w().propVaultPlan("box", MacPropVaultDirection::enter, *placed("box").rest);
+    const auto plan = w().propsFamily().propVaultPlan("box", MacPropVaultDirection::enter, *placed("box").rest);
     Diz77LeapKit::GuidedFullClip guided;
     guided.clip = "jump.in.box";
     guided.touchdownFrame = 20;
@@ -363,11 +365,11 @@ TEST_F(PropEnclosureFrames, EnteringCountsFromJustAfterTouchdownWithTheRimLowAWh
     bool sawEach[3] = {false, false, false};
     sampleFrames("jump.in.box", [&](double f) {
         // The visit's own step runs between frames: the leap into the box is set again each time.
-        w().propVisitSession()->phase = VisitPhase::walking;
+        w().propsFamily().propVisitSession()->phase = VisitPhase::walking;
         w().locomotion().moveLeg = PlaygroundMoveLeg::leap;
         w().locomotion().leapVaultPlan = plan;
         w().locomotion().leapGuidedFullClip = guided;
-        const auto phase = w().propEnclosurePhase(false);
+        const auto phase = w().propsFamily().propEnclosurePhase(false);
         if (f < 26) {
             EXPECT_FALSE(phase) << f;
             sawEach[0] = true;
@@ -386,14 +388,14 @@ TEST_F(PropEnclosureFrames, ExitMasksTheWholeJumpOnlyUntilLiftoff) {
     bool sawEach[2] = {false, false};
     sampleFrames("jump.out.box", [&](double f) {
         w().setActivity(K::propVisit);
-        w().propVisitSession()->phase = VisitPhase::exiting;
+        w().propsFamily().propVisitSession()->phase = VisitPhase::exiting;
         exitJump(true);
         w().locomotion().leapGuidedFullClip->clip = "jump.out.box";
         w().locomotion().leapGuidedFullClip->liftoffFrame = 30;
         // The exit clip itself is on screen: no longer waiting, and only the front cover masks.
-        EXPECT_FALSE(w().isAwaitingPropExitVaultClip()) << f;
-        EXPECT_FALSE(w().propEnclosurePhase(false)) << f;
-        const auto whole = w().propEnclosurePhase(true);
+        EXPECT_FALSE(w().propsFamily().isAwaitingPropExitVaultClip()) << f;
+        EXPECT_FALSE(w().propsFamily().propEnclosurePhase(false)) << f;
+        const auto whole = w().propsFamily().propEnclosurePhase(true);
         ASSERT_TRUE(whole) << f;
         EXPECT_EQ(whole->skipContainment, f < 30) << f;
         sawEach[f < 30 ? 0 : 1] = true;

@@ -9,9 +9,10 @@
 #include "platform/fake/FakeWindowList.hpp"
 #include "props/MacPropPlacement.hpp"
 #include "props/MacPropSupportSurface.hpp"
-#include "world/PlaygroundDragSupportSurfaces.hpp"
+#include "world/props/PlaygroundDragSupportSurfaces.hpp"
 #include "PropWorldFixture.hpp"
 #include "world/wand/WandChase.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 namespace {
@@ -67,7 +68,7 @@ protected:
 
 TEST_F(SupportSurfaces, FloorSpansTheCanvasAtTheGroundLine) {
     w().macPropImage = nullptr;  // no tree picture, no props
-    const auto surfaces = w().supportSurfaces("");
+    const auto surfaces = w().propsFamily().supportSurfaces("");
     ASSERT_EQ(surfaces.size(), 1u);
     EXPECT_EQ(surfaces[0], surfaceOf("floor", MacPropSupportKind::floor, 0, 1440, 846));
 }
@@ -81,7 +82,7 @@ TEST_F(SupportSurfaces, WindowTopsBetweenEightyAndTwentyFourAboveTheGround) {
                      surfaceWindow(14, {800, 400, 90, 300}),   // too narrow
                      surfaceWindow(15, {300, 300, 600, 300}),  // would count, but ...
                      surfaceWindow(15, {300, 60, 600, 300})};  // ... its first report is too high
-    const auto surfaces = w().supportSurfaces("");
+    const auto surfaces = w().propsFamily().supportSurfaces("");
     ASSERT_EQ(surfaceIDs(surfaces), (std::vector<std::string>{"floor", "window.11"}));
     MacPropSupportSurface window11 = surfaceOf("window.11", MacPropSupportKind::windowTop, 100, 700, 810);
     window11.windowID = 11;
@@ -94,14 +95,14 @@ TEST_F(SupportSurfaces, WindowsTooSmallForThePetStillCarryFurnitureFromAHundredP
                      surfaceWindow(32, {300, 400, 219, 300}),   // narrower than the pet perches on
                      surfaceWindow(33, {700, 300, 600, 60}),    // lower than the pet perches on
                      surfaceWindow(34, {1000, 200, 99, 300})};  // too narrow
-    EXPECT_EQ(surfaceIDs(w().supportSurfaces("")),
+    EXPECT_EQ(surfaceIDs(w().propsFamily().supportSurfaces("")),
               (std::vector<std::string>{"floor", "window.33", "window.32", "window.31"}));
 }
 
 TEST_F(SupportSurfaces, WithoutWindowsTheFloorPerchesAndPropsRemain) {
     windows.isAvailable = false;
     w().setProps(selecting("mat3", {"crate"}));
-    EXPECT_EQ(surfaceIDs(w().supportSurfaces("")),
+    EXPECT_EQ(surfaceIDs(w().propsFamily().supportSurfaces("")),
               (std::vector<std::string>{"floor", "prop.tree1.perchTop", "prop.tree1.perchMid", "prop.mat3.bed",
                                         "prop.crate.top"}));  // the crate's lip is too near the floor
 }
@@ -112,7 +113,7 @@ TEST_F(SupportSurfaces, TreePerchesFollowTheTreeStyle) {
     ASSERT_TRUE(tree->perchMid && tree->perchMidSpanU);
     const Rect r = w().catTreeRect();
     const double s = w().petSize();
-    const auto surfaces = w().supportSurfaces("");
+    const auto surfaces = w().propsFamily().supportSurfaces("");
     const auto* top = surfaceWithID(surfaces, "prop.tree1.perchTop");
     const auto* mid = surfaceWithID(surfaces, "prop.tree1.perchMid");
     ASSERT_TRUE(top && mid);
@@ -128,7 +129,7 @@ TEST_F(SupportSurfaces, LowPerchIsRaisedToTwelveAboveTheGroundAndAloneWithoutAMi
     MacPropSelection s = w().props().value();
     s.treeID = "stump";
     w().setProps(s);
-    const auto surfaces = w().supportSurfaces("");
+    const auto surfaces = w().propsFamily().supportSurfaces("");
     EXPECT_FALSE(surfaceWithID(surfaces, "prop.stump.perchMid"));
     const auto* top = surfaceWithID(surfaces, "prop.stump.perchTop");
     ASSERT_TRUE(top);
@@ -138,10 +139,10 @@ TEST_F(SupportSurfaces, LowPerchIsRaisedToTwelveAboveTheGroundAndAloneWithoutAMi
 TEST_F(SupportSurfaces, DraggedPropOffersNoneOfItsOwnSurfaces) {
     w().setProps(selecting("mat3", {"crate"}));
     // The tree drag leaves out the tree's perches.
-    EXPECT_EQ(surfaceIDs(w().supportSurfaces("tree1")),
+    EXPECT_EQ(surfaceIDs(w().propsFamily().supportSurfaces("tree1")),
               (std::vector<std::string>{"floor", "prop.mat3.bed", "prop.crate.top"}));
     // A mat drag leaves out the mat's own, the perches stay.
-    EXPECT_EQ(surfaceIDs(w().supportSurfaces("mat3")),
+    EXPECT_EQ(surfaceIDs(w().propsFamily().supportSurfaces("mat3")),
               (std::vector<std::string>{"floor", "prop.tree1.perchTop", "prop.tree1.perchMid", "prop.crate.top"}));
 }
 
@@ -150,7 +151,7 @@ TEST_F(SupportSurfaces, PropSurfacesOnlyBetweenEightyAndEightAboveTheGround) {
     s.accessoryPositions["crate"] = MacPropPosition2D{};
     w().setProps(s);
     // On the floor: the lip at 756 + 0.95 × 90 = 841.5 is below 846 − 8; the top at 765 counts.
-    auto surfaces = w().supportSurfaces("tree1");
+    auto surfaces = w().propsFamily().supportSurfaces("tree1");
     ASSERT_TRUE(surfaceWithID(surfaces, "prop.crate.top"));
     EXPECT_FALSE(surfaceWithID(surfaces, "prop.crate.floorLip"));
     EXPECT_EQ(*surfaceWithID(surfaces, "prop.crate.top"),
@@ -158,7 +159,7 @@ TEST_F(SupportSurfaces, PropSurfacesOnlyBetweenEightyAndEightAboveTheGround) {
     // Lifted to the top of the canvas: its top at 8 + 9 = 17 is too high, the lip at 93.5 counts.
     s.accessoryPositions["crate"].bottomOffsetPt = 5000;
     w().setProps(s);
-    surfaces = w().supportSurfaces("tree1");
+    surfaces = w().propsFamily().supportSurfaces("tree1");
     EXPECT_FALSE(surfaceWithID(surfaces, "prop.crate.top"));
     ASSERT_TRUE(surfaceWithID(surfaces, "prop.crate.floorLip"));
     EXPECT_DOUBLE_EQ(surfaceWithID(surfaces, "prop.crate.floorLip")->surfaceY, 8 + 0.95 * 90);
@@ -166,7 +167,7 @@ TEST_F(SupportSurfaces, PropSurfacesOnlyBetweenEightyAndEightAboveTheGround) {
 
 TEST_F(SupportSurfaces, PlacedPropWithoutADefinitionHasNoSurfaces) {
     w().setProps(selecting("mat2", {"box"}));
-    for (const auto& s : w().supportSurfaces("")) {
+    for (const auto& s : w().propsFamily().supportSurfaces("")) {
         EXPECT_NE(s.ownerPropID, std::optional<std::string>("mat2"));
         EXPECT_NE(s.ownerPropID, std::optional<std::string>("box"));
     }
@@ -187,16 +188,16 @@ class SurfaceCache : public SupportSurfaces, public ::testing::WithParamInterfac
 
 TEST_P(SurfaceCache, ReusedWhileYoungerThanTheMaximumAgeForTheSameProp) {
     const auto& c = GetParam();
-    const auto first = w().cachedSupportSurfaces("crate", 100.0, 0.25);
+    const auto first = w().propsFamily().cachedSupportSurfaces("crate", 100.0, 0.25);
     // The desktop changes in between: a rebuilt list sees the new window.
     windows.stack = {surfaceWindow(21, {100, 500, 600, 300})};
-    const auto later = w().cachedSupportSurfaces(c.laterID, 100.0 + c.laterSeconds, 0.25);
+    const auto later = w().propsFamily().cachedSupportSurfaces(c.laterID, 100.0 + c.laterSeconds, 0.25);
     EXPECT_EQ(later == first, c.reused);
     EXPECT_EQ(surfaceWithID(later, "window.21") == nullptr, c.reused);
-    ASSERT_TRUE(w().dragCachedSupportSurfaces());
-    EXPECT_EQ(w().dragCachedSupportSurfaces()->propID, c.laterID);
-    EXPECT_EQ(w().dragCachedSupportSurfaces()->capturedAt, c.reused ? 100.0 : 100.0 + c.laterSeconds);
-    EXPECT_EQ(w().dragCachedSupportSurfaces()->surfaces, later);
+    ASSERT_TRUE(w().propsFamily().dragCachedSupportSurfaces());
+    EXPECT_EQ(w().propsFamily().dragCachedSupportSurfaces()->propID, c.laterID);
+    EXPECT_EQ(w().propsFamily().dragCachedSupportSurfaces()->capturedAt, c.reused ? 100.0 : 100.0 + c.laterSeconds);
+    EXPECT_EQ(w().propsFamily().dragCachedSupportSurfaces()->surfaces, later);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SurfaceCache,
@@ -206,11 +207,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, SurfaceCache,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SupportSurfaces, ClearedCacheIsRebuilt) {
-    w().cachedSupportSurfaces("crate", 100.0, 0.25);
-    w().clearDragCachedSupportSurfaces();
-    EXPECT_FALSE(w().dragCachedSupportSurfaces());
+    w().propsFamily().cachedSupportSurfaces("crate", 100.0, 0.25);
+    w().propsFamily().clearDragCachedSupportSurfaces();
+    EXPECT_FALSE(w().propsFamily().dragCachedSupportSurfaces());
     windows.stack = {surfaceWindow(21, {100, 500, 600, 300})};
-    EXPECT_TRUE(surfaceWithID(w().cachedSupportSurfaces("crate", 100.1, 0.25), "window.21"));
+    EXPECT_TRUE(surfaceWithID(w().propsFamily().cachedSupportSurfaces("crate", 100.1, 0.25), "window.21"));
 }
 
 // ---- the screen a saved place names ----
@@ -228,7 +229,7 @@ class CurrentScreenID : public PropWorldTest, public ::testing::WithParamInterfa
 TEST_P(CurrentScreenID, NamesThePrimaryOutputElseTheMainDisplay) {
     FakeScreenList screens(GetParam().screens);
     w().attachScreenList(screens);
-    EXPECT_EQ(w().currentScreenID(), GetParam().expected);
+    EXPECT_EQ(w().propsFamily().currentScreenID(), GetParam().expected);
 }
 
 DesktopScreen namedScreen(std::optional<std::uint32_t> id, bool primary) {
@@ -248,40 +249,42 @@ INSTANTIATE_TEST_SUITE_P(
                       ScreenIDCase{"unnamedOutput", {namedScreen(std::nullopt, true)}, "display-main"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PropWorldTest, NoScreenListNamesTheMainDisplay) { EXPECT_EQ(w().currentScreenID(), "display-main"); }
+TEST_F(PropWorldTest, NoScreenListNamesTheMainDisplay) {
+    EXPECT_EQ(w().propsFamily().currentScreenID(), "display-main");
+}
 
 // ---- the shelves' mat ----
 
 class EquipMat : public PropWorldTest {};
 
 TEST_F(EquipMat, SameMatChangesAndSavesNothing) {
-    w().equipMat("mat3");
+    w().propsFamily().equipMat("mat3");
     ASSERT_EQ(w().props().value().matID, "mat3");
     // A stored value the save would overwrite shows whether one happened.
     defaults.setNumber(MacPropSelection::kMatXKey, 0.123);
     loop.runPending();
     const int flushes = hitFlushes;
-    w().equipMat("mat3");
+    w().propsFamily().equipMat("mat3");
     loop.runPending();
     EXPECT_EQ(defaults.number(MacPropSelection::kMatXKey), 0.123);
     EXPECT_EQ(hitFlushes, flushes);
 }
 
 TEST_F(EquipMat, UnknownMatChangesNothingAndNoneRemovesTheMat) {
-    w().equipMat("mat3");
-    w().equipMat("box");  // an accessory, not a mat
+    w().propsFamily().equipMat("mat3");
+    w().propsFamily().equipMat("box");  // an accessory, not a mat
     EXPECT_EQ(w().props().value().matID, "mat3");
-    w().equipMat(std::nullopt);
+    w().propsFamily().equipMat(std::nullopt);
     EXPECT_EQ(w().props().value().matID, std::nullopt);
     EXPECT_EQ(defaults.string(MacPropSelection::kMatKey), "none");
-    w().equipMat(std::nullopt);
+    w().propsFamily().equipMat(std::nullopt);
     EXPECT_EQ(w().props().value().matID, std::nullopt);
 }
 
 TEST_F(EquipMat, NewMatIsSavedAndPlaced) {
-    w().equipMat("mat1");
+    w().propsFamily().equipMat("mat1");
     EXPECT_EQ(defaults.string(MacPropSelection::kMatKey), "mat1");
-    const auto placements = w().propPlacements();
+    const auto placements = w().propsFamily().propPlacements();
     ASSERT_FALSE(placements.empty());
     EXPECT_EQ(placements[0].id, "mat1");
 }

@@ -6,7 +6,7 @@
 
 #include "PropMotionFixture.hpp"
 #include "props/MacPropPlacement.hpp"
-#include "world/PlaygroundPropVisit.hpp"
+#include "world/props/Props.hpp"
 #include "world/props/TreeBall.hpp"
 
 namespace nappaw::test {
@@ -28,7 +28,7 @@ public:
         PlaygroundPropVisitSession session;
         session.phase = PlaygroundPropVisitSession::Phase::resting;
         session.propID = propID;
-        w().propVisitSession() = session;
+        w().propsFamily().propVisitSession() = session;
         w().setActivity(K::propVisit);
     }
 };
@@ -170,14 +170,14 @@ TEST_F(TreeBallWorld, TheWiggleStopsWhenThePetLeavesAndWhenThePropIsDragged) {
     w().treeBallFamily().wiggleOccupiedProp("box", true);
     EXPECT_EQ(w().treeBallFamily().propWiggleTransforms().value().count("box"), 1u);
     // The pet leaves: the exit stop runs out and the engine goes.
-    w().propVisitSession()->phase = PlaygroundPropVisitSession::Phase::exiting;
+    w().propsFamily().propVisitSession()->phase = PlaygroundPropVisitSession::Phase::exiting;
     for (int i = 0; i < 120 && !w().treeBallFamily().treePhysics().propWiggleEngines.empty(); ++i) w().treeBallFamily().updatePropWiggles(kFrame);
     EXPECT_TRUE(w().treeBallFamily().treePhysics().propWiggleEngines.empty());
     EXPECT_TRUE(w().treeBallFamily().propWiggleTransforms().value().empty());
     // A drag puts the prop's engine at rest at once.
     w().treeBallFamily().wiggleOccupiedProp("box", false);
     ASSERT_EQ(w().treeBallFamily().propWiggleTransforms().value().count("box"), 1u);
-    w().propDragChanged("box", 5, 0);
+    w().propsFamily().propDragChanged("box", 5, 0);
     EXPECT_EQ(w().treeBallFamily().propWiggleTransforms().value().count("box"), 0u);
     const auto& engine = w().treeBallFamily().treePhysics().propWiggleEngines.at("box");
     EXPECT_EQ(engine.tiltDegrees, 0);

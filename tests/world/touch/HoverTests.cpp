@@ -4,6 +4,7 @@
 #include "TouchFixture.hpp"
 #include "platform/PointerState.hpp"
 #include "world/commands/Commands.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -108,7 +109,7 @@ TEST_F(Hover, TheTreeTakesAnOpenHandAndAResetGivesTheArrowBack) {
     w().touchFamily().resetHoverDetectors();
     EXPECT_EQ(w().touchFamily().hoveredCursor, PlaygroundHoverCursor::arrow);
     // A tree drag under way: nothing is hovered and the hand is closed.
-    w().setFurnitureDragStart(0.5);
+    w().propsFamily().setFurnitureDragStart(0.5);
     w().touchFamily().handleMouseMoved({tree.midX(), tree.maxY() - 5});
     EXPECT_EQ(w().touchFamily().hoveredCursor, PlaygroundHoverCursor::closedHand);
 }

@@ -14,6 +14,7 @@
 #include "world/WandInputMonitor.hpp"
 #include "world/wand/WandChase.hpp"
 #include "world/commands/Commands.hpp"
+#include "world/props/Props.hpp"
 
 using namespace nappaw;
 using namespace nappaw::test;
@@ -146,7 +147,7 @@ TEST_F(ChaseScenario, AWandLeavingTheTreeSidewaysBringsThePetDownBesideIt) {
     EXPECT_EQ(session().action.target, PlaygroundWandSurface::floor());
     ASSERT_TRUE(runUntil([&] { return session().surface == PlaygroundWandSurface::floor(); }, 10));
     // Within 2.2 bodies of the spot beside the tree: it lands there, not toward the wand.
-    EXPECT_DOUBLE_EQ(w().petPos().value().x, w().floorSpotBesideFurniture(false, false, home).x);
+    EXPECT_DOUBLE_EQ(w().petPos().value().x, w().propsFamily().floorSpotBesideFurniture(false, false, home).x);
     EXPECT_DOUBLE_EQ(w().petPos().value().y, w().floorY());
 }
 

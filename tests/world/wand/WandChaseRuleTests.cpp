@@ -12,6 +12,7 @@
 #include "world/WorldFixture.hpp"
 #include "world/wand/WandChase.hpp"
 #include "world/commands/Commands.hpp"
+#include "world/props/Props.hpp"
 
 using namespace nappaw;
 using namespace nappaw::test;
@@ -339,7 +340,7 @@ TEST_F(PerchChoice, LeavingTheTreeLandsBesideItUnlessTheWandIsFar) {
     const Point home = w().homeSpotPoint();
     w().setPetPos(home);
     const double edge = 0.48 * kRuleBody;
-    const double beside = w().floorSpotBesideFurniture(false, false, home).x;
+    const double beside = w().propsFamily().floorSpotBesideFurniture(false, false, home).x;
     EXPECT_DOUBLE_EQ(w().wandChaseFamily().wandFloorLandingX(true, home.x - 2 * kRuleBody, edge), beside);
     EXPECT_NEAR(w().wandChaseFamily().wandFloorLandingX(true, home.x - 3 * kRuleBody, edge),
                 home.x - 0.65 * 2.2 * kRuleBody, 1e-9);

@@ -27,6 +27,7 @@
 #include "world/PlaygroundPresence.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/WandInputMonitor.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw {
 
@@ -163,7 +164,7 @@ MacDenCategoryContent* MacDenSectionsKit::makeCategoryPage(MacDenRouter& router,
             const auto fillDesk = [&world](MacLilyEasterEggPanelInputs& in) {
                 const auto& placed = world.props().value().accessoryIDs;
                 in.catGrassPlaced = std::find(placed.begin(), placed.end(), DenFurniture::kCatGrassID) != placed.end();
-                in.canAddAccessory = world.canAddAccessory();
+                in.canAddAccessory = world.propsFamily().canAddAccessory();
             };
             fillDesk(inputs);
             inputs.onClaimCatGrass = [&world, &router, &state] { apply(claimCatGrass(world), router, state); };

@@ -5,6 +5,7 @@
 #include "DirectPlayWorldFixture.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "world/falls/Falls.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -48,7 +49,7 @@ TEST_P(Footing, OnlyAPetWithNothingUnderItFalls) {
     const InteractionSurface top = treeTop();
     ASSERT_TRUE(top.isLedge);
     standAt({top.maxX + row.dxBodiesBeyondRightEnd * w().petSize(), top.surfaceY + row.dyPt});
-    w().handlePropSupportLost();
+    w().propsFamily().handlePropSupportLost();
     EXPECT_EQ(fell(), row.falls) << row.name;
 }
 
@@ -63,35 +64,35 @@ INSTANTIATE_TEST_SUITE_P(Rows, Footing,
 TEST_F(PropSupport, APetThatFallsStartsDownwardAndAwake) {
     w().director().setPresence(PelkoPresence::dozing);
     standAt({20, floorY() - 200});
-    w().handlePropSupportLost();
+    w().propsFamily().handlePropSupportLost();
     ASSERT_TRUE(fell());
     EXPECT_EQ(w().director().presence().value(), PelkoPresence::awake);
 }
 
 TEST_F(PropSupport, OnTheFloorNothingHappens) {
     standAt({20, floorY() - 11});
-    w().handlePropSupportLost();
+    w().propsFamily().handlePropSupportLost();
     EXPECT_FALSE(fell());
 }
 
 TEST_F(PropSupport, OnAnotherApplicationsTextRowNothingHappens) {
     stepping->rowPhase = DirectRowPerchPhase::sitting;
     standAt({20, floorY() - 200}, K::uiStepping);
-    w().handlePropSupportLost();
+    w().propsFamily().handlePropSupportLost();
     EXPECT_FALSE(fell());
 }
 
 TEST_F(PropSupport, AtAKeyboardOnAWindowOfAnotherDesktopNothingHappens) {
     w().typingSpaceLatch().isLatchedOffSpace = true;
     standAt({20, floorY() - 200}, K::typingCompanion);
-    w().handlePropSupportLost();
+    w().propsFamily().handlePropSupportLost();
     EXPECT_FALSE(fell());
 }
 
 TEST_F(PropSupport, AnEngagedCompanionIsAbortedBeforeTheFall) {
     companionApproaches();
     standAt({20, floorY() - 200});
-    w().handlePropSupportLost();
+    w().propsFamily().handlePropSupportLost();
     EXPECT_TRUE(fell());
     EXPECT_FALSE(companionEngaged());
     EXPECT_EQ(w().typingCompanion().lastAbortReason(), std::optional<std::string>("prop-support-lost"));
@@ -100,11 +101,11 @@ TEST_F(PropSupport, AnEngagedCompanionIsAbortedBeforeTheFall) {
 TEST_F(PropSupport, AwayOrHiddenOrAlreadyFallingNothingHappens) {
     standAt({20, floorY() - 200});
     w().setManuallyHidden(true);
-    w().handlePropSupportLost();
+    w().propsFamily().handlePropSupportLost();
     EXPECT_FALSE(fell());
     w().setManuallyHidden(false);
     presence.setLocation(MacPetLocation::watch);
-    w().handlePropSupportLost();
+    w().propsFamily().handlePropSupportLost();
     EXPECT_FALSE(fell());
 }
 

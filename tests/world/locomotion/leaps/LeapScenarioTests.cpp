@@ -9,6 +9,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "world/locomotion/LeapFixture.hpp"
 #include "world/locomotion/Leaps.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -145,7 +146,7 @@ TEST_F(FloorToTreeLeaps, AVaultIntoABoxGoesUpOverItsRimWithASlowedWholeClip) {
     visit.phase = PlaygroundPropVisitSession::Phase::resting;
     visit.propID = "box";
     visit.restPoint = inside;
-    w().propVisitSession() = visit;
+    w().propsFamily().propVisitSession() = visit;
     w().setActivity(K::propVisit);
     ASSERT_TRUE(w().leapsFamily().startJump(false, vault, [inside] { return std::optional<Point>(inside); }));
     const auto& L = w().locomotion();

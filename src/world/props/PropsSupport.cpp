@@ -1,5 +1,4 @@
-// The pet and the furniture under it: re-seating a pet that sits on a moved tree, and the
-// fall of a pet whose footing was dragged away.
+// The fall of a pet whose footing was dragged away.
 #include <algorithm>
 #include <cmath>
 
@@ -7,7 +6,8 @@
 #include "characters/CharacterDirector.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "props/MacFurnitureLayout.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/DirectPlayFamilies.hpp"
+#include "world/props/Props.hpp"
 #include "world/falls/Falls.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/typing/TypingCompanion.hpp"
@@ -17,7 +17,7 @@ namespace nappaw {
 
 namespace {
 
-using K = PlaygroundWorld::Activity::Kind;
+using K = PlaygroundActivity::Kind;
 
 // Feet further than this above the ground line stand on something else.
 constexpr double kAboveGroundPt = 12;
@@ -36,30 +36,26 @@ constexpr std::string_view kPropSupportLostReason = "prop-support-lost";
 
 }  // namespace
 
-void PlaygroundWorld::reseatPetOnFurniture(bool keepContactShadow) {
-    presenceFamily().snapPetToFurniture(keepContactShadow);
-}
-
-void PlaygroundWorld::handlePropSupportLost() {
-    if (!isPetHere() || isPlaygroundHidden()) return;
-    const Activity& a = activity_.value();
+void Props::handlePropSupportLost() {
+    if (!hub_.isPetHere() || hub_.isPlaygroundHidden()) return;
+    const PlaygroundActivity& a = hub_.activity().value();
     if (a.hasPayload() || a.kind == K::sedentaryStretchPrep || a.kind == K::scruffHeld || a.kind == K::falling) return;
-    if (locomotion_.leap) return;
-    const Point drawn = renderedFootPoint();
-    const double floorY = std::max(canvasSize_.value().height - kFloorInsetPt, kLeastFloorLinePt);
+    if (hub_.locomotion().leap) return;
+    const Point drawn = hub_.renderedFootPoint();
+    const double floorY = std::max(hub_.canvasSize().value().height - kFloorInsetPt, kLeastFloorLinePt);
     if (drawn.y >= floorY - kAboveGroundPt) return;
     // Sitting on another application's text row, or keeping the user company at a row it
     // follows or on a window of another desktop: no prop carries the pet there.
     if (a.kind == K::uiStepping) {
-        const UiSteppingFamily* stepping = directPlayFamilies_.uiStepping();
+        const UiSteppingFamily* stepping = hub_.directPlayFamilies().uiStepping();
         if (stepping && stepping->rowPerchPhase()) return;
     }
     if (a.kind == K::typingCompanion &&
-        (typing_->typingTrackedRowWindowID() || windowPlays_->typingSpaceLatch().isLatchedOffSpace)) {
+        (hub_.typingCompanionFamily().typingTrackedRowWindowID() || hub_.typingSpaceLatch().isLatchedOffSpace)) {
         return;
     }
-    const double widen = kFootingSpanWideningBodies * petSize();
-    const auto surfaces = falls_->fallLandingSurfaces();
+    const double widen = kFootingSpanWideningBodies * hub_.petSize();
+    const auto surfaces = hub_.fallsFamily().fallLandingSurfaces();
     const bool carried = std::ranges::any_of(surfaces, [&](const InteractionSurface& s) {
         return std::abs(s.surfaceY - drawn.y) <= kFootingReachPt &&
                (!s.isLedge || (s.minX - widen <= drawn.x && drawn.x <= s.maxX + widen));
@@ -67,19 +63,20 @@ void PlaygroundWorld::handlePropSupportLost() {
     if (carried) return;
 
     logLine(std::string("fall: ") + std::string(kPropSupportLostReason));
-    const double t = now();
-    if (a.kind == K::typingCompanion || typing_->hubCompanionEngaged() || typing_->hubTypingStageShown()) {
-        if (typing_->hubCompanionEngaged()) typing_->hubAbortCompanion(kPropSupportLostReason, t);
-        typing_->hubTeardownTypingStage(true);
+    const double t = hub_.now();
+    TypingCompanion& typing = hub_.typingCompanionFamily();
+    if (a.kind == K::typingCompanion || typing.hubCompanionEngaged() || typing.hubTypingStageShown()) {
+        if (typing.hubCompanionEngaged()) typing.hubAbortCompanion(kPropSupportLostReason, t);
+        typing.hubTeardownTypingStage(true);
     }
-    abortLocomotion(false);
-    resetWindowMotion(false);
-    if (clipStage_->isPlayingOrPreparing()) stopPlannedClips();
-    fall_.petVelocity = {0, kFallStartSpeedPtPerSecond};
-    setActivity(K::falling);
-    director_->setPresence(PelkoPresence::awake);
-    falls_->startFall(false, false);
-    kickMotionLoop();
+    hub_.abortLocomotion(false);
+    hub_.resetWindowMotion(false);
+    if (hub_.clipStage().isPlayingOrPreparing()) hub_.stopPlannedClips();
+    hub_.fall().petVelocity = {0, kFallStartSpeedPtPerSecond};
+    hub_.setActivity(K::falling);
+    hub_.director().setPresence(PelkoPresence::awake);
+    hub_.fallsFamily().startFall(false, false);
+    hub_.kickMotionLoop();
 }
 
 }  // namespace nappaw

@@ -1,6 +1,6 @@
 // Dragging the cat tree and the props: the moves follow the pointer and snap to surfaces, the
-// drops land on the first surface below and store the place, the watchdog ends a drag whose
-// release was missed, and a cancellation ends every pointer drag at once.
+// drops land on the first surface below and store the place, and the watchdog ends a drag
+// whose release was missed.
 #include <algorithm>
 #include <cmath>
 
@@ -10,9 +10,10 @@
 #include "platform/PointerState.hpp"
 #include "props/MacPropCatalog.hpp"
 #include "props/MacPropPlacement.hpp"
-#include "world/PlaygroundPropVisit.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "props/MacPropSelection.hpp"
 #include "world/commands/Commands.hpp"
+#include "world/presence/Presence.hpp"
+#include "world/props/Props.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/touch/Touch.hpp"
 
@@ -30,9 +31,6 @@ constexpr double kDragSurfaceMaxAgeSeconds = 0.25;
 constexpr double kDragHitRefreshSeconds = 1.0 / 30;
 // A window-perched pet this close around the moved tree rides onto its top perch.
 constexpr double kRideAlongSlackPt = 16;
-// The tree's stored X stays inside this band.
-constexpr double kTreeMinX = PlaygroundWorld::kFurnitureMinX;
-constexpr double kTreeMaxX = PlaygroundWorld::kFurnitureMaxX;
 // A dropped tree shakes with this strength.
 constexpr double kTreeDropImpact = 0.72;
 // No move for this long with the button up ends a furniture drag.
@@ -40,7 +38,7 @@ constexpr double kFurnitureReleaseQuietSeconds = 0.08;
 // A pressed pet is let go this long after its last drag event; a scruffed one later.
 constexpr double kPetReleaseQuietSeconds = 0.12;
 constexpr double kScruffReleaseQuietSeconds = 1.5;
-// How often the world's own watchdog looks while a furniture drag is open.
+// How often the drag's own watchdog looks while a furniture drag is open.
 constexpr double kWatchdogIntervalSeconds = 0.05;
 // A visit walking to a moved prop walks again when its rest point moved further than this.
 constexpr double kVisitRewalkPt = 12;
@@ -51,29 +49,22 @@ constexpr Size kFallbackPropSize{120, 90};
 
 // MARK: - Shared
 
-PlaygroundPropDrag::Canvas PlaygroundWorld::dragCanvas() const {
-    const Size size = canvasSize_.value();
-    return {.width = size.width, .height = size.height, .petSize = petSize()};
+PlaygroundPropDrag::Canvas Props::dragCanvas() const {
+    const Size size = hub_.canvasSize().value();
+    return {.width = size.width, .height = size.height, .petSize = hub_.petSize()};
 }
 
-std::string PlaygroundWorld::treeDragID() const {
-    const auto style = resolvedTreeFurniture();
+std::string Props::treeDragID() const {
+    const auto style = hub_.resolvedTreeFurniture();
     return style ? style->style.id : std::string("tree");
 }
 
-void PlaygroundWorld::setDragSnapLine(std::optional<PlaygroundPropDragSnapLine> line) {
+void Props::setDragSnapLine(std::optional<PlaygroundPropDragSnapLine> line) {
     if (line || activePropDragSnapLine_.value()) activePropDragSnapLine_.set(line);
 }
 
-void PlaygroundWorld::setTreePositionInternally(const MacPropPosition2D& position) {
-    isUpdatingFurniturePositionInternally_ = true;
-    setFurniturePosition2D(position);
-    setFurnitureNormalizedX(std::clamp(position.normalizedX, kTreeMinX, kTreeMaxX));
-    isUpdatingFurniturePositionInternally_ = false;
-}
-
-void PlaygroundWorld::writePropPosition(std::string_view propID, const MacPropPosition2D& position) {
-    MacPropSelection selection = props_.value();
+void Props::writePropPosition(std::string_view propID, const MacPropPosition2D& position) {
+    MacPropSelection selection = hub_.props().value();
     if (selection.matID && *selection.matID == propID) {
         selection.matPosition = position;
         selection.matX = position.normalizedX;
@@ -81,25 +72,25 @@ void PlaygroundWorld::writePropPosition(std::string_view propID, const MacPropPo
         selection.accessoryX[std::string(propID)] = position.normalizedX;
         selection.accessoryPositions[std::string(propID)] = position;
     }
-    setProps(std::move(selection));
+    hub_.setProps(std::move(selection));
 }
 
-double PlaygroundWorld::propNormalizedX(std::string_view propID, const std::optional<MacPropPlacement>& placement) const {
+double Props::propNormalizedX(std::string_view propID, const std::optional<MacPropPlacement>& placement) const {
     if (placement) {
-        const double w = canvasSize_.value().width;
+        const double w = hub_.canvasSize().value().width;
         return w > 0 ? placement->rect.midX() / w : 0.5;
     }
-    const auto& selection = props_.value();
+    const auto& selection = hub_.props().value();
     if (selection.matID && *selection.matID == propID) return selection.matX;
-    return selection.accessoryXFor(propID, propCatalog());
+    return selection.accessoryXFor(propID, hub_.propCatalog());
 }
 
-Size PlaygroundWorld::propSize(std::string_view propID) const {
+Size Props::propSize(std::string_view propID) const {
     for (const auto& placement : propPlacements()) {
         if (placement.id == propID) return placement.rect.size;
     }
-    const auto& catalog = propCatalog();
-    const auto& selection = props_.value();
+    const auto& catalog = hub_.propCatalog();
+    const auto& selection = hub_.props().value();
     if (selection.matID && *selection.matID == propID && propID != "none") {
         const auto contents = catalog.contents();
         for (const auto& mat : contents->mats) {
@@ -111,53 +102,55 @@ Size PlaygroundWorld::propSize(std::string_view propID) const {
     return kFallbackPropSize;
 }
 
-void PlaygroundWorld::startFurnitureDragWatchdog() {
+void Props::startFurnitureDragWatchdog() {
     if (furnitureDragWatchdog_.active()) return;
-    furnitureDragWatchdog_ = services_.runLoop.scheduleRepeating(
-        kWatchdogIntervalSeconds, weakly([](PlaygroundWorld& self) {
-            self.endFurnitureDrag();
-            if (!self.furnitureDragStartNormalizedX_ && !self.propDragStart_) self.furnitureDragWatchdog_.cancel();
-        }));
+    furnitureDragWatchdog_ =
+        hub_.services().runLoop.scheduleRepeating(kWatchdogIntervalSeconds, [this, life = hub_.lifetime()] {
+            auto alive = life.lock();
+            if (!alive) return;
+            endFurnitureDrag();
+            if (!furnitureDragStartNormalizedX_ && !propDragStart_) furnitureDragWatchdog_.cancel();
+        });
 }
 
 // MARK: - Tree
 
-void PlaygroundWorld::furnitureDragChanged(double dx, double dy) {
+void Props::furnitureDragChanged(double dx, double dy) {
     const auto canvas = dragCanvas();
     if (!(canvas.width > kMinDragCanvasWidth)) return;
-    const double t = now();
+    const double t = hub_.now();
     lastFurnitureDragAt_ = t;
     if (!furnitureDragStartNormalizedX_) {
-        furnitureDragStartNormalizedX_ = furnitureNormalizedX_.value();
-        furnitureDragStartBottomY_ = catTreeRect().maxY();
-        commands_->closeTreeCard();
-        refreshExecutionPowerState();
+        furnitureDragStartNormalizedX_ = hub_.furnitureNormalizedX().value();
+        furnitureDragStartBottomY_ = hub_.catTreeRect().maxY();
+        hub_.commandsFamily().closeTreeCard();
+        hub_.refreshExecutionPowerState();
         startFurnitureDragWatchdog();
     }
     const double x = *furnitureDragStartNormalizedX_ * canvas.width + dx;
     const double b = furnitureDragStartBottomY_.value_or(canvas.groundY()) + dy;
     const std::string id = treeDragID();
     const auto surfaces = cachedSupportSurfaces(id, t, kDragSurfaceMaxAgeSeconds);
-    const Size size = catTreeSize();
+    const Size size = hub_.catTreeSize();
     const auto placement =
         PlaygroundPropDrag::snap(PlaygroundPropDrag::confineTreeX(x, size.width, canvas), b, size, id, surfaces, canvas);
-    setTreePositionInternally(
+    hub_.setTreePositionInternally(
         PlaygroundPropDrag::position(placement.x, placement.bottom, placement.support, canvas, currentScreenID()));
     setDragSnapLine(placement.snapLine);
     if (t - lastFurnitureHitDirtyAt_ >= kDragHitRefreshSeconds) {
         lastFurnitureHitDirtyAt_ = t;
-        markHitGeometryDirty();
+        hub_.markHitGeometryDirty();
     }
-    if (activeWindowPerch_ &&
-        catTreeRect().insetBy(-kRideAlongSlackPt, -kRideAlongSlackPt).contains(petPos_.value())) {
-        const Point home = homeSpotPoint();
-        settleAtSpot(K::perchedTop, true, home.x, home.y);
+    if (hub_.activeWindowPerch() &&
+        hub_.catTreeRect().insetBy(-kRideAlongSlackPt, -kRideAlongSlackPt).contains(hub_.petPos().value())) {
+        const Point home = hub_.homeSpotPoint();
+        hub_.settleAtSpot(K::perchedTop, true, home.x, home.y);
     } else {
-        reseatPetOnFurniture(true);
+        hub_.presenceFamily().snapPetToFurniture(true);
     }
 }
 
-void PlaygroundWorld::furnitureDragEnded(bool playHapticCue) {
+void Props::furnitureDragEnded(bool playHapticCue) {
     if (!furnitureDragStartNormalizedX_) return;
     furnitureDragStartNormalizedX_.reset();
     furnitureDragStartBottomY_.reset();
@@ -167,8 +160,8 @@ void PlaygroundWorld::furnitureDragEnded(bool playHapticCue) {
     const auto canvas = dragCanvas();
     const std::string id = treeDragID();
     const auto surfaces = supportSurfaces(id);
-    const Rect r = catTreeRect();
-    const Size size = catTreeSize();
+    const Rect r = hub_.catTreeRect();
+    const Size size = hub_.catTreeSize();
     const double x = PlaygroundPropDrag::confineTreeX(r.midX(), size.width, canvas);
     const double margin = size.width / 2 + std::max(0.35 * canvas.petSize, 16.0);
     const double lo = margin;
@@ -179,32 +172,31 @@ void PlaygroundWorld::furnitureDragEnded(bool playHapticCue) {
     {
         // The tree's two keys land in one write.
         std::optional<DefaultsBatch> batch;
-        if (!isBenchMode() && services_.standardDefaults) batch.emplace(*services_.standardDefaults);
-        setTreePositionInternally(position);
+        if (!hub_.isBenchMode() && hub_.services().standardDefaults) batch.emplace(*hub_.services().standardDefaults);
+        hub_.setTreePositionInternally(position);
         if (batch) {
-            services_.standardDefaults->setNumber(kFurnitureNormalizedXKey, furnitureNormalizedX_.value());
-            services_.standardDefaults->setRecord(kFurniturePos2DKey, furniturePosition2D_.value().toJson());
+            hub_.writeTreePositionKeys();
         }
     }
-    treeBallFamily().applyTreeImpact(landing.x, landing.bottom, kTreeDropImpact);
-    if (playHapticCue) playHaptic(MacHapticCue::furnitureDrop, false);
-    if (activity_.value().kind == K::returningToTree && locomotion_.moveLeg == PlaygroundMoveLeg::walk) {
-        abortLocomotion(false);
-        locomotion_.moveLeg.reset();
-        kickMotionLoop();
+    hub_.treeBallFamily().applyTreeImpact(landing.x, landing.bottom, kTreeDropImpact);
+    if (playHapticCue) hub_.playHaptic(MacHapticCue::furnitureDrop, false);
+    if (hub_.activity().value().kind == K::returningToTree && hub_.locomotion().moveLeg == PlaygroundMoveLeg::walk) {
+        hub_.abortLocomotion(false);
+        hub_.locomotion().moveLeg.reset();
+        hub_.kickMotionLoop();
     }
-    reseatPetOnFurniture(true);
+    hub_.presenceFamily().snapPetToFurniture(true);
     handlePropSupportLost();
-    markHitGeometryDirty();
-    refreshExecutionPowerState();
+    hub_.markHitGeometryDirty();
+    hub_.refreshExecutionPowerState();
 }
 
 // MARK: - Props
 
-void PlaygroundWorld::propDragChanged(std::string_view propID, double dx, double dy) {
+void Props::propDragChanged(std::string_view propID, double dx, double dy) {
     const auto canvas = dragCanvas();
     if (!(canvas.width > kMinDragCanvasWidth)) return;
-    const double t = now();
+    const double t = hub_.now();
     lastFurnitureDragAt_ = t;
     if (!propDragStart_ || propDragStart_->id != propID) {
         std::optional<MacPropPlacement> placement;
@@ -213,9 +205,9 @@ void PlaygroundWorld::propDragChanged(std::string_view propID, double dx, double
         }
         propDragStart_ = PlaygroundPropDragStart{std::string(propID), propNormalizedX(propID, placement)};
         propDragStartBottomY_ = placement ? std::optional<double>(placement->rect.maxY()) : std::nullopt;
-        treeBallFamily().stopPropWiggle(propID);
-        commands_->closeTreeCard();
-        refreshExecutionPowerState();
+        hub_.treeBallFamily().stopPropWiggle(propID);
+        hub_.commandsFamily().closeTreeCard();
+        hub_.refreshExecutionPowerState();
         startFurnitureDragWatchdog();
     }
     const Size size = propSize(propID);
@@ -230,7 +222,7 @@ void PlaygroundWorld::propDragChanged(std::string_view propID, double dx, double
     writePropPosition(propID, position);
 }
 
-void PlaygroundWorld::propDragEnded(bool playHapticCue) {
+void Props::propDragEnded(bool playHapticCue) {
     if (!propDragStart_) return;
     const std::string id = propDragStart_->id;
     propDragStart_.reset();
@@ -252,60 +244,50 @@ void PlaygroundWorld::propDragEnded(bool playHapticCue) {
                                                       std::max(canvas.width - margin, margin));
         writePropPosition(id, PlaygroundPropDrag::position(landing.x, landing.bottom, landing.support, canvas,
                                                            currentScreenID()));
-        treeBallFamily().applyPropRecoil(id);
+        hub_.treeBallFamily().applyPropRecoil(id);
     }
-    if (!isBenchMode() && services_.standardDefaults) props_.value().save(*services_.standardDefaults);
-    if (playHapticCue) playHaptic(MacHapticCue::furnitureDrop, false);
+    if (!hub_.isBenchMode() && hub_.services().standardDefaults)
+        hub_.props().value().save(*hub_.services().standardDefaults);
+    if (playHapticCue) hub_.playHaptic(MacHapticCue::furnitureDrop, false);
     const auto& session = propVisitSession();
-    const auto& walk = locomotion_.groundWalk;
-    if (activity_.value().kind == K::propVisit && session &&
-        session->phase == PlaygroundPropVisitSession::Phase::walking && session->propID == id &&
-        locomotion_.moveLeg == PlaygroundMoveLeg::walk && walk &&
+    const auto& walk = hub_.locomotion().groundWalk;
+    if (hub_.activity().value().kind == K::propVisit && session && session->phase == PropVisitSession::Phase::walking &&
+        session->propID == id && hub_.locomotion().moveLeg == PlaygroundMoveLeg::walk && walk &&
         std::abs(session->restPoint.x - walk->finalX) > kVisitRewalkPt) {
-        abortLocomotion(false);
-        locomotion_.moveLeg.reset();
-        kickMotionLoop();
+        hub_.abortLocomotion(false);
+        hub_.locomotion().moveLeg.reset();
+        hub_.kickMotionLoop();
     }
     handlePropSupportLost();
-    markHitGeometryDirty();
-    refreshExecutionPowerState();
+    hub_.markHitGeometryDirty();
+    hub_.refreshExecutionPowerState();
 }
 
 // MARK: - Watchdog and cancellation
 
-void PlaygroundWorld::endFurnitureDrag() {
-    const auto pointer = services_.pointer ? services_.pointer->query() : std::nullopt;
+void Props::endFurnitureDrag() {
+    const auto pointer = hub_.services().pointer ? hub_.services().pointer->query() : std::nullopt;
     // No answer from the display says nothing about the button: keep the drag.
     if (!pointer || (pointer->buttons & pointer::kLeftButton) != 0) return;
-    const double t = now();
+    const double t = hub_.now();
     if (furnitureDragStartNormalizedX_ && t - lastFurnitureDragAt_ > kFurnitureReleaseQuietSeconds) {
-        dragResetToken_.set(dragResetToken_.value() + 1);
+        hub_.bumpDragResetToken();
         furnitureDragEnded(false);
     }
     if (propDragStart_ && t - lastFurnitureDragAt_ > kFurnitureReleaseQuietSeconds) {
-        dragResetToken_.set(dragResetToken_.value() + 1);
+        hub_.bumpDragResetToken();
         propDragEnded(false);
     }
-    const bool held = activity_.value().kind == K::scruffHeld;
-    if (isPetPointerDown_ || held) {
+    const bool held = hub_.activity().value().kind == K::scruffHeld;
+    if (hub_.isPetPointerDown() || held) {
         const double quiet = held ? kScruffReleaseQuietSeconds : kPetReleaseQuietSeconds;
-        if (t - lastDragTouchAt_ > quiet) {
-            dragResetToken_.set(dragResetToken_.value() + 1);
-            touchFamily_->petDragEnded(petPos_.value(), false);
+        if (t - hub_.lastDragTouchAt() > quiet) {
+            hub_.bumpDragResetToken();
+            hub_.touchFamily().petDragEnded(hub_.petPos().value(), false);
         }
     }
 }
-
-void PlaygroundWorld::cancelActiveDrag() {
-    touchFamily_->cancelHeadPurr();
-    touch_.scruffDragHapticTracker = {};
-    touch_.hasFiredImmediateReleaseForCurrentHold = false;
-    const bool treeDrag = furnitureDragStartNormalizedX_.has_value();
-    const bool propDrag = propDragStart_.has_value();
-    if (!isPetPointerDown_ && activity_.value().kind != K::scruffHeld && !treeDrag && !propDrag) return;
-    dragResetToken_.set(dragResetToken_.value() + 1);
-    isPetPointerDown_ = false;
-    touch_.didExceedDragSlop = false;
+void Props::dropFurnitureDrags() {
     furnitureDragStartNormalizedX_.reset();
     furnitureDragStartBottomY_.reset();
     propDragStart_.reset();
@@ -313,30 +295,6 @@ void PlaygroundWorld::cancelActiveDrag() {
     setDragSnapLine(std::nullopt);
     clearDragCachedSupportSurfaces();
     furnitureDragWatchdog_.cancel();
-    touch_.heldVelocity = {};
-    touch_.pendingTransitArrivalReason.reset();
-    // The piece stays where its last move put it, and that place is stored now (the moves
-    // wrote nothing while the drag was open).
-    if (!isBenchMode() && services_.standardDefaults) {
-        Defaults& defaults = *services_.standardDefaults;
-        if (treeDrag) {
-            DefaultsBatch batch(defaults);
-            defaults.setNumber(kFurnitureNormalizedXKey, furnitureNormalizedX_.value());
-            defaults.setRecord(kFurniturePos2DKey, furniturePosition2D_.value().toJson());
-        }
-        if (propDrag) props_.value().save(defaults);
-    }
-    const auto kind = activity_.value().kind;
-    if (touch_.pendingDepartureResume && (kind == K::scruffHeld || kind == K::falling)) {
-        abortFall();
-        return;
-    }
-    if (kind == K::scruffHeld) {
-        setPetPos(homeSpotPoint());
-        setSwingTilt(0);
-        touch_.swingVelocity = 0;
-        setActivity(K::perchedTop);
-    }
 }
 
 }  // namespace nappaw

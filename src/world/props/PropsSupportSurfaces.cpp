@@ -9,9 +9,10 @@
 #include "props/MacFurnitureLayout.hpp"
 #include "props/MacPropCatalog.hpp"
 #include "props/MacPropPlacement.hpp"
+#include "props/MacPropSelection.hpp"
 #include "props/MacPropSupportSurface.hpp"
-#include "world/PlaygroundDragSupportSurfaces.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/props/PlaygroundDragSupportSurfaces.hpp"
+#include "world/props/Props.hpp"
 #include "world/wand/WandChase.hpp"
 
 namespace nappaw {
@@ -47,11 +48,11 @@ MacPropSupportSurface treePerchSurface(const std::string& treeID, std::string_vi
 
 }  // namespace
 
-std::vector<MacPropSupportSurface> PlaygroundWorld::supportSurfaces(std::string_view excludingPropID) const {
+std::vector<MacPropSupportSurface> Props::supportSurfaces(std::string_view excludingPropID) const {
     std::vector<MacPropSupportSurface> surfaces;
-    const Size canvas = canvasSize_.value();
+    const Size canvas = hub_.canvasSize().value();
     const double groundY = MacFurnitureLayout::groundY(canvas.height);
-    const double body = petSize();
+    const double body = hub_.petSize();
 
     MacPropSupportSurface floor;
     floor.id = "floor";
@@ -63,7 +64,7 @@ std::vector<MacPropSupportSurface> PlaygroundWorld::supportSurfaces(std::string_
 
     // Only the first report of a window counts, whether or not it passes.
     std::set<std::uint32_t> seenWindows;
-    for (const WindowPerchAnchor& anchor : wandChaseFamily_->windowTopAnchors()) {
+    for (const WindowPerchAnchor& anchor : hub_.wandChaseFamily().windowTopAnchors()) {
         if (!seenWindows.insert(anchor.windowID).second) continue;
         const Rect& r = anchor.windowRect;
         if (!(r.width() >= kSupportWindowMinWidth && r.minY() >= kSupportWindowMinTopY &&
@@ -80,9 +81,9 @@ std::vector<MacPropSupportSurface> PlaygroundWorld::supportSurfaces(std::string_
         surfaces.push_back(std::move(s));
     }
 
-    if (furnitureKind() == MacFurnitureKind::catTree) {
-        if (const auto tree = resolvedTreeFurniture(); tree && tree->style.id != excludingPropID) {
-            const Rect r = catTreeRect();
+    if (hub_.furnitureKind() == MacFurnitureKind::catTree) {
+        if (const auto tree = hub_.resolvedTreeFurniture(); tree && tree->style.id != excludingPropID) {
+            const Rect r = hub_.catTreeRect();
             surfaces.push_back(treePerchSurface(tree->style.id, "perchTop", r, tree->perchTopSpanU, tree->perchTop.y,
                                                 kSupportTopPerchDropBodies * body, groundY));
             if (tree->perchMid && tree->perchMidSpanU) {
@@ -92,7 +93,7 @@ std::vector<MacPropSupportSurface> PlaygroundWorld::supportSurfaces(std::string_
         }
     }
 
-    const MacPropCatalog& catalog = propCatalog();
+    const MacPropCatalog& catalog = hub_.propCatalog();
     for (const MacPropPlacement& placement : propPlacements()) {
         if (placement.id == excludingPropID) continue;
         const auto definition = catalog.definition(placement.id);
@@ -116,8 +117,8 @@ std::vector<MacPropSupportSurface> PlaygroundWorld::supportSurfaces(std::string_
     return surfaces;
 }
 
-std::vector<MacPropSupportSurface> PlaygroundWorld::cachedSupportSurfaces(std::string_view excludingPropID,
-                                                                          double now, double maxAgeSeconds) {
+std::vector<MacPropSupportSurface> Props::cachedSupportSurfaces(std::string_view excludingPropID, double now,
+                                                                double maxAgeSeconds) {
     if (const auto& cached = dragCachedSupportSurfaces_;
         cached && cached->propID == excludingPropID && now - cached->capturedAt < maxAgeSeconds) {
         return cached->surfaces;
@@ -130,10 +131,10 @@ std::vector<MacPropSupportSurface> PlaygroundWorld::cachedSupportSurfaces(std::s
     return fresh->surfaces;
 }
 
-std::string PlaygroundWorld::currentScreenID() const {
+std::string Props::currentScreenID() const {
     constexpr std::string_view kMainScreenID = "display-main";
-    if (!screenList_) return std::string(kMainScreenID);
-    const auto& screens = screenList_->screens().value();
+    if (!hub_.screenList()) return std::string(kMainScreenID);
+    const auto& screens = hub_.screenList()->screens().value();
     if (screens.empty()) return std::string(kMainScreenID);
     const auto primary = std::ranges::find_if(screens, &DesktopScreen::isPrimary);
     const DesktopScreen& screen = primary != screens.end() ? *primary : screens.front();
@@ -141,18 +142,18 @@ std::string PlaygroundWorld::currentScreenID() const {
     return "display-" + std::to_string(*screen.displayID);
 }
 
-void PlaygroundWorld::equipMat(std::optional<std::string_view> matID) {
+void Props::equipMat(std::optional<std::string_view> matID) {
     std::optional<std::string> next;
     if (matID) {
-        const auto contents = propCatalog().contents();
+        const auto contents = hub_.propCatalog().contents();
         const auto it = std::ranges::find(contents->mats, *matID, [](const MacMatStyle& m) { return m.style.id; });
         if (it == contents->mats.end()) return;
         next = it->style.id;
     }
-    if (props_.value().matID == next) return;
-    MacPropSelection selection = props_.value();
+    if (hub_.props().value().matID == next) return;
+    MacPropSelection selection = hub_.props().value();
     selection.matID = std::move(next);
-    setProps(std::move(selection));
+    hub_.setProps(std::move(selection));
 }
 
 }  // namespace nappaw

@@ -7,9 +7,12 @@
 #include "props/MacPropCatalog.hpp"
 #include "props/MacPropEnclosureClip.hpp"
 #include "props/MacPropPlacement.hpp"
+#include "props/MacPropSelection.hpp"
 #include "stage/Diz77ClipStage.hpp"
-#include "world/PlaygroundPropEnclosurePhase.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/props/PlaygroundPropEnclosurePhase.hpp"
+#include "world/props/Props.hpp"
+#include "world/PlaygroundTouchState.hpp"
+#include "world/presence/Presence.hpp"
 #include "world/props/TreeBall.hpp"
 
 namespace nappaw {
@@ -51,16 +54,16 @@ Rect propPlacementRect(Size size, const MacPropPosition2D& position, double canv
 
 }  // namespace
 
-std::vector<MacPropPlacement> PlaygroundWorld::propPlacements() const {
+std::vector<MacPropPlacement> Props::propPlacements() const {
     std::vector<MacPropPlacement> placements;
-    if (furnitureKind() != MacFurnitureKind::catTree) return placements;
-    const Size canvas = canvasSize_.value();
+    if (hub_.furnitureKind() != MacFurnitureKind::catTree) return placements;
+    const Size canvas = hub_.canvasSize().value();
     if (!(canvas.width > kPropPlacementMinCanvasWidth)) return placements;
     const double groundY = MacFurnitureLayout::groundY(canvas.height);
-    const MacPropSelection& selection = props_.value();
-    const MacPropCatalog& catalog = propCatalog();
+    const MacPropSelection& selection = hub_.props().value();
+    const MacPropCatalog& catalog = hub_.propCatalog();
     const auto loads = [this](const MacPropStyle& style) {
-        return macPropImage && macPropImage(style.assetName, style.customImagePath);
+        return hub_.hasPropPicture(style.assetName, style.customImagePath);
     };
     if (selection.matID && *selection.matID != MacPropSelection::kNoMat) {
         const MacMatStyle mat = catalog.matStyle(*selection.matID).value_or(catalog.defaultMatStyle());
@@ -94,42 +97,41 @@ std::vector<MacPropPlacement> PlaygroundWorld::propPlacements() const {
     return placements;
 }
 
-std::optional<MacPropVaultPlan> PlaygroundWorld::propVaultPlan(std::string_view propID,
-                                                               MacPropVaultDirection direction,
-                                                               const MacPropRest& rest) const {
+std::optional<MacPropVaultPlan> Props::propVaultPlan(std::string_view propID, MacPropVaultDirection direction,
+                                                     const MacPropRest& rest) const {
     const auto placements = propPlacements();
     const auto it = std::ranges::find(placements, propID, &MacPropPlacement::id);
     if (it == placements.end()) return std::nullopt;
-    const auto definition = propCatalog().definition(propID);
+    const auto definition = hub_.propCatalog().definition(propID);
     return MacPropVaultPlan::make(propID, definition ? &*definition : nullptr, direction, it->rect,
-                                  rest.frontCoverFraction, petSize(), kPropVaultClearancePt);
+                                  rest.frontCoverFraction, hub_.petSize(), kPropVaultClearancePt);
 }
 
-bool PlaygroundWorld::isAwaitingPropExitVaultClip() const {
-    if (activity_.value().kind != Activity::Kind::propVisit) return false;
-    if (!propVisitSession_ || propVisitSession_->phase != PropVisitSession::Phase::exiting) return false;
-    const auto& plan = locomotion_.leapVaultPlan;
-    const auto& guided = locomotion_.leapGuidedFullClip;
+bool Props::isAwaitingPropExitVaultClip() const {
+    if (hub_.activity().value().kind != PlaygroundActivity::Kind::propVisit) return false;
+    if (!propVisitSession() || propVisitSession()->phase != PropVisitSession::Phase::exiting) return false;
+    const auto& plan = hub_.locomotion().leapVaultPlan;
+    const auto& guided = hub_.locomotion().leapGuidedFullClip;
     if (!plan || plan->direction != MacPropVaultDirection::exit || !guided) return false;
-    const auto playhead = clipStage_->livePlayhead();
+    const auto playhead = hub_.clipStage().livePlayhead();
     return !playhead || !playhead->clip || playhead->clip->id != guided->clip;
 }
 
-std::optional<PlaygroundPropEnclosurePhase> PlaygroundWorld::propEnclosurePhase(bool wholeTransition) const {
+std::optional<PlaygroundPropEnclosurePhase> Props::propEnclosurePhase(bool wholeTransition) const {
     using Phase = PropVisitSession::Phase;
-    const auto& session = propVisitSession_;
+    const auto& session = propVisitSession();
     if (!session || !(session->rest.frontCoverFraction > 0)) return std::nullopt;
     PlaygroundPropEnclosurePhase answer{.propID = session->propID, .rest = session->rest};
-    const auto& plan = locomotion_.leapVaultPlan;
-    const auto& guided = locomotion_.leapGuidedFullClip;
-    const auto playhead = clipStage_->livePlayhead();
+    const auto& plan = hub_.locomotion().leapVaultPlan;
+    const auto& guided = hub_.locomotion().leapGuidedFullClip;
+    const auto playhead = hub_.clipStage().livePlayhead();
     const std::optional<std::string_view> shownClip =
         playhead && playhead->clip ? std::optional<std::string_view>(playhead->clip->id) : std::nullopt;
     switch (session->phase) {
         case Phase::descending: return std::nullopt;
         case Phase::walking: {
             answer.phase = MacPropEnclosureTransitionPhase::enteringProp;
-            if (locomotion_.moveLeg != MoveLeg::leap) return std::nullopt;
+            if (hub_.locomotion().moveLeg != PlaygroundMoveLeg::leap) return std::nullopt;
             if (wholeTransition || !plan) return answer;
             switch (plan->direction) {
                 case MacPropVaultDirection::enter: {
@@ -170,8 +172,8 @@ std::optional<PlaygroundPropEnclosurePhase> PlaygroundWorld::propEnclosurePhase(
     return std::nullopt;
 }
 
-std::optional<MacPropEnclosureClip> PlaygroundWorld::propEnclosureClip(bool reduceMotion, bool wholeTransition) const {
-    if (activity_.value().kind != Activity::Kind::propVisit) return std::nullopt;
+std::optional<MacPropEnclosureClip> Props::propEnclosureClip(bool reduceMotion, bool wholeTransition) const {
+    if (hub_.activity().value().kind != PlaygroundActivity::Kind::propVisit) return std::nullopt;
     const auto phase = propEnclosurePhase(wholeTransition);
     if (!phase) return std::nullopt;
     const auto occluder = phase->rest.normalizedOccluder();
@@ -182,9 +184,9 @@ std::optional<MacPropEnclosureClip> PlaygroundWorld::propEnclosureClip(bool redu
     OccupiedPropWiggleTransform transform = OccupiedPropWiggleTransform::identity;
     double sink = 0;
     if (!reduceMotion) {
-        const auto& sinks = treeBallFamily().propRecoilOffsets().value();
+        const auto& sinks = hub_.treeBallFamily().propRecoilOffsets().value();
         if (const auto it = sinks.find(phase->propID); it != sinks.end()) sink = it->second;
-        const auto& wiggles = treeBallFamily().propWiggleTransforms().value();
+        const auto& wiggles = hub_.treeBallFamily().propWiggleTransforms().value();
         if (const auto it = wiggles.find(phase->propID); it != wiggles.end()) transform = it->second;
     }
     MacPropEnclosureClip clip{.propID = phase->propID,
@@ -195,25 +197,25 @@ std::optional<MacPropEnclosureClip> PlaygroundWorld::propEnclosureClip(bool redu
                               .pivotAnchorY = transform.pivotAnchorY,
                               .offsetX = transform.offsetX,
                               .sinkY = sink};
-    if (!phase->skipContainment && !clip.contains(renderedFootPoint(), phase->phase)) return std::nullopt;
+    if (!phase->skipContainment && !clip.contains(hub_.renderedFootPoint(), phase->phase)) return std::nullopt;
     return phase->raiseOccluder ? clip.withOccluderTop(kPropEnclosureRaisedOccluderTopU) : clip;
 }
 
-void PlaygroundWorld::propsDidChange(const MacPropSelection& from) {
-    const double now = services_.runLoop.uptimeSeconds();
-    if (propDragStart_) {
+void Props::propsDidChange(const MacPropSelection& from) {
+    const double now = hub_.services().runLoop.uptimeSeconds();
+    if (propDragStart()) {
         // A drag changes the selection on every pointer move; the panel needs no more.
         if (now - lastPropHitDirtyAt_ >= kPropDragHitRefreshSeconds) {
-            markHitGeometryDirty();
+            hub_.markHitGeometryDirty();
             lastPropHitDirtyAt_ = now;
         }
     } else {
-        markHitGeometryDirty();
+        hub_.markHitGeometryDirty();
     }
 
-    const MacPropSelection& selection = props_.value();
+    const MacPropSelection& selection = hub_.props().value();
     const auto followVisitedProp = [this](const MacPropSelection& selection) {
-        const std::string propID = propVisitSession_->propID;
+        const std::string propID = propVisitSession()->propID;
         const bool chosen = selection.matID == propID || std::ranges::find(selection.accessoryIDs, propID) !=
                                                              selection.accessoryIDs.end();
         if (!chosen) {
@@ -224,9 +226,10 @@ void PlaygroundWorld::propsDidChange(const MacPropSelection& from) {
         const auto placements = propPlacements();
         const auto placement = std::ranges::find(placements, propID, &MacPropPlacement::id);
         if (placement == placements.end() || !placement->rest) return;
-        const Point restPoint{placement->rect.midX(),
-                              placement->rect.maxY() - kPetCentreAboveFeetBodies * petSize() - placement->rest->lift};
-        PropVisitSession& session = *propVisitSession_;
+        const Point restPoint{
+            placement->rect.midX(),
+            placement->rect.maxY() - kPetCentreAboveFeetBodies * hub_.petSize() - placement->rest->lift};
+        PropVisitSession& session = *propVisitSession();
         if (!(std::abs(restPoint.x - session.restPoint.x) > kPropRestPointSlopPt ||
               std::abs(restPoint.y - session.restPoint.y) > kPropRestPointSlopPt)) {
             return;
@@ -234,39 +237,39 @@ void PlaygroundWorld::propsDidChange(const MacPropSelection& from) {
         session.restPoint = restPoint;
         switch (session.phase) {
             case PropVisitSession::Phase::walking: {
-                const auto& walk = locomotion_.groundWalk;
-                const double petX = petPos_.value().x;
-                if (locomotion_.moveLeg == MoveLeg::walk && walk && walk->leftward != (petX > restPoint.x) &&
-                    std::abs(restPoint.x - petX) > kPropWalkTurnPt) {
+                const auto& walk = hub_.locomotion().groundWalk;
+                const double petX = hub_.petPos().value().x;
+                if (hub_.locomotion().moveLeg == PlaygroundMoveLeg::walk && walk &&
+                    walk->leftward != (petX > restPoint.x) && std::abs(restPoint.x - petX) > kPropWalkTurnPt) {
                     // Heading away from where the prop is now: stop, and the visit walks again.
-                    abortLocomotion(false);
-                    locomotion_.moveLeg.reset();
-                    kickMotionLoop();
+                    hub_.abortLocomotion(false);
+                    hub_.locomotion().moveLeg.reset();
+                    hub_.kickMotionLoop();
                 }
                 break;
             }
-            case PropVisitSession::Phase::resting: setPetPos(restPoint); break;
+            case PropVisitSession::Phase::resting: hub_.setPetPos(restPoint); break;
             case PropVisitSession::Phase::descending:
             case PropVisitSession::Phase::exiting: break;
         }
     };
-    if (activity_.value().kind == Activity::Kind::propVisit && propVisitSession_) {
+    if (hub_.activity().value().kind == PlaygroundActivity::Kind::propVisit && propVisitSession()) {
         followVisitedProp(selection);
     }
 
     if (from.treeID == selection.treeID) return;
-    const auto tree = furnitureKind() == MacFurnitureKind::catTree ? resolvedTreeFurniture() : std::nullopt;
+    const auto tree = hub_.furnitureKind() == MacFurnitureKind::catTree ? hub_.resolvedTreeFurniture() : std::nullopt;
     if (tree && tree->noBallAssetName && tree->ballAssetName && tree->ballPivot && tree->ballRestCenter) {
         // The new tree has a ball too: it keeps swinging, only the stroke in progress is dropped.
-        touch_.treeBallBrushDetector = TreeBallBrushDetector{};
+        hub_.touch().treeBallBrushDetector = TreeBallBrushDetector{};
     } else {
-        treeBallFamily().resetTreeBall();
+        hub_.treeBallFamily().resetTreeBall();
     }
-    reseatPetOnFurniture(false);
-    const Activity::Kind kind = activity_.value().kind;
-    if (kind == Activity::Kind::perchedTop || kind == Activity::Kind::perchedMid ||
-        kind == Activity::Kind::scratchingPost) {
-        pulseSettleSquash();
+    hub_.presenceFamily().snapPetToFurniture(false);
+    const PlaygroundActivity::Kind kind = hub_.activity().value().kind;
+    if (kind == PlaygroundActivity::Kind::perchedTop || kind == PlaygroundActivity::Kind::perchedMid ||
+        kind == PlaygroundActivity::Kind::scratchingPost) {
+        hub_.pulseSettleSquash();
     }
 }
 

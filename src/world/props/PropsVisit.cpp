@@ -10,9 +10,11 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "props/MacPropEnclosureClip.hpp"
 #include "props/MacPropPlacement.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/PlaygroundGroundWalk.hpp"
+#include "world/PlaygroundLocomotionState.hpp"
 #include "world/locomotion/Leaps.hpp"
 #include "world/locomotion/Walks.hpp"
+#include "world/props/Props.hpp"
 #include "world/props/TreeBall.hpp"
 
 namespace nappaw {
@@ -20,7 +22,7 @@ namespace nappaw {
 namespace propvisit_rules {
 
 using K = PlaygroundActivity::Kind;
-using Phase = PlaygroundPropVisitSession::Phase;
+using Phase = Props::PropVisitSession::Phase;
 using Leg = PlaygroundMoveLeg;
 
 constexpr double kOnFloorTolerancePt = 14;      // this close to the floor line counts as on it
@@ -70,53 +72,58 @@ double firstInside(double candidate, double mirrored, double lo, double hi) {
 
 namespace pv = propvisit_rules;
 
+Props::Props(WorldHub& hub) : hub_(hub) {}
+
+Props::~Props() = default;
+
 // MARK: - Starting a visit
 
-bool PlaygroundWorld::maybeVisitProp() {
-    if (!isPetHere() || isPlaygroundHidden()) return false;
-    const Activity& activity = activity_.value();
+bool Props::maybeVisitProp() {
+    if (!hub_.isPetHere() || hub_.isPlaygroundHidden()) return false;
+    const PlaygroundActivity& activity = hub_.activity().value();
     if (activity.hasPayload() || activity.kind == pv::K::sedentaryStretchPrep) return false;
     const Point descent = descentFloorPoint();
     auto choice = pickPropToVisit(descent.x);
     if (!choice) return false;
-    const double body = petSize();
+    const double body = hub_.petSize();
     const Rect rect = choice->placement.rect;
     const Point restPoint{rect.midX(), rect.maxY() - pv::kStandLiftBodies * body - choice->rest.lift};
     // Checked before anything changes, so a refused visit leaves the pet as it was.
-    if (!walks_->isWalkableDistance(descent.x, restPoint.x)) return false;
+    if (!hub_.walksFamily().isWalkableDistance(descent.x, restPoint.x)) return false;
 
-    resetWindowMotion(true);
-    locomotion_.moveLeg.reset();
-    if (!(petGaze_.value() == PetCursorGaze{})) setPetGaze({});
-    director_->setPresence(PelkoPresence::awake);
+    hub_.resetWindowMotion(true);
+    hub_.locomotion().moveLeg.reset();
+    if (!(hub_.petGaze().value() == PetCursorGaze{})) hub_.setPetGaze({});
+    hub_.director().setPresence(PelkoPresence::awake);
 
-    const double y0 = locomotion_.pendingGuidedHandoffTarget ? locomotion_.pendingGuidedHandoffTarget->y
-                                                             : petPos_.value().y;
+    const double y0 = hub_.locomotion().pendingGuidedHandoffTarget ? hub_.locomotion().pendingGuidedHandoffTarget->y
+                                                                   : hub_.petPos().value().y;
     PropVisitSession session;
-    session.phase = std::abs(y0 - floorY()) <= pv::kOnFloorTolerancePt ? pv::Phase::walking : pv::Phase::descending;
+    session.phase =
+        std::abs(y0 - hub_.floorY()) <= pv::kOnFloorTolerancePt ? pv::Phase::walking : pv::Phase::descending;
     session.propID = choice->placement.id;
     session.restPoint = restPoint;
     session.rest = choice->rest;
     session.descentFloorTarget = descent;
     propVisitSession_ = std::move(session);
-    setActivity(pv::K::propVisit);
+    hub_.setActivity(pv::K::propVisit);
 
-    if (isReduceMotion()) {
-        setPetPos(restPoint);
+    if (hub_.isReduceMotion()) {
+        hub_.setPetPos(restPoint);
         beginPropRest(false, false);
     } else {
-        kickMotionLoop();
+        hub_.kickMotionLoop();
     }
     return true;
 }
 
-std::optional<PlaygroundWorld::PropVisitChoice> PlaygroundWorld::pickPropToVisit(double fromX) {
-    const auto& catalog = clipStage_->catalog();
-    const auto gait = walks_->currentWalkGait();
+std::optional<Props::PropVisitChoice> Props::pickPropToVisit(double fromX) {
+    const auto& catalog = hub_.clipStage().catalog();
+    const auto gait = hub_.walksFamily().currentWalkGait();
     // Without clips, another skin's catalog, Reduce Motion or a gait, nothing walks: every prop is near.
     const bool anyDistance =
-        catalog->manifest.clipsByID.empty() || catalog->skinID != clipSkinID() || isReduceMotion() || !gait;
-    const double speed = gait ? gait->cycleSeconds(pointsPerClipPixel()).first : 0;
+        catalog->manifest.clipsByID.empty() || catalog->skinID != hub_.clipSkinID() || hub_.isReduceMotion() || !gait;
+    const double speed = gait ? gait->cycleSeconds(hub_.pointsPerClipPixel()).first : 0;
     std::vector<PropVisitChoice> candidates;
     for (auto& placement : propPlacements()) {
         if (!placement.rest) continue;
@@ -128,35 +135,35 @@ std::optional<PlaygroundWorld::PropVisitChoice> PlaygroundWorld::pickPropToVisit
         candidates.push_back({std::move(placement), std::move(rest)});
     }
     if (candidates.empty()) return std::nullopt;
-    const auto index = static_cast<std::size_t>(services_.random.nextBelow(candidates.size()));
+    const auto index = static_cast<std::size_t>(hub_.services().random.nextBelow(candidates.size()));
     return std::move(candidates[std::min(index, candidates.size() - 1)]);
 }
 
 // MARK: - Floor spots
 
-Point PlaygroundWorld::descentFloorPoint() const {
-    const double body = petSize();
-    const Point p = locomotion_.pendingGuidedHandoffTarget.value_or(petPos_.value());
-    const pv::K kind = activity_.value().kind;
-    const Point home = homeSpotPoint();
-    const bool viaMidPerch =
-        treeHasDistinctMidPerch() && floorY() - p.y > services_.params.value("maxLeapRiseBodies") * body &&
-        (kind == pv::K::perchedTop || std::hypot(p.x - home.x, p.y - home.y) <= pv::kNearSpotPt);
+Point Props::descentFloorPoint() const {
+    const double body = hub_.petSize();
+    const Point p = hub_.locomotion().pendingGuidedHandoffTarget.value_or(hub_.petPos().value());
+    const pv::K kind = hub_.activity().value().kind;
+    const Point home = hub_.homeSpotPoint();
+    const bool viaMidPerch = hub_.treeHasDistinctMidPerch() &&
+                             hub_.floorY() - p.y > hub_.services().params.value("maxLeapRiseBodies") * body &&
+                             (kind == pv::K::perchedTop || std::hypot(p.x - home.x, p.y - home.y) <= pv::kNearSpotPt);
     return floorSpotBesideFurniture(kind == pv::K::perchedMid, viaMidPerch, p);
 }
 
-Point PlaygroundWorld::floorSpotBesideFurniture(bool isPerchedMid, bool viaMidPerch, Point p) const {
-    const double body = petSize();
-    const double width = canvasSize_.value().width;
+Point Props::floorSpotBesideFurniture(bool isPerchedMid, bool viaMidPerch, Point p) const {
+    const double body = hub_.petSize();
+    const double width = hub_.canvasSize().value().width;
     const double lo = pv::kFloorMarginBodies * body;
     const double hi = std::max(width - lo, lo);
-    const double floor = floorY();
-    if (furnitureKind() == MacFurnitureKind::catTree) {
-        const auto style = resolvedTreeFurniture();
+    const double floor = hub_.floorY();
+    if (hub_.furnitureKind() == MacFurnitureKind::catTree) {
+        const auto style = hub_.resolvedTreeFurniture();
         if (style && style->perchMid) {
-            const Point mid = treeMidPerchPoint();
+            const Point mid = hub_.treeMidPerchPoint();
             if (isPerchedMid || viaMidPerch || std::hypot(p.x - mid.x, p.y - mid.y) <= pv::kNearSpotPt) {
-                const Rect tree = catTreeRect();
+                const Rect tree = hub_.catTreeRect();
                 const double right = tree.maxX() + pv::kBesideTreeBodies * body;
                 const double left = tree.minX() - pv::kBesideTreeBodies * body;
                 double x = 0;
@@ -169,37 +176,37 @@ Point PlaygroundWorld::floorSpotBesideFurniture(bool isPerchedMid, bool viaMidPe
             }
         }
     }
-    const double cx = furnitureCenterX();
-    const double inset = catTreeSize().width / 2 - pv::kFurnitureEdgeInsetPt;
+    const double cx = hub_.furnitureCenterX();
+    const double inset = hub_.catTreeSize().width / 2 - pv::kFurnitureEdgeInsetPt;
     const double x = cx >= width / 2 ? cx - inset : cx + inset;
     return {std::min(std::max(x, lo), hi), floor};
 }
 
 // MARK: - Per-frame step
 
-void PlaygroundWorld::stepPropVisit(double dt) {
+void Props::stepPropVisit(double dt) {
     if (!propVisitSession_) {
-        setActivity(pv::K::returningToTree);
+        hub_.setActivity(pv::K::returningToTree);
         return;
     }
     switch (propVisitSession_->phase) {
         case pv::Phase::descending: stepPropVisitDescending(dt); return;
         case pv::Phase::walking: stepPropVisitWalking(dt); return;
-        case pv::Phase::resting: stopMotionLoopIfIdle(); return;
+        case pv::Phase::resting: hub_.stopMotionLoopIfIdle(); return;
         case pv::Phase::exiting: stepPropVisitExiting(dt); return;
     }
 }
 
-void PlaygroundWorld::stepPropVisitDescending(double dt) {
+void Props::stepPropVisitDescending(double dt) {
     auto& session = *propVisitSession_;
     if (!session.descentFloorTarget) session.descentFloorTarget = descentFloorPoint();
     const Point target = *session.descentFloorTarget;
-    auto& L = locomotion_;
+    auto& L = hub_.locomotion();
     if (!L.moveLeg) {
-        const Point at = L.pendingGuidedHandoffTarget.value_or(petPos_.value());
-        if (std::abs(at.y - floorY()) <= pv::kOnFloorTolerancePt) {
+        const Point at = L.pendingGuidedHandoffTarget.value_or(hub_.petPos().value());
+        if (std::abs(at.y - hub_.floorY()) <= pv::kOnFloorTolerancePt) {
             // A pending hand-off point is already on the floor; it is applied with the next clip.
-            if (!L.pendingGuidedHandoffTarget) setPetPos({at.x, floorY()});
+            if (!L.pendingGuidedHandoffTarget) hub_.setPetPos({at.x, hub_.floorY()});
             session.phase = pv::Phase::walking;
             return;
         }
@@ -208,11 +215,11 @@ void PlaygroundWorld::stepPropVisitDescending(double dt) {
     }
     switch (*L.moveLeg) {
         case pv::Leg::leap:
-            switch (leaps_->stepLeap(dt)) {
+            switch (hub_.leapsFamily().stepLeap(dt)) {
                 case LeapStepResult::flying: return;
                 case LeapStepResult::arrived:
                     L.moveLeg.reset();
-                    if (!L.pendingGuidedHandoffTarget) setPetPos(target);
+                    if (!L.pendingGuidedHandoffTarget) hub_.setPetPos(target);
                     if (propVisitSession_) propVisitSession_->phase = pv::Phase::walking;
                     return;
                 case LeapStepResult::stopped: L.moveLeg = pv::Leg::fallback; return;
@@ -221,41 +228,41 @@ void PlaygroundWorld::stepPropVisitDescending(double dt) {
         case pv::Leg::fallback:
             if (glidePropVisit(target, pv::kDescentGlideSpeed, pv::kDescentGlideArrivalPt,
                                pv::kGlideFacingDeadZonePt, dt)) {
-                setPetPos(target);
-                pulseSettleSquash();
+                hub_.setPetPos(target);
+                hub_.pulseSettleSquash();
                 L.moveLeg.reset();
                 session.phase = pv::Phase::walking;
             }
             return;
         case pv::Leg::walk:
             // No walk belongs to the descent: start over from where the pet is.
-            abortLocomotion(false);
+            hub_.abortLocomotion(false);
             L.moveLeg.reset();
             return;
     }
 }
 
-void PlaygroundWorld::stepPropVisitWalking(double dt) {
+void Props::stepPropVisitWalking(double dt) {
     const PropVisitSession session = *propVisitSession_;
     const Point r = session.restPoint;
-    const double body = petSize();
-    const double width = canvasSize_.value().width;
-    const double floor = floorY();
-    auto& L = locomotion_;
+    const double body = hub_.petSize();
+    const double width = hub_.canvasSize().value().width;
+    const double floor = hub_.floorY();
+    auto& L = hub_.locomotion();
     const auto enterPlan = [&]() -> std::optional<MacPropVaultPlan> {
-        if (isReduceMotion()) return std::nullopt;
+        if (hub_.isReduceMotion()) return std::nullopt;
         return propVaultPlan(session.propID, MacPropVaultDirection::enter, session.rest);
     };
     const auto plan = enterPlan();
 
     // A leap in flight lands on the rest point, whatever the prop's height.
     if (L.moveLeg == pv::Leg::leap) {
-        switch (leaps_->stepLeap(dt)) {
+        switch (hub_.leapsFamily().stepLeap(dt)) {
             case LeapStepResult::flying: return;
             case LeapStepResult::arrived:
                 L.moveLeg.reset();
                 if (!propVisitSession_) return;
-                if (!L.pendingGuidedHandoffTarget) setPetPos(propVisitSession_->restPoint);
+                if (!L.pendingGuidedHandoffTarget) hub_.setPetPos(propVisitSession_->restPoint);
                 beginPropRest(true, true);
                 return;
             case LeapStepResult::stopped: L.moveLeg = pv::Leg::fallback; return;
@@ -266,30 +273,30 @@ void PlaygroundWorld::stepPropVisitWalking(double dt) {
     // A flat prop without a vault: the pet walks on.
     if (std::abs(r.y - floor) <= pv::kFlatPropRisePt && !plan) {
         if (!L.moveLeg) {
-            L.moveLeg = walks_->startGroundWalk({.targetX = r.x}) ? pv::Leg::walk : pv::Leg::fallback;
+            L.moveLeg = hub_.walksFamily().startGroundWalk({.targetX = r.x}) ? pv::Leg::walk : pv::Leg::fallback;
             return;
         }
         switch (*L.moveLeg) {
             case pv::Leg::walk:
-                switch (walks_->stepGroundWalk(now())) {
-                    case GroundWalkStep::running: return;
-                    case GroundWalkStep::finished:
+                switch (hub_.walksFamily().stepGroundWalk(hub_.now())) {
+                    case PlaygroundGroundWalkStep::running: return;
+                    case PlaygroundGroundWalkStep::finished:
                         // The walk's standing hold ends here, so the rest's seated clip can play.
-                        abortLocomotion(false);
+                        hub_.abortLocomotion(false);
                         L.moveLeg.reset();
-                        if (propVisitSession_ && std::abs(petPos_.value().x - propVisitSession_->restPoint.x) <=
-                                                     pv::kFlatArrivalPt) {
+                        if (propVisitSession_ &&
+                            std::abs(hub_.petPos().value().x - propVisitSession_->restPoint.x) <= pv::kFlatArrivalPt) {
                             beginPropRest(true, false);
                         }
                         return;
-                    case GroundWalkStep::gone: L.moveLeg = pv::Leg::fallback; return;
+                    case PlaygroundGroundWalkStep::gone: L.moveLeg = pv::Leg::fallback; return;
                 }
                 return;
             case pv::Leg::fallback: {
-                const Point p = petPos_.value();
-                if (p.y != floor) setPetPos({p.x, floor});
+                const Point p = hub_.petPos().value();
+                if (p.y != floor) hub_.setPetPos({p.x, floor});
                 if (glidePropVisit({r.x, floor}, pv::kFlatGlideSpeed, pv::kFlatGlideArrivalPt, 0, dt)) {
-                    setPetPos(r);
+                    hub_.setPetPos(r);
                     L.moveLeg.reset();
                     beginPropRest(false, false);
                 }
@@ -309,7 +316,7 @@ void PlaygroundWorld::stepPropVisitWalking(double dt) {
     const double staging =
         plan ? plan->enterStagingOffsetX : std::max(pv::kStagingWidthShare * propWidth, pv::kStagingMinBodies * body);
     if (!L.moveLeg) {
-        const double petX = petPos_.value().x;
+        const double petX = hub_.petPos().value().x;
         const double dx = r.x - petX;
         const bool farOff =
             std::abs(dx) > std::max(staging + pv::kStagingSlackBodies * body, pv::kStagingFarBodies * body);
@@ -329,12 +336,12 @@ void PlaygroundWorld::stepPropVisitWalking(double dt) {
             const double lo = pv::kGlideMarginBodies * body;
             x = std::clamp(dx > 0 ? r.x - beside : r.x + beside, lo, std::max(width - lo, lo));
         }
-        L.moveLeg = walks_->startGroundWalk({.targetX = x}) ? pv::Leg::walk : pv::Leg::fallback;
+        L.moveLeg = hub_.walksFamily().startGroundWalk({.targetX = x}) ? pv::Leg::walk : pv::Leg::fallback;
         return;
     }
     switch (*L.moveLeg) {
         case pv::Leg::walk:
-            if (walks_->stepGroundWalk(now()) == GroundWalkStep::running) return;
+            if (hub_.walksFamily().stepGroundWalk(hub_.now()) == PlaygroundGroundWalkStep::running) return;
             L.moveLeg.reset();
             if (!propVisitSession_) return;
             // The prop may have moved during the walk: plan the leap afresh.
@@ -342,7 +349,7 @@ void PlaygroundWorld::stepPropVisitWalking(double dt) {
             return;
         case pv::Leg::fallback:
             if (glidePropVisit(r, pv::kPropGlideSpeed, pv::kPropGlideArrivalPt, pv::kGlideFacingDeadZonePt, dt)) {
-                setPetPos(r);
+                hub_.setPetPos(r);
                 L.moveLeg.reset();
                 beginPropRest(false, false);
             }
@@ -351,32 +358,32 @@ void PlaygroundWorld::stepPropVisitWalking(double dt) {
     }
 }
 
-void PlaygroundWorld::stepPropVisitExiting(double dt) {
+void Props::stepPropVisitExiting(double dt) {
     const PropVisitSession session = *propVisitSession_;
-    const double body = petSize();
-    const double width = canvasSize_.value().width;
+    const double body = hub_.petSize();
+    const double width = hub_.canvasSize().value().width;
     const double lo = pv::kGlideMarginBodies * body;
     const Point target = session.exitTargetPoint.value_or(
         Point{std::min(std::max(lo, width - lo), std::max(lo, session.restPoint.x + pv::kExitStepBodies * body)),
-              floorY()});
+              hub_.floorY()});
     // Out of the prop: the pet is drawn whole again.
-    if (visitingPropID_.value() == session.propID && !propEnclosureClip(isReduceMotion(), true)) {
+    if (visitingPropID_.value() == session.propID && !propEnclosureClip(hub_.isReduceMotion(), true)) {
         visitingPropID_.set(std::nullopt);
     }
-    auto& L = locomotion_;
+    auto& L = hub_.locomotion();
     if (!L.moveLeg) {
         std::optional<MacPropVaultPlan> plan;
-        if (!isReduceMotion()) plan = propVaultPlan(session.propID, MacPropVaultDirection::exit, session.rest);
+        if (!hub_.isReduceMotion()) plan = propVaultPlan(session.propID, MacPropVaultDirection::exit, session.rest);
         startPropVisitJump(target, plan);
         return;
     }
     switch (*L.moveLeg) {
         case pv::Leg::leap:
-            switch (leaps_->stepLeap(dt)) {
+            switch (hub_.leapsFamily().stepLeap(dt)) {
                 case LeapStepResult::flying: return;
                 case LeapStepResult::arrived:
                     L.moveLeg.reset();
-                    if (!L.pendingGuidedHandoffTarget) setPetPos(target);
+                    if (!L.pendingGuidedHandoffTarget) hub_.setPetPos(target);
                     finishPropVisitExit(session.stayOnFloorAfterExit);
                     return;
                 case LeapStepResult::stopped: L.moveLeg = pv::Leg::fallback; return;
@@ -384,58 +391,57 @@ void PlaygroundWorld::stepPropVisitExiting(double dt) {
             return;
         case pv::Leg::fallback:
             if (glidePropVisit(target, pv::kPropGlideSpeed, pv::kPropGlideArrivalPt, pv::kGlideFacingDeadZonePt, dt)) {
-                setPetPos(target);
+                hub_.setPetPos(target);
                 L.moveLeg.reset();
                 finishPropVisitExit(session.stayOnFloorAfterExit);
             }
             return;
         case pv::Leg::walk:
-            abortLocomotion(false);
+            hub_.abortLocomotion(false);
             L.moveLeg.reset();
             return;
     }
 }
 
-void PlaygroundWorld::finishPropVisitExit(bool stayOnFloor) {
-    auto& L = locomotion_;
+void Props::finishPropVisitExit(bool stayOnFloor) {
+    auto& L = hub_.locomotion();
     endPropVisit();
     if (stayOnFloor) {
         // The caller (the typing companion) takes a pending hand-off point over.
         if (L.pendingGuidedHandoffTarget) L.pendingGuidedHandoffCallerTakeover = true;
-        setActivity(pv::K::groundPaused);
+        hub_.setActivity(pv::K::groundPaused);
         if (L.pendingGuidedHandoffTarget) {
-            const bool clips = canPlayCatalogClips() && !isReduceMotion();
-            if (!clips || !requestPropRestClip()) leaps_->placeAtPendingHandoff();
+            const bool clips = hub_.canPlayCatalogClips() && !hub_.isReduceMotion();
+            if (!clips || !requestPropRestClip()) hub_.leapsFamily().placeAtPendingHandoff();
         }
     } else {
-        setActivity(pv::K::returningToTree);
+        hub_.setActivity(pv::K::returningToTree);
     }
-    kickMotionLoop();
+    hub_.kickMotionLoop();
     L.pendingGuidedHandoffCallerTakeover = false;
 }
 
-void PlaygroundWorld::startPropVisitJump(Point target, std::optional<MacPropVaultPlan> plan) {
-    const bool started = leaps_->startJump(false, std::move(plan), [target]() -> std::optional<Point> { return target; });
-    locomotion_.moveLeg = started ? PlaygroundMoveLeg::leap : PlaygroundMoveLeg::fallback;
+void Props::startPropVisitJump(Point target, std::optional<MacPropVaultPlan> plan) {
+    const bool started = hub_.leapsFamily().startJump(false, std::move(plan), [target]() -> std::optional<Point> { return target; });
+    hub_.locomotion().moveLeg = started ? PlaygroundMoveLeg::leap : PlaygroundMoveLeg::fallback;
 }
 
-bool PlaygroundWorld::glidePropVisit(Point target, double speed, double arrivalRadius, double facingDeadZone,
-                                     double dt) {
-    const Point p = petPos_.value();
+bool Props::glidePropVisit(Point target, double speed, double arrivalRadius, double facingDeadZone, double dt) {
+    const Point p = hub_.petPos().value();
     const double dx = target.x - p.x;
     const double dy = target.y - p.y;
     const double distance = std::hypot(dx, dy);
     if (distance <= arrivalRadius) return true;
-    if (std::abs(dx) > facingDeadZone) setFacingLeft(dx < 0);
+    if (std::abs(dx) > facingDeadZone) hub_.setFacingLeft(dx < 0);
     const double step = std::min(distance, speed * std::max(dt, 0.0));
-    setPetPos({p.x + dx / distance * step, p.y + dy / distance * step});
+    hub_.setPetPos({p.x + dx / distance * step, p.y + dy / distance * step});
     return distance - step <= arrivalRadius;
 }
 
 // MARK: - Resting
 
-bool PlaygroundWorld::requestPropRestClip() {
-    const Diz77ClipInfo* clip = catalogClipInfo("idle.sit.a", "slowblink");
+bool Props::requestPropRestClip() {
+    const Diz77ClipInfo* clip = hub_.catalogClipInfo("idle.sit.a", "slowblink");
     if (!clip) return false;
     double rate = 1;
     if (clip->isV5 && clip->targetRate) {
@@ -457,101 +463,105 @@ bool PlaygroundWorld::requestPropRestClip() {
     plan.steps = {step};
     plan.underlay = options.underlay;
     plan.endsInSit = options.endsInSit;
-    if (!clipStage_->canPlay(plan)) return false;
-    return requestClip(plan.kind, plan.steps, options, ClipRequestStart::play(SeamlessInterruptPriority::ambient));
+    if (!hub_.clipStage().canPlay(plan)) return false;
+    return hub_.requestClip(plan.kind, plan.steps, options, ClipRequestStart::play(SeamlessInterruptPriority::ambient));
 }
 
-void PlaygroundWorld::beginPropRest(bool keepFacing, bool quiet) {
+void Props::beginPropRest(bool keepFacing, bool quiet) {
     if (!propVisitSession_) return;
-    auto& L = locomotion_;
+    auto& L = hub_.locomotion();
     propVisitSession_->phase = pv::Phase::resting;
     const PropVisitSession session = *propVisitSession_;
     if (session.rest.frontCoverFraction > 0) visitingPropID_.set(session.propID);
-    if (!L.pendingGuidedHandoffTarget) setPetPos(session.restPoint);
-    if (!keepFacing) setFacingLeft(session.restPoint.x > canvasSize_.value().width / 2);
+    if (!L.pendingGuidedHandoffTarget) hub_.setPetPos(session.restPoint);
+    if (!keepFacing) hub_.setFacingLeft(session.restPoint.x > hub_.canvasSize().value().width / 2);
 
     if (session.rest.lies) {
-        leaps_->placeAtPendingHandoff();
-        director_->setPresence(PelkoPresence::dozing);
+        hub_.leapsFamily().placeAtPendingHandoff();
+        hub_.director().setPresence(PelkoPresence::dozing);
     } else {
-        director_->setPresence(PelkoPresence::awake);
-        if (!canPlayCatalogClips() || isReduceMotion()) {
-            leaps_->placeAtPendingHandoff();
-            if (!quiet) director_->send(CharacterEvent::simple(CharacterEvent::Kind::happy));
+        hub_.director().setPresence(PelkoPresence::awake);
+        if (!hub_.canPlayCatalogClips() || hub_.isReduceMotion()) {
+            hub_.leapsFamily().placeAtPendingHandoff();
+            if (!quiet) hub_.director().send(CharacterEvent::simple(CharacterEvent::Kind::happy));
         } else if (L.isSettlingSitDown) {
-            leaps_->placeAtPendingHandoff();
-        } else if (clipStage_->phase().value() == Diz77ClipStage::Phase::idle || L.pendingGuidedHandoffTarget) {
-            if (!requestPropRestClip()) leaps_->placeAtPendingHandoff();
+            hub_.leapsFamily().placeAtPendingHandoff();
+        } else if (hub_.clipStage().phase().value() == Diz77ClipStage::Phase::idle || L.pendingGuidedHandoffTarget) {
+            if (!requestPropRestClip()) hub_.leapsFamily().placeAtPendingHandoff();
         }
     }
 
     if (!quiet) {
-        setSettleSquash(true);
-        propVisitSquashTask_ = services_.runLoop.schedule(
-            pv::kRestSquashSeconds, weakly([](PlaygroundWorld& self) { self.setSettleSquash(false); }));
-        treeBallFamily().applyPropRecoil(session.propID);
+        hub_.setSettleSquash(true);
+        propVisitSquashTask_ = hub_.services().runLoop.schedule(pv::kRestSquashSeconds, [this, life = hub_.lifetime()] {
+            auto alive = life.lock();
+            if (alive) hub_.setSettleSquash(false);
+        });
+        hub_.treeBallFamily().applyPropRecoil(session.propID);
     }
-    markHitGeometryDirty();
+    hub_.markHitGeometryDirty();
     propVisitRestTask_.cancel();
-    const double restSeconds = services_.random.uniform(pv::kRestMinSeconds, pv::kRestMaxSeconds);
-    propVisitRestTask_ = services_.runLoop.schedule(
-        restSeconds, weakly([](PlaygroundWorld& self) { self.leavePropVisit(false, false); }));
-    stopMotionLoopIfIdle();
-    refreshExecutionPowerState();
+    const double restSeconds = hub_.services().random.uniform(pv::kRestMinSeconds, pv::kRestMaxSeconds);
+    propVisitRestTask_ = hub_.services().runLoop.schedule(restSeconds, [this, life = hub_.lifetime()] {
+        auto alive = life.lock();
+        if (alive) leavePropVisit(false, false);
+    });
+    hub_.stopMotionLoopIfIdle();
+    hub_.refreshExecutionPowerState();
 }
 
 // MARK: - Leaving
 
-void PlaygroundWorld::leavePropVisit(bool immediate, bool stayOnFloor) {
-    if (activity_.value().kind != pv::K::propVisit) return;
+void Props::leavePropVisit(bool immediate, bool stayOnFloor) {
+    if (hub_.activity().value().kind != pv::K::propVisit) return;
     std::optional<MacPropVaultPlan> plan;
-    if (!immediate && !isReduceMotion() && propVisitSession_ && propVisitSession_->phase == pv::Phase::resting) {
+    if (!immediate && !hub_.isReduceMotion() && propVisitSession_ && propVisitSession_->phase == pv::Phase::resting) {
         plan = propVaultPlan(propVisitSession_->propID, MacPropVaultDirection::exit, propVisitSession_->rest);
     }
     if (plan) {
         propVisitRestTask_.cancel();
-        abortLocomotion(true);
-        locomotion_.moveLeg.reset();
+        hub_.abortLocomotion(true);
+        hub_.locomotion().moveLeg.reset();
         if (!propVisitSession_) return;
         auto& session = *propVisitSession_;
-        const double body = petSize();
-        const double width = canvasSize_.value().width;
+        const double body = hub_.petSize();
+        const double width = hub_.canvasSize().value().width;
         // The pet leaves from where the scooted box stands now.
-        const auto& wiggles = treeBallFamily().propWiggleTransforms().value();
+        const auto& wiggles = hub_.treeBallFamily().propWiggleTransforms().value();
         if (const auto found = wiggles.find(session.propID);
             found != wiggles.end() && std::abs(found->second.offsetX) > pv::kScootedOffsetPt) {
-            const Point p = petPos_.value();
-            setPetPos({p.x + found->second.offsetX, p.y});
+            const Point p = hub_.petPos().value();
+            hub_.setPetPos({p.x + found->second.offsetX, p.y});
         }
         const double b = session.exitTargetPoint ? session.exitTargetPoint->x
-                                                 : floorSpotBesideFurniture(false, false, petPos_.value()).x;
+                                                 : floorSpotBesideFurniture(false, false, hub_.petPos().value()).x;
         const double e = plan->entranceCanvasPoint.x;
         const double o = plan->exitLandingOffsetX;
         const double lo = pv::kVaultMarginBodies * body;
         const double hi = std::max(width - lo, lo);
         const double x = pv::firstInside(e > b ? e - o : e + o, e > b ? e + o : e - o, lo, hi);
         session.phase = pv::Phase::exiting;
-        session.exitTargetPoint = Point{x, floorY()};
+        session.exitTargetPoint = Point{x, hub_.floorY()};
         session.stayOnFloorAfterExit = stayOnFloor;
         if (session.rest.frontCoverFraction > 0) visitingPropID_.set(session.propID);
         startPropVisitJump(*session.exitTargetPoint, std::move(plan));
-        director_->setPresence(PelkoPresence::awake);
-        kickMotionLoop();
-        refreshExecutionPowerState();
+        hub_.director().setPresence(PelkoPresence::awake);
+        hub_.kickMotionLoop();
+        hub_.refreshExecutionPowerState();
         return;
     }
     endPropVisit();
-    director_->setPresence(PelkoPresence::awake);
-    if (immediate || isReduceMotion()) {
-        resetMotionForInterrupt();
+    hub_.director().setPresence(PelkoPresence::awake);
+    if (immediate || hub_.isReduceMotion()) {
+        hub_.resetMotionForInterrupt();
     } else {
-        setActivity(pv::K::returningToTree);
-        kickMotionLoop();
+        hub_.setActivity(pv::K::returningToTree);
+        hub_.kickMotionLoop();
     }
-    refreshExecutionPowerState();
+    hub_.refreshExecutionPowerState();
 }
 
-void PlaygroundWorld::endPropVisit() {
+void Props::endPropVisit() {
     propVisitRestTask_.cancel();
     propVisitSession_.reset();
     if (visitingPropID_.value()) visitingPropID_.set(std::nullopt);

@@ -1,4 +1,4 @@
-#include "world/PlaygroundPropDrag.hpp"
+#include "world/props/PlaygroundPropDrag.hpp"
 
 #include <algorithm>
 #include <cmath>

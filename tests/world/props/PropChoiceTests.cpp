@@ -6,6 +6,7 @@
 
 #include "world/WorldFixture.hpp"
 #include "wellness/AppGroupSuite.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -46,10 +47,10 @@ TEST_P(WorldFurnitureChoice, ChangesOnlyToAnotherListedStyle) {
     const MacPropSelection before = props();
     const auto& c = GetParam();
     switch (c.op) {
-        case ChoiceCase::Op::tree: w().selectTree(c.id); break;
-        case ChoiceCase::Op::wand: w().selectWand(c.id); break;
-        case ChoiceCase::Op::mat: w().equipFurniture(std::string_view(c.id)); break;
-        case ChoiceCase::Op::noMat: w().equipFurniture(std::nullopt); break;
+        case ChoiceCase::Op::tree: w().propsFamily().selectTree(c.id); break;
+        case ChoiceCase::Op::wand: w().propsFamily().selectWand(c.id); break;
+        case ChoiceCase::Op::mat: w().propsFamily().equipFurniture(std::string_view(c.id)); break;
+        case ChoiceCase::Op::noMat: w().propsFamily().equipFurniture(std::nullopt); break;
     }
     EXPECT_EQ(published, c.changes ? 1 : 0);
     EXPECT_EQ(props() != before, c.changes);
@@ -78,8 +79,8 @@ INSTANTIATE_TEST_SUITE_P(Table, WorldFurnitureChoice,
 
 TEST_F(WorldPropChoice, NoMatTwiceChangesOnce) {
     buildWith({});
-    w().equipFurniture(std::nullopt);
-    w().equipFurniture(std::nullopt);
+    w().propsFamily().equipFurniture(std::nullopt);
+    w().propsFamily().equipFurniture(std::nullopt);
     EXPECT_EQ(published, 1);
     EXPECT_FALSE(props().matID);
 }
@@ -96,7 +97,7 @@ class WorldCanAddAccessory : public WorldPropChoice, public ::testing::WithParam
 TEST_P(WorldCanAddAccessory, CountsTheIdsThatCount) {
     buildWith(GetParam().placed, GetParam().stage);
     ASSERT_EQ(props().accessoryIDs, GetParam().placed);
-    EXPECT_EQ(w().canAddAccessory(), GetParam().canAdd);
+    EXPECT_EQ(w().propsFamily().canAddAccessory(), GetParam().canAdd);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WorldCanAddAccessory,
@@ -124,7 +125,7 @@ TEST_P(WorldToggleAccessory, FormsTheNewList) {
     const auto& c = GetParam();
     buildWith(c.placed, c.stage);
     ASSERT_EQ(props().accessoryIDs, c.placed);
-    EXPECT_EQ(w().toggleAccessory(c.id), c.result);
+    EXPECT_EQ(w().propsFamily().toggleAccessory(c.id), c.result);
     EXPECT_EQ(props().accessoryIDs, c.after);
     EXPECT_EQ(published, c.after == c.placed ? 0 : 1);
     if (c.after != c.placed) {
@@ -152,13 +153,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WorldPropChoice, AddingNeverTakesAway) {
     buildWith({"box", "yarn"});
-    EXPECT_TRUE(w().addAccessory("box"));  // already out: stays
-    EXPECT_FALSE(w().addAccessory("bowl"));
+    EXPECT_TRUE(w().propsFamily().addAccessory("box"));  // already out: stays
+    EXPECT_FALSE(w().propsFamily().addAccessory("bowl"));
     EXPECT_EQ(props().accessoryIDs, (Ids{"box", "yarn"}));
-    EXPECT_TRUE(w().toggleAccessory("box"));
-    EXPECT_TRUE(w().addAccessory("bowl"));
+    EXPECT_TRUE(w().propsFamily().toggleAccessory("box"));
+    EXPECT_TRUE(w().propsFamily().addAccessory("bowl"));
     EXPECT_EQ(props().accessoryIDs, (Ids{"yarn", "bowl"}));
-    EXPECT_FALSE(w().addAccessory("catgrass"));  // the lily story is not over
+    EXPECT_FALSE(w().propsFamily().addAccessory("catgrass"));  // the lily story is not over
 }
 
 TEST_F(WorldPropChoice, TheLilyStageComesFromTheAppGroupSuite) {
@@ -167,10 +168,10 @@ TEST_F(WorldPropChoice, TheLilyStageComesFromTheAppGroupSuite) {
     own->setInteger("easterEgg.whiteLily.stage.v1", 1);
     suites = std::make_unique<AppGroupSuite>(defaults, std::move(own));
     build();
-    EXPECT_EQ(w().storedLilyStage(), 4);
+    EXPECT_EQ(w().propsFamily().storedLilyStage(), 4);
     w().attachWellnessSuites(*suites);
-    EXPECT_EQ(w().storedLilyStage(), 1);
-    EXPECT_FALSE(w().toggleAccessory("catgrass"));
+    EXPECT_EQ(w().propsFamily().storedLilyStage(), 1);
+    EXPECT_FALSE(w().propsFamily().toggleAccessory("catgrass"));
 }
 
 }  // namespace
