@@ -8,6 +8,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "props/MacFurnitureLayout.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/falls/Falls.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/typing/TypingCompanion.hpp"
@@ -51,7 +52,7 @@ void PlaygroundWorld::handlePropSupportLost() {
     // Sitting on another application's text row, or keeping the user company at a row it
     // follows or on a window of another desktop: no prop carries the pet there.
     if (a.kind == K::uiStepping) {
-        const UiSteppingFamily* stepping = directPlayFamilies_.uiStepping();
+        const UiSteppingFamily* stepping = directPlayHub_->directPlayFamilies().uiStepping();
         if (stepping && stepping->rowPerchPhase()) return;
     }
     if (a.kind == K::typingCompanion &&
