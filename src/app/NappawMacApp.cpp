@@ -151,6 +151,7 @@
 #include "world/commands/Commands.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/WandInputMonitor.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/reactions/Reactions.hpp"
 #include "world/typing/TypingCompanion.hpp"
@@ -754,11 +755,11 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
         static_cast<std::int32_t>(::getpid()));
     // The typing companion's input, and the desktop plays' view of the windows and the input.
     p.world->typingCompanionFamily().attachTypingInput(p.inputActivity);
-    p.world->attachDirectPlayDesktop(p.windows, p.screenProbes, &p.inputActivity);
+    p.world->directPlayHubFamily().attachDirectPlayDesktop(p.windows, p.screenProbes, &p.inputActivity);
     // The web play reads the page in front and pictures it without the pet's panel.
     p.world->attachWebPlayDesktop(p.webScanner, p.sliceCapturer, p.accessibilityTree);
     // Interface stepping reads other windows' controls through the desktop scanner.
-    p.world->attachDesktopScanner(p.desktopScanner);
+    p.world->directPlayHubFamily().attachDesktopScanner(p.desktopScanner);
     p.world->directPlayWindowNumberProvider = [this]() -> std::optional<std::uint32_t> {
         const PlaygroundPanel* panel = parts_->panelHost ? parts_->panelHost->panel() : nullptr;
         const auto id = panel ? panel->windowNumber() : std::nullopt;
@@ -800,9 +801,8 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
     // The bouncing Dock icon's own small window, above the dock windows the panel stays under.
     p.dockBounceHost = std::make_unique<PlaygroundDockBounceOverlayQtHost>(p.panelWindowSystem);
     p.dockBounce = std::make_unique<PlaygroundDockBounceOverlay>(*p.shellWorld, *p.dockBounceHost);
-    p.world->onDockBounceOverlayChanged = [this](const std::optional<DirectDockBounceOverlaySnapshot>& snapshot) {
-        parts_->dockBounce->update(snapshot);
-    };
+    p.world->directPlayHubFamily().onDockBounceOverlayChanged =
+        [this](const std::optional<DirectDockBounceOverlaySnapshot>& snapshot) { parts_->dockBounce->update(snapshot); };
     p.coordinator->onPanelVisibilitySync = [this] { parts_->dockBounce->syncVisibility(); };
     p.localMonitor = std::make_unique<PointerMonitorEventFilter>(
         p.coordinator, [this]() -> QWidget* { return parts_->panelHost->panel(); });
@@ -1151,7 +1151,7 @@ NappawMacApp::~NappawMacApp() {
     p.deskOwners.reset();
     if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(p.localMonitor.get());
     // The panel and its views go before the world they read.
-    p.world->onDockBounceOverlayChanged = nullptr;
+    p.world->directPlayHubFamily().onDockBounceOverlayChanged = nullptr;
     p.world->onStretchArrivalCancelled = nullptr;
     p.world->onArrivalSettled = nullptr;
     p.world->isAwaitingArrivalForStretch = nullptr;

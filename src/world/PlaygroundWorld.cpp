@@ -15,6 +15,7 @@
 #include "characters/PetMarkLog.hpp"
 #include "characters/PetMotionSlot.hpp"
 #include "characters/SkinCatalog.hpp"
+#include "desktopplay/MacDirectCapabilities.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "motion/stage/PlaygroundMotionConductorBox.hpp"
 #include "platform/ReduceMotionSetting.hpp"
@@ -24,9 +25,11 @@
 #include "world/ReminderNotifier.hpp"
 #include "world/commands/Commands.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/desktopplays/DockPatrol.hpp"
 #include "world/desktopplays/FollowWindow.hpp"
 #include "world/desktopplays/IconPush.hpp"
+#include "world/desktopplays/IconStroll.hpp"
 #include "world/desktopplays/TypingClimb.hpp"
 #include "world/desktopplays/UiStepping.hpp"
 #include "world/desktopplays/WatchWriting.hpp"
@@ -86,6 +89,7 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     // The typing companion's state was the world's own, set before anything else ran; it
     // draws nothing.
     typing_ = std::make_unique<TypingCompanion>(*this);
+    directPlayHub_ = std::make_unique<DirectPlayHub>(*this);
     RunLoop& loop = services_.runLoop;
     auto catalog = services_.catalogForSkin ? services_.catalogForSkin(Diz77ClipCatalog::kCatSkinID) : nullptr;
     if (!catalog) catalog = emptyCatalog();
@@ -130,6 +134,7 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     leaps_ = std::make_unique<Leaps>(*this);
     walks_ = std::make_unique<Walks>(*this);
     settling_ = std::make_unique<Settling>(*this);
+    iconStroll_ = std::make_unique<IconStroll>(*this);
 
     if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();
     presence_ = neighbours.presence ? neighbours.presence : ownPresence_.get();
@@ -151,7 +156,7 @@ void PlaygroundWorld::finishConstruction() {
     // Every desktop play is one of the hub's families from the start.
     webPlay_->registerWebPlayFamily();
     uiStepping_->registerUiSteppingFamily();
-    registerDesktopEffectsFamily();
+    directPlayHub_->registerDesktopEffectsFamily();
     followWindow_->registerFollowWindowFamily();
     watchWriting_->registerWatchWritingFamily();
     progressWatch_->registerProgressWatchFamily();
@@ -330,7 +335,7 @@ void PlaygroundWorld::setActivity(const Activity& activity) {
 void PlaygroundWorld::activityDidChange(const Activity& old) {
     const Activity next = activity_.value();
     eventLog_->append("活动 " + old.description() + " → " + next.description());
-    directPlaysActivityChanged(old, next);
+    directPlayHub_->directPlaysActivityChanged(old, next);
     // Pending departure or arrival resumes, window approaches, ledge kicks, window climbs and
     // the wand chase live in their families' objects and are cleared there.
     if (next.kind != K::cursorPlay) cursorPlay_->dropSessionAndPose();
@@ -717,7 +722,7 @@ void PlaygroundWorld::refreshExecutionPowerState() {
         const auto& perch = activeWindowPerch_;
         perchTracker_.setMode(perchMode, perch ? std::optional<Rect>(perch->windowRect) : std::nullopt);
         // 9. Desktop plays' monitors (typing, the audio poll, the web play's watchers).
-        refreshDirectPlayMonitors();
+        directPlayHub_->refreshDirectPlayMonitors();
         // 10. The value.
         state.isPlaygroundHidden = hidden;
         state.isScreenAvailable = !screenOff;
@@ -744,6 +749,10 @@ void PlaygroundWorld::refreshExecutionPowerState() {
 void PlaygroundWorld::attachAudioReactions(MacSystemAudioMeter& meter, MacDirectCapabilities& capabilities) {
     directCapabilities_ = &capabilities;
     reactions_->attachAudioReactions(meter, capabilities);
+}
+
+void PlaygroundWorld::refreshDirectPermissions() {
+    if (directCapabilities_) directCapabilities_->refreshPermissions();
 }
 
 bool PlaygroundWorld::reminderNotifierAllows(const ReminderNotifier& notifier) const {

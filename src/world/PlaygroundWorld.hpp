@@ -48,15 +48,11 @@
 #include "props/MacPropSelection.hpp"
 #include "props/MacPropStyle.hpp"
 #include "windows/WindowPerchTracker.hpp"
-#include "world/DirectDockBounceOverlaySnapshot.hpp"
-#include "world/DirectPlayFamilies.hpp"
-#include "desktopplay/MacDirectVisualEffectsState.hpp"
 #include "world/desktopplays/UiStepping.hpp"
 #include "world/ClipRequest.hpp"
 #include "world/DynamicContactShadow.hpp"
 #include "world/PlaygroundIdleShift.hpp"
 #include "world/SmoothShadowFilter.hpp"
-#include "windows/DesktopIconStrollSession.hpp"
 #include "world/MacHapticCue.hpp"
 #include "typing/MacTypingCompanion.hpp"
 #include "typing/MacTypingInputMonitor.hpp"
@@ -85,6 +81,8 @@ class CursorPlay;  // world/cursorplay/CursorPlay.hpp
 class Reactions;   // world/reactions/Reactions.hpp
 class DockPatrol;  // world/desktopplays/DockPatrol.hpp
 class IconPush;    // world/desktopplays/IconPush.hpp
+class DirectPlayHub;  // world/desktopplays/DirectPlayHub.hpp
+class IconStroll;     // world/desktopplays/IconStroll.hpp
 class FollowWindow;  // world/desktopplays/FollowWindow.hpp
 class WatchWriting;  // world/desktopplays/WatchWriting.hpp
 class TypingClimb;   // world/desktopplays/TypingClimb.hpp
@@ -108,7 +106,6 @@ class Commands;         // world/commands/Commands.hpp
 class WandTutorial;     // world/tutorial/WandTutorial.hpp
 class Leaps;            // world/locomotion/Leaps.hpp
 class Defaults;
-enum class WebPlayInterruptReason : std::uint8_t;  // webplay/WebPlaySessionGuard.hpp
 class Diz77ClipStage;
 class MacGlobalHotKey;
 class MacGlobalHotKeyRegistry;
@@ -417,7 +414,7 @@ public:
     void leaveHeldPlan(Diz77ClipPlan::Kind kind, bool endsInSit, CharacterState state);
     void scheduleNextIdleClip() override;
     void scheduleNextMicroIdle();
-    void scheduleNextIdleShift();
+    void scheduleNextIdleShift() override;
     bool canPlayIdleMicroAct() const override;
     bool isBusyMoving() const;
     bool isHoldingStandPose() const;
@@ -524,11 +521,6 @@ public:
     void attachAudioReactions(class MacSystemAudioMeter& meter, class MacDirectCapabilities& capabilities);
     // The tilt the audio sway adds to the drawn pet (degrees, within ±1.8).
     const Published<double>& directAudioSwayTiltDegrees() const override { return directAudioSwayTiltDegrees_; }
-    // Starts or stops the desktop plays' monitors to match the switches and the world's
-    // state: the typing monitor, the audio poll and the web play's watchers.
-    void refreshDirectPlayMonitors() override;
-    // Stops the desktop plays, their sessions and their monitors.
-    void stopAllDirectPlays();
     double audioTapRetryBlockedUntil() const override { return audioTapRetryBlockedUntil_; }  // uptime
 
     // ---- cues ----
@@ -716,10 +708,6 @@ public:
     // (end reactions)
 
     // ---- wandviews ----
-    // The Dock icon a play bounces, for the shell's overlay above the dock windows; none ends
-    // the bounce. Installed by the shell; called on the main thread.
-    using DirectDockBounceOverlaySnapshot = nappaw::DirectDockBounceOverlaySnapshot;
-    std::function<void(const std::optional<DirectDockBounceOverlaySnapshot>&)> onDockBounceOverlayChanged;
     // (end wandviews)
 
     // ---- props ----
@@ -875,13 +863,11 @@ public:
     // What the root view draws.
     std::optional<DynamicContactShadow::Sample> contactShadowSample() const;
     const SmoothShadowFilter& contactShadowFilter() const { return contactShadowFilter_; }
-    // The desktop icon stroll (activity desktopIconStroll): down to the floor, a walk to the
-    // window, then the rub or the bump.
-    void startDesktopIconStroll(const DesktopIconStrollTarget& target);
-    void stepDesktopIconStroll(double dt);
-    // The travel legs before each session step; true when they took the frame.
-    bool advanceIconStrollTravel(DesktopIconStrollSession& session, double dt);
-    const std::optional<DesktopIconStrollSession>& desktopIconSession() const override;
+    // The desktop icon stroll (activity desktopIconStroll), a family of its own
+    // (world/desktopplays/IconStroll.hpp): the idle decision starts it, the motion loop steps
+    // it while the activity is desktopIconStroll.
+    IconStroll& iconStrollFamily() override { return *iconStroll_; }
+    const IconStroll& iconStrollFamily() const override { return *iconStroll_; }
     // (end strollworld)
 
     // ---- flow ----
@@ -932,54 +918,12 @@ public:
     // (end typing companion)
 
     // ---- desktop-play hub ----
-    // The plays on other applications' interfaces: the families registered by their plays,
-    // the one gate every starter and scan result asks, the once-a-second scheduler, and the
-    // stop and cancel paths. Times are uptime seconds.
-    DirectPlayFamilies& directPlayFamilies() override { return directPlayFamilies_; }
-    const DirectPlayFamilies& directPlayFamilies() const { return directPlayFamilies_; }
-    // A desktop play may start now. relaxed: skip the checks that need the pet idle and at
-    // rest (the typing climb alone asks so).
-    bool directPlayGate(bool relaxed) const override;
-    // Hidden playground, full screen or sharing, reminders paused, screen asleep or locked.
-    bool directPlayEnvironmentBlocked() const override;
-    // The scheduler's pass of the ambient tick; true: the hub took the tick.
-    bool runDirectPlayScheduler() { return tickDirectPlays(); }
-    // The pet rests where a desktop play may take it from (a perch, its window, a floor
-    // pause, or sitting, dozing or walking on another application's text row).
-    bool isRestingForDirectPlay() const override;
-    // Sitting or dozing on a text row, no leap in flight and no ground walk.
-    bool isSettledOnRowPerch() const;
-    // The window the pet sits on: its perched window or the window of its text row.
-    std::optional<std::uint32_t> perchedWindowID() const override;
-    // Cancels every desktop play session with its scan (advancing their generations).
-    void cancelDirectPlaySessions();
-    // Cancels the scans only; running sessions go on.
-    void cancelDirectScanTasks() override;
-    // Sessions, effects and, unless keepTyping, the typing stage (with `reason`).
-    void suspendDirectPlays(std::string_view reason, bool keepTyping);
-    // After every change of the activity: cancels what the new one makes impossible and
-    // cleans up after the play that was left.
-    void directPlaysActivityChanged(const Activity& from, const Activity& to);
-    // Clears every effect drawn over other applications.
-    void clearDirectPlayEffects() override;
-    // The Dock-icon bounce drawn above the Dock (set by the Dock patrol).
-    const std::optional<DirectDockBounceOverlaySnapshot>& activeDockBounceOverlay() const {
-        return activeDockBounceOverlay_;
-    }
-    void setActiveDockBounceOverlay(std::optional<DirectDockBounceOverlaySnapshot> snapshot) override;
-    void clearDockBounceOverlay() override;
-    // The interface-stepping climb toward the keyboard; false while no stepping is registered.
-    bool startTypingClimb() override;
-    // The scheduler's stamps (uptime; 0 at start).
-    double lastDesktopIconsScanAt() const { return lastDesktopIconsScanAt_; }
-    void setLastDesktopIconsScanAt(double uptime) override { lastDesktopIconsScanAt_ = uptime; }
-    double lastAmbientProgressScanAt() const { return lastAmbientProgressScanAt_; }
-    double lastAmbientDockScanAt() const { return lastAmbientDockScanAt_; }
-    // The desktop the follow-window play watches: the window list, the screen probes (the
-    // frontmost application, our pid) and the desktop's input times (none: no recent input).
-    // All must outlive the world.
-    void attachDirectPlayDesktop(class WindowList& windows, class ScreenProbes& probes,
-                                 class InputActivitySource* input);
+    // The plays on other applications' interfaces, a family of its own
+    // (world/desktopplays/DirectPlayHub.hpp): the ambient tick runs its scheduler, the motion
+    // loop its effects' step, the activity change and the power state's refresh its handlers,
+    // the idle decision its starters; every desktop play reaches it through WorldHub.
+    DirectPlayHub& directPlayHubFamily() override { return *directPlayHub_; }
+    const DirectPlayHub& directPlayHubFamily() const override { return *directPlayHub_; }
     // (end desktop-play hub)
 
     // ---- web play ----
@@ -987,7 +931,7 @@ public:
     // registers itself with the desktop-play hub, whose tick reaches its reactions and the
     // phase tick of a running play; the idle decision offers it its trigger, the motion loop
     // calls its approach step and busy check, the desktop effects its word effects.
-    WebPlay& webPlayFamily() { return *webPlay_; }
+    WebPlay& webPlayFamily() override { return *webPlay_; }
     const WebPlay& webPlayFamily() const { return *webPlay_; }
     // The desktop the web play reads (all must outlive the world); the app attaches them
     // once, before start(). Until then no page is read and no word is captured. The page
@@ -1001,10 +945,6 @@ public:
     // The playground panel's window number, left out of the page's screen captures; none
     // (or no provider): nothing is left out by number.
     std::function<std::optional<std::uint32_t>()> directPlayWindowNumberProvider;
-    // What WorldHub hands it besides the members above: the desktop's input times.
-    class InputActivitySource* directPlayInput() const override { return directPlayInput_; }
-    class WindowList* directPlayWindows() const override { return directPlayWindows_; }
-    class ScreenProbes* directPlayProbes() const override { return directPlayProbes_; }
     // (end web play)
 
     // ---- ui stepping ----
@@ -1013,16 +953,6 @@ public:
     // the motion loop calls its per-frame step while the activity is uiStepping.
     UiStepping& uiSteppingFamily() override { return *uiStepping_; }
     const UiStepping& uiSteppingFamily() const { return *uiStepping_; }
-    // The Accessibility scanner the desktop plays read windows and the desktop with; until
-    // one is attached they find nothing. It must outlive the world.
-    void attachDesktopScanner(class MacAXDesktopScanner& scanner);
-    // Other applications' windows on the pet's screen, front to back.
-    std::vector<DirectPlayWindowTarget> visibleWindows(bool includeScreenSized) const override;
-    // The playground rectangles of the windows in front of that window, front to back;
-    // none when the window is no longer listed.
-    std::optional<std::vector<MacUiExclusionRect>> occludersAbove(std::uint32_t windowID) const override;
-    // The window manager's frame around that window's client area; none when unknown.
-    EdgeInsets windowFrameExtents(std::uint32_t windowID) const override;
     // (end ui stepping)
 
     // ---- row perch ----
@@ -1033,35 +963,6 @@ public:
     const RowPerch& rowPerchFamily() const { return *rowPerch_; }
     // (end row perch)
 
-    // ---- desktop effects ----
-    // What the desktop plays draw over other applications (a text line's wave, a control's
-    // dip, the icon-step shadow, the Dock bounce): the records the overlay layer draws, aged
-    // by the frame step; the cache of the desktop's icons (interface stepping owns the
-    // touchdown of a step and the prefetch of its screen slice). Times are uptime seconds,
-    // rectangles playground points unless named Quartz.
-    MacDirectVisualEffectsState& directVisualEffects() override { return *directVisualEffects_; }
-    const MacDirectVisualEffectsState& directVisualEffects() const { return *directVisualEffects_; }
-    // For the overlay layer, which keeps the state alive while it draws.
-    std::shared_ptr<const MacDirectVisualEffectsState> directVisualEffectsPtr() const { return directVisualEffects_; }
-    // Every frame, after the tree and the props: the web word effects, then the wave, the
-    // depress and both Dock bounces age by dt over their lengths (removed at phase 1), and the
-    // audio sway tilt decays while no audio reaction drives it.
-    void stepDirectEffects(double dt, double now);
-    // Replaces the desktop-icon cache with a fresh scan (a newer scan drops an older one).
-    void scanDesktopIconsIfNeeded();
-    const std::vector<MacDirectDesktopIcon>& cachedDesktopIcons() const override { return cachedDesktopIcons_; }
-    void setCachedDesktopIcons(std::vector<MacDirectDesktopIcon> icons) override {
-        cachedDesktopIcons_ = std::move(icons);
-    }
-    bool desktopIconsScanRunning() const { return desktopIconsScanToken_ != nullptr; }
-    // The scan behind the cache (DesktopIconsScan is WorldHub's). Unset: the attached desktop
-    // scanner's (none attached: an empty cache). Tests give their own.
-    void setDesktopIconsScan(DesktopIconsScan scan) { desktopIconsScan_ = std::move(scan); }
-    DesktopIconsScan activeDesktopIconsScan() const override;
-    // Registers the desktop-icon cache family with the hub (its clearEffects clears every
-    // record of directVisualEffects); the constructor does.
-    void registerDesktopEffectsFamily();
-    // (end desktop effects)
 
     // ---- climb ----
     // The typing climb, a family of its own (world/desktopplays/TypingClimb.hpp): up the front
@@ -1072,7 +973,7 @@ public:
     // ---- follow window and watch writing ----
     // Two desktop plays of their own (world/desktopplays/FollowWindow.hpp, WatchWriting.hpp):
     // each registers itself with the desktop-play hub, whose tick starts it.
-    FollowWindow& followWindowFamily() { return *followWindow_; }
+    FollowWindow& followWindowFamily() override { return *followWindow_; }
     const FollowWindow& followWindowFamily() const { return *followWindow_; }
     WatchWriting& watchWritingFamily() override { return *watchWriting_; }
     const WatchWriting& watchWritingFamily() const { return *watchWriting_; }
@@ -1102,7 +1003,6 @@ public:
     DockPatrol& dockPatrolFamily() { return *dockPatrol_; }
     const DockPatrol& dockPatrolFamily() const { return *dockPatrol_; }
     // What WorldHub hands it besides the members above.
-    MacAXDesktopScanner* desktopScanner() const override { return desktopScanner_; }
     std::optional<std::uint32_t> directPlayWindowNumber() const override {
         return directPlayWindowNumberProvider ? directPlayWindowNumberProvider() : std::nullopt;
     }
@@ -1280,18 +1180,6 @@ private:
     void restAtHome();
     void wakeTowardPointer();
     void lookTowardPointer();
-    // What the idle decision offers the desktop plays, the web play and the windows: the
-    // plays' tick (true when a play took the turn), whether interface stepping and the
-    // desktop-icon play are switched on and permitted, the starters of the play families
-    // (false when the family is not registered or nothing started), and the leap from the
-    // floor to the window top at a point.
-    bool tickDirectPlays();
-    bool isUiSteppingActive() const override;
-    bool isDesktopIconPlayActive() const;
-    bool tryStartUiStepping();
-    bool tryStartDesktopHop();
-    bool tryStartIconPush();
-    bool tryStartWebPlay();
 
     ComputerFollowGate computerFollowGate_;
     double lastFollowProbeAt_ = -std::numeric_limits<double>::infinity();
@@ -1301,15 +1189,12 @@ private:
     std::optional<double> windowPerchedSince_;
 
     // ---- audio reactions (private) ----
-    // The desktop plays may act: the pet is here, shown, the screen awake and unlocked, and
-    // Reduce Motion off.
-    bool directPlaysMayAct() const;
     void setDirectAudioSwayTilt(double degrees) override;
     const MacDirectCapabilities* directCapabilities() const override { return directCapabilities_; }
+    void refreshDirectPermissions() override;
     void setAudioTapRetryBlockedUntil(double uptime) override { audioTapRetryBlockedUntil_ = uptime; }
     class MacDirectCapabilities* directCapabilities_ = nullptr;
     double audioTapRetryBlockedUntil_ = 0;  // uptime; no start attempt before it
-    bool lastObservedAudioReactEnabled_ = false;
     Published<double> directAudioSwayTiltDegrees_{0.0};
 
     // ---- cues (private) ----
@@ -1417,10 +1302,8 @@ private:
     // ---- perchworld (private) ----
     std::optional<WindowPerchAnchor> activeWindowPerch_;
     std::optional<Rect> fallingFlowWindowRect_;
-    std::optional<DesktopIconStrollSession> desktopIconSession_;
-    // The icon stroll's settle switch.
-    TimerHandle strollReduceMotionReturnTask_;
-    bool suppressNextStrollSettle_ = false;
+    // Built in the constructor, right after the window plays (it draws nothing).
+    std::unique_ptr<IconStroll> iconStroll_;
     // Falls off windows.
     TimerHandle minimizePauseTask_;
     std::uint64_t minimizePauseGeneration_ = 0;
@@ -1434,7 +1317,6 @@ private:
     // (end window plays private)
 
     // ---- strollworld (private) ----
-    friend struct PlaygroundWorldStrollSteps;  // the helpers of the stroll and shadow files
     // Built in the constructor, right after the web play (it draws nothing).
     std::unique_ptr<WindowStroll> windowStroll_;
     SmoothShadowFilter contactShadowFilter_;
@@ -1451,19 +1333,8 @@ private:
     // (end typing companion private)
 
     // ---- desktop-play hub (private) ----
-    // The scheduler's steps.
-    bool quietPeriodPassed(double now) const override;
-    bool ambientScansMayRun() const;
-    void endWebPlayIfShown(WebPlayInterruptReason reason, bool keepActivity);
-    DirectPlayFamilies directPlayFamilies_;
-    std::optional<DirectDockBounceOverlaySnapshot> activeDockBounceOverlay_;
-    double lastDesktopIconsScanAt_ = 0;
-    double lastAmbientProgressScanAt_ = 0;
-    double lastAmbientDockScanAt_ = 0;
-    class WindowList* directPlayWindows_ = nullptr;
-    class ScreenProbes* directPlayProbes_ = nullptr;
-    class InputActivitySource* directPlayInput_ = nullptr;
-    Subscription directPlayInputListening_;
+    // Built in the constructor, right after the typing companion (it draws nothing).
+    std::unique_ptr<DirectPlayHub> directPlayHub_;
     // (end desktop-play hub private)
 
     // ---- web play (private) ----
@@ -1474,7 +1345,6 @@ private:
     // (end web play private)
 
     // ---- ui stepping (private) ----
-    class MacAXDesktopScanner* desktopScanner_ = nullptr;
     // Built in the constructor, right after the web play (it draws nothing).
     std::unique_ptr<UiStepping> uiStepping_;
     // (end ui stepping private)
@@ -1484,14 +1354,6 @@ private:
     std::unique_ptr<RowPerch> rowPerch_;
     // (end row perch private)
 
-    // ---- desktop effects (private) ----
-    friend class PlaygroundWorldDesktopEffectsFamily;
-    std::shared_ptr<MacDirectVisualEffectsState> directVisualEffects_ = std::make_shared<MacDirectVisualEffectsState>();
-    std::vector<MacDirectDesktopIcon> cachedDesktopIcons_;
-    // The cache scan in flight: its result is dropped once this no longer holds its token.
-    std::shared_ptr<bool> desktopIconsScanToken_;
-    DesktopIconsScan desktopIconsScan_;
-    // (end desktop effects private)
 
     // ---- climb (private) ----
     // Built in the constructor, right after the watch of the user's writing (it draws nothing).

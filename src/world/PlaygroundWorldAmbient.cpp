@@ -12,6 +12,7 @@
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/windows/WindowPlays.hpp"
 
@@ -108,7 +109,7 @@ void PlaygroundWorld::runIdleBehaviours(double t) {
     };
     if (!restsHere()) return;
     if (tutorial_->isShowingWandTutorial().value()) kickMotionLoop();
-    if (tickDirectPlays()) return;
+    if (directPlayHub_->tickDirectPlays()) return;
     if (cursorPlay_->rollCursorPlay()) {
         typing_->logTypingSessionGap("cursorPlay", t);
         return;

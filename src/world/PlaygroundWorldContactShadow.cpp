@@ -6,7 +6,7 @@
 #include "clips/Diz77ClipCatalog.hpp"
 #include "props/MacPropEnclosureClip.hpp"
 #include "stage/Diz77ClipStage.hpp"
-#include "world/PlaygroundWorldStrollSteps.hpp"
+#include "world/PlaygroundWorld.hpp"
 #include "world/falls/Falls.hpp"
 #include "world/props/Props.hpp"
 

@@ -14,6 +14,8 @@
 #include "world/locomotion/Settling.hpp"
 #include "world/locomotion/Walks.hpp"
 #include "world/tutorial/WandTutorial.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
+#include "world/desktopplays/IconStroll.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/windows/WindowStroll.hpp"
 #include "world/windows/WindowPlays.hpp"
@@ -72,24 +74,24 @@ void PlaygroundWorld::idleShift() {
     }
     const auto& params = services_.params;
     const double uiHopChance = params.value("uiHopNearbyChance");
-    if (isUiSteppingActive() && idleShiftDraw(uiHopChance) && tryStartUiStepping()) return;
+    if (directPlayHub_->isUiSteppingActive() && idleShiftDraw(uiHopChance) && directPlayHub_->tryStartUiStepping()) return;
     if (idleShiftDraw(S::kWindowLeapChance)) {
         if (const auto window = perchTracker_.candidates(std::nullopt, petPos_.value().x)) {
-            if (isUiSteppingActive() && idleShiftDraw(services_.idleShiftChances.desktopHopAfterWindow) && tryStartDesktopHop()) return;
+            if (directPlayHub_->isUiSteppingActive() && idleShiftDraw(services_.idleShiftChances.desktopHopAfterWindow) && directPlayHub_->tryStartDesktopHop()) return;
             windowPlays_->planWindowReach(*window);
             return;
         }
     }
-    if (isUiSteppingActive() && idleShiftDraw(services_.idleShiftChances.desktopHop) && tryStartDesktopHop()) return;
-    if (isDesktopIconPlayActive() && idleShiftDraw(services_.idleShiftChances.iconPush) && tryStartIconPush()) return;
+    if (directPlayHub_->isUiSteppingActive() && idleShiftDraw(services_.idleShiftChances.desktopHop) && directPlayHub_->tryStartDesktopHop()) return;
+    if (directPlayHub_->isDesktopIconPlayActive() && idleShiftDraw(services_.idleShiftChances.iconPush) && directPlayHub_->tryStartIconPush()) return;
     // An icon on the desktop beside the floor to rub against or bump (asked first: without
     // one nothing is drawn).
     if (const auto icon = perchTracker_.desktopIconStrollTarget(petPos_.value().x);
         icon && idleShiftDraw(S::kIconPushChance)) {
-        startDesktopIconStroll(*icon);
+        iconStroll_->startDesktopIconStroll(*icon);
         return;
     }
-    if (idleShiftDraw(S::kWebPlayChance) && tryStartWebPlay()) return;
+    if (idleShiftDraw(S::kWebPlayChance) && directPlayHub_->tryStartWebPlay()) return;
     if (idleShiftDraw(S::kFloorToWindowChance)) {
         const Point pet = petPos_.value();
         if (const auto top = perchTracker_.reachableWindowTop(pet.x)) {
@@ -142,7 +144,7 @@ void PlaygroundWorld::idleShiftOnWindow(const WindowPerchAnchor& perch) {
         lookTowardPointer();
         return;
     }
-    if (isUiSteppingActive() && idleShiftDraw(params.value("uiHopNearbyChance")) && tryStartUiStepping()) return;
+    if (directPlayHub_->isUiSteppingActive() && idleShiftDraw(params.value("uiHopNearbyChance")) && directPlayHub_->tryStartUiStepping()) return;
     if (const auto other = perchTracker_.candidates(perch.windowID, petPos_.value().x)) {
         windowPlays_->planWindowReach(*other);
     } else {

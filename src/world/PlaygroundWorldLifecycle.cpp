@@ -19,6 +19,8 @@
 #include "world/presence/Presence.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
 #include "world/commands/Commands.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
+#include "world/desktopplays/IconStroll.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/typing/TypingCompanion.hpp"
@@ -134,13 +136,13 @@ void PlaygroundWorld::stop() {
     clipStage_->stop();
     driver_.stop();
     ambientTimer_.cancel();
-    strollReduceMotionReturnTask_.cancel();
+    iconStroll_->cancelStrollReduceMotionReturn();
     settling_->cancelGroundPauseReturn();
     presenceFamily().cancelPresenceTasks();
     stageIdleWaits_.clear();
     perchTracker_.setMode(WindowPerchTracker::TrackingMode::inactive(), std::nullopt);
     perchTracker_.dropFallCandidates();
-    stopAllDirectPlays();
+    directPlayHub_->stopAllDirectPlays();
     if (isBenchMode()) return;
     wandInput_->stop();
     idleMonitor_->stop();

@@ -11,7 +11,9 @@
 #include "world/PlaygroundWorld.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/desktopplays/DockPatrol.hpp"
+#include "world/desktopplays/IconStroll.hpp"
 #include "world/desktopplays/IconPush.hpp"
 #include "world/desktopplays/UiStepping.hpp"
 #include "world/desktopplays/ProgressWatch.hpp"
@@ -86,7 +88,7 @@ bool keepsLoopBusy(const PlaygroundWorld& world) {
 MotionClockMode PlaygroundWorld::neededMotionClockMode() const {
     if (isPlaygroundHidden() || !isScreenAvailable()) return MotionClockMode::stopped;
     if (keepsLoopBusy(*this) || treeBallFamily().treePhysics().isMoving() || std::abs(directAudioSwayTiltDegrees_.value()) > 0.01 ||
-        activeDockBounceOverlay_.has_value() || directVisualEffects().hasAnyEffect() || typing_->typingKeepsLoopBusy() ||
+        directPlayHub_->activeDockBounceOverlay().has_value() || directPlayHub_->directVisualEffects().hasAnyEffect() || typing_->typingKeepsLoopBusy() ||
         webPlay_->webPlayKeepsLoopBusy() ||
         (isPetHere() && std::abs(swingTilt_.value()) > 0.3) || tutorial_->isShowingWandTutorial().value() ||
         !isContactShadowSettled()) {
@@ -244,7 +246,7 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
         case K::jumpingToWindow: windowPlays_->stepWindowPerch(step); break;
         // The window, stroll and hang behaviours step their own activities.
         case K::windowStrolling: windowStroll_->stepWindowStroll(step); break;
-        case K::desktopIconStroll: stepDesktopIconStroll(step); break;
+        case K::desktopIconStroll: iconStroll_->stepDesktopIconStroll(step); break;
         case K::windowPawingEdge: windowPlays_->stepWindowPaw(step); break;
         case K::windowHanging: windowPlays_->stepWindowHang(step); break;
         case K::windowClimbingUp: windowPlays_->stepWindowClimb(step); break;
@@ -260,7 +262,7 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
     }
     // The effects drawn over other applications (and a pushed or swatted word) move on,
     // whatever the pet does meanwhile.
-    stepDirectEffects(step, t);
+    directPlayHub_->stepDirectEffects(step, t);
 
     isSteppingMotion_ = false;
     if (hitGeometryDirty_) {

@@ -5,6 +5,8 @@
 
 #include "characters/CharacterDirector.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
+#include "world/desktopplays/IconStroll.hpp"
 #include "world/falls/Falls.hpp"
 #include "world/locomotion/Settling.hpp"
 #include "world/typing/TypingCompanion.hpp"
@@ -47,10 +49,10 @@ void PlaygroundWorld::commitWindowPerch(const WindowPerchAnchor& given, bool wak
     WindowPerchAnchor anchor = given;
     anchor.clampAnchorOffset(s);
 
-    strollReduceMotionReturnTask_.cancel();
+    iconStroll_->cancelStrollReduceMotionReturn();
     settling_->cancelGroundPauseReturn();
     windowPlays_->dropWindowHolds();
-    desktopIconSession_.reset();
+    iconStroll_->resetDesktopIconSession();
     touch_.fallingIgnoredWindowID.reset();
     falls_->dropFallCandidateCache();
 
@@ -98,13 +100,13 @@ void PlaygroundWorld::commitWindowPerch(const WindowPerchAnchor& given, bool wak
 void PlaygroundWorld::resetWindowMotion(bool keepLeapPose) {
     cancelMinimizePause(true);
     locomotion_.pendingShakeOffSulk = false;
-    strollReduceMotionReturnTask_.cancel();
+    iconStroll_->cancelStrollReduceMotionReturn();
     settling_->cancelGroundPauseReturn();
     activeWindowPerch_.reset();
     fallingFlowWindowRect_.reset();
     windowPlays_->setPerchedCommittedSpot(std::nullopt);
     windowPlays_->dropWindowHolds();
-    desktopIconSession_.reset();
+    iconStroll_->resetDesktopIconSession();
     propsFamily_->endPropVisit();
     locomotion_.isSettlingSitDown = false;
     abortLocomotion(keepLeapPose);
@@ -114,7 +116,7 @@ void PlaygroundWorld::resetWindowMotion(bool keepLeapPose) {
     touch_.swingVelocity = 0;
     resetBodyTransform();
     // The desktop plays' sessions end, and with them a typing stage the pet was on.
-    suspendDirectPlays("reset", false);
+    directPlayHub_->suspendDirectPlays("reset", false);
     perchTracker_.setMode(WindowPerchTracker::TrackingMode::inactive(), std::nullopt);
 }
 
@@ -133,7 +135,7 @@ void PlaygroundWorld::resetMotionForInterrupt() {
 // MARK: - Busy test
 
 bool PlaygroundWorld::isWindowMotionActive() const {
-    if (activeWindowPerch_ || windowPlays_->hasWindowHold() || desktopIconSession_) {
+    if (activeWindowPerch_ || windowPlays_->hasWindowHold() || iconStroll_->desktopIconSession()) {
         return true;
     }
     switch (activity_.value().kind) {

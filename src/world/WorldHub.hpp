@@ -30,7 +30,6 @@
 #include "props/MacPropVaultPlan.hpp"
 #include "windows/WindowPerchAnchor.hpp"
 #include "world/ClipRequest.hpp"
-#include "world/DirectDockBounceOverlaySnapshot.hpp"
 #include "world/MacHapticCue.hpp"
 #include "world/PlaygroundActivity.hpp"
 #include "world/PlaygroundGaze.hpp"
@@ -47,19 +46,17 @@ class Commands;
 class CursorPlay;
 class Diz77ClipCatalog;
 class Diz77ClipStage;
-class DirectPlayFamilies;
+class DirectPlayHub;
+class FollowWindow;
 class IconPush;
-class InputActivitySource;
-class MacAXDesktopScanner;
+class IconStroll;
 class MacDirectCapabilities;
-class MacDirectVisualEffectsState;
 class MacIdleMonitor;
 class MacPropCatalog;
 class MacScreenSliceCapturer;
 class MacTypingCompanion;
 class PetMarkLog;
 class PlaygroundMotionConductorBox;
-class ScreenProbes;
 class PlaygroundPresence;
 class Presence;
 class Props;
@@ -80,15 +77,12 @@ class WandTutorial;
 class Settling;
 class Walks;
 class WatchWriting;
-class WindowList;
+class WebPlay;
 class WindowPerchTracker;
 class WindowPlays;
 class WindowStroll;
-struct DesktopIconStrollSession;
 struct Diz77ClipInfo;
-struct DirectPlayWindowTarget;
 struct InteractionSurface;
-struct MacDirectDesktopIcon;
 struct MacPropSelection;
 struct MacPropPlacement;
 struct MacPropPosition2D;
@@ -246,52 +240,27 @@ public:
     virtual void playHaptic(MacHapticCue cue, bool force) = 0;
     // The desktop's screens in the playground's terms, for a scan of other applications.
     virtual PlaygroundQuartzSpace quartzSpace() const = 0;
-    // ---- the desktop-play hub and what every desktop play shares ----
-    virtual DirectPlayFamilies& directPlayFamilies() = 0;
-    // A desktop play may start now (relaxed: the typing climb's checks).
-    virtual bool directPlayGate(bool relaxed) const = 0;
-    virtual MacAXDesktopScanner* desktopScanner() const = 0;
+    // ---- what every desktop play shares (the rest is the desktop-play hub's, below) ----
     // The playground panel's window number, left out of screen captures; none: nothing is.
     virtual std::optional<std::uint32_t> directPlayWindowNumber() const = 0;
-    virtual MacDirectVisualEffectsState& directVisualEffects() = 0;
-    // The Dock-icon bounce the shell draws above the Dock; none ends it.
-    virtual void setActiveDockBounceOverlay(std::optional<DirectDockBounceOverlaySnapshot> snapshot) = 0;
-    virtual void clearDockBounceOverlay() = 0;
     // ---- the web play's desktop, which the world keeps (interface stepping captures too) ----
     virtual MacScreenSliceCapturer* webSliceCapturer() const = 0;
 
     // ==== what the icon push calls ====
-    // ---- what every desktop play shares: the windows and the desktop's icons ----
-    // Other applications' windows on the pet's screen, front to back.
-    virtual std::vector<DirectPlayWindowTarget> visibleWindows(bool includeScreenSized) const = 0;
-    // A read of the desktop's icons off the main thread; `done` runs later on the main run loop.
-    using DesktopIconsScan = std::function<void(PlaygroundQuartzSpace space, std::vector<Rect> occludingRects,
-                                                std::function<void(std::vector<MacDirectDesktopIcon>)> done)>;
-    // The scan tests gave, else the attached desktop scanner's; empty when there is neither.
-    virtual DesktopIconsScan activeDesktopIconsScan() const = 0;
-    // The icons the latest scan found, and when it ran (uptime; the hub's cache scan waits on it).
-    virtual const std::vector<MacDirectDesktopIcon>& cachedDesktopIcons() const = 0;
-    virtual void setCachedDesktopIcons(std::vector<MacDirectDesktopIcon> icons) = 0;
-    virtual void setLastDesktopIconsScanAt(double uptime) = 0;
     // ---- the typing companion, through its public members ----
     // Sends the pet home (down to the floor first when it stands above it).
     virtual void returnFromTypingSpot() = 0;
 
     // ==== what the progress watch calls ====
     virtual const Published<bool>& facingLeft() const = 0;
-    // ---- what every desktop play shares, besides the windows above ----
-    // The window manager's frame around that window's client area; none when unknown.
-    virtual EdgeInsets windowFrameExtents(std::uint32_t windowID) const = 0;
 
     // ==== what the web play calls ====
     // ---- the motion clock ----
     // The motion loop drops to the rate still needed, or stops once nothing moves.
     virtual void stopMotionLoopIfIdle() = 0;
-    // ---- the web play's desktop and the desktop-play hub's input times ----
+    // ---- the web play's desktop ----
     // Secure keyboard entry's stand-in: the desktop's focused object is a password text.
     virtual bool isSecureInputFocused() const = 0;
-    // The desktop's key, mouse and wheel input; none: nothing is seen.
-    virtual InputActivitySource* directPlayInput() const = 0;
     // ---- the typing companion, through its public members ----
     // How long after a typing session the next ambient action began (dropped past 600 s).
     virtual void logNextTypingAction(std::string_view action, double now) = 0;
@@ -317,14 +286,6 @@ public:
     // A sedentary reminder held back while the user types with the pet.
     virtual std::optional<int> pendingTypingDeferredSedentaryMinutes() const = 0;
     virtual void clearPendingTypingDeferredSedentaryMinutes() = 0;
-    // ---- the desktop-play hub ----
-    virtual void refreshDirectPlayMonitors() = 0;
-    virtual void cancelDirectScanTasks() = 0;
-    virtual void clearDirectPlayEffects() = 0;
-    // The interface-stepping climb toward the keyboard; false while no stepping is registered.
-    virtual bool startTypingClimb() = 0;
-    // ---- until the desktop-play hub has its own object ----
-    virtual bool isUiSteppingActive() const = 0;
     // ---- the presence family, through its public members ----
     virtual void showSleepyStayBubble(std::string text, double holdSeconds) = 0;
     // ---- the window perch the world keeps (besides the hop down above) ----
@@ -335,7 +296,6 @@ public:
     // The companion's hold on a perched window, and the shake that sends it away.
     virtual MacTypingSpaceLatch& typingSpaceLatch() = 0;
     virtual WindowHorizontalShakeDetector& typingPerchShakeDetector() = 0;
-    virtual const std::optional<DesktopIconStrollSession>& desktopIconSession() const = 0;
     virtual const PlaygroundFallState& fall() const = 0;
     virtual bool isMinimizePauseRunning() const = 0;
     virtual void fallOffWindow(bool shakenOff, bool continueFallClip, Point velocity) = 0;
@@ -359,12 +319,6 @@ public:
     // The screen edge the pet leaves and enters by.
     virtual bool entersFromLeft() const = 0;
     // ==== what interface stepping calls ====
-    // ---- what every desktop play shares, besides the windows above ----
-    // The playground rectangles of the windows in front of that window, front to back;
-    // none when the window is no longer listed.
-    virtual std::optional<std::vector<MacUiExclusionRect>> occludersAbove(std::uint32_t windowID) const = 0;
-    // Hidden playground, full screen or sharing, reminders paused, screen asleep or locked.
-    virtual bool directPlayEnvironmentBlocked() const = 0;
     // ---- the world's pose and furniture ----
     virtual void setPerchProceduralOffset(Size offset) = 0;
     virtual Rect catTreeRect() const = 0;
@@ -392,18 +346,7 @@ public:
     virtual RowPerch& rowPerchFamily() = 0;
 
     // ==== what the follow window and the watch of the user's writing call ====
-    // (besides the desktop-play hub, the windows and interface stepping above)
-    // ---- the desktop-play hub's desktop: the window list and the screen probes ----
-    // None until the desktop is attached.
-    virtual WindowList* directPlayWindows() const = 0;
-    virtual ScreenProbes* directPlayProbes() const = 0;
-    // ---- the desktop-play hub's gates ----
-    // The user has been quiet long enough for a play to start.
-    virtual bool quietPeriodPassed(double now) const = 0;
-    // The pet rests where a desktop play may take it from.
-    virtual bool isRestingForDirectPlay() const = 0;
-    // The window the pet is perched on; none when it perches on none.
-    virtual std::optional<std::uint32_t> perchedWindowID() const = 0;
+    // (besides the windows and interface stepping above)
     // ---- the world's pose ----
     virtual const PetMotionProfile& petProfile() const = 0;
     virtual void setPetGaze(PetCursorGaze gaze) = 0;
@@ -695,6 +638,27 @@ public:
     // ---- the touch state the world keeps ----
     // A drag's end or cancellation tells the views to drop their gesture state.
     virtual void bumpDragResetToken() = 0;
+
+    // ==== what the desktop-play hub and the icon stroll (world/desktopplays/) call, and the
+    // way other families reach them ====
+    // ---- other families, through their public members ----
+    // The desktop-play hub: the families the plays register, the gate, the scheduler, the
+    // monitors, the stop and cancel paths, the desktop the plays read and the window queries
+    // they share, the effects drawn over other applications and the desktop-icon cache.
+    virtual DirectPlayHub& directPlayHubFamily() = 0;
+    virtual const DirectPlayHub& directPlayHubFamily() const = 0;
+    // The desktop icon stroll (the typing companion and the window plays read its session).
+    virtual IconStroll& iconStrollFamily() = 0;
+    virtual const IconStroll& iconStrollFamily() const = 0;
+    // The follow window (the hub's tick steps it) and the web play (the hub's tick advances it,
+    // the idle decision offers it its trigger through the hub, the effects step its words).
+    virtual FollowWindow& followWindowFamily() = 0;
+    virtual WebPlay& webPlayFamily() = 0;
+    // ---- the play switches (declared above), their permissions re-read ----
+    virtual void refreshDirectPermissions() = 0;
+    // ---- the idle timing the world keeps ----
+    // The next idle shift is drawn afresh from now.
+    virtual void scheduleNextIdleShift() = 0;
 
 protected:
     WorldHub() = default;

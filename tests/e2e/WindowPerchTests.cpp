@@ -51,6 +51,7 @@
 #include "world/wand/WandChase.hpp"
 #include "world/windows/WindowPlays.hpp"
 #include "world/commands/Commands.hpp"
+#include "world/desktopplays/IconStroll.hpp"
 #include "world/props/Props.hpp"
 
 namespace nappaw::test {
@@ -575,7 +576,7 @@ TEST_P(WindowPerchIconTarget, ASmallWindowNearTheFloorIsATargetOnlyWhenKeptBelow
         EXPECT_NEAR(target->contactX, f.minX() - side + kPerchContactPt, 0.5);
     }
     // The pet gets down from its tree, walks over and stands beside the window on the floor.
-    world().startDesktopIconStroll(*target);
+    world().iconStrollFamily().startDesktopIconStroll(*target);
     ASSERT_EQ(activity(), Kind::desktopIconStroll) << story();
     double nearest = std::abs(pet().x - target->approachX);
     eachFrame = [&] {

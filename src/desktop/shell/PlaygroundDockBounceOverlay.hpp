@@ -10,7 +10,7 @@
 #include "base/Geometry.hpp"
 #include "desktopplay/MacDirectVisualEffectsState.hpp"
 #include "platform/LayerImage.hpp"
-#include "world/DirectDockBounceOverlaySnapshot.hpp"
+#include "world/desktopplays/DirectDockBounceOverlaySnapshot.hpp"
 
 namespace nappaw {
 

@@ -49,6 +49,7 @@
 #include "world/props/PlaygroundPropDrag.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/tutorial/WandTutorial.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/touch/Touch.hpp"
 #include "world/typing/TypingCompanion.hpp"
@@ -112,7 +113,7 @@ PlaygroundRootView::PlaygroundRootView(const PlaygroundRootViewServices& service
     webPlayOverlay_->raise();
     // The effects over other applications' controls and rows are drawn under the pet, which
     // stands on them: with the rest of the scene in paintEvent, not by a child on top.
-    subscriptions_.push_back(world_->directVisualEffects().subscribeAny([this] { repaintDirectEffects(); }));
+    subscriptions_.push_back(world_->directPlayHubFamily().directVisualEffects().subscribeAny([this] { repaintDirectEffects(); }));
     refreshSkins();
     if (services_.notifications) {
         auto skinChanged = [this] {
@@ -697,7 +698,7 @@ void PlaygroundRootView::repaintFlowLayer() {
 
 void PlaygroundRootView::repaintDirectEffects() {
     // Only where the effects were and are: a wave redraws its row each frame, not the screen.
-    const QRectF now = MacDirectPlayOverlayLayer::effectsBounds(world_->directVisualEffects());
+    const QRectF now = MacDirectPlayOverlayLayer::effectsBounds(world_->directPlayHubFamily().directVisualEffects());
     const QRectF dirty = directEffectsArea_.united(now);
     directEffectsArea_ = now;
     if (!dirty.isEmpty()) requestRepaint(dirty.toAlignedRect().adjusted(-1, -1, 1, 1));
@@ -822,7 +823,7 @@ void PlaygroundRootView::paintEvent(QPaintEvent* event) {
         pawMarks_->paint(painter, QPointF(at.x, at.y));
     }
     if (snack_ && reaches(snack_->bounds())) snack_->paint(painter);
-    MacDirectPlayOverlayLayer::paintEffects(painter, world_->directVisualEffects());
+    MacDirectPlayOverlayLayer::paintEffects(painter, world_->directPlayHubFamily().directVisualEffects());
     // The pet keeps to its body as drawn now, its square as last repainted and what the screen
     // shows of it: a paint that reaches none of them (a snow frame's far flakes) leaves it be.
     if (bodilyHere && (reaches(petBodyRect(petPose())) || reaches(lastPetRect_) || reaches(paintedBodyRect_))) {

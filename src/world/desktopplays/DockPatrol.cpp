@@ -29,9 +29,10 @@
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
 #include "webplay/scan/MacScreenSliceCapturer.hpp"
 #include "world/ClipSteps.hpp"
-#include "world/DirectDockBounceOverlaySnapshot.hpp"
-#include "world/DirectPlayFamilies.hpp"
+#include "world/desktopplays/DirectDockBounceOverlaySnapshot.hpp"
+#include "world/desktopplays/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/locomotion/Leaps.hpp"
 #include "world/locomotion/Walks.hpp"
 #include "world/props/Props.hpp"
@@ -108,7 +109,7 @@ DockPatrol::DockPatrol(WorldHub& hub) : hub_(hub) {}
 DockPatrol::~DockPatrol() = default;
 
 void DockPatrol::registerDockPatrolFamily() {
-    hub_.directPlayFamilies().set(DockFamilyKind::dockPatrol, std::make_unique<HubEntry>(*this));
+    hub_.directPlayHubFamily().directPlayFamilies().set(DockFamilyKind::dockPatrol, std::make_unique<HubEntry>(*this));
 }
 
 MacDockPatrolPlanner& DockPatrol::dockPatrolPlanner() {
@@ -117,7 +118,7 @@ MacDockPatrolPlanner& DockPatrol::dockPatrolPlanner() {
 }
 
 bool DockPatrol::dockPatrolFamilyClearEffects() {
-    MacDirectVisualEffectsState& effects = hub_.directVisualEffects();
+    MacDirectVisualEffectsState& effects = hub_.directPlayHubFamily().directVisualEffects();
     const bool had = effects.dockBounce().value().has_value();
     effects.clearDockBounce();
     return had;
@@ -133,8 +134,8 @@ void DockPatrol::storeDockPatrolSession(const Session& session) {
 
 bool DockPatrol::startDockPatrolScan() {
     DockBadgeScan scan = dockBadgeScan_;
-    if (!scan && hub_.desktopScanner()) {
-        MacAXDesktopScanner* scanner = hub_.desktopScanner();
+    if (!scan && hub_.directPlayHubFamily().desktopScanner()) {
+        MacAXDesktopScanner* scanner = hub_.directPlayHubFamily().desktopScanner();
         scan = [scanner](PlaygroundQuartzSpace space, bool includeUnbadged,
                          std::function<void(std::vector<MacDirectDockBadge>)> done) {
             scanner->scanDockBadgedIcons(space, includeUnbadged, std::move(done));
@@ -143,7 +144,7 @@ bool DockPatrol::startDockPatrolScan() {
     if (!scan) return false;
 
     auto inputs = std::make_shared<DockPatrolScanInputs>();
-    inputs->generation = hub_.directPlayFamilies().nextGeneration(DockFamilyKind::dockPatrol);
+    inputs->generation = hub_.directPlayHubFamily().directPlayFamilies().nextGeneration(DockFamilyKind::dockPatrol);
     inputs->space = hub_.quartzSpace();
     inputs->canvasWidth = hub_.canvasSize().value().width;
     inputs->petSize = hub_.petSize();
@@ -170,8 +171,8 @@ void DockPatrol::finishDockBadgeScan(const std::shared_ptr<DockPatrolScanInputs>
     // The scan is over whatever follows (a moved-on generation included: nothing else will
     // clear the task, and the hub would never scan again).
     dockPatrolScanTask_.reset();
-    if (hub_.directPlayFamilies().generation(DockFamilyKind::dockPatrol) != inputs->generation) return;
-    if (!hub_.directPlayGate(false)) return;
+    if (hub_.directPlayHubFamily().directPlayFamilies().generation(DockFamilyKind::dockPatrol) != inputs->generation) return;
+    if (!hub_.directPlayHubFamily().directPlayGate(false)) return;
 
     const double t = hub_.now();
     std::map<std::string, MacDirectDockBadge> byKey;
@@ -225,8 +226,8 @@ void DockPatrol::finishDockBadgeScan(const std::shared_ptr<DockPatrolScanInputs>
 void DockPatrol::finishDockIconCapture(const std::shared_ptr<DockPatrolScanInputs>& inputs,
                                        std::optional<LayerImage> image) {
     // The world may have moved on while the picture was taken.
-    if (hub_.directPlayFamilies().generation(DockFamilyKind::dockPatrol) != inputs->generation) return;
-    if (!hub_.directPlayGate(false)) return;
+    if (hub_.directPlayHubFamily().directPlayFamilies().generation(DockFamilyKind::dockPatrol) != inputs->generation) return;
+    if (!hub_.directPlayHubFamily().directPlayGate(false)) return;
     if (image && image->empty()) image.reset();
     startDockPatrolSession(*inputs, std::move(image));
 }
@@ -254,7 +255,7 @@ void DockPatrol::startDockPatrolSession(const DockPatrolScanInputs& inputs, std:
     session.bounceElapsed = 0;
     session.bounceActive = false;
     session.isDemo = false;
-    session.generation = hub_.directPlayFamilies().generation(DockFamilyKind::dockPatrol);
+    session.generation = hub_.directPlayHubFamily().directPlayFamilies().generation(DockFamilyKind::dockPatrol);
     dockPatrolSession_ = std::make_shared<const Session>(std::move(session));
 
     hub_.setActivity(DockKind::dockPatrol);
@@ -386,7 +387,7 @@ void DockPatrol::stepDockPatrolPawing(Session session, double now) {
         if (!dockPatrolSession_ || dockPatrolSession_->generation != generation) return;
         if (session.decision.triggerIconMicroBounce) {
             // Each tap starts a fresh bounce, replacing one still running.
-            hub_.setActiveDockBounceOverlay(DirectDockBounceOverlaySnapshot{.quartzRect = session.badge.quartzRect,
+            hub_.directPlayHubFamily().setActiveDockBounceOverlay(DirectDockBounceOverlaySnapshot{.quartzRect = session.badge.quartzRect,
                                                                             .image = session.capturedImage,
                                                                             .phase = 0,
                                                                             .maxBounce = kDockBounceMaxPt});
@@ -400,8 +401,8 @@ void DockPatrol::stepDockPatrolPawing(Session session, double now) {
 }
 
 void DockPatrol::finishDockPatrol() {
-    hub_.directVisualEffects().clearDockBounce();
-    hub_.clearDockBounceOverlay();
+    hub_.directPlayHubFamily().directVisualEffects().clearDockBounce();
+    hub_.directPlayHubFamily().clearDockBounceOverlay();
     dockPatrolSession_.reset();
     hub_.resetBodyTransform();
     hub_.setActivity(DockKind::returningToTree);

@@ -32,9 +32,10 @@
 #include "platform/WindowList.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "windows/WindowPerchTracker.hpp"
-#include "world/DirectPlayFamilies.hpp"
+#include "world/desktopplays/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
 #include "world/tutorial/WandTutorial.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/desktopplays/UiStepping.hpp"
 #include "world/locomotion/Leaps.hpp"
 #include "world/typing/TypingCompanion.hpp"
@@ -98,13 +99,13 @@ FollowWindow::FollowWindow(WorldHub& hub) : hub_(hub) {}
 FollowWindow::~FollowWindow() = default;
 
 void FollowWindow::registerFollowWindowFamily() {
-    hub_.directPlayFamilies().set(FollowFamilyKind::followWindow, std::make_unique<HubEntry>(*this));
+    hub_.directPlayHubFamily().directPlayFamilies().set(FollowFamilyKind::followWindow, std::make_unique<HubEntry>(*this));
 }
 
 bool FollowWindow::tryStartFollowWindow(std::int32_t ownerPID, std::uint32_t windowID, Rect windowQuartzRect,
                                         Rect windowRect) {
     const double u = hub_.now();
-    if (!hub_.directPlayGate(false) || hub_.directPlayEnvironmentBlocked()) {
+    if (!hub_.directPlayHubFamily().directPlayGate(false) || hub_.directPlayHubFamily().directPlayEnvironmentBlocked()) {
         followWindowPlanner_.beginBackoff(u);
         return false;
     }
@@ -150,7 +151,7 @@ bool FollowWindow::launchFollowWindowStepping(const DirectPlayWindowTarget& targ
     UiStepping& stepping = hub_.uiSteppingFamily();
     const bool enabled = capabilities && capabilities->uiSteppingEnabled().value() &&
                          capabilities->accessibilityGranted().value();
-    if (!enabled || !hub_.directPlayGate(false) || !capabilities->accessibilityGranted().value() ||
+    if (!enabled || !hub_.directPlayHubFamily().directPlayGate(false) || !capabilities->accessibilityGranted().value() ||
         !stepping.uiSurfaceScan()) {
         followWindowPlanner_.beginBackoff(startedAt);
         return false;
@@ -164,7 +165,7 @@ bool FollowWindow::launchFollowWindowStepping(const DirectPlayWindowTarget& targ
     inputs->petX = hub_.petPos().value().x;
     inputs->groundLine = std::max(hub_.canvasSize().value().height - kFollowGroundInsetPt, kFollowLeastGroundLinePt);
     inputs->body = hub_.petSize();
-    inputs->generation = hub_.directPlayFamilies().nextGeneration(FollowFamilyKind::uiStepping);
+    inputs->generation = hub_.directPlayHubFamily().directPlayFamilies().nextGeneration(FollowFamilyKind::uiStepping);
     // Taking the slot cancels the pending stepping scan: its result no longer finds itself there.
     stepping.setUiSteppingScanTask(inputs->generation);
 
@@ -172,7 +173,7 @@ bool FollowWindow::launchFollowWindowStepping(const DirectPlayWindowTarget& targ
     std::weak_ptr<const void> world = hub_.lifetime();
     std::shared_ptr<const FollowWindowScanInputs> shared = std::move(inputs);
     const UiStepping::UiSurfaceScan& scanWindow = stepping.uiSurfaceScan();
-    scanWindow(target.ownerPID, target.screenRect, hub_.windowFrameExtents(target.windowID), shared->space,
+    scanWindow(target.ownerPID, target.screenRect, hub_.directPlayHubFamily().windowFrameExtents(target.windowID), shared->space,
                [this, world, shared](MacDirectWindowUiScan scan) {
                    if (auto alive = world.lock()) finishFollowWindowScan(shared, scan);
                });
@@ -187,15 +188,15 @@ void FollowWindow::finishFollowWindowScan(const std::shared_ptr<const FollowWind
     // The scan is over whatever follows: it is no longer in flight (a slot left set would
     // hold every later follow off).
     stepping.cancelUiSteppingScan();
-    if (hub_.directPlayFamilies().generation(FollowFamilyKind::uiStepping) != inputs->generation) return;
+    if (hub_.directPlayHubFamily().directPlayFamilies().generation(FollowFamilyKind::uiStepping) != inputs->generation) return;
 
     const std::string window = std::to_string(inputs->target.windowID);
     const auto backOff = [this, &window](const char* reason) {
         logLine("follow window: refused window=" + window + " reason=" + reason);
         followWindowPlanner_.beginBackoff(hub_.now());
     };
-    if (!hub_.directPlayGate(false)) return backOff("gate");
-    const auto occluders = hub_.occludersAbove(inputs->target.windowID);
+    if (!hub_.directPlayHubFamily().directPlayGate(false)) return backOff("gate");
+    const auto occluders = hub_.directPlayHubFamily().occludersAbove(inputs->target.windowID);
     if (!occluders) return backOff("windows");
 
     UiStepping::Session session = UiStepping::uiSteppingScannedSurfaces(scan);
@@ -213,7 +214,7 @@ void FollowWindow::finishFollowWindowScan(const std::shared_ptr<const FollowWind
     // The follow counts as done for this visit from here on, whatever the last check says.
     followWindowPlanner_.markTriggered(hub_.now());
     hub_.eventLog().append(kFollowStepMark + std::to_string(inputs->target.windowID));
-    if (!hub_.directPlayGate(false)) return;
+    if (!hub_.directPlayHubFamily().directPlayGate(false)) return;
 
     const PlaygroundLocomotionState& locomotion = hub_.locomotion();
     const double y = locomotion.pendingGuidedHandoffTarget ? locomotion.pendingGuidedHandoffTarget->y
@@ -237,7 +238,7 @@ void FollowWindow::finishFollowWindowScan(const std::shared_ptr<const FollowWind
 }
 
 double FollowWindow::hubSecondsSinceLastInput() const {
-    InputActivitySource* input = hub_.directPlayInput();
+    InputActivitySource* input = hub_.directPlayHubFamily().directPlayInput();
     if (!input) return std::numeric_limits<double>::infinity();
     const InputActivity activity = input->activity();
     double last = -std::numeric_limits<double>::infinity();
@@ -247,8 +248,8 @@ double FollowWindow::hubSecondsSinceLastInput() const {
 }
 
 std::optional<DirectPlayWindowTarget> FollowWindow::hubFrontWindow() const {
-    WindowList* windowList = hub_.directPlayWindows();
-    ScreenProbes* probes = hub_.directPlayProbes();
+    WindowList* windowList = hub_.directPlayHubFamily().directPlayWindows();
+    ScreenProbes* probes = hub_.directPlayHubFamily().directPlayProbes();
     if (!windowList || !probes) return std::nullopt;
     const auto windows = windowList->windows(WindowListOptions{});
     if (!windows) return std::nullopt;
@@ -285,16 +286,16 @@ bool FollowWindow::tickFollowWindow(double t) {
     }();
     TypingCompanion& typing = hub_.typingCompanionFamily();
     const K kind = hub_.activity().value().kind;
-    const bool blocked = hub_.directPlayEnvironmentBlocked() || typing.hubCompanionEngaged() ||
+    const bool blocked = hub_.directPlayHubFamily().directPlayEnvironmentBlocked() || typing.hubCompanionEngaged() ||
                          kind == K::typingCompanion || typing.hubCompanionBusy(t) ||
-                         hub_.directPlayFamilies().scanInFlight(FollowFamilyKind::uiStepping) ||
-                         !hub_.isRestingForDirectPlay() ||
+                         hub_.directPlayHubFamily().directPlayFamilies().scanInFlight(FollowFamilyKind::uiStepping) ||
+                         !hub_.directPlayHubFamily().isRestingForDirectPlay() ||
                          hub_.director().presence().value() == PelkoPresence::dozing ||
                          hub_.tutorialFamily().isShowingWandTutorial().value() || hub_.isWandActive() ||
                          hub_.clipStage().isPlayingOrPreparing() || hub_.isReduceMotion();
     if (!std::isfinite(t)) return false;
     std::optional<std::int64_t> perched;
-    if (const auto id = hub_.perchedWindowID()) perched = static_cast<std::int64_t>(*id);
+    if (const auto id = hub_.directPlayHubFamily().perchedWindowID()) perched = static_cast<std::int64_t>(*id);
     const auto& params = hub_.services().params;
     const bool go = followWindowPlanner_.update(
         MacFollowWindowTick{.frontWindowId = front ? static_cast<std::int64_t>(front->windowID) : 0,
@@ -308,7 +309,7 @@ bool FollowWindow::tickFollowWindow(double t) {
                             .cooldownSeconds = params.value("followWindowCooldownSeconds")});
     if (!go || !front) return false;
     typing.hubNoteNextTypingAction("followWindow", t);
-    if (DirectPlayFamily* follow = hub_.directPlayFamilies().get(FollowFamilyKind::followWindow))
+    if (DirectPlayFamily* follow = hub_.directPlayHubFamily().directPlayFamilies().get(FollowFamilyKind::followWindow))
         follow->start(t, front);
     return true;
 }

@@ -26,8 +26,9 @@
 #include "desktopplay/MacDirectVisualEffectsState.hpp"
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
 #include "world/ClipSteps.hpp"
-#include "world/DirectPlayFamilies.hpp"
+#include "world/desktopplays/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/desktopplays/UiStepping.hpp"
 #include "world/locomotion/Leaps.hpp"
 #include "world/locomotion/Walks.hpp"
@@ -95,7 +96,7 @@ public:
         clearEffects();
     }
     bool clearEffects() override {
-        MacDirectVisualEffectsState& effects = push_.hub_.directVisualEffects();
+        MacDirectVisualEffectsState& effects = push_.hub_.directPlayHubFamily().directVisualEffects();
         const bool hadPush = effects.desktopIconPush().value().has_value();
         effects.clearDesktopIconPush();
         return push_.clearIconStepShadow() || hadPush;
@@ -110,7 +111,7 @@ IconPush::IconPush(WorldHub& hub) : hub_(hub) {}
 IconPush::~IconPush() = default;
 
 void IconPush::registerIconPushFamily() {
-    hub_.directPlayFamilies().set(DirectPlayFamilyKind::iconPush, std::make_unique<HubEntry>(*this));
+    hub_.directPlayHubFamily().directPlayFamilies().set(DirectPlayFamilyKind::iconPush, std::make_unique<HubEntry>(*this));
 }
 
 struct IconPush::IconPushScanInputs {
@@ -122,7 +123,7 @@ struct IconPush::IconPushScanInputs {
 };
 
 bool IconPush::clearIconStepShadow() {
-    MacDirectVisualEffectsState& effects = hub_.directVisualEffects();
+    MacDirectVisualEffectsState& effects = hub_.directPlayHubFamily().directVisualEffects();
     if (!effects.iconStepShadow().value()) return false;
     effects.setIconStepShadow(std::nullopt);
     return true;
@@ -133,19 +134,19 @@ bool IconPush::iconPushSessionIs(std::uint64_t generation) const {
 }
 
 void IconPush::storeIconPushSession(Session session) {
-    if (session.generation != hub_.directPlayFamilies().generation(DirectPlayFamilyKind::iconPush)) return;
+    if (session.generation != hub_.directPlayHubFamily().directPlayFamilies().generation(DirectPlayFamilyKind::iconPush)) return;
     if (iconPushSession_ && iconPushSession_->generation != session.generation) return;
     iconPushSession_ = std::make_shared<const Session>(std::move(session));
 }
 
 bool IconPush::startIconPushScan() {
-    if (!hub_.directPlayGate(false)) return false;
+    if (!hub_.directPlayHubFamily().directPlayGate(false)) return false;
     if (!hub_.directCapabilities() || !hub_.directCapabilities()->accessibilityGranted().value()) return false;
 
-    const std::uint64_t generation = hub_.directPlayFamilies().nextGeneration(DirectPlayFamilyKind::iconPush);
+    const std::uint64_t generation = hub_.directPlayHubFamily().directPlayFamilies().nextGeneration(DirectPlayFamilyKind::iconPush);
     const PlaygroundQuartzSpace space = hub_.quartzSpace();
     std::vector<Rect> occluders;
-    for (const DirectPlayWindowTarget& window : hub_.visibleWindows(false)) occluders.push_back(window.playgroundRect);
+    for (const DirectPlayWindowTarget& window : hub_.directPlayHubFamily().visibleWindows(false)) occluders.push_back(window.playgroundRect);
     const Size canvas = hub_.canvasSize().value();
     const IconPushScanInputs inputs{.generation = generation,
                                     .canvasWidth = canvas.width,
@@ -160,10 +161,10 @@ bool IconPush::startIconPushScan() {
     auto done = [this, world, inputs](std::vector<MacDirectDesktopIcon> icons) {
         auto alive = world.lock();
         if (!alive || iconPushScanTask_ != inputs.generation) return;
-        if (hub_.directPlayFamilies().generation(DirectPlayFamilyKind::iconPush) != inputs.generation) return;
+        if (hub_.directPlayHubFamily().directPlayFamilies().generation(DirectPlayFamilyKind::iconPush) != inputs.generation) return;
         startIconPushFromScan(inputs, std::move(icons));
     };
-    WorldHub::DesktopIconsScan scan = hub_.activeDesktopIconsScan();
+    DirectPlayHub::DesktopIconsScan scan = hub_.directPlayHubFamily().activeDesktopIconsScan();
     if (!scan) {
         // No scanner: the scan finds nothing, as one without the permission does.
         hub_.services().runLoop.post([done] { done({}); });
@@ -175,11 +176,11 @@ bool IconPush::startIconPushScan() {
 
 void IconPush::startIconPushFromScan(const IconPushScanInputs& inputs, std::vector<MacDirectDesktopIcon> icons) {
     iconPushScanTask_.reset();
-    hub_.setCachedDesktopIcons(std::move(icons));
-    hub_.setLastDesktopIconsScanAt(hub_.now());
-    if (!hub_.directPlayGate(false)) return;
+    hub_.directPlayHubFamily().setCachedDesktopIcons(std::move(icons));
+    hub_.directPlayHubFamily().setLastDesktopIconsScanAt(hub_.now());
+    if (!hub_.directPlayHubFamily().directPlayGate(false)) return;
 
-    const std::vector<MacDirectDesktopIcon>& cachedDesktopIcons = hub_.cachedDesktopIcons();
+    const std::vector<MacDirectDesktopIcon>& cachedDesktopIcons = hub_.directPlayHubFamily().cachedDesktopIcons();
     std::vector<MacDesktopIconRect> rects;
     rects.reserve(cachedDesktopIcons.size());
     for (const MacDirectDesktopIcon& icon : cachedDesktopIcons) {
@@ -207,7 +208,7 @@ void IconPush::startIconPushFromScan(const IconPushScanInputs& inputs, std::vect
     session.phaseStartedAt = t;
     session.pauseUntil = 0;
     session.isDemo = false;
-    session.generation = hub_.directPlayFamilies().generation(DirectPlayFamilyKind::iconPush);
+    session.generation = hub_.directPlayHubFamily().directPlayFamilies().generation(DirectPlayFamilyKind::iconPush);
     logLine("icon stepping: start icons=" + std::to_string(cachedDesktopIcons.size()) +
             " steps=" + std::to_string(session.steps.size()));
     iconPushSession_ = std::make_shared<const Session>(std::move(session));
@@ -401,7 +402,7 @@ void IconPush::stepIconPushLeap(Session session, double dt, double now) {
 void IconPush::landOnIcon(Session session, Point /*target*/, double now) {
     const MacIconStepNode& step = *session.currentStep();
     hub_.playHaptic(MacHapticCue::bodyTap, false);
-    hub_.directVisualEffects().setIconStepShadow(MacDirectIconStepShadowEffect{
+    hub_.directPlayHubFamily().directVisualEffects().setIconStepShadow(MacDirectIconStepShadowEffect{
         .centerX = step.landingX, .surfaceY = step.landingFootY, .intensity = kIconPushShadowIntensity});
     session.phase = IconPushPhase::pauseOnIcon;
     session.phaseStartedAt = now;

@@ -19,8 +19,9 @@
 #include "characters/CharacterDirector.hpp"
 #include "clips/Diz77ClipInfo.hpp"
 #include "stage/Diz77ClipStage.hpp"
-#include "world/DirectPlayFamilies.hpp"
+#include "world/desktopplays/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/locomotion/Leaps.hpp"
 #include "world/locomotion/Walks.hpp"
 #include "world/touch/Touch.hpp"
@@ -101,7 +102,7 @@ ProgressWatch::ProgressWatch(WorldHub& hub) : hub_(hub) {}
 ProgressWatch::~ProgressWatch() = default;
 
 void ProgressWatch::registerProgressWatchFamily() {
-    hub_.directPlayFamilies().set(ProgFamilyKind::progressWatch, std::make_unique<HubEntry>(*this));
+    hub_.directPlayHubFamily().directPlayFamilies().set(ProgFamilyKind::progressWatch, std::make_unique<HubEntry>(*this));
 }
 
 void ProgressWatch::progressWatchFamilyCancel(bool sessionToo) {
@@ -117,7 +118,7 @@ void ProgressWatch::runProgressBarScan(std::vector<MacDirectProgressCandidate> c
     const PlaygroundQuartzSpace space = hub_.quartzSpace();
     if (scan_.scan) {
         scan_.scan(std::move(candidates), space, std::move(done));
-    } else if (MacAXDesktopScanner* scanner = hub_.desktopScanner()) {
+    } else if (MacAXDesktopScanner* scanner = hub_.directPlayHubFamily().desktopScanner()) {
         scanner->scanTopWindowsProgressBars(std::move(candidates), space, std::move(done));
     } else {
         // No scanner attached: nothing is found.
@@ -126,16 +127,16 @@ void ProgressWatch::runProgressBarScan(std::vector<MacDirectProgressCandidate> c
 }
 
 bool ProgressWatch::scanForProgressWatch() {
-    std::vector<DirectPlayWindowTarget> windows = hub_.visibleWindows(false);
+    std::vector<DirectPlayWindowTarget> windows = hub_.directPlayHubFamily().visibleWindows(false);
     if (windows.empty()) return false;
     std::vector<MacDirectProgressCandidate> candidates;
     for (std::size_t i = 0; i < windows.size() && i < kProgCandidateWindows; ++i) {
         candidates.push_back({.ownerPID = windows[i].ownerPID,
                               .windowID = windows[i].windowID,
                               .quartzRect = windows[i].screenRect,
-                              .frameExtents = hub_.windowFrameExtents(windows[i].windowID)});
+                              .frameExtents = hub_.directPlayHubFamily().windowFrameExtents(windows[i].windowID)});
     }
-    const std::uint64_t generation = hub_.directPlayFamilies().nextGeneration(ProgFamilyKind::progressWatch);
+    const std::uint64_t generation = hub_.directPlayHubFamily().directPlayFamilies().nextGeneration(ProgFamilyKind::progressWatch);
     scanTask_ = generation;
     // The world owns this family: while the world lives, so does the family.
     std::weak_ptr<const void> world = hub_.lifetime();
@@ -149,11 +150,11 @@ bool ProgressWatch::scanForProgressWatch() {
 void ProgressWatch::startProgressWatchFromScan(std::vector<MacDirectProgressBar> bars, std::uint64_t generation,
                                                std::vector<DirectPlayWindowTarget> windows) {
     // A newer scan or a cancellation came in between.
-    if (scanTask_ != generation || hub_.directPlayFamilies().generation(ProgFamilyKind::progressWatch) != generation) {
+    if (scanTask_ != generation || hub_.directPlayHubFamily().directPlayFamilies().generation(ProgFamilyKind::progressWatch) != generation) {
         return;
     }
     scanTask_.reset();
-    if (!hub_.directPlayGate(false)) return;
+    if (!hub_.directPlayHubFamily().directPlayGate(false)) return;
     if (bars.empty()) return;
 
     const double t = hub_.now();
@@ -185,14 +186,14 @@ void ProgressWatch::startProgressWatchFromScan(std::vector<MacDirectProgressBar>
     session.ownerPID = bar.ownerPID;
     session.windowID = bar.windowID;
     session.windowQuartzRect = target.screenRect;
-    session.windowFrameExtents = hub_.windowFrameExtents(target.windowID);
+    session.windowFrameExtents = hub_.directPlayHubFamily().windowFrameExtents(target.windowID);
     session.elementHash = bar.elementHash;
     session.lastSample = progSampleOf(bar);
     session.lastScanAt = t;
     session.isScanning = false;
     session.phase = std::abs(y - hub_.floorY()) <= kProgOnFloorPt ? ProgPhase::watching : ProgPhase::hopToFloor;
     session.targetWalkX = hub_.petPos().value().x;
-    session.generation = hub_.directPlayFamilies().generation(ProgFamilyKind::progressWatch);
+    session.generation = hub_.directPlayHubFamily().directPlayFamilies().generation(ProgFamilyKind::progressWatch);
     session_ = session;
     logLine("progress watch: start window=" + std::to_string(bar.windowID) +
             " value=" + std::to_string(static_cast<int>(std::lround(bar.normalizedValue * 100))));

@@ -20,8 +20,9 @@
 #include "platform/ScreenProbes.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "windows/WindowPerchTracker.hpp"
-#include "world/DirectPlayFamilies.hpp"
+#include "world/desktopplays/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/desktopplays/UiStepping.hpp"
 #include "world/typing/TypingCompanion.hpp"
 
@@ -68,11 +69,11 @@ bool TypingClimb::startTypingClimbScan() {
     };
     // No gate here: the typing stage has already decided to move the pet.
     if (!hub_.directCapabilities() || !hub_.directCapabilities()->accessibilityGranted().value()) return refuse("permission");
-    if (!hub_.uiSteppingFamily().uiSurfaceScan() || !hub_.directPlayProbes()) return refuse("readers");
-    const std::optional<std::int32_t> front = hub_.directPlayProbes()->frontmostPID();
-    if (!front || *front == hub_.directPlayProbes()->ownPID()) return refuse("front");
+    if (!hub_.uiSteppingFamily().uiSurfaceScan() || !hub_.directPlayHubFamily().directPlayProbes()) return refuse("readers");
+    const std::optional<std::int32_t> front = hub_.directPlayHubFamily().directPlayProbes()->frontmostPID();
+    if (!front || *front == hub_.directPlayHubFamily().directPlayProbes()->ownPID()) return refuse("front");
 
-    const std::vector<DirectPlayWindowTarget> windows = hub_.visibleWindows(true);
+    const std::vector<DirectPlayWindowTarget> windows = hub_.directPlayHubFamily().visibleWindows(true);
     const auto window = std::ranges::find_if(windows, [&](const DirectPlayWindowTarget& w) {
         return w.ownerPID == *front && w.playgroundRect.width() >= kTypingClimbMinWidth &&
                w.playgroundRect.height() >= kTypingClimbMinHeight;
@@ -97,13 +98,13 @@ bool TypingClimb::startTypingClimbScan() {
                                          .restPosture = WindowRestPosture::sitting};
     }
     scan->space = hub_.quartzSpace();
-    scan->generation = hub_.directPlayFamilies().nextGeneration(DirectPlayFamilyKind::uiStepping);
+    scan->generation = hub_.directPlayHubFamily().directPlayFamilies().nextGeneration(DirectPlayFamilyKind::uiStepping);
     hub_.uiSteppingFamily().setUiSteppingScanTask(scan->generation);
 
     // The world owns this family: while the world lives, so does the family.
     std::weak_ptr<const void> world = hub_.lifetime();
     const UiStepping::UiSurfaceScan& scanWindow = hub_.uiSteppingFamily().uiSurfaceScan();
-    scanWindow(window->ownerPID, window->screenRect, hub_.windowFrameExtents(window->windowID), scan->space,
+    scanWindow(window->ownerPID, window->screenRect, hub_.directPlayHubFamily().windowFrameExtents(window->windowID), scan->space,
                [this, world, scan](MacDirectWindowUiScan result) {
                    if (auto alive = world.lock()) finishTypingClimbScan(*scan, result);
                });
@@ -112,7 +113,7 @@ bool TypingClimb::startTypingClimbScan() {
 
 void TypingClimb::finishTypingClimbScan(const TypingClimbScan& scan, const MacDirectWindowUiScan& result) {
     if (!hub_.uiSteppingFamily().uiSteppingScanIs(scan.generation) ||
-        hub_.directPlayFamilies().generation(DirectPlayFamilyKind::uiStepping) != scan.generation) {
+        hub_.directPlayHubFamily().directPlayFamilies().generation(DirectPlayFamilyKind::uiStepping) != scan.generation) {
         logLine("typing climb: refused reason=overtaken");
         abortTypingClimb();
         return;
@@ -160,7 +161,7 @@ void TypingClimb::finishTypingClimbScan(const TypingClimbScan& scan, const MacDi
     // The climb takes over from the companion's own approach; the landing brings it back.
     if (hub_.typingCompanionFamily().hubCompanionEngaged()) hub_.typingCompanionFamily().hubAbortCompanion(kTypingClimbStartReason, u);
     // Refused now, the pet stays where it is: the next typing streak brings it over.
-    if (!hub_.directPlayGate(true)) return;
+    if (!hub_.directPlayHubFamily().directPlayGate(true)) return;
 
     session.anchor = anchor;
     session.steps = std::move(*plan);
@@ -194,7 +195,7 @@ void TypingClimb::abortTypingClimb() {
 }
 
 bool TypingClimb::typingClimbGateAllows() const {
-    if (hub_.directPlayGate(true)) return true;
+    if (hub_.directPlayHubFamily().directPlayGate(true)) return true;
     // Every other check of the relaxed gate still holds.
     if (hub_.typingCompanionFamily().typingCompanion().state() != TypingClimbState::approach) return false;
     const PlaygroundActivity& a = hub_.activity().value();

@@ -17,8 +17,9 @@
 #include "desktopplay/MacUiSteppingPlanner.hpp"
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
 #include "motion/MacMotionParamsStore.hpp"
-#include "world/DirectPlayFamilies.hpp"
+#include "world/desktopplays/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 #include "windows/WindowPerchTracker.hpp"
 #include "world/windows/WindowPlays.hpp"
 
@@ -66,11 +67,11 @@ UiStepping::Session::Phase UiStepping::climbFirstPhase() const {
 }
 
 bool UiStepping::startDesktopHop(bool force) {
-    if (!hub_.directPlayGate(force)) return false;
+    if (!hub_.directPlayHubFamily().directPlayGate(force)) return false;
     if (!hub_.directCapabilities() || !hub_.directCapabilities()->accessibilityGranted().value()) return false;
     if (!uiSurfaceScan_) return false;  // no scanner: nothing can be read
 
-    const std::vector<DirectPlayWindowTarget> windows = hub_.visibleWindows(true);
+    const std::vector<DirectPlayWindowTarget> windows = hub_.directPlayHubFamily().visibleWindows(true);
     const double body = hub_.petSize();
     const double petX = hub_.petPos().value().x;
     const double groundLine = climbGroundLine(hub_.canvasSize().value());
@@ -102,25 +103,25 @@ bool UiStepping::startDesktopHop(bool force) {
     }
     scan->includeDesktopIcons = scan->fromCandidate && (hub_.directCapabilities()->desktopIconPlayEnabled().value() ||
                                                         hub_.directCapabilities()->uiSteppingEnabled().value());
-    for (const DirectPlayWindowTarget& window : hub_.visibleWindows(false))
+    for (const DirectPlayWindowTarget& window : hub_.directPlayHubFamily().visibleWindows(false))
         scan->occludingRects.push_back(window.playgroundRect);
     scan->space = hub_.quartzSpace();
     scan->petX = petX;
     scan->groundLine = groundLine;
     scan->body = body;
     scan->force = force;
-    scan->generation = hub_.directPlayFamilies().nextGeneration(ClimbFamily::uiStepping);
+    scan->generation = hub_.directPlayHubFamily().directPlayFamilies().nextGeneration(ClimbFamily::uiStepping);
     uiSteppingScanTask_ = scan->generation;
 
     // Both reads start now; whichever answers last carries the scan on. Without icons to
     // read, or no scanner for them, the icon answer is in (empty) before anything starts.
     // The world owns this family: while the world lives, so does the family.
     std::weak_ptr<const void> world = hub_.lifetime();
-    const WorldHub::DesktopIconsScan iconsScan =
-        scan->includeDesktopIcons ? hub_.activeDesktopIconsScan() : WorldHub::DesktopIconsScan{};
+    const DirectPlayHub::DesktopIconsScan iconsScan =
+        scan->includeDesktopIcons ? hub_.directPlayHubFamily().activeDesktopIconsScan() : DirectPlayHub::DesktopIconsScan{};
     const bool readIcons = static_cast<bool>(iconsScan);
     if (!readIcons) scan->icons.emplace();
-    uiSurfaceScan_(scan->window.ownerPID, scan->window.screenRect, hub_.windowFrameExtents(scan->window.windowID),
+    uiSurfaceScan_(scan->window.ownerPID, scan->window.screenRect, hub_.directPlayHubFamily().windowFrameExtents(scan->window.windowID),
                    scan->space, [this, world, scan](MacDirectWindowUiScan result) {
                        auto alive = world.lock();
                        if (!alive) return;
@@ -141,16 +142,16 @@ bool UiStepping::startDesktopHop(bool force) {
 void UiStepping::finishDesktopHopScan(const std::shared_ptr<DesktopHopScan>& scan) {
     // Cancelled, or overtaken by a later start: the answers are dropped.
     if (uiSteppingScanTask_ != scan->generation) return;
-    if (hub_.directPlayFamilies().generation(ClimbFamily::uiStepping) != scan->generation) return;
+    if (hub_.directPlayHubFamily().directPlayFamilies().generation(ClimbFamily::uiStepping) != scan->generation) return;
     uiSteppingScanTask_.reset();
 
     const double t = hub_.now();
     // A refused climb still refreshes the icon cache.
     if (!scan->icons->empty()) {
-        hub_.setCachedDesktopIcons(*scan->icons);
-        hub_.setLastDesktopIconsScanAt(t);
+        hub_.directPlayHubFamily().setCachedDesktopIcons(*scan->icons);
+        hub_.directPlayHubFamily().setLastDesktopIconsScanAt(t);
     }
-    if (!hub_.directPlayGate(scan->force)) return;
+    if (!hub_.directPlayHubFamily().directPlayGate(scan->force)) return;
 
     UiStepping::Session session = uiSteppingScannedSurfaces(*scan->windowScan);
     for (const MacDirectDesktopIcon& icon : *scan->icons) {
@@ -164,7 +165,7 @@ void UiStepping::finishDesktopHopScan(const std::shared_ptr<DesktopHopScan>& sca
     const Rect& host = scan->anchor.windowRect;
 
     // The window left the screen meanwhile: nothing to climb, and no leap either.
-    const auto occluders = hub_.occludersAbove(scan->anchor.windowID);
+    const auto occluders = hub_.directPlayHubFamily().occludersAbove(scan->anchor.windowID);
     if (!occluders) return;
     const std::vector<MacUiExclusionRect> exclusions{MacUiExclusionRect::fromRect(hub_.catTreeRect())};
     MacUiStaircaseRequest request = UiStepping::staircaseOnto(
@@ -183,7 +184,7 @@ void UiStepping::finishDesktopHopScan(const std::shared_ptr<DesktopHopScan>& sca
         }
         return;
     }
-    if (!hub_.directPlayGate(scan->force)) return;
+    if (!hub_.directPlayHubFamily().directPlayGate(scan->force)) return;
 
     session.anchor = scan->anchor;
     session.steps = std::move(*plan);

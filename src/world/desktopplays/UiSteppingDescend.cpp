@@ -18,8 +18,9 @@
 #include "desktopplay/MacUiSteppingPlanner.hpp"
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
 #include "motion/MacMotionParamsStore.hpp"
-#include "world/DirectPlayFamilies.hpp"
+#include "world/desktopplays/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 #include "typing/MacTypingCompanion.hpp"
 
 namespace nappaw {
@@ -66,13 +67,13 @@ struct UiStepping::DescentScan {
 
 bool UiStepping::startDownwardUiStepping(bool force, std::optional<std::uint32_t> windowID,
                                               std::function<void()> fallback) {
-    if (!hub_.directPlayGate(force)) return false;
+    if (!hub_.directPlayHubFamily().directPlayGate(force)) return false;
     if (!hub_.directCapabilities() || !hub_.directCapabilities()->accessibilityGranted().value()) return false;
     if (!uiSurfaceScan_) return false;  // no scanner: nothing can be read
 
     const double body = hub_.petSize();
     const double groundLine = descendGroundLine(hub_.canvasSize().value());
-    const std::vector<DirectPlayWindowTarget> windows = hub_.visibleWindows(true);
+    const std::vector<DirectPlayWindowTarget> windows = hub_.directPlayHubFamily().visibleWindows(true);
     const std::optional<WindowPerchAnchor>& perch = hub_.activeWindowPerch();
     const std::optional<std::uint32_t> wanted = windowID ? windowID
                                                 : perch  ? std::optional(perch->windowID)
@@ -89,7 +90,7 @@ bool UiStepping::startDownwardUiStepping(bool force, std::optional<std::uint32_t
         return false;  // not perched and no window named: nothing to step down from
     }
     if (target == windows.end()) return false;
-    auto occluders = hub_.occludersAbove(target->windowID);
+    auto occluders = hub_.directPlayHubFamily().occludersAbove(target->windowID);
     if (!occluders) return false;
 
     auto scan = std::make_shared<DescentScan>();
@@ -113,12 +114,12 @@ bool UiStepping::startDownwardUiStepping(bool force, std::optional<std::uint32_t
     scan->body = body;
     scan->fallback = std::move(fallback);
     scan->force = force;
-    scan->generation = hub_.directPlayFamilies().nextGeneration(DescendFamily::uiStepping);
+    scan->generation = hub_.directPlayHubFamily().directPlayFamilies().nextGeneration(DescendFamily::uiStepping);
     uiSteppingScanTask_ = scan->generation;
 
     // The world owns this family: while the world lives, so does the family.
     std::weak_ptr<const void> world = hub_.lifetime();
-    uiSurfaceScan_(scan->window.ownerPID, scan->window.screenRect, hub_.windowFrameExtents(scan->window.windowID),
+    uiSurfaceScan_(scan->window.ownerPID, scan->window.screenRect, hub_.directPlayHubFamily().windowFrameExtents(scan->window.windowID),
                    scan->space, [this, world, scan](MacDirectWindowUiScan result) {
                        if (auto alive = world.lock()) finishDescentScan(*scan, result);
                    });
@@ -129,12 +130,12 @@ void UiStepping::finishDescentScan(const DescentScan& scan, const MacDirectWindo
     // Overtaken or cancelled: the pet may still hop down the ordinary way if nothing else
     // took it meanwhile.
     if (uiSteppingScanTask_ != scan.generation ||
-        hub_.directPlayFamilies().generation(DescendFamily::uiStepping) != scan.generation) {
+        hub_.directPlayHubFamily().directPlayFamilies().generation(DescendFamily::uiStepping) != scan.generation) {
         runDescentFallback(scan.fallback, scan.window.windowID, "overtaken");
         return;
     }
     uiSteppingScanTask_.reset();
-    if (!hub_.directPlayGate(scan.force)) {
+    if (!hub_.directPlayHubFamily().directPlayGate(scan.force)) {
         runDescentFallback(scan.fallback, scan.window.windowID, "refused");
         return;
     }

@@ -7,8 +7,9 @@
 #include <optional>
 
 #include "desktopplay/MacDirectVisualEffectsState.hpp"
-#include "world/DirectPlayFamilies.hpp"
+#include "world/desktopplays/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/desktopplays/TypingClimb.hpp"
 #include "world/rowperch/RowPerch.hpp"
 
@@ -69,11 +70,11 @@ UiStepping::UiStepping(WorldHub& hub) : hub_(hub) {}
 UiStepping::~UiStepping() = default;
 
 void UiStepping::registerUiSteppingFamily() {
-    hub_.directPlayFamilies().setUiStepping(std::make_unique<HubEntry>(*this));
+    hub_.directPlayHubFamily().directPlayFamilies().setUiStepping(std::make_unique<HubEntry>(*this));
 }
 
 bool UiStepping::uiSteppingFamilyClearEffects() {
-    MacDirectVisualEffectsState& effects = hub_.directVisualEffects();
+    MacDirectVisualEffectsState& effects = hub_.directPlayHubFamily().directVisualEffects();
     const bool had = effects.textLineWave().value().has_value() || effects.uiElementDepress().value().has_value();
     effects.clearTextLineWave();
     effects.clearUiElementDepress();
@@ -83,7 +84,7 @@ bool UiStepping::uiSteppingFamilyClearEffects() {
 void UiStepping::storeUiSteppingSession(Session session) {
     // A copy made under an older generation (the hub cancelled, a new start replaced the
     // session) never overwrites what is stored now.
-    if (session.generation != hub_.directPlayFamilies().generation(DirectPlayFamilyKind::uiStepping)) return;
+    if (session.generation != hub_.directPlayHubFamily().directPlayFamilies().generation(DirectPlayFamilyKind::uiStepping)) return;
     if (uiSteppingSession_ && uiSteppingSession_->generation != session.generation) return;
     uiSteppingSession_ = std::move(session);
 }

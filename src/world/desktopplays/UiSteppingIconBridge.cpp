@@ -20,8 +20,9 @@
 #include "desktopplay/MacUiSteppingPlanner.hpp"
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
 #include "motion/MacMotionParamsStore.hpp"
-#include "world/DirectPlayFamilies.hpp"
+#include "world/desktopplays/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/desktopplays/IconPush.hpp"
 #include "windows/WindowPerchTracker.hpp"
 
@@ -60,7 +61,7 @@ bool UiStepping::tryBridgeIconsToWindow(std::function<void()> fallback) {
 
     auto inputs = std::make_shared<IconBridgeScanInputs>();
     bool found = false;
-    for (const DirectPlayWindowTarget& window : hub_.visibleWindows(false)) {
+    for (const DirectPlayWindowTarget& window : hub_.directPlayHubFamily().visibleWindows(false)) {
         const Rect& r = window.playgroundRect;
         const double gap = pet.x < r.minX() ? r.minX() - pet.x : pet.x > r.maxX() ? pet.x - r.maxX() : 0;
         if (gap > reach) continue;
@@ -76,17 +77,17 @@ bool UiStepping::tryBridgeIconsToWindow(std::function<void()> fallback) {
     if (!found) return false;
 
     inputs->fallback = std::move(fallback);
-    inputs->generation = hub_.directPlayFamilies().nextGeneration(DirectPlayFamilyKind::uiStepping);
+    inputs->generation = hub_.directPlayHubFamily().directPlayFamilies().nextGeneration(DirectPlayFamilyKind::uiStepping);
     uiSteppingScanTask_ = inputs->generation;
     // The world owns this family: while the world lives, so does the family.
     std::weak_ptr<const void> world = hub_.lifetime();
     const DirectPlayWindowTarget& window = inputs->window;
     logLine("bridge: start window=" + std::to_string(window.windowID));
-    uiSurfaceScan_(window.ownerPID, window.screenRect, hub_.windowFrameExtents(window.windowID), hub_.quartzSpace(),
+    uiSurfaceScan_(window.ownerPID, window.screenRect, hub_.directPlayHubFamily().windowFrameExtents(window.windowID), hub_.quartzSpace(),
                    [this, world, inputs](MacDirectWindowUiScan scan) {
                        auto alive = world.lock();
                        if (!alive || uiSteppingScanTask_ != inputs->generation) return;
-                       if (hub_.directPlayFamilies().generation(DirectPlayFamilyKind::uiStepping) != inputs->generation)
+                       if (hub_.directPlayHubFamily().directPlayFamilies().generation(DirectPlayFamilyKind::uiStepping) != inputs->generation)
                            return;
                        finishIconBridgeScan(*inputs, scan);
                    });

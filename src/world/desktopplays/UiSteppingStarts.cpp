@@ -18,8 +18,9 @@
 #include "desktopplay/MacUiSteppingPlanner.hpp"
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
 #include "motion/MacMotionParamsStore.hpp"
-#include "world/DirectPlayFamilies.hpp"
+#include "world/desktopplays/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/rowperch/RowPerch.hpp"
 
 namespace nappaw {
@@ -109,8 +110,8 @@ MacUiStaircaseRequest UiStepping::staircaseOnto(const Session& session, const Re
 }
 
 bool UiStepping::startNearbyUiHop(bool force) {
-    if (!hub_.directPlayGate(force)) return false;
-    if (hub_.directPlayEnvironmentBlocked()) return false;
+    if (!hub_.directPlayHubFamily().directPlayGate(force)) return false;
+    if (hub_.directPlayHubFamily().directPlayEnvironmentBlocked()) return false;
     if (!hub_.directCapabilities() || !hub_.directCapabilities()->accessibilityGranted().value()) return false;
     if (!uiSurfaceScan_) return false;  // no scanner: nothing can be read
 
@@ -127,7 +128,7 @@ bool UiStepping::startNearbyUiHop(bool force) {
 
     auto inputs = std::make_shared<UiHopScanInputs>();
     std::vector<MacUiExclusionRect> passed;
-    for (const DirectPlayWindowTarget& window : hub_.visibleWindows(true)) {
+    for (const DirectPlayWindowTarget& window : hub_.directPlayHubFamily().visibleWindows(true)) {
         if (inputs->candidates.size() >= kUiStartMaxCandidates) break;
         const Rect& r = window.playgroundRect;
         const bool bigEnough = r.width() >= kUiStartMinWindowWidth && r.height() >= kUiStartMinWindowHeight;
@@ -145,7 +146,7 @@ bool UiStepping::startNearbyUiHop(bool force) {
     inputs->exclusions = {uiStartExclusion(hub_.catTreeRect())};
     inputs->stopChance = params.value("uiHopStopChance");
     inputs->force = force;
-    inputs->generation = hub_.directPlayFamilies().nextGeneration(UiStartFamily::uiStepping);
+    inputs->generation = hub_.directPlayHubFamily().directPlayFamilies().nextGeneration(UiStartFamily::uiStepping);
     uiSteppingScanTask_ = inputs->generation;
     scanNextUiHopCandidate(std::move(inputs), 0);
     return true;
@@ -155,14 +156,14 @@ void UiStepping::scanNextUiHopCandidate(std::shared_ptr<UiHopScanInputs> inputs,
     // Cancelled, or overtaken by a later start: the scan ends without effect.
     if (uiSteppingScanTask_ != inputs->generation) return;
     if (index >= inputs->candidates.size() ||
-        hub_.directPlayFamilies().generation(UiStartFamily::uiStepping) != inputs->generation) {
+        hub_.directPlayHubFamily().directPlayFamilies().generation(UiStartFamily::uiStepping) != inputs->generation) {
         finishUiHopScan(*inputs, std::nullopt, {}, {});
         return;
     }
     const DirectPlayWindowTarget window = inputs->candidates[index].window;
     // The world owns this family: while the world lives, so does the family.
     std::weak_ptr<const void> world = hub_.lifetime();
-    uiSurfaceScan_(window.ownerPID, window.screenRect, hub_.windowFrameExtents(window.windowID), inputs->space,
+    uiSurfaceScan_(window.ownerPID, window.screenRect, hub_.directPlayHubFamily().windowFrameExtents(window.windowID), inputs->space,
                    [this, world, inputs, index](MacDirectWindowUiScan scan) {
                        auto alive = world.lock();
                        if (!alive || uiSteppingScanTask_ != inputs->generation) return;
@@ -200,8 +201,8 @@ void UiStepping::finishUiHopScan(const UiHopScanInputs& inputs, std::optional<st
     if (uiSteppingScanTask_ != inputs.generation) return;
     // The scan is over whatever follows: it is no longer in flight.
     uiSteppingScanTask_.reset();
-    if (hub_.directPlayFamilies().generation(UiStartFamily::uiStepping) != inputs.generation) return;
-    if (!hub_.directPlayGate(inputs.force)) return;
+    if (hub_.directPlayHubFamily().directPlayFamilies().generation(UiStartFamily::uiStepping) != inputs.generation) return;
+    if (!hub_.directPlayHubFamily().directPlayGate(inputs.force)) return;
     if (!candidate || plan.empty()) return;
 
     const DirectPlayWindowTarget& window = inputs.candidates[*candidate].window;
@@ -238,7 +239,7 @@ void UiStepping::commitUiSteppingSession(UiStepping::Session session) {
     session.lastRowRescanAt = t;
     session.prefetchedImages.clear();
     session.isDemo = false;
-    session.generation = hub_.directPlayFamilies().generation(UiStartFamily::uiStepping);
+    session.generation = hub_.directPlayHubFamily().directPlayFamilies().generation(UiStartFamily::uiStepping);
     uiSteppingSession_ = std::move(session);
 
     hub_.setActivity(UiStartKind::uiStepping);

@@ -18,6 +18,7 @@
 #include "webplay/CoverColor.hpp"
 #include "webplay/scan/MacScreenSliceCapturer.hpp"
 #include "world/WorldHub.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 #include "windows/WindowPerchTracker.hpp"
 
 namespace nappaw {
@@ -160,7 +161,7 @@ bool UiStepping::stepSliceTouchesSecureText(const Rect& quartz, const UiStepping
     // A password text with the keyboard focus: its application may show what is typed
     // anywhere near it, so no picture at all until the focus moves on.
     if (hub_.isSecureInputFocused()) return true;
-    if (hub_.desktopScanner() && hub_.desktopScanner()->secureTextFocused()) return true;
+    if (hub_.directPlayHubFamily().desktopScanner() && hub_.directPlayHubFamily().desktopScanner()->secureTextFocused()) return true;
     for (const Rect& secure : session.hostSecureTextQuartzRects) {
         // A rectangle that cannot be compared meets every slice.
         if (!touchdownFiniteRect(secure) || secure.intersects(quartz)) return true;
@@ -203,7 +204,7 @@ void UiStepping::fireUiStepTouchdown(double now) {
     }
 
     if (step.useStripWave) {
-        hub_.directVisualEffects().setTextLineWave(MacDirectTextLineWaveEffect{.image = image,
+        hub_.directPlayHubFamily().directVisualEffects().setTextLineWave(MacDirectTextLineWaveEffect{.image = image,
                                                                           .playgroundRect = effectRect,
                                                                           .footX = step.x,
                                                                           .phase = kTouchdownStartPhase,
@@ -214,7 +215,7 @@ void UiStepping::fireUiStepTouchdown(double now) {
         session.waveElapsed = kTouchdownStartPhase * session.waveDuration;
         hub_.setPerchProceduralOffset({0, kTouchdownWavePetShare * touchdownWavePeak(session.waveElapsed, depress)});
     } else {
-        hub_.directVisualEffects().setUiElementDepress(MacDirectUiElementDepressEffect{.image = image,
+        hub_.directPlayHubFamily().directVisualEffects().setUiElementDepress(MacDirectUiElementDepressEffect{.image = image,
                                                                                   .playgroundRect = effectRect,
                                                                                   .footX = step.x,
                                                                                   .phase = kTouchdownStartPhase,
@@ -304,8 +305,8 @@ void UiStepping::prefetchStepSlice(int stepIndex, const UiStepping::Session& ses
     };
     // First: the live probe of the row under the slice, so a scroll shows up later.
     RowProbeCapture probe = rowProbeCapture_;
-    if (!probe && hub_.desktopScanner()) {
-        MacAXDesktopScanner* scanner = hub_.desktopScanner();
+    if (!probe && hub_.directPlayHubFamily().desktopScanner()) {
+        MacAXDesktopScanner* scanner = hub_.directPlayHubFamily().desktopScanner();
         probe = [scanner](std::int32_t pid, Rect target, std::function<void(std::optional<MacDirectRowLiveProbe>)> done) {
             scanner->captureRowLiveProbe(pid, target, std::move(done));
         };
@@ -335,15 +336,15 @@ void UiStepping::finishStepSlicePrefetch(const std::shared_ptr<StepSlicePrefetch
     if (uiSteppingSession_->touchdownFiredStepIndex == job->stepIndex) {
         const std::optional<MacDirectRgbaColor> cover = touchdownCover(job->cover);
         if (job->step.useStripWave) {
-            if (auto wave = hub_.directVisualEffects().textLineWave().value(); wave && !wave->image) {
+            if (auto wave = hub_.directPlayHubFamily().directVisualEffects().textLineWave().value(); wave && !wave->image) {
                 wave->image = job->image;
                 wave->coverColor = cover;
-                hub_.directVisualEffects().setTextLineWave(std::move(wave));
+                hub_.directPlayHubFamily().directVisualEffects().setTextLineWave(std::move(wave));
             }
-        } else if (auto press = hub_.directVisualEffects().uiElementDepress().value(); press && !press->image) {
+        } else if (auto press = hub_.directPlayHubFamily().directVisualEffects().uiElementDepress().value(); press && !press->image) {
             press->image = job->image;
             press->coverColor = cover;
-            hub_.directVisualEffects().setUiElementDepress(std::move(press));
+            hub_.directPlayHubFamily().directVisualEffects().setUiElementDepress(std::move(press));
         }
     }
     uiSteppingSession_->prefetchedImages[job->stepIndex] =

@@ -27,9 +27,10 @@
 #include "platform/InputActivitySource.hpp"
 #include "platform/ScreenProbes.hpp"
 #include "stage/Diz77ClipStage.hpp"
-#include "world/DirectPlayFamilies.hpp"
+#include "world/desktopplays/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
 #include "world/tutorial/WandTutorial.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
@@ -113,7 +114,7 @@ WatchWriting::WatchWriting(WorldHub& hub) : hub_(hub) {}
 WatchWriting::~WatchWriting() = default;
 
 void WatchWriting::registerWatchWritingFamily() {
-    hub_.directPlayFamilies().set(WatchFamilyKind::watchWriting, std::make_unique<HubEntry>(*this));
+    hub_.directPlayHubFamily().directPlayFamilies().set(WatchFamilyKind::watchWriting, std::make_unique<HubEntry>(*this));
 }
 
 bool WatchWriting::tryStartWatchWriting() {
@@ -123,17 +124,17 @@ bool WatchWriting::tryStartWatchWriting() {
         watchWritingPlanner_.beginShortCooldown(u);
         return false;
     };
-    if (!hub_.directPlayGate(false)) return fail("gate");
+    if (!hub_.directPlayHubFamily().directPlayGate(false)) return fail("gate");
     if (!hub_.directCapabilities() || !hub_.directCapabilities()->accessibilityGranted().value()) return fail("permission");
-    if (hub_.directPlayEnvironmentBlocked()) return fail("environment");
+    if (hub_.directPlayHubFamily().directPlayEnvironmentBlocked()) return fail("environment");
     // Without a reader of the caret and the window nothing could be read.
-    if (!hub_.uiSteppingFamily().uiSurfaceScan() || (!caretScan_ && !hub_.desktopScanner()) || !hub_.directPlayProbes())
+    if (!hub_.uiSteppingFamily().uiSurfaceScan() || (!caretScan_ && !hub_.directPlayHubFamily().desktopScanner()) || !hub_.directPlayHubFamily().directPlayProbes())
         return fail("readers");
 
-    const std::optional<std::int32_t> front = hub_.directPlayProbes()->frontmostPID();
-    if (!front || *front <= 0 || *front == hub_.directPlayProbes()->ownPID()) return fail("front");
+    const std::optional<std::int32_t> front = hub_.directPlayHubFamily().directPlayProbes()->frontmostPID();
+    if (!front || *front <= 0 || *front == hub_.directPlayHubFamily().directPlayProbes()->ownPID()) return fail("front");
     std::optional<DirectPlayWindowTarget> window;
-    for (const DirectPlayWindowTarget& w : hub_.visibleWindows(true)) {
+    for (const DirectPlayWindowTarget& w : hub_.directPlayHubFamily().visibleWindows(true)) {
         if (w.ownerPID != *front) continue;
         if (w.playgroundRect.width() >= kWatchMinWindowWidth && w.playgroundRect.height() >= kWatchMinWindowHeight) {
             window = w;
@@ -141,13 +142,13 @@ bool WatchWriting::tryStartWatchWriting() {
         }
     }
     if (!window) return fail("window");
-    auto occluders = hub_.occludersAbove(window->windowID);
+    auto occluders = hub_.directPlayHubFamily().occludersAbove(window->windowID);
     if (!occluders) return fail("windows");
 
     auto inputs = std::make_shared<WatchWritingScanInputs>();
     inputs->window = *window;
     inputs->space = hub_.quartzSpace();
-    inputs->generation = hub_.directPlayFamilies().nextGeneration(WatchFamilyKind::watchWriting);
+    inputs->generation = hub_.directPlayHubFamily().directPlayFamilies().nextGeneration(WatchFamilyKind::watchWriting);
     inputs->body = hub_.petSize();
     const Point pet = hub_.petPos().value();
     inputs->footY = pet.y + kWatchFootBelowCentreBodies * inputs->body;
@@ -178,10 +179,10 @@ bool WatchWriting::tryStartWatchWriting() {
     if (caretScan_) {
         caretScan_(window->ownerPID, shared->space, std::move(caretDone));
     } else {
-        hub_.desktopScanner()->scanFocusedCaretRect(window->ownerPID, shared->space, std::move(caretDone));
+        hub_.directPlayHubFamily().desktopScanner()->scanFocusedCaretRect(window->ownerPID, shared->space, std::move(caretDone));
     }
     const UiStepping::UiSurfaceScan& scanWindow = hub_.uiSteppingFamily().uiSurfaceScan();
-    scanWindow(window->ownerPID, window->screenRect, hub_.windowFrameExtents(window->windowID), shared->space,
+    scanWindow(window->ownerPID, window->screenRect, hub_.directPlayHubFamily().windowFrameExtents(window->windowID), shared->space,
                std::move(scanDone));
     return true;
 }
@@ -193,7 +194,7 @@ void WatchWriting::finishWatchWritingScan(const std::shared_ptr<const WatchWriti
     if (watchWritingScanTask_ != inputs->generation) return;
     // Whichever way the task ends, it is no longer pending.
     watchWritingScanTask_.reset();
-    if (hub_.directPlayFamilies().generation(WatchFamilyKind::watchWriting) != inputs->generation) return;
+    if (hub_.directPlayHubFamily().directPlayFamilies().generation(WatchFamilyKind::watchWriting) != inputs->generation) return;
     applyWatchWritingScan(*inputs, caret, scan);
 }
 
@@ -205,7 +206,7 @@ void WatchWriting::applyWatchWritingScan(const WatchWritingScanInputs& inputs,
         logLine("watch writing: refused window=" + std::to_string(inputs.window.windowID) + " reason=" + reason);
         watchWritingPlanner_.beginShortCooldown(v);
     };
-    if (!hub_.directPlayGate(false)) return backOff("gate");
+    if (!hub_.directPlayHubFamily().directPlayGate(false)) return backOff("gate");
     // A secure field (a password) or no focused text gives no caret.
     if (!caret) return backOff("noCaret");
 
@@ -281,10 +282,10 @@ void WatchWriting::applyWatchWritingScan(const WatchWritingScanInputs& inputs,
     // Closed for the cooldown from here, whether or not the session is installed below.
     watchWritingPlanner_.beginCooldown(v, params.value("watchWritingCooldownSeconds"));
     // The session's generation: a stepping scan still pending is stale from now on.
-    hub_.directPlayFamilies().nextGeneration(WatchFamilyKind::uiStepping);
+    hub_.directPlayHubFamily().directPlayFamilies().nextGeneration(WatchFamilyKind::uiStepping);
     hub_.setFacingLeft(!spot->faceRight);
     hub_.setPetGaze({.normalizedX = spot->gazeNormalizedX, .normalizedY = spot->gazeNormalizedY});
-    if (!direct && !hub_.directPlayGate(false)) return;
+    if (!direct && !hub_.directPlayHubFamily().directPlayGate(false)) return;
 
     WatchPhase phase = WatchPhase::leapingStep;
     if (!direct) {
@@ -328,7 +329,7 @@ void WatchWriting::holdWatchWritingFacingOnArrival(const UiStepping::Session& se
 
 bool WatchWriting::tickWatchWriting(double t, bool /*settledOnRowPerch*/) {
     TypingCompanion& typing = hub_.typingCompanionFamily();
-    InputActivitySource* input = hub_.directPlayInput();
+    InputActivitySource* input = hub_.directPlayHubFamily().directPlayInput();
     // Keys pressed anywhere on the desktop: the typing companion's monitor counts them only
     // while the companion is switched on, the desktop's input source whenever it listens, so
     // either count moving is a key (the sum of two growing counters changes with each).
@@ -338,9 +339,9 @@ bool WatchWriting::tickWatchWriting(double t, bool /*settledOnRowPerch*/) {
     lastWatchWritingKeyTick_ = tick;
     const MacDirectCapabilities* capabilities = hub_.directCapabilities();
     const bool blocked = !capabilities || !capabilities->isUiSteppingActive() ||
-                         hub_.directPlayFamilies().scanInFlight(WatchFamilyKind::watchWriting) ||
-                         hub_.directPlayEnvironmentBlocked() || typing.hubCompanionEngaged() ||
-                         !hub_.quietPeriodPassed(t) || !hub_.isRestingForDirectPlay() ||
+                         hub_.directPlayHubFamily().directPlayFamilies().scanInFlight(WatchFamilyKind::watchWriting) ||
+                         hub_.directPlayHubFamily().directPlayEnvironmentBlocked() || typing.hubCompanionEngaged() ||
+                         !hub_.directPlayHubFamily().quietPeriodPassed(t) || !hub_.directPlayHubFamily().isRestingForDirectPlay() ||
                          hub_.director().presence().value() == PelkoPresence::dozing ||
                          hub_.tutorialFamily().isShowingWandTutorial().value() || hub_.isWandActive() ||
                          hub_.clipStage().isPlayingOrPreparing() || hub_.isReduceMotion();
@@ -349,7 +350,7 @@ bool WatchWriting::tickWatchWriting(double t, bool /*settledOnRowPerch*/) {
     if (!watchWritingPlanner_.shouldStartWatch(tick != previous, !blocked, t, pause)) return false;
     watchWritingPlanner_.hasTyped = false;
     typing.hubNoteNextTypingAction("watchWriting", t);
-    if (DirectPlayFamily* watch = hub_.directPlayFamilies().get(WatchFamilyKind::watchWriting))
+    if (DirectPlayFamily* watch = hub_.directPlayHubFamily().directPlayFamilies().get(WatchFamilyKind::watchWriting))
         watch->start(t, std::nullopt);
     return true;
 }

@@ -7,6 +7,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "props/MacFurnitureLayout.hpp"
 #include "world/DirectPlayFamilies.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/props/Props.hpp"
 #include "world/falls/Falls.hpp"
 #include "world/presence/Presence.hpp"
@@ -47,7 +48,7 @@ void Props::handlePropSupportLost() {
     // Sitting on another application's text row, or keeping the user company at a row it
     // follows or on a window of another desktop: no prop carries the pet there.
     if (a.kind == K::uiStepping) {
-        const UiSteppingFamily* stepping = hub_.directPlayFamilies().uiStepping();
+        const UiSteppingFamily* stepping = hub_.directPlayHubFamily().directPlayFamilies().uiStepping();
         if (stepping && stepping->rowPerchPhase()) return;
     }
     if (a.kind == K::typingCompanion &&

@@ -1,5 +1,5 @@
 // Audio reactions: the poll of the system-audio meter while the desktop plays may act (the
-// desktop plays' monitors start and stop it, PlaygroundWorldDirectPlaysMonitors.cpp), its
+// desktop plays' monitors start and stop it, desktopplays/DirectPlayHubMonitors.cpp), its
 // back-off when the meter cannot start, and the pet's sway and startle.
 #include "world/reactions/Reactions.hpp"
 

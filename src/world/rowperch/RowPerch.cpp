@@ -17,6 +17,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "world/ClipSteps.hpp"
 #include "world/WorldHub.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/desktopplays/UiStepping.hpp"
 #include "world/locomotion/Settling.hpp"
 #include "world/locomotion/Walks.hpp"
@@ -304,7 +305,7 @@ void RowPerch::advanceRowPerch(UiStepping::Session session, double now) {
             return;
         }
         case RowPerchAction::continueUp: {
-            const auto occluders = hub_.occludersAbove(session.anchor.windowID);
+            const auto occluders = hub_.directPlayHubFamily().occludersAbove(session.anchor.windowID);
             if (!occluders) {
                 dropFromRowPerch();
                 return;
@@ -344,7 +345,7 @@ void RowPerch::advanceRowPerch(UiStepping::Session session, double now) {
             return;
         }
         case RowPerchAction::descendOrReturn: {
-            const auto occluders = hub_.occludersAbove(session.anchor.windowID);
+            const auto occluders = hub_.directPlayHubFamily().occludersAbove(session.anchor.windowID);
             if (!occluders) {
                 dropFromRowPerch();
                 return;

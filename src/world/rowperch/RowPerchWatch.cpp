@@ -18,6 +18,7 @@
 #include "wellness/MacIdleMonitor.hpp"
 #include "windows/WindowPerchTracker.hpp"
 #include "world/WorldHub.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/rowperch/RowPerch.hpp"
 #include "world/desktopplays/UiStepping.hpp"
 
@@ -200,7 +201,7 @@ void RowPerch::startRowPerchRescan(UiStepping::Session& session, double now) {
     // The world owns this family: while the world lives, so does the family.
     std::weak_ptr<const void> world = hub_.lifetime();
     const UiStepping::UiSurfaceScan& scanWindow = uiStepping().uiSurfaceScan();
-    scanWindow(session.hostOwnerPID, session.hostWindowQuartzRect, hub_.windowFrameExtents(windowID),
+    scanWindow(session.hostOwnerPID, session.hostWindowQuartzRect, hub_.directPlayHubFamily().windowFrameExtents(windowID),
                hub_.quartzSpace(),
                [this, world, task, generation, windowID](MacDirectWindowUiScan scan) {
                    auto alive = world.lock();

@@ -14,6 +14,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "world/props/Props.hpp"
 #include "world/WorldHub.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
 #include "world/typing/TypingCompanion.hpp"
 
@@ -142,7 +143,7 @@ void TypingCompanion::typingComeOver(bool preserveCurrentSpot, bool forced, std:
                 if (std::abs(p.y - hub_.floorY()) <= kFloorSnapPt) hub_.setPetPos({p.x, hub_.floorY()});
                 break;
             }
-            default: typingOriginActivity_ = hub_.isUiSteppingActive() ? from : Activity(K::perchedTop); break;
+            default: typingOriginActivity_ = hub_.directPlayHubFamily().isUiSteppingActive() ? from : Activity(K::perchedTop); break;
         }
     }
 
@@ -182,9 +183,9 @@ void TypingCompanion::typingComeOver(bool preserveCurrentSpot, bool forced, std:
     hub_.clipStage().typingOverlay().preloadTyping(keysClip, mouseClip);
 
     // Other desktop work ends.
-    hub_.cancelDirectScanTasks();
-    hub_.clearDirectPlayEffects();
-    hub_.clearDockBounceOverlay();
+    hub_.directPlayHubFamily().cancelDirectScanTasks();
+    hub_.directPlayHubFamily().clearDirectPlayEffects();
+    hub_.directPlayHubFamily().clearDockBounceOverlay();
 
     // The settle waits for the running motion to end.
     const std::uint64_t generation = ++typingEntryGeneration_;

@@ -17,6 +17,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "typing/MacMouseScrubTracker.hpp"
 #include "world/WorldHub.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/reactions/Reactions.hpp"
 
@@ -94,7 +95,7 @@ void TypingCompanion::handleTypingEvents(std::span<const MacTypingEvent> events,
                 typingPreserveCurrentSpot_ = false;
                 if (!forced && !preserve && hub_.directCapabilities() && hub_.directCapabilities()->uiSteppingEnabled().value() &&
                     hub_.directCapabilities()->accessibilityGranted().value() &&
-                    hub_.services().random.uniform(0.0, 1.0) < hub_.services().typingClimbChance && hub_.startTypingClimb()) {
+                    hub_.services().random.uniform(0.0, 1.0) < hub_.services().typingClimbChance && hub_.directPlayHubFamily().startTypingClimb()) {
                     return;  // the climb takes the pet; the rest of the list is dropped
                 }
                 typingComeOver(preserve, forced, typingTrackedRowWindowID_, t);

@@ -10,6 +10,7 @@
 #include "desktopplay/MacDirectCapabilities.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/WorldHub.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
@@ -85,7 +86,7 @@ void TypingCompanion::hubRefreshTypingMonitor(bool active) {
 void TypingCompanion::reloadTypingTuning() {
     companion_.setParams(MacTypingParams::fromTuning(hub_.services().params));
     typingLayerClocks_.setParams(TypingLayerParams::fromTuning(hub_.services().params));
-    hub_.refreshDirectPlayMonitors();
+    hub_.directPlayHubFamily().refreshDirectPlayMonitors();
 }
 
 void TypingCompanion::hubStopTypingMonitor() {

@@ -15,6 +15,8 @@
 #include "world/props/Props.hpp"
 #include "world/PlaygroundWindowMotion.hpp"
 #include "world/WorldHub.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
+#include "world/desktopplays/IconStroll.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/windows/WindowPlays.hpp"
 
@@ -61,7 +63,7 @@ bool TypingCompanion::typingActivityAllowsComeOver() {
     if (!checkTypingGrounded(false, std::nullopt).grounded) return false;
     // With interface stepping on, the companion may take the pet from wherever it stands (the
     // typing climb lands it on a window top or a row and hands it over there).
-    if (hub_.isUiSteppingActive()) return true;
+    if (hub_.directPlayHubFamily().isUiSteppingActive()) return true;
     switch (kind) {
         case K::windowPawingEdge:
         case K::windowStrolling:
@@ -112,8 +114,9 @@ TypingCompanion::TypingFooting TypingCompanion::checkTypingGrounded(bool commit,
          hub_.propsFamily().propVisitSession()->phase == PlaygroundPropVisitSession::Phase::exiting) ||
         windows.windowJumpArc() || windows.windowClimbSim() || windows.flowWindowClimb() ||
         loco.pendingGuidedHandoffTarget ||
-        (hub_.desktopIconSession() &&
-         hub_.desktopIconSession()->phase.kind == DesktopIconStrollSession::Phase::Kind::hopToFloor);
+        (hub_.iconStrollFamily().desktopIconSession() &&
+         hub_.iconStrollFamily().desktopIconSession()->phase.kind ==
+             DesktopIconStrollSession::Phase::Kind::hopToFloor);
     bool airborneByActivity = hub_.fall().fallLandUntil.has_value() || hub_.isMinimizePauseRunning();
     switch (kind) {
         case K::falling:

@@ -5,8 +5,9 @@
 
 #include "webplay/MacWebPlayOverlayState.hpp"
 #include "webplay/WebPlaySessionGuard.hpp"
-#include "world/DirectPlayFamilies.hpp"
+#include "world/desktopplays/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/webplay/MacWebPlayRuntime.hpp"
 #include "world/webplay/WebPlay.hpp"
 
@@ -57,7 +58,7 @@ WebPlay::WebPlay(WorldHub& hub) : hub_(hub) {}
 WebPlay::~WebPlay() = default;
 
 void WebPlay::registerWebPlayFamily() {
-    hub_.directPlayFamilies().setWebPlay(std::make_unique<HubEntry>(*this));
+    hub_.directPlayHubFamily().directPlayFamilies().setWebPlay(std::make_unique<HubEntry>(*this));
 }
 
 }  // namespace nappaw

@@ -31,6 +31,7 @@
 #include "windows/PlaygroundQuartzSpace.hpp"
 #include "world/WandInputMonitor.hpp"
 #include "world/WorldHub.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/webplay/MacWebPlayRuntime.hpp"
 #include "world/webplay/WebPlay.hpp"
 
@@ -123,7 +124,7 @@ bool WebPlay::webPlayTriggerGatesPass() const {
     if (!capabilities || !capabilities->uiSteppingEnabled().value()) return false;
     if (!capabilities->accessibilityGranted().value()) return false;
     if (runtime_.phase != WebTriggerPhase::idle) return false;
-    if (!hub_.directPlayGate(false)) return false;
+    if (!hub_.directPlayHubFamily().directPlayGate(false)) return false;
     if (isWebPlaySuppressed()) return false;
     return !hub_.isSecureInputFocused();
 }
@@ -203,7 +204,7 @@ void WebPlay::runWebPlayScan(std::shared_ptr<const WebPlayScanInputs> inputs,
             if (!alive) return;
             MacWebPlayRuntime& rt = runtime_;
             if (token->cancelled || rt.generation != inputs->generation) return;
-            if (!scan || !hub_.directPlayGate(false) || scan->snapshot.isSecureInputFocused) {
+            if (!scan || !hub_.directPlayHubFamily().directPlayGate(false) || scan->snapshot.isSecureInputFocused) {
                 if (finishWebPlayTask(rt.scanTask, token)) return;
                 rt.phase = WebTriggerPhase::idle;
                 return;
@@ -256,7 +257,7 @@ void WebPlay::webPlayScanChoose(const std::shared_ptr<const WebPlayScanInputs>& 
                                 const MacWebScanResult& scan) {
     MacWebPlayRuntime& runtime = runtime_;
     if (finishWebPlayTask(runtime.scanTask, token)) return;
-    if (!hub_.directPlayGate(false)) {
+    if (!hub_.directPlayHubFamily().directPlayGate(false)) {
         runtime.phase = WebTriggerPhase::idle;
         return;
     }
@@ -347,7 +348,7 @@ void WebPlay::installWebPlayMonitors(bool wanted) {
         return;
     }
     MacWebPlayRuntime& runtime = runtime_;
-    InputActivitySource* input = hub_.directPlayInput();
+    InputActivitySource* input = hub_.directPlayHubFamily().directPlayInput();
     if (!runtime.scrollMonitor && input) {
         // The world owns this family: while the world lives, so does the family.
         std::weak_ptr<const void> world = hub_.lifetime();
@@ -430,14 +431,14 @@ void WebPlay::forgetWebReadingBeforeLastKey() {
     // A key pressed after the reading began ends that reading, even when nothing looked at
     // the clock within the 5 s after the key: the next reading starts afresh.
     MacWebPlayRuntime& runtime = runtime_;
-    InputActivitySource* input = hub_.directPlayInput();
+    InputActivitySource* input = hub_.directPlayHubFamily().directPlayInput();
     if (!runtime.scrollOnlyReadingSince || !input) return;
     const auto keyAt = input->activity().lastKeyPressAt;
     if (keyAt && *keyAt > *runtime.scrollOnlyReadingSince) runtime.scrollOnlyReadingSince.reset();
 }
 
 double WebPlay::webPlaySecondsSinceKeyDown(double t) const {
-    InputActivitySource* input = hub_.directPlayInput();
+    InputActivitySource* input = hub_.directPlayHubFamily().directPlayInput();
     if (!input) return kWebTriggerNeverSeconds;
     const InputActivity activity = input->activity();
     if (!activity.lastKeyPressAt) return kWebTriggerNeverSeconds;
@@ -445,7 +446,7 @@ double WebPlay::webPlaySecondsSinceKeyDown(double t) const {
 }
 
 double WebPlay::webPlaySecondsSinceUserInput(double t) const {
-    InputActivitySource* input = hub_.directPlayInput();
+    InputActivitySource* input = hub_.directPlayHubFamily().directPlayInput();
     if (!input) return kWebTriggerNeverSeconds;
     const InputActivity activity = input->activity();
     double since = kWebTriggerNeverSeconds;

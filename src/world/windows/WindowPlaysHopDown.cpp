@@ -11,6 +11,7 @@
 #include "motion/MacMotionParamsStore.hpp"
 #include "world/PlaygroundLocomotionState.hpp"
 #include "world/WorldHub.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/desktopplays/UiStepping.hpp"
 #include "world/locomotion/Leaps.hpp"
 #include "world/windows/WindowPlays.hpp"
@@ -42,7 +43,7 @@ void WindowPlays::maybeHopDownToUi() {
     // Now and then the pet steps down over the window's interface; when that cannot start,
     // and whenever the descent later finds nothing to step on, it hops home.
     const auto& services = hub_.services();
-    if (hub_.isUiSteppingActive() && services.random.nextUnit() < services.params.value("uiHopDownChance")) {
+    if (hub_.directPlayHubFamily().isUiSteppingActive() && services.random.nextUnit() < services.params.value("uiHopDownChance")) {
         const auto& perch = hub_.activeWindowPerch();
         const std::optional<std::uint32_t> perched = perch ? std::optional(perch->windowID) : std::nullopt;
         // The descent holds the world weakly (the world owns this family: while the world

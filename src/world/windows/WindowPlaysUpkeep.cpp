@@ -7,6 +7,7 @@
 #include "windows/WindowPerchTracker.hpp"
 #include "world/PlaygroundWindowMotion.hpp"
 #include "world/WorldHub.hpp"
+#include "world/desktopplays/IconStroll.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/windows/WindowPlays.hpp"
 
@@ -32,7 +33,7 @@ void WindowPlays::resetMotionAfterCanvasChange() {
 
 void WindowPlays::revalidateWindowPerch() {
     if (!hub_.activeWindowPerch()) {
-        if (hub_.desktopIconSession() || hub_.activity().value().kind == K::desktopIconStroll) {
+        if (hub_.iconStrollFamily().desktopIconSession() || hub_.activity().value().kind == K::desktopIconStroll) {
             hub_.resetMotionForInterrupt();
         }
         return;

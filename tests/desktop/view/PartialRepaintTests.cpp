@@ -14,6 +14,7 @@
 #include "world/props/TreeBall.hpp"
 #include "world/touch/Touch.hpp"
 #include "world/tutorial/WandTutorial.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -201,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                        const double left = tree.minX() - 90;
                        const Rect strip = frame < 160 ? Rect(left, pet.y - 80 + frame, tree.maxX() + 10 - left, 2)
                                                       : Rect(left + (frame - 160), pet.y - 80, 2, 180);
-                       t.world.directVisualEffects().setTextLineWave(MacDirectTextLineWaveEffect{
+                       t.world.directPlayHubFamily().directVisualEffects().setTextLineWave(MacDirectTextLineWaveEffect{
                            .image = LayerImage::filled(int(strip.width()), int(strip.height()), {0, 0, 0, 0}),
                            .playgroundRect = strip,
                            .footX = strip.midX(),

@@ -10,6 +10,7 @@
 #include "desktopplay/MacDirectVisualEffectsState.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/typing/TypingCompanion.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -310,15 +311,15 @@ TEST_F(RootViewTest, ADesktopPlayEffectRepaintsOnlyWhereItIsAndWas) {
     for (const double phase : {0.1, 0.3, 0.6}) {
         regions.painted = QRegion();
         wave.phase = phase;
-        world->directVisualEffects().setTextLineWave(wave);
+        world->directPlayHubFamily().directVisualEffects().setTextLineWave(wave);
         QApplication::processEvents();
         EXPECT_TRUE(regions.painted.contains(row)) << phase;
         EXPECT_FALSE(regions.painted.contains(far)) << phase;
     }
     regions.painted = QRegion();
     const QRect control(400, 300, 120, 32);
-    world->directVisualEffects().setTextLineWave(std::nullopt);
-    world->directVisualEffects().setUiElementDepress(MacDirectUiElementDepressEffect{
+    world->directPlayHubFamily().directVisualEffects().setTextLineWave(std::nullopt);
+    world->directPlayHubFamily().directVisualEffects().setUiElementDepress(MacDirectUiElementDepressEffect{
         .playgroundRect = Rect(control.x(), control.y(), control.width(), control.height()),
         .footX = 450,
         .phase = 0.2,

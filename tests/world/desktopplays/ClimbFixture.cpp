@@ -2,6 +2,7 @@
 
 #include "../typing/TypingTestManifest.hpp"
 #include "world/typing/TypingCompanion.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 
@@ -9,7 +10,7 @@ void ClimbTest::buildClimb(double petX, bool withTracker, bool withTyping) {
     if (withTyping) manifest.typingManifest = typingTestManifest();
     buildStepping(petX);
     if (withTracker) w().attachWindowList(windows, {}, probes.pid);
-    w().setDesktopIconsScan([this](PlaygroundQuartzSpace, std::vector<Rect> occluding,
+    w().directPlayHubFamily().setDesktopIconsScan([this](PlaygroundQuartzSpace, std::vector<Rect> occluding,
                                    std::function<void(std::vector<MacDirectDesktopIcon>)> done) {
         iconScans.push_back({std::move(occluding), std::move(done)});
     });

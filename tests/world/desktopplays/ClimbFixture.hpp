@@ -8,6 +8,7 @@
 
 #include "UiSteppingFixture.hpp"
 #include "platform/fake/FakeInputActivitySource.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 
@@ -26,7 +27,7 @@ protected:
     double groundLine() { return w().floorY() + 0.44 * body(); }
     // Text rows 300 pt wide around x, their tops at each of the given foot heights.
     static MacDirectWindowUiScan rowsAt(double x, const std::vector<double>& tops);
-    std::uint64_t generation() { return w().directPlayFamilies().generation(DirectPlayFamilyKind::uiStepping); }
+    std::uint64_t generation() { return w().directPlayHubFamily().directPlayFamilies().generation(DirectPlayFamilyKind::uiStepping); }
     // Keys 0.3 s apart until the typing climb has asked for its window (false: it did not).
     bool typeUntilClimbScan(int maxKeys = 20);
 

@@ -3,6 +3,7 @@
 // window, and the hop down of locomotion choosing between the two.
 #include "ClimbFixture.hpp"
 #include "world/windows/WindowPlays.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -84,7 +85,7 @@ TEST_P(DescendLate, AnOvertakenAnswerFallsBackOnlyWhileStillPerched) {
             w().commitWindowPerch({.windowID = 2, .windowRect = Rect(200, 200, 500, 400), .anchorOffsetX = 200}, false);
             break;
     }
-    w().cancelDirectScanTasks();
+    w().directPlayHubFamily().cancelDirectScanTasks();
     deliver(0, rowsDown());
     EXPECT_FALSE(session());
     EXPECT_EQ(fallbacks, GetParam() == Meanwhile::nothing ? 1 : 0);

@@ -9,6 +9,7 @@
 #include "ClimbFixture.hpp"
 #include "base/Log.hpp"
 #include "platform/fake/FakeReduceMotionSetting.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -129,13 +130,13 @@ TEST_F(DesktopHop, AStaleResultStartsNothingAndLeapsNowhere) {
     buildClimb(700, true);
     addWindow(1, windowRowsHigh(4));
     ASSERT_TRUE(w().uiSteppingFamily().startDesktopHop(false));
-    w().cancelDirectScanTasks();  // the hub moves the generation on
+    w().directPlayHubFamily().cancelDirectScanTasks();  // the hub moves the generation on
     deliverIcons(0, {MacDirectDesktopIcon{.id = "icon:d:1", .quartzRect = Rect(40, 40, 64, 64),
                                           .playgroundRect = Rect(40, 40, 64, 64)}});
     deliver(0, rowsUpTo(4));
     EXPECT_FALSE(session());
     EXPECT_EQ(activity(), K::groundPaused);
-    EXPECT_TRUE(w().cachedDesktopIcons().empty()) << "a stale answer is dropped whole";
+    EXPECT_TRUE(w().directPlayHubFamily().cachedDesktopIcons().empty()) << "a stale answer is dropped whole";
 }
 
 TEST_F(DesktopHop, ALaterStartOvertakesThePendingClimb) {
@@ -163,8 +164,8 @@ TEST_F(DesktopHop, IconsRefreshTheCacheEvenWhenTheGateThenRefuses) {
     reduceMotion.set(true);
     deliver(0, rowsUpTo(4));
     EXPECT_FALSE(session());
-    EXPECT_EQ(w().cachedDesktopIcons(), std::vector<MacDirectDesktopIcon>{icon});
-    EXPECT_DOUBLE_EQ(w().lastDesktopIconsScanAt(), loop.uptimeSeconds());
+    EXPECT_EQ(w().directPlayHubFamily().cachedDesktopIcons(), std::vector<MacDirectDesktopIcon>{icon});
+    EXPECT_DOUBLE_EQ(w().directPlayHubFamily().lastDesktopIconsScanAt(), loop.uptimeSeconds());
 }
 
 TEST_F(DesktopHop, IconsJoinTheSurfacesAfterTheWindowsOwn) {

@@ -1,6 +1,7 @@
 #include "DockPatrolFixture.hpp"
 
 #include "characters/CharacterDirector.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 
@@ -25,7 +26,7 @@ void DockPatrolTest::buildDock(double petX) {
                                   std::function<void(std::optional<LayerImage>)> done) {
         captures.push_back({quartzRect, std::move(excluding), std::move(done)});
     });
-    w().onDockBounceOverlayChanged = [this](const std::optional<DirectDockBounceOverlaySnapshot>& snapshot) {
+    w().directPlayHubFamily().onDockBounceOverlayChanged = [this](const std::optional<DirectDockBounceOverlaySnapshot>& snapshot) {
         bounces.emplace_back(loop.uptimeSeconds(), snapshot);
     };
     w().setActivity(K::groundPaused);

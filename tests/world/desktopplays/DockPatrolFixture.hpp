@@ -13,6 +13,7 @@
 #include "platform/fake/FakeAccessibilityPermission.hpp"
 #include "platform/fake/FakeSystemAudioCapture.hpp"
 #include "world/WorldFixture.hpp"
+#include "world/desktopplays/DirectDockBounceOverlaySnapshot.hpp"
 #include "world/desktopplays/DockPatrol.hpp"
 
 namespace nappaw::test {

@@ -9,6 +9,7 @@
 #include "DockPatrolFixture.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -81,8 +82,8 @@ TEST_F(DockPatrol, ThePetWalksBelowTheBadgedItemSniffsAndTapsItTwice) {
     // Done one interval and 0.35 s after the last tap (and a frame to act on it).
     EXPECT_NEAR(loop.uptimeSeconds() - taps[0], 1.05, 2.0 / 60 + 1e-9);
     EXPECT_NE(activity(), K::dockPatrol);
-    EXPECT_FALSE(w().activeDockBounceOverlay());
-    EXPECT_FALSE(w().directVisualEffects().dockBounce().value());
+    EXPECT_FALSE(w().directPlayHubFamily().activeDockBounceOverlay());
+    EXPECT_FALSE(w().directPlayHubFamily().directVisualEffects().dockBounce().value());
 }
 
 // Every way a scan ends without a session.
@@ -109,9 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
         QuietCase{"noItem", [](PlaygroundWorld&) {}, {}},
         QuietCase{"noBadge", [](PlaygroundWorld&) {}, {dockItem(1, 900, 0)}},
         QuietCase{"hubCancelled",
-                  [](PlaygroundWorld& w) { w.cancelDirectPlaySessions(); },
+                  [](PlaygroundWorld& w) { w.directPlayHubFamily().cancelDirectPlaySessions(); },
                   {dockItem(1, 900, 1)}},
-        QuietCase{"scanTasksCancelled", [](PlaygroundWorld& w) { w.cancelDirectScanTasks(); },
+        QuietCase{"scanTasksCancelled", [](PlaygroundWorld& w) { w.directPlayHubFamily().cancelDirectScanTasks(); },
                   {dockItem(1, 900, 1)}},
         QuietCase{"gateRefuses",
                   [](PlaygroundWorld& w) { w.director().setPresence(PelkoPresence::dozing); },
@@ -204,9 +205,9 @@ TEST_F(DockPatrol, WithScreenRecordingTheBounceShowsTheIconsPicture) {
     ASSERT_TRUE(session());
     ASSERT_TRUE(session()->capturedImage);
     ASSERT_TRUE(runUntil([&] { return !tapTimes().empty(); }, 10));
-    ASSERT_TRUE(w().activeDockBounceOverlay());
-    ASSERT_TRUE(w().activeDockBounceOverlay()->image);
-    EXPECT_EQ(w().activeDockBounceOverlay()->image->width(), 48);
+    ASSERT_TRUE(w().directPlayHubFamily().activeDockBounceOverlay());
+    ASSERT_TRUE(w().directPlayHubFamily().activeDockBounceOverlay()->image);
+    EXPECT_EQ(w().directPlayHubFamily().activeDockBounceOverlay()->image->width(), 48);
 }
 
 TEST_F(DockPatrol, APictureThatComesBackAfterACancelStartsNothing) {
@@ -215,7 +216,7 @@ TEST_F(DockPatrol, APictureThatComesBackAfterACancelStartsNothing) {
     ASSERT_TRUE(w().dockPatrolFamily().startDockPatrolScan());
     deliver(0, {item(1, 1000, 1)});
     ASSERT_EQ(captures.size(), 1u);
-    w().cancelDirectPlaySessions();
+    w().directPlayHubFamily().cancelDirectPlaySessions();
     captures[0].done(std::nullopt);
     EXPECT_FALSE(session());
     EXPECT_EQ(activity(), K::groundPaused);
@@ -224,11 +225,11 @@ TEST_F(DockPatrol, APictureThatComesBackAfterACancelStartsNothing) {
 TEST_F(DockPatrol, LeavingTheActivityEndsThePatrolAndItsBounce) {
     ASSERT_TRUE(w().dockPatrolFamily().startDockPatrolScan());
     deliver(0, {item(1, 1000, 1)});
-    ASSERT_TRUE(runUntil([&] { return w().activeDockBounceOverlay().has_value(); }, 10));
+    ASSERT_TRUE(runUntil([&] { return w().directPlayHubFamily().activeDockBounceOverlay().has_value(); }, 10));
     ASSERT_TRUE(session());
     w().setActivity(K::scruffHeld);
     EXPECT_FALSE(session());
-    EXPECT_FALSE(w().activeDockBounceOverlay());
+    EXPECT_FALSE(w().directPlayHubFamily().activeDockBounceOverlay());
     ASSERT_TRUE(bounces.back().first == loop.uptimeSeconds() && !bounces.back().second)
         << "the shell was told the bounce is gone";
 }
@@ -238,9 +239,9 @@ TEST_F(DockPatrol, ACancelledSessionSendsThePetHomeOnTheNextFrame) {
     deliver(0, {item(1, 1000, 1)});
     ASSERT_TRUE(session());
     // The hub's cancel leaves the activity to the step.
-    DirectPlayFamily* family = w().directPlayFamilies().get(F::dockPatrol);
+    DirectPlayFamily* family = w().directPlayHubFamily().directPlayFamilies().get(F::dockPatrol);
     ASSERT_TRUE(family);
-    w().directPlayFamilies().nextGeneration(F::dockPatrol);
+    w().directPlayHubFamily().directPlayFamilies().nextGeneration(F::dockPatrol);
     family->cancel(true);
     EXPECT_FALSE(session());
     loop.advance(1.0 / 60);
@@ -257,7 +258,7 @@ TEST_F(DockPatrol, ALastingBadgeIsPatrolledOnceAndAgainOnlyWhenItsCountRises) {
     bool inPatrol = false;
     const auto runHub = [&](int seconds) {
         for (int i = 0; i < seconds; ++i) {
-            w().runDirectPlayScheduler();
+            w().directPlayHubFamily().runDirectPlayScheduler();
             runUntil(
                 [&] {
                     const bool now = session() != nullptr;

@@ -1,6 +1,7 @@
 #include "EffectsWorldFixture.hpp"
 
 #include "characters/CharacterDirector.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 
@@ -9,12 +10,12 @@ void EffectsWorldTest::buildEffects() {
     build();
     w().attachAudioReactions(meter, capabilities);
     probes.pid = 100;
-    w().attachDirectPlayDesktop(windows, probes, nullptr);
+    w().directPlayHubFamily().attachDirectPlayDesktop(windows, probes, nullptr);
     w().attachWindowList(windows, {}, 100);
     w().setCanvasSize({1440, 900});
     w().setScreenFrames(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 900));
     w().uiSteppingFamily().registerUiSteppingFamily();
-    w().registerDesktopEffectsFamily();
+    w().directPlayHubFamily().registerDesktopEffectsFamily();
     w().uiSteppingFamily().setUiSurfaceScan([](std::int32_t, Rect, EdgeInsets, PlaygroundQuartzSpace,
                             std::function<void(MacDirectWindowUiScan)>) {});
 
@@ -105,7 +106,7 @@ void EffectsWorldTest::stepEffects(int frames) {
     double t = loop.uptimeSeconds();
     for (int i = 0; i < frames; ++i) {
         t += 1.0 / 60;
-        w().stepDirectEffects(1.0 / 60, t);
+        w().directPlayHubFamily().stepDirectEffects(1.0 / 60, t);
     }
 }
 

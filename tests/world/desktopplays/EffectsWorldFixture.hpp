@@ -21,6 +21,7 @@
 #include "webplay/scan/MacWebElementScanner.hpp"
 #include "world/desktopplays/UiStepping.hpp"
 #include "world/WorldFixture.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 
@@ -46,7 +47,7 @@ protected:
     void moveHost(double dx);
     // Steps the effects every 1/60 s, `frames` times.
     void stepEffects(int frames);
-    MacDirectVisualEffectsState& effects() { return w().directVisualEffects(); }
+    MacDirectVisualEffectsState& effects() { return w().directPlayHubFamily().directVisualEffects(); }
     const std::optional<UiStepping::Session>& session() { return w().uiSteppingFamily().uiSteppingSession(); }
 
     FakeAccessibilityPermission permission{true, true};

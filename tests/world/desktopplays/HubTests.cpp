@@ -6,6 +6,7 @@
 #include "UiSteppingFixture.hpp"
 #include "desktopplay/MacDirectVisualEffectsState.hpp"
 #include "world/rowperch/RowPerch.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -28,20 +29,20 @@ TEST_P(HubEnds, TheSessionAndItsScanEndAndALateResultStartsNothing) {
     w().uiSteppingFamily().commitUiSteppingSession(sessionOf({rowStep(760, footY() - 0.8 * body())}));
     ASSERT_TRUE(session());
     ASSERT_TRUE(w().uiSteppingFamily().startNearbyUiHop(true)) << "a scan in flight beside the session";
-    const auto before = w().directPlayFamilies().generation(F::uiStepping);
+    const auto before = w().directPlayHubFamily().directPlayFamilies().generation(F::uiStepping);
     MacDirectTextLineWaveEffect wave;
     wave.playgroundRect = Rect(700, 700, 300, 20);
-    w().directVisualEffects().setTextLineWave(wave);
+    w().directPlayHubFamily().directVisualEffects().setTextLineWave(wave);
     MacDirectUiElementDepressEffect dip;
     dip.playgroundRect = Rect(700, 600, 80, 24);
-    w().directVisualEffects().setUiElementDepress(dip);
+    w().directPlayHubFamily().directVisualEffects().setUiElementDepress(dip);
 
     GetParam().end(w());
 
-    EXPECT_EQ(!w().directVisualEffects().textLineWave().value(), GetParam().clearsEffects);
-    EXPECT_EQ(!w().directVisualEffects().uiElementDepress().value(), GetParam().clearsEffects);
+    EXPECT_EQ(!w().directPlayHubFamily().directVisualEffects().textLineWave().value(), GetParam().clearsEffects);
+    EXPECT_EQ(!w().directPlayHubFamily().directVisualEffects().uiElementDepress().value(), GetParam().clearsEffects);
     EXPECT_FALSE(session());
-    EXPECT_GT(w().directPlayFamilies().generation(F::uiStepping), before);
+    EXPECT_GT(w().directPlayHubFamily().directPlayFamilies().generation(F::uiStepping), before);
     EXPECT_FALSE(w().rowPerchFamily().rowPerchWatchRunning());
     deliver(0, staircaseScan(700, 2, 0.8 * body()));
     EXPECT_FALSE(session()) << "the scan's result came too late";
@@ -50,10 +51,10 @@ TEST_P(HubEnds, TheSessionAndItsScanEndAndALateResultStartsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, HubEnds,
-    ::testing::Values(HubCase{"cancel", [](PlaygroundWorld& w) { w.cancelDirectPlaySessions(); }, false},
-                      HubCase{"suspend", [](PlaygroundWorld& w) { w.suspendDirectPlays("test", false); }},
+    ::testing::Values(HubCase{"cancel", [](PlaygroundWorld& w) { w.directPlayHubFamily().cancelDirectPlaySessions(); }, false},
+                      HubCase{"suspend", [](PlaygroundWorld& w) { w.directPlayHubFamily().suspendDirectPlays("test", false); }},
                       HubCase{"stopAll", [](PlaygroundWorld& w) {
-                                  w.stopAllDirectPlays();
+                                  w.directPlayHubFamily().stopAllDirectPlays();
                               }},
                       HubCase{"grabbed", [](PlaygroundWorld& w) { w.setActivity(PlaygroundActivity::Kind::scruffHeld); }},
                       HubCase{"activityChanged",
@@ -67,20 +68,20 @@ protected:
 
 TEST_F(Hub, ARowPerchCountsAsRestAndGivesItsWindow) {
     w().uiSteppingFamily().commitUiSteppingSession(sessionOf({rowStep(760, footY() - 0.8 * body())}));
-    const UiSteppingFamily* family = w().directPlayFamilies().uiStepping();
+    const UiSteppingFamily* family = w().directPlayHubFamily().directPlayFamilies().uiStepping();
     ASSERT_TRUE(family);
     EXPECT_FALSE(family->rowPerchPhase()) << "leaping is not a rest";
     EXPECT_FALSE(w().uiSteppingFamily().isUiSteppingRestingOnRow());
-    EXPECT_FALSE(w().perchedWindowID());
+    EXPECT_FALSE(w().directPlayHubFamily().perchedWindowID());
 }
 
 TEST_F(Hub, TheFamilyIsTheWorldsOwn) {
-    UiSteppingFamily* family = w().directPlayFamilies().uiStepping();
+    UiSteppingFamily* family = w().directPlayHubFamily().directPlayFamilies().uiStepping();
     ASSERT_TRUE(family);
     EXPECT_FALSE(family->scanInFlight());
     addWindow(1, Rect(500, 200, 600, 600));
     ASSERT_TRUE(w().uiSteppingFamily().startNearbyUiHop(true));
-    EXPECT_TRUE(w().directPlayFamilies().scanInFlight(F::uiStepping));
+    EXPECT_TRUE(w().directPlayHubFamily().directPlayFamilies().scanInFlight(F::uiStepping));
     family->cancel(false);
     EXPECT_FALSE(family->scanInFlight());
 }

@@ -1,6 +1,7 @@
 #include "IconPushFixture.hpp"
 
 #include "base/Log.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 
@@ -11,8 +12,8 @@ void IconPushTest::buildIcons(double petX) {
     w().attachWindowList(windows, {}, probes.pid);
     w().iconPushFamily().registerIconPushFamily();
     // The hub's own icon-cache scan shares the seam: keep it away for the test's first 15 s.
-    w().setLastDesktopIconsScanAt(loop.uptimeSeconds());
-    w().setDesktopIconsScan([this](PlaygroundQuartzSpace, std::vector<Rect> occluders,
+    w().directPlayHubFamily().setLastDesktopIconsScanAt(loop.uptimeSeconds());
+    w().directPlayHubFamily().setDesktopIconsScan([this](PlaygroundQuartzSpace, std::vector<Rect> occluders,
                                    std::function<void(std::vector<MacDirectDesktopIcon>)> done) {
         iconScans.push_back({std::move(occluders), std::move(done)});
     });

@@ -12,6 +12,7 @@
 #include "platform/fake/FakeTrackpadHaptics.hpp"
 #include "world/MacHapticPlayer.hpp"
 #include "world/desktopplays/IconPush.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 
@@ -27,7 +28,7 @@ protected:
     void buildIcons(double petX = 700);
     // The idle picker's start: the hub's iconPush family.
     bool start() {
-        DirectPlayFamily* family = w().directPlayFamilies().get(DirectPlayFamilyKind::iconPush);
+        DirectPlayFamily* family = w().directPlayHubFamily().directPlayFamilies().get(DirectPlayFamilyKind::iconPush);
         return family && family->start(loop.uptimeSeconds(), std::nullopt);
     }
     // A 64 pt icon centred at cx whose landing (4 pt under its top) is `riseBodies` above the floor.
@@ -37,7 +38,7 @@ protected:
     // Starts and answers a scan: true when a climb started.
     bool climbOver(const std::vector<Rect>& rects);
     const IconPush::Session* climb() { return w().iconPushFamily().iconPushSession(); }
-    std::optional<MacDirectIconStepShadowEffect> shadow() { return w().directVisualEffects().iconStepShadow().value(); }
+    std::optional<MacDirectIconStepShadowEffect> shadow() { return w().directPlayHubFamily().directVisualEffects().iconStepShadow().value(); }
     // Runs the motion loop until the climb leaves `phase` (or ends).
     bool runWhileClimbPhase(IPhase phase, double seconds = 10) {
         return runUntil([&] { return !climb() || climb()->phase != phase; }, seconds);

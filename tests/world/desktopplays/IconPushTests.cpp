@@ -7,6 +7,7 @@
 #include <string>
 
 #include "IconPushFixture.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -24,7 +25,7 @@ TEST_F(IconPush, TheScanSeesPastTheWindowsAndItsIconsBecomeThePath) {
     ASSERT_EQ(iconScans.size(), 1u);
     EXPECT_EQ(iconScans[0].occluders, std::vector<Rect>{Rect(900, 200, 400, 300)}) << "windows hide icons";
     EXPECT_TRUE(w().iconPushFamily().iconPushScanPending());
-    EXPECT_TRUE(w().directPlayFamilies().scanInFlight(F::iconPush));
+    EXPECT_TRUE(w().directPlayHubFamily().directPlayFamilies().scanInFlight(F::iconPush));
     EXPECT_FALSE(climb()) << "nothing moves before the icons are known";
 
     const Rect low = iconRect(760, 0.9);
@@ -41,8 +42,8 @@ TEST_F(IconPush, TheScanSeesPastTheWindowsAndItsIconsBecomeThePath) {
     EXPECT_DOUBLE_EQ(climb()->steps[1].landingX, 840);
     EXPECT_EQ(climb()->currentStepIndex, 0);
     EXPECT_FALSE(climb()->isDemo);
-    EXPECT_EQ(w().cachedDesktopIcons().size(), 2u) << "the climb's scan refreshes the icon cache";
-    EXPECT_DOUBLE_EQ(w().lastDesktopIconsScanAt(), loop.uptimeSeconds());
+    EXPECT_EQ(w().directPlayHubFamily().cachedDesktopIcons().size(), 2u) << "the climb's scan refreshes the icon cache";
+    EXPECT_DOUBLE_EQ(w().directPlayHubFamily().lastDesktopIconsScanAt(), loop.uptimeSeconds());
     EXPECT_TRUE(lineSeen("icon stepping: start icons=2 steps=2"));
 }
 
@@ -66,7 +67,7 @@ TEST_F(IconPush, AnOvertakenOrCancelledScanStartsNothing) {
     EXPECT_FALSE(climb()) << "the first scan was overtaken by the second";
     EXPECT_TRUE(w().iconPushFamily().iconPushScanPending());
 
-    w().cancelDirectScanTasks();
+    w().directPlayHubFamily().cancelDirectScanTasks();
     EXPECT_FALSE(w().iconPushFamily().iconPushScanPending());
     deliverIcons(1, {iconRect(760, 0.9)});
     EXPECT_FALSE(climb()) << "the hub cancelled the scan";
@@ -78,7 +79,7 @@ TEST_F(IconPush, AResultTheGateNoLongerAllowsStartsNothing) {
     w().setActivity(K::hopping);  // busy: not resting any more
     deliverIcons(0, {iconRect(760, 0.9)});
     EXPECT_FALSE(climb());
-    EXPECT_EQ(w().cachedDesktopIcons().size(), 1u) << "the icons are kept all the same";
+    EXPECT_EQ(w().directPlayHubFamily().cachedDesktopIcons().size(), 1u) << "the icons are kept all the same";
 }
 
 TEST_F(IconPush, EachIconIsLandedOnWithAPauseAShadowAndATap) {
@@ -211,12 +212,12 @@ TEST_P(IconPushHubEnds, TheClimbEndsAndNothingOfItComesBack) {
     ASSERT_TRUE(climbOver({iconRect(760, 0.9), iconRect(840, 1.8)}));
     ASSERT_TRUE(runUntilClimbPhase(IPhase::pauseOnIcon));
     ASSERT_TRUE(shadow());
-    const auto before = w().directPlayFamilies().generation(F::iconPush);
+    const auto before = w().directPlayHubFamily().directPlayFamilies().generation(F::iconPush);
 
     GetParam().end(w());
 
     EXPECT_FALSE(climb());
-    EXPECT_GT(w().directPlayFamilies().generation(F::iconPush), before);
+    EXPECT_GT(w().directPlayHubFamily().directPlayFamilies().generation(F::iconPush), before);
     EXPECT_EQ(!shadow(), GetParam().clearsShadow);
     if (activity() == K::iconPush) {
         // A cancel leaves the activity to the next frame, which finds no climb.
@@ -229,9 +230,9 @@ TEST_P(IconPushHubEnds, TheClimbEndsAndNothingOfItComesBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, IconPushHubEnds,
-    ::testing::Values(HubEndCase{"cancel", [](PlaygroundWorld& w) { w.cancelDirectPlaySessions(); }, false},
-                      HubEndCase{"suspend", [](PlaygroundWorld& w) { w.suspendDirectPlays("test", false); }, true},
-                      HubEndCase{"stopAll", [](PlaygroundWorld& w) { w.stopAllDirectPlays(); }, true},
+    ::testing::Values(HubEndCase{"cancel", [](PlaygroundWorld& w) { w.directPlayHubFamily().cancelDirectPlaySessions(); }, false},
+                      HubEndCase{"suspend", [](PlaygroundWorld& w) { w.directPlayHubFamily().suspendDirectPlays("test", false); }, true},
+                      HubEndCase{"stopAll", [](PlaygroundWorld& w) { w.directPlayHubFamily().stopAllDirectPlays(); }, true},
                       HubEndCase{"grabbed", [](PlaygroundWorld& w) { w.setActivity(PlaygroundActivity::Kind::scruffHeld); }, true},
                       HubEndCase{"activityChanged",
                                  [](PlaygroundWorld& w) { w.setActivity(PlaygroundActivity::Kind::groundPaused); }, true}),
@@ -275,7 +276,7 @@ TEST_P(IdleShiftPlays, FollowTheChancesTheWorldIsBuiltWith) {
     w().setPetPos(w().homeSpotPoint());
     loop.advance(w().nextIdleShiftAt() - loop.uptimeSeconds());
     // The hub's own reading of the icons kept away from the shift.
-    w().setLastDesktopIconsScanAt(loop.uptimeSeconds());
+    w().directPlayHubFamily().setLastDesktopIconsScanAt(loop.uptimeSeconds());
     const std::size_t windowsBefore = scans.size(), iconsBefore = iconScans.size();
     random.push(0.99);
     w().ambientTick();

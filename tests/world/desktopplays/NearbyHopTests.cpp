@@ -3,6 +3,7 @@
 #include "UiSteppingFixture.hpp"
 
 #include "platform/fake/FakeReduceMotionSetting.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -42,12 +43,12 @@ TEST_F(NearbyHop, ReadsAtMostFourWindowsWithinReachFrontToBack) {
 TEST_F(NearbyHop, WindowsInFrontCountAsOccludersWhateverTheirSize) {
     addWindow(1, Rect(500, 200, 600, 500));
     addWindow(7, Rect(650, 300, 150, 90));
-    const auto inFront = w().occludersAbove(1);
+    const auto inFront = w().directPlayHubFamily().occludersAbove(1);
     ASSERT_TRUE(inFront);
     ASSERT_EQ(inFront->size(), 1u);
     EXPECT_EQ((*inFront)[0], (MacUiExclusionRect{.left = 650, .top = 300, .right = 800, .bottom = 390}));
-    EXPECT_EQ(w().occludersAbove(7), std::vector<MacUiExclusionRect>{}) << "the front window";
-    EXPECT_FALSE(w().occludersAbove(99)) << "a window no longer listed";
+    EXPECT_EQ(w().directPlayHubFamily().occludersAbove(7), std::vector<MacUiExclusionRect>{}) << "the front window";
+    EXPECT_FALSE(w().directPlayHubFamily().occludersAbove(99)) << "a window no longer listed";
 }
 
 TEST_F(NearbyHop, APlanInstallsASessionOnThatWindowAndRestsIt) {
@@ -78,7 +79,7 @@ TEST_F(NearbyHop, APlanInstallsASessionOnThatWindowAndRestsIt) {
     EXPECT_TRUE(s.allowRowPerch) << "a plan ending on a text row may become a row perch";
     EXPECT_FALSE(s.includeWindowTop);
     EXPECT_FALSE(s.isDemo);
-    EXPECT_EQ(s.generation, w().directPlayFamilies().generation(F::uiStepping));
+    EXPECT_EQ(s.generation, w().directPlayHubFamily().directPlayFamilies().generation(F::uiStepping));
     EXPECT_TRUE(w().uiSteppingFamily().uiRowPerchPlanner().isWindowCoolingDown(1, loop.uptimeSeconds() + 89));
     EXPECT_FALSE(w().uiSteppingFamily().uiRowPerchPlanner().isWindowCoolingDown(1, loop.uptimeSeconds() + 91));
 }
@@ -88,7 +89,7 @@ TEST_F(NearbyHop, ThrottleAndCooldownHoldBackSpontaneousStartsOnly) {
     ASSERT_TRUE(w().uiSteppingFamily().startNearbyUiHop(false));
     deliver(0, staircaseScan(700, 2, 0.8 * body()));
     ASSERT_TRUE(session());
-    w().cancelDirectPlaySessions();
+    w().directPlayHubFamily().cancelDirectPlaySessions();
     w().setActivity(K::groundPaused);
 
     loop.advance(3);
@@ -118,7 +119,7 @@ TEST_F(NearbyHop, OnlyTheLastStartsResultIsApplied) {
 TEST_F(NearbyHop, AResultAfterTheHubCancelledOrTheGateClosedIsDropped) {
     addWindow(1, Rect(500, 200, 600, 600));
     ASSERT_TRUE(w().uiSteppingFamily().startNearbyUiHop(true));
-    w().cancelDirectScanTasks();
+    w().directPlayHubFamily().cancelDirectScanTasks();
     EXPECT_FALSE(w().uiSteppingFamily().uiSteppingScanPending());
     deliver(0, staircaseScan(700, 2, 0.8 * body()));
     EXPECT_FALSE(session());
@@ -156,7 +157,7 @@ TEST_F(NearbyHop, AScanOfUnknownKindsGivesNoSession) {
 
 TEST_F(NearbyHop, TheIdlePickersStarterGoesThroughTheFamily) {
     addWindow(1, Rect(500, 200, 600, 600));
-    UiSteppingFamily* family = w().directPlayFamilies().uiStepping();
+    UiSteppingFamily* family = w().directPlayHubFamily().directPlayFamilies().uiStepping();
     ASSERT_TRUE(family);
     EXPECT_TRUE(family->tryStartNearby());
     EXPECT_TRUE(family->scanInFlight());

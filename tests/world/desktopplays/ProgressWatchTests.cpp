@@ -15,6 +15,7 @@
 #include "platform/fake/FakeWindowList.hpp"
 #include "world/WorldFixture.hpp"
 #include "world/desktopplays/ProgressWatch.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -42,7 +43,7 @@ protected:
         build();
         w().attachAudioReactions(meter, capabilities);
         probes.pid = 100;
-        w().attachDirectPlayDesktop(windows, probes, nullptr);
+        w().directPlayHubFamily().attachDirectPlayDesktop(windows, probes, nullptr);
         w().setCanvasSize({1440, 900});
         w().setScreenFrames(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 900));
         w().progressWatchFamily().registerProgressWatchFamily();
@@ -195,7 +196,7 @@ TEST_F(ProgressWatchTest, LateOrCancelledScanResultsStartNothing) {
     deliver(1, {bar(0.40)});
     EXPECT_EQ(session(), nullptr);
     ASSERT_TRUE(w().progressWatchFamily().scanForProgressWatch());
-    w().cancelDirectScanTasks();
+    w().directPlayHubFamily().cancelDirectScanTasks();
     deliver(3, {bar(0.40)});
     EXPECT_EQ(session(), nullptr);
     EXPECT_FALSE(w().progressWatchFamily().progressWatchScanPending());
@@ -242,7 +243,7 @@ TEST_F(RunningWatch, ARescanOfAnEndedSessionChangesNothing) {
     start();
     const std::size_t before = scans.size();
     ASSERT_TRUE(runFrames([&] { return scans.size() > before; }, 1));
-    w().cancelDirectPlaySessions();
+    w().directPlayHubFamily().cancelDirectPlaySessions();
     EXPECT_EQ(session(), nullptr);
     deliver(scans.size() - 1, {bar(0.5)});
     EXPECT_EQ(session(), nullptr);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "UiSteppingFixture.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -42,7 +43,7 @@ TEST_F(Step, TheStaircaseIsLeaptStepByStepAndEndsInARowPerch) {
     EXPECT_GE(session()->rowRestUntil - loop.uptimeSeconds(), 2.5 - 0.05);
     EXPECT_LE(session()->rowRestUntil - loop.uptimeSeconds(), 4.5);
     EXPECT_EQ(activity(), K::uiStepping);
-    const UiSteppingFamily* family = w().directPlayFamilies().uiStepping();
+    const UiSteppingFamily* family = w().directPlayHubFamily().directPlayFamilies().uiStepping();
     ASSERT_TRUE(family);
     EXPECT_EQ(family->rowPerchPhase(), DirectRowPerchPhase::sitting);
     EXPECT_EQ(family->rowPerchWindowID(), 9u);
@@ -167,7 +168,7 @@ TEST_F(Step, ASessionRemovedMidLeapSendsThePetBackToItsTree) {
     const double foot = footY();
     w().uiSteppingFamily().commitUiSteppingSession(sessionOf({rowStep(860, foot - 0.8 * body())}));
     ASSERT_TRUE(runUntil([&] { return w().locomotion().moveLeg.has_value(); }, 1));
-    w().cancelDirectPlaySessions();
+    w().directPlayHubFamily().cancelDirectPlaySessions();
     EXPECT_FALSE(session());
     ASSERT_TRUE(runUntil([&] { return activity() != K::uiStepping; }, 1));
     EXPECT_EQ(activity(), K::returningToTree);

@@ -8,6 +8,7 @@
 
 #include "EffectsWorldFixture.hpp"
 #include "desktopplay/MacTextStripWavePhysics.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -154,7 +155,7 @@ TEST_F(Touchdown, ACaptureArrivingAfterThePlayWasCancelledLeavesNoTrace) {
     commitAndPrefetch(sessionOf({rowStep(700, 500)}));
     land();
     ASSERT_TRUE(wave());
-    w().cancelDirectPlaySessions();
+    w().directPlayHubFamily().cancelDirectPlaySessions();
     slices.releaseHeld();
     settlePosted();
     EXPECT_FALSE(wave() && wave()->image) << "no picture reaches a record of an ended play";

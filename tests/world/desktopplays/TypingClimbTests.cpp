@@ -3,6 +3,7 @@
 // way back to the ordinary come-over or the end of the typing stage.
 #include "ClimbFixture.hpp"
 #include "world/desktopplays/TypingClimb.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -110,7 +111,7 @@ TEST_F(TypingClimb, AResultAfterTheCompanionMovedOnDoesNothing) {
 TEST_F(TypingClimb, AnOvertakenClimbComesOverTheOrdinaryWay) {
     ASSERT_TRUE(typeUntilClimbScan());
     w().setActivity(K::groundPaused);
-    w().cancelDirectScanTasks();
+    w().directPlayHubFamily().cancelDirectScanTasks();
     deliver(0, rowsUp());
     EXPECT_FALSE(session());
     EXPECT_NE(activity(), K::groundPaused) << "the ordinary come-over moves the pet";
@@ -119,7 +120,7 @@ TEST_F(TypingClimb, AnOvertakenClimbComesOverTheOrdinaryWay) {
 
 TEST_F(TypingClimb, AbandonedWhileWaitingForALiftTheTypingStageEnds) {
     ASSERT_TRUE(typeUntilClimbScan());
-    w().cancelDirectScanTasks();
+    w().directPlayHubFamily().cancelDirectScanTasks();
     deliver(0, rowsUp());
     EXPECT_FALSE(session());
     EXPECT_NE(companion(), State::approach);

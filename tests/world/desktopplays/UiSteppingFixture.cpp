@@ -1,6 +1,7 @@
 #include "UiSteppingFixture.hpp"
 
 #include "characters/CharacterDirector.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 
@@ -9,7 +10,7 @@ void UiSteppingTest::buildStepping(double petX) {
     build();
     w().attachAudioReactions(meter, capabilities);
     probes.pid = 100;
-    w().attachDirectPlayDesktop(windows, probes, nullptr);
+    w().directPlayHubFamily().attachDirectPlayDesktop(windows, probes, nullptr);
     w().setCanvasSize({1440, 900});
     w().setScreenFrames(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 900));
     w().uiSteppingFamily().registerUiSteppingFamily();

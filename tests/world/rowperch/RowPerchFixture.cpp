@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "characters/CharacterDirector.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 
@@ -11,7 +12,7 @@ void RowPerchTest::buildRowPerch(bool withClips) {
     buildPerch(withClips);
     w().attachAudioReactions(meter, capabilities);
     probes.pid = kOwnPID;
-    w().attachDirectPlayDesktop(windows, probes, nullptr);
+    w().directPlayHubFamily().attachDirectPlayDesktop(windows, probes, nullptr);
     w().uiSteppingFamily().setUiSurfaceScan([this](std::int32_t pid, Rect quartz, EdgeInsets /*frame*/,
                                                    PlaygroundQuartzSpace /*space*/,
                                                    std::function<void(MacDirectWindowUiScan)> done) {

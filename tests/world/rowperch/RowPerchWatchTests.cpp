@@ -5,6 +5,7 @@
 #include <string>
 
 #include "RowPerchFixture.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -202,7 +203,7 @@ TEST_F(RowPerchWatch, ALockedScreenStopsTheWatch) {
 TEST_F(RowPerchWatch, TheHubsCancelEndsThePerchAndStopsTheWatch) {
     loop.advance(1.6);
     ASSERT_TRUE(w().rowPerchFamily().rowPerchRescanRunning());
-    w().cancelDirectPlaySessions();
+    w().directPlayHubFamily().cancelDirectPlaySessions();
     EXPECT_FALSE(w().rowPerchFamily().rowPerchWatchRunning());
     EXPECT_FALSE(w().rowPerchFamily().rowPerchRescanRunning());
     EXPECT_FALSE(w().uiSteppingFamily().uiSteppingSession());

@@ -3,6 +3,7 @@
 #include "WebPlayWorldFixture.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -265,19 +266,19 @@ TEST_F(Lifecycle, LeavingTheActivityDuringAPlayEndsIt) {
 
 TEST_F(Lifecycle, TheHubsTickAdvancesARunningPlay) {
     holding(swatPlan, loop.uptimeSeconds());
-    w().runDirectPlayScheduler();
+    w().directPlayHubFamily().runDirectPlayScheduler();
     EXPECT_NE(runtime().phase, Phase::holding);
 }
 
 TEST_F(Lifecycle, TheHubsScanCancelEndsAScanOnlyAndItsStopAllEndsAPlay) {
     runtime().phase = Phase::scanning;
-    w().cancelDirectScanTasks();
+    w().directPlayHubFamily().cancelDirectScanTasks();
     EXPECT_EQ(runtime().phase, Phase::idle);
 
     holding(swatPlan);
-    w().cancelDirectScanTasks();
+    w().directPlayHubFamily().cancelDirectScanTasks();
     EXPECT_EQ(runtime().phase, Phase::holding);
-    w().cancelDirectPlaySessions();
+    w().directPlayHubFamily().cancelDirectPlaySessions();
     EXPECT_EQ(runtime().phase, Phase::idle);
 }
 

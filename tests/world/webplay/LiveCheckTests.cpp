@@ -7,6 +7,7 @@
 #include <string>
 
 #include "WebPlayPhasesFixture.hpp"
+#include "webplay/WebPlaySessionGuard.hpp"
 #include "world/webplay/WebPlayProbeContext.hpp"
 
 namespace nappaw::test {

@@ -2,6 +2,7 @@
 
 #include "webplay/WebPlayKinds.hpp"
 #include "webplay/WebPlayScheduler.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 
@@ -12,7 +13,7 @@ void WebPlayTriggerTest::buildTrigger() {
     capabilities->setUiSteppingEnabled(true);
     capabilities->refreshPermissions();
     w().attachAudioReactions(*meter, *capabilities);
-    w().attachDirectPlayDesktop(windows, probes, &input);
+    w().directPlayHubFamily().attachDirectPlayDesktop(windows, probes, &input);
     MacScreenSliceCapturer::Providers providers;
     providers.displays = [] { return std::vector<SliceDisplay>{{Rect(0, 0, 1440, 900), Point{0, 0}, 1.0}}; };
     capturer = std::make_unique<MacScreenSliceCapturer>(loop, screen, providers);

@@ -2,6 +2,7 @@
 // it stores with or without the word's picture and colour, and the generation that drops
 // the result of a play that ended meanwhile. The screen is a fake behind the real capturer.
 #include "WebPlayPhasesFixture.hpp"
+#include "webplay/WebPlaySessionGuard.hpp"
 
 namespace nappaw::test {
 namespace {

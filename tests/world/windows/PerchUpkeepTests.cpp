@@ -4,6 +4,7 @@
 
 #include "world/windows/StrollFixture.hpp"
 #include "world/windows/WindowPlays.hpp"
+#include "world/desktopplays/IconStroll.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -121,10 +122,10 @@ TEST_F(PerchUpkeep, ACanvasChangeDuringAnIconStrollResetsIt) {
     w().resetWindowMotion(false);
     w().setPetPos({700, w().floorY()});
     w().setActivity(K::perchedTop);
-    w().startDesktopIconStroll({300, 320, false, DesktopIconInteractionKind::rub});
+    w().iconStrollFamily().startDesktopIconStroll({300, 320, false, DesktopIconInteractionKind::rub});
     ASSERT_EQ(w().activity().value().kind, K::desktopIconStroll);
     w().setCanvasSize({1400, 860});
-    EXPECT_FALSE(w().desktopIconSession());
+    EXPECT_FALSE(w().iconStrollFamily().desktopIconSession());
     EXPECT_EQ(w().activity().value().kind, K::perchedTop);
 }
 

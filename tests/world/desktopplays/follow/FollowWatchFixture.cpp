@@ -1,10 +1,11 @@
 #include "FollowWatchFixture.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 
 void FollowWatchTest::buildFollowWatch(double petX) {
     buildStepping(petX);
-    w().attachDirectPlayDesktop(hooked, probes, nullptr);
+    w().directPlayHubFamily().attachDirectPlayDesktop(hooked, probes, nullptr);
     w().attachWindowList(windows, {}, probes.pid);
     w().followWindowFamily().registerFollowWindowFamily();
     w().watchWritingFamily().registerWatchWritingFamily();

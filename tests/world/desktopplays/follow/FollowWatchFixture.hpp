@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../UiSteppingFixture.hpp"
+#include "world/desktopplays/DirectPlayFamilies.hpp"
 #include "world/desktopplays/FollowWindow.hpp"
 #include "world/desktopplays/WatchWriting.hpp"
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "FollowWatchFixture.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -73,7 +74,7 @@ TEST_F(FollowWindow, AReachableUncoveredTopIsJumpedOntoEvenWithSteppingOff) {
 
 TEST_F(FollowWindow, ACoveredTopIsClimbedTowardOverTheInterface) {
     addCoveredWindow();
-    DirectPlayFamily* family = w().directPlayFamilies().get(F::followWindow);
+    DirectPlayFamily* family = w().directPlayHubFamily().directPlayFamilies().get(F::followWindow);
     ASSERT_TRUE(family);
     ASSERT_TRUE(family->start(uptime(), target(1))) << "the hub's step reaches the start through the family";
     ASSERT_EQ(scans.size(), 1u);
@@ -192,7 +193,7 @@ TEST_F(FollowWindow, AnOvertakenOrCancelledClimbChangesNothing) {
     expectNoOutcome();
 
     ASSERT_TRUE(followTo(1));
-    w().cancelDirectScanTasks();
+    w().directPlayHubFamily().cancelDirectScanTasks();
     EXPECT_FALSE(w().uiSteppingFamily().uiSteppingScanPending());
     deliver(2, staircaseScan(700, 3, 0.8 * body()));
     EXPECT_FALSE(session());
@@ -202,7 +203,7 @@ TEST_F(FollowWindow, AnOvertakenOrCancelledClimbChangesNothing) {
 TEST_F(FollowWindow, AResultUnderAMovedGenerationFreesTheSlotWithoutOutcome) {
     addCoveredWindow();
     ASSERT_TRUE(followTo(1));
-    w().directPlayFamilies().nextGeneration(F::uiStepping);
+    w().directPlayHubFamily().directPlayFamilies().nextGeneration(F::uiStepping);
     deliver(0, staircaseScan(700, 3, 0.8 * body()));
     EXPECT_FALSE(session());
     EXPECT_FALSE(w().uiSteppingFamily().uiSteppingScanPending()) << "a slot left set would hold every later follow off";

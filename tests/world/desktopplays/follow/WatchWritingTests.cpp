@@ -8,6 +8,7 @@
 #include "FollowWatchFixture.hpp"
 #include "platform/fake/FakeAccessibilityTree.hpp"
 #include "platform/fake/FakeInputActivitySource.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -106,7 +107,7 @@ TEST_P(WatchSpot, StandsBesideTheCaretFacingItInOneLeap) {
     EXPECT_TRUE(s.allowRowPerch);
     EXPECT_FALSE(s.includeWindowTop);
     EXPECT_FALSE(s.hadScannedSurfaces);
-    EXPECT_EQ(s.generation, w().directPlayFamilies().generation(F::uiStepping));
+    EXPECT_EQ(s.generation, w().directPlayHubFamily().directPlayFamilies().generation(F::uiStepping));
     EXPECT_EQ(activity(), K::uiStepping);
     EXPECT_EQ(w().facingLeft().value(), c.facingLeft);
     // The pet looks up toward the caret as it sets off (the leap then takes the gaze over).
@@ -151,17 +152,17 @@ TEST_F(WatchWriting, KeysTypedWithTheTypingCompanionOffStartTheWatchAfterThePaus
     windows.stack.back().ownerPID = 201;
     capabilities.setTypingCompanionEnabled(false);
     FakeInputActivitySource input{loop};
-    w().attachDirectPlayDesktop(hooked, probes, &input);
-    (void)w().runDirectPlayScheduler();
+    w().directPlayHubFamily().attachDirectPlayDesktop(hooked, probes, &input);
+    (void)w().directPlayHubFamily().runDirectPlayScheduler();
     ASSERT_TRUE(input.pressKeys(5));
     loop.advance(0.5);
-    (void)w().runDirectPlayScheduler();
+    (void)w().directPlayHubFamily().runDirectPlayScheduler();
     EXPECT_TRUE(watch().hasTyped) << "a key anywhere on the desktop counts";
     EXPECT_TRUE(carets.empty()) << "no watch while the user types";
     loop.advance(21);
-    (void)w().runDirectPlayScheduler();
+    (void)w().directPlayHubFamily().runDirectPlayScheduler();
     EXPECT_EQ(carets.size(), 1u) << "the pause after the typing starts the watch";
-    w().attachDirectPlayDesktop(hooked, probes, nullptr);
+    w().directPlayHubFamily().attachDirectPlayDesktop(hooked, probes, nullptr);
 }
 
 // ---- the staircase ----
@@ -315,9 +316,9 @@ TEST_F(WatchWriting, OnlyTheLastStartsReadsCountAndACancelledTaskChangesNothing)
     EXPECT_EQ(watch().cooldownUntil, kWatchNever);
     EXPECT_TRUE(w().watchWritingFamily().watchWritingScanPending());
 
-    w().cancelDirectScanTasks();
+    w().directPlayHubFamily().cancelDirectScanTasks();
     EXPECT_FALSE(w().watchWritingFamily().watchWritingScanPending());
-    EXPECT_FALSE(w().directPlayFamilies().scanInFlight(F::watchWriting));
+    EXPECT_FALSE(w().directPlayHubFamily().directPlayFamilies().scanInFlight(F::watchWriting));
     deliverCaret(1, caretOverFeet(650, 40, 16));
     deliver(1, {});
     EXPECT_FALSE(session());
@@ -329,7 +330,7 @@ TEST_F(WatchWriting, TheTaskIsIndependentOfTheSteppingScan) {
     windows.stack.back().ownerPID = 201;
     ASSERT_TRUE(w().uiSteppingFamily().startNearbyUiHop(true));
     ASSERT_EQ(scans.size(), 1u);
-    DirectPlayFamily* family = w().directPlayFamilies().get(F::watchWriting);
+    DirectPlayFamily* family = w().directPlayHubFamily().directPlayFamilies().get(F::watchWriting);
     ASSERT_TRUE(family);
     ASSERT_TRUE(family->start(loop.uptimeSeconds(), std::nullopt));
     EXPECT_TRUE(family->scanInFlight());
@@ -357,7 +358,7 @@ protected:
 TEST_F(WatchWritingReader, AFocusedPasswordFieldGivesNoWatch) {
     addWindow(1, kWatchWindow);
     windows.stack.back().ownerPID = 201;
-    w().attachDesktopScanner(scanner);
+    w().directPlayHubFamily().attachDesktopScanner(scanner);
     w().watchWritingFamily().setCaretScan(nullptr);  // the attached scanner reads the caret
     w().uiSteppingFamily().setUiSurfaceScan([](std::int32_t, Rect, EdgeInsets, PlaygroundQuartzSpace,
                             std::function<void(MacDirectWindowUiScan)> done) { done({}); });

@@ -4,6 +4,7 @@
 #include "DirectPlayWorldFixture.hpp"
 #include "platform/fake/FakeInputActivitySource.hpp"
 #include "world/typing/TypingCompanion.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -20,7 +21,7 @@ protected:
         w().clipStage().stop();
         loop.advance(100);
     }
-    std::uint64_t generation(F kind) { return w().directPlayFamilies().generation(kind); }
+    std::uint64_t generation(F kind) { return w().directPlayHubFamily().directPlayFamilies().generation(kind); }
 };
 
 TEST_F(HubCancel, AScanResultAfterTheScansWereCancelledStartsNothing) {
@@ -29,7 +30,7 @@ TEST_F(HubCancel, AScanResultAfterTheScansWereCancelledStartsNothing) {
 
     play(F::progressWatch).s.session = false;
     play(F::progressWatch).start(loop.uptimeSeconds(), std::nullopt);
-    w().cancelDirectScanTasks();
+    w().directPlayHubFamily().cancelDirectScanTasks();
     play(F::progressWatch).s.scanning = true;  // the task did not notice
     EXPECT_FALSE(play(F::progressWatch).s.deliverScan());
     EXPECT_FALSE(play(F::progressWatch).s.session);
@@ -38,7 +39,7 @@ TEST_F(HubCancel, AScanResultAfterTheScansWereCancelledStartsNothing) {
 TEST_F(HubCancel, CancellingTheScansLeavesRunningSessionsAlone) {
     play(F::dockPatrol).s.session = true;
     const auto before = generation(F::dockPatrol);
-    w().cancelDirectScanTasks();
+    w().directPlayHubFamily().cancelDirectScanTasks();
     EXPECT_GT(generation(F::dockPatrol), before);
     EXPECT_TRUE(called("dockPatrol.cancelScan"));
     EXPECT_TRUE(play(F::dockPatrol).s.session);
@@ -50,7 +51,7 @@ TEST_F(HubCancel, CancellingTheSessionsEndsEveryPlayAndTheWebPlay) {
     std::vector<std::uint64_t> before;
     for (const F kind : {F::uiStepping, F::watchWriting, F::iconPush, F::progressWatch, F::dockPatrol})
         before.push_back(generation(kind));
-    w().cancelDirectPlaySessions();
+    w().directPlayHubFamily().cancelDirectPlaySessions();
     int i = 0;
     for (const F kind : {F::uiStepping, F::watchWriting, F::iconPush, F::progressWatch, F::dockPatrol})
         EXPECT_GT(generation(kind), before[i++]) << caseName(kind);
@@ -67,7 +68,7 @@ TEST_F(HubCancel, GrabbingThePetDuringTheIconPlayEndsItAllAndTheTypingStage) {
     web->s.effect = true;
     companionApproaches();
     calls.clear();
-    w().directPlaysActivityChanged(A(K::iconPush), A(K::scruffHeld));
+    w().directPlayHubFamily().directPlaysActivityChanged(A(K::iconPush), A(K::scruffHeld));
     EXPECT_FALSE(play(F::iconPush).s.session);
     EXPECT_FALSE(play(F::iconPush).s.effect);
     EXPECT_TRUE(called("webPlay.end scruffOrDrop keep"));
@@ -80,7 +81,7 @@ TEST_F(HubCancel, GrabbingThePetDuringTheIconPlayEndsItAllAndTheTypingStage) {
 TEST_F(HubCancel, SettingTheSameActivityAgainCleansNothingUp) {
     play(F::iconPush).s.session = true;
     const auto before = generation(F::iconPush);
-    w().directPlaysActivityChanged(A(K::iconPush), A(K::iconPush));
+    w().directPlayHubFamily().directPlaysActivityChanged(A(K::iconPush), A(K::iconPush));
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(generation(F::iconPush), before);
     EXPECT_TRUE(play(F::iconPush).s.session);
@@ -97,7 +98,7 @@ class LeavingAPlay : public HubCancel, public ::testing::WithParamInterface<Left
 TEST_P(LeavingAPlay, CleansUpAfterIt) {
     const LeftRow& row = GetParam();
     const auto before = generation(row.family);
-    w().directPlaysActivityChanged(A(row.left), A(K::perchedTop));
+    w().directPlayHubFamily().directPlaysActivityChanged(A(row.left), A(K::perchedTop));
     EXPECT_TRUE(called(row.expectedCall)) << caseName(row.left);
     if (row.left != K::webPlay) {
         EXPECT_GT(generation(row.family), before) << caseName(row.left);
@@ -115,15 +116,15 @@ INSTANTIATE_TEST_SUITE_P(Rows, LeavingAPlay,
 TEST_F(HubCancel, LeavingTheDockPatrolRemovesTheBounceAboveTheDock) {
     int notices = 0;
     std::optional<DirectDockBounceOverlaySnapshot> last{DirectDockBounceOverlaySnapshot{}};
-    w().onDockBounceOverlayChanged = [&](const std::optional<DirectDockBounceOverlaySnapshot>& s) {
+    w().directPlayHubFamily().onDockBounceOverlayChanged = [&](const std::optional<DirectDockBounceOverlaySnapshot>& s) {
         ++notices;
         last = s;
     };
-    w().setActiveDockBounceOverlay(DirectDockBounceOverlaySnapshot{.phase = 0.2, .maxBounce = 9});
-    w().directPlaysActivityChanged(A(K::dockPatrol), A(K::perchedTop));
-    EXPECT_FALSE(w().activeDockBounceOverlay());
+    w().directPlayHubFamily().setActiveDockBounceOverlay(DirectDockBounceOverlaySnapshot{.phase = 0.2, .maxBounce = 9});
+    w().directPlayHubFamily().directPlaysActivityChanged(A(K::dockPatrol), A(K::perchedTop));
+    EXPECT_FALSE(w().directPlayHubFamily().activeDockBounceOverlay());
     EXPECT_EQ(last, std::nullopt);
-    w().clearDockBounceOverlay();
+    w().directPlayHubFamily().clearDockBounceOverlay();
     EXPECT_EQ(notices, 2) << "one to show it, one to clear it; clearing again tells nobody";
 }
 
@@ -136,7 +137,7 @@ TEST_F(HubCancel, TheWandSendsACompanionOnItsWayBack) {
         loop.advance(1);
         companionApproaches();
         ASSERT_TRUE(companionEngaged());
-        w().directPlaysActivityChanged(A(K::perchedTop), A(wand));
+        w().directPlayHubFamily().directPlaysActivityChanged(A(K::perchedTop), A(wand));
         EXPECT_FALSE(companionEngaged()) << caseName(wand);
         EXPECT_EQ(w().typingCompanion().lastAbortReason(), std::optional<std::string>("activity-switched"));
     }
@@ -144,7 +145,7 @@ TEST_F(HubCancel, TheWandSendsACompanionOnItsWayBack) {
 
 TEST_F(HubCancel, TheWandLeavesACompanionAtItsKeyboardToTheActivityChange) {
     companionApproaches();
-    w().directPlaysActivityChanged(A(K::typingCompanion), A(K::wandChasing));
+    w().directPlayHubFamily().directPlaysActivityChanged(A(K::typingCompanion), A(K::wandChasing));
     // No stage is shown here, so nothing finishes it; the rule for approach does not apply.
     EXPECT_TRUE(companionEngaged());
 }
@@ -152,7 +153,7 @@ TEST_F(HubCancel, TheWandLeavesACompanionAtItsKeyboardToTheActivityChange) {
 TEST_F(HubCancel, TheCompanionOrTheWandCancelTheScansAndTheWebPlay) {
     play(F::dockPatrol).s.session = true;
     web->s.session = true;
-    w().directPlaysActivityChanged(A(K::perchedTop), A(K::typingCompanion));
+    w().directPlayHubFamily().directPlaysActivityChanged(A(K::perchedTop), A(K::typingCompanion));
     EXPECT_TRUE(called("dockPatrol.cancelScan"));
     EXPECT_TRUE(play(F::dockPatrol).s.session);
     EXPECT_TRUE(called("webPlay.end userWandOrCall keep"));
@@ -162,33 +163,33 @@ TEST_F(HubCancel, SuspendingEndsSessionsEffectsAndUnlessKeptTheTypingStage) {
     play(F::progressWatch).s.session = true;
     play(F::progressWatch).s.effect = true;
     companionApproaches();
-    w().suspendDirectPlays("reset", true);
+    w().directPlayHubFamily().suspendDirectPlays("reset", true);
     EXPECT_FALSE(play(F::progressWatch).s.session);
     EXPECT_TRUE(called("progressWatch.clearEffects"));
     EXPECT_TRUE(companionEngaged()) << "kept";
-    w().suspendDirectPlays("reset", false);
+    w().directPlayHubFamily().suspendDirectPlays("reset", false);
     EXPECT_FALSE(companionEngaged());
     EXPECT_EQ(w().typingCompanion().lastAbortReason(), std::optional<std::string>("reset"));
 }
 
 TEST_F(HubCancel, APetThatMayNotPlayClearsTheEffectsAndEndsTheWebPlay) {
-    w().refreshDirectPlayMonitors();
+    w().directPlayHubFamily().refreshDirectPlayMonitors();
     EXPECT_TRUE(web->monitors);
     web->s.effect = true;
     play(F::dockPatrol).s.effect = true;
     w().setManuallyHidden(true);
-    w().refreshDirectPlayMonitors();
+    w().directPlayHubFamily().refreshDirectPlayMonitors();
     EXPECT_FALSE(web->monitors);
     EXPECT_FALSE(play(F::dockPatrol).s.effect);
     EXPECT_TRUE(called("webPlay.end fullscreenOrMeeting"));
 }
 
 TEST_F(HubCancel, StoppingEndsEverything) {
-    w().refreshDirectPlayMonitors();
+    w().directPlayHubFamily().refreshDirectPlayMonitors();
     play(F::iconPush).s.session = true;
     play(F::iconPush).s.scanning = true;
     companionApproaches();
-    w().stopAllDirectPlays();
+    w().directPlayHubFamily().stopAllDirectPlays();
     EXPECT_FALSE(web->monitors);
     EXPECT_FALSE(play(F::iconPush).s.session);
     EXPECT_FALSE(play(F::iconPush).s.scanning);
@@ -208,7 +209,7 @@ protected:
 };
 
 TEST_F(TypingMonitor, StartsAtTheWatchRateAndStopsWithTheSwitch) {
-    w().refreshDirectPlayMonitors();
+    w().directPlayHubFamily().refreshDirectPlayMonitors();
     MacTypingInputMonitor& monitor = w().typingCompanionFamily().directTypingMonitor();
     ASSERT_TRUE(monitor.isRunning());
     EXPECT_NEAR(monitor.currentSampleInterval(), 1.0 / w().typingCompanion().params().typingWatchHz, 1e-9);
@@ -216,20 +217,20 @@ TEST_F(TypingMonitor, StartsAtTheWatchRateAndStopsWithTheSwitch) {
 
     companionApproaches();
     capabilities.setTypingCompanionEnabled(false);
-    w().refreshDirectPlayMonitors();
+    w().directPlayHubFamily().refreshDirectPlayMonitors();
     EXPECT_FALSE(monitor.isRunning());
     EXPECT_FALSE(companionEngaged());
     EXPECT_EQ(w().typingCompanion().lastAbortReason(), std::optional<std::string>("suspended"));
 
     capabilities.setTypingCompanionEnabled(true);
-    w().refreshDirectPlayMonitors();
+    w().directPlayHubFamily().refreshDirectPlayMonitors();
     EXPECT_TRUE(monitor.isRunning());
 }
 
 TEST_F(TypingMonitor, APetThatMayNotPlayStopsIt) {
-    w().refreshDirectPlayMonitors();
+    w().directPlayHubFamily().refreshDirectPlayMonitors();
     reduceMotion.set(true);
-    w().refreshDirectPlayMonitors();
+    w().directPlayHubFamily().refreshDirectPlayMonitors();
     EXPECT_FALSE(w().typingCompanionFamily().directTypingMonitor().isRunning());
 }
 

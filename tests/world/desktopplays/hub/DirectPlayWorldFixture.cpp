@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "characters/CharacterDirector.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 
@@ -23,7 +24,7 @@ void DirectPlayWorldTest::buildHub() {
 }
 
 void DirectPlayWorldTest::registerAll() {
-    DirectPlayFamilies& families = w().directPlayFamilies();
+    DirectPlayFamilies& families = w().directPlayHubFamily().directPlayFamilies();
     for (const F kind : {F::watchWriting, F::followWindow, F::desktopIcons, F::iconPush, F::progressWatch,
                          F::dockPatrol}) {
         auto family = std::make_unique<StandInPlay>(w(), kind, calls);

@@ -13,8 +13,9 @@
 #include "platform/fake/FakeAccessibilityPermission.hpp"
 #include "platform/fake/FakeSystemAudioCapture.hpp"
 #include "stage/Diz77ClipStage.hpp"
-#include "world/DirectPlayFamilies.hpp"
+#include "world/desktopplays/DirectPlayFamilies.hpp"
 #include "world/WorldFixture.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 
@@ -41,13 +42,13 @@ struct StandInState {
         if (onStart) onStart(now);
         lastWindow = window;
         scanning = true;
-        scanGeneration = world.directPlayFamilies().nextGeneration(kind);
+        scanGeneration = world.directPlayHubFamily().directPlayFamilies().nextGeneration(kind);
         return true;
     }
     // The scan's result comes back on the main thread: true when it started a session.
     bool deliverScan() {
         scanning = false;
-        if (world.directPlayFamilies().generation(kind) != scanGeneration || !world.directPlayGate(false)) return false;
+        if (world.directPlayHubFamily().directPlayFamilies().generation(kind) != scanGeneration || !world.directPlayHubFamily().directPlayGate(false)) return false;
         session = true;
         return true;
     }

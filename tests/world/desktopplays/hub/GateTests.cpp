@@ -5,6 +5,7 @@
 #include "DirectPlayWorldFixture.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "world/tutorial/WandTutorial.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -37,10 +38,10 @@ TEST_P(DirectPlayGate, RefusesInItsPlace) {
     buildHub();
     registerAll();
     w().clipStage().stop();
-    ASSERT_TRUE(w().directPlayGate(false)) << "a resting, awake pet may play";
+    ASSERT_TRUE(w().directPlayHubFamily().directPlayGate(false)) << "a resting, awake pet may play";
     row.setUp(*this);
-    EXPECT_EQ(w().directPlayGate(false), row.strict) << row.name;
-    EXPECT_EQ(w().directPlayGate(true), row.relaxed) << row.name;
+    EXPECT_EQ(w().directPlayHubFamily().directPlayGate(false), row.strict) << row.name;
+    EXPECT_EQ(w().directPlayHubFamily().directPlayGate(true), row.relaxed) << row.name;
 }
 
 void setKind(DirectPlayGate& t, K kind) { t.world().setActivity(kind); }
@@ -86,15 +87,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DirectPlayWorldTest, EnvironmentBlocksForHiddenFullScreenPausedAndLocked) {
     buildHub();
-    EXPECT_FALSE(w().directPlayEnvironmentBlocked());
+    EXPECT_FALSE(w().directPlayHubFamily().directPlayEnvironmentBlocked());
     idleMonitor->setFullscreenOrSharing(true);
-    EXPECT_TRUE(w().directPlayEnvironmentBlocked());
+    EXPECT_TRUE(w().directPlayHubFamily().directPlayEnvironmentBlocked());
     idleMonitor->setFullscreenOrSharing(false);
     idleMonitor->setScreenLocked(true);
-    EXPECT_TRUE(w().directPlayEnvironmentBlocked());
+    EXPECT_TRUE(w().directPlayHubFamily().directPlayEnvironmentBlocked());
     idleMonitor->setScreenLocked(false);
     w().setManuallyHidden(true);
-    EXPECT_TRUE(w().directPlayEnvironmentBlocked());
+    EXPECT_TRUE(w().directPlayHubFamily().directPlayEnvironmentBlocked());
 }
 
 }  // namespace

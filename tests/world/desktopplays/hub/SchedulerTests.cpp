@@ -7,6 +7,7 @@
 #include "world/desktopplays/FollowWindow.hpp"
 #include "world/desktopplays/WatchWriting.hpp"
 #include "world/typing/TypingCompanion.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -26,7 +27,7 @@ protected:
     // One pass per second for `passes` seconds; each scan's result comes back before the next.
     void passEverySecond(int passes) {
         for (int i = 0; i < passes; ++i) {
-            w().runDirectPlayScheduler();
+            w().directPlayHubFamily().runDirectPlayScheduler();
             for (auto* p : plays)
                 if (p) p->s.scanning = false;
             web->s.scanning = false;
@@ -43,13 +44,13 @@ TEST_F(Scheduler, ThrottlesTheAmbientScans) {
     EXPECT_EQ(count("progressWatch.start"), 3);
     EXPECT_EQ(count("dockPatrol.start"), 3);
     EXPECT_EQ(count("webPlay.start"), 17);
-    EXPECT_DOUBLE_EQ(w().lastAmbientDockScanAt(), start + 16);
+    EXPECT_DOUBLE_EQ(w().directPlayHubFamily().lastAmbientDockScanAt(), start + 16);
 }
 
 TEST_F(Scheduler, StartsNoSecondScanWhileOneIsInFlight) {
-    EXPECT_FALSE(w().runDirectPlayScheduler());
+    EXPECT_FALSE(w().directPlayHubFamily().runDirectPlayScheduler());
     loop.advance(20);
-    w().runDirectPlayScheduler();
+    w().directPlayHubFamily().runDirectPlayScheduler();
     EXPECT_EQ(count("progressWatch.start"), 1);
     EXPECT_EQ(count("dockPatrol.start"), 1);
     // The desktop-icon cache scan is throttled by time alone (the family replaces its scan).
@@ -84,7 +85,7 @@ TEST_F(Scheduler, ReduceMotionStillRefreshesTheIconCacheButStartsNothingElse) {
 TEST_F(Scheduler, ARunningWebPlayOnlyAdvances) {
     w().setActivity(K::webPlay);
     calls.clear();
-    EXPECT_TRUE(w().runDirectPlayScheduler());
+    EXPECT_TRUE(w().directPlayHubFamily().runDirectPlayScheduler());
     EXPECT_EQ(count("webPlay.advance"), 1);
     EXPECT_FALSE(called("desktopIcons.start"));
     EXPECT_FALSE(called("progressWatch.start"));
@@ -95,7 +96,7 @@ TEST_F(Scheduler, ASettledRowPerchTakesTheTickWithoutScanning) {
     stepping->rowPhase = DirectRowPerchPhase::sitting;
     w().setActivity(K::uiStepping);
     calls.clear();
-    EXPECT_TRUE(w().runDirectPlayScheduler());
+    EXPECT_TRUE(w().directPlayHubFamily().runDirectPlayScheduler());
     EXPECT_FALSE(called("desktopIcons.start"));
     EXPECT_FALSE(called("progressWatch.start"));
     EXPECT_FALSE(called("webPlay.start"));
@@ -105,21 +106,21 @@ TEST_F(Scheduler, PlaysAndTheCompanionTakeTheTick) {
     for (const K kind : {K::iconPush, K::progressWatch, K::dockPatrol, K::typingCompanion, K::uiStepping}) {
         w().setActivity(kind);
         calls.clear();
-        EXPECT_TRUE(w().runDirectPlayScheduler()) << caseName(kind);
+        EXPECT_TRUE(w().directPlayHubFamily().runDirectPlayScheduler()) << caseName(kind);
         EXPECT_TRUE(calls.empty() || !called("progressWatch.start")) << caseName(kind);
     }
     w().setActivity(K::perchedTop);
     companionApproaches();
     calls.clear();
-    EXPECT_TRUE(w().runDirectPlayScheduler());
+    EXPECT_TRUE(w().directPlayHubFamily().runDirectPlayScheduler());
     EXPECT_FALSE(called("desktopIcons.start"));
     EXPECT_FALSE(called("webPlay.start"));
 }
 
 TEST_F(Scheduler, WithNothingRegisteredThePassDoesNothing) {
-    w().directPlayFamilies() = DirectPlayFamilies{};
-    EXPECT_FALSE(w().runDirectPlayScheduler());
-    EXPECT_FALSE(w().startTypingClimb());
+    w().directPlayHubFamily().directPlayFamilies() = DirectPlayFamilies{};
+    EXPECT_FALSE(w().directPlayHubFamily().runDirectPlayScheduler());
+    EXPECT_FALSE(w().directPlayHubFamily().startTypingClimb());
 }
 
 // Following the user: a window of another application that stays in front for the dwell,
@@ -136,7 +137,7 @@ protected:
         play(F::followWindow).s.onStart = [this](double now) { w().followWindowFamily().followWindowPlanner().markTriggered(now); };
         probes.pid = 100;
         probes.frontmost = 200;
-        w().attachDirectPlayDesktop(windows, probes, &input);
+        w().directPlayHubFamily().attachDirectPlayDesktop(windows, probes, &input);
     }
     // One pass a second with a key pressed before each.
     void typeAndPass(int seconds) {
@@ -170,7 +171,7 @@ TEST_F(FollowWindow, ADarkScreenAsksNeitherThePermissionNorTheWindowsAndTakesThe
     calls.clear();
     for (int i = 0; i < 10; ++i) {
         input.pressKeys(1);
-        EXPECT_TRUE(w().runDirectPlayScheduler()) << "nothing else idles on a dark screen";
+        EXPECT_TRUE(w().directPlayHubFamily().runDirectPlayScheduler()) << "nothing else idles on a dark screen";
         loop.advance(1);
     }
     EXPECT_EQ(permission.refreshCount(), refreshes);
@@ -196,7 +197,7 @@ protected:
     void SetUp() override {
         Scheduler::SetUp();
         w().typingCompanionFamily().attachTypingInput(input);
-        w().refreshDirectPlayMonitors();
+        w().directPlayHubFamily().refreshDirectPlayMonitors();
     }
     void typeAndSample() {
         (void)w().typingCompanionFamily().directTypingMonitor().sample();
@@ -209,7 +210,7 @@ protected:
 TEST_F(WatchWriting, StartsAfterThePauseOnly) {
     ASSERT_TRUE(w().typingCompanionFamily().directTypingMonitor().isRunning());
     typeAndSample();
-    w().runDirectPlayScheduler();
+    w().directPlayHubFamily().runDirectPlayScheduler();
     EXPECT_TRUE(w().watchWritingFamily().watchWritingPlanner().hasTyped);
     EXPECT_FALSE(called("watchWriting.start"));
     passEverySecond(19);

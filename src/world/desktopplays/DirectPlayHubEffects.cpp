@@ -5,9 +5,12 @@
 #include <cmath>
 #include <memory>
 
+#include "base/RunLoop.hpp"
 #include "desktopplay/MacDirectVisualEffectsState.hpp"
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "windows/PlaygroundQuartzSpace.hpp"
+#include "world/WorldHub.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/reactions/Reactions.hpp"
 #include "world/webplay/WebPlay.hpp"
 
@@ -32,33 +35,33 @@ std::optional<double> effectsAgedPhase(double phase, double dt, double length) {
 
 // The hub's desktopIcons family: the icon cache's scan, and the one that clears every
 // record drawn over other applications when the hub clears the desktop plays' effects.
-class PlaygroundWorldDesktopEffectsFamily final : public DirectPlayFamily {
+class DirectPlayHub::DesktopEffectsEntry final : public DirectPlayFamily {
 public:
-    explicit PlaygroundWorldDesktopEffectsFamily(PlaygroundWorld& world) : world_(world) {}
+    explicit DesktopEffectsEntry(DirectPlayHub& hub) : hub_(hub) {}
     bool start(double /*now*/, const std::optional<DirectPlayWindowTarget>& /*window*/) override {
-        world_.scanDesktopIconsIfNeeded();
+        hub_.scanDesktopIconsIfNeeded();
         return true;
     }
-    bool scanInFlight() const override { return world_.desktopIconsScanRunning(); }
-    void cancel(bool /*sessionToo*/) override { world_.desktopIconsScanToken_.reset(); }
+    bool scanInFlight() const override { return hub_.desktopIconsScanRunning(); }
+    void cancel(bool /*sessionToo*/) override { hub_.desktopIconsScanToken_.reset(); }
     bool clearEffects() override {
-        MacDirectVisualEffectsState& effects = world_.directVisualEffects();
+        MacDirectVisualEffectsState& effects = hub_.directVisualEffects();
         const bool had = effects.hasAnyEffect();
         effects.clearAll();
         return had;
     }
 
 private:
-    PlaygroundWorld& world_;
+    DirectPlayHub& hub_;
 };
 
-void PlaygroundWorld::registerDesktopEffectsFamily() {
+void DirectPlayHub::registerDesktopEffectsFamily() {
     directPlayFamilies_.set(DirectPlayFamilyKind::desktopIcons,
-                            std::make_unique<PlaygroundWorldDesktopEffectsFamily>(*this));
+                            std::make_unique<DesktopEffectsEntry>(*this));
 }
 
-void PlaygroundWorld::stepDirectEffects(double dt, double now) {
-    webPlay_->stepWebWordEffects(now);
+void DirectPlayHub::stepDirectEffects(double dt, double now) {
+    hub_.webPlayFamily().stepWebWordEffects(now);
 
     MacDirectVisualEffectsState& effects = *directVisualEffects_;
     if (auto wave = effects.textLineWave().value()) {
@@ -96,16 +99,16 @@ void PlaygroundWorld::stepDirectEffects(double dt, double now) {
     }
 
     // The audio poll owns the tilt while the reaction can run.
-    if (reactions_->audioReactEnabled() && reactions_->isAudioMeterSupported()) return;
-    const double tilt = directAudioSwayTiltDegrees_.value();
+    if (hub_.reactionsFamily().audioReactEnabled() && hub_.reactionsFamily().isAudioMeterSupported()) return;
+    const double tilt = hub_.directAudioSwayTiltDegrees().value();
     if (!(std::abs(tilt) > kEffectsSwayMovingDegrees)) return;
     const double factor = std::isfinite(dt) ? std::max(0.0, 1 - kEffectsSwayDecayPerSecond * dt) : 0.0;
     double next = tilt * factor;
     if (std::abs(next) < kEffectsSwayRestDegrees) next = 0;
-    setDirectAudioSwayTilt(next);
+    hub_.setDirectAudioSwayTilt(next);
 }
 
-PlaygroundWorld::DesktopIconsScan PlaygroundWorld::activeDesktopIconsScan() const {
+DirectPlayHub::DesktopIconsScan DirectPlayHub::activeDesktopIconsScan() const {
     DesktopIconsScan scan = desktopIconsScan_;
     if (!scan && desktopScanner_) {
         MacAXDesktopScanner* scanner = desktopScanner_;
@@ -117,32 +120,37 @@ PlaygroundWorld::DesktopIconsScan PlaygroundWorld::activeDesktopIconsScan() cons
     return scan;
 }
 
-void PlaygroundWorld::scanDesktopIconsIfNeeded() {
+void DirectPlayHub::scanDesktopIconsIfNeeded() {
     // A newer scan replaces the one in flight: the old one's answer is dropped.
     desktopIconsScanToken_.reset();
-    const PlaygroundQuartzSpace space = quartzSpace();
+    const PlaygroundQuartzSpace space = hub_.quartzSpace();
     std::vector<Rect> occluders;
     for (const DirectPlayWindowTarget& window : visibleWindows(false)) occluders.push_back(window.playgroundRect);
 
     DesktopIconsScan scan = activeDesktopIconsScan();
     auto token = std::make_shared<bool>(true);
     desktopIconsScanToken_ = token;
-    std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
+    // The world owns the hub: while the world lives, so does the hub.
+    std::weak_ptr<const void> world = hub_.lifetime();
     std::weak_ptr<bool> weakToken = token;
-    auto done = [weak, weakToken](std::vector<MacDirectDesktopIcon> icons) {
-        auto self = weak.lock();
+    auto done = [this, world, weakToken](std::vector<MacDirectDesktopIcon> icons) {
+        auto alive = world.lock();
         auto held = weakToken.lock();
-        // A cancelled or replaced scan no longer holds the world's token.
-        if (!self || !held || self->desktopIconsScanToken_ != held) return;
-        self->cachedDesktopIcons_ = std::move(icons);
-        self->desktopIconsScanToken_.reset();
+        // A cancelled or replaced scan no longer holds the hub's token.
+        if (!alive || !held || desktopIconsScanToken_ != held) return;
+        cachedDesktopIcons_ = std::move(icons);
+        desktopIconsScanToken_.reset();
     };
     if (!scan) {
         // No scanner: the scan finds nothing, as one without the permission does.
-        services_.runLoop.post([done] { done({}); });
+        hub_.services().runLoop.post([done] { done({}); });
         return;
     }
     scan(space, std::move(occluders), std::move(done));
+}
+
+void DirectPlayHub::setCachedDesktopIcons(std::vector<MacDirectDesktopIcon> icons) {
+    cachedDesktopIcons_ = std::move(icons);
 }
 
 }  // namespace nappaw

@@ -11,36 +11,38 @@
 #include "platform/InputActivitySource.hpp"
 #include "platform/ScreenProbes.hpp"
 #include "platform/WindowList.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "windows/PlaygroundQuartzSpace.hpp"
+#include "world/WorldHub.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/desktopplays/UiStepping.hpp"
 
 namespace nappaw {
 
-void PlaygroundWorld::attachDirectPlayDesktop(WindowList& windows, ScreenProbes& probes, InputActivitySource* input) {
+void DirectPlayHub::attachDirectPlayDesktop(WindowList& windows, ScreenProbes& probes, InputActivitySource* input) {
     directPlayWindows_ = &windows;
     directPlayProbes_ = &probes;
     directPlayInput_ = input;
     directPlayInputListening_ = input ? input->listen() : Subscription{};
 }
 
-void PlaygroundWorld::attachDesktopScanner(MacAXDesktopScanner& scanner) {
+void DirectPlayHub::attachDesktopScanner(MacAXDesktopScanner& scanner) {
     desktopScanner_ = &scanner;
     MacAXDesktopScanner* attached = &scanner;
-    uiStepping_->setUiSurfaceScan([attached](std::int32_t ownerPID, Rect windowQuartzRect, EdgeInsets frameExtents,
-                                             PlaygroundQuartzSpace space,
-                                             std::function<void(MacDirectWindowUiScan)> done) {
+    hub_.uiSteppingFamily().setUiSurfaceScan([attached](std::int32_t ownerPID, Rect windowQuartzRect,
+                                                        EdgeInsets frameExtents, PlaygroundQuartzSpace space,
+                                                        std::function<void(MacDirectWindowUiScan)> done) {
         attached->scanWindowUiSurfaces(ownerPID, windowQuartzRect, space, std::move(done), frameExtents);
     });
 }
 
-std::vector<DirectPlayWindowTarget> PlaygroundWorld::visibleWindows(bool includeScreenSized) const {
+std::vector<DirectPlayWindowTarget> DirectPlayHub::visibleWindows(bool includeScreenSized) const {
     std::vector<DirectPlayWindowTarget> out;
     if (!directPlayWindows_ || !directPlayProbes_) return out;
     WindowListOptions options;
     options.text = WindowText::skip;
     const auto windows = directPlayWindows_->windows(options);
     if (!windows) return out;
-    const PlaygroundQuartzSpace space = quartzSpace();
+    const PlaygroundQuartzSpace space = hub_.quartzSpace();
     const DirectPlayScreenFrames frames{.quartzFullFrame = space.quartzFullFrame,
                                         .quartzVisibleFrame = space.quartzVisibleFrame};
     const auto records = otherAppWindowsOnScreen(
@@ -56,13 +58,13 @@ std::vector<DirectPlayWindowTarget> PlaygroundWorld::visibleWindows(bool include
     return out;
 }
 
-EdgeInsets PlaygroundWorld::windowFrameExtents(std::uint32_t windowID) const {
+EdgeInsets DirectPlayHub::windowFrameExtents(std::uint32_t windowID) const {
     if (!directPlayWindows_) return {};
     const auto window = directPlayWindows_->window(windowID, WindowText::skip);
     return window ? window->frameExtents : EdgeInsets{};
 }
 
-std::optional<std::vector<MacUiExclusionRect>> PlaygroundWorld::occludersAbove(std::uint32_t windowID) const {
+std::optional<std::vector<MacUiExclusionRect>> DirectPlayHub::occludersAbove(std::uint32_t windowID) const {
     std::vector<MacUiExclusionRect> inFront;
     for (const DirectPlayWindowTarget& window : visibleWindows(true)) {
         if (window.windowID == windowID) return inFront;

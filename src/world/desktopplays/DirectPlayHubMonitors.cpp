@@ -3,8 +3,14 @@
 // pet's situation, and is the one place that tears desktop plays down. Every cancel path
 // advances the generations of the plays it ends before it calls them, so a scan result
 // that comes back later starts nothing.
+#include <optional>
+#include <string_view>
+#include <utility>
+
 #include "desktopplay/MacDirectCapabilities.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "webplay/WebPlaySessionGuard.hpp"
+#include "world/WorldHub.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/reactions/Reactions.hpp"
 #include "world/typing/TypingCompanion.hpp"
 
@@ -20,26 +26,26 @@ bool isWandActivity(K kind) { return kind == K::wandPouncePrep || kind == K::wan
 
 }  // namespace
 
-bool PlaygroundWorld::directPlaysMayAct() const {
-    return isPetHere() && !isPlaygroundHidden() && isScreenAvailable() && !isReduceMotion();
+bool DirectPlayHub::directPlaysMayAct() const {
+    return hub_.isPetHere() && !hub_.isPlaygroundHidden() && hub_.isScreenAvailable() && !hub_.isReduceMotion();
 }
 
-void PlaygroundWorld::refreshDirectPlayMonitors() {
+void DirectPlayHub::refreshDirectPlayMonitors() {
     const bool active = directPlaysMayAct();
-    typing_->hubRefreshTypingMonitor(active);
+    hub_.typingCompanionFamily().hubRefreshTypingMonitor(active);
 
-    const bool audioOn = reactions_->audioReactEnabled();
+    const bool audioOn = hub_.reactionsFamily().audioReactEnabled();
     // Turning the switch on always retries at once.
-    if (audioOn && !lastObservedAudioReactEnabled_) audioTapRetryBlockedUntil_ = 0;
+    if (audioOn && !lastObservedAudioReactEnabled_) hub_.setAudioTapRetryBlockedUntil(0);
     lastObservedAudioReactEnabled_ = audioOn;
     WebPlayFamily* web = directPlayFamilies_.webPlay();
-    if (active && audioOn && reactions_->isAudioMeterSupported()) {
-        reactions_->startAudioPoll();
+    if (active && audioOn && hub_.reactionsFamily().isAudioMeterSupported()) {
+        hub_.reactionsFamily().startAudioPoll();
         if (web) web->setMonitors(true);
         return;
     }
-    reactions_->stopAudioReactions();
-    if (!audioOn) audioTapRetryBlockedUntil_ = 0;
+    hub_.reactionsFamily().stopAudioReactions();
+    if (!audioOn) hub_.setAudioTapRetryBlockedUntil(0);
     if (web) web->setMonitors(active);
     if (active) return;
 
@@ -48,20 +54,20 @@ void PlaygroundWorld::refreshDirectPlayMonitors() {
     endWebPlayIfShown(WebPlayInterruptReason::fullscreenOrMeeting, false);
 }
 
-void PlaygroundWorld::stopAllDirectPlays() {
-    typing_->hubStopTypingMonitor();
-    reactions_->stopAudioReactions();
+void DirectPlayHub::stopAllDirectPlays() {
+    hub_.typingCompanionFamily().hubStopTypingMonitor();
+    hub_.reactionsFamily().stopAudioReactions();
     for (const F kind : {F::uiStepping, F::desktopIcons, F::iconPush, F::progressWatch, F::dockPatrol}) {
         if (DirectPlayFamily* family = directPlayFamilies_.get(kind)) family->cancel(false);
     }
     if (WebPlayFamily* web = directPlayFamilies_.webPlay()) web->setMonitors(false);
-    typing_->hubFinishTypingStage("stop", true, false);
+    hub_.typingCompanionFamily().hubFinishTypingStage("stop", true, false);
     cancelDirectPlaySessions();
     clearDirectPlayEffects();
     clearDockBounceOverlay();
 }
 
-void PlaygroundWorld::cancelDirectPlaySessions() {
+void DirectPlayHub::cancelDirectPlaySessions() {
     directPlayFamilies_.nextGeneration(F::uiStepping);
     UiSteppingFamily* stepping = directPlayFamilies_.uiStepping();
     if (stepping) stepping->stopRowPerchWatch();
@@ -72,13 +78,13 @@ void PlaygroundWorld::cancelDirectPlaySessions() {
         directPlayFamilies_.nextGeneration(kind);
         if (DirectPlayFamily* family = directPlayFamilies_.get(kind)) family->cancel(true);
     }
-    const K kind = activity_.value().kind;
+    const K kind = hub_.activity().value().kind;
     endWebPlayIfShown(isGrabbedOrDropping(kind) ? WebPlayInterruptReason::scruffOrDrop
                                                 : WebPlayInterruptReason::userWandOrCall,
                       true);
 }
 
-void PlaygroundWorld::cancelDirectScanTasks() {
+void DirectPlayHub::cancelDirectScanTasks() {
     for (const F kind : {F::uiStepping, F::watchWriting, F::iconPush, F::progressWatch, F::dockPatrol}) {
         directPlayFamilies_.nextGeneration(kind);
         if (DirectPlayFamily* family = directPlayFamilies_.get(kind)) family->cancel(false);
@@ -88,19 +94,19 @@ void PlaygroundWorld::cancelDirectScanTasks() {
     if (WebPlayFamily* web = directPlayFamilies_.webPlay()) web->cancel(false);
 }
 
-void PlaygroundWorld::suspendDirectPlays(std::string_view reason, bool keepTyping) {
+void DirectPlayHub::suspendDirectPlays(std::string_view reason, bool keepTyping) {
     cancelDirectPlaySessions();
     clearDirectPlayEffects();
     clearDockBounceOverlay();
-    if (keepTyping || !(typing_->hubCompanionEngaged() || typing_->hubTypingStageShown())) return;
-    const bool immediately = isGrabbedOrDropping(activity_.value().kind) || isPlaygroundHidden();
-    typing_->hubFinishTypingStage(reason, immediately, false);
+    if (keepTyping || !(hub_.typingCompanionFamily().hubCompanionEngaged() || hub_.typingCompanionFamily().hubTypingStageShown())) return;
+    const bool immediately = isGrabbedOrDropping(hub_.activity().value().kind) || hub_.isPlaygroundHidden();
+    hub_.typingCompanionFamily().hubFinishTypingStage(reason, immediately, false);
 }
 
-void PlaygroundWorld::directPlaysActivityChanged(const Activity& from, const Activity& to) {
+void DirectPlayHub::directPlaysActivityChanged(const Activity& from, const Activity& to) {
     if (isGrabbedOrDropping(to.kind)) {
-        if (typing_->hubCompanionEngaged() || typing_->hubTypingStageShown())
-            typing_->hubFinishTypingStage(to.kind == K::scruffHeld ? "picked" : "falling", true, false);
+        if (hub_.typingCompanionFamily().hubCompanionEngaged() || hub_.typingCompanionFamily().hubTypingStageShown())
+            hub_.typingCompanionFamily().hubFinishTypingStage(to.kind == K::scruffHeld ? "picked" : "falling", true, false);
         endWebPlayIfShown(WebPlayInterruptReason::scruffOrDrop, true);
         cancelDirectPlaySessions();
         clearDirectPlayEffects();
@@ -113,16 +119,16 @@ void PlaygroundWorld::directPlaysActivityChanged(const Activity& from, const Act
         // The wand wins over a companion still on its way to the keyboard; once the pet is
         // at the keyboard (activity typingCompanion) the stage ends through the activity
         // change below instead.
-        if (isWandActivity(to.kind) && typing_->hubCompanionEngaged() && typing_->hubCompanionApproaching() &&
+        if (isWandActivity(to.kind) && hub_.typingCompanionFamily().hubCompanionEngaged() && hub_.typingCompanionFamily().hubCompanionApproaching() &&
             from.kind != K::typingCompanion) {
-            typing_->hubFinishTypingStage("activity-switched", false, false);
+            hub_.typingCompanionFamily().hubFinishTypingStage("activity-switched", false, false);
         }
     }
 
     if (from.kind == to.kind) return;
     switch (from.kind) {
         case K::typingCompanion:
-            if (typing_->hubTypingStageShown()) typing_->hubFinishTypingStage("activity-changed", false, false);
+            if (hub_.typingCompanionFamily().hubTypingStageShown()) hub_.typingCompanionFamily().hubFinishTypingStage("activity-changed", false, false);
             return;
         case K::uiStepping:
             directPlayFamilies_.nextGeneration(F::uiStepping);
@@ -151,19 +157,19 @@ void PlaygroundWorld::directPlaysActivityChanged(const Activity& from, const Act
     }
 }
 
-void PlaygroundWorld::endWebPlayIfShown(WebPlayInterruptReason reason, bool keepActivity) {
+void DirectPlayHub::endWebPlayIfShown(WebPlayInterruptReason reason, bool keepActivity) {
     // The play's end itself does nothing while no play runs and nothing of one shows.
     if (WebPlayFamily* web = directPlayFamilies_.webPlay()) web->end(reason, keepActivity);
 }
 
-void PlaygroundWorld::clearDirectPlayEffects() {
+void DirectPlayHub::clearDirectPlayEffects() {
     for (const F kind : {F::uiStepping, F::watchWriting, F::followWindow, F::desktopIcons, F::iconPush,
                          F::progressWatch, F::dockPatrol}) {
         if (DirectPlayFamily* family = directPlayFamilies_.get(kind)) family->clearEffects();
     }
 }
 
-void PlaygroundWorld::setActiveDockBounceOverlay(std::optional<DirectDockBounceOverlaySnapshot> snapshot) {
+void DirectPlayHub::setActiveDockBounceOverlay(std::optional<DirectDockBounceOverlaySnapshot> snapshot) {
     if (!snapshot) {
         clearDockBounceOverlay();
         return;
@@ -172,7 +178,7 @@ void PlaygroundWorld::setActiveDockBounceOverlay(std::optional<DirectDockBounceO
     if (onDockBounceOverlayChanged) onDockBounceOverlayChanged(activeDockBounceOverlay_);
 }
 
-void PlaygroundWorld::clearDockBounceOverlay() {
+void DirectPlayHub::clearDockBounceOverlay() {
     if (!activeDockBounceOverlay_) return;
     activeDockBounceOverlay_.reset();
     if (onDockBounceOverlayChanged) onDockBounceOverlayChanged(std::nullopt);

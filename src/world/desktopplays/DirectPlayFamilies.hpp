@@ -1,8 +1,8 @@
 #pragma once
-// The desktop plays the world's hub starts and stops, one small interface per play family.
-// A family implements what it has of start, cancel, activity left and clear effects and
-// registers itself with the world; a family that is not registered makes the hub's step
-// for it do nothing.
+// The desktop plays the desktop-play hub (DirectPlayHub) starts and stops, one small
+// interface per play family. A family implements what it has of start, cancel, activity
+// left and clear effects and registers itself with the hub; a family that is not registered
+// makes the hub's step for it do nothing.
 //
 // Generations: the hub keeps one counter per family. A family that scans takes the counter
 // it is given when the scan starts (`DirectPlayFamilies::nextGeneration`) and, when the

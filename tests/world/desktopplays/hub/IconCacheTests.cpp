@@ -5,7 +5,8 @@
 #include <functional>
 #include <vector>
 
-#include "EffectsWorldFixture.hpp"
+#include "world/desktopplays/EffectsWorldFixture.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -15,7 +16,7 @@ protected:
     void SetUp() override {
         capabilities.setDesktopIconPlayEnabled(true);
         buildEffects();
-        w().setDesktopIconsScan([this](PlaygroundQuartzSpace, std::vector<Rect> occluders,
+        w().directPlayHubFamily().setDesktopIconsScan([this](PlaygroundQuartzSpace, std::vector<Rect> occluders,
                                        std::function<void(std::vector<MacDirectDesktopIcon>)> done) {
             lastOccluders = std::move(occluders);
             pending.push_back(std::move(done));
@@ -33,50 +34,50 @@ protected:
 };
 
 TEST_F(IconCache, TheScanReplacesTheCacheAndSeesTheWindowsAsOccluders) {
-    w().scanDesktopIconsIfNeeded();
+    w().directPlayHubFamily().scanDesktopIconsIfNeeded();
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_EQ(lastOccluders, std::vector<Rect>{kHostRect});
-    EXPECT_TRUE(w().desktopIconsScanRunning());
+    EXPECT_TRUE(w().directPlayHubFamily().desktopIconsScanRunning());
     pending[0](icons(3));
-    EXPECT_EQ(w().cachedDesktopIcons().size(), 3u);
-    EXPECT_FALSE(w().desktopIconsScanRunning());
+    EXPECT_EQ(w().directPlayHubFamily().cachedDesktopIcons().size(), 3u);
+    EXPECT_FALSE(w().directPlayHubFamily().desktopIconsScanRunning());
 
-    w().scanDesktopIconsIfNeeded();
+    w().directPlayHubFamily().scanDesktopIconsIfNeeded();
     pending[1]({});
-    EXPECT_TRUE(w().cachedDesktopIcons().empty()) << "an empty answer empties the cache";
+    EXPECT_TRUE(w().directPlayHubFamily().cachedDesktopIcons().empty()) << "an empty answer empties the cache";
 }
 
 TEST_F(IconCache, TwoScansInARowLeaveOneAndTheFirstAnswerIsDropped) {
-    w().scanDesktopIconsIfNeeded();
-    w().scanDesktopIconsIfNeeded();
+    w().directPlayHubFamily().scanDesktopIconsIfNeeded();
+    w().directPlayHubFamily().scanDesktopIconsIfNeeded();
     ASSERT_EQ(pending.size(), 2u);
     pending[0](icons(5));
-    EXPECT_TRUE(w().cachedDesktopIcons().empty());
-    EXPECT_TRUE(w().desktopIconsScanRunning());
+    EXPECT_TRUE(w().directPlayHubFamily().cachedDesktopIcons().empty());
+    EXPECT_TRUE(w().directPlayHubFamily().desktopIconsScanRunning());
     pending[1](icons(2));
-    EXPECT_EQ(w().cachedDesktopIcons().size(), 2u);
+    EXPECT_EQ(w().directPlayHubFamily().cachedDesktopIcons().size(), 2u);
 }
 
 TEST_F(IconCache, StoppingTheDesktopPlaysDropsTheScanInFlight) {
-    w().scanDesktopIconsIfNeeded();
-    w().stopAllDirectPlays();
-    EXPECT_FALSE(w().desktopIconsScanRunning());
+    w().directPlayHubFamily().scanDesktopIconsIfNeeded();
+    w().directPlayHubFamily().stopAllDirectPlays();
+    EXPECT_FALSE(w().directPlayHubFamily().desktopIconsScanRunning());
     pending[0](icons(4));
-    EXPECT_TRUE(w().cachedDesktopIcons().empty());
+    EXPECT_TRUE(w().directPlayHubFamily().cachedDesktopIcons().empty());
 }
 
 TEST_F(IconCache, TheHubRefreshesItAtMostEveryFifteenSeconds) {
-    w().setLastDesktopIconsScanAt(0);
-    w().runDirectPlayScheduler();
+    w().directPlayHubFamily().setLastDesktopIconsScanAt(0);
+    w().directPlayHubFamily().runDirectPlayScheduler();
     ASSERT_EQ(pending.size(), 1u);
     pending[0](icons(1));
     for (int second = 1; second < 15; ++second) {
         loop.advance(1);
-        w().runDirectPlayScheduler();
+        w().directPlayHubFamily().runDirectPlayScheduler();
     }
     EXPECT_EQ(pending.size(), 1u);
     loop.advance(1);
-    w().runDirectPlayScheduler();
+    w().directPlayHubFamily().runDirectPlayScheduler();
     EXPECT_EQ(pending.size(), 2u);
 }
 

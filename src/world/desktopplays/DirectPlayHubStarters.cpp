@@ -1,8 +1,11 @@
 // The idle behaviour picker's desktop-play starters: each asks its play family, and a play
 // that is not registered starts nothing. Interface stepping and the desktop-icon play count
 // only when switched on and permitted.
+#include <optional>
+
 #include "desktopplay/MacDirectCapabilities.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/WorldHub.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/webplay/WebPlay.hpp"
 
 namespace nappaw {
@@ -11,32 +14,34 @@ namespace {
 using F = DirectPlayFamilyKind;
 }  // namespace
 
-bool PlaygroundWorld::isUiSteppingActive() const {
-    return directCapabilities_ && directCapabilities_->isUiSteppingActive();
+bool DirectPlayHub::isUiSteppingActive() const {
+    const MacDirectCapabilities* capabilities = hub_.directCapabilities();
+    return capabilities && capabilities->isUiSteppingActive();
 }
 
-bool PlaygroundWorld::isDesktopIconPlayActive() const {
-    return directCapabilities_ && directCapabilities_->isDesktopIconPlayActive();
+bool DirectPlayHub::isDesktopIconPlayActive() const {
+    const MacDirectCapabilities* capabilities = hub_.directCapabilities();
+    return capabilities && capabilities->isDesktopIconPlayActive();
 }
 
-bool PlaygroundWorld::tryStartUiStepping() {
+bool DirectPlayHub::tryStartUiStepping() {
     UiSteppingFamily* stepping = directPlayFamilies_.uiStepping();
     return stepping && stepping->tryStartNearby();
 }
 
-bool PlaygroundWorld::tryStartDesktopHop() {
+bool DirectPlayHub::tryStartDesktopHop() {
     UiSteppingFamily* stepping = directPlayFamilies_.uiStepping();
     return stepping && stepping->tryStartDesktopHop();
 }
 
-bool PlaygroundWorld::tryStartIconPush() {
+bool DirectPlayHub::tryStartIconPush() {
     DirectPlayFamily* push = directPlayFamilies_.get(F::iconPush);
-    return push && push->start(now(), std::nullopt);
+    return push && push->start(hub_.now(), std::nullopt);
 }
 
-bool PlaygroundWorld::tryStartWebPlay() {
+bool DirectPlayHub::tryStartWebPlay() {
     // The idle decision offers the web play its trigger (the hub's tick offers the reactions).
-    return webPlay_->tickWebPlay();
+    return hub_.webPlayFamily().tickWebPlay();
 }
 
 }  // namespace nappaw

@@ -4,6 +4,7 @@
 
 #include "world/windows/StrollFixture.hpp"
 #include "characters/CharacterDirector.hpp"
+#include "world/desktopplays/IconStroll.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -33,12 +34,12 @@ class IconStrollStart : public IconStroll, public ::testing::WithParamInterface<
 
 TEST_P(IconStrollStart, OnTheFloorWithinFourteenPoints) {
     w().setPetPos({800, w().floorY() - GetParam().aboveFloor});
-    w().startDesktopIconStroll(kRubLeft);
+    w().iconStrollFamily().startDesktopIconStroll(kRubLeft);
     EXPECT_EQ(w().activity().value().kind, K::desktopIconStroll);
-    ASSERT_TRUE(w().desktopIconSession());
-    EXPECT_EQ(w().desktopIconSession()->phase.kind, GetParam().phase);
-    EXPECT_EQ(w().desktopIconSession()->target, kRubLeft);
-    EXPECT_FALSE(w().desktopIconSession()->didFireImpactEvent);
+    ASSERT_TRUE(w().iconStrollFamily().desktopIconSession());
+    EXPECT_EQ(w().iconStrollFamily().desktopIconSession()->phase.kind, GetParam().phase);
+    EXPECT_EQ(w().iconStrollFamily().desktopIconSession()->target, kRubLeft);
+    EXPECT_FALSE(w().iconStrollFamily().desktopIconSession()->didFireImpactEvent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, IconStrollStart,
@@ -49,25 +50,25 @@ INSTANTIATE_TEST_SUITE_P(Heights, IconStrollStart,
 
 TEST_F(IconStroll, APetAwayFromThisComputerDoesNotStroll) {
     presence.setLocation(MacPetLocation::iphone);
-    w().startDesktopIconStroll(kRubLeft);
+    w().iconStrollFamily().startDesktopIconStroll(kRubLeft);
     EXPECT_EQ(w().activity().value().kind, K::groundPaused);
-    EXPECT_FALSE(w().desktopIconSession());
+    EXPECT_FALSE(w().iconStrollFamily().desktopIconSession());
 }
 
 TEST_F(IconStroll, AStrollFromAWindowTopLeavesTheWindow) {
     addWindow(1, {200, 400, 900, 400});
     perchOn(1, 400);
-    w().startDesktopIconStroll(kRubLeft);
+    w().iconStrollFamily().startDesktopIconStroll(kRubLeft);
     EXPECT_FALSE(w().activeWindowPerch());
-    ASSERT_TRUE(w().desktopIconSession());
-    EXPECT_EQ(w().desktopIconSession()->phase.kind, PhaseKind::hopToFloor);
+    ASSERT_TRUE(w().iconStrollFamily().desktopIconSession());
+    EXPECT_EQ(w().iconStrollFamily().desktopIconSession()->phase.kind, PhaseKind::hopToFloor);
 }
 
 TEST_F(IconStroll, UnderReduceMotionABumpShowsGlassBumpThenThePetIsBackHome) {
     reduceMotion.set(true);
-    w().startDesktopIconStroll(kBumpLeft);
+    w().iconStrollFamily().startDesktopIconStroll(kBumpLeft);
     EXPECT_EQ(w().activity().value().kind, K::desktopIconStroll);
-    EXPECT_FALSE(w().desktopIconSession());
+    EXPECT_FALSE(w().iconStrollFamily().desktopIconSession());
     EXPECT_EQ(w().petPos().value(), (Point{400, w().floorY()}));
     EXPECT_TRUE(w().facingLeft().value());
     EXPECT_EQ(w().director().state().value(), CharacterState::glassBump);
@@ -81,10 +82,10 @@ TEST_F(IconStroll, UnderReduceMotionABumpShowsGlassBumpThenThePetIsBackHome) {
 
 TEST_F(IconStroll, ASecondStrollUnderReduceMotionCancelsTheFirstReturn) {
     reduceMotion.set(true);
-    w().startDesktopIconStroll(kRubLeft);
+    w().iconStrollFamily().startDesktopIconStroll(kRubLeft);
     EXPECT_EQ(w().director().state().value(), CharacterState::happy);
     loop.advance(1.0);
-    w().startDesktopIconStroll(kBumpLeft);
+    w().iconStrollFamily().startDesktopIconStroll(kBumpLeft);
     loop.advance(0.3);  // 1.3 s after the first: its return would have run
     EXPECT_EQ(w().activity().value().kind, K::desktopIconStroll);
     loop.advance(1.0);
@@ -93,12 +94,12 @@ TEST_F(IconStroll, ASecondStrollUnderReduceMotionCancelsTheFirstReturn) {
 
 TEST_F(IconStroll, AnApproachPointAtZeroIsKeptOffTheEdge) {
     reduceMotion.set(true);
-    w().startDesktopIconStroll({0, 6, false, DesktopIconInteractionKind::rub});
+    w().iconStrollFamily().startDesktopIconStroll({0, 6, false, DesktopIconInteractionKind::rub});
     EXPECT_DOUBLE_EQ(w().petPos().value().x, 0.46 * kP);
 }
 
 TEST_F(IconStroll, ARubStrollWalksOverRubsAndGoesHome) {
-    w().startDesktopIconStroll(kRubLeft);
+    w().iconStrollFamily().startDesktopIconStroll(kRubLeft);
     bool walked = false;
     bool happy = false;
     ASSERT_TRUE(runUntil(
@@ -110,14 +111,14 @@ TEST_F(IconStroll, ARubStrollWalksOverRubsAndGoesHome) {
         30));
     EXPECT_TRUE(walked);  // the travel leg walked on the gait
     EXPECT_TRUE(happy);   // the rub's pose
-    EXPECT_FALSE(w().desktopIconSession());
+    EXPECT_FALSE(w().iconStrollFamily().desktopIconSession());
     EXPECT_EQ(w().perchProceduralScale().value(), (Size{1, 1}));
     EXPECT_EQ(w().perchProceduralTilt().value(), 0);
     EXPECT_NE(w().activity().value().kind, K::desktopIconStroll);
 }
 
 TEST_F(IconStroll, ABumpStrollFiresOneImpact) {
-    w().startDesktopIconStroll(kBumpLeft);
+    w().iconStrollFamily().startDesktopIconStroll(kBumpLeft);
     int bumps = 0;
     CharacterState last = w().director().state().value();
     bool sawRecoil = false;
@@ -126,7 +127,7 @@ TEST_F(IconStroll, ABumpStrollFiresOneImpact) {
             const CharacterState now = w().director().state().value();
             if (now == CharacterState::glassBump && last != CharacterState::glassBump) ++bumps;
             last = now;
-            if (const auto& s = w().desktopIconSession()) sawRecoil = sawRecoil || s->phase.kind == PhaseKind::bumpRecoil;
+            if (const auto& s = w().iconStrollFamily().desktopIconSession()) sawRecoil = sawRecoil || s->phase.kind == PhaseKind::bumpRecoil;
             return w().activity().value().kind != K::desktopIconStroll;
         },
         30));

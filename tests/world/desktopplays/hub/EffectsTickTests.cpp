@@ -7,8 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "EffectsWorldFixture.hpp"
+#include "world/desktopplays/EffectsWorldFixture.hpp"
 #include "world/reactions/Reactions.hpp"
+#include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -28,25 +29,25 @@ TEST_F(EffectsTick, EachTimedEffectLastsItsLengthThenGoes) {
     const AgingCase cases[] = {
         {"wave",
          [](PlaygroundWorld& w) {
-             w.directVisualEffects().setTextLineWave(MacDirectTextLineWaveEffect{.playgroundRect = Rect(0, 0, 80, 16)});
+             w.directPlayHubFamily().directVisualEffects().setTextLineWave(MacDirectTextLineWaveEffect{.playgroundRect = Rect(0, 0, 80, 16)});
          },
-         [](PlaygroundWorld& w) { return w.directVisualEffects().textLineWave().value().has_value(); }, 34},
+         [](PlaygroundWorld& w) { return w.directPlayHubFamily().directVisualEffects().textLineWave().value().has_value(); }, 34},
         {"depress",
          [](PlaygroundWorld& w) {
-             w.directVisualEffects().setUiElementDepress(
+             w.directPlayHubFamily().directVisualEffects().setUiElementDepress(
                  MacDirectUiElementDepressEffect{.playgroundRect = Rect(0, 0, 80, 16)});
          },
-         [](PlaygroundWorld& w) { return w.directVisualEffects().uiElementDepress().value().has_value(); }, 26, 2},
+         [](PlaygroundWorld& w) { return w.directPlayHubFamily().directVisualEffects().uiElementDepress().value().has_value(); }, 26, 2},
         {"bounce",
          [](PlaygroundWorld& w) {
-             w.directVisualEffects().setDockBounce(MacDirectDockBounceEffect{.playgroundRect = Rect(0, 0, 48, 48)});
+             w.directPlayHubFamily().directVisualEffects().setDockBounce(MacDirectDockBounceEffect{.playgroundRect = Rect(0, 0, 48, 48)});
          },
-         [](PlaygroundWorld& w) { return w.directVisualEffects().dockBounce().value().has_value(); }, 21},
+         [](PlaygroundWorld& w) { return w.directPlayHubFamily().directVisualEffects().dockBounce().value().has_value(); }, 21},
         {"dock panel",
          [](PlaygroundWorld& w) {
-             w.setActiveDockBounceOverlay(DirectDockBounceOverlaySnapshot{.quartzRect = Rect(0, 860, 48, 48)});
+             w.directPlayHubFamily().setActiveDockBounceOverlay(DirectDockBounceOverlaySnapshot{.quartzRect = Rect(0, 860, 48, 48)});
          },
-         [](PlaygroundWorld& w) { return w.activeDockBounceOverlay().has_value(); }, 21},
+         [](PlaygroundWorld& w) { return w.directPlayHubFamily().activeDockBounceOverlay().has_value(); }, 21},
     };
     for (const AgingCase& c : cases) {
         c.start(w());
@@ -71,10 +72,10 @@ TEST_F(EffectsTick, TheDockPanelHearsOfTheEndExactlyOnce) {
     buildEffects();
     int ends = 0;
     int updates = 0;
-    w().onDockBounceOverlayChanged = [&](const std::optional<DirectDockBounceOverlaySnapshot>& s) {
+    w().directPlayHubFamily().onDockBounceOverlayChanged = [&](const std::optional<DirectDockBounceOverlaySnapshot>& s) {
         s ? ++updates : ++ends;
     };
-    w().setActiveDockBounceOverlay(DirectDockBounceOverlaySnapshot{.quartzRect = Rect(0, 860, 48, 48)});
+    w().directPlayHubFamily().setActiveDockBounceOverlay(DirectDockBounceOverlaySnapshot{.quartzRect = Rect(0, 860, 48, 48)});
     stepEffects(40);
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(updates, 1 + 21);
@@ -94,9 +95,9 @@ TEST_F(EffectsTick, WithoutTheAudioReactionTheSwayTiltDecaysToRest) {
 TEST_F(EffectsTick, TheHubsClearingPathsRemoveEveryRecord) {
     buildEffects();
     const std::function<void(PlaygroundWorld&)> paths[] = {
-        [](PlaygroundWorld& w) { w.clearDirectPlayEffects(); },
-        [](PlaygroundWorld& w) { w.suspendDirectPlays("reset", true); },
-        [](PlaygroundWorld& w) { w.stopAllDirectPlays(); },
+        [](PlaygroundWorld& w) { w.directPlayHubFamily().clearDirectPlayEffects(); },
+        [](PlaygroundWorld& w) { w.directPlayHubFamily().suspendDirectPlays("reset", true); },
+        [](PlaygroundWorld& w) { w.directPlayHubFamily().stopAllDirectPlays(); },
     };
     for (const auto& path : paths) {
         effects().setTextLineWave(MacDirectTextLineWaveEffect{.playgroundRect = Rect(0, 0, 80, 16)});
