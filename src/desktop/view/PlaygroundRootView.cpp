@@ -579,7 +579,10 @@ QTransform PlaygroundRootView::petTransform(const PlaygroundPetPose& pose, Breat
 
 QRectF PlaygroundRootView::petDirtyRect() const {
     const PlaygroundPetPose pose = petPose();
-    QRectF r = petSquare(pose);
+    // While the clip's movie shows, the pet is its frame (and the typing props) and nothing
+    // else: a walking cat repaints what its frames cover, not its whole square. The still art
+    // drawn live may reach anywhere in the square.
+    QRectF r = world_->clipStage().isVideoVisible().value() ? petBodyRect(pose) : petSquare(pose);
     if (const auto shadow = world_->contactShadowSample()) {
         const double sw = shadow->width / 2 + shadow->blurRadius + kDirtyMarginPt;
         const double sh = shadow->height / 2 + shadow->blurRadius + kDirtyMarginPt;
@@ -626,7 +629,10 @@ void PlaygroundRootView::repaintPet() {
     if (framesLive_ && (!frameTick_.active() || at - frameTickArmedAt_ >= kFrameIntervalSeconds / 2))
         armFrameTick(kFrameIntervalSeconds);
     const QRectF now = petDirtyRect();
-    const QRectF dirty = lastPetRect_.isEmpty() ? now : lastPetRect_.united(now);
+    // Where the pet was: its area as last repainted and what the screen shows of it (a movie
+    // frame drawn between two of these repaints shows there).
+    const QRectF was = lastPetRect_.united(paintedBodyRect_);
+    const QRectF dirty = was.isEmpty() ? now : was.united(now);
     lastPetRect_ = now;
     requestRepaint(dirty.united(furnitureChange()).toAlignedRect());
 }

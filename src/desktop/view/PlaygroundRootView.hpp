@@ -226,7 +226,8 @@ private:
     double breathStepShare() const;
     void reportCanvasSize();
     bool isTimelinePaused() const;
-    // The pet's square and its shadow (playground points).
+    // What the pet and its shadow may cover now (playground points): its movie's frame while
+    // the movie shows, else its square.
     QRectF petDirtyRect() const;
     // Everything the furniture is drawn from.
     struct FurnitureLook {

@@ -11,6 +11,8 @@
 
 #include "support/rootview/RootViewFixture.hpp"
 #include "desktopplay/MacDirectVisualEffectsState.hpp"
+#include "stage/Diz77ClipStage.hpp"
+#include "world/ClipRequest.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/touch/Touch.hpp"
 #include "world/tutorial/WandTutorial.hpp"
@@ -85,12 +87,39 @@ struct MotionCase {
     // The tree drawn from its pictures, with a ball that swings (else the placeholder furniture).
     bool treePictures = false;
     bool petMoves = true;
+    // The skin has one long clip, kMovieClip, whose movie shows a new colour each frame.
+    bool movieClip = false;
 };
+
+inline constexpr const char* kMovieClip = "act.walkabout";
+inline constexpr Size kMovieClipSize{150, 96};
+
+void playMovieClip(PlaygroundWorld& world) {
+    Diz77ClipStep walk;
+    walk.clip = kMovieClip;
+    world.requestClip(Diz77ClipPlan::Kind::ambient, {walk}, {}, ClipRequestStart::start());
+}
 
 void PrintTo(const MotionCase& scene, std::ostream* out) { *out << scene.name; }
 
 class PartialRepaintTest : public RootViewTest, public ::testing::WithParamInterface<MotionCase> {
 protected:
+    // kMovieClip in the skin: one clip point per playground point, its frame wider than tall
+    // as a walk's is.
+    void addMovieClip() {
+        manifest.sitHeight = params.value("petSizePt") * manifest.sitDisplayRatio;
+        Diz77ClipInfo& clip = manifest.clipsByID[kMovieClip];
+        clip.id = kMovieClip;
+        clip.url = std::string("/clips/") + kMovieClip + ".mov";
+        clip.frames = 600;
+        clip.fps = 30;
+        clip.size = kMovieClipSize;
+        clip.anchorX = kMovieClipSize.width / 2;
+        clip.footY = kMovieClipSize.height - 6;
+        clip.scale = 1;
+        movies.addMovie(clip.url, static_cast<int>(clip.frames), 30);
+        manifest.v5AvailableIDs.insert(kMovieClip);
+    }
     // The first pixel where the two pictures differ, or none.
     static std::optional<QPoint> firstDifference(const QImage& a, const QImage& b) {
         for (int y = 0; y < a.height(); ++y)
@@ -132,6 +161,7 @@ TEST_P(PartialRepaintTest, PartialRepaintsShowWhatAWholePaintDraws) {
         art.add("MacPropTree1Ball", ball);
         propImage = [](std::string_view, const std::optional<std::string>&) { return true; };
     }
+    if (scene.movieClip) addMovieClip();
     build(QSize(900, 600));
     PartialScreen screen(view.get());
     // The first frame is painted whole, as a window's first exposure is.
@@ -161,6 +191,35 @@ TEST_P(PartialRepaintTest, PartialRepaintsShowWhatAWholePaintDraws) {
         }
     }
     EXPECT_EQ(petMoved, scene.petMoves) << scene.name;
+    if (scene.movieClip) EXPECT_TRUE(world->clipStage().isVideoVisible().value()) << "the movie showed to the end";
+}
+
+// A pet moved while its movie shows repaints where the movie's frames were and are, with the
+// shadow under them: not the whole square its still art may take.
+TEST_F(PartialRepaintTest, AMovingPetRepaintsItsMoviesFramesNotItsSquare) {
+    addMovieClip();
+    build(QSize(900, 600));
+    playMovieClip(*world);
+    ASSERT_TRUE(runUntil([&] { return world->clipStage().isVideoVisible().value(); }));
+    render();
+    // The still art's square: 1.8 pet sizes and a margin each way.
+    const double square = 1.8 * params.value("petSizePt");
+    ASSERT_GT(square, kMovieClipSize.height + 40);
+    for (int frame = 0; frame < 30; ++frame) {
+        loop.advance(1.0 / 60);
+        const int requests = view->repaintRequests();
+        const Point p = world->petPos().value();
+        world->setPetPos({p.x - 3, p.y});
+        ASSERT_GT(view->repaintRequests(), requests) << frame;
+        // The frame where it was and is (3 points apart), a smoothed edge's room around it,
+        // and the shadow at its feet.
+        const QRect dirty = view->lastRepaintRect();
+        EXPECT_LE(dirty.width(), kMovieClipSize.width + 12) << frame;
+        EXPECT_LE(dirty.height(), kMovieClipSize.height + 16) << frame;
+        EXPECT_LT(dirty.height(), square) << frame;
+        render();
+    }
+    EXPECT_TRUE(world->clipStage().isVideoVisible().value());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,7 +282,17 @@ INSTANTIATE_TEST_SUITE_P(
                        }
                        if (frame == 40) t.world.setFurnitureNormalizedX(t.world.furnitureNormalizedX().value() / 2);
                    },
-                   600}),
+                   600},
+        // The clip's movie shows while the pet is carried along the floor and turns: its frames
+        // repaint where they were and are, the shadow with them.
+        MotionCase{"movieWhileMoved",
+                   [](Stage& t) { playMovieClip(t.world); },
+                   [](Stage& t, int frame) {
+                       const Point p = t.world.petPos().value();
+                       if (frame >= 20 && frame < 140) t.world.setPetPos({p.x + (frame < 90 ? -4.5 : 3), p.y + 1});
+                       if (frame == 90) t.world.setFacingLeft(!t.world.facingLeft().value());
+                   },
+                   180, .movieClip = true}),
     [](const ::testing::TestParamInfo<MotionCase>& info) { return info.param.name; });
 
 }  // namespace
