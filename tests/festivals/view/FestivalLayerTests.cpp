@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <vector>
 
+#include "base/Lcg64.hpp"
 #include "festivals/view/FestivalSprites.hpp"
+#include "festivals/view/MacFestivalDecor.hpp"
 #include "festivals/view/MacFestivalLayers.hpp"
 #include "paper/PaperViewFixture.hpp"
 #include "FestivalViewFixture.hpp"
@@ -173,6 +176,48 @@ TEST(FestivalDecorPlaces, TheOrnamentSwingsAboutItsTopCentre) {
     paintFestivalPicture(painter, {"MacPropXmasStocking", frame, true, 0}, nullptr);
     painter.end();
     EXPECT_EQ(opaquePixels(canvas), 0);
+}
+
+// A frame's repaint: every old and new flake rectangle, one around both where they overlap,
+// and nothing more, in the region's own banded form: the toolkit's union of the same
+// rectangles, rectangle for rectangle.
+TEST(FestivalDecorPlaces, TheRepaintRegionIsTheUnionOfTheFlakesRectangles) {
+    Lcg64 random(59);
+    const auto coordinate = [&random](int span) { return static_cast<int>(random.nextBelow(std::uint64_t(span))) - 20; };
+    for (int trial = 0; trial < 40; ++trial) {
+        SCOPED_TRACE(trial);
+        std::vector<QRect> was, now;
+        const int flakes = 1 + trial % 60;
+        for (int i = 0; i < flakes; ++i) {
+            // Crowded in a strip of rows, or strewn over the canvas.
+            const QRect flake(coordinate(kCanvasW), coordinate(trial % 2 ? kCanvasH : 60), 6 + i % 9, 6 + i % 7);
+            was.push_back(flake);
+            // Most fall a little; some leap (a new flake at the top), some swing wide.
+            now.push_back(i % 11 == 0 ? flake.translated(coordinate(300), -coordinate(500))
+                                      : flake.translated(i % 3 - 1, 2));
+        }
+        if (trial % 5 == 0) now.pop_back();  // a flake gone: nothing pairs
+        if (trial % 7 == 0) was.push_back(QRect(40, 40, 120, 90));  // an ornament's sweep
+        QRegion expected;
+        const bool paired = was.size() == now.size();
+        for (std::size_t i = 0; i < was.size(); ++i) {
+            if (paired && was[i].intersects(now[i])) {
+                expected += was[i].united(now[i]);
+            } else {
+                expected += was[i];
+                if (paired) expected += now[i];
+            }
+        }
+        if (!paired)
+            for (const QRect& r : now) expected += r;
+        const QRegion region = festivalRepaintRegion(was, now);
+        EXPECT_TRUE((region ^ expected).isEmpty());
+        ASSERT_EQ(region.rectCount(), expected.rectCount());
+        EXPECT_TRUE(std::ranges::equal(region, expected));
+        EXPECT_EQ(region.boundingRect(), expected.boundingRect());
+    }
+    EXPECT_TRUE(festivalRepaintRegion({}, {}).isEmpty());
+    EXPECT_TRUE(festivalRepaintRegion({QRect()}, {QRect()}).isEmpty());
 }
 
 // The front window sits on the second screen; a window on the first screen in front of it
