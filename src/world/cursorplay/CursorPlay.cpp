@@ -214,7 +214,7 @@ bool CursorPlay::startCursorPlay(double targetX) {
                                       std::abs(targetX - fromX));
         const double landX = clampIntoCanvasX(fromX + (targetX >= fromX ? reach : -reach));
         const Point landing{landX, floor};
-        const bool started = hub_.leapsFamily().startJump(false, std::nullopt, [landing] { return std::optional<Point>(landing); });
+        const bool started = hub_.leapsFamily().startLeapTo(landing);
         locomotion.moveLeg = started ? PlaygroundMoveLeg::leap : PlaygroundMoveLeg::fallback;
     } else {
         locomotion.moveLeg = startCursorPlayWalk(targetX) ? PlaygroundMoveLeg::walk : PlaygroundMoveLeg::fallback;

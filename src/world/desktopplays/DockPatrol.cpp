@@ -300,7 +300,7 @@ void DockPatrol::stepDockPatrolHopToFloor(Session session, double dt) {
     };
     if (!L.moveLeg) {
         const Point target = floorSpot();
-        const bool started = hub_.leapsFamily().startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
+        const bool started = hub_.leapsFamily().startLeapTo(target);
         L.moveLeg = started ? DockLeg::leap : DockLeg::fallback;
     }
     if (*L.moveLeg == DockLeg::leap) {

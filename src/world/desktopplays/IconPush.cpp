@@ -290,13 +290,11 @@ void IconPush::stepIconPush(double dt, double now) {
 void IconPush::stepIconPushToFloor(Session session, double dt) {
     clearIconStepShadow();
     auto& L = hub_.locomotion();
-    const auto floorTarget = [this] {
-        return Point{hub_.propsFamily().floorSpotBesideFurniture(false, false, hub_.petPos().value()).x, hub_.floorY()};
-    };
+    const auto floorTarget = [this] { return hub_.propsFamily().floorPointBesideFurniture(); };
     if (!L.moveLeg) {
         const Point target = floorTarget();
         const bool started =
-            hub_.leapsFamily().startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
+            hub_.leapsFamily().startLeapTo(target);
         L.moveLeg = started ? IconPushLeg::leap : IconPushLeg::fallback;
         return;
     }
@@ -375,7 +373,7 @@ void IconPush::stepIconPushLeap(Session session, double dt, double now) {
     const Point target{step.landingX, step.landingFootY - kIconPushFootBelowCentre * hub_.petSize()};
     if (!L.moveLeg) {
         const bool started =
-            hub_.leapsFamily().startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
+            hub_.leapsFamily().startLeapTo(target);
         L.moveLeg = started ? IconPushLeg::leap : IconPushLeg::fallback;
         if (!started) return;
         // A started leap is advanced in the same frame.
@@ -419,7 +417,7 @@ void IconPush::stepIconPushDescend(Session session, double dt) {
     const Point target{step.landingX, step.landingFootY - kIconPushFootBelowCentre * hub_.petSize()};
     if (!L.moveLeg) {
         const bool started =
-            hub_.leapsFamily().startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
+            hub_.leapsFamily().startLeapTo(target);
         L.moveLeg = started ? IconPushLeg::leap : IconPushLeg::fallback;
     }
     if (*L.moveLeg != IconPushLeg::leap) {

@@ -111,7 +111,7 @@ bool IconStroll::advanceIconStrollTravel(DesktopIconStrollSession& session, doub
             if (!leg) {
                 const Point landing{clampToMargin(iconStrollHopX()), iconStrollFloorY()};
                 const bool started =
-                    hub_.leapsFamily().startJump(false, std::nullopt, [landing] { return std::optional<Point>(landing); });
+                    hub_.leapsFamily().startLeapTo(landing);
                 leg = started ? PlaygroundMoveLeg::leap : PlaygroundMoveLeg::fallback;
                 return started;
             }

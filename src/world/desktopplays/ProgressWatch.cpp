@@ -307,12 +307,10 @@ void ProgressWatch::stepProgressWatch(double dt, double now) {
 
 void ProgressWatch::stepProgressHopToFloor(Session session, double dt) {
     auto& L = hub_.locomotion();
-    const auto floorTarget = [this] {
-        return Point{hub_.propsFamily().floorSpotBesideFurniture(false, false, hub_.petPos().value()).x, hub_.floorY()};
-    };
+    const auto floorTarget = [this] { return hub_.propsFamily().floorPointBesideFurniture(); };
     if (!L.moveLeg) {
         const Point target = floorTarget();
-        const bool started = hub_.leapsFamily().startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
+        const bool started = hub_.leapsFamily().startLeapTo(target);
         L.moveLeg = started ? ProgLeg::leap : ProgLeg::fallback;
     }
     bool placeNow = *L.moveLeg != ProgLeg::leap;

@@ -92,12 +92,10 @@ void UiStepping::stepUiStepping(double dt, double now) {
 
 void UiStepping::stepUiHopToFloor(UiStepping::Session session, double dt) {
     auto& L = hub_.locomotion();
-    const auto floorTarget = [this] {
-        return Point{hub_.propsFamily().floorSpotBesideFurniture(false, false, hub_.petPos().value()).x, hub_.floorY()};
-    };
+    const auto floorTarget = [this] { return hub_.propsFamily().floorPointBesideFurniture(); };
     if (!L.moveLeg) {
         const Point target = floorTarget();
-        const bool started = hub_.leapsFamily().startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
+        const bool started = hub_.leapsFamily().startLeapTo(target);
         L.moveLeg = started ? StepLeg::leap : StepLeg::fallback;
         return;
     }
@@ -175,7 +173,7 @@ void UiStepping::stepUiLeapingStep(UiStepping::Session session, double dt, doubl
         if (!uiSteppingSessionIs(generation)) return;
         session = *uiSteppingSession_;
         const bool started =
-            hub_.leapsFamily().startJump(false, std::nullopt, [landing]() -> std::optional<Point> { return landing; });
+            hub_.leapsFamily().startLeapTo(landing);
         L.moveLeg = started ? StepLeg::leap : StepLeg::fallback;
         if (!started) return;
         // A started leap is advanced in the same frame.

@@ -60,6 +60,8 @@ public:
     // Every leap starts here. The target is asked now and on every flight frame; false: no
     // leap (Reduce Motion, no target, closer than 12 pt) and the caller places the pet itself.
     bool startJump(bool endsHanging, std::optional<MacPropVaultPlan> vaultPlan, LeapTarget target);
+    // A leap to a point that stays put, neither hanging nor vaulting.
+    bool startLeapTo(Point target);
     // One motion frame of the leap in flight; the behaviour that owns the leap calls it. A big
     // leap given up after its look answers `flying`: the pet already sits back at its spot.
     LeapStepResult stepLeap(double dt);

@@ -75,6 +75,10 @@ void Leaps::placeAtPendingHandoff() {
     hub_.locomotion().leapGuidedRenderedOffset = {};
 }
 
+bool Leaps::startLeapTo(Point target) {
+    return startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
+}
+
 bool Leaps::startJump(bool endsHanging, std::optional<MacPropVaultPlan> vaultPlan, LeapTarget target) {
     auto& L = hub_.locomotion();
     const auto& params = hub_.services().params;

@@ -98,6 +98,9 @@ public:
     // A floor spot beside the furniture: beside the tree on its middle perch's side when the
     // pet comes from that perch, else just inside the furniture's edge toward the canvas centre.
     Point floorSpotBesideFurniture(bool isPerchedMid, bool viaMidPerch, Point p) const;
+    // That spot for the pet where it is now, on the floor line: where a play that ends beside the
+    // furniture leaps down to.
+    Point floorPointBesideFurniture() const;
     // The per-frame step of the activity propVisit.
     void stepPropVisit(double dt);
     void beginPropRest(bool keepFacing, bool quiet);

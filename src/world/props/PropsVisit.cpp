@@ -182,6 +182,10 @@ Point Props::floorSpotBesideFurniture(bool isPerchedMid, bool viaMidPerch, Point
     return {std::min(std::max(x, lo), hi), floor};
 }
 
+Point Props::floorPointBesideFurniture() const {
+    return Point{floorSpotBesideFurniture(false, false, hub_.petPos().value()).x, hub_.floorY()};
+}
+
 // MARK: - Per-frame step
 
 void Props::stepPropVisit(double dt) {

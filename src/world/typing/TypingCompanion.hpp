@@ -73,6 +73,9 @@ public:
         Kind kind = Kind::pawsOn;
         int pawSeq = 0;  // pawSegment: the companion's paw sequence number when it started
         friend bool operator==(const FramePlayback&, const FramePlayback&) = default;
+        // The switches and retractions: a clip of theirs with no tail frames of its own plays
+        // with the live tail layer beneath it.
+        static bool playsUnderLiveTail(Kind kind);
     };
     // What the footing check found.
     struct TypingFooting {

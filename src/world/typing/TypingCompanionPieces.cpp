@@ -41,19 +41,6 @@ constexpr double kPieceFadeOutDelaySeconds = 0.034;
 constexpr double kPieceFeetBelowBodies = 0.44;
 constexpr double kPieceRowSlackPt = 16;
 
-bool startsUnderLiveTail(PlaybackKind kind) {
-    switch (kind) {
-        case PlaybackKind::switchToMouse:
-        case PlaybackKind::switchToKeys:
-        case PlaybackKind::retractToKeys:
-        case PlaybackKind::retractPaws: return true;
-        case PlaybackKind::pawSegment:
-        case PlaybackKind::pawsOn:
-        case PlaybackKind::blink: return false;
-    }
-    return false;
-}
-
 double heldSegmentRate(double rate, double low, double high) { return std::isnan(rate) ? low : std::clamp(rate, low, high); }
 
 bool rowHoldsFeet(const Rect& r, double grow, Point p) {
@@ -90,7 +77,8 @@ bool TypingCompanion::startTypingSegment(std::string_view clipID, std::string_vi
     playback.pawSeq = pawSeq;
     const int first = static_cast<int>(playback.currentFrame);
     typingFramePlayback_ = std::move(playback);
-    if (typingLayeredActive_ && startsUnderLiveTail(kind) && hub_.clipStage().typingOverlay().hasNoTailFrames(clipID)) {
+    if (typingLayeredActive_ && FramePlayback::playsUnderLiveTail(kind) &&
+        hub_.clipStage().typingOverlay().hasNoTailFrames(clipID)) {
         hub_.clipStage().typingOverlay().showTypingTransition(
             clipID, first, keysClipID(currentTypingTheme_),
             static_cast<int>(std::floor(typingLayerClocks_.state().tailCursor)));

@@ -53,18 +53,6 @@ double stageFloorPauseSeconds(const PlaygroundWorldServices& services) {
     return lo + (hi - lo) * services.random.nextUnit();
 }
 
-bool playsUnderLiveTail(PlaybackKind kind) {
-    switch (kind) {
-        case PlaybackKind::switchToMouse:
-        case PlaybackKind::switchToKeys:
-        case PlaybackKind::retractToKeys:
-        case PlaybackKind::retractPaws: return true;
-        case PlaybackKind::pawSegment:
-        case PlaybackKind::pawsOn:
-        case PlaybackKind::blink: return false;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -133,7 +121,7 @@ void TypingCompanion::stepTypingPlayback(double dt, double now) {
                          : std::clamp(static_cast<int>(std::floor(playhead)), playback.startFrame, playback.endFrame);
     }
 
-    if (typingLayeredActive_ && playsUnderLiveTail(playback.kind) &&
+    if (typingLayeredActive_ && FramePlayback::playsUnderLiveTail(playback.kind) &&
         hub_.clipStage().typingOverlay().hasNoTailFrames(playback.clipID)) {
         const TypingLayerStepResult layers = typingLayerClocks_.step(TypingLayerTick{
             .typing = false, .paused = false, .fastTyping = false, .dtSeconds = dt, .now = now, .quietSeconds = 0});
@@ -461,6 +449,19 @@ void TypingCompanion::clearTypingStageShow() {
     typingSessionStartedAt_ = std::numeric_limits<double>::quiet_NaN();
     typingLastPresentedLoopFrame_ = -1;
     typingStepPhase_ = Phase::none;
+}
+
+bool TypingCompanion::FramePlayback::playsUnderLiveTail(Kind kind) {
+    switch (kind) {
+        case Kind::switchToMouse:
+        case Kind::switchToKeys:
+        case Kind::retractToKeys:
+        case Kind::retractPaws: return true;
+        case Kind::pawSegment:
+        case Kind::pawsOn:
+        case Kind::blink: return false;
+    }
+    return false;
 }
 
 }  // namespace nappaw

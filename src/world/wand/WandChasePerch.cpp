@@ -106,7 +106,7 @@ bool WandChase::startWandLeap(const Surface& surface) {
     switch (surface.kind) {
         case SurfaceKind::floor: {
             const Point target{hub_.petPos().value().x, hub_.floorY()};
-            return hub_.leapsFamily().startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; });
+            return hub_.leapsFamily().startLeapTo(target);
         }
         case SurfaceKind::treeTop:
             return hub_.leapsFamily().startJump(false, std::nullopt, [this, world]() -> std::optional<Point> {

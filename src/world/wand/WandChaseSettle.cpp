@@ -162,7 +162,7 @@ void WandChase::syncWandChase() {
         hub_.setActivity(K::wandChasing);
         const double edge = kWandEdgeBodies * body;
         const Point target{std::clamp(hub_.petPos().value().x, edge, std::max(edge, canvas.width - edge)), floor};
-        if (hub_.leapsFamily().startJump(false, std::nullopt, [target] { return std::optional<Point>(target); })) {
+        if (hub_.leapsFamily().startLeapTo(target)) {
             session.action = Action::leaping(Surface::floor());
         } else {
             hub_.setPetPos({hub_.petPos().value().x, floor});

@@ -49,7 +49,7 @@ bool WebPlay::startWebPlayApproach(Point target, bool facingLeft, std::function<
     }
 
     std::optional<WebApproach> approach;
-    if (!onFloor && hub_.leapsFamily().startJump(false, std::nullopt, [target]() -> std::optional<Point> { return target; }))
+    if (!onFloor && hub_.leapsFamily().startLeapTo(target))
         approach = WebApproach::leap(target, facingLeft);
     if (!approach) {
         PlaygroundGroundWalkRequest walk;  // the ordinary gait at its own rate

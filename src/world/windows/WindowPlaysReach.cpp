@@ -203,7 +203,7 @@ void WindowPlays::stepWindowPerch(double dt) {
     if (windowApproach_->kind == Approach::Kind::leapDown) {
         if (!L.moveLeg) {
             const Point floorPoint{windowApproach_->leapDownX, floorRest};
-            L.moveLeg = hub_.leapsFamily().startJump(false, std::nullopt, [floorPoint] { return std::optional<Point>(floorPoint); })
+            L.moveLeg = hub_.leapsFamily().startLeapTo(floorPoint)
                             ? MoveLeg::leap
                             : MoveLeg::fallback;
         }
