@@ -8,6 +8,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/ambient/IdleShift.hpp"
 #include "world/commands/Commands.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/presence/Presence.hpp"
@@ -125,10 +126,10 @@ void PlaygroundWorld::runIdleBehaviours(double t) {
         windowPlays_->startWindowPaw();
         return;
     }
-    if (activity_.value().isRestingPerch() && t >= nextIdleShiftAt_ && !clipStage_->isPlayingOrPreparing()) {
-        scheduleNextIdleShift();
+    if (activity_.value().isRestingPerch() && t >= idleShift_->nextIdleShiftAt() && !clipStage_->isPlayingOrPreparing()) {
+        idleShift_->scheduleNextIdleShift();
         typing_->logTypingSessionGap("cycleSpot", t);
-        idleShift();
+        idleShift_->idleShift();
     }
 }
 

@@ -9,6 +9,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/ambient/IdleShift.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
 #include "world/desktopplays/DirectPlayHub.hpp"
@@ -303,7 +304,7 @@ void PlaygroundWorld::settleAtSpot(const Activity& activity, bool withImpact, do
     fall_.petVelocity = {};
     setSwingTilt(0);
     setActivity(activity);
-    scheduleNextIdleShift();
+    idleShift_->scheduleNextIdleShift();
     const bool settlesOnTree = impact && (activity.kind == K::perchedTop || activity.kind == K::perchedMid);
     if (settlesOnTree) settling_->scheduleSettle(false);
     if (locomotion_.pendingGuidedHandoffTarget && clipStage_->phase().value() != Diz77ClipStage::Phase::preparing) {
