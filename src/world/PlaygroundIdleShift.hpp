@@ -1,7 +1,7 @@
 #pragma once
 // The numbers and the geometry of the idle shift: how long the pet rests between two shifts
 // and whether another window can be reached by one leap when it leaves a window. The shift
-// itself is a member of the world.
+// itself is the idle shift family's (world/ambient/IdleShift).
 #include <cstdint>
 
 #include "base/Geometry.hpp"

@@ -23,6 +23,7 @@
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorldConductorLink.hpp"
 #include "world/ReminderNotifier.hpp"
+#include "world/ambient/IdleShift.hpp"
 #include "world/commands/Commands.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
 #include "world/desktopplays/DirectPlayHub.hpp"
@@ -98,7 +99,8 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     eventLog_ = std::make_unique<PetMarkLog>(loop);
 
     // Idle timing: the first idle clip 20 … 40 s after construction, the first micro-idle from
-    // the tuning keys, the first idle shift after a fixed 26 s. All on the uptime clock.
+    // the tuning keys; the first idle shift, a fixed 26 s on, is the idle shift family's (built
+    // below). All on the uptime clock.
     const double t = loop.uptimeSeconds();
     const auto& params = services_.params;
     nextIdleClipAt_ = t + drawBetween(services_.random, 20, 40);
@@ -106,7 +108,6 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
                                        params.value("idleMicroMaxSeconds"));
     lastActivityChangeAt_ = t;
     lastMotionStep_ = t;
-    nextIdleShiftAt_ = t + 26;
     // The behaviour families, in this order: cursor play draws its first chance right after
     // the idle timing.
     cursorPlay_ = std::make_unique<CursorPlay>(*this);
@@ -135,6 +136,7 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     walks_ = std::make_unique<Walks>(*this);
     settling_ = std::make_unique<Settling>(*this);
     iconStroll_ = std::make_unique<IconStroll>(*this);
+    idleShift_ = std::make_unique<IdleShift>(*this);
 
     if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();
     presence_ = neighbours.presence ? neighbours.presence : ownPresence_.get();

@@ -105,6 +105,7 @@ class Falls;            // world/falls/Falls.hpp
 class Commands;         // world/commands/Commands.hpp
 class WandTutorial;     // world/tutorial/WandTutorial.hpp
 class Leaps;            // world/locomotion/Leaps.hpp
+class IdleShift;        // world/ambient/IdleShift.hpp
 class Defaults;
 class Diz77ClipStage;
 class MacGlobalHotKey;
@@ -414,7 +415,6 @@ public:
     void leaveHeldPlan(Diz77ClipPlan::Kind kind, bool endsInSit, CharacterState state);
     void scheduleNextIdleClip() override;
     void scheduleNextMicroIdle();
-    void scheduleNextIdleShift() override;
     bool canPlayIdleMicroAct() const override;
     bool isBusyMoving() const;
     bool isHoldingStandPose() const;
@@ -427,7 +427,6 @@ public:
     // Idle timing (uptime seconds).
     double nextIdleClipAt() const { return nextIdleClipAt_; }
     double nextMicroIdleAt() const { return nextMicroIdleAt_; }
-    double nextIdleShiftAt() const { return nextIdleShiftAt_; }
     double lastActivityChangeAt() const override { return lastActivityChangeAt_; }
     std::optional<double> sideFacingHoldSince() const { return sideFacingHoldSince_; }
     CharacterState lastClipDirectorState() const { return lastClipDirectorState_; }
@@ -476,6 +475,9 @@ public:
     // tree, the stage's step hook turns and recoils it.
     Leaps& leapsFamily() override { return *leaps_; }
     const Leaps& leapsFamily() const { return *leaps_; }
+    // The idle shift (world/ambient/IdleShift): when the next shift is due and what it does.
+    IdleShift& idleShiftFamily() override { return *idleShift_; }
+    const IdleShift& idleShiftFamily() const { return *idleShift_; }
     // Body scale (1, 1), tilt and offset 0.
     void resetBodyTransform() override;
 
@@ -802,7 +804,7 @@ public:
     std::optional<Rect> fallingFlowWindowRect() const { return fallingFlowWindowRect_; }
     void setFallingFlowWindowRect(std::optional<Rect> rect) override { fallingFlowWindowRect_ = rect; }
     std::optional<std::uint32_t> fallingIgnoredWindowID() const { return touch_.fallingIgnoredWindowID; }
-    std::optional<double> windowPerchedSince() const { return windowPerchedSince_; }
+    std::optional<double> windowPerchedSince() const override { return windowPerchedSince_; }
     bool isMinimizePauseRunning() const override { return minimizePauseTask_.active(); }
     // The window plays' (tests and the typing companion reach them through the world).
     MacTypingSpaceLatch& typingSpaceLatch() override;
@@ -1033,7 +1035,6 @@ private:
     std::vector<Diz77ClipPlan> filteredPool(const std::vector<Diz77ClipPlan>& pool) const;
     Diz77ClipRoster currentRoster() const override;
     std::string describeSteps(const std::vector<Diz77ClipStep>& steps) const;
-    void idleShift();
     template <class F>
     std::function<void()> weakly(F fn);
 
@@ -1124,13 +1125,12 @@ private:
     CharacterState lastClipDirectorState_ = CharacterState::idle;
     double lastActivityChangeAt_ = 0;
 
-    // motion clock, power state, idle shift
+    // motion clock and power state
     std::optional<ExecutionPowerState> lastPowerState_;
     MotionDisplayLinkDriver driver_;
     TimerHandle ambientTimer_;
     double lastMotionStep_ = 0;
     bool wasWandActive_ = false;
-    double nextIdleShiftAt_ = 0;
 
     // tasks and per-frame flags
     TimerHandle settleSquashTask_;
@@ -1171,15 +1171,6 @@ private:
     bool keepFollowBookkeeping(double now);
     PlaygroundFollowProbe::Inputs followProbeInputs(PresenceDate at) const;
     void runIdleBehaviours(double now);
-    // The idle shift.
-    bool idleShiftDraw(double chance);
-    bool isSettlingOver() const;
-    void idleShiftOnWindow(const WindowPerchAnchor& perch);
-    void leaveWindowPerch(const WindowPerchAnchor& perch);
-    void chooseTreePerch();
-    void restAtHome();
-    void wakeTowardPointer();
-    void lookTowardPointer();
 
     ComputerFollowGate computerFollowGate_;
     double lastFollowProbeAt_ = -std::numeric_limits<double>::infinity();
@@ -1385,6 +1376,11 @@ private:
     // Built in the constructor, right after the wand tutorial (it draws nothing).
     std::unique_ptr<Leaps> leaps_;
     // (end leaps private)
+
+    // ---- idle shift (private) ----
+    // Built in the constructor, right after the icon stroll (it draws nothing).
+    std::unique_ptr<IdleShift> idleShift_;
+    // (end idle shift private)
 
     // ---- presence ----
 public:

@@ -1,6 +1,7 @@
 // The one-second ambient tick: housekeeping of the catalog, the stage and the motion clock,
 // the manual wand's end, the follow-you bookkeeping of the shared pet, and at most one idle
 // behaviour of a pet that rests here.
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -8,6 +9,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/ambient/IdleShift.hpp"
 #include "world/commands/Commands.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/presence/Presence.hpp"
@@ -26,6 +28,10 @@ namespace {
 constexpr double kStallGraceSeconds = 6.0;
 
 PresenceDate presenceNow(const RunLoop& loop) { return PresenceDate::fromMillis(loop.epochMillis()); }
+
+// One idle behaviour of a pet that rests here, offered the tick at uptime t; true: it took the
+// tick, and no later behaviour runs in it.
+using IdleBehaviour = bool (*)(PlaygroundWorld&, double t);
 }  // namespace
 
 void PlaygroundWorld::ambientTick() {
@@ -108,27 +114,55 @@ void PlaygroundWorld::runIdleBehaviours(double t) {
                !isPetPointerDown_ && !locomotion_.minimizePauseActive;
     };
     if (!restsHere()) return;
-    if (tutorial_->isShowingWandTutorial().value()) kickMotionLoop();
-    if (directPlayHub_->tickDirectPlays()) return;
-    if (cursorPlay_->rollCursorPlay()) {
-        typing_->logTypingSessionGap("cursorPlay", t);
-        return;
-    }
-    updateIdleClipDirector(t);
-    updateMicroIdle();
-    updateIdleClip();
-    const K kind = activity_.value().kind;
-    if (kind == K::windowPerched && director_->presence().value() != PelkoPresence::dozing &&
-        !tutorial_->isShowingWandTutorial().value() && !isWandActive() && !clipStage_->isPlayingOrPreparing() &&
-        t >= windowPlays_->nextWindowPawAt()) {
-        typing_->logTypingSessionGap("windowPat", t);
-        windowPlays_->startWindowPaw();
-        return;
-    }
-    if (activity_.value().isRestingPerch() && t >= nextIdleShiftAt_ && !clipStage_->isPlayingOrPreparing()) {
-        scheduleNextIdleShift();
-        typing_->logTypingSessionGap("cycleSpot", t);
-        idleShift();
+    // The idle behaviours in the order the tick offers itself to them; the first that takes the
+    // tick ends it.
+    static constexpr std::array<IdleBehaviour, 6> kIdleBehaviours{
+        // The wand tutorial's slip keeps the loop running (it takes nothing).
+        [](PlaygroundWorld& w, double) {
+            if (w.tutorial_->isShowingWandTutorial().value()) w.kickMotionLoop();
+            return false;
+        },
+        // The desktop's plays, through their hub.
+        [](PlaygroundWorld& w, double) { return w.directPlayHub_->tickDirectPlays(); },
+        // Cursor play's chance.
+        [](PlaygroundWorld& w, double at) {
+            if (!w.cursorPlay_->rollCursorPlay()) return false;
+            w.typing_->logTypingSessionGap("cursorPlay", at);
+            return true;
+        },
+        // The idle clips' direction (it takes nothing).
+        [](PlaygroundWorld& w, double at) {
+            w.updateIdleClipDirector(at);
+            w.updateMicroIdle();
+            w.updateIdleClip();
+            return false;
+        },
+        // A paw at the window's edge, from a pet awake on it.
+        [](PlaygroundWorld& w, double at) {
+            const K kind = w.activity_.value().kind;
+            if (!(kind == K::windowPerched && w.director_->presence().value() != PelkoPresence::dozing &&
+                  !w.tutorial_->isShowingWandTutorial().value() && !w.isWandActive() &&
+                  !w.clipStage_->isPlayingOrPreparing() && at >= w.windowPlays_->nextWindowPawAt())) {
+                return false;
+            }
+            w.typing_->logTypingSessionGap("windowPat", at);
+            w.windowPlays_->startWindowPaw();
+            return true;
+        },
+        // The idle shift once it is due, its next one drawn first.
+        [](PlaygroundWorld& w, double at) {
+            if (!(w.activity_.value().isRestingPerch() && at >= w.idleShift_->nextIdleShiftAt() &&
+                  !w.clipStage_->isPlayingOrPreparing())) {
+                return false;
+            }
+            w.idleShift_->scheduleNextIdleShift();
+            w.typing_->logTypingSessionGap("cycleSpot", at);
+            w.idleShift_->idleShift();
+            return true;
+        },
+    };
+    for (const IdleBehaviour behaviour : kIdleBehaviours) {
+        if (behaviour(*this, t)) return;
     }
 }
 

@@ -1,7 +1,9 @@
 // The motion clock's world side, the per-frame step, settling at a spot and the contact
 // shadow.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 
 #include "characters/CharacterDirector.hpp"
 #include "motion/MacMotionParamsStore.hpp"
@@ -9,6 +11,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/ambient/IdleShift.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
 #include "world/desktopplays/DirectPlayHub.hpp"
@@ -39,6 +42,28 @@ namespace {
 
 // A pet settling onto the tree after a journey shakes it almost as much as a landing.
 constexpr double kSettleTreeImpactStrength = 0.9;
+
+// What an activity's per-frame step is given: the step's length and the uptime (seconds), and
+// whether the step was asked for with its own length rather than by the frame's tick.
+struct ActivityFrame {
+    double step = 0;
+    double t = 0;
+    bool ownLength = false;
+};
+using ActivityStep = void (*)(PlaygroundWorld&, const ActivityFrame&);
+struct ActivityStepRow {
+    PlaygroundActivity::Kind kind;
+    ActivityStep step;
+};
+
+// Row i of the step table is activity kind i, so the frame finds its row by the kind.
+template <std::size_t N>
+constexpr bool isInKindOrder(const std::array<ActivityStepRow, N>& rows) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (static_cast<std::size_t>(rows[i].kind) != i || rows[i].step == nullptr) return false;
+    }
+    return true;
+}
 
 // Whether the activity keeps the loop at the full rate (rule 2.1 of the clock).
 bool keepsLoopBusy(const PlaygroundWorld& world) {
@@ -219,47 +244,56 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
         clipStage_->updateLayerTransform();
     }
 
-    switch (activity_.value().kind) {
-        case K::perchedTop:
-        case K::perchedMid:
-        case K::scratchingPost:
-        case K::windowPerched:
-        case K::waitingForLift:
-        case K::groundPaused:
-            setSwingTilt(swingTilt_.value() * std::pow(0.01, step));
-            stopMotionLoopIfIdle();
-            break;
-        case K::sedentaryStretchPrep: stopMotionLoopIfIdle(); break;
-        case K::cursorPlay: cursorPlay_->stepCursorPlay(step, t); break;
-        case K::hopping: leaps_->stepHopArrival(step); break;
-        case K::arrivingClimb: presenceFamily_->stepClimbInArrival(step, t); break;
-        case K::returningToTree: leaps_->stepReturningToTree(step, t); break;
-        case K::returnFailedClimb: presenceFamily_->stepReturnFailedClimb(step, t); break;
-        case K::arrivingPawLand: touchFamily_->stepPawLandCountdown(step); break;
-        case K::departingHopDown: presenceFamily_->stepDepartureHop(step); break;
-        case K::departingRunOff: departureRunOff_->stepDepartureRunOff(t, step); break;
-        case K::wandPouncePrep: wandChaseFamily_->stepWandPouncePrep(step); break;
-        case K::wandChasing: wandChaseFamily_->tickWandChase(step, t); break;
-        case K::scruffHeld: touchFamily_->stepHeldSwing(step, t); break;
-        case K::falling: falls_->stepFall(step, t); break;
-        case K::propVisit: propsFamily_->stepPropVisit(step); break;
-        case K::jumpingToWindow: windowPlays_->stepWindowPerch(step); break;
+    // Each activity's own step, one row per activity in the order of PlaygroundActivity::Kind.
+    using Frame = ActivityFrame;
+    // A pet resting at a spot lets its swing die down and the loop slow or stop.
+    constexpr ActivityStep restAtSpot = [](PlaygroundWorld& w, const Frame& f) {
+        w.setSwingTilt(w.swingTilt_.value() * std::pow(0.01, f.step));
+        w.stopMotionLoopIfIdle();
+    };
+    static constexpr std::array<ActivityStepRow, PlaygroundActivity::kCaseCount> kActivitySteps{{
+        {K::arrivingPawLand, [](PlaygroundWorld& w, const Frame& f) { w.touchFamily_->stepPawLandCountdown(f.step); }},
+        {K::arrivingClimb, [](PlaygroundWorld& w, const Frame& f) { w.presenceFamily_->stepClimbInArrival(f.step, f.t); }},
+        {K::departingHopDown, [](PlaygroundWorld& w, const Frame& f) { w.presenceFamily_->stepDepartureHop(f.step); }},
+        {K::departingRunOff, [](PlaygroundWorld& w, const Frame& f) { w.departureRunOff_->stepDepartureRunOff(f.t, f.step); }},
+        {K::returnFailedClimb,
+         [](PlaygroundWorld& w, const Frame& f) { w.presenceFamily_->stepReturnFailedClimb(f.step, f.t); }},
+        {K::perchedTop, restAtSpot},
+        {K::perchedMid, restAtSpot},
+        {K::scratchingPost, restAtSpot},
+        {K::jumpingToWindow, [](PlaygroundWorld& w, const Frame& f) { w.windowPlays_->stepWindowPerch(f.step); }},
+        {K::windowPerched, restAtSpot},
         // The window, stroll and hang behaviours step their own activities.
-        case K::windowStrolling: windowStroll_->stepWindowStroll(step); break;
-        case K::desktopIconStroll: iconStroll_->stepDesktopIconStroll(step); break;
-        case K::windowPawingEdge: windowPlays_->stepWindowPaw(step); break;
-        case K::windowHanging: windowPlays_->stepWindowHang(step); break;
-        case K::windowClimbingUp: windowPlays_->stepWindowClimb(step); break;
-        case K::typingCompanion:
-            // The frame's own tick steps the stage; a step asked for with its own length does here.
-            if (overrideDt) typing_->stepTypingStage(step, t);
-            break;
-        case K::uiStepping: uiStepping_->stepUiStepping(step, t); break;
-        case K::iconPush: iconPush_->stepIconPush(step, t); break;
-        case K::progressWatch: progressWatch_->stepProgressWatch(step, t); break;
-        case K::dockPatrol: dockPatrol_->stepDockPatrol(step, t); break;
-        case K::webPlay: webPlay_->stepWebPlayMotion(step, t); break;
-    }
+        {K::windowPawingEdge, [](PlaygroundWorld& w, const Frame& f) { w.windowPlays_->stepWindowPaw(f.step); }},
+        {K::windowStrolling, [](PlaygroundWorld& w, const Frame& f) { w.windowStroll_->stepWindowStroll(f.step); }},
+        {K::windowHanging, [](PlaygroundWorld& w, const Frame& f) { w.windowPlays_->stepWindowHang(f.step); }},
+        {K::windowClimbingUp, [](PlaygroundWorld& w, const Frame& f) { w.windowPlays_->stepWindowClimb(f.step); }},
+        {K::desktopIconStroll,
+         [](PlaygroundWorld& w, const Frame& f) { w.iconStroll_->stepDesktopIconStroll(f.step); }},
+        {K::propVisit, [](PlaygroundWorld& w, const Frame& f) { w.propsFamily_->stepPropVisit(f.step); }},
+        {K::wandPouncePrep, [](PlaygroundWorld& w, const Frame& f) { w.wandChaseFamily_->stepWandPouncePrep(f.step); }},
+        {K::wandChasing, [](PlaygroundWorld& w, const Frame& f) { w.wandChaseFamily_->tickWandChase(f.step, f.t); }},
+        {K::scruffHeld, [](PlaygroundWorld& w, const Frame& f) { w.touchFamily_->stepHeldSwing(f.step, f.t); }},
+        {K::falling, [](PlaygroundWorld& w, const Frame& f) { w.falls_->stepFall(f.step, f.t); }},
+        {K::returningToTree, [](PlaygroundWorld& w, const Frame& f) { w.leaps_->stepReturningToTree(f.step, f.t); }},
+        {K::sedentaryStretchPrep, [](PlaygroundWorld& w, const Frame&) { w.stopMotionLoopIfIdle(); }},
+        {K::hopping, [](PlaygroundWorld& w, const Frame& f) { w.leaps_->stepHopArrival(f.step); }},
+        {K::waitingForLift, restAtSpot},
+        {K::cursorPlay, [](PlaygroundWorld& w, const Frame& f) { w.cursorPlay_->stepCursorPlay(f.step, f.t); }},
+        {K::groundPaused, restAtSpot},
+        // The frame's own tick steps the stage; a step asked for with its own length does here.
+        {K::typingCompanion,
+         [](PlaygroundWorld& w, const Frame& f) {
+             if (f.ownLength) w.typing_->stepTypingStage(f.step, f.t);
+         }},
+        {K::uiStepping, [](PlaygroundWorld& w, const Frame& f) { w.uiStepping_->stepUiStepping(f.step, f.t); }},
+        {K::iconPush, [](PlaygroundWorld& w, const Frame& f) { w.iconPush_->stepIconPush(f.step, f.t); }},
+        {K::progressWatch, [](PlaygroundWorld& w, const Frame& f) { w.progressWatch_->stepProgressWatch(f.step, f.t); }},
+        {K::dockPatrol, [](PlaygroundWorld& w, const Frame& f) { w.dockPatrol_->stepDockPatrol(f.step, f.t); }},
+        {K::webPlay, [](PlaygroundWorld& w, const Frame& f) { w.webPlay_->stepWebPlayMotion(f.step, f.t); }},
+    }};
+    static_assert(isInKindOrder(kActivitySteps));
+    kActivitySteps[static_cast<std::size_t>(activity_.value().kind)].step(*this, {step, t, overrideDt.has_value()});
     // The effects drawn over other applications (and a pushed or swatted word) move on,
     // whatever the pet does meanwhile.
     directPlayHub_->stepDirectEffects(step, t);
@@ -303,7 +337,7 @@ void PlaygroundWorld::settleAtSpot(const Activity& activity, bool withImpact, do
     fall_.petVelocity = {};
     setSwingTilt(0);
     setActivity(activity);
-    scheduleNextIdleShift();
+    idleShift_->scheduleNextIdleShift();
     const bool settlesOnTree = impact && (activity.kind == K::perchedTop || activity.kind == K::perchedMid);
     if (settlesOnTree) settling_->scheduleSettle(false);
     if (locomotion_.pendingGuidedHandoffTarget && clipStage_->phase().value() != Diz77ClipStage::Phase::preparing) {

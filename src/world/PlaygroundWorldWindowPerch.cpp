@@ -5,6 +5,7 @@
 
 #include "characters/CharacterDirector.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/ambient/IdleShift.hpp"
 #include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/desktopplays/IconStroll.hpp"
 #include "world/falls/Falls.hpp"
@@ -85,7 +86,7 @@ void PlaygroundWorld::commitWindowPerch(const WindowPerchAnchor& given, bool wak
     }
 
     setActivity(K::windowPerched);
-    scheduleNextIdleShift();
+    idleShift_->scheduleNextIdleShift();
     if (wake) pulseSettleSquash();
     if (sitting) {
         wandInput_->poll(true);

@@ -65,6 +65,7 @@ class RowPerch;
 class Touch;
 class Falls;
 class Leaps;
+class IdleShift;
 class TreeBall;
 class ReminderNotifier;
 class ScreenList;
@@ -656,9 +657,15 @@ public:
     virtual WebPlay& webPlayFamily() = 0;
     // ---- the play switches (declared above), their permissions re-read ----
     virtual void refreshDirectPermissions() = 0;
-    // ---- the idle timing the world keeps ----
-    // The next idle shift is drawn afresh from now.
-    virtual void scheduleNextIdleShift() = 0;
+
+    // ==== what the idle shift (world/ambient/IdleShift) calls, and the way other families
+    // reach it ====
+    // ---- other families, through their public members ----
+    // The idle shift (the icon stroll draws the next shift afresh when it ends).
+    virtual IdleShift& idleShiftFamily() = 0;
+    // ---- the window perch the world keeps ----
+    // When the pet began sitting on its window (uptime); none while it sits on none.
+    virtual std::optional<double> windowPerchedSince() const = 0;
 
 protected:
     WorldHub() = default;

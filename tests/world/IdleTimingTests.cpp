@@ -4,6 +4,7 @@
 
 #include "WorldFixture.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/ambient/IdleShift.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
 #include "world/props/Props.hpp"
 
@@ -19,7 +20,7 @@ TEST_F(WorldTest, ConstructionDrawsTheFirstIdleTimesOnTheUptimeClock) {
     const double t = loop.uptimeSeconds();
     EXPECT_DOUBLE_EQ(w().nextIdleClipAt(), t + 30);
     EXPECT_DOUBLE_EQ(w().nextMicroIdleAt(), t + 8 + 0.25 * 12);
-    EXPECT_DOUBLE_EQ(w().nextIdleShiftAt(), t + 26);
+    EXPECT_DOUBLE_EQ(w().idleShiftFamily().nextIdleShiftAt(), t + 26);
     EXPECT_DOUBLE_EQ(w().cursorPlayFamily().nextCursorPlayChanceAt(), t + 600);
     EXPECT_DOUBLE_EQ(w().cursorPlayFamily().cursorStillThreshold(), 5.0);
     EXPECT_DOUBLE_EQ(w().lastActivityChangeAt(), t);
@@ -44,16 +45,6 @@ TEST_F(WorldTest, DeadlinesFollowUptimeNotTheWallClock) {
     EXPECT_DOUBLE_EQ(w().nextIdleClipAt(), due);
     w().scheduleNextIdleClip();
     EXPECT_GE(w().nextIdleClipAt(), loop.uptimeSeconds() + 20);
-}
-
-TEST_F(WorldTest, IdleShiftDwellIsTwentyToFortySecondsTimesALogUniformJitter) {
-    build();
-    for (double u : {0.0, 0.0}) random.push(u);
-    w().scheduleNextIdleShift();
-    EXPECT_NEAR(w().nextIdleShiftAt() - loop.uptimeSeconds(), 10, 1e-9);  // 20 × 0.5
-    for (double u : {0.999999999, 0.999999999}) random.push(u);
-    w().scheduleNextIdleShift();
-    EXPECT_NEAR(w().nextIdleShiftAt() - loop.uptimeSeconds(), 80, 1e-5);  // 40 × 2
 }
 
 TEST_F(WorldTest, HappyPicksVariantZeroRightAfterAHeadPatThenOne) {

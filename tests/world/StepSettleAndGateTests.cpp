@@ -5,6 +5,7 @@
 #include "WorldFixture.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/ambient/IdleShift.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 
 namespace nappaw::test {
@@ -64,7 +65,7 @@ TEST_F(WorldTest, SettlingPlacesThePetSetsTheActivityPlansTheNextShiftAndSquashe
     w().settleAtSpot(K::perchedTop, true, home.x, home.y);
     EXPECT_EQ(w().petPos().value(), home);
     EXPECT_EQ(w().activity().value(), PlaygroundActivity(K::perchedTop));
-    EXPECT_NEAR(w().nextIdleShiftAt() - loop.uptimeSeconds(), 30, 1e-6);
+    EXPECT_NEAR(w().idleShiftFamily().nextIdleShiftAt() - loop.uptimeSeconds(), 30, 1e-6);
     EXPECT_TRUE(w().settleSquash().value());
     EXPECT_TRUE(w().wandInput().lastPollForced());
     loop.advance(0.11);

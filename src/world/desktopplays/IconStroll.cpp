@@ -12,6 +12,7 @@
 #include "world/PlaygroundGroundWalk.hpp"
 #include "world/PlaygroundLocomotionState.hpp"
 #include "world/WorldHub.hpp"
+#include "world/ambient/IdleShift.hpp"
 #include "world/locomotion/Leaps.hpp"
 #include "world/locomotion/Walks.hpp"
 #include "world/props/Props.hpp"
@@ -76,7 +77,7 @@ void IconStroll::startDesktopIconStroll(const DesktopIconStrollTarget& target) {
                 hub_.director().send(CharacterEvent::simple(CharacterEvent::Kind::glassBump));
                 break;
         }
-        hub_.scheduleNextIdleShift();
+        hub_.idleShiftFamily().scheduleNextIdleShift();
         hub_.refreshExecutionPowerState();
         strollReduceMotionReturnTask_.cancel();
         strollReduceMotionReturnTask_ =

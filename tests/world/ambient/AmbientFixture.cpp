@@ -11,7 +11,7 @@ void AmbientTest::buildQuiet() {
 }
 
 void AmbientTest::bringShiftDue() {
-    loop.advance(w().nextIdleShiftAt() - loop.uptimeSeconds());
+    loop.advance(w().idleShiftFamily().nextIdleShiftAt() - loop.uptimeSeconds());
 }
 
 void AmbientTest::pointAt(Point canvas) {

@@ -9,6 +9,7 @@
 #include "world/locomotion/GroundFixture.hpp"
 #include "platform/fake/FakeWandInputSource.hpp"
 #include "world/WandInputMonitor.hpp"
+#include "world/ambient/IdleShift.hpp"
 
 namespace nappaw::test {
 

@@ -37,10 +37,10 @@ TEST_P(AmbientTickOrder, GivesTheIdleShiftItsTurnOnlyToAPetRestingHere) {
     bringShiftDue();
     auto r = rig();
     row.prepare(r, w());
-    const double due = w().nextIdleShiftAt();
+    const double due = w().idleShiftFamily().nextIdleShiftAt();
     scriptShiftToScratchingPost(random);
     w().ambientTick();
-    EXPECT_EQ(w().nextIdleShiftAt() != due, row.shiftScheduled);
+    EXPECT_EQ(w().idleShiftFamily().nextIdleShiftAt() != due, row.shiftScheduled);
     EXPECT_EQ(w().activity().value(), row.activityAfter);
 }
 
@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, AmbientTickOrder,
     ::testing::Values(
         TickRow{"DueShiftHopsToTheScratchingPost", kNothing, true, K::hopping},
-        TickRow{"NotDueYet", [](AmbientRig&, PlaygroundWorld& w) { w.scheduleNextIdleShift(); }, false, K::perchedTop},
+        TickRow{"NotDueYet", [](AmbientRig&, PlaygroundWorld& w) { w.idleShiftFamily().scheduleNextIdleShift(); }, false, K::perchedTop},
         TickRow{"HeldPet", [](AmbientRig& t, PlaygroundWorld& w) { w.setPetPointerDown(true, t.loop.uptimeSeconds()); },
                 false, K::perchedTop},
         TickRow{"HiddenPlayground", [](AmbientRig&, PlaygroundWorld& w) { w.setManuallyHidden(true); }, false,
@@ -77,9 +77,9 @@ TEST_F(AmbientTest, AShiftWaitsWhileTheStagePlays) {
     w().setPetPos(w().homeSpotPoint());
     bringShiftDue();
     ASSERT_TRUE(w().startClipPlan(Diz77ClipPlan::Kind::ambient, {{"idle.a", 0, std::nullopt, false, 1, false}}));
-    const double due = w().nextIdleShiftAt();
+    const double due = w().idleShiftFamily().nextIdleShiftAt();
     w().ambientTick();
-    EXPECT_DOUBLE_EQ(w().nextIdleShiftAt(), due);
+    EXPECT_DOUBLE_EQ(w().idleShiftFamily().nextIdleShiftAt(), due);
     EXPECT_EQ(w().activity().value(), PlaygroundActivity(K::perchedTop));
 }
 

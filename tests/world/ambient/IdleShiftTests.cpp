@@ -149,21 +149,31 @@ INSTANTIATE_TEST_SUITE_P(
                  Outcome::leavesWindow, K::perchedTop, Arrival::awake(), PlaygroundIdleShiftChances::certain()}),
     [](const ::testing::TestParamInfo<ShiftRow>& info) { return info.param.name; });
 
+TEST_F(AmbientTest, IdleShiftDwellIsTwentyToFortySecondsTimesALogUniformJitter) {
+    build();
+    for (double u : {0.0, 0.0}) random.push(u);
+    w().idleShiftFamily().scheduleNextIdleShift();
+    EXPECT_NEAR(w().idleShiftFamily().nextIdleShiftAt() - loop.uptimeSeconds(), 10, 1e-9);  // 20 × 0.5
+    for (double u : {0.999999999, 0.999999999}) random.push(u);
+    w().idleShiftFamily().scheduleNextIdleShift();
+    EXPECT_NEAR(w().idleShiftFamily().nextIdleShiftAt() - loop.uptimeSeconds(), 80, 1e-5);  // 40 × 2
+}
+
 TEST_F(AmbientTest, TheRestBetweenShiftsFollowsTheTuningFile) {
     paramsJson = R"({"idleMicroMinSeconds": 900, "idleMicroMaxSeconds": 1000,
                      "dwellJitterMinFactor": 0, "dwellJitterMaxFactor": 0})";
     buildQuiet();
     random.push(1.0);
     random.push(0.3);
-    w().scheduleNextIdleShift();
-    EXPECT_NEAR(w().nextIdleShiftAt() - loop.uptimeSeconds(), 0.4, 1e-9);  // 40 s × 0.01
+    w().idleShiftFamily().scheduleNextIdleShift();
+    EXPECT_NEAR(w().idleShiftFamily().nextIdleShiftAt() - loop.uptimeSeconds(), 0.4, 1e-9);  // 40 s × 0.01
 }
 
 TEST_F(AmbientTest, SettlingAtASpotPlansTheNextShift) {
     buildQuiet();
     for (double u : {0.0, 0.0}) random.push(u);
     w().settleAtSpot(K::perchedMid, false, w().treeMidPerchPoint().x, w().treeMidPerchPoint().y);
-    EXPECT_NEAR(w().nextIdleShiftAt() - loop.uptimeSeconds(), 10, 1e-9);
+    EXPECT_NEAR(w().idleShiftFamily().nextIdleShiftAt() - loop.uptimeSeconds(), 10, 1e-9);
 }
 
 }  // namespace

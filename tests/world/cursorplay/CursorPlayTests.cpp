@@ -278,12 +278,12 @@ TEST_F(CursorPlayTest, WithNoChanceThePlayNeverStartsButEachPassedGateMovesTheNe
 TEST_F(CursorPlayTest, ACursorPlayStartTakesTheTickFromTheIdleShift) {
     buildCat();
     restPointerAndBringChanceDue({800, 700});
-    ASSERT_GE(loop.uptimeSeconds(), w().nextIdleShiftAt());  // the shift is due as well
-    const double shiftDue = w().nextIdleShiftAt();
+    ASSERT_GE(loop.uptimeSeconds(), w().idleShiftFamily().nextIdleShiftAt());  // the shift is due as well
+    const double shiftDue = w().idleShiftFamily().nextIdleShiftAt();
     scriptChance(0.0);
     w().ambientTick();
     EXPECT_EQ(w().activity().value(), PlaygroundActivity(K::cursorPlay));
-    EXPECT_DOUBLE_EQ(w().nextIdleShiftAt(), shiftDue);
+    EXPECT_DOUBLE_EQ(w().idleShiftFamily().nextIdleShiftAt(), shiftDue);
 }
 
 // MARK: - Sessions

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "IconPushFixture.hpp"
+#include "world/ambient/IdleShift.hpp"
 #include "world/desktopplays/DirectPlayHub.hpp"
 
 namespace nappaw::test {
@@ -274,7 +275,7 @@ TEST_P(IdleShiftPlays, FollowTheChancesTheWorldIsBuiltWith) {
     if (c.withWindow) addWindow(1, Rect(500, 300, 600, 600));
     w().setActivity(K::perchedTop);
     w().setPetPos(w().homeSpotPoint());
-    loop.advance(w().nextIdleShiftAt() - loop.uptimeSeconds());
+    loop.advance(w().idleShiftFamily().nextIdleShiftAt() - loop.uptimeSeconds());
     // The hub's own reading of the icons kept away from the shift.
     w().directPlayHubFamily().setLastDesktopIconsScanAt(loop.uptimeSeconds());
     const std::size_t windowsBefore = scans.size(), iconsBefore = iconScans.size();
