@@ -20,6 +20,7 @@
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/props/Props.hpp"
+#include "world/hit/HitTesting.hpp"
 
 namespace {
 
@@ -84,7 +85,7 @@ struct Furnished : bench::BenchWorldKit {
         world->clipStage().attachHostLayer(host, Rect(0, 0, 400, 300), 104);
         world->macPropImage = [](std::string_view, const std::optional<std::string>&) { return true; };
         world->setCanvasSize(Size{1440, 860});
-        world->attachSilhouettes(silhouettes);
+        world->hitTestingFamily().attachSilhouettes(silhouettes);
         MacPropSelection selection;
         selection.matID = "mat3";
         selection.matX = 0.3;
@@ -103,15 +104,15 @@ void BM_PanelHitCheckTick(benchmark::State& state) {
     const Rect tree = w.catTreeRect();
     // Right of the post and between the perches: clear, and out of the ball's reach.
     const Point pointer{tree.minX() + 0.8 * tree.width(), tree.minY() + 0.7 * tree.height()};
-    if (w.hitTest(pointer) || w.propsFamily().propPlacements().size() != 3) {
+    if (w.hitTestingFamily().hitTest(pointer) || w.propsFamily().propPlacements().size() != 3) {
         state.SkipWithError("the pointer must miss a furnished playground");
         return;
     }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(w.hitTest(pointer));
-        benchmark::DoNotOptimize(w.interactiveRects());
-        benchmark::DoNotOptimize(w.overlayRects());
-        benchmark::DoNotOptimize(w.needsEagerPointerPolling());
+        benchmark::DoNotOptimize(w.hitTestingFamily().hitTest(pointer));
+        benchmark::DoNotOptimize(w.hitTestingFamily().interactiveRects());
+        benchmark::DoNotOptimize(w.hitTestingFamily().overlayRects());
+        benchmark::DoNotOptimize(w.hitTestingFamily().needsEagerPointerPolling());
     }
 }
 BENCHMARK(BM_PanelHitCheckTick)->Unit(benchmark::kMicrosecond);

@@ -165,6 +165,7 @@
 #include "wellness/WidgetSnapshotReloader.hpp"
 #include "wellness/WidgetTimelineCenter.hpp"
 #include "world/props/Props.hpp"
+#include "world/hit/HitTesting.hpp"
 
 namespace nappaw {
 
@@ -747,7 +748,7 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
     p.world->treeBallFamily().attachPowerMode(p.powerMode);
     p.world->wandChaseFamily().attachWandWindows(p.windows);
     p.world->attachScreenList(p.screens);
-    p.world->attachSilhouettes(p.silhouettes);
+    p.world->hitTestingFamily().attachSilhouettes(p.silhouettes);
     // The perch tracker polls the perched window on its own thread, over its own connection;
     // the world also hears the desktop switches of the list.
     p.world->attachWindowList(

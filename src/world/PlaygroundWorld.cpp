@@ -44,6 +44,8 @@
 #include "world/rowperch/RowPerch.hpp"
 #include "world/falls/Falls.hpp"
 #include "world/locomotion/Leaps.hpp"
+#include "world/hit/HitTesting.hpp"
+#include "world/hit/PaperRects.hpp"
 #include "world/touch/Touch.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/typing/TypingCompanion.hpp"
@@ -137,6 +139,8 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     settling_ = std::make_unique<Settling>(*this);
     iconStroll_ = std::make_unique<IconStroll>(*this);
     idleShift_ = std::make_unique<IdleShift>(*this);
+    paperRects_ = std::make_unique<PaperRects>(*this);
+    hitTesting_ = std::make_unique<HitTesting>(*this);
 
     if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();
     presence_ = neighbours.presence ? neighbours.presence : ownPresence_.get();
@@ -412,7 +416,7 @@ void PlaygroundWorld::setShowingTreeCard(bool on) {
     const bool old = isShowingTreeCard_.value();
     isShowingTreeCard_.set(on);
     if (!on) {
-        setTreeCardRenderedRect(std::nullopt);
+        paperRects_->setTreeCardRenderedRect(std::nullopt);
         if (hoveredTreeCardControlID_.value()) hoveredTreeCardControlID_.set(std::nullopt);
     } else if (isHoveringAwayNote_.value()) {
         isHoveringAwayNote_.set(false);
@@ -690,9 +694,9 @@ void PlaygroundWorld::refreshExecutionPowerState() {
     const bool showsAway = !here && !bodilyHere;
     if (!(!hidden && showsAway && !tutorial_->isShowingWandTutorial().value() && !spokenLine_.value() &&
           !isShowingTreeCard_.value())) {
-        setAwayNoteRenderedRect(std::nullopt);
+        paperRects_->setAwayNoteRenderedRect(std::nullopt);
     }
-    if (!isShowingTreeCard_.value()) setTreeCardRenderedRect(std::nullopt);
+    if (!isShowingTreeCard_.value()) paperRects_->setTreeCardRenderedRect(std::nullopt);
     // 5. The tree card closes while nobody can see it.
     if ((hidden || screenOff) && isShowingTreeCard_.value()) setShowingTreeCard(false);
 
@@ -734,7 +738,7 @@ void PlaygroundWorld::refreshExecutionPowerState() {
         state.manualWandActive = manualWand;
         state.shouldTrackCursorGaze = trackGaze;
         state.isWandActive = isWandActive();
-        state.needsHitPolling = needsEagerPointerPolling();
+        state.needsHitPolling = hitTesting_->needsEagerPointerPolling();
         state.isActivelyDragging = isActivelyDragging();
         state.isShowingWandTutorial = tutorial_->isShowingWandTutorial().value();
         state.isShowingTreeCard = isShowingTreeCard_.value();

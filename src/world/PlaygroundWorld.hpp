@@ -13,12 +13,13 @@
 //
 // The shell:  make() with its services, install onPowerStateChanged and
 //             onHitGeometryChanged, start()/stop(), setCanvasSize(), read lastPowerState(),
-//             the published pose and the hit rects, and forward the pointer.
+//             the published pose and the hit rects (hitTestingFamily()), and forward the pointer.
 // The views:  petPos, facingLeft, petGaze, swingTilt, perchProcedural*, settleSquash,
 //             crouchPrep, catTreeRect(), homeSpotPoint(), furnitureKind(), tree recoil and
 //             ball angle, smoothedContactShadow, spokenLine*, tutorialFamily() (the wand
-//             tip's slip), isShowingTreeCard, showPawLandingMarks, the blink and breath gates
-//             (canIdleBlink, idleBreathWeight, isQuietOnPerch, isQuietState),
+//             tip's slip), paperRectsFamily() (the paper overlays' places, texts and drawn
+//             rectangles), hitTestingFamily(), isShowingTreeCard, showPawLandingMarks, the
+//             blink and breath gates (canIdleBlink, idleBreathWeight, isQuietOnPerch, isQuietState),
 //             displayedCharacterState(), clipStage() (overlay state) and director().
 #include <cstdint>
 #include <functional>
@@ -106,6 +107,8 @@ class Commands;         // world/commands/Commands.hpp
 class WandTutorial;     // world/tutorial/WandTutorial.hpp
 class Leaps;            // world/locomotion/Leaps.hpp
 class IdleShift;        // world/ambient/IdleShift.hpp
+class HitTesting;       // world/hit/HitTesting.hpp
+class PaperRects;       // world/hit/PaperRects.hpp
 class Defaults;
 class Diz77ClipStage;
 class MacGlobalHotKey;
@@ -248,8 +251,6 @@ public:
     const Published<std::optional<std::string>>& spokenLine() const override { return spokenLine_; }
     const Published<bool>& spokenLineIsSleepy() const { return spokenLineIsSleepy_; }
     const Published<double>& spokenLineOpacity() const { return spokenLineOpacity_; }
-    const Published<std::optional<Rect>>& awayNoteRenderedRect() const override { return awayNoteRenderedRect_; }
-    const Published<std::optional<Rect>>& treeCardRenderedRect() const override { return treeCardRenderedRect_; }
     const Published<std::optional<std::string>>& hoveredTreeCardControlID() const override {
         return hoveredTreeCardControlID_;
     }
@@ -277,8 +278,6 @@ public:
     void setFlowWindowMotionEnabled(bool on);
     void setPassThroughModeEnabled(bool on) override;
     void setSpokenLine(std::optional<std::string> line) override;
-    void setAwayNoteRenderedRect(std::optional<Rect> rect);
-    void setTreeCardRenderedRect(std::optional<Rect> rect);
     void setHoveredTreeCardControlID(std::optional<std::string> id) override {
         hoveredTreeCardControlID_.set(std::move(id));
     }
@@ -315,7 +314,6 @@ public:
     Point treeMidPerchPoint() const override;
     bool treeHasDistinctMidPerch() const override;
     Point treePostSpotPoint() const override;
-    Rect petHitRect() const;
     // The y of the body centre of a pet standing on the floor.
     double floorY() const override;
     // The canvas point of a screen point (visible frame's top-left origin, y downward).
@@ -350,13 +348,12 @@ public:
     bool isPlaygroundHidden() const override;
     bool isScreenAvailable() const override;
     bool isPetHere() const override;
-    bool isPetBodilyHere() const;
+    bool isPetBodilyHere() const override;
     bool isPresenceSettledHere() const;
     bool isWandActive() const override;
     bool isActivelyDragging() const override;
-    bool isRestingQuietly() const;
+    bool isRestingQuietly() const override;
     bool isCursorPlayAllowed() const;
-    bool isPetHittable() const override;
     std::string statusDotLabel() const;
     std::string accessibilityDescription() const;
 
@@ -559,6 +556,10 @@ public:
     // when nothing of the picture can hit.
     std::function<std::optional<ArrivalHitShape>()> petSilhouetteShape;
     bool petSilhouetteHit(Point p) const override { return !petSilhouetteHitTest || petSilhouetteHitTest(p); }
+    bool hasPetSilhouetteHitTest() const override { return static_cast<bool>(petSilhouetteHitTest); }
+    std::optional<ArrivalHitShape> petSilhouetteArrivalShape() const override {
+        return petSilhouetteShape ? petSilhouetteShape() : std::nullopt;
+    }
     // The window perch's wake on a press; a newer flow-motion switch supersedes it.
     void wakeOnWindowPerch() override;
 
@@ -614,29 +615,11 @@ public:
     // (end wand tutorial)
 
     // ---- views ----
-    // Where the paper overlays go until the views report where they drew them (canvas
-    // points): the paper slip above the pet or its tree, the away note beside the home spot,
-    // the hang tag (the tree card) beside the tree.
-    static constexpr Size kPaperSlipSize{304, 68};
-    static constexpr Size kAwayNoteSize{158, 66};
-    static constexpr double kHangTagWidth = 212;
-    static constexpr double kHangTagHeightOnTree = 96;
-    static constexpr double kHangTagHeight = 144;
-    Rect awayNoteRect() const override;
-    Rect hangTagRect() const override;
-    // The tree card's furniture name and where on this computer the pet is (empty while away).
-    std::string hangTagFurnitureName() const;
-    std::string hangTagLocationLabel() const;
-    // The away note shows: shown playground, pet away, no slip, speech line or tree card.
-    // Where the shared pet is, in words (built afresh on every call).
-    struct PlaygroundAwaySummary awaySummary() const override;
-    // The root view reports where it drew the overlays through the tutorial's
-    // setTutorialSlipRenderedRect, setAwayNoteRenderedRect and setTreeCardRenderedRect: a rectangle of 10 pt or less
-    // clears, a move below 0.5 pt is ignored, the away note only while it shows and the tree
-    // card only while it is open; a change marks the hit geometry dirty.
-    // The tree card's controls by id ("call", "summon", "swap"), kept only while it is open.
-    void setTreeCardControlRects(std::map<std::string, Rect> rects);
-    const std::map<std::string, Rect>& treeCardControlRects() const override { return treeCardControlRects_; }
+    // The paper overlays, a family of their own (world/hit/PaperRects.hpp): where the slip, the
+    // away note and the hang tag go, the drawn rectangles the root view reports, the hang tag's
+    // texts and the away summary; the views, the hit testing, touch and the overlay upkeep call it.
+    PaperRects& paperRectsFamily() override { return *paperRects_; }
+    const PaperRects& paperRectsFamily() const { return *paperRects_; }
     // The look of the line in the bubble: a sleepy line is drawn drowsy at this opacity (the
     // view eases between the values it is given).
     void setSpokenLineIsSleepy(bool sleepy) override { spokenLineIsSleepy_.set(sleepy); }
@@ -744,18 +727,12 @@ public:
     // (end propmotion)
 
     // ---- prophit ----
-    // The paper slip's place until the root view reports where it drew it (304 × 68, above the
-    // pet, or above its tree while the pet is elsewhere).
-    Rect tutorialSlipRect() const;
-    // The away note shows: shown playground, pet away, no slip, spoken line or tree card.
-    bool showsAwayNote() const override;
-    // The panel's hit check, in canvas points: whether a point takes the pointer, the rects
-    // that take it, the rects the pet's things cover, and whether the pointer is polled
-    // eagerly (the coordinator checks every 1/30 s then, else every 0.05 s). Cheap tests first.
-    bool hitTest(Point p) const;
-    std::vector<Rect> interactiveRects() const;
-    // The tree's silhouette under a point of its rectangle; none while no cache is attached.
-    std::optional<bool> treeSilhouetteHit(Point p, Rect tree) const override;
+    // The panel's hit check, a family of its own (world/hit/HitTesting.hpp): what a point hits,
+    // the rects that take the pointer and that the pet's things cover, the polling, the
+    // predicates on the pet and the silhouettes; the shell bridge, the coordinator, the views,
+    // the app, the power state and touch call it.
+    HitTesting& hitTestingFamily() override { return *hitTesting_; }
+    const HitTesting& hitTestingFamily() const { return *hitTesting_; }
     // The prop picture check for an asset name alone.
     bool hasPropImage(std::string_view assetName) const override {
         return macPropImage && macPropImage(assetName, std::nullopt);
@@ -763,27 +740,6 @@ public:
     bool hasPropPicture(std::string_view assetName, const std::optional<std::string>& customImagePath) const override {
         return macPropImage && macPropImage(assetName, customImagePath);
     }
-    // The pet's part of the hit test (its moving square, its picture's pixels) as shapes.
-    std::vector<ArrivalHitShape> petArrivalShapes() const;
-    std::vector<Rect> overlayRects() const;
-    bool needsEagerPointerPolling() const;
-    // The pet walks or stands on the floor line during a move; the pet is drawn on the canvas.
-    bool isPetOnFloorLineWhileMoving() const;
-    bool isPetDrawnOnCanvas() const;
-    // petHitRect cut at the top of the window the pet perches on.
-    Rect cutPetHitRect() const override;
-    // The 0.9-body square at the drawn pet, for a departing pet or one walking on the floor
-    // line; none otherwise.
-    std::optional<Rect> movingPetSquare() const;
-    // The standing furniture's silhouette: the tree style's picture, else the skin's
-    // furniture (empty while no silhouette cache is attached).
-    struct BinaryHitSilhouette furnitureHitSilhouette() const;
-    // A point in r against a silhouette stretched over r: true on a set cell. A silhouette
-    // with fewer cells than its grid is bad data and never hits.
-    static bool silhouetteCellHit(Point p, Rect r, const struct BinaryHitSilhouette& silhouette);
-    // The app's silhouette cache (it must outlive the world); until attached the furniture
-    // pictures hit nowhere and the props anywhere in their rects.
-    void attachSilhouettes(class PlaygroundSilhouetteCache& cache);
     // (end prophit)
 
     // ---- propdraw ----
@@ -1081,8 +1037,6 @@ private:
     Published<std::optional<std::string>> spokenLine_{std::nullopt};
     Published<bool> spokenLineIsSleepy_{false};
     Published<double> spokenLineOpacity_{1.0};
-    Published<std::optional<Rect>> awayNoteRenderedRect_{std::nullopt};
-    Published<std::optional<Rect>> treeCardRenderedRect_{std::nullopt};
     Published<std::optional<std::string>> hoveredTreeCardControlID_{std::nullopt};
     Published<bool> isHoveringAwayNote_{false};
     Published<bool> isManuallyHidden_{false};
@@ -1218,7 +1172,8 @@ private:
     // (end wand tutorial private)
 
     // ---- views (private) ----
-    std::map<std::string, Rect> treeCardControlRects_;
+    // Built in the constructor, right after the icon stroll (it draws nothing).
+    std::unique_ptr<PaperRects> paperRects_;
     // (end views private)
 
     // ---- chase (private) ----
@@ -1278,13 +1233,8 @@ private:
     // (end propmotion private)
 
     // ---- prophit (private) ----
-    class PlaygroundSilhouetteCache* silhouettes_ = nullptr;
-    // The cache's answers, kept so a hit check copies no silhouette (an answer for a picture
-    // never changes); a null entry: the picture has none.
-    mutable std::map<std::string, std::shared_ptr<const struct BinaryHitSilhouette>, std::less<>> hitSilhouettes_;
-    const struct BinaryHitSilhouette* treeHitSilhouette() const;
-    const struct BinaryHitSilhouette* placementHitSilhouette(const struct MacPropPlacement& placement) const;
-    bool tutorialSlipHitTest(Point p) const override;
+    // Built in the constructor, right after the paper rects (it draws nothing).
+    std::unique_ptr<HitTesting> hitTesting_;
     // (end prophit private)
 
     // ---- propdraw (private) ----

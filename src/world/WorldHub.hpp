@@ -26,6 +26,7 @@
 #include "motion/MotionHub.hpp"
 #include "motion/MotionRequest.hpp"
 #include "motion/V5MotionCatalog.hpp"
+#include "platform/ArrivalCapture.hpp"
 #include "props/MacFurnitureKind.hpp"
 #include "props/MacPropVaultPlan.hpp"
 #include "windows/WindowPerchAnchor.hpp"
@@ -66,6 +67,8 @@ class Touch;
 class Falls;
 class Leaps;
 class IdleShift;
+class HitTesting;
+class PaperRects;
 class TreeBall;
 class ReminderNotifier;
 class ScreenList;
@@ -490,31 +493,19 @@ public:
     virtual void setLastDragTouchAt(double uptime) = 0;
     // ---- the pet as drawn and the world's hit map ----
     virtual const Published<double>& swingTilt() const = 0;
-    virtual bool isPetHittable() const = 0;
-    // (besides the screen's availability presence declared above)
-    // The pet's hit square, cut at the top of a window it perches on.
-    virtual Rect cutPetHitRect() const = 0;
+    // (besides the screen's availability presence declared above; the hit predicates, the
+    // pet's cut hit square and the tree's silhouette are the hit testing family's)
     // The opaque pixel of the drawn pet under a canvas point; true while no view installed a test.
     virtual bool petSilhouetteHit(Point p) const = 0;
-    // The standing furniture's picture under a point of the tree's rectangle, as the panel's
-    // hit check reads it; none while the panel keeps no silhouettes.
-    virtual std::optional<bool> treeSilhouetteHit(Point p, Rect tree) const = 0;
     // ---- the paper cards: the wand tip's slip, the away note and the tree card ----
-    virtual bool tutorialSlipHitTest(Point p) const = 0;
-    virtual bool showsAwayNote() const = 0;
-    virtual Rect awayNoteRect() const = 0;
-    virtual const Published<std::optional<Rect>>& awayNoteRenderedRect() const = 0;
+    // (their places, drawn rectangles, texts and summary are the paper rects family's)
     // Whether the prop images hold a picture of that name.
     virtual bool hasPropImage(std::string_view assetName) const = 0;
     // (besides the tree card's showing presence declared above; the commands open and close it)
-    virtual Rect hangTagRect() const = 0;
-    virtual const Published<std::optional<Rect>>& treeCardRenderedRect() const = 0;
-    virtual const std::map<std::string, Rect>& treeCardControlRects() const = 0;
     virtual const Published<bool>& isHoveringAwayNote() const = 0;
     virtual void setHoveringAwayNote(bool on) = 0;
     virtual const Published<std::optional<std::string>>& hoveredTreeCardControlID() const = 0;
     virtual void setHoveredTreeCardControlID(std::optional<std::string> id) = 0;
-    virtual PlaygroundAwaySummary awaySummary() const = 0;
     virtual bool isPetAwayFromDesk() const = 0;
     // ---- the clip direction ----
     virtual bool canPlayIdleMicroAct() const = 0;
@@ -613,6 +604,23 @@ public:
     // Every leap: its start and per-frame step, the hand-off a guided leap leaves, the reach, and
     // the trips that end on the cat tree (the legs of the walk-in, the tree's take-off point).
     virtual Leaps& leapsFamily() = 0;
+
+    // ==== what the hit testing and the paper rects (world/hit/) call, and the way other families reach them ====
+    // ---- other families, through their public members ----
+    // The panel's hit check: what a point hits, the rects, the polling, the predicates on the pet.
+    virtual HitTesting& hitTestingFamily() = 0;
+    // The paper overlays' places, drawn rectangles and texts.
+    virtual PaperRects& paperRectsFamily() = 0;
+    // ---- the pet off the desk and at rest ----
+    // The pet is on this desk (presence's answer).
+    virtual bool isPetBodilyHere() const = 0;
+    // Idle or dozing on a resting perch with no squash, crouch, snack, slip or wand.
+    virtual bool isRestingQuietly() const = 0;
+    // ---- the view's test of the drawn pet ----
+    // Whether the view installed its pixel test; and its shape of the drawn pet (none while
+    // no shape test is installed or nothing of the picture can hit).
+    virtual bool hasPetSilhouetteHitTest() const = 0;
+    virtual std::optional<ArrivalHitShape> petSilhouetteArrivalShape() const = 0;
 
     // ==== what the props (world/props/Props) call, and the way other families reach them ====
     // ---- other families, through their public members ----

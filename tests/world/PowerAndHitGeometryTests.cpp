@@ -1,6 +1,7 @@
 // The execution power state and the coalesced hit-geometry flush.
 #include "WorldFixture.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/hit/PaperRects.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -128,11 +129,11 @@ TEST_F(WorldTest, HidingWithTheTreeCardOpenClosesItAndCallsTheListenerOnce) {
     build();
     w().start();
     w().setShowingTreeCard(true);
-    w().setTreeCardRenderedRect(Rect(1, 2, 300, 400));
+    w().paperRectsFamily().setTreeCardRenderedRect(Rect(1, 2, 300, 400));
     const int before = powerChanges;
     w().setManuallyHidden(true);
     EXPECT_FALSE(w().isShowingTreeCard().value());
-    EXPECT_FALSE(w().treeCardRenderedRect().value());
+    EXPECT_FALSE(w().paperRectsFamily().treeCardRenderedRect().value());
     EXPECT_EQ(powerChanges, before + 1);
     EXPECT_FALSE(w().lastPowerState()->isShowingTreeCard);
 }

@@ -10,6 +10,7 @@
 #include "world/touch/Touch.hpp"
 #include "world/props/Props.hpp"
 #include "world/tutorial/WandTutorial.hpp"
+#include "world/hit/HitTesting.hpp"
 
 namespace nappaw {
 
@@ -46,7 +47,7 @@ public:
         return world_->propsFamily().furnitureDragStartNormalizedX().has_value() ||
                world_->propsFamily().propDragStart().has_value();
     }
-    bool needsHitPolling() const override { return world_->needsEagerPointerPolling(); }
+    bool needsHitPolling() const override { return world_->hitTestingFamily().needsEagerPointerPolling(); }
     bool isPassThroughModeEnabled() const override { return world_->isPassThroughModeEnabled().value(); }
     bool isWandActive() const override { return world_->isWandActive(); }
     bool isManualWandActive() const override;
@@ -57,10 +58,12 @@ public:
     void setHoveredCursor(PlaygroundHoverCursor cursor) override { world_->touchFamily().hoveredCursor = cursor; }
     void setLastPointerActivityAt(double uptime) override { lastPointerActivityAt_ = uptime; }
 
-    std::vector<Rect> interactiveRects() const override { return world_->interactiveRects(); }
-    std::vector<ArrivalHitShape> petArrivalShapes() const override { return world_->petArrivalShapes(); }
-    std::vector<Rect> overlayRects() const override { return world_->overlayRects(); }
-    bool hitTest(Point p) const override { return world_->hitTest(p); }
+    std::vector<Rect> interactiveRects() const override { return world_->hitTestingFamily().interactiveRects(); }
+    std::vector<ArrivalHitShape> petArrivalShapes() const override {
+        return world_->hitTestingFamily().petArrivalShapes();
+    }
+    std::vector<Rect> overlayRects() const override { return world_->hitTestingFamily().overlayRects(); }
+    bool hitTest(Point p) const override { return world_->hitTestingFamily().hitTest(p); }
     bool petHitTest(Point p) const override { return world_->touchFamily().petHitTest(p); }
     bool awayNoteHitTest(Point p) const override { return world_->touchFamily().awayNoteHitTest(p); }
     bool hangTagHitTest(Point p) const override { return world_->touchFamily().hangTagHitTest(p); }

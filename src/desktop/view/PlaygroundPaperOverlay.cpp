@@ -14,6 +14,7 @@
 #include "world/PlaygroundWorld.hpp"
 #include "world/commands/Commands.hpp"
 #include "world/tutorial/WandTutorial.hpp"
+#include "world/hit/PaperRects.hpp"
 
 namespace nappaw {
 
@@ -65,14 +66,15 @@ PlaygroundPaperOverlay PlaygroundPaperOverlay::read(PlaygroundWorld& world, bool
     // Read on every published change while the pet moves: only what shows is worked out.
     const bool tutorial = world.tutorialFamily().isShowingWandTutorial().value();
     const bool speech = world.spokenLine().value().has_value();
-    const bool note = !tutorial && !speech && world.showsAwayNote();
+    const bool note = !tutorial && !speech && world.paperRectsFamily().showsAwayNote();
     const bool card = world.isShowingTreeCard().value();
     if (!tutorial && !speech && !note && !card) return out;
     const std::string petName = world.presence().petName();
-    const QPointF anchorCentre = tutorial || speech ? qpoint(world.tutorialSlipRect().center()) : QPointF();
+    const QPointF anchorCentre =
+        tutorial || speech ? qpoint(world.paperRectsFamily().tutorialSlipRect().center()) : QPointF();
     std::optional<PlaygroundAwaySummary> summary;
     auto awaySummary = [&]() -> const PlaygroundAwaySummary& {
-        if (!summary) summary = world.awaySummary();
+        if (!summary) summary = world.paperRectsFamily().awaySummary();
         return *summary;
     };
 
@@ -103,20 +105,20 @@ PlaygroundPaperOverlay PlaygroundPaperOverlay::read(PlaygroundWorld& world, bool
             .hasTap = !s.isIncoming,
             .reduceMotion = reduceMotion,
             .images = images};
-        out.noteFrame = centredAt(qpoint(world.awayNoteRect().center()), out.note->size());
+        out.noteFrame = centredAt(qpoint(world.paperRectsFamily().awayNoteRect().center()), out.note->size());
     }
 
     if (card) {
         const K kind = world.activity().value().kind;
         out.card = PlaygroundTreeCard{
             .petName = petName,
-            .furnitureTitle = world.hangTagFurnitureName(),
+            .furnitureTitle = world.paperRectsFamily().hangTagFurnitureName(),
             .isPetAway = world.isPetAwayFromDesk(),
             .isPetOnTree = kind == K::perchedTop || kind == K::perchedMid || kind == K::scratchingPost,
-            .petSpotLabel = world.hangTagLocationLabel(),
+            .petSpotLabel = world.paperRectsFamily().hangTagLocationLabel(),
             .awaySummary = awaySummary(),
             .hoveredControlID = world.hoveredTreeCardControlID().value()};
-        out.cardFrame = centredAt(qpoint(world.hangTagRect().center()), out.card->size());
+        out.cardFrame = centredAt(qpoint(world.paperRectsFamily().hangTagRect().center()), out.card->size());
     }
     return out;
 }
@@ -187,11 +189,11 @@ std::map<std::string, QRectF> PlaygroundPaperOverlay::cardControlRects() const {
 
 void PlaygroundPaperOverlay::report(PlaygroundWorld& world) const {
     world.tutorialFamily().setTutorialSlipRenderedRect(slip == Slip::tutorial ? std::optional(rect(slipFrame)) : std::nullopt);
-    world.setAwayNoteRenderedRect(note ? std::optional(rect(noteFrame)) : std::nullopt);
-    world.setTreeCardRenderedRect(card ? std::optional(rect(cardFrame)) : std::nullopt);
+    world.paperRectsFamily().setAwayNoteRenderedRect(note ? std::optional(rect(noteFrame)) : std::nullopt);
+    world.paperRectsFamily().setTreeCardRenderedRect(card ? std::optional(rect(cardFrame)) : std::nullopt);
     std::map<std::string, Rect> controls;
     for (const auto& [id, r] : cardControlRects()) controls[id] = rect(r);
-    world.setTreeCardControlRects(std::move(controls));
+    world.paperRectsFamily().setTreeCardControlRects(std::move(controls));
 }
 
 PlaygroundPaperOverlay::Control PlaygroundPaperOverlay::controlAt(QPointF point) const {

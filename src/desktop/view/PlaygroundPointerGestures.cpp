@@ -7,6 +7,7 @@
 #include "world/PlaygroundWorld.hpp"
 #include "world/commands/Commands.hpp"
 #include "world/touch/Touch.hpp"
+#include "world/hit/HitTesting.hpp"
 
 namespace nappaw {
 
@@ -16,7 +17,7 @@ void PlaygroundPointerGestures::petChanged(Point start, Point location) {
     PlaygroundWorld& world = services_.world;
     if (!isDragging_) {
         // A pet that takes no presses lets the whole gesture pass.
-        if (!world.isPetHittable()) return;
+        if (!world.hitTestingFamily().isPetHittable()) return;
         isDragging_ = true;
         updateWatchdog();
         world.touchFamily().petDragBegan(start);

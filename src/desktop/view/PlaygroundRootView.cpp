@@ -55,6 +55,7 @@
 #include "world/typing/TypingCompanion.hpp"
 #include "world/webplay/WebPlay.hpp"
 #include "world/props/Props.hpp"
+#include "world/hit/HitTesting.hpp"
 
 namespace nappaw {
 
@@ -748,10 +749,10 @@ void PlaygroundRootView::hideEvent(QHideEvent* event) {
 bool PlaygroundRootView::hitTest(Point point) const {
     const PlaygroundWorld& w = *world_;
     if (w.isPlaygroundHidden()) return false;
-    if (w.isPetBodilyHere() && w.isPetHittable()) {
+    if (w.isPetBodilyHere() && w.hitTestingFamily().isPetHittable()) {
         // A departing pet takes presses over its whole frame.
         if (isDeparting(w.activity().value().kind)) {
-            if (w.petHitRect().contains(point)) return true;
+            if (w.hitTestingFamily().petHitRect().contains(point)) return true;
         } else if (petHitGeometry().hitTest(point, w.petPos().value(), hitContext())) {
             return true;
         }
@@ -787,7 +788,7 @@ std::vector<Rect> PlaygroundRootView::interactiveRects() const {
     const PlaygroundWorld& w = *world_;
     if (w.isPlaygroundHidden()) return {};
     std::vector<Rect> rects;
-    if (w.isPetBodilyHere() && w.isPetHittable()) rects.push_back(w.petHitRect());
+    if (w.isPetBodilyHere() && w.hitTestingFamily().isPetHittable()) rects.push_back(w.hitTestingFamily().petHitRect());
     rects.push_back(skin_.catTreeRect);
     for (const PlaygroundPropRow& row : propRows_) rects.push_back(row.bounds());
     return rects;
@@ -1384,7 +1385,7 @@ std::vector<PlaygroundAccessibleElement> PlaygroundRootView::accessibleElements(
         out.push_back({.key = "pet",
                        .role = QAccessible::Graphic,
                        .name = QString::fromStdString(w.accessibilityDescription()),
-                       .rect = qrect(w.petHitRect())});
+                       .rect = qrect(w.hitTestingFamily().petHitRect())});
     }
     const PlaygroundPaperOverlay& paper = paper_;
     if (paper.slipView) {

@@ -12,6 +12,8 @@
 #include "world/PlaygroundLocomotionState.hpp"
 #include "world/PlaygroundTouchState.hpp"
 #include "world/WorldHub.hpp"
+#include "world/hit/HitTesting.hpp"
+#include "world/hit/PaperRects.hpp"
 #include "world/commands/Commands.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/props/TreeBall.hpp"
@@ -75,14 +77,14 @@ PetReference petReference(WorldHub& world) {
 }  // namespace
 
 bool Touch::petHitTest(Point p) const {
-    if (!hub_.isPetHittable()) return false;
+    if (!hub_.hitTestingFamily().isPetHittable()) return false;
     const double body = hub_.petSize();
     const PetReference ref = petReference(hub_);
     if (ref.isVisiblePoint) {
         const double side = kMovingPetSquareBodies * body;
         if (Rect(ref.point.x - side / 2, ref.point.y - side / 2, side, side).contains(p)) return true;
     }
-    if (!hub_.cutPetHitRect().contains(p)) return false;
+    if (!hub_.hitTestingFamily().cutPetHitRect().contains(p)) return false;
     return hub_.petSilhouetteHit(p);
 }
 
@@ -95,7 +97,7 @@ bool Touch::isHeadPatPoint(Point p) const {
 }
 
 bool Touch::isHeadRubPoint(Point p) const {
-    if (!hub_.isPetHittable() || hub_.director().presence().value() == PelkoPresence::dozing ||
+    if (!hub_.hitTestingFamily().isPetHittable() || hub_.director().presence().value() == PelkoPresence::dozing ||
         hub_.presenceFamily().interruptibleTransit()) {
         return false;
     }
@@ -110,8 +112,9 @@ bool Touch::isHeadRubPoint(Point p) const {
 // MARK: - Paper and furniture
 
 bool Touch::awayNoteHitTest(Point p) const {
-    if (!hub_.showsAwayNote()) return false;
-    const Rect rect = grown(hub_.awayNoteRenderedRect().value().value_or(hub_.awayNoteRect()), kCardMarginPt);
+    const PaperRects& paper = hub_.paperRectsFamily();
+    if (!paper.showsAwayNote()) return false;
+    const Rect rect = grown(paper.awayNoteRenderedRect().value().value_or(paper.awayNoteRect()), kCardMarginPt);
     if (hub_.hasPropImage(kHandwrittenNoteImage)) {
         return roundedRectContainsPoint(p, rect, kNoteRadiusPt);
     }
@@ -127,14 +130,15 @@ bool Touch::awayNoteHitTest(Point p) const {
 
 bool Touch::hangTagHitTest(Point p) const {
     if (!hub_.isShowingTreeCard().value()) return false;
-    const Rect rect = grown(hub_.treeCardRenderedRect().value().value_or(hub_.hangTagRect()), kCardMarginPt);
+    const PaperRects& paper = hub_.paperRectsFamily();
+    const Rect rect = grown(paper.treeCardRenderedRect().value().value_or(paper.hangTagRect()), kCardMarginPt);
     return roundedRectContainsPoint(p, rect, kCardRadiusPt);
 }
 
 bool Touch::catTreeHitTest(Point p) const {
     const Rect r = hub_.catTreeRect();
     if (r.width() <= 1 || r.height() <= 1 || !r.contains(p)) return false;
-    if (const auto silhouette = hub_.treeSilhouetteHit(p, r)) {
+    if (const auto silhouette = hub_.hitTestingFamily().treeSilhouetteHit(p, r)) {
         // The standing furniture's picture, as the panel's hit check reads it.
         if (*silhouette) return true;
         return hub_.treeBallFamily().isNearTreeBall(p.x, p.y);
@@ -157,7 +161,7 @@ bool Touch::catTreeHitTest(Point p) const {
 }
 
 bool Touch::isOverOverlayCard(Point p) const {
-    return hub_.tutorialSlipHitTest(p) || awayNoteHitTest(p) || hangTagHitTest(p);
+    return hub_.hitTestingFamily().tutorialSlipHitTest(p) || awayNoteHitTest(p) || hangTagHitTest(p);
 }
 
 bool Touch::handleSecondaryClick(Point p) {

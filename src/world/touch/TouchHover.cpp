@@ -18,6 +18,7 @@
 #include "world/PlaygroundTouchState.hpp"
 #include "world/TreeBallBrushDetector.hpp"
 #include "world/WorldHub.hpp"
+#include "world/hit/PaperRects.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/touch/Touch.hpp"
 #include "world/props/Props.hpp"
@@ -66,7 +67,7 @@ void Touch::handleMouseMoved(Point p) {
         headRubDetector_ = {};
         if (hangTagHitTest(p)) {
             std::optional<std::string> control;
-            for (const auto& [id, rect] : hub_.treeCardControlRects()) {
+            for (const auto& [id, rect] : hub_.paperRectsFamily().treeCardControlRects()) {
                 if (rect.contains(p)) {
                     control = id;
                     break;
@@ -77,8 +78,9 @@ void Touch::handleMouseMoved(Point p) {
             return;
         }
         if (hub_.hoveredTreeCardControlID().value()) hub_.setHoveredTreeCardControlID(std::nullopt);
-        hoveredCursor = overNote && !hub_.awaySummary().isIncoming ? PlaygroundHoverCursor::pointingHand
-                                                                   : PlaygroundHoverCursor::arrow;
+        hoveredCursor = overNote && !hub_.paperRectsFamily().awaySummary().isIncoming
+                            ? PlaygroundHoverCursor::pointingHand
+                            : PlaygroundHoverCursor::arrow;
         return;
     }
 

@@ -14,6 +14,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundTouchState.hpp"
 #include "world/WorldHub.hpp"
+#include "world/hit/HitTesting.hpp"
 #include "world/falls/Falls.hpp"
 #include "world/locomotion/Settling.hpp"
 #include "world/presence/Presence.hpp"
@@ -63,7 +64,7 @@ void Touch::showAwakeTransient(CharacterState state) {
 // MARK: - Press and drag
 
 void Touch::petDragBegan(Point p) {
-    if (!hub_.isPetHittable()) return;
+    if (!hub_.hitTestingFamily().isPetHittable()) return;
     const double t = hub_.now();
     hub_.touch().lastPointerActivityAt = t;
     if (const auto transit = hub_.presenceFamily().interruptibleTransit()) {

@@ -11,6 +11,7 @@
 #include "world/props/TreeBall.hpp"
 #include "world/touch/Touch.hpp"
 #include "world/commands/Commands.hpp"
+#include "world/hit/HitTesting.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -165,7 +166,7 @@ protected:
 
 TEST_F(GestureTest, APressOnAPetThatTakesNoPressesDoesNothingToTheEnd) {
     w().setWaitingIncomingBeat(true);
-    ASSERT_FALSE(w().isPetHittable());
+    ASSERT_FALSE(w().hitTestingFamily().isPetHittable());
     const Point p = w().petPos().value();
     gestures->petChanged(p, p);
     gestures->petChanged(p, {p.x + 40, p.y});

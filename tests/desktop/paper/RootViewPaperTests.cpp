@@ -19,6 +19,8 @@
 #include "world/PlaygroundAwaySummary.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/commands/Commands.hpp"
+#include "world/hit/HitTesting.hpp"
+#include "world/hit/PaperRects.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -71,10 +73,11 @@ protected:
     // A point of the tree's drawn pixels, off the pet and clear of where its card hangs.
     Point onTree() const {
         const Rect tree = world->catTreeRect();
-        const Rect card = world->hangTagRect().insetBy(-30, -30);
+        const Rect card = world->paperRectsFamily().hangTagRect().insetBy(-30, -30);
         for (double y = tree.minY() + 4; y < tree.maxY(); y += 3)
             for (double x = tree.minX() + 4; x < tree.maxX(); x += 3)
-                if (view->hitTest({x, y}) && !world->petHitRect().contains({x, y}) && !card.contains({x, y}))
+                if (view->hitTest({x, y}) && !world->hitTestingFamily().petHitRect().contains({x, y}) &&
+                    !card.contains({x, y}))
                     return {x, y};
         ADD_FAILURE() << "no opaque point on the tree";
         return tree.center();
@@ -115,7 +118,7 @@ TEST_F(RootPaperTest, ASpeechLineShowsOnPaperAboveThePetAndTakesNoClicks) {
     ASSERT_EQ(paper.slip, PlaygroundPaperOverlay::Slip::speech);
     EXPECT_EQ(paper.slipView->text, "摸到了。");
     EXPECT_EQ(paper.slipView->speaker, "77");
-    const Rect anchor = world->tutorialSlipRect();
+    const Rect anchor = world->paperRectsFamily().tutorialSlipRect();
     EXPECT_NEAR(paper.slipFrame.center().x(), anchor.midX(), 0.5);
     EXPECT_NEAR(paper.slipFrame.center().y(), anchor.midY(), 0.5);
     EXPECT_LT(paper.slipFrame.bottom(), world->petPos().value().y);
@@ -163,9 +166,9 @@ TEST_F(RootPaperTest, AwayThePetLeavesANoteThatCallsItBack) {
     ASSERT_TRUE(paper.note);
     EXPECT_EQ(paper.note->actionText, std::optional<std::string>("叫 ta 过来"));
     EXPECT_TRUE(paper.note->actionUnderlined);
-    EXPECT_EQ(paper.note->text, world->awaySummary().paperNoteText);
-    EXPECT_NEAR(paper.noteFrame.center().x(), world->awayNoteRect().midX(), 0.5);
-    const auto reported = world->awayNoteRenderedRect().value();
+    EXPECT_EQ(paper.note->text, world->paperRectsFamily().awaySummary().paperNoteText);
+    EXPECT_NEAR(paper.noteFrame.center().x(), world->paperRectsFamily().awayNoteRect().midX(), 0.5);
+    const auto reported = world->paperRectsFamily().awayNoteRenderedRect().value();
     ASSERT_TRUE(reported);
     EXPECT_NEAR(reported->midX(), paper.noteFrame.center().x(), 1e-9);
     EXPECT_TRUE(isPaper(render().pixelColor(static_cast<int>(paper.noteFrame.right() - 5),
@@ -178,7 +181,7 @@ TEST_F(RootPaperTest, AwayThePetLeavesANoteThatCallsItBack) {
     // No note while a line is said, nor while the card is open.
     world->showPetSpeech("先叫我过来，再给我吃。");
     EXPECT_FALSE(view->paperOverlay().note);
-    EXPECT_EQ(world->awayNoteRenderedRect().value(), std::nullopt);
+    EXPECT_EQ(world->paperRectsFamily().awayNoteRenderedRect().value(), std::nullopt);
 }
 
 TEST_F(RootPaperTest, WhileThePetRunsBackTheNoteOnlySaysSo) {
@@ -208,19 +211,19 @@ TEST_F(RootPaperTest, ATapOnTheTreeOpensItsCardAndASecondClosesIt) {
     EXPECT_EQ(paper.card->furnitureTitle, "猫爬架");
     EXPECT_TRUE(paper.card->isPetOnTree);
     EXPECT_EQ(paper.card->petSpotLabel, "在顶盘");
-    EXPECT_NEAR(paper.cardFrame.center().x(), world->hangTagRect().midX(), 0.5);
-    const auto reported = world->treeCardRenderedRect().value();
+    EXPECT_NEAR(paper.cardFrame.center().x(), world->paperRectsFamily().hangTagRect().midX(), 0.5);
+    const auto reported = world->paperRectsFamily().treeCardRenderedRect().value();
     ASSERT_TRUE(reported);
     EXPECT_NEAR(reported->height(), paper.cardFrame.height(), 1e-9);
     // Only the den row on a card whose pet sits on the tree.
-    ASSERT_EQ(world->treeCardControlRects().size(), 1u);
-    EXPECT_TRUE(world->treeCardControlRects().contains("swap"));
+    ASSERT_EQ(world->paperRectsFamily().treeCardControlRects().size(), 1u);
+    EXPECT_TRUE(world->paperRectsFamily().treeCardControlRects().contains("swap"));
     EXPECT_TRUE(isCream(render().pixelColor(paper.cardFrame.topLeft().toPoint() + QPoint(30, 6))));
     click(tree);
     EXPECT_FALSE(world->isShowingTreeCard().value());
     EXPECT_FALSE(view->paperOverlay().card);
-    EXPECT_EQ(world->treeCardRenderedRect().value(), std::nullopt);
-    EXPECT_TRUE(world->treeCardControlRects().empty());
+    EXPECT_EQ(world->paperRectsFamily().treeCardRenderedRect().value(), std::nullopt);
+    EXPECT_TRUE(world->paperRectsFamily().treeCardControlRects().empty());
 }
 
 TEST_F(RootPaperTest, TheCardsDenRowClosesItAndOpensTheDenAtToday) {

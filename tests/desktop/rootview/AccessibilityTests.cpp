@@ -12,6 +12,8 @@
 #include "desktop/rootview/PaperRootFixture.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/commands/Commands.hpp"
+#include "world/hit/HitTesting.hpp"
+#include "world/hit/PaperRects.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -53,7 +55,7 @@ TEST_F(PlaygroundAccessibleTest, AtHomeTheTreeAndThePetAreTold) {
     EXPECT_EQ(name(pet), world->accessibilityDescription());
     EXPECT_EQ(name(pet).rfind("77", 0), 0u);
     EXPECT_EQ(pet->role(), QAccessible::Graphic);
-    EXPECT_EQ(pet->rect(), onScreen(world->petHitRect()));
+    EXPECT_EQ(pet->rect(), onScreen(world->hitTestingFamily().petHitRect()));
     EXPECT_EQ(pet->parent(), r);
     EXPECT_EQ(r->indexOfChild(pet), 1);
     // The pet lies over the tree: a point of both finds the pet.
@@ -106,7 +108,7 @@ TEST_F(PlaygroundAccessibleTest, AwayTheEmptyTreeAndTheNoteAreTold) {
     ASSERT_EQ(r->childCount(), 2);
     EXPECT_EQ(name(r->child(0)), "猫爬架（空着，顶盘软垫上有压痕，点一下查看位置或叫 ta 过来）");
     QAccessibleInterface* note = r->child(1);
-    const std::string text = world->awaySummary().paperNoteText;
+    const std::string text = world->paperRectsFamily().awaySummary().paperNoteText;
     EXPECT_EQ(name(note), "纸条：" + text + "，叫 ta 过来");
     EXPECT_EQ(note->text(QAccessible::Description).toStdString(), "点一下直接叫 ta 过来，右键打开桌面小窝菜单");
     EXPECT_EQ(note->role(), QAccessible::Button);
@@ -115,7 +117,7 @@ TEST_F(PlaygroundAccessibleTest, AwayTheEmptyTreeAndTheNoteAreTold) {
     // While the pet runs back the note only says so: read, but not pressable.
     world->setWaitingIncomingBeat(true);
     loop.advance(0.1);
-    EXPECT_EQ(name(note), "纸条：" + world->awaySummary().paperNoteText + "，正往这儿跑…");
+    EXPECT_EQ(name(note), "纸条：" + world->paperRectsFamily().awaySummary().paperNoteText + "，正往这儿跑…");
     EXPECT_TRUE(note->state().disabled);
     EXPECT_TRUE(note->actionInterface() == nullptr || note->actionInterface()->actionNames().isEmpty());
 }

@@ -12,6 +12,7 @@
 #include "desktop/rootview/PaperRootFixture.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/commands/Commands.hpp"
+#include "world/hit/PaperRects.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -106,7 +107,7 @@ TEST_F(PaperMotionTest, ASleepyLineEasesInSinkingLessAsItShowsAndEasesOut) {
     const QImage before = render();
     showSleepyLine();
     ASSERT_EQ(paper().slip, PlaygroundPaperOverlay::Slip::speech);
-    const Rect anchor = world->tutorialSlipRect();
+    const Rect anchor = world->paperRectsFamily().tutorialSlipRect();
     // Start: clear, 4 pt below its place.
     EXPECT_DOUBLE_EQ(paper().slipOpacity, 0);
     EXPECT_NEAR(paper().slipFrame.center().y(), anchor.midY() + 4, 1e-6);
@@ -149,7 +150,7 @@ TEST_F(PaperMotionTest, APlainLineAndReduceMotionShowTheOpacityAtOnce) {
     world->setSpokenLineOpacity(0.25);
     // Faded but not sunk: Reduce Motion keeps it at its place.
     EXPECT_DOUBLE_EQ(paper().slipOpacity, 0.25);
-    EXPECT_NEAR(paper().slipFrame.center().y(), world->tutorialSlipRect().midY(), 1e-6);
+    EXPECT_NEAR(paper().slipFrame.center().y(), world->paperRectsFamily().tutorialSlipRect().midY(), 1e-6);
     EXPECT_FALSE(view->isPaperTicking());
     reduceMotion.set(false);
     world->showPetSpeech("醒了。");

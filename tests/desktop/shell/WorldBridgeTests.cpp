@@ -4,6 +4,8 @@
 
 #include "desktop/shell/PlaygroundWorldShellBridge.hpp"
 #include "world/WorldFixture.hpp"
+#include "world/hit/HitTesting.hpp"
+#include "world/hit/PaperRects.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -20,13 +22,13 @@ protected:
 TEST_F(WorldBridgeTest, TheHitCheckIsTheWorlds) {
     w().setActivity(PlaygroundActivity::Kind::groundPaused);
     w().setPetPos({300, w().floorY()});
-    const Rect pet = w().petHitRect();
-    EXPECT_EQ(bridge->interactiveRects(), w().interactiveRects());
-    EXPECT_EQ(bridge->overlayRects(), w().overlayRects());
+    const Rect pet = w().hitTestingFamily().petHitRect();
+    EXPECT_EQ(bridge->interactiveRects(), w().hitTestingFamily().interactiveRects());
+    EXPECT_EQ(bridge->overlayRects(), w().hitTestingFamily().overlayRects());
     EXPECT_TRUE(bridge->hitTest(pet.center()));
     EXPECT_TRUE(bridge->petHitTest(pet.center()));
     EXPECT_FALSE(bridge->hitTest({1, 1}));
-    EXPECT_EQ(bridge->needsHitPolling(), w().needsEagerPointerPolling());
+    EXPECT_EQ(bridge->needsHitPolling(), w().hitTestingFamily().needsEagerPointerPolling());
 
     // The view's pixel test of the pet decides inside its square.
     w().petSilhouetteHitTest = [pet](Point p) { return p.x < pet.midX(); };
@@ -37,7 +39,7 @@ TEST_F(WorldBridgeTest, TheHitCheckIsTheWorlds) {
     // The away note, drawn while the pet is elsewhere.
     presence.setLocation(MacPetLocation::watch);
     const Rect note{10, 10, 158, 66};
-    w().setAwayNoteRenderedRect(note);
+    w().paperRectsFamily().setAwayNoteRenderedRect(note);
     EXPECT_EQ(bridge->overlayRects().back(), note);
     EXPECT_EQ(bridge->interactiveRects().back(), note.insetBy(-4, -7));
     EXPECT_TRUE(bridge->hitTest({20, 20}));
@@ -57,8 +59,8 @@ TEST_F(WorldBridgeTest, AHiddenPlaygroundTakesNothing) {
     w().setManuallyHidden(true);
     EXPECT_TRUE(bridge->isPlaygroundHidden());
     EXPECT_TRUE(bridge->interactiveRects().empty());
-    EXPECT_FALSE(bridge->hitTest(w().petHitRect().center()));
-    EXPECT_FALSE(bridge->isInteractiveHit(w().petHitRect().center()));
+    EXPECT_FALSE(bridge->hitTest(w().hitTestingFamily().petHitRect().center()));
+    EXPECT_FALSE(bridge->isInteractiveHit(w().hitTestingFamily().petHitRect().center()));
 }
 
 TEST_F(WorldBridgeTest, TheManualWandRunsUntilItsUptimeAndStopsOnRequest) {
@@ -72,11 +74,11 @@ TEST_F(WorldBridgeTest, TheManualWandRunsUntilItsUptimeAndStopsOnRequest) {
 
 TEST_F(WorldBridgeTest, ClosingTheTreeCardClearsItsRectangle) {
     w().setShowingTreeCard(true);
-    w().setTreeCardRenderedRect(Rect{100, 100, 212, 120});
-    ASSERT_TRUE(w().treeCardRenderedRect().value());
+    w().paperRectsFamily().setTreeCardRenderedRect(Rect{100, 100, 212, 120});
+    ASSERT_TRUE(w().paperRectsFamily().treeCardRenderedRect().value());
     bridge->closeTreeCard();
     EXPECT_FALSE(bridge->isShowingTreeCard());
-    EXPECT_FALSE(w().treeCardRenderedRect().value());
+    EXPECT_FALSE(w().paperRectsFamily().treeCardRenderedRect().value());
     const auto overlays = bridge->overlayRects();
     EXPECT_EQ(std::find(overlays.begin(), overlays.end(), Rect{100, 100, 212, 120}), overlays.end());
 }

@@ -11,6 +11,7 @@
 #include "world/props/TreeBall.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/desktopplays/DirectPlayHub.hpp"
+#include "world/hit/HitTesting.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -135,7 +136,7 @@ TEST_F(RootViewTest, HitsFollowTheDrawnPixels) {
     EXPECT_FALSE(view->hitTest({tree.minX() + 4, tree.midY()})) << "the gap inside the tree's frame";
     const auto rects = view->interactiveRects();
     ASSERT_EQ(rects.size(), 2u);
-    EXPECT_EQ(rects[0], world->petHitRect());
+    EXPECT_EQ(rects[0], world->hitTestingFamily().petHitRect());
     EXPECT_EQ(rects[1], tree);
 }
 

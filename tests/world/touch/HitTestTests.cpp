@@ -3,6 +3,8 @@
 #include "TouchFixture.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "world/commands/Commands.hpp"
+#include "world/hit/HitTesting.hpp"
+#include "world/hit/PaperRects.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -85,7 +87,7 @@ TEST_F(HitTests, APetPerchedOnAWindowCannotBeTouchedBelowTheWindowTop) {
 TEST_F(HitTests, APetWalkingInIsHitAnywhereInItsSquareWithoutTheSilhouette) {
     w().petSilhouetteHitTest = [](Point) { return false; };
     w().setActivity(PlaygroundActivity::arrivingClimb(PetDeviceKind::iphone, PetTravelReason::call));
-    EXPECT_TRUE(w().isPetHittable());
+    EXPECT_TRUE(w().hitTestingFamily().isPetHittable());
     EXPECT_TRUE(w().touchFamily().petHitTest(at(0.44, 0.44)));
     EXPECT_FALSE(w().touchFamily().petHitTest(at(0.46, 0)));
 }
@@ -101,9 +103,9 @@ TEST_F(HitTests, NothingIsHitWhileThePlaygroundIsHidden) {
 TEST_F(HitTests, TheAwayNoteIsTiltedPaperThatTakesClicksOnlyWhenNothingCoversIt) {
     presence.setLocation(MacPetLocation::iphone);
     const Rect note(100, 100, 158, 66);
-    w().setAwayNoteRenderedRect(note);
-    ASSERT_TRUE(w().awayNoteRenderedRect().value());
-    const Rect drawn = *w().awayNoteRenderedRect().value();
+    w().paperRectsFamily().setAwayNoteRenderedRect(note);
+    ASSERT_TRUE(w().paperRectsFamily().awayNoteRenderedRect().value());
+    const Rect drawn = *w().paperRectsFamily().awayNoteRenderedRect().value();
     EXPECT_TRUE(w().touchFamily().awayNoteHitTest(drawn.center()));
     EXPECT_TRUE(w().touchFamily().awayNoteHitTest({drawn.minX() - 1, drawn.midY()}));  // 2 pt of margin
     EXPECT_FALSE(w().touchFamily().awayNoteHitTest({drawn.minX() - 3, drawn.midY()}));
@@ -122,7 +124,7 @@ TEST_F(HitTests, TheAwayNoteIsTiltedPaperThatTakesClicksOnlyWhenNothingCoversIt)
 }
 
 TEST_F(HitTests, TheTreeCardIsARoundedRectWhileItShows) {
-    const Rect card = w().hangTagRect();
+    const Rect card = w().paperRectsFamily().hangTagRect();
     EXPECT_FALSE(w().touchFamily().hangTagHitTest(card.center()));
     w().setShowingTreeCard(true);
     EXPECT_TRUE(w().touchFamily().hangTagHitTest(card.center()));
@@ -171,12 +173,12 @@ TEST_P(SecondaryClicks, OpenOrCloseTheTreeCard) {
     w().touchFamily().catTreeHitMask = [] { return PlaygroundTreeHitMask{1, 1, {1}}; };
     if (s.petAway) {
         presence.setLocation(MacPetLocation::iphone);
-        w().setAwayNoteRenderedRect(Rect(100, 100, 158, 66));
+        w().paperRectsFamily().setAwayNoteRenderedRect(Rect(100, 100, 158, 66));
     }
     if (s.cardOpenBefore) w().commandsFamily().openTreeCard();
     const std::string where = s.where;
     Point p{5, 5};
-    if (where == "card") p = w().hangTagRect().center();
+    if (where == "card") p = w().paperRectsFamily().hangTagRect().center();
     if (where == "note") p = Rect(100, 100, 158, 66).center();
     if (where == "pet") p = c;
     if (where == "tree") p = {w().catTreeRect().midX(), w().catTreeRect().maxY() - 5};

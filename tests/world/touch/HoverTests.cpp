@@ -5,6 +5,7 @@
 #include "platform/PointerState.hpp"
 #include "world/commands/Commands.hpp"
 #include "world/props/Props.hpp"
+#include "world/hit/PaperRects.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -64,9 +65,9 @@ TEST_F(Hover, SmallPointerMovesAreNoPointerActivity) {
 
 TEST_F(Hover, TheTreeCardsControlIsWrittenOnceAndClearedOnLeaving) {
     w().commandsFamily().openTreeCard();
-    const Rect card = w().hangTagRect();
+    const Rect card = w().paperRectsFamily().hangTagRect();
     const Rect control(card.minX() + 20, card.minY() + 20, 60, 30);
-    w().setTreeCardControlRects({{"call", control}});
+    w().paperRectsFamily().setTreeCardControlRects({{"call", control}});
     int writes = 0;
     auto sub = w().hoveredTreeCardControlID().subscribe([&](const auto&) { ++writes; });
     const int initial = writes;

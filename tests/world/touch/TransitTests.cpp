@@ -5,6 +5,7 @@
 #include "TouchFixture.hpp"
 #include "characters/PetMarkLog.hpp"
 #include "world/presence/Presence.hpp"
+#include "world/hit/HitTesting.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -163,7 +164,7 @@ TEST_F(Transit, AStayGrantedLeavesANormalDrop) {
 TEST_F(Transit, ANormalWalkOutTheCoordinatorDoesNotReportAsLeavingIsAnOrdinaryPress) {
     walkingAt(900, PlaygroundActivity::departingRunOff(PetDeviceKind::iphone, PetTravelReason::follow, Mode::normal));
     EXPECT_FALSE(w().presenceFamily().interruptibleTransit());
-    EXPECT_FALSE(w().isPetHittable());
+    EXPECT_FALSE(w().hitTestingFamily().isPetHittable());
 }
 
 TEST_F(Transit, ANormalWalkOutHoldsItsDepartureEveryThreeSecondsUntilItEnds) {

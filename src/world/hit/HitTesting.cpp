@@ -1,7 +1,7 @@
-// The panel's hit check: whether a point is over something of the pet's (the pet, the tree,
-// a mat or accessory, a paper overlay), which rectangles take the pointer and which the
-// pet's things cover, how eagerly to poll, and the predicates on the pet they share. The
-// panel lets every other click through to the applications below.
+// The panel's hit check (the hit testing family): whether a point is over something of the
+// pet's (the pet, the tree, a mat or accessory, a paper overlay), which rectangles take the
+// pointer and which the pet's things cover, how eagerly to poll, and the predicates on the
+// pet they share. The panel lets every other click through to the applications below.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -12,7 +12,9 @@
 #include "desktop/PlaygroundSilhouetteCache.hpp"
 #include "props/MacPropPlacement.hpp"
 #include "props/MacPropStyle.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/WorldHub.hpp"
+#include "world/hit/HitTesting.hpp"
+#include "world/hit/PaperRects.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/touch/Touch.hpp"
@@ -23,6 +25,7 @@ namespace nappaw {
 namespace {
 
 using K = PlaygroundActivity::Kind;
+using Activity = PlaygroundActivity;
 
 // Side of the pet's hit square, of the square at a moving pet's drawn point, and of the
 // square a present pet covers in the overlay rects (bodies).
@@ -46,13 +49,17 @@ bool takesPointer(const Rect& r) { return r.width() > kHitMinSidePt && r.height(
 
 }  // namespace
 
+HitTesting::HitTesting(WorldHub& hub) : hub_(hub) {}
+
+HitTesting::~HitTesting() = default;
+
 // MARK: - Predicates on the pet
 
-bool PlaygroundWorld::isPetOnFloorLineWhileMoving() const {
-    if (!isPetHere()) return false;
-    const Activity& a = activity_.value();
+bool HitTesting::isPetOnFloorLineWhileMoving() const {
+    if (!hub_.isPetHere()) return false;
+    const Activity& a = hub_.activity().value();
     if (a.hasPayload() || a.kind == K::sedentaryStretchPrep) return false;
-    if (locomotion_.leap) return false;
+    if (hub_.locomotion().leap) return false;
     switch (a.kind) {
         case K::jumpingToWindow:
             // Only a walk onto a window top runs along the floor; the world keeps no approach
@@ -60,15 +67,16 @@ bool PlaygroundWorld::isPetOnFloorLineWhileMoving() const {
             return false;
         case K::desktopIconStroll:
         case K::returningToTree: {
-            const double y = locomotion_.pendingGuidedHandoffTarget ? locomotion_.pendingGuidedHandoffTarget->y
-                                                                    : petPos_.value().y;
-            const double floorLine = floorY();
+            const PlaygroundLocomotionState& locomotion = hub_.locomotion();
+            const double y = locomotion.pendingGuidedHandoffTarget ? locomotion.pendingGuidedHandoffTarget->y
+                                                                   : hub_.petPos().value().y;
+            const double floorLine = hub_.floorY();
             if (std::abs(y - floorLine) <= kHitFloorLineTolerancePt) return true;
-            return locomotion_.groundWalk.has_value();
+            return hub_.locomotion().groundWalk.has_value();
         }
         case K::propVisit:
-            return propsFamily_->propVisitSession() &&
-                   propsFamily_->propVisitSession()->phase == Props::PropVisitSession::Phase::walking;
+            return hub_.propsFamily().propVisitSession() &&
+                   hub_.propsFamily().propVisitSession()->phase == Props::PropVisitSession::Phase::walking;
         case K::arrivingPawLand:
         case K::arrivingClimb:
         case K::departingHopDown:
@@ -101,22 +109,22 @@ bool PlaygroundWorld::isPetOnFloorLineWhileMoving() const {
     return false;
 }
 
-bool PlaygroundWorld::isPetDrawnOnCanvas() const {
-    const Point p = visibleFootPoint();
-    const Size canvas = canvasSize_.value();
+bool HitTesting::isPetDrawnOnCanvas() const {
+    const Point p = hub_.visibleFootPoint();
+    const Size canvas = hub_.canvasSize().value();
     return p.x > 0 && p.x < canvas.width && p.y < canvas.height;
 }
 
-bool PlaygroundWorld::isPetHittable() const {
-    if (isPlaygroundHidden() || isWaitingIncomingBeat_.value()) return false;
-    const Activity& a = activity_.value();
+bool HitTesting::isPetHittable() const {
+    if (hub_.isPlaygroundHidden() || hub_.isWaitingIncomingBeat().value()) return false;
+    const Activity& a = hub_.activity().value();
     if (a.kind == K::scruffHeld) return true;
     // A pet walking out (or in) that the user may stop is grabbed where it is drawn.
-    if (presenceFamily().interruptibleTransit()) return isPetDrawnOnCanvas();
-    if (!isPetHere()) return false;
+    if (hub_.presenceFamily().interruptibleTransit()) return isPetDrawnOnCanvas();
+    if (!hub_.isPetHere()) return false;
     if (a.hasPayload() || a.kind == K::sedentaryStretchPrep) return false;
     if (isPetOnFloorLineWhileMoving()) return isPetDrawnOnCanvas();
-    if (locomotion_.leap || locomotion_.groundWalk) return false;
+    if (hub_.locomotion().leap || hub_.locomotion().groundWalk) return false;
     switch (a.kind) {
         case K::jumpingToWindow:
         case K::windowPawingEdge:
@@ -156,34 +164,34 @@ bool PlaygroundWorld::isPetHittable() const {
     return true;
 }
 
-Rect PlaygroundWorld::petHitRect() const { return squareAt(petPos_.value(), kHitPetSquareBodies * petSize()); }
+Rect HitTesting::petHitRect() const { return squareAt(hub_.petPos().value(), kHitPetSquareBodies * hub_.petSize()); }
 
-Rect PlaygroundWorld::cutPetHitRect() const {
+Rect HitTesting::cutPetHitRect() const {
     Rect r = petHitRect();
-    if (activity_.value().kind != K::windowPerched) return r;
+    if (hub_.activity().value().kind != K::windowPerched) return r;
     // Below the window top the pet is drawn behind nothing the user could mean.
-    if (const auto& perch = activeWindowPerch_; perch && r.maxY() > perch->windowRect.minY()) {
+    if (const auto& perch = hub_.activeWindowPerch(); perch && r.maxY() > perch->windowRect.minY()) {
         r.size.height = std::max(perch->windowRect.minY() - r.minY(), 0.0);
     }
     return r;
 }
 
-std::optional<Rect> PlaygroundWorld::movingPetSquare() const {
-    const bool moving = presenceFamily().interruptibleTransit().has_value() ||
-                        (isPetOnFloorLineWhileMoving() && locomotion_.groundWalk.has_value());
+std::optional<Rect> HitTesting::movingPetSquare() const {
+    const bool moving = hub_.presenceFamily().interruptibleTransit().has_value() ||
+                        (isPetOnFloorLineWhileMoving() && hub_.locomotion().groundWalk.has_value());
     if (!moving) return std::nullopt;
-    return squareAt(visibleFootPoint(), kHitMovingSquareBodies * petSize());
+    return squareAt(hub_.visibleFootPoint(), kHitMovingSquareBodies * hub_.petSize());
 }
 
 // MARK: - Silhouettes
 
-void PlaygroundWorld::attachSilhouettes(PlaygroundSilhouetteCache& cache) {
+void HitTesting::attachSilhouettes(PlaygroundSilhouetteCache& cache) {
     silhouettes_ = &cache;
     hitSilhouettes_.clear();
-    markHitGeometryDirty();
+    hub_.markHitGeometryDirty();
 }
 
-bool PlaygroundWorld::silhouetteCellHit(Point p, Rect r, const BinaryHitSilhouette& silhouette) {
+bool HitTesting::silhouetteCellHit(Point p, Rect r, const BinaryHitSilhouette& silhouette) {
     const int columns = silhouette.gridWidth;
     const int rows = silhouette.gridHeight;
     if (columns <= 0 || rows <= 0) return false;
@@ -198,7 +206,7 @@ bool PlaygroundWorld::silhouetteCellHit(Point p, Rect r, const BinaryHitSilhouet
                             static_cast<std::size_t>(column)] != 0;
 }
 
-const BinaryHitSilhouette* PlaygroundWorld::treeHitSilhouette() const {
+const BinaryHitSilhouette* HitTesting::treeHitSilhouette() const {
     if (!silhouettes_) return nullptr;
     const auto remembered = [this](std::string key, auto ask) -> const BinaryHitSilhouette* {
         auto at = hitSilhouettes_.find(key);
@@ -211,17 +219,17 @@ const BinaryHitSilhouette* PlaygroundWorld::treeHitSilhouette() const {
         }
         return at->second.get();
     };
-    if (const auto style = resolvedTreeFurniture()) {
+    if (const auto style = hub_.resolvedTreeFurniture()) {
         const std::string& name = style->style.assetName;
         if (const auto* s = remembered("prop:" + name, [&] { return silhouettes_->propSilhouette(name); })) return s;
     }
-    const MacFurnitureKind kind = furnitureKind();
+    const MacFurnitureKind kind = hub_.furnitureKind();
     return remembered("furniture:" + std::to_string(static_cast<int>(kind)), [&] {
         return std::optional<BinaryHitSilhouette>(silhouettes_->furnitureSilhouette(kind));
     });
 }
 
-const BinaryHitSilhouette* PlaygroundWorld::placementHitSilhouette(const MacPropPlacement& placement) const {
+const BinaryHitSilhouette* HitTesting::placementHitSilhouette(const MacPropPlacement& placement) const {
     if (!silhouettes_) return nullptr;
     std::string key = "placement:" + placement.assetName;
     if (placement.customImagePath) key += "\n" + *placement.customImagePath;
@@ -236,114 +244,119 @@ const BinaryHitSilhouette* PlaygroundWorld::placementHitSilhouette(const MacProp
     return at->second.get();
 }
 
-BinaryHitSilhouette PlaygroundWorld::furnitureHitSilhouette() const {
+BinaryHitSilhouette HitTesting::furnitureHitSilhouette() const {
     if (const auto* s = treeHitSilhouette()) return *s;
     return {};
 }
 
 // MARK: - Hit test
 
-std::optional<bool> PlaygroundWorld::treeSilhouetteHit(Point p, Rect tree) const {
+std::optional<bool> HitTesting::treeSilhouetteHit(Point p, Rect tree) const {
     if (!silhouettes_) return std::nullopt;
     const auto* silhouette = treeHitSilhouette();
     return silhouette && silhouetteCellHit(p, tree, *silhouette);
 }
 
-bool PlaygroundWorld::tutorialSlipHitTest(Point p) const {
-    if (!tutorial_->isShowingWandTutorial().value()) return false;
-    const Rect slip = tutorial_->tutorialSlipRenderedRect().value().value_or(tutorialSlipRect());
+bool HitTesting::tutorialSlipHitTest(Point p) const {
+    const WandTutorial& tutorial = hub_.tutorialFamily();
+    if (!tutorial.isShowingWandTutorial().value()) return false;
+    const Rect slip = tutorial.tutorialSlipRenderedRect().value().value_or(hub_.paperRectsFamily().tutorialSlipRect());
     return Touch::roundedRectContainsPoint(p, slip.insetBy(-kHitCardMarginPt, -kHitCardMarginPt), kHitCardRadiusPt);
 }
 
-bool PlaygroundWorld::hitTest(Point p) const {
-    if (isPlaygroundHidden()) return false;
-    if (isWandActive() && activity_.value().kind != K::scruffHeld) return false;
+bool HitTesting::hitTest(Point p) const {
+    if (hub_.isPlaygroundHidden()) return false;
+    if (hub_.isWandActive() && hub_.activity().value().kind != K::scruffHeld) return false;
     if (isPetHittable()) {
         if (const auto square = movingPetSquare(); square && square->contains(p)) return true;
-        if (cutPetHitRect().contains(p) && (!petSilhouetteHitTest || petSilhouetteHitTest(p))) return true;
+        if (cutPetHitRect().contains(p) && hub_.petSilhouetteHit(p)) return true;
     }
     // The tree: its picture's cells, or within reach of its ball.
-    if (touchFamily_->catTreeHitTest(p)) return true;
-    for (const MacPropPlacement& placement : propsFamily_->propPlacements()) {
+    if (hub_.touchFamily().catTreeHitTest(p)) return true;
+    for (const MacPropPlacement& placement : hub_.propsFamily().propPlacements()) {
         if (!placement.rect.contains(p)) continue;
         const BinaryHitSilhouette* silhouette = placementHitSilhouette(placement);
         // A prop without a silhouette takes its whole rect.
         if (!silhouette || silhouetteCellHit(p, placement.rect, *silhouette)) return true;
     }
-    return tutorialSlipHitTest(p) || touchFamily_->awayNoteHitTest(p) || touchFamily_->hangTagHitTest(p);
+    return tutorialSlipHitTest(p) || hub_.touchFamily().awayNoteHitTest(p) || hub_.touchFamily().hangTagHitTest(p);
 }
 
-std::vector<ArrivalHitShape> PlaygroundWorld::petArrivalShapes() const {
+std::vector<ArrivalHitShape> HitTesting::petArrivalShapes() const {
     // The pet's terms of hitTest() within the rects interactiveRects() gives it.
-    if (isPlaygroundHidden() || !isPetHittable()) return {};
-    if (isWandActive() && activity_.value().kind != K::scruffHeld) return {};
+    if (hub_.isPlaygroundHidden() || !isPetHittable()) return {};
+    if (hub_.isWandActive() && hub_.activity().value().kind != K::scruffHeld) return {};
     std::vector<ArrivalHitShape> shapes;
     if (const auto square = movingPetSquare()) shapes.push_back(ArrivalHitShape::filling(*square));
     const Rect pet = cutPetHitRect();
     if (!takesPointer(pet)) return shapes;
-    if (!petSilhouetteHitTest) {
+    if (!hub_.hasPetSilhouetteHitTest()) {
         shapes.push_back(ArrivalHitShape::filling(pet));
-    } else if (petSilhouetteShape) {
-        if (auto picture = petSilhouetteShape()) {
-            picture->clip = pet;
-            shapes.push_back(std::move(*picture));
-        }
+    } else if (auto picture = hub_.petSilhouetteArrivalShape()) {
+        picture->clip = pet;
+        shapes.push_back(std::move(*picture));
     }
     return shapes;
 }
 
 // MARK: - Rect lists
 
-std::vector<Rect> PlaygroundWorld::interactiveRects() const {
-    if (isPlaygroundHidden()) return {};
-    if (isWandActive() && activity_.value().kind != K::scruffHeld) return {};
+std::vector<Rect> HitTesting::interactiveRects() const {
+    if (hub_.isPlaygroundHidden()) return {};
+    if (hub_.isWandActive() && hub_.activity().value().kind != K::scruffHeld) return {};
     std::vector<Rect> rects;
-    rects.push_back(catTreeRect());
-    for (const MacPropPlacement& placement : propsFamily_->propPlacements()) rects.push_back(placement.rect);
+    rects.push_back(hub_.catTreeRect());
+    for (const MacPropPlacement& placement : hub_.propsFamily().propPlacements()) rects.push_back(placement.rect);
     if (isPetHittable()) {
         if (const Rect pet = cutPetHitRect(); takesPointer(pet)) rects.push_back(pet);
         if (const auto square = movingPetSquare()) rects.push_back(*square);
     }
-    if (tutorial_->isShowingWandTutorial().value()) {
-        rects.push_back(tutorial_->tutorialSlipRenderedRect().value()
-                            .value_or(tutorialSlipRect())
+    const WandTutorial& tutorial = hub_.tutorialFamily();
+    const PaperRects& paper = hub_.paperRectsFamily();
+    if (tutorial.isShowingWandTutorial().value()) {
+        rects.push_back(tutorial.tutorialSlipRenderedRect().value()
+                            .value_or(paper.tutorialSlipRect())
                             .insetBy(-kHitCardMarginPt, -kHitCardMarginPt));
     }
-    if (showsAwayNote()) {
-        rects.push_back(awayNoteRenderedRect_.value().value_or(awayNoteRect()).insetBy(-kHitNoteMarginXPt,
-                                                                                       -kHitNoteMarginYPt));
+    if (paper.showsAwayNote()) {
+        rects.push_back(paper.awayNoteRenderedRect().value().value_or(paper.awayNoteRect()).insetBy(-kHitNoteMarginXPt,
+                                                                                                 -kHitNoteMarginYPt));
     }
-    if (isShowingTreeCard_.value()) {
+    if (hub_.isShowingTreeCard().value()) {
         rects.push_back(
-            treeCardRenderedRect_.value().value_or(hangTagRect()).insetBy(-kHitCardMarginPt, -kHitCardMarginPt));
+            paper.treeCardRenderedRect().value().value_or(paper.hangTagRect()).insetBy(-kHitCardMarginPt, -kHitCardMarginPt));
     }
     return rects;
 }
 
-std::vector<Rect> PlaygroundWorld::overlayRects() const {
-    if (isPlaygroundHidden()) return {};
+std::vector<Rect> HitTesting::overlayRects() const {
+    if (hub_.isPlaygroundHidden()) return {};
     std::vector<Rect> rects;
-    rects.push_back(catTreeRect());
-    for (const MacPropPlacement& placement : propsFamily_->propPlacements()) rects.push_back(placement.rect);
-    if (isPetBodilyHere()) {
-        rects.push_back(squareAt(visibleFootPoint(), kHitOverlaySquareBodies * petSize()));
+    rects.push_back(hub_.catTreeRect());
+    for (const MacPropPlacement& placement : hub_.propsFamily().propPlacements()) rects.push_back(placement.rect);
+    if (hub_.isPetBodilyHere()) {
+        rects.push_back(squareAt(hub_.visibleFootPoint(), kHitOverlaySquareBodies * hub_.petSize()));
         if (const Rect pet = cutPetHitRect(); takesPointer(pet)) rects.push_back(pet);
     }
-    if (tutorial_->isShowingWandTutorial().value() || spokenLine_.value()) {
-        rects.push_back(tutorial_->tutorialSlipRenderedRect().value().value_or(tutorialSlipRect()));
+    const WandTutorial& tutorial = hub_.tutorialFamily();
+    const PaperRects& paper = hub_.paperRectsFamily();
+    if (tutorial.isShowingWandTutorial().value() || hub_.spokenLine().value()) {
+        rects.push_back(tutorial.tutorialSlipRenderedRect().value().value_or(paper.tutorialSlipRect()));
     }
-    if (showsAwayNote()) rects.push_back(awayNoteRenderedRect_.value().value_or(awayNoteRect()));
-    if (isShowingTreeCard_.value()) rects.push_back(treeCardRenderedRect_.value().value_or(hangTagRect()));
+    if (paper.showsAwayNote()) rects.push_back(paper.awayNoteRenderedRect().value().value_or(paper.awayNoteRect()));
+    if (hub_.isShowingTreeCard().value()) rects.push_back(paper.treeCardRenderedRect().value().value_or(paper.hangTagRect()));
     return rects;
 }
 
 // MARK: - Polling
 
-bool PlaygroundWorld::needsEagerPointerPolling() const {
-    if (isPlaygroundHidden()) return false;
-    if (isActivelyDragging() || tutorial_->isShowingWandTutorial().value() || isShowingTreeCard_.value()) return true;
-    if (!isPetBodilyHere()) return false;
-    return !isRestingQuietly();
+bool HitTesting::needsEagerPointerPolling() const {
+    if (hub_.isPlaygroundHidden()) return false;
+    if (hub_.isActivelyDragging() || hub_.tutorialFamily().isShowingWandTutorial().value() ||
+        hub_.isShowingTreeCard().value())
+        return true;
+    if (!hub_.isPetBodilyHere()) return false;
+    return !hub_.isRestingQuietly();
 }
 
 }  // namespace nappaw

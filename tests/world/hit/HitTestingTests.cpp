@@ -12,6 +12,8 @@
 #include "world/touch/Touch.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/props/Props.hpp"
+#include "world/hit/HitTesting.hpp"
+#include "world/hit/PaperRects.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -29,25 +31,25 @@ TEST_F(PropHitTest, AHiddenPlaygroundHitsNothingAndListsNoRects) {
     w().tutorialFamily().setShowingWandTutorial(true);
     const std::vector<Point> points{pet(), inside(w().catTreeRect(), 0.25, 0.5),
                                     inside(placement("mat3").rect, 0.5, 0.9), inside(placement("yarn").rect, 0.5, 0.5),
-                                    w().hangTagRect().center()};
-    for (const Point p : points) ASSERT_TRUE(w().hitTest(p)) << p.x << "," << p.y;
+                                    w().paperRectsFamily().hangTagRect().center()};
+    for (const Point p : points) ASSERT_TRUE(w().hitTestingFamily().hitTest(p)) << p.x << "," << p.y;
     w().setManuallyHidden(true);
-    for (const Point p : points) EXPECT_FALSE(w().hitTest(p)) << p.x << "," << p.y;
-    EXPECT_TRUE(w().interactiveRects().empty());
-    EXPECT_TRUE(w().overlayRects().empty());
-    EXPECT_FALSE(w().needsEagerPointerPolling());
+    for (const Point p : points) EXPECT_FALSE(w().hitTestingFamily().hitTest(p)) << p.x << "," << p.y;
+    EXPECT_TRUE(w().hitTestingFamily().interactiveRects().empty());
+    EXPECT_TRUE(w().hitTestingFamily().overlayRects().empty());
+    EXPECT_FALSE(w().hitTestingFamily().needsEagerPointerPolling());
 }
 
 TEST_F(PropHitTest, WhileTheWandDrivesThePetNothingTakesThePointer) {
-    ASSERT_TRUE(w().hitTest(pet()));
+    ASSERT_TRUE(w().hitTestingFamily().hitTest(pet()));
     w().setManualWandUntil(w().now() + 60);
     ASSERT_TRUE(w().isWandActive());
-    EXPECT_FALSE(w().hitTest(w().petPos().value()));
-    EXPECT_FALSE(w().hitTest(inside(w().catTreeRect(), 0.25, 0.5)));
-    EXPECT_FALSE(w().hitTest(inside(placement("yarn").rect, 0.5, 0.5)));
-    EXPECT_TRUE(w().interactiveRects().empty());
+    EXPECT_FALSE(w().hitTestingFamily().hitTest(w().petPos().value()));
+    EXPECT_FALSE(w().hitTestingFamily().hitTest(inside(w().catTreeRect(), 0.25, 0.5)));
+    EXPECT_FALSE(w().hitTestingFamily().hitTest(inside(placement("yarn").rect, 0.5, 0.5)));
+    EXPECT_TRUE(w().hitTestingFamily().interactiveRects().empty());
     // The rects the pet's things cover stay.
-    EXPECT_FALSE(w().overlayRects().empty());
+    EXPECT_FALSE(w().hitTestingFamily().overlayRects().empty());
 }
 
 // MARK: - Tree and props
@@ -69,8 +71,8 @@ TEST_P(FurniturePoints, PicturesDecideInsideTheirRects) {
     const Rect r = std::string_view(c.object) == "tree" ? w().catTreeRect() : placement(c.object).rect;
     const Point p = inside(r, c.u, c.v);
     // Nothing else lies under the point.
-    ASSERT_FALSE(w().cutPetHitRect().contains(p));
-    EXPECT_EQ(w().hitTest(p), c.hits);
+    ASSERT_FALSE(w().hitTestingFamily().cutPetHitRect().contains(p));
+    EXPECT_EQ(w().hitTestingFamily().hitTest(p), c.hits);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -93,18 +95,18 @@ TEST_F(PropHitTest, ATransparentTreePixelHitsOnlyWithinReachOfTheBall) {
     const Point nearBall{std::max(ball->x, tree.midX()) + 2, ball->y};
     ASSERT_GE((nearBall.x - tree.minX()) / tree.width(), 0.5);
     EXPECT_TRUE(w().treeBallFamily().isNearTreeBall(nearBall.x, nearBall.y));
-    EXPECT_TRUE(w().hitTest(nearBall));
+    EXPECT_TRUE(w().hitTestingFamily().hitTest(nearBall));
     const Point farFromBall = inside(tree, 0.9, 0.9);
     EXPECT_FALSE(w().treeBallFamily().isNearTreeBall(farFromBall.x, farFromBall.y));
-    EXPECT_FALSE(w().hitTest(farFromBall));
-    EXPECT_FALSE(w().furnitureHitSilhouette().cells.empty());
+    EXPECT_FALSE(w().hitTestingFamily().hitTest(farFromBall));
+    EXPECT_FALSE(w().hitTestingFamily().furnitureHitSilhouette().cells.empty());
 }
 
 TEST_F(PropHitTest, WithoutATreePictureTheSkinsFurnitureSilhouetteStands) {
     w().macPropImage = [](std::string_view name, const std::optional<std::string>&) { return name != "MacPropTree1"; };
     ASSERT_FALSE(w().resolvedTreeFurniture());
     // The cutout is not among the pictures: the drawn furniture, rastered by shapes.
-    const BinaryHitSilhouette silhouette = w().furnitureHitSilhouette();
+    const BinaryHitSilhouette silhouette = w().hitTestingFamily().furnitureHitSilhouette();
     EXPECT_EQ(silhouette, cache.furnitureSilhouette(MacFurnitureKind::catTree));
     EXPECT_GT(rasterizer.shapeCalls.load(), 0);
 }
@@ -113,9 +115,9 @@ TEST_F(PropHitTest, TheRectListsPutTheFurnitureFirstThenThePetThenThePaper) {
     const Rect tree = w().catTreeRect();
     const auto placements = w().propsFamily().propPlacements();
     ASSERT_EQ(placements.size(), 3u);
-    const Rect petRect = w().cutPetHitRect();
+    const Rect petRect = w().hitTestingFamily().cutPetHitRect();
     const std::vector<Rect> expected{tree, placements[0].rect, placements[1].rect, placements[2].rect, petRect};
-    EXPECT_EQ(w().interactiveRects(), expected);
+    EXPECT_EQ(w().hitTestingFamily().interactiveRects(), expected);
     const double side = 1.15 * w().petSize();
     const Point drawn = w().visibleFootPoint();
     const std::vector<Rect> overlays{tree,
@@ -124,7 +126,7 @@ TEST_F(PropHitTest, TheRectListsPutTheFurnitureFirstThenThePetThenThePaper) {
                                      placements[2].rect,
                                      Rect{drawn.x - side / 2, drawn.y - side / 2, side, side},
                                      petRect};
-    EXPECT_EQ(w().overlayRects(), overlays);
+    EXPECT_EQ(w().hitTestingFamily().overlayRects(), overlays);
 }
 
 // MARK: - The pet
@@ -136,18 +138,18 @@ TEST_F(PropHitTest, APetPerchedOnAWindowIsHitOnlyAboveTheWindowTop) {
         WindowPerchAnchor{.windowID = 7, .windowRect = Rect(0, c.y + 0.2 * s, 600, 300), .anchorOffsetX = 150});
     w().setActivity(K::windowPerched);
     w().setPetPos(c);
-    EXPECT_TRUE(w().hitTest({c.x, c.y + 0.19 * s}));
-    EXPECT_FALSE(w().hitTest({c.x, c.y + 0.21 * s}));
-    const Rect cut = w().cutPetHitRect();
+    EXPECT_TRUE(w().hitTestingFamily().hitTest({c.x, c.y + 0.19 * s}));
+    EXPECT_FALSE(w().hitTestingFamily().hitTest({c.x, c.y + 0.21 * s}));
+    const Rect cut = w().hitTestingFamily().cutPetHitRect();
     EXPECT_DOUBLE_EQ(cut.maxY(), c.y + 0.2 * s);
     EXPECT_DOUBLE_EQ(cut.width(), 1.2 * s);
-    EXPECT_TRUE(containsRect(w().interactiveRects(), cut));
+    EXPECT_TRUE(containsRect(w().hitTestingFamily().interactiveRects(), cut));
     // A window top above the whole square leaves nothing to hit.
     w().setActiveWindowPerch(
         WindowPerchAnchor{.windowID = 7, .windowRect = Rect(0, c.y - s, 600, 300), .anchorOffsetX = 150});
-    EXPECT_DOUBLE_EQ(w().cutPetHitRect().height(), 0);
-    EXPECT_FALSE(w().hitTest(c));
-    EXPECT_FALSE(containsRect(w().interactiveRects(), w().cutPetHitRect()));
+    EXPECT_DOUBLE_EQ(w().hitTestingFamily().cutPetHitRect().height(), 0);
+    EXPECT_FALSE(w().hitTestingFamily().hitTest(c));
+    EXPECT_FALSE(containsRect(w().hitTestingFamily().interactiveRects(), w().hitTestingFamily().cutPetHitRect()));
 }
 
 struct LeapCase {
@@ -163,8 +165,8 @@ class LeapHits : public PropHitTest, public ::testing::WithParamInterface<LeapCa
 TEST_P(LeapHits, APetInALeapIsHitOnlyWhenHeldOrLeaving) {
     GetParam().setUp(w());
     w().locomotion().leap = PetLeap{};
-    EXPECT_EQ(w().isPetHittable(), GetParam().hittable);
-    EXPECT_EQ(w().hitTest(w().petPos().value()), GetParam().hittable);
+    EXPECT_EQ(w().hitTestingFamily().isPetHittable(), GetParam().hittable);
+    EXPECT_EQ(w().hitTestingFamily().hitTest(w().petPos().value()), GetParam().hittable);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -178,47 +180,47 @@ TEST_F(PropHitTest, APetWalkingOnTheFloorLineIsHitInTheSquareAtItsDrawnPoint) {
     w().setActivity(K::returningToTree);
     w().setPetPos({150, w().floorY()});
     w().locomotion().groundWalk = PlaygroundGroundWalk{};
-    ASSERT_TRUE(w().isPetOnFloorLineWhileMoving());
-    ASSERT_TRUE(w().isPetHittable());
-    const auto square = w().movingPetSquare();
+    ASSERT_TRUE(w().hitTestingFamily().isPetOnFloorLineWhileMoving());
+    ASSERT_TRUE(w().hitTestingFamily().isPetHittable());
+    const auto square = w().hitTestingFamily().movingPetSquare();
     ASSERT_TRUE(square);
     EXPECT_DOUBLE_EQ(square->width(), 0.9 * w().petSize());
     EXPECT_EQ(square->center(), w().visibleFootPoint());
-    EXPECT_TRUE(containsRect(w().interactiveRects(), *square));
+    EXPECT_TRUE(containsRect(w().hitTestingFamily().interactiveRects(), *square));
     // Off the canvas it cannot be hit at all.
     w().setPetPos({-80, w().floorY()});
-    EXPECT_FALSE(w().isPetDrawnOnCanvas());
-    EXPECT_FALSE(w().isPetHittable());
+    EXPECT_FALSE(w().hitTestingFamily().isPetDrawnOnCanvas());
+    EXPECT_FALSE(w().hitTestingFamily().isPetHittable());
     // Walking above the floor line (on a window's way home) it is not hit either.
     w().setPetPos({150, w().floorY() - 200});
     w().locomotion().groundWalk.reset();
-    EXPECT_FALSE(w().isPetOnFloorLineWhileMoving());
+    EXPECT_FALSE(w().hitTestingFamily().isPetOnFloorLineWhileMoving());
 }
 
 TEST_F(PropHitTest, APetOnAnotherDeviceIsNotHitButItsAwayNoteIsWithTwoPointsToSpare) {
     presence.setLocation(MacPetLocation::watch);
-    ASSERT_TRUE(w().showsAwayNote());
-    EXPECT_FALSE(w().isPetHittable());
-    EXPECT_FALSE(w().hitTest(pet()));
+    ASSERT_TRUE(w().paperRectsFamily().showsAwayNote());
+    EXPECT_FALSE(w().hitTestingFamily().isPetHittable());
+    EXPECT_FALSE(w().hitTestingFamily().hitTest(pet()));
     // Drawn where nothing else lies.
     const Rect note{300, 100, 158, 66};
-    w().setAwayNoteRenderedRect(note);
-    ASSERT_EQ(w().awayNoteRenderedRect().value(), std::optional(note));
-    EXPECT_TRUE(w().hitTest(note.center()));
-    EXPECT_TRUE(w().hitTest({note.midX(), note.minY() - 1.5}));
-    EXPECT_FALSE(w().hitTest({note.midX(), note.minY() - 3}));
-    EXPECT_TRUE(containsRect(w().interactiveRects(), note.insetBy(-4, -7)));
-    EXPECT_TRUE(containsRect(w().overlayRects(), note));
+    w().paperRectsFamily().setAwayNoteRenderedRect(note);
+    ASSERT_EQ(w().paperRectsFamily().awayNoteRenderedRect().value(), std::optional(note));
+    EXPECT_TRUE(w().hitTestingFamily().hitTest(note.center()));
+    EXPECT_TRUE(w().hitTestingFamily().hitTest({note.midX(), note.minY() - 1.5}));
+    EXPECT_FALSE(w().hitTestingFamily().hitTest({note.midX(), note.minY() - 3}));
+    EXPECT_TRUE(containsRect(w().hitTestingFamily().interactiveRects(), note.insetBy(-4, -7)));
+    EXPECT_TRUE(containsRect(w().hitTestingFamily().overlayRects(), note));
     // Its handwritten picture shown, the note is tested upright: its left edge's middle takes
     // 1.5 pt to spare either way.
     const Point leftEdge{note.minX() - 1.5, note.minY() + 8};
-    const bool tilted = w().hitTest(leftEdge);
+    const bool tilted = w().hitTestingFamily().hitTest(leftEdge);
     w().macPropImage = [](std::string_view, const std::optional<std::string>&) { return true; };
-    EXPECT_TRUE(w().hitTest(leftEdge));
+    EXPECT_TRUE(w().hitTestingFamily().hitTest(leftEdge));
     w().macPropImage = [](std::string_view name, const std::optional<std::string>&) {
         return name != "MacPaperNoteHandwritten";
     };
-    EXPECT_EQ(w().hitTest(leftEdge), tilted);
+    EXPECT_EQ(w().hitTestingFamily().hitTest(leftEdge), tilted);
 }
 
 // MARK: - Paper
@@ -228,34 +230,35 @@ TEST_F(PropHitTest, TheSlipsRoundedCornerMissesAndItsEdgeTakesTwoPoints) {
     // Drawn where nothing else lies.
     const Rect slip{300, 100, 304, 68};
     w().tutorialFamily().setTutorialSlipRenderedRect(slip);
-    ASSERT_FALSE(w().cutPetHitRect().intersects(slip.insetBy(-2, -2)));
-    EXPECT_TRUE(w().hitTest(slip.center()));
-    EXPECT_FALSE(w().hitTest({slip.minX() + 1, slip.minY() + 1}));
-    EXPECT_TRUE(w().hitTest({slip.midX(), slip.minY() - 1.5}));
-    EXPECT_TRUE(containsRect(w().interactiveRects(), slip.insetBy(-2, -2)));
-    EXPECT_TRUE(w().needsEagerPointerPolling());
+    ASSERT_FALSE(w().hitTestingFamily().cutPetHitRect().intersects(slip.insetBy(-2, -2)));
+    EXPECT_TRUE(w().hitTestingFamily().hitTest(slip.center()));
+    EXPECT_FALSE(w().hitTestingFamily().hitTest({slip.minX() + 1, slip.minY() + 1}));
+    EXPECT_TRUE(w().hitTestingFamily().hitTest({slip.midX(), slip.minY() - 1.5}));
+    EXPECT_TRUE(containsRect(w().hitTestingFamily().interactiveRects(), slip.insetBy(-2, -2)));
+    EXPECT_TRUE(w().hitTestingFamily().needsEagerPointerPolling());
 }
 
 TEST_F(PropHitTest, ASpokenLineCoversTheSlipsRectButTakesNoClick) {
     w().setSpokenLine(std::string("喵"));
     ASSERT_FALSE(w().tutorialFamily().isShowingWandTutorial().value());
-    const Rect slip = w().tutorialFamily().tutorialSlipRenderedRect().value().value_or(w().tutorialSlipRect());
-    EXPECT_TRUE(containsRect(w().overlayRects(), slip));
-    EXPECT_FALSE(containsRect(w().interactiveRects(), slip.insetBy(-2, -2)));
-    EXPECT_FALSE(w().hitTest(slip.center()));
+    const Rect slip =
+        w().tutorialFamily().tutorialSlipRenderedRect().value().value_or(w().paperRectsFamily().tutorialSlipRect());
+    EXPECT_TRUE(containsRect(w().hitTestingFamily().overlayRects(), slip));
+    EXPECT_FALSE(containsRect(w().hitTestingFamily().interactiveRects(), slip.insetBy(-2, -2)));
+    EXPECT_FALSE(w().hitTestingFamily().hitTest(slip.center()));
 }
 
 TEST_F(PropHitTest, TheTreeCardTakesItsRectWithTwoPointsToSpare) {
     w().setShowingTreeCard(true);
-    const Rect card = w().hangTagRect();
-    EXPECT_TRUE(w().hitTest({card.midX(), card.maxY() + 1.5}));
-    EXPECT_TRUE(containsRect(w().interactiveRects(), card.insetBy(-2, -2)));
-    EXPECT_TRUE(containsRect(w().overlayRects(), card));
+    const Rect card = w().paperRectsFamily().hangTagRect();
+    EXPECT_TRUE(w().hitTestingFamily().hitTest({card.midX(), card.maxY() + 1.5}));
+    EXPECT_TRUE(containsRect(w().hitTestingFamily().interactiveRects(), card.insetBy(-2, -2)));
+    EXPECT_TRUE(containsRect(w().hitTestingFamily().overlayRects(), card));
     const Rect drawn{300, 200, 212, 120};
-    w().setTreeCardRenderedRect(drawn);
-    EXPECT_TRUE(w().hitTest(drawn.center()));
-    EXPECT_TRUE(containsRect(w().overlayRects(), drawn));
-    EXPECT_FALSE(containsRect(w().overlayRects(), card));
+    w().paperRectsFamily().setTreeCardRenderedRect(drawn);
+    EXPECT_TRUE(w().hitTestingFamily().hitTest(drawn.center()));
+    EXPECT_TRUE(containsRect(w().hitTestingFamily().overlayRects(), drawn));
+    EXPECT_FALSE(containsRect(w().hitTestingFamily().overlayRects(), card));
 }
 
 struct RoundedCase {
@@ -304,7 +307,7 @@ class SilhouetteCells : public ::testing::TestWithParam<CellCase> {};
 
 TEST_P(SilhouetteCells, OnlyASetCellOfAWholeGridHits) {
     const CellCase& c = GetParam();
-    EXPECT_EQ(PlaygroundWorld::silhouetteCellHit(c.point, c.rect, c.silhouette), c.hits);
+    EXPECT_EQ(HitTesting::silhouetteCellHit(c.point, c.rect, c.silhouette), c.hits);
 }
 
 BinaryHitSilhouette grid(int w, int h, std::vector<std::uint8_t> cells) {
@@ -348,7 +351,7 @@ class EagerPolling : public PropHitTest, public ::testing::WithParamInterface<Po
 
 TEST_P(EagerPolling, FollowsWhatThePointerMayMeetSoon) {
     GetParam().setUp(w(), presence);
-    EXPECT_EQ(w().needsEagerPointerPolling(), GetParam().eager);
+    EXPECT_EQ(w().hitTestingFamily().needsEagerPointerPolling(), GetParam().eager);
 }
 
 INSTANTIATE_TEST_SUITE_P(

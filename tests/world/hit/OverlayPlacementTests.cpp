@@ -6,6 +6,7 @@
 #include "world/WorldFixture.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/commands/Commands.hpp"
+#include "world/hit/PaperRects.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -32,11 +33,11 @@ TEST_F(OverlayPlacement, FurnitureOnTheRightPutsTheNoteAndTagToItsLeft) {
     ASSERT_GT(w().furnitureCenterX(), 0.42 * 1440);
     const Point home = w().homeSpotPoint();
     const Rect tree = w().catTreeRect();
-    const Rect note = w().awayNoteRect();
+    const Rect note = w().paperRectsFamily().awayNoteRect();
     EXPECT_DOUBLE_EQ(note.minX(), home.x - 180);
     EXPECT_DOUBLE_EQ(note.minY(), std::min(860.0 - 66 - 32, std::max(home.y - 10, 24.0)));
     EXPECT_EQ(note.size, (Size{158, 66}));
-    const Rect tag = w().hangTagRect();
+    const Rect tag = w().paperRectsFamily().hangTagRect();
     EXPECT_DOUBLE_EQ(tag.minX(), tree.minX() - 194);
     EXPECT_DOUBLE_EQ(tag.width(), 212);
 }
@@ -44,35 +45,35 @@ TEST_F(OverlayPlacement, FurnitureOnTheRightPutsTheNoteAndTagToItsLeft) {
 TEST_F(OverlayPlacement, FurnitureOnTheLeftPutsTheNoteAndTagToItsRight) {
     w().setFurnitureNormalizedX(0.2);
     ASSERT_LT(w().furnitureCenterX(), 0.42 * 1440);
-    EXPECT_DOUBLE_EQ(w().awayNoteRect().minX(), w().homeSpotPoint().x + 26);
-    EXPECT_DOUBLE_EQ(w().hangTagRect().minX(), w().catTreeRect().maxX() - 18);
+    EXPECT_DOUBLE_EQ(w().paperRectsFamily().awayNoteRect().minX(), w().homeSpotPoint().x + 26);
+    EXPECT_DOUBLE_EQ(w().paperRectsFamily().hangTagRect().minX(), w().catTreeRect().maxX() - 18);
 }
 
 TEST_F(OverlayPlacement, TheSlipSitsAboveThePetOrBelowItNearTheTop) {
     w().setActivity(K::groundPaused);
     w().setPetPos({700, 500});
     const double s = w().petSize();
-    Rect slip = w().tutorialSlipRect();
+    Rect slip = w().paperRectsFamily().tutorialSlipRect();
     EXPECT_EQ(slip.size, (Size{304, 68}));
     EXPECT_DOUBLE_EQ(slip.minY(), 500 - 0.5 * s - 68);
     EXPECT_DOUBLE_EQ(slip.minX(), 700 - 0.62 * 304);
     w().setPetPos({700, 80});
-    slip = w().tutorialSlipRect();
+    slip = w().paperRectsFamily().tutorialSlipRect();
     EXPECT_DOUBLE_EQ(slip.minY(), 80 + 0.52 * s);
     // Pinned to the margins on a tiny canvas.
     w().setCanvasSize(Size{200, 150});
-    slip = w().tutorialSlipRect();
+    slip = w().paperRectsFamily().tutorialSlipRect();
     EXPECT_DOUBLE_EQ(slip.minX(), 20);
 }
 
 TEST_F(OverlayPlacement, TheTagIsShortOnlyWhileThePetSitsOnTheTree) {
     w().setActivity(K::perchedTop);
-    EXPECT_DOUBLE_EQ(w().hangTagRect().height(), 96);
+    EXPECT_DOUBLE_EQ(w().paperRectsFamily().hangTagRect().height(), 96);
     w().setActivity(K::groundPaused);
-    EXPECT_DOUBLE_EQ(w().hangTagRect().height(), 144);
+    EXPECT_DOUBLE_EQ(w().paperRectsFamily().hangTagRect().height(), 144);
     w().setActivity(K::perchedTop);
     presence.setLocation(MacPetLocation::iphone);
-    EXPECT_DOUBLE_EQ(w().hangTagRect().height(), 144);
+    EXPECT_DOUBLE_EQ(w().paperRectsFamily().hangTagRect().height(), 144);
 }
 
 struct LabelCase {
@@ -85,8 +86,8 @@ class OverlayTagLabel : public OverlayPlacement, public ::testing::WithParamInte
 
 TEST_P(OverlayTagLabel, NamesWhereThePetIs) {
     w().setActivity(GetParam().kind);
-    EXPECT_EQ(w().hangTagLocationLabel(), GetParam().label);
-    EXPECT_EQ(w().hangTagFurnitureName(), "猫爬架");
+    EXPECT_EQ(w().paperRectsFamily().hangTagLocationLabel(), GetParam().label);
+    EXPECT_EQ(w().paperRectsFamily().hangTagFurnitureName(), "猫爬架");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OverlayTagLabel,
@@ -101,10 +102,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, OverlayTagLabel,
 
 TEST_F(OverlayPlacement, AwayThePetHasNoSpotOnTheTag) {
     presence.setLocation(MacPetLocation::watch);
-    EXPECT_EQ(w().hangTagLocationLabel(), "");
-    EXPECT_EQ(w().hangTagFurnitureName(), "猫爬架");
-    EXPECT_TRUE(w().showsAwayNote());
-    const auto summary = w().awaySummary();
+    EXPECT_EQ(w().paperRectsFamily().hangTagLocationLabel(), "");
+    EXPECT_EQ(w().paperRectsFamily().hangTagFurnitureName(), "猫爬架");
+    EXPECT_TRUE(w().paperRectsFamily().showsAwayNote());
+    const auto summary = w().paperRectsFamily().awaySummary();
     EXPECT_FALSE(summary.isIncoming);
     EXPECT_FALSE(summary.paperNoteText.empty());
 }
@@ -124,29 +125,29 @@ TEST_F(OverlayPlacement, AReportedSlipMovingLessThanHalfAPointChangesNothing) {
 
 TEST_F(OverlayPlacement, TheCardAndNoteAreKeptOnlyWhileTheyShow) {
     const Rect card{900, 400, 212, 144};
-    w().setTreeCardRenderedRect(card);
-    EXPECT_EQ(w().treeCardRenderedRect().value(), std::nullopt);
-    w().setTreeCardControlRects({{"swap", Rect{910, 500, 184, 36}}});
-    EXPECT_TRUE(w().treeCardControlRects().empty());
+    w().paperRectsFamily().setTreeCardRenderedRect(card);
+    EXPECT_EQ(w().paperRectsFamily().treeCardRenderedRect().value(), std::nullopt);
+    w().paperRectsFamily().setTreeCardControlRects({{"swap", Rect{910, 500, 184, 36}}});
+    EXPECT_TRUE(w().paperRectsFamily().treeCardControlRects().empty());
 
     w().commandsFamily().openTreeCard();
     ASSERT_TRUE(w().isShowingTreeCard().value());
-    w().setTreeCardRenderedRect(card);
-    EXPECT_EQ(w().treeCardRenderedRect().value(), std::optional(card));
-    w().setTreeCardControlRects({{"swap", Rect{910, 500, 184, 36}}});
-    EXPECT_EQ(w().treeCardControlRects().size(), 1u);
+    w().paperRectsFamily().setTreeCardRenderedRect(card);
+    EXPECT_EQ(w().paperRectsFamily().treeCardRenderedRect().value(), std::optional(card));
+    w().paperRectsFamily().setTreeCardControlRects({{"swap", Rect{910, 500, 184, 36}}});
+    EXPECT_EQ(w().paperRectsFamily().treeCardControlRects().size(), 1u);
     w().commandsFamily().closeTreeCard();
-    w().setTreeCardControlRects({});
-    EXPECT_EQ(w().treeCardRenderedRect().value(), std::nullopt);
-    EXPECT_TRUE(w().treeCardControlRects().empty());
+    w().paperRectsFamily().setTreeCardControlRects({});
+    EXPECT_EQ(w().paperRectsFamily().treeCardRenderedRect().value(), std::nullopt);
+    EXPECT_TRUE(w().paperRectsFamily().treeCardControlRects().empty());
 
     // The note: refused while the pet is here, kept while it is away.
     const Rect note{700, 500, 158, 66};
-    w().setAwayNoteRenderedRect(note);
-    EXPECT_EQ(w().awayNoteRenderedRect().value(), std::nullopt);
+    w().paperRectsFamily().setAwayNoteRenderedRect(note);
+    EXPECT_EQ(w().paperRectsFamily().awayNoteRenderedRect().value(), std::nullopt);
     presence.setLocation(MacPetLocation::iphone);
-    w().setAwayNoteRenderedRect(note);
-    EXPECT_EQ(w().awayNoteRenderedRect().value(), std::optional(note));
+    w().paperRectsFamily().setAwayNoteRenderedRect(note);
+    EXPECT_EQ(w().paperRectsFamily().awayNoteRenderedRect().value(), std::optional(note));
 }
 
 }  // namespace

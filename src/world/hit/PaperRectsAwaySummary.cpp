@@ -1,5 +1,5 @@
 // What the playground's away note says: where the shared pet is, in words. (The overlays'
-// places and the records of the drawn rectangles are in PlaygroundWorldPaperRects.cpp.)
+// places and the records of the drawn rectangles are in PaperRects.cpp.)
 #include <algorithm>
 #include <cmath>
 
@@ -7,13 +7,14 @@
 #include "base/Text.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundAwaySummary.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/WorldHub.hpp"
+#include "world/hit/PaperRects.hpp"
 #include "world/presence/Presence.hpp"
 
 namespace nappaw {
 
-PlaygroundAwaySummary PlaygroundWorld::awaySummary() const {
-    PlaygroundAwaySummary::Inputs in = presenceFamily().treeCardPresenceStatus();
+PlaygroundAwaySummary PaperRects::awaySummary() const {
+    PlaygroundAwaySummary::Inputs in = hub_.presenceFamily().treeCardPresenceStatus();
     const LocalPetView& view = in.localView;
     // The store words the note and the place; a presence without those texts (the stand-in
     // of a world on its own) gets them from the local view.

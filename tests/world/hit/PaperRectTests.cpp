@@ -4,6 +4,7 @@
 
 #include "PropHitFixture.hpp"
 #include "world/tutorial/WandTutorial.hpp"
+#include "world/hit/PaperRects.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -21,14 +22,14 @@ protected:
 
 TEST_F(PaperRects, TheTagNamesTheTreeStyleAsItIsAndTheBareTreeByTheTable) {
     ASSERT_TRUE(w().resolvedTreeFurniture());
-    EXPECT_EQ(w().hangTagFurnitureName(), "剑麻双层");
+    EXPECT_EQ(w().paperRectsFamily().hangTagFurnitureName(), "剑麻双层");
     w().macPropImage = [](std::string_view, const std::optional<std::string>&) { return false; };
-    EXPECT_EQ(w().hangTagFurnitureName(), "猫爬架");
+    EXPECT_EQ(w().paperRectsFamily().hangTagFurnitureName(), "猫爬架");
 }
 
 TEST_F(PaperRects, AwayThePetTheSlipHangsAboveTheTreeAtTheHomeSpot) {
     presence.setLocation(MacPetLocation::watch);
-    const Rect slip = w().tutorialSlipRect();
+    const Rect slip = w().paperRectsFamily().tutorialSlipRect();
     const Rect tree = w().catTreeRect();
     EXPECT_DOUBLE_EQ(slip.minX(), std::min(1440.0 - 304 - 20, std::max(w().homeSpotPoint().x - 188.48, 20.0)));
     EXPECT_DOUBLE_EQ(slip.minY(), std::min(860.0 - 68 - 24, std::max(tree.minY() - 8 - 68, 16.0)));
@@ -38,9 +39,9 @@ TEST_F(PaperRects, AwayThePetTheSlipHangsAboveTheTreeAtTheHomeSpot) {
 TEST_F(PaperRects, OnATinyCanvasTheOverlaysPinToTheirMargins) {
     w().setCanvasSize(Size{150, 100});
     presence.setLocation(MacPetLocation::watch);
-    EXPECT_EQ(w().tutorialSlipRect().origin, (Point{20, 16}));
-    EXPECT_EQ(w().awayNoteRect().origin, (Point{16, 24}));
-    EXPECT_EQ(w().hangTagRect().origin, (Point{16, 20}));
+    EXPECT_EQ(w().paperRectsFamily().tutorialSlipRect().origin, (Point{20, 16}));
+    EXPECT_EQ(w().paperRectsFamily().awayNoteRect().origin, (Point{16, 24}));
+    EXPECT_EQ(w().paperRectsFamily().hangTagRect().origin, (Point{16, 20}));
 }
 
 // One recorder and what makes its overlay show.
@@ -82,17 +83,17 @@ INSTANTIATE_TEST_SUITE_P(
                      [](PlaygroundWorld& w, std::optional<Rect> r) { w.tutorialFamily().setTutorialSlipRenderedRect(r); },
                      [](const PlaygroundWorld& w) { return w.tutorialFamily().tutorialSlipRenderedRect().value(); }},
         RecorderCase{"awayNote", [](PlaygroundWorld&, HerePresence& p) { p.setLocation(MacPetLocation::iphone); },
-                     [](PlaygroundWorld& w, std::optional<Rect> r) { w.setAwayNoteRenderedRect(r); },
-                     [](const PlaygroundWorld& w) { return w.awayNoteRenderedRect().value(); }},
+                     [](PlaygroundWorld& w, std::optional<Rect> r) { w.paperRectsFamily().setAwayNoteRenderedRect(r); },
+                     [](const PlaygroundWorld& w) { return w.paperRectsFamily().awayNoteRenderedRect().value(); }},
         RecorderCase{"treeCard", [](PlaygroundWorld& w, HerePresence&) { w.setShowingTreeCard(true); },
-                     [](PlaygroundWorld& w, std::optional<Rect> r) { w.setTreeCardRenderedRect(r); },
-                     [](const PlaygroundWorld& w) { return w.treeCardRenderedRect().value(); }}),
+                     [](PlaygroundWorld& w, std::optional<Rect> r) { w.paperRectsFamily().setTreeCardRenderedRect(r); },
+                     [](const PlaygroundWorld& w) { return w.paperRectsFamily().treeCardRenderedRect().value(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PaperRects, ANoteReportedWhileThePetIsHereIsNotKept) {
-    const int flushes = flushesAfter([&] { w().setAwayNoteRenderedRect(Rect{300, 100, 158, 66}); });
+    const int flushes = flushesAfter([&] { w().paperRectsFamily().setAwayNoteRenderedRect(Rect{300, 100, 158, 66}); });
     EXPECT_EQ(flushes, 0);
-    EXPECT_EQ(w().awayNoteRenderedRect().value(), std::nullopt);
+    EXPECT_EQ(w().paperRectsFamily().awayNoteRenderedRect().value(), std::nullopt);
 }
 
 }  // namespace

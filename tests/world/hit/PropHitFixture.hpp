@@ -13,6 +13,7 @@
 #include "props/MacPropSelection.hpp"
 #include "world/WorldFixture.hpp"
 #include "world/props/Props.hpp"
+#include "world/hit/HitTesting.hpp"
 
 namespace nappaw::test {
 
@@ -26,7 +27,7 @@ protected:
         build();
         w().macPropImage = [](std::string_view, const std::optional<std::string>&) { return true; };
         w().setCanvasSize(Size{1440, 860});
-        w().attachSilhouettes(cache);
+        w().hitTestingFamily().attachSilhouettes(cache);
         MacPropSelection selection;
         selection.matID = "mat3";
         selection.matX = 0.3;
