@@ -52,6 +52,8 @@
 #include "world/windows/WindowPlays.hpp"
 #include "world/windows/WindowStroll.hpp"
 #include "world/props/Props.hpp"
+#include "world/gaze/Gaze.hpp"
+#include "world/shadow/ContactShadow.hpp"
 
 namespace nappaw {
 
@@ -135,6 +137,8 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     walks_ = std::make_unique<Walks>(*this);
     settling_ = std::make_unique<Settling>(*this);
     iconStroll_ = std::make_unique<IconStroll>(*this);
+    gaze_ = std::make_unique<Gaze>(*this);
+    contactShadow_ = std::make_unique<ContactShadow>(*this);
 
     if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();
     presence_ = neighbours.presence ? neighbours.presence : ownPresence_.get();
@@ -306,6 +310,8 @@ void PlaygroundWorld::resetBodyTransform() {
 void PlaygroundWorld::setPetGaze(PetCursorGaze gaze) {
     if (petGaze_.set(gaze)) markHitGeometryDirty();
 }
+
+void PlaygroundWorld::handleWandInputChanged() { gaze_->wandDidActivate(); }
 
 void PlaygroundWorld::setSettleSquash(bool on) {
     if (!settleSquash_.set(on)) return;
@@ -570,6 +576,11 @@ double PlaygroundWorld::floorY() const {
 Point PlaygroundWorld::canvasPoint(Point screen) const {
     // Screen points here are the desktop's own (y downward), so only the origin moves.
     return {screen.x - screenVisibleFrame_.minX(), screen.y - screenVisibleFrame_.minY()};
+}
+
+PlaygroundQuartzSpace PlaygroundWorld::quartzSpace() const {
+    // The screen frames are already in the root window's space (top-left origin, y down).
+    return {screenFullFrame_, screenVisibleFrame_};
 }
 
 // MARK: - Hit geometry

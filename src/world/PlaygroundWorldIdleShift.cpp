@@ -10,6 +10,7 @@
 #include "motion/MacMotionParamsStore.hpp"
 #include "world/PlaygroundIdleShift.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/gaze/Gaze.hpp"
 #include "world/locomotion/Leaps.hpp"
 #include "world/locomotion/Settling.hpp"
 #include "world/locomotion/Walks.hpp"
@@ -227,7 +228,7 @@ void PlaygroundWorld::wakeTowardPointer() {
 
 void PlaygroundWorld::lookTowardPointer() {
     wandInput_->poll(true);
-    updatePetGaze(wandInput_->mouseScreenLocation);
+    gaze_->updatePetGaze(wandInput_->mouseScreenLocation);
 }
 
 }  // namespace nappaw

@@ -55,6 +55,7 @@
 #include "world/typing/TypingCompanion.hpp"
 #include "world/webplay/WebPlay.hpp"
 #include "world/props/Props.hpp"
+#include "world/shadow/ContactShadow.hpp"
 
 namespace nappaw {
 
@@ -580,7 +581,7 @@ QTransform PlaygroundRootView::petTransform(const PlaygroundPetPose& pose, Breat
 QRectF PlaygroundRootView::petDirtyRect() const {
     const PlaygroundPetPose pose = petPose();
     QRectF r = petSquare(pose);
-    if (const auto shadow = world_->contactShadowSample()) {
+    if (const auto shadow = world_->contactShadowFamily().contactShadowSample()) {
         const double sw = shadow->width / 2 + shadow->blurRadius + kDirtyMarginPt;
         const double sh = shadow->height / 2 + shadow->blurRadius + kDirtyMarginPt;
         r = r.united(QRectF(shadow->center.x - sw, shadow->center.y - sh, 2 * sw, 2 * sh));
@@ -1052,7 +1053,7 @@ void drawShadow(QPainter& painter, QPointF centre, double width, double height, 
 }  // namespace
 
 void PlaygroundRootView::paintContactShadow(QPainter& painter) {
-    const auto sample = world_->contactShadowSample();
+    const auto sample = world_->contactShadowFamily().contactShadowSample();
     if (!sample || !(sample->width > 0) || !(sample->height > 0)) return;
     const double blur = std::max(sample->blurRadius, 0.0);
     const QPointF centre(sample->center.x, sample->center.y);
