@@ -19,7 +19,9 @@
 //             ball angle, smoothedContactShadow, spokenLine*, tutorialFamily() (the wand
 //             tip's slip), isShowingTreeCard, showPawLandingMarks, the blink and breath gates
 //             (canIdleBlink, idleBreathWeight, isQuietOnPerch, isQuietState),
-//             displayedCharacterState(), clipStage() (overlay state) and director().
+//             displayedCharacterState(), clipStage() (overlay state) and director(), and
+//             through their families the drawn gaze (gazeFamily()) and the contact shadow's
+//             sample (contactShadowFamily()).
 #include <cstdint>
 #include <functional>
 #include <limits>
