@@ -55,6 +55,8 @@
 #include "world/windows/WindowPlays.hpp"
 #include "world/windows/WindowStroll.hpp"
 #include "world/props/Props.hpp"
+#include "world/gaze/Gaze.hpp"
+#include "world/shadow/ContactShadow.hpp"
 
 namespace nappaw {
 
@@ -141,6 +143,8 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     idleShift_ = std::make_unique<IdleShift>(*this);
     paperRects_ = std::make_unique<PaperRects>(*this);
     hitTesting_ = std::make_unique<HitTesting>(*this);
+    gaze_ = std::make_unique<Gaze>(*this);
+    contactShadow_ = std::make_unique<ContactShadow>(*this);
 
     if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();
     presence_ = neighbours.presence ? neighbours.presence : ownPresence_.get();
@@ -312,6 +316,8 @@ void PlaygroundWorld::resetBodyTransform() {
 void PlaygroundWorld::setPetGaze(PetCursorGaze gaze) {
     if (petGaze_.set(gaze)) markHitGeometryDirty();
 }
+
+void PlaygroundWorld::handleWandInputChanged() { gaze_->wandDidActivate(); }
 
 void PlaygroundWorld::setSettleSquash(bool on) {
     if (!settleSquash_.set(on)) return;
@@ -576,6 +582,11 @@ double PlaygroundWorld::floorY() const {
 Point PlaygroundWorld::canvasPoint(Point screen) const {
     // Screen points here are the desktop's own (y downward), so only the origin moves.
     return {screen.x - screenVisibleFrame_.minX(), screen.y - screenVisibleFrame_.minY()};
+}
+
+PlaygroundQuartzSpace PlaygroundWorld::quartzSpace() const {
+    // The screen frames are already in the root window's space (top-left origin, y down).
+    return {screenFullFrame_, screenVisibleFrame_};
 }
 
 // MARK: - Hit geometry

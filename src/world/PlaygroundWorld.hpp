@@ -20,7 +20,9 @@
 //             tip's slip), paperRectsFamily() (the paper overlays' places, texts and drawn
 //             rectangles), hitTestingFamily(), isShowingTreeCard, showPawLandingMarks, the
 //             blink and breath gates (canIdleBlink, idleBreathWeight, isQuietOnPerch, isQuietState),
-//             displayedCharacterState(), clipStage() (overlay state) and director().
+//             displayedCharacterState(), clipStage() (overlay state) and director(), and
+//             through their families the drawn gaze (gazeFamily()) and the contact shadow's
+//             sample (contactShadowFamily()).
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -53,7 +55,6 @@
 #include "world/ClipRequest.hpp"
 #include "world/DynamicContactShadow.hpp"
 #include "world/PlaygroundIdleShift.hpp"
-#include "world/SmoothShadowFilter.hpp"
 #include "world/MacHapticCue.hpp"
 #include "typing/MacTypingCompanion.hpp"
 #include "typing/MacTypingInputMonitor.hpp"
@@ -109,6 +110,8 @@ class Leaps;            // world/locomotion/Leaps.hpp
 class IdleShift;        // world/ambient/IdleShift.hpp
 class HitTesting;       // world/hit/HitTesting.hpp
 class PaperRects;       // world/hit/PaperRects.hpp
+class Gaze;             // world/gaze/Gaze.hpp
+class ContactShadow;    // world/shadow/ContactShadow.hpp
 class Defaults;
 class Diz77ClipStage;
 class MacGlobalHotKey;
@@ -213,8 +216,8 @@ public:
     const Published<bool>& facingLeft() const override { return facingLeft_; }
     const Published<double>& swingTilt() const override { return swingTilt_; }
     const Published<Size>& perchProceduralScale() const { return perchProceduralScale_; }
-    const Published<double>& perchProceduralTilt() const { return perchProceduralTilt_; }
-    const Published<Size>& perchProceduralOffset() const { return perchProceduralOffset_; }
+    const Published<double>& perchProceduralTilt() const override { return perchProceduralTilt_; }
+    const Published<Size>& perchProceduralOffset() const override { return perchProceduralOffset_; }
     const Published<PetCursorGaze>& petGaze() const override { return petGaze_; }
     const Published<bool>& settleSquash() const override { return settleSquash_; }
     const Published<bool>& crouchPrep() const override { return crouchPrep_; }
@@ -229,10 +232,6 @@ public:
     void setPetGaze(PetCursorGaze gaze) override;
     void clearPetGaze() override {
         if (petGaze_.value() != PetCursorGaze{}) setPetGaze({});
-    }
-    void cancelGazeTurn() override {
-        gazeTurnTask_.cancel();
-        gazeTurnCandidate_.reset();
     }
     void setSettleSquash(bool on) override;
     void setCrouchPrep(bool on) override;
@@ -268,12 +267,17 @@ public:
     const Published<std::optional<double>>& manualWandUntil() const override { return manualWandUntil_; }
     const Published<Point>& wandWindowPoint() const override { return wandWindowPoint_; }
     const Published<double>& wandSwayAngle() const { return wandSwayAngle_; }
+    void setWandWindowPoint(Point p) override { wandWindowPoint_.set(p); }
+    void setWandSwayAngle(double degrees) override { wandSwayAngle_.set(degrees); }
     void clearWandSwayAngle() override {
         if (wandSwayAngle_.value() != 0) wandSwayAngle_.set(0);
     }
     const Published<std::int64_t>& dragResetToken() const { return dragResetToken_; }
-    const Published<std::optional<DynamicContactShadow::Sample>>& smoothedContactShadow() const {
+    const Published<std::optional<DynamicContactShadow::Sample>>& smoothedContactShadow() const override {
         return smoothedContactShadow_;
+    }
+    void setSmoothedContactShadow(std::optional<DynamicContactShadow::Sample> sample) override {
+        smoothedContactShadow_.set(sample);
     }
     void setFlowWindowMotionEnabled(bool on);
     void setPassThroughModeEnabled(bool on) override;
@@ -339,7 +343,6 @@ public:
     double walkLimitedX(double x, double step) const override;
     double lastMotionStep() const { return lastMotionStep_; }
     bool isSteppingMotion() const { return isSteppingMotion_; }
-    void updateContactShadow();
 
     // ---- power state and hit geometry ----
     void refreshExecutionPowerState() override;
@@ -353,7 +356,7 @@ public:
     bool isWandActive() const override;
     bool isActivelyDragging() const override;
     bool isRestingQuietly() const override;
-    bool isCursorPlayAllowed() const;
+    bool isCursorPlayAllowed() const override;
     std::string statusDotLabel() const;
     std::string accessibilityDescription() const;
 
@@ -480,20 +483,12 @@ public:
 
 
     // ---- gaze and wand input ----
-    // The eyes follow a pointer at a desktop point; a pointer that stays clearly on the side
-    // the pet does not face turns it (considerGazeTurn, dx in points, negative: left).
-    void updatePetGaze(Point screen) override;
-    void considerGazeTurn(double dx);
-    const std::optional<GazeTurnCandidate>& gazeTurnCandidate() const { return gazeTurnCandidate_; }
-    // The wand input monitor's change hook (and the manual wand's start): follows the wand's
-    // activity, the eyes while it is off and the drawn wand while it is on.
-    void wandDidActivate() override;
-    // How the gaze is drawn: head tilt (degrees), body offset (points), the jelly frame's
-    // face lag and the body's stretch toward the pointer. Read on every redraw.
-    double gazeTiltDegrees() const;
-    Size gazeOffset() const;
-    JellyFrame cursorGazePose() const;
-    Size gazeBodyScale() const;
+    // The gaze, a family of its own (world/gaze/Gaze.hpp): the eyes toward the pointer, the
+    // turn toward it, the wand input's change hook and how the gaze is drawn; the views read
+    // the drawn gaze through it.
+    Gaze& gazeFamily() override { return *gaze_; }
+    const Gaze& gazeFamily() const { return *gaze_; }
+    // The pet's screen in desktop coordinates.
     PlaygroundQuartzSpace quartzSpace() const override;
 
     // ---- ambient life and cursor play ----
@@ -636,9 +631,9 @@ public:
     // How many screens the desktop has (the shell tells; 1 until then).
     void setScreenCount(int count) { screenCount_ = count < 1 ? 1 : count; }
     int screenCount() const { return screenCount_; }
-    bool wasWandActive() const { return wasWandActive_; }
+    bool wasWandActive() const override { return wasWandActive_; }
     void setWasWandActive(bool active) override { wasWandActive_ = active; }
-    void handleWandInputChanged() { wandDidActivate(); }
+    void handleWandInputChanged();
     // (end wandworld)
 
     // ---- reactions ----
@@ -812,15 +807,10 @@ public:
     // motion loop calls its step while the activity is windowStrolling.
     WindowStroll& windowStrollFamily() override { return *windowStroll_; }
     const WindowStroll& windowStrollFamily() const { return *windowStroll_; }
-    // The contact shadow: where it belongs now, eased toward frame by frame (dt seconds; the
-    // no-argument form steps 1/60 s); settled once the drawn shadow has caught up.
-    std::optional<DynamicContactShadow::Sample> contactShadowTarget() const;
-    bool isContactShadowAirborne() const;
-    void updateContactShadow(double dt) override;
-    bool isContactShadowSettled() const override;
-    // What the root view draws.
-    std::optional<DynamicContactShadow::Sample> contactShadowSample() const;
-    const SmoothShadowFilter& contactShadowFilter() const { return contactShadowFilter_; }
+    // The contact shadow, a family of its own (world/shadow/ContactShadow.hpp): the motion
+    // loop eases it frame by frame and waits for it to settle, the root view draws its sample.
+    ContactShadow& contactShadowFamily() override { return *contactShadow_; }
+    const ContactShadow& contactShadowFamily() const { return *contactShadow_; }
     // The desktop icon stroll (activity desktopIconStroll), a family of its own
     // (world/desktopplays/IconStroll.hpp): the idle decision starts it, the motion loop steps
     // it while the activity is desktopIconStroll.
@@ -843,7 +833,7 @@ public:
     // The flow clip that matches the live state and whose movie exists.
     std::optional<std::string> liveFlowClipID() const;
     // The flow clip on screen stands for the pet now (the pet is drawn nearly transparent).
-    bool isFlowOverlayCovering() const;
+    bool isFlowOverlayCovering() const override;
     // The root view's name for the same question.
     bool isFlowClimbOverlayReady() const;
     // The cat tree's top rim is drawn in front of the pet resting at home on the tree.
@@ -1114,11 +1104,7 @@ private:
     TimerHandle sulkRecoveryTask_;
 
     // ---- gaze and wand input (private) ----
-    bool isGazeFreeActivity() const;
-    bool isProceduralPoseActivity() const;
-    Point wandWindowPoint(Point screen) const;
-    std::optional<GazeTurnCandidate> gazeTurnCandidate_;
-    TimerHandle gazeTurnTask_;
+    std::unique_ptr<Gaze> gaze_;
 
     // ---- ambient life (private) ----
     // The ambient tick: false from the follow bookkeeping ends the tick.
@@ -1260,7 +1246,7 @@ private:
     // ---- strollworld (private) ----
     // Built in the constructor, right after the web play (it draws nothing).
     std::unique_ptr<WindowStroll> windowStroll_;
-    SmoothShadowFilter contactShadowFilter_;
+    std::unique_ptr<ContactShadow> contactShadow_;
     // (end strollworld private)
 
     // ---- flow (private) ----
@@ -1362,7 +1348,6 @@ private:
         pawLandingPoint_.set(at);
         pawLandingFromBottom_.set(fromBottom);
     }
-    void restartContactShadow() override;
     void setHysteresisRemainingSeconds(double seconds) override { hysteresisRemainingSeconds_.set(seconds); }
 
     // Built in the constructor, right after the web play (it draws nothing).

@@ -16,6 +16,7 @@
 #include "world/locomotion/Leaps.hpp"
 #include "world/locomotion/Settling.hpp"
 #include "world/locomotion/Walks.hpp"
+#include "world/shadow/ContactShadow.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/props/Props.hpp"
@@ -411,11 +412,11 @@ void PlaygroundWorld::syncClipCatalogWithSkin() {
 void PlaygroundWorld::stagePlanEnded(const Diz77ClipPlan& plan) {
     if (plan.kind == PlanKind::locomotion && locomotion_.isSettlingSitDown) locomotion_.isSettlingSitDown = false;
     clipPlanDidEnd(plan.kind, plan.holdState, plan.endsInSit);
-    updateContactShadow();
+    contactShadow_->updateContactShadow();
 }
 
 void PlaygroundWorld::conductorOwnedPlanEnded(const Diz77ClipPlan& plan) {
-    updateContactShadow();
+    contactShadow_->updateContactShadow();
     if (conductor().phase() != MotionConductorPhase::idle) return;
     scheduleNextIdleClip();
     if (clipStage_->phase().value() == Phase::holding && plan.kind == PlanKind::doze &&

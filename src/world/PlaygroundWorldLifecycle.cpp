@@ -13,6 +13,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/gaze/Gaze.hpp"
 #include "world/locomotion/Leaps.hpp"
 #include "world/locomotion/Settling.hpp"
 #include "world/locomotion/Walks.hpp"
@@ -22,6 +23,7 @@
 #include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/desktopplays/IconStroll.hpp"
 #include "world/props/TreeBall.hpp"
+#include "world/shadow/ContactShadow.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/windows/WindowPlays.hpp"
@@ -93,7 +95,7 @@ void PlaygroundWorld::stageStepWillShow(const Diz77ClipStep& step) {
     leaps_->handleLeapTakeoffFacing(step.clip);
     leaps_->handleGuidedLandRecoil(step.clip);
     leaps_->snapToGuidedHandoff();
-    updateContactShadow();
+    contactShadow_->updateContactShadow();
 }
 
 void PlaygroundWorld::start() {
@@ -117,7 +119,7 @@ void PlaygroundWorld::start() {
     hysteresisRemainingSeconds_.set(
         presenceFamily().followCooldownRemaining(PresenceDate::fromMillis(services_.runLoop.epochMillis())));
     wandWindowPoint_.set(canvasPoint(wandInput_->mouseScreenLocation));
-    updatePetGaze(wandInput_->mouseScreenLocation);
+    gaze_->updatePetGaze(wandInput_->mouseScreenLocation);
     refreshExecutionPowerState();
     // Its own task, after the start: the answer is not waited for.
     services_.runLoop.post(weakly([](PlaygroundWorld& self) { self.presence_->evaluateTravelAtStart(); }));

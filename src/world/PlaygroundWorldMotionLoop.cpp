@@ -12,6 +12,8 @@
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/ambient/IdleShift.hpp"
+#include "world/gaze/Gaze.hpp"
+#include "world/shadow/ContactShadow.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
 #include "world/desktopplays/DirectPlayHub.hpp"
@@ -116,7 +118,7 @@ MotionClockMode PlaygroundWorld::neededMotionClockMode() const {
         directPlayHub_->activeDockBounceOverlay().has_value() || directPlayHub_->directVisualEffects().hasAnyEffect() || typing_->typingKeepsLoopBusy() ||
         webPlay_->webPlayKeepsLoopBusy() ||
         (isPetHere() && std::abs(swingTilt_.value()) > 0.3) || tutorial_->isShowingWandTutorial().value() ||
-        !isContactShadowSettled()) {
+        !contactShadow_->isContactShadowSettled()) {
         return MotionClockMode::full;
     }
     if (!isPetHere() || !isPresenceSettledHere()) return MotionClockMode::stopped;
@@ -238,7 +240,7 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
     }
     treeBallFamily().stepTreeAndProps(step);
     // The desktop effects move with their family.
-    updateContactShadow(step);
+    contactShadow_->updateContactShadow(step);
     clipStage_->outerFacingLeft = facingLeft_.value();
     if (const auto& plan = clipStage_->activePlan(); plan && plan->kind == Diz77ClipPlan::Kind::locomotion) {
         clipStage_->updateLayerTransform();
@@ -352,7 +354,7 @@ void PlaygroundWorld::settleAtSpot(const Activity& activity, bool withImpact, do
         if (settlesOnTree) treeBallFamily().applyTreeImpact(x, y, kSettleTreeImpactStrength);
     }
     wandInput_->poll(true);
-    updatePetGaze(wandInput_->mouseScreenLocation);
+    gaze_->updatePetGaze(wandInput_->mouseScreenLocation);
     stopMotionLoopIfIdle();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/ReduceMotionSetting.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/gaze/Gaze.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/reactions/Reactions.hpp"
 #include "world/windows/WindowPlays.hpp"
@@ -64,7 +65,7 @@ void PlaygroundWorld::wireObservers() {
     };
     // 5: the wand input.
     wandInput_->onMouseOrFlagsChanged = [weak] {
-        if (auto self = weak.lock()) self->wandDidActivate();
+        if (auto self = weak.lock()) self->gaze_->wandDidActivate();
     };
     // 6-12: the idle monitor. A reminder that finds the world gone counts as dealt with.
     MacIdleMonitor& idle = *idleMonitor_;

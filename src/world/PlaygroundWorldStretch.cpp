@@ -6,6 +6,7 @@
 #include "world/PlaygroundWorld.hpp"
 #include "world/commands/Commands.hpp"
 #include "world/locomotion/Walks.hpp"
+#include "world/shadow/ContactShadow.hpp"
 
 namespace nappaw {
 
@@ -80,7 +81,7 @@ void PlaygroundWorld::refreshSkinMotionState(bool skinChanged) {
         resetBodyTransform();
         setPetPos(homeSpotPoint());
         // The shadow follows the pet to its new spot at once.
-        updateContactShadow();
+        contactShadow_->updateContactShadow();
         return;
     }
     if (seat) {
@@ -88,8 +89,7 @@ void PlaygroundWorld::refreshSkinMotionState(bool skinChanged) {
         setPetPos(*seat);
     }
     // The drawn shadow starts afresh where the pet is now.
-    contactShadowFilter_.hasSample = false;
-    smoothedContactShadow_.set(std::nullopt);
+    contactShadow_->forgetContactShadow();
 }
 
 void PlaygroundWorld::arrivalDidSettle() {

@@ -16,6 +16,7 @@
 #include "world/ClipSteps.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/falls/Falls.hpp"
+#include "world/shadow/ContactShadow.hpp"
 #include "world/windows/WindowPlays.hpp"
 #include "world/windows/WindowStroll.hpp"
 
@@ -96,8 +97,8 @@ void PlaygroundWorld::abortWindowMotionToFall() {
             requestClip(PlanKind::locomotion,
                         {clipStep(dive->id, 0, end, air ? kWindowFallStartleAirRate : 1.0f)},
                         kWindowFallStartleOptions, ClipRequestStart::start());
-            updateContactShadow(1.0 / 60);
-            if (!isContactShadowSettled()) kickMotionLoop();
+            contactShadow_->updateContactShadow(1.0 / 60);
+            if (!contactShadow_->isContactShadowSettled()) kickMotionLoop();
             return;
         }
         if (const Diz77ClipInfo* airplane = catalogClipInfo("act.airplane", "airplane")) {
@@ -109,8 +110,8 @@ void PlaygroundWorld::abortWindowMotionToFall() {
                         kWindowFallAirplaneOptions, ClipRequestStart::start());
         }
     }
-    updateContactShadow(1.0 / 60);
-    if (!isContactShadowSettled()) kickMotionLoop();
+    contactShadow_->updateContactShadow(1.0 / 60);
+    if (!contactShadow_->isContactShadowSettled()) kickMotionLoop();
 }
 
 void PlaygroundWorld::finishMinimizePause(std::uint64_t generation) {
@@ -130,8 +131,8 @@ void PlaygroundWorld::cancelMinimizePause(bool resetSwingTilt) {
     locomotion_.minimizePauseActive = false;
     if (!hadTask) return;
     if (resetSwingTilt) setSwingTilt(0);
-    updateContactShadow(1.0 / 60);
-    if (!isContactShadowSettled()) kickMotionLoop();
+    contactShadow_->updateContactShadow(1.0 / 60);
+    if (!contactShadow_->isContactShadowSettled()) kickMotionLoop();
 }
 
 }  // namespace nappaw

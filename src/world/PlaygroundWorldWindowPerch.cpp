@@ -9,6 +9,7 @@
 #include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/desktopplays/IconStroll.hpp"
 #include "world/falls/Falls.hpp"
+#include "world/gaze/Gaze.hpp"
 #include "world/locomotion/Settling.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/windows/WindowPlays.hpp"
@@ -90,7 +91,7 @@ void PlaygroundWorld::commitWindowPerch(const WindowPerchAnchor& given, bool wak
     if (wake) pulseSettleSquash();
     if (sitting) {
         wandInput_->poll(true);
-        updatePetGaze(wandInput_->mouseScreenLocation);
+        gaze_->updatePetGaze(wandInput_->mouseScreenLocation);
     }
     stopMotionLoopIfIdle();
     refreshExecutionPowerState();

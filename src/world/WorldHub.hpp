@@ -31,6 +31,7 @@
 #include "props/MacPropVaultPlan.hpp"
 #include "windows/WindowPerchAnchor.hpp"
 #include "world/ClipRequest.hpp"
+#include "world/DynamicContactShadow.hpp"
 #include "world/MacHapticCue.hpp"
 #include "world/PlaygroundActivity.hpp"
 #include "world/PlaygroundGaze.hpp"
@@ -49,6 +50,8 @@ class Diz77ClipCatalog;
 class Diz77ClipStage;
 class DirectPlayHub;
 class FollowWindow;
+class Gaze;
+class ContactShadow;
 class IconPush;
 class IconStroll;
 class MacDirectCapabilities;
@@ -128,8 +131,6 @@ public:
     virtual void setSwingTilt(double tilt) = 0;
     virtual void setCrouchPrep(bool on) = 0;
     virtual void pulseSettleSquash() = 0;
-    // The eyes follow a pointer at a desktop point.
-    virtual void updatePetGaze(Point screen) = 0;
 
     // ---- activity ----
     virtual const Published<Activity>& activity() const = 0;
@@ -394,9 +395,6 @@ public:
     virtual WindowStroll& windowStrollFamily() = 0;
 
     // ==== what the tree ball and the props' physics (world/props/) call ====
-    // ---- the gaze ----
-    // A turn toward the pointer that waits for its hold stops.
-    virtual void cancelGazeTurn() = 0;
     // ---- the touch state the world keeps (besides the reading above) ----
     // The ball's flicks and brushes are timed against the touch's pointer times.
     virtual PlaygroundTouchState& touch() = 0;
@@ -447,8 +445,6 @@ public:
     virtual void setShowPawLandingMarks(bool on) = 0;
     virtual void setPawLandingMarkPoint(Point at, bool fromBottom) = 0;
     virtual const Published<bool>& isShowingTreeCard() const = 0;
-    // The contact shadow starts afresh under the pet rather than gliding from its last spot.
-    virtual void restartContactShadow() = 0;
     // ---- the screens ----
     // The desktop's screens; none attached: the pet's screen alone.
     virtual const ScreenList* screenList() const = 0;
@@ -524,10 +520,6 @@ public:
     // the tree style declared above, and the props' placements below)
     // ---- other families, through their public members ----
     virtual Falls& fallsFamily() = 0;
-    // ---- the contact shadow (besides the clamp into the canvas the window plays declared) ----
-    // The contact shadow eased toward where it belongs over dt seconds; settled once drawn there.
-    virtual void updateContactShadow(double dt) = 0;
-    virtual bool isContactShadowSettled() const = 0;
     // ---- the window perch and the flow clips the world keeps ----
     // The flow window a falling pet left, and the stage's hang-drop clips.
     virtual void setFallingFlowWindowRect(std::optional<Rect> rect) = 0;
@@ -557,8 +549,6 @@ public:
     virtual void setManualWandUntil(std::optional<double> uptime) = 0;
     // What the wand input's change hook saw last.
     virtual void setWasWandActive(bool active) = 0;
-    // The wand input's change hook.
-    virtual void wandDidActivate() = 0;
     // ---- the app's hooks ----
     // Takes a shown drink reminder away (the hook the app installs; none: nothing).
     virtual void withdrawShownDrinkReminder() = 0;
@@ -674,6 +664,32 @@ public:
     // ---- the window perch the world keeps ----
     // When the pet began sitting on its window (uptime); none while it sits on none.
     virtual std::optional<double> windowPerchedSince() const = 0;
+
+    // ==== what the gaze (world/gaze/) and the contact shadow (world/shadow/) call, and the way
+    // other families reach them ====
+    // ---- other families, through their public members ----
+    // The gaze: the eyes after a move of the pet or the pointer, the wand input's change hook,
+    // the turn toward the pointer (the tree ball stops it) and how the gaze is drawn.
+    virtual Gaze& gazeFamily() = 0;
+    // The contact shadow: its update on landing and at a new spot, and whether it settled.
+    virtual ContactShadow& contactShadowFamily() = 0;
+    // ---- the gates (cursor play allowed: the gaze follows the pointer) ----
+    virtual bool isCursorPlayAllowed() const = 0;
+    // ---- the published pose (besides the gaze and the facing above) ----
+    virtual const Published<double>& perchProceduralTilt() const = 0;
+    virtual const Published<Size>& perchProceduralOffset() const = 0;
+    // ---- the wand the world's input plumbing follows (besides its setter above) ----
+    // What the wand input's change hook saw last.
+    virtual bool wasWandActive() const = 0;
+    // Where the wand is drawn and how far it sways (degrees).
+    virtual void setWandWindowPoint(Point p) = 0;
+    virtual void setWandSwayAngle(double degrees) = 0;
+    // ---- the pet as drawn (the contact shadow's contact; besides the pet on this desk above) ----
+    // The recorded flow clip's overlay hides the pet.
+    virtual bool isFlowOverlayCovering() const = 0;
+    // ---- the published contact shadow the views draw ----
+    virtual const Published<std::optional<DynamicContactShadow::Sample>>& smoothedContactShadow() const = 0;
+    virtual void setSmoothedContactShadow(std::optional<DynamicContactShadow::Sample> sample) = 0;
 
 protected:
     WorldHub() = default;

@@ -44,6 +44,15 @@ TEST_F(Screens, CanvasPointsFollowTheVisibleFramesOrigin) {
     EXPECT_EQ(w().canvasPoint({2000, 128}), Point(80, 100));
 }
 
+TEST_F(Screens, TheQuartzSpaceIsTheRootSpaceOfThePetsScreen) {
+    // A 25 pt panel along the top: the visible frame starts 25 pt lower.
+    w().setScreenFrames(Rect(1280, 25, 1920, 1055), Rect(1280, 0, 1920, 1080));
+    const PlaygroundQuartzSpace space = w().quartzSpace();
+    EXPECT_EQ(space.quartzFullFrame, Rect(1280, 0, 1920, 1080));
+    EXPECT_EQ(space.quartzVisibleFrame, Rect(1280, 25, 1920, 1055));
+    EXPECT_EQ(space.quartzVisibleFrame.minY(), space.quartzFullFrame.minY() + 25);
+}
+
 TEST_F(Screens, AnotherScreenResetsThePetsMotionButTheSameFramesDoNot) {
     w().setActiveWindowPerch(WindowPerchAnchor{.windowID = 3, .windowRect = {10, 10, 500, 300}});
     w().locomotion().isSettlingSitDown = true;

@@ -4,6 +4,7 @@
 
 #include "desktop/PetRideAlong.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/gaze/Gaze.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/props/TreeBall.hpp"
 
@@ -80,8 +81,8 @@ PlaygroundPetPose PlaygroundPetPose::from(const PlaygroundWorld& world, bool red
     pose.displayScale = displayScaleOf(world, reduceMotion);
     pose.facingLeft = world.facingLeft().value();
     if (!reduceMotion) {
-        pose.gazeTiltDegrees = world.gazeTiltDegrees();
-        pose.gazeOffset = world.gazeOffset();
+        pose.gazeTiltDegrees = world.gazeFamily().gazeTiltDegrees();
+        pose.gazeOffset = world.gazeFamily().gazeOffset();
         pose.swingTiltDegrees = world.swingTilt().value();
         pose.settleSinkY = world.presenceFamily().settleSinkPoints();
     }

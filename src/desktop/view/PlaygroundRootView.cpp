@@ -56,6 +56,7 @@
 #include "world/webplay/WebPlay.hpp"
 #include "world/props/Props.hpp"
 #include "world/hit/HitTesting.hpp"
+#include "world/shadow/ContactShadow.hpp"
 
 namespace nappaw {
 
@@ -584,7 +585,7 @@ QRectF PlaygroundRootView::petDirtyRect() const {
     // else: a walking cat repaints what its frames cover, not its whole square. The still art
     // drawn live may reach anywhere in the square.
     QRectF r = world_->clipStage().isVideoVisible().value() ? petBodyRect(pose) : petSquare(pose);
-    if (const auto shadow = world_->contactShadowSample()) {
+    if (const auto shadow = world_->contactShadowFamily().contactShadowSample()) {
         const double sw = shadow->width / 2 + shadow->blurRadius + kDirtyMarginPt;
         const double sh = shadow->height / 2 + shadow->blurRadius + kDirtyMarginPt;
         r = r.united(QRectF(shadow->center.x - sw, shadow->center.y - sh, 2 * sw, 2 * sh));
@@ -1059,7 +1060,7 @@ void drawShadow(QPainter& painter, QPointF centre, double width, double height, 
 }  // namespace
 
 void PlaygroundRootView::paintContactShadow(QPainter& painter) {
-    const auto sample = world_->contactShadowSample();
+    const auto sample = world_->contactShadowFamily().contactShadowSample();
     if (!sample || !(sample->width > 0) || !(sample->height > 0)) return;
     const double blur = std::max(sample->blurRadius, 0.0);
     const QPointF centre(sample->center.x, sample->center.y);

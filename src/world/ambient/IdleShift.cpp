@@ -21,6 +21,7 @@
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/desktopplays/IconStroll.hpp"
+#include "world/gaze/Gaze.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/windows/WindowStroll.hpp"
 #include "world/windows/WindowPlays.hpp"
@@ -239,7 +240,7 @@ void IdleShift::wakeTowardPointer() {
 
 void IdleShift::lookTowardPointer() {
     hub_.wandInput().poll(true);
-    hub_.updatePetGaze(hub_.wandInput().mouseScreenLocation);
+    hub_.gazeFamily().updatePetGaze(hub_.wandInput().mouseScreenLocation);
 }
 
 }  // namespace nappaw

@@ -32,6 +32,7 @@
 #include "world/MacHapticCue.hpp"
 #include "world/PlaygroundActivity.hpp"
 #include "world/PlaygroundPresence.hpp"
+#include "world/gaze/Gaze.hpp"
 #include "world/props/Props.hpp"
 #include "world/WandInputMonitor.hpp"
 #include "world/WorldHub.hpp"
@@ -371,7 +372,7 @@ void Commands::startManualWand(double seconds) {
                                                                 stopManualWand();
                                                             });
     hub_.wandInput().poll(true);
-    hub_.wandDidActivate();
+    hub_.gazeFamily().wandDidActivate();
     hub_.refreshExecutionPowerState();
 }
 

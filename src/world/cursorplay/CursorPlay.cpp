@@ -18,6 +18,7 @@
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/WandInputMonitor.hpp"
 #include "world/WorldHub.hpp"
+#include "world/gaze/Gaze.hpp"
 #include "world/locomotion/Leaps.hpp"
 #include "world/locomotion/Settling.hpp"
 #include "world/locomotion/Walks.hpp"
@@ -350,7 +351,7 @@ void CursorPlay::stepCursorPlayApproach(double dt, double at, Point cursor, int 
 
 void CursorPlay::stepCursorPlayStare(double at, Point cursor) {
     hub_.setSwingTilt(std::sin(R::kStareSwingRate * at) * R::kStareSwingDegrees);
-    hub_.updatePetGaze(hub_.wandInput().mouseScreenLocation);
+    hub_.gazeFamily().updatePetGaze(hub_.wandInput().mouseScreenLocation);
     hub_.setFacingLeft(hub_.petPos().value().x > cursor.x);
     if (at < session_->phaseEndsAt) return;
     hub_.setSwingTilt(0);

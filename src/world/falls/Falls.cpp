@@ -23,6 +23,7 @@
 #include "world/falls/Falls.hpp"
 #include "world/locomotion/Settling.hpp"
 #include "world/props/TreeBall.hpp"
+#include "world/shadow/ContactShadow.hpp"
 
 namespace nappaw {
 
@@ -202,7 +203,7 @@ void Falls::finishFallLanding(const Destination& destination) {
             hub_.fall().fallHoldActive = false;
             hub_.fall().petVelocity = {};
             startFall(false, false);
-            hub_.updateContactShadow(1.0 / 60);
+            hub_.contactShadowFamily().updateContactShadow(1.0 / 60);
             return;
         }
         case Destination::Kind::ground: hub_.settlingFamily().startGroundPause(0, true); return;
@@ -311,8 +312,8 @@ void Falls::touchDownFromFall(const Destination& destination, double x, double y
         }
     }
     hub_.fall().fallLandUntil = t + landing;
-    hub_.updateContactShadow(1.0 / 60);
-    if (!hub_.isContactShadowSettled()) hub_.kickMotionLoop();
+    hub_.contactShadowFamily().updateContactShadow(1.0 / 60);
+    if (!hub_.contactShadowFamily().isContactShadowSettled()) hub_.kickMotionLoop();
 }
 
 // MARK: - Window tops that catch a falling pet

@@ -20,6 +20,7 @@
 #include "world/WorldHub.hpp"
 #include "world/falls/Falls.hpp"
 #include "world/props/TreeBall.hpp"
+#include "world/shadow/ContactShadow.hpp"
 #include "world/touch/Touch.hpp"
 #include "world/props/Props.hpp"
 
@@ -153,9 +154,9 @@ void Falls::fallOffWindow(bool shakenOff, bool continueFallClip, Point velocity)
         hub_.touchFamily().showAwakeTransient(CharacterState::stretched);
         hub_.setActivity(K::falling);
         startFall(continueFallClip, fromHang);
-        hub_.updateContactShadow(1.0 / 60);
+        hub_.contactShadowFamily().updateContactShadow(1.0 / 60);
         hub_.kickMotionLoop();
-        if (!hub_.isContactShadowSettled()) hub_.kickMotionLoop();
+        if (!hub_.contactShadowFamily().isContactShadowSettled()) hub_.kickMotionLoop();
     }
 
     const double t = hub_.now();

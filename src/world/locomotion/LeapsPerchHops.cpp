@@ -8,6 +8,7 @@
 #include "motion/MacMotionParamsStore.hpp"
 #include "world/WandInputMonitor.hpp"
 #include "world/WorldHub.hpp"
+#include "world/gaze/Gaze.hpp"
 #include "world/locomotion/Leaps.hpp"
 #include "world/locomotion/Settling.hpp"
 #include "world/props/Props.hpp"
@@ -124,7 +125,7 @@ void Leaps::applyHopArrival(PerchHopArrival arrival) {
         case Arrival::Kind::awake: hub_.director().setPresence(PelkoPresence::awake); break;
     }
     hub_.wandInput().poll(true);
-    hub_.updatePetGaze(hub_.wandInput().mouseScreenLocation);
+    hub_.gazeFamily().updatePetGaze(hub_.wandInput().mouseScreenLocation);
     hub_.refreshExecutionPowerState();
 }
 

@@ -8,6 +8,7 @@
 #include "base/Published.hpp"
 #include "characters/PetMarkLog.hpp"
 #include "world/WorldHub.hpp"
+#include "world/shadow/ContactShadow.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/presence/Presence.hpp"
 
@@ -93,7 +94,7 @@ void Presence::snapPetToFurniture(bool keepContactShadow) {
     hub_.setPetPos(*seat);
     if (keepContactShadow) return;
     // The shadow starts afresh under the pet's new spot rather than gliding from the old one.
-    hub_.restartContactShadow();
+    hub_.contactShadowFamily().restartContactShadow();
 }
 
 }  // namespace nappaw

@@ -16,6 +16,7 @@
 #include "world/PlaygroundTouchState.hpp"
 #include "world/PlaygroundWorldServices.hpp"
 #include "world/WorldHub.hpp"
+#include "world/gaze/Gaze.hpp"
 #include "world/locomotion/Settling.hpp"
 #include "world/props/TreeBall.hpp"
 
@@ -148,7 +149,7 @@ bool TreeBall::playTreeBall(bool userInitiated) {
     }
     if (userInitiated) hub_.settlingFamily().cancelDozeAfterYawn();
     hub_.director().setPresence(PelkoPresence::awake);
-    hub_.cancelGazeTurn();
+    hub_.gazeFamily().cancelGazeTurn();
     hub_.setPetGaze({0, 0});
     const auto& catalog = hub_.clipStage().catalog();
     if (!hub_.canPlayCatalogClips() || !catalog || !catalog->clip(kTreeBallClip)) {

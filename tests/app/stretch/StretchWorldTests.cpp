@@ -14,6 +14,7 @@
 #include "world/commands/Commands.hpp"
 #include "world/locomotion/Settling.hpp"
 #include "world/props/Props.hpp"
+#include "world/shadow/ContactShadow.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -191,12 +192,12 @@ TEST_F(StretchWorldTest, APetOnItsTreeGoesBackToItsSpotAndTheShadowStartsAfresh)
     start();
     w().setFurnitureNormalizedX(0.3);
     w().setPetPos({10, 10});
-    w().updateContactShadow();
+    w().contactShadowFamily().updateContactShadow();
     w().refreshSkinMotionState(false);
     EXPECT_EQ(w().activity().value().kind, K::perchedTop);
     EXPECT_EQ(w().petPos().value(), w().homeSpotPoint());
     EXPECT_EQ(w().smoothedContactShadow().value(), std::nullopt);
-    EXPECT_FALSE(w().contactShadowFilter().hasSample);
+    EXPECT_FALSE(w().contactShadowFamily().contactShadowFilter().hasSample);
 }
 
 TEST_F(StretchWorldTest, TheScratchingPostOfACatTreeKeepsItsSpot) {

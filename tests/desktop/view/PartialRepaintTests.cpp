@@ -17,6 +17,7 @@
 #include "world/touch/Touch.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/desktopplays/DirectPlayHub.hpp"
+#include "world/gaze/Gaze.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -240,14 +241,14 @@ INSTANTIATE_TEST_SUITE_P(
                        const Rect visible = t.world.screenVisibleFrame();
                        t.world.wandInput().mouseScreenLocation = {visible.minX() + 200, visible.minY() + 300};
                        t.world.setManualWandUntil(t.loop.uptimeSeconds() + 10);
-                       t.world.wandDidActivate();
+                       t.world.gazeFamily().wandDidActivate();
                    },
                    [](Stage& t, int frame) {
                        const Rect visible = t.world.screenVisibleFrame();
                        if (frame < 120) {
                            t.world.wandInput().mouseScreenLocation = {visible.minX() + 200 + 4.5 * frame,
                                                                        visible.minY() + 300 - (frame % 40)};
-                           t.world.wandDidActivate();
+                           t.world.gazeFamily().wandDidActivate();
                        }
                        if (frame == 120) t.world.setManualWandUntil(std::nullopt);
                    },

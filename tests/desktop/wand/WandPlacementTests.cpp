@@ -11,6 +11,7 @@
 #include "desktop/view/PlaygroundWandToy.hpp"
 #include "support/rootview/RootViewFixture.hpp"
 #include "world/tutorial/WandTutorial.hpp"
+#include "world/gaze/Gaze.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -123,7 +124,7 @@ protected:
     void startManualWand(Point screen) {
         world->wandInput().mouseScreenLocation = screen;
         world->setManualWandUntil(loop.uptimeSeconds() + 10);
-        world->wandDidActivate();
+        world->gazeFamily().wandDidActivate();
     }
 };
 
@@ -149,7 +150,7 @@ TEST_F(RootWandTest, TheManualWandIsDrawnAtThePointerAndGoesWithIt) {
     // The pointer moves: the wand follows, its old and new places repainted.
     view->clearRepaintedArea();
     world->wandInput().mouseScreenLocation = {visible.minX() + 400, visible.minY() + 250};
-    world->wandDidActivate();
+    world->gazeFamily().wandDidActivate();
     ASSERT_TRUE(view->wandToy());
     const QRectF moved = view->wandToy()->bounds();
     EXPECT_NE(view->wandToy()->center, toy.center);

@@ -16,6 +16,7 @@
 #include "characters/WidgetReloader.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/tutorial/WandTutorial.hpp"
+#include "world/shadow/ContactShadow.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -317,7 +318,7 @@ TEST_F(FurnitureSnapTest, APetElsewhereStaysWhereItIs) {
 TEST_F(FurnitureSnapTest, TheContactShadowStartsAfreshUnlessKept) {
     build();
     w().setActivity(K::perchedTop);
-    w().updateContactShadow();
+    w().contactShadowFamily().updateContactShadow();
     const bool hadShadow = w().smoothedContactShadow().value().has_value();
     family().snapPetToFurniture(true);
     EXPECT_EQ(w().smoothedContactShadow().value().has_value(), hadShadow);
@@ -325,8 +326,8 @@ TEST_F(FurnitureSnapTest, TheContactShadowStartsAfreshUnlessKept) {
     family().snapPetToFurniture(false);
     const auto shadow = w().smoothedContactShadow().value();
     ASSERT_TRUE(shadow) << "a pet on its tree casts a shadow";
-    EXPECT_TRUE(w().contactShadowFilter().hasSample);
-    EXPECT_DOUBLE_EQ(shadow->center.x, w().contactShadowFilter().centerX);
+    EXPECT_TRUE(w().contactShadowFamily().contactShadowFilter().hasSample);
+    EXPECT_DOUBLE_EQ(shadow->center.x, w().contactShadowFamily().contactShadowFilter().centerX);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "world/wand/WandChase.hpp"
 #include "world/commands/Commands.hpp"
 #include "world/props/Props.hpp"
+#include "world/gaze/Gaze.hpp"
 
 using namespace nappaw;
 using namespace nappaw::test;
@@ -306,7 +307,7 @@ protected:
     void wandAt(Point p) {
         w().wandInput().mouseScreenLocation = p;
         w().commandsFamily().startManualWand(600);
-        w().wandDidActivate();
+        w().gazeFamily().wandDidActivate();
     }
     FakeWindowList windows;
 };

@@ -5,8 +5,10 @@
 
 #include "characters/CharacterDirector.hpp"
 #include "motion/MacMotionParamsStore.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/WandInputMonitor.hpp"
+#include "world/WorldHub.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
+#include "world/gaze/Gaze.hpp"
 #include "world/wand/WandChase.hpp"
 
 namespace nappaw {
@@ -41,15 +43,17 @@ double gazeComponent(double t) {
 
 }  // namespace
 
-void PlaygroundWorld::updatePetGaze(Point screen) {
-    if (!isCursorPlayAllowed() || director_->presence().value() == PelkoPresence::dozing) {
-        if (petGaze_.value() != PetCursorGaze{}) setPetGaze({});
+Gaze::Gaze(WorldHub& hub) : hub_(hub) {}
+
+void Gaze::updatePetGaze(Point screen) {
+    if (!hub_.isCursorPlayAllowed() || hub_.director().presence().value() == PelkoPresence::dozing) {
+        if (hub_.petGaze().value() != PetCursorGaze{}) hub_.setPetGaze({});
         return;
     }
     if (!std::isfinite(screen.x) || !std::isfinite(screen.y)) return;
     // Desktop points are y-down like the canvas, so the offset is the canvas point's.
-    const Point canvas = canvasPoint(screen);
-    const Point pos = petPos_.value();
+    const Point canvas = hub_.canvasPoint(screen);
+    const Point pos = hub_.petPos().value();
     const double dx = canvas.x - pos.x;
     const double dy = canvas.y - pos.y;
     const double dist = std::hypot(dx, dy);
@@ -57,71 +61,78 @@ void PlaygroundWorld::updatePetGaze(Point screen) {
     const double strength = std::min(dist / kGazeStrengthDistancePt, 1.0);
     const double scale = std::max(dist, kGazeFullDistancePt);
     const PetCursorGaze gaze{gazeComponent(strength * dx / scale), gazeComponent(strength * dy / scale)};
-    if (gaze != petGaze_.value()) setPetGaze(gaze);
+    if (gaze != hub_.petGaze().value()) hub_.setPetGaze(gaze);
 }
 
-void PlaygroundWorld::considerGazeTurn(double dx) {
-    const double deadZone = services_.params.value("gazeTurnDeadZoneBodies") * petSize();
+void Gaze::considerGazeTurn(double dx) {
+    const double deadZone = hub_.services().params.value("gazeTurnDeadZoneBodies") * hub_.petSize();
     if (!(std::abs(dx) > deadZone)) {
         gazeTurnCandidate_.reset();
         return;
     }
     const bool wantLeft = dx < 0;
-    if (wantLeft == facingLeft_.value()) {
+    if (wantLeft == hub_.facingLeft().value()) {
         gazeTurnCandidate_.reset();
         return;
     }
-    const double t = now();
+    const double t = hub_.now();
     if (gazeTurnCandidate_ && gazeTurnCandidate_->left == wantLeft) {
         if (t - gazeTurnCandidate_->since >= kGazeTurnHoldSeconds) {
             gazeTurnCandidate_.reset();
-            setFacingLeft(wantLeft);
+            hub_.setFacingLeft(wantLeft);
         }
         return;
     }
     gazeTurnCandidate_ = GazeTurnCandidate{wantLeft, t};
     // A pointer that stops on the new side sends no more moves: look again once the hold is over.
-    gazeTurnTask_ = services_.runLoop.schedule(kGazeTurnRecheckSeconds, weakly([](PlaygroundWorld& self) {
-        if (!self.isCursorPlayAllowed()) return;
-        self.updatePetGaze(self.wandInput_->mouseScreenLocation);
-    }));
+    gazeTurnTask_ = hub_.services().runLoop.schedule(kGazeTurnRecheckSeconds, [this, world = hub_.lifetime()] {
+        // The world owns this family: while the world lives, so does the family.
+        if (!world.lock()) return;
+        if (!hub_.isCursorPlayAllowed()) return;
+        updatePetGaze(hub_.wandInput().mouseScreenLocation);
+    });
 }
 
-void PlaygroundWorld::wandDidActivate() {
-    const Point p = wandInput_->mouseScreenLocation;
-    cursorPlay_->sampleMouseSpeed(p);
-    const bool active = isWandActive();
-    const bool was = wasWandActive_;
-    wasWandActive_ = active;
-    if (active != was) refreshExecutionPowerState();
+void Gaze::cancelGazeTurn() {
+    gazeTurnTask_.cancel();
+    gazeTurnCandidate_.reset();
+}
+
+void Gaze::wandDidActivate() {
+    const Point p = hub_.wandInput().mouseScreenLocation;
+    hub_.cursorPlayFamily().sampleMouseSpeed(p);
+    const bool active = hub_.isWandActive();
+    const bool was = hub_.wasWandActive();
+    hub_.setWasWandActive(active);
+    if (active != was) hub_.refreshExecutionPowerState();
     if (!active) {
         updatePetGaze(p);
-        wandChaseFamily_->syncWandChase();
+        hub_.wandChaseFamily().syncWandChase();
         return;
     }
-    if (activity_.value().kind != K::wandChasing && petGaze_.value() != PetCursorGaze{}) setPetGaze({});
+    if (hub_.activity().value().kind != K::wandChasing && hub_.petGaze().value() != PetCursorGaze{}) hub_.setPetGaze({});
     const Point q = wandWindowPoint(p);
-    const Point old = wandWindowPoint_.value();
+    const Point old = hub_.wandWindowPoint().value();
     if (!was) {
-        wandWindowPoint_.set(q);
-        wandSwayAngle_.set(0);
+        hub_.setWandWindowPoint(q);
+        hub_.setWandSwayAngle(0);
     } else if (std::hypot(q.x - old.x, q.y - old.y) > kWandJitterPt) {
-        wandWindowPoint_.set(q);
-        wandSwayAngle_.set(std::clamp((q.x - old.x) * kWandSwayPerPt, -kMaxWandSwayDegrees, kMaxWandSwayDegrees));
+        hub_.setWandWindowPoint(q);
+        hub_.setWandSwayAngle(std::clamp((q.x - old.x) * kWandSwayPerPt, -kMaxWandSwayDegrees, kMaxWandSwayDegrees));
     }
-    wandChaseFamily_->syncWandChase();
+    hub_.wandChaseFamily().syncWandChase();
 }
 
-Point PlaygroundWorld::wandWindowPoint(Point screen) const {
-    const Point c = canvasPoint(screen);
-    const Size canvas = canvasSize_.value();
+Point Gaze::wandWindowPoint(Point screen) const {
+    const Point c = hub_.canvasPoint(screen);
+    const Size canvas = hub_.canvasSize().value();
     const double maxX = std::max(canvas.width - kWandEdgeX, kWandEdgeX);
     const double maxY = std::max(canvas.height - kWandEdgeY, kWandEdgeY);
     return {std::clamp(c.x, kWandEdgeX, maxX), std::clamp(c.y, kWandEdgeY, maxY)};
 }
 
-bool PlaygroundWorld::isGazeFreeActivity() const {
-    switch (activity_.value().kind) {
+bool Gaze::isGazeFreeActivity() const {
+    switch (hub_.activity().value().kind) {
         case K::jumpingToWindow:
         case K::windowHanging:
         case K::windowClimbingUp:
@@ -158,8 +169,8 @@ bool PlaygroundWorld::isGazeFreeActivity() const {
     return false;
 }
 
-bool PlaygroundWorld::isProceduralPoseActivity() const {
-    switch (activity_.value().kind) {
+bool Gaze::isProceduralPoseActivity() const {
+    switch (hub_.activity().value().kind) {
         case K::windowPawingEdge:
         case K::desktopIconStroll:
         case K::uiStepping:
@@ -196,49 +207,46 @@ bool PlaygroundWorld::isProceduralPoseActivity() const {
     return false;
 }
 
-double PlaygroundWorld::gazeTiltDegrees() const {
-    const double procedural = std::clamp(perchProceduralTilt_.value(), -kMaxGazeTiltDegrees, kMaxGazeTiltDegrees);
-    if (locomotion_.leap) return procedural;
-    if (locomotion_.minimizePauseActive || isGazeFreeActivity()) return 0;
+double Gaze::gazeTiltDegrees() const {
+    const double procedural = std::clamp(hub_.perchProceduralTilt().value(), -kMaxGazeTiltDegrees, kMaxGazeTiltDegrees);
+    const PlaygroundLocomotionState& locomotion = hub_.locomotion();
+    if (locomotion.leap) return procedural;
+    if (locomotion.minimizePauseActive || isGazeFreeActivity()) return 0;
     if (isProceduralPoseActivity()) return procedural;
     double base = 0;
-    if (isPerchedAtRest() && director_->presence().value() != PelkoPresence::dozing && !isWandActive()) {
-        base = std::clamp(directAudioSwayTiltDegrees_.value(), -kMaxAudioSwayDegrees, kMaxAudioSwayDegrees);
+    if (hub_.isPerchedAtRest() && hub_.director().presence().value() != PelkoPresence::dozing && !hub_.isWandActive()) {
+        base = std::clamp(hub_.directAudioSwayTiltDegrees().value(), -kMaxAudioSwayDegrees, kMaxAudioSwayDegrees);
     }
-    const PetCursorGaze gaze = petGaze_.value();
+    const PetCursorGaze gaze = hub_.petGaze().value();
     if (gaze == PetCursorGaze{}) return base;
     // Seen from the pet: a left-facing pet is drawn mirrored.
-    const double gx = facingLeft_.value() ? -gaze.normalizedX : gaze.normalizedX;
+    const double gx = hub_.facingLeft().value() ? -gaze.normalizedX : gaze.normalizedX;
     return std::clamp(base + 1.6 * gx + 3.8 * gaze.normalizedY, -kMaxGazeTiltDegrees, kMaxGazeTiltDegrees);
 }
 
-Size PlaygroundWorld::gazeOffset() const {
-    if (locomotion_.leap || locomotion_.minimizePauseActive || isGazeFreeActivity()) return {0, 0};
-    if (isProceduralPoseActivity()) return perchProceduralOffset_.value();
-    const PetCursorGaze gaze = petGaze_.value();
+Size Gaze::gazeOffset() const {
+    const PlaygroundLocomotionState& locomotion = hub_.locomotion();
+    if (locomotion.leap || locomotion.minimizePauseActive || isGazeFreeActivity()) return {0, 0};
+    if (isProceduralPoseActivity()) return hub_.perchProceduralOffset().value();
+    const PetCursorGaze gaze = hub_.petGaze().value();
     if (gaze == PetCursorGaze{}) return {0, 0};
-    const double gx = facingLeft_.value() ? -gaze.normalizedX : gaze.normalizedX;
+    const double gx = hub_.facingLeft().value() ? -gaze.normalizedX : gaze.normalizedX;
     const double ny = gaze.normalizedY;
     // Leaning up toward a pointer above goes further than down toward one below.
     return {5 * gx, ny < 0 ? 5.5 * ny : 2.5 * ny};
 }
 
-JellyFrame PlaygroundWorld::cursorGazePose() const {
-    const PetCursorGaze gaze = petGaze_.value();
+JellyFrame Gaze::cursorGazePose() const {
+    const PetCursorGaze gaze = hub_.petGaze().value();
     return JellyFrame::cursorGaze(gaze.normalizedX, gaze.normalizedY);
 }
 
-Size PlaygroundWorld::gazeBodyScale() const {
-    const PetCursorGaze gaze = petGaze_.value();
+Size Gaze::gazeBodyScale() const {
+    const PetCursorGaze gaze = hub_.petGaze().value();
     if (gaze == PetCursorGaze{}) return {1, 1};
     const double ny = gaze.normalizedY;
     if (ny < 0) return {1 + 0.045 * ny, 1 - 0.065 * ny};
     return {1 + 0.04 * ny, 1 - 0.05 * ny};
-}
-
-PlaygroundQuartzSpace PlaygroundWorld::quartzSpace() const {
-    // The screen frames are already in the root window's space (top-left origin, y down).
-    return {screenFullFrame_, screenVisibleFrame_};
 }
 
 }  // namespace nappaw

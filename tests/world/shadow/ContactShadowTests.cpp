@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "world/locomotion/Walks.hpp"
+#include "world/shadow/ContactShadow.hpp"
 #include "world/windows/StrollFixture.hpp"
 #include "stage/Diz77ClipStage.hpp"
 
@@ -19,7 +20,7 @@ protected:
         StrollTest::SetUp();
         w().setActivity(K::groundPaused);
         w().setPetPos({500, w().floorY()});
-        w().updateContactShadow(1.0 / 60);
+        w().contactShadowFamily().updateContactShadow(1.0 / 60);
     }
     void moveBy(double dx, double dy = 0) {
         const Point p = w().petPos().value();
@@ -32,8 +33,8 @@ TEST_F(ContactShadow, TheFirstTargetIsTakenAtOnceOnTheFloor) {
     ASSERT_TRUE(shadow);
     EXPECT_EQ(shadow->surfaceID, "floor");
     EXPECT_DOUBLE_EQ(shadow->center.x, 500);
-    EXPECT_TRUE(w().contactShadowFilter().hasSample);
-    EXPECT_TRUE(w().isContactShadowSettled());
+    EXPECT_TRUE(w().contactShadowFamily().contactShadowFilter().hasSample);
+    EXPECT_TRUE(w().contactShadowFamily().isContactShadowSettled());
 }
 
 struct EaseCase {
@@ -46,11 +47,11 @@ class ContactShadowEase : public ContactShadow, public ::testing::WithParamInter
 
 TEST_P(ContactShadowEase, OneUpdateClosesItsShareOfTheGap) {
     moveBy(30);
-    w().updateContactShadow(GetParam().dt);
-    EXPECT_NEAR(w().contactShadowFilter().centerX, 500 + 30 * GetParam().share, 1e-9);
+    w().contactShadowFamily().updateContactShadow(GetParam().dt);
+    EXPECT_NEAR(w().contactShadowFamily().contactShadowFilter().centerX, 500 + 30 * GetParam().share, 1e-9);
     ASSERT_TRUE(w().smoothedContactShadow().value());
     EXPECT_NEAR(w().smoothedContactShadow().value()->center.x, 500 + 30 * GetParam().share, 1e-9);
-    EXPECT_FALSE(w().isContactShadowSettled());
+    EXPECT_FALSE(w().contactShadowFamily().isContactShadowSettled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, ContactShadowEase,
@@ -62,42 +63,42 @@ INSTANTIATE_TEST_SUITE_P(Steps, ContactShadowEase,
 
 TEST_F(ContactShadow, ATargetFortyOnePointsAwaySnapsThirtyNineEases) {
     moveBy(41);
-    w().updateContactShadow(1.0 / 60);
-    EXPECT_DOUBLE_EQ(w().contactShadowFilter().centerX, 541);
-    EXPECT_TRUE(w().isContactShadowSettled());
+    w().contactShadowFamily().updateContactShadow(1.0 / 60);
+    EXPECT_DOUBLE_EQ(w().contactShadowFamily().contactShadowFilter().centerX, 541);
+    EXPECT_TRUE(w().contactShadowFamily().isContactShadowSettled());
 
     moveBy(-39);
-    w().updateContactShadow(1.0 / 60);
-    EXPECT_NEAR(w().contactShadowFilter().centerX, 541 - 39 * 0.22, 1e-9);
+    w().contactShadowFamily().updateContactShadow(1.0 / 60);
+    EXPECT_NEAR(w().contactShadowFamily().contactShadowFilter().centerX, 541 - 39 * 0.22, 1e-9);
 }
 
 TEST_F(ContactShadow, AnEasingShadowKeepsTheMotionClockRunningUntilItSettles) {
     ASSERT_NE(w().neededMotionClockMode(), MotionClockMode::full);
     moveBy(30);
-    w().updateContactShadow(1.0 / 60);
+    w().contactShadowFamily().updateContactShadow(1.0 / 60);
     EXPECT_EQ(w().neededMotionClockMode(), MotionClockMode::full);
-    for (int i = 0; i < 60 && !w().isContactShadowSettled(); ++i) w().updateContactShadow(1.0 / 60);
-    EXPECT_TRUE(w().isContactShadowSettled());
+    for (int i = 0; i < 60 && !w().contactShadowFamily().isContactShadowSettled(); ++i) w().contactShadowFamily().updateContactShadow(1.0 / 60);
+    EXPECT_TRUE(w().contactShadowFamily().isContactShadowSettled());
     EXPECT_NE(w().neededMotionClockMode(), MotionClockMode::full);
 }
 
 TEST_F(ContactShadow, UnderReduceMotionItIsAlwaysSettledAndDrawnAtTheTarget) {
     reduceMotion.set(true);
     moveBy(30);
-    EXPECT_TRUE(w().isContactShadowSettled());
-    ASSERT_TRUE(w().contactShadowSample());
-    EXPECT_DOUBLE_EQ(w().contactShadowSample()->center.x, 530);
-    w().updateContactShadow(1.0 / 60);
-    EXPECT_DOUBLE_EQ(w().contactShadowFilter().centerX, 530);
+    EXPECT_TRUE(w().contactShadowFamily().isContactShadowSettled());
+    ASSERT_TRUE(w().contactShadowFamily().contactShadowSample());
+    EXPECT_DOUBLE_EQ(w().contactShadowFamily().contactShadowSample()->center.x, 530);
+    w().contactShadowFamily().updateContactShadow(1.0 / 60);
+    EXPECT_DOUBLE_EQ(w().contactShadowFamily().contactShadowFilter().centerX, 530);
 }
 
 TEST_F(ContactShadow, TheRootViewDrawsTheSmoothedShadowWhileItEases) {
     moveBy(30);
-    w().updateContactShadow(1.0 / 60);
-    ASSERT_TRUE(w().contactShadowSample());
-    EXPECT_NEAR(w().contactShadowSample()->center.x, 506.6, 1e-9);
-    ASSERT_TRUE(w().contactShadowTarget());
-    EXPECT_DOUBLE_EQ(w().contactShadowTarget()->center.x, 530);
+    w().contactShadowFamily().updateContactShadow(1.0 / 60);
+    ASSERT_TRUE(w().contactShadowFamily().contactShadowSample());
+    EXPECT_NEAR(w().contactShadowFamily().contactShadowSample()->center.x, 506.6, 1e-9);
+    ASSERT_TRUE(w().contactShadowFamily().contactShadowTarget());
+    EXPECT_DOUBLE_EQ(w().contactShadowFamily().contactShadowTarget()->center.x, 530);
 }
 
 class ContactShadowNoContact : public ContactShadow, public ::testing::WithParamInterface<K> {};
@@ -105,29 +106,29 @@ class ContactShadowNoContact : public ContactShadow, public ::testing::WithParam
 // Hanging from or climbing a window the pet touches nothing: no target, no shadow.
 TEST_P(ContactShadowNoContact, LosesItsShadow) {
     w().setActivity(GetParam());
-    EXPECT_FALSE(w().contactShadowTarget());
-    EXPECT_FALSE(w().contactShadowSample());
-    w().updateContactShadow(1.0 / 60);
+    EXPECT_FALSE(w().contactShadowFamily().contactShadowTarget());
+    EXPECT_FALSE(w().contactShadowFamily().contactShadowSample());
+    w().contactShadowFamily().updateContactShadow(1.0 / 60);
     EXPECT_FALSE(w().smoothedContactShadow().value());
-    EXPECT_FALSE(w().contactShadowFilter().hasSample);
-    EXPECT_TRUE(w().isContactShadowSettled());
+    EXPECT_FALSE(w().contactShadowFamily().contactShadowFilter().hasSample);
+    EXPECT_TRUE(w().contactShadowFamily().isContactShadowSettled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Activities, ContactShadowNoContact, ::testing::Values(K::windowHanging, K::windowClimbingUp));
 
 TEST_F(ContactShadow, AFallHoldingItsPoseInTheAirIsAirborne) {
-    EXPECT_FALSE(w().isContactShadowAirborne());
+    EXPECT_FALSE(w().contactShadowFamily().isContactShadowAirborne());
     w().fall().fallHoldActive = true;
-    EXPECT_TRUE(w().isContactShadowAirborne());
-    EXPECT_FALSE(w().contactShadowTarget());
+    EXPECT_TRUE(w().contactShadowFamily().isContactShadowAirborne());
+    EXPECT_FALSE(w().contactShadowFamily().contactShadowTarget());
     w().fall().fallLandUntil = w().now() + 0.3;  // touched down: landing
-    EXPECT_FALSE(w().isContactShadowAirborne());
+    EXPECT_FALSE(w().contactShadowFamily().isContactShadowAirborne());
 }
 
 TEST_F(ContactShadow, OnAWindowTopTheShadowLiesOnTheWindow) {
     addWindow(3, {200, 400, 900, 400});
     perchOn(3, 400);
-    w().updateContactShadow(1.0 / 60);  // 400 pt up: a snap
+    w().contactShadowFamily().updateContactShadow(1.0 / 60);  // 400 pt up: a snap
     const auto& shadow = w().smoothedContactShadow().value();
     ASSERT_TRUE(shadow);
     EXPECT_EQ(shadow->surfaceID, "window");
@@ -160,12 +161,12 @@ protected:
 TEST_P(ContactShadowFootSpan, TheWidthFollowsThePlayingClipsFeetWithinItsBounds) {
     w().setActivity(PlaygroundActivity::Kind::groundPaused);
     w().setPetPos({800, w().floorY()});
-    const auto still = w().contactShadowTarget();
+    const auto still = w().contactShadowFamily().contactShadowTarget();
     ASSERT_TRUE(still);
     EXPECT_DOUBLE_EQ(still->width, 0.6 * kP);  // no clip on screen: the sampling's own width
     ASSERT_TRUE(w().walksFamily().startGroundWalk({.targetX = 400, .skipStandUp = true}));
     ASSERT_TRUE(runUntil([&] { return w().clipStage().livePlayhead().has_value(); }, 2));
-    const auto walking = w().contactShadowTarget();
+    const auto walking = w().contactShadowFamily().contactShadowTarget();
     ASSERT_TRUE(walking);
     EXPECT_NEAR(walking->width, GetParam().width, 1e-9);
 }

@@ -10,6 +10,7 @@
 #include "platform/fake/FakeWandInputSource.hpp"
 #include "world/WandInputMonitor.hpp"
 #include "world/WorldFixture.hpp"
+#include "world/gaze/Gaze.hpp"
 
 using namespace nappaw;
 using namespace nappaw::test;
@@ -51,7 +52,7 @@ class GazeTable : public GazeTest, public ::testing::WithParamInterface<GazeCase
 TEST_P(GazeTable, PointsTheEyesOnAGridOfOneTwentyFifth) {
     buildAndStart();
     const GazeCase& c = GetParam();
-    w().updatePetGaze(besidePet(c.dx, c.dy));
+    w().gazeFamily().updatePetGaze(besidePet(c.dx, c.dy));
     EXPECT_NEAR(gaze().normalizedX, c.expected.normalizedX, 1e-12);
     EXPECT_NEAR(gaze().normalizedY, c.expected.normalizedY, 1e-12);
 }
@@ -82,13 +83,13 @@ TEST_F(GazeTest, APointerMoveReachesTheEyesThroughTheMonitor) {
 
 TEST_F(GazeTest, ADozingPetLooksStraightAheadAndStaysSo) {
     buildAndStart();
-    w().updatePetGaze(besidePet(-400));
+    w().gazeFamily().updatePetGaze(besidePet(-400));
     ASSERT_NE(gaze(), PetCursorGaze{});
     w().director().setPresence(PelkoPresence::dozing);
     EXPECT_EQ(gaze(), PetCursorGaze{});
     int published = 0;
     auto sub = w().petGaze().subscribe([&](const PetCursorGaze&) { ++published; });
-    w().updatePetGaze(besidePet(300, -50));
+    w().gazeFamily().updatePetGaze(besidePet(300, -50));
     EXPECT_EQ(gaze(), PetCursorGaze{});
     EXPECT_EQ(published, 0);
 }
@@ -96,7 +97,7 @@ TEST_F(GazeTest, ADozingPetLooksStraightAheadAndStaysSo) {
 TEST_F(GazeTest, ABusyPetDoesNotFollowThePointer) {
     buildAndStart();
     w().setActivity(K::hopping);
-    w().updatePetGaze(besidePet(300));
+    w().gazeFamily().updatePetGaze(besidePet(300));
     EXPECT_EQ(gaze(), PetCursorGaze{});
     EXPECT_FALSE(monitor.trackCursorGaze());
 }
@@ -172,13 +173,13 @@ TEST_F(GazeTest, TheDeadZoneFollowsTheTuning) {
     source.moveTo(besidePet(0.8 * kBody));
     loop.advance(2);
     EXPECT_TRUE(w().facingLeft().value());
-    EXPECT_FALSE(w().gazeTurnCandidate());
+    EXPECT_FALSE(w().gazeFamily().gazeTurnCandidate());
 }
 
 TEST_F(GazeTest, WhileCursorPlayIsNotAllowedTheRecheckDoesNothingALaterUpdateTurns) {
     buildAndStart();
     source.moveTo(besidePet(300));
-    ASSERT_TRUE(w().gazeTurnCandidate());
+    ASSERT_TRUE(w().gazeFamily().gazeTurnCandidate());
     w().director().setPresence(PelkoPresence::dozing);
     loop.advance(1);
     EXPECT_TRUE(w().facingLeft().value());
@@ -205,16 +206,16 @@ TEST_P(GazePoseTable, TiltsShiftsAndStretchesTowardThePointer) {
     const PoseCase& c = GetParam();
     w().setFacingLeft(c.facingLeft);
     w().setPetGaze(c.gaze);
-    EXPECT_NEAR(w().gazeTiltDegrees(), c.tilt, 1e-9);
-    EXPECT_NEAR(w().gazeOffset().width, c.offset.width, 1e-9);
-    EXPECT_NEAR(w().gazeOffset().height, c.offset.height, 1e-9);
-    const JellyFrame frame = w().cursorGazePose();
+    EXPECT_NEAR(w().gazeFamily().gazeTiltDegrees(), c.tilt, 1e-9);
+    EXPECT_NEAR(w().gazeFamily().gazeOffset().width, c.offset.width, 1e-9);
+    EXPECT_NEAR(w().gazeFamily().gazeOffset().height, c.offset.height, 1e-9);
+    const JellyFrame frame = w().gazeFamily().cursorGazePose();
     EXPECT_NEAR(frame.faceLagX, c.faceLagX, 1e-9);
     EXPECT_NEAR(frame.faceLagY, c.faceLagY, 1e-9);
     EXPECT_EQ(frame.squash, 0);
     EXPECT_FALSE(frame.isHeld);
-    EXPECT_NEAR(w().gazeBodyScale().width, c.bodyScale.width, 1e-9);
-    EXPECT_NEAR(w().gazeBodyScale().height, c.bodyScale.height, 1e-9);
+    EXPECT_NEAR(w().gazeFamily().gazeBodyScale().width, c.bodyScale.width, 1e-9);
+    EXPECT_NEAR(w().gazeFamily().gazeBodyScale().height, c.bodyScale.height, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -244,8 +245,8 @@ TEST_P(GazeActivityTable, BusyActivitiesIgnoreTheGaze) {
     w().setPerchProceduralOffset({3, -2});
     w().setFacingLeft(false);
     w().setPetGaze({1, -1});
-    EXPECT_NEAR(w().gazeTiltDegrees(), GetParam().tilt, 1e-9);
-    EXPECT_EQ(w().gazeOffset(), GetParam().offset);
+    EXPECT_NEAR(w().gazeFamily().gazeTiltDegrees(), GetParam().tilt, 1e-9);
+    EXPECT_EQ(w().gazeFamily().gazeOffset(), GetParam().offset);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GazeActivityTable,
@@ -265,19 +266,9 @@ TEST_F(GazeTest, DuringALeapTheOffsetIsZeroAndTheTiltIsTheProceduralOne) {
     w().setPetGaze({1, -1});
     w().setPerchProceduralTilt(-2.5);
     w().locomotion().leap = PetLeap{};
-    EXPECT_EQ(w().gazeOffset(), (Size{0, 0}));
-    EXPECT_DOUBLE_EQ(w().gazeTiltDegrees(), -2.5);
+    EXPECT_EQ(w().gazeFamily().gazeOffset(), (Size{0, 0}));
+    EXPECT_DOUBLE_EQ(w().gazeFamily().gazeTiltDegrees(), -2.5);
     w().locomotion().leap.reset();
-}
-
-TEST_F(GazeTest, TheQuartzSpaceIsTheRootSpaceOfThePetsScreen) {
-    build();
-    // A 25 pt panel along the top: the visible frame starts 25 pt lower.
-    w().setScreenFrames(Rect(1280, 25, 1920, 1055), Rect(1280, 0, 1920, 1080));
-    const PlaygroundQuartzSpace space = w().quartzSpace();
-    EXPECT_EQ(space.quartzFullFrame, Rect(1280, 0, 1920, 1080));
-    EXPECT_EQ(space.quartzVisibleFrame, Rect(1280, 25, 1920, 1055));
-    EXPECT_EQ(space.quartzVisibleFrame.minY(), space.quartzFullFrame.minY() + 25);
 }
 
 }  // namespace

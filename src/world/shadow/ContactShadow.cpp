@@ -6,9 +6,10 @@
 #include "clips/Diz77ClipCatalog.hpp"
 #include "props/MacPropEnclosureClip.hpp"
 #include "stage/Diz77ClipStage.hpp"
-#include "world/PlaygroundWorld.hpp"
+#include "world/WorldHub.hpp"
 #include "world/falls/Falls.hpp"
 #include "world/props/Props.hpp"
+#include "world/shadow/ContactShadow.hpp"
 
 namespace nappaw {
 
@@ -33,23 +34,28 @@ constexpr double kShadowSettledPt = 0.25;
 
 }  // namespace
 
-bool PlaygroundWorld::isContactShadowAirborne() const {
-    return minimizePauseTask_.active() || locomotion_.leap.has_value() || (fall_.fallHoldActive && !fall_.fallLandUntil);
+ContactShadow::ContactShadow(WorldHub& hub) : hub_(hub) {}
+
+bool ContactShadow::isContactShadowAirborne() const {
+    const PlaygroundFallState& fall = hub_.fall();
+    return hub_.isMinimizePauseRunning() || hub_.locomotion().leap.has_value() || (fall.fallHoldActive && !fall.fallLandUntil);
 }
 
-std::optional<DynamicContactShadow::Sample> PlaygroundWorld::contactShadowTarget() const {
-    const double s = petSize();
-    const K kind = activity_.value().kind;
-    const bool contact = isPetBodilyHere() && !isFlowOverlayCovering() && !isContactShadowAirborne() &&
-                         !minimizePauseTask_.active() && kind != K::windowHanging && kind != K::windowClimbingUp;
-    Point p = petPos_.value();
-    if (locomotion_.leapGuidedFullClip) p = p + locomotion_.leapGuidedRenderedOffset;
-    auto sample = DynamicContactShadow::sample(falls_->fallLandingSurfaces(), contact, p.x,
+std::optional<DynamicContactShadow::Sample> ContactShadow::contactShadowTarget() const {
+    const double s = hub_.petSize();
+    const K kind = hub_.activity().value().kind;
+    const bool contact = hub_.isPetBodilyHere() && !hub_.isFlowOverlayCovering() && !isContactShadowAirborne() &&
+                         !hub_.isMinimizePauseRunning() && kind != K::windowHanging && kind != K::windowClimbingUp;
+    Point p = hub_.petPos().value();
+    const PlaygroundLocomotionState& locomotion = hub_.locomotion();
+    if (locomotion.leapGuidedFullClip) p = p + locomotion.leapGuidedRenderedOffset;
+    auto sample = DynamicContactShadow::sample(hub_.fallsFamily().fallLandingSurfaces(), contact, p.x,
                                                p.y + kShadowFeetBelowCentreBodies * s, s);
     if (!sample) return std::nullopt;
 
-    const auto head = clipStage_->livePlayhead();
-    const auto& catalog = clipStage_->catalog();
+    const Diz77ClipStage& stage = hub_.clipStage();
+    const auto head = stage.livePlayhead();
+    const auto& catalog = stage.catalog();
     if (!head || !head->clip || !catalog) return sample;
     const Diz77ClipInfo* clip = catalog->clip(head->clip->id);
     if (!clip || !clip->footSpan || clip->footSpan->empty()) return sample;
@@ -63,21 +69,25 @@ std::optional<DynamicContactShadow::Sample> PlaygroundWorld::contactShadowTarget
     return sample;
 }
 
-void PlaygroundWorld::updateContactShadow() { updateContactShadow(1.0 / 60); }
+void ContactShadow::updateContactShadow() { updateContactShadow(1.0 / 60); }
 
-void PlaygroundWorld::restartContactShadow() {
-    contactShadowFilter_.hasSample = false;
-    smoothedContactShadow_.set(std::nullopt);
+void ContactShadow::restartContactShadow() {
+    forgetContactShadow();
     updateContactShadow();
 }
 
-void PlaygroundWorld::updateContactShadow(double dt) {
-    const bool reduceMotion = isReduceMotion();
+void ContactShadow::forgetContactShadow() {
+    contactShadowFilter_.hasSample = false;
+    hub_.setSmoothedContactShadow(std::nullopt);
+}
+
+void ContactShadow::updateContactShadow(double dt) {
+    const bool reduceMotion = hub_.isReduceMotion();
     const auto target = contactShadowTarget();
     auto& filter = contactShadowFilter_;
-    if (!target || propsFamily_->propEnclosureClip(reduceMotion, false)) {
+    if (!target || hub_.propsFamily().propEnclosureClip(reduceMotion, false)) {
         filter.hasSample = false;
-        if (smoothedContactShadow_.value()) smoothedContactShadow_.set(std::nullopt);
+        if (hub_.smoothedContactShadow().value()) hub_.setSmoothedContactShadow(std::nullopt);
         return;
     }
     if (reduceMotion || !filter.hasSample || std::abs(target->center.x - filter.centerX) > kShadowSnapDistancePt ||
@@ -93,11 +103,11 @@ void PlaygroundWorld::updateContactShadow(double dt) {
     DynamicContactShadow::Sample smoothed = *target;
     smoothed.center = {filter.centerX, filter.bottomY};
     smoothed.width = filter.spanWidth;
-    smoothedContactShadow_.set(smoothed);
+    hub_.setSmoothedContactShadow(smoothed);
 }
 
-bool PlaygroundWorld::isContactShadowSettled() const {
-    if (isReduceMotion() || !contactShadowFilter_.hasSample) return true;
+bool ContactShadow::isContactShadowSettled() const {
+    if (hub_.isReduceMotion() || !contactShadowFilter_.hasSample) return true;
     const auto target = contactShadowTarget();
     if (!target) return true;
     const auto& f = contactShadowFilter_;
@@ -106,11 +116,11 @@ bool PlaygroundWorld::isContactShadowSettled() const {
            std::abs(target->center.y - f.bottomY) <= kShadowSettledPt;
 }
 
-std::optional<DynamicContactShadow::Sample> PlaygroundWorld::contactShadowSample() const {
+std::optional<DynamicContactShadow::Sample> ContactShadow::contactShadowSample() const {
     const auto target = contactShadowTarget();
     if (!target) return std::nullopt;
-    if (isReduceMotion()) return target;
-    if (const auto& smoothed = smoothedContactShadow_.value()) return smoothed;
+    if (hub_.isReduceMotion()) return target;
+    if (const auto& smoothed = hub_.smoothedContactShadow().value()) return smoothed;
     return target;
 }
 
