@@ -43,6 +43,7 @@
 #include "world/rowperch/RowPerch.hpp"
 #include "world/falls/Falls.hpp"
 #include "world/locomotion/Leaps.hpp"
+#include "world/clips/FlowClips.hpp"
 #include "world/touch/Touch.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/typing/TypingCompanion.hpp"
@@ -132,6 +133,7 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     commands_ = std::make_unique<Commands>(*this);
     tutorial_ = std::make_unique<WandTutorial>(*this);
     leaps_ = std::make_unique<Leaps>(*this);
+    flowClipsFamily_ = std::make_unique<FlowClips>(*this);
     walks_ = std::make_unique<Walks>(*this);
     settling_ = std::make_unique<Settling>(*this);
     iconStroll_ = std::make_unique<IconStroll>(*this);

@@ -105,6 +105,7 @@ class Falls;            // world/falls/Falls.hpp
 class Commands;         // world/commands/Commands.hpp
 class WandTutorial;     // world/tutorial/WandTutorial.hpp
 class Leaps;            // world/locomotion/Leaps.hpp
+class FlowClips;        // world/clips/FlowClips.hpp
 class Defaults;
 class Diz77ClipStage;
 class MacGlobalHotKey;
@@ -871,36 +872,11 @@ public:
     // (end strollworld)
 
     // ---- flow ----
-    // The prerecorded window clips ("windows/MacFlowClipCatalog.hpp"): the catalog the app
-    // installs once (none installed: no flow clips, every window motion uses the pet's own
-    // clips), and the clip whose movie the overlay shows now, as the overlay reports it.
-    void installFlowClips(std::shared_ptr<const class MacFlowClipCatalog> catalog);
-    const class MacFlowClipCatalog& flowClips() const;
-    const Published<std::optional<std::string>>& flowOverlayReadyClipID() const override {
-        return flowOverlayReadyClipID_;
-    }
-    void setFlowOverlayReadyClipID(std::optional<std::string> clipID);
-    // The window a flow clip is aligned to; none when no flow clip may show.
-    std::optional<Rect> flowWindowRect() const;
-    // The flow clip that matches the live state and whose movie exists.
-    std::optional<std::string> liveFlowClipID() const;
-    // The flow clip on screen stands for the pet now (the pet is drawn nearly transparent).
-    bool isFlowOverlayCovering() const;
-    // The root view's name for the same question.
-    bool isFlowClimbOverlayReady() const;
-    // The cat tree's top rim is drawn in front of the pet resting at home on the tree.
-    bool showsTreeTopFrontRim() const;
-    // The pet's own hang clips can show the hang and the climb.
-    bool canUseStageHangClips() const override;
-    // The catalog holds that flow clip and its movie exists.
-    bool hasFlowClip(std::string_view clipID) const override;
-    bool hasWindowHangFlowClip() const override;
-    // durationSeconds of the first catalog clip with that id; none when the catalog lacks it.
-    std::optional<double> flowClipDurationSeconds(std::string_view clipID) const override;
-    // The stage's hang steps for the clip catalog in use ("windows/Diz77HangClipSteps.hpp").
-    std::optional<Diz77PostureClips::HubTransitionStep> hangLoopStep() const override;
-    std::optional<Diz77PostureClips::HubTransitionStep> hangClimbStep() const override;
-    std::vector<Diz77PostureClips::HubTransitionStep> hangDropSteps() const override;
+    // The prerecorded window clips, a family of their own (world/clips/FlowClips.hpp): the app
+    // installs the catalog, the flow clip layer reports the overlay's clip, the root view, the
+    // window plays, the falls, the gates and the contact shadow read which clip shows.
+    FlowClips& flowClipsFamily() override { return *flowClipsFamily_; }
+    const FlowClips& flowClipsFamily() const override { return *flowClipsFamily_; }
     // (end flow)
 
     // ---- typing companion ----
@@ -1323,8 +1299,8 @@ private:
     // (end strollworld private)
 
     // ---- flow (private) ----
-    std::shared_ptr<const class MacFlowClipCatalog> flowClips_;
-    Published<std::optional<std::string>> flowOverlayReadyClipID_{std::nullopt};
+    // Built in the constructor, right after the leaps (it draws nothing).
+    std::unique_ptr<FlowClips> flowClipsFamily_;
     // (end flow private)
 
     // ---- typing companion (private) ----

@@ -13,6 +13,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/clips/FlowClips.hpp"
 #include "world/locomotion/Leaps.hpp"
 #include "world/locomotion/Settling.hpp"
 #include "world/locomotion/Walks.hpp"
@@ -62,7 +63,7 @@ std::int64_t PlaygroundWorld::rosterVariant(CharacterState state) {
 bool PlaygroundWorld::canPlayIdleMicroAct() const {
     return canPlayCatalogClips() && isPetHere() && !isPlaygroundHidden() && isScreenAvailable() &&
            !isWaitingIncomingBeat_.value() && isPerchedAtRest() && !locomotion_.minimizePauseActive &&
-           !liveFlowClipID() && !isPetPointerDown_ && !isWandActive() &&
+           !flowClipsFamily_->liveFlowClipID() && !isPetPointerDown_ && !isWandActive() &&
            !tutorial_->isShowingWandTutorial().value();
 }
 
@@ -254,7 +255,7 @@ void PlaygroundWorld::updateMicroIdle() {
                           director_->state().value() == CharacterState::idle && canPlayCatalogClips() &&
                           isPetHere() && !isPlaygroundHidden() && isScreenAvailable() &&
                           !isWaitingIncomingBeat_.value() && !locomotion_.minimizePauseActive &&
-                          !liveFlowClipID() && !isPetPointerDown_ && !isWandActive() &&
+                          !flowClipsFamily_->liveFlowClipID() && !isPetPointerDown_ && !isWandActive() &&
                           !tutorial_->isShowingWandTutorial().value() && !settleSquash_.value() && !crouchPrep_.value() &&
                           !isFeedingSnack_.value() && (isPerchedAtRest() || isRestingInPropVisit());
     const double t = now();

@@ -7,6 +7,7 @@
 #include "props/MacPropEnclosureClip.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/clips/FlowClips.hpp"
 #include "world/falls/Falls.hpp"
 #include "world/props/Props.hpp"
 
@@ -40,8 +41,9 @@ bool PlaygroundWorld::isContactShadowAirborne() const {
 std::optional<DynamicContactShadow::Sample> PlaygroundWorld::contactShadowTarget() const {
     const double s = petSize();
     const K kind = activity_.value().kind;
-    const bool contact = isPetBodilyHere() && !isFlowOverlayCovering() && !isContactShadowAirborne() &&
-                         !minimizePauseTask_.active() && kind != K::windowHanging && kind != K::windowClimbingUp;
+    const bool contact = isPetBodilyHere() && !flowClipsFamily_->isFlowOverlayCovering() &&
+                         !isContactShadowAirborne() && !minimizePauseTask_.active() && kind != K::windowHanging &&
+                         kind != K::windowClimbingUp;
     Point p = petPos_.value();
     if (locomotion_.leapGuidedFullClip) p = p + locomotion_.leapGuidedRenderedOffset;
     auto sample = DynamicContactShadow::sample(falls_->fallLandingSurfaces(), contact, p.x,

@@ -65,6 +65,7 @@ class RowPerch;
 class Touch;
 class Falls;
 class Leaps;
+class FlowClips;
 class TreeBall;
 class ReminderNotifier;
 class ScreenList;
@@ -362,21 +363,9 @@ public:
     virtual void setPerchProceduralScale(Size scale) = 0;
     // The pet's x back inside the canvas sides.
     virtual void clampPetIntoCanvas() = 0;
-    // ---- the prerecorded window clips the world keeps (the motion profile is declared above) ----
+    // ---- the prerecorded window clips' switch the world keeps (the motion profile is declared above) ----
     // The switch of the recorded window clips.
     virtual const Published<bool>& flowWindowMotionEnabled() const = 0;
-    // The pet's own hang clips can show the hang and the climb.
-    virtual bool canUseStageHangClips() const = 0;
-    // The catalog holds that flow clip and its movie exists.
-    virtual bool hasFlowClip(std::string_view clipID) const = 0;
-    virtual bool hasWindowHangFlowClip() const = 0;
-    // durationSeconds of the first catalog clip with that id; none when the catalog lacks it.
-    virtual std::optional<double> flowClipDurationSeconds(std::string_view clipID) const = 0;
-    // The clip whose movie the overlay shows now, as the overlay reports it.
-    virtual const Published<std::optional<std::string>>& flowOverlayReadyClipID() const = 0;
-    // The stage's hang steps for the clip catalog in use.
-    virtual std::optional<Diz77PostureClips::HubTransitionStep> hangLoopStep() const = 0;
-    virtual std::optional<Diz77PostureClips::HubTransitionStep> hangClimbStep() const = 0;
     // ---- the touch state the world keeps ----
     // A press on the pet that has not become a drag is let go (it would pick the pet off the window).
     virtual void releasePressBeforeDrag() = 0;
@@ -536,10 +525,9 @@ public:
     // The contact shadow eased toward where it belongs over dt seconds; settled once drawn there.
     virtual void updateContactShadow(double dt) = 0;
     virtual bool isContactShadowSettled() const = 0;
-    // ---- the window perch and the flow clips the world keeps ----
-    // The flow window a falling pet left, and the stage's hang-drop clips.
+    // ---- the window perch the world keeps ----
+    // The flow window a falling pet left.
     virtual void setFallingFlowWindowRect(std::optional<Rect> rect) = 0;
-    virtual std::vector<Diz77PostureClips::HubTransitionStep> hangDropSteps() const = 0;
     // ---- the world's end of a grabbed walk-out ----
     // Ends the fall of a pet grabbed on its walk-out; the walk-out resumes from the floor.
     virtual void abortFall() = 0;
@@ -659,6 +647,13 @@ public:
     // ---- the idle timing the world keeps ----
     // The next idle shift is drawn afresh from now.
     virtual void scheduleNextIdleShift() = 0;
+
+    // ==== the flow clips (world/clips/FlowClips), the way other families reach them ====
+    // ---- other families, through their public members ----
+    // The prerecorded window clips: the catalog, the clip that matches the live state, the
+    // overlay that stands for the pet, and the stage's own hang clips.
+    virtual FlowClips& flowClipsFamily() = 0;
+    virtual const FlowClips& flowClipsFamily() const = 0;
 
 protected:
     WorldHub() = default;
