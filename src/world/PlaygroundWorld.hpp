@@ -106,6 +106,7 @@ class Commands;         // world/commands/Commands.hpp
 class WandTutorial;     // world/tutorial/WandTutorial.hpp
 class Leaps;            // world/locomotion/Leaps.hpp
 class FlowClips;        // world/clips/FlowClips.hpp
+class ClipDirection;    // world/clips/ClipDirection.hpp
 class Defaults;
 class Diz77ClipStage;
 class MacGlobalHotKey;
@@ -323,6 +324,7 @@ public:
     // The skin whose clips play: the stored skin resolved, the cat when it cannot walk.
     std::string clipSkinID() const override;
     const PetMotionProfile& petProfile() const override;
+    void resetPetProfile(const std::string& skinID) override;
     // The posture clips of the stage's skin under the motion library in force.
     const Diz77PostureClips& postureClips() const override;
 
@@ -351,7 +353,7 @@ public:
     bool isScreenAvailable() const override;
     bool isPetHere() const override;
     bool isPetBodilyHere() const;
-    bool isPresenceSettledHere() const;
+    bool isPresenceSettledHere() const override;
     bool isWandActive() const override;
     bool isActivelyDragging() const override;
     bool isRestingQuietly() const;
@@ -399,39 +401,22 @@ public:
     MotionHub currentMotionHub() const override;
     void applyConductorFacing(std::optional<MotionHub> explicitHub = std::nullopt,
                               std::optional<bool> explicitFacing = std::nullopt) override;
-    bool enterConductorPhysicalHold();
-    void releaseConductorPhysicalHold();
-    void syncHubMirrorToWorld();
-    void resyncConductorAfterCatalogChange();
+    bool enterConductorPhysicalHold() override;
+    void releaseConductorPhysicalHold() override;
+    void syncHubMirrorToWorld() override;
+    void resyncConductorAfterCatalogChange() override;
 
     // ---- clip direction and idle timing ----
-    void directorStateDidChange();
-    void updateIdleClipDirector(double uptime);
-    void updateMicroIdle();
-    void updateIdleClip();
-    void syncClipCatalogWithSkin();
-    void clipPlanDidEnd(Diz77ClipPlan::Kind kind, std::optional<CharacterState> holdState, bool endsInSit);
-    void activityDidChangeForClips(const Activity& old);
-    void leaveHeldPlan(Diz77ClipPlan::Kind kind, bool endsInSit, CharacterState state);
-    void scheduleNextIdleClip() override;
-    void scheduleNextMicroIdle();
+    // What the pet shows on its own between behaviours, a family of its own
+    // (world/clips/ClipDirection.hpp): the observers, the activity change, the stage's and the
+    // conductor's plan ends, the ambient tick and the motion loop call it.
+    ClipDirection& clipDirectionFamily() override { return *clipDirection_; }
+    const ClipDirection& clipDirectionFamily() const { return *clipDirection_; }
     void scheduleNextIdleShift() override;
-    bool canPlayIdleMicroAct() const override;
-    bool isBusyMoving() const;
-    bool isHoldingStandPose() const;
-    std::int64_t rosterVariant(CharacterState state) override;
-    // Calls done once the stage neither plays nor prepares, or after maxSeconds of uptime.
-    void waitForStageIdle(double maxSeconds, std::function<void()> done) override;
-    void noteHeadPat() override { lastHeadPatAt_ = now(); }
-    void forgetHeadPat() override { lastHeadPatAt_.reset(); }
 
     // Idle timing (uptime seconds).
-    double nextIdleClipAt() const { return nextIdleClipAt_; }
-    double nextMicroIdleAt() const { return nextMicroIdleAt_; }
     double nextIdleShiftAt() const { return nextIdleShiftAt_; }
     double lastActivityChangeAt() const override { return lastActivityChangeAt_; }
-    std::optional<double> sideFacingHoldSince() const { return sideFacingHoldSince_; }
-    CharacterState lastClipDirectorState() const { return lastClipDirectorState_; }
 
     // ---- speech ----
     // The presence family's line (4 s, nothing while the wand tip shows).
@@ -1001,13 +986,8 @@ private:
     // power
     WindowPerchTracker::TrackingMode perchTrackingModeNow() const;
     // hooks of the stage
-    void stagePlanEnded(const Diz77ClipPlan& plan);
     void stageStepWillShow(const Diz77ClipStep& step);
     void stageTransitionEndShift(double shiftPx, const std::optional<std::string>& nextClipID);
-    void conductorOwnedPlanEnded(const Diz77ClipPlan& plan);
-    // clip direction
-    std::vector<Diz77ClipPlan> filteredPool(const std::vector<Diz77ClipPlan>& pool) const;
-    Diz77ClipRoster currentRoster() const override;
     std::string describeSteps(const std::vector<Diz77ClipStep>& steps) const;
     void idleShift();
     template <class F>
@@ -1091,14 +1071,11 @@ private:
     PlaygroundLocomotionState locomotion_;
     PlaygroundFallState fall_;
 
-    // hot keys, clip-direction timing
+    // hot keys, the quiet time after an activity change the families share
     std::shared_ptr<MacGlobalHotKey> passThroughHotKey_;
-    std::optional<double> lastHeadPatAt_;
-    double nextIdleClipAt_ = 0;
-    double nextMicroIdleAt_ = 0;
-    std::optional<double> sideFacingHoldSince_;
-    CharacterState lastClipDirectorState_ = CharacterState::idle;
     double lastActivityChangeAt_ = 0;
+    // Built in the constructor first of the families (it draws the first idle clip and micro-idle).
+    std::unique_ptr<ClipDirection> clipDirection_;
 
     // motion clock, power state, idle shift
     std::optional<ExecutionPowerState> lastPowerState_;
@@ -1111,7 +1088,6 @@ private:
     // tasks and per-frame flags
     TimerHandle settleSquashTask_;
     TimerHandle flowWakeTask_;
-    std::vector<TimerHandle> stageIdleWaits_;
     bool isSteppingMotion_ = false;
     bool hitGeometryDirty_ = false;
     bool pendingHitGeometryFlushScheduled_ = false;

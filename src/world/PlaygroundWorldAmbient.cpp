@@ -8,6 +8,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/clips/ClipDirection.hpp"
 #include "world/commands/Commands.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/presence/Presence.hpp"
@@ -29,7 +30,7 @@ PresenceDate presenceNow(const RunLoop& loop) { return PresenceDate::fromMillis(
 }  // namespace
 
 void PlaygroundWorld::ambientTick() {
-    syncClipCatalogWithSkin();
+    clipDirection_->syncClipCatalogWithSkin();
     clipStage_->stopIfOverdue(kStallGraceSeconds);
     const double t = now();
     checkMotionClock(t);
@@ -114,9 +115,9 @@ void PlaygroundWorld::runIdleBehaviours(double t) {
         typing_->logTypingSessionGap("cursorPlay", t);
         return;
     }
-    updateIdleClipDirector(t);
-    updateMicroIdle();
-    updateIdleClip();
+    clipDirection_->updateIdleClipDirector(t);
+    clipDirection_->updateMicroIdle();
+    clipDirection_->updateIdleClip();
     const K kind = activity_.value().kind;
     if (kind == K::windowPerched && director_->presence().value() != PelkoPresence::dozing &&
         !tutorial_->isShowingWandTutorial().value() && !isWandActive() && !clipStage_->isPlayingOrPreparing() &&

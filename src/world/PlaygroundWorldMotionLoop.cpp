@@ -9,6 +9,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/clips/ClipDirection.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
 #include "world/desktopplays/DirectPlayHub.hpp"
@@ -193,7 +194,7 @@ void PlaygroundWorld::motionTick(double dt, double lead) {
         typing_->stepTypingStage(dt, now());
     }
     stepMotion(std::nullopt, dt);
-    updateIdleClipDirector(now());
+    clipDirection_->updateIdleClipDirector(now());
     clipStage_->displayTargetLeadSeconds = 0;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/ReduceMotionSetting.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/clips/ClipDirection.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/reactions/Reactions.hpp"
 #include "world/windows/WindowPlays.hpp"
@@ -43,7 +44,7 @@ void PlaygroundWorld::wireObservers() {
     subscriptions_.push_back(director_->state().subscribe([weak](const CharacterState&) {
         if (auto self = weak.lock()) {
             ++self->directorStateReactions_;
-            self->directorStateDidChange();
+            self->clipDirection_->directorStateDidChange();
             self->refreshExecutionPowerState();
             self->markHitGeometryDirty();
         }

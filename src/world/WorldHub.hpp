@@ -65,6 +65,7 @@ class RowPerch;
 class Touch;
 class Falls;
 class Leaps;
+class ClipDirection;
 class FlowClips;
 class TreeBall;
 class ReminderNotifier;
@@ -142,8 +143,6 @@ public:
     virtual bool canPlayCatalogClips() const = 0;
     virtual bool mayPlayClipKind(Diz77ClipPlan::Kind kind) const = 0;
     virtual const Diz77ClipInfo* catalogClipInfo(std::string_view v5ID, std::string_view v4ID) const = 0;
-    // The roster of the stage's catalog, for families that pick a plan from its pools.
-    virtual Diz77ClipRoster currentRoster() const = 0;
     // The skin whose clips play.
     virtual std::string clipSkinID() const = 0;
 
@@ -195,8 +194,6 @@ public:
     virtual bool interruptWithClipPlan(Diz77ClipPlan::Kind kind, const std::vector<Diz77ClipStep>& steps,
                                        const ClipPlanOptions& options, SeamlessInterruptPriority priority) = 0;
     virtual void stopPlannedClips() = 0;
-    // Calls done once the stage neither plays nor prepares, or after maxSeconds of uptime.
-    virtual void waitForStageIdle(double maxSeconds, std::function<void()> done) = 0;
     // The furniture's spots, and settling the pet at one.
     virtual MacFurnitureKind furnitureKind() const = 0;
     virtual Point homeSpotPoint() const = 0;
@@ -504,12 +501,6 @@ public:
     virtual void setHoveredTreeCardControlID(std::optional<std::string> id) = 0;
     virtual PlaygroundAwaySummary awaySummary() const = 0;
     virtual bool isPetAwayFromDesk() const = 0;
-    // ---- the clip direction ----
-    virtual bool canPlayIdleMicroAct() const = 0;
-    virtual std::int64_t rosterVariant(CharacterState state) = 0;
-    // A pat on the head now, or a tap elsewhere that forgets the last one.
-    virtual void noteHeadPat() = 0;
-    virtual void forgetHeadPat() = 0;
     // ---- the window perch's wake, which the flow-motion switch supersedes ----
     virtual void wakeOnWindowPerch() = 0;
     // ---- other families, through their public members ----
@@ -590,8 +581,6 @@ public:
     virtual void applyConductorFacing(std::optional<MotionHub> explicitHub, std::optional<bool> explicitFacing) = 0;
     // The stage's newer-library clip ids, empty while that library is off.
     virtual ClipIDSet v5ClipManifestIfEnabled() const = 0;
-    // ---- the clip direction ----
-    virtual void scheduleNextIdleClip() = 0;
     // ---- the published pose ----
     virtual const Published<bool>& isFeedingSnack() const = 0;
 
@@ -647,6 +636,27 @@ public:
     // ---- the idle timing the world keeps ----
     // The next idle shift is drawn afresh from now.
     virtual void scheduleNextIdleShift() = 0;
+
+    // ==== what the clip direction (world/clips/ClipDirection) calls, and the way other families
+    // reach it ====
+    // ---- other families, through their public members ----
+    // What the pet shows on its own: the roster, the idle-clip and micro-idle timing, the head
+    // pat, the state clips' variants and the wait for the stage to fall idle.
+    virtual ClipDirection& clipDirectionFamily() = 0;
+    // ---- the conductor's hold and posture the world keeps ----
+    // The conductor holds the pet while it is scruff-held or falls, and lets go afterwards.
+    virtual bool enterConductorPhysicalHold() = 0;
+    virtual void releaseConductorPhysicalHold() = 0;
+    // The conductor's posture mirror follows the world's activity and clip.
+    virtual void syncHubMirrorToWorld() = 0;
+    // The conductor's clips follow a new catalog.
+    virtual void resyncConductorAfterCatalogChange() = 0;
+    // ---- the pet on the desk ----
+    // No arrival, departure or stay is pending and the pet is not in transit.
+    virtual bool isPresenceSettledHere() const = 0;
+    // ---- the world's pose ----
+    // The motion profile worked out afresh for the skin whose clips now play.
+    virtual void resetPetProfile(const std::string& skinID) = 0;
 
     // ==== the flow clips (world/clips/FlowClips), the way other families reach them ====
     // ---- other families, through their public members ----
