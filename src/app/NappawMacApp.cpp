@@ -148,6 +148,7 @@
 #include "world/MacHapticCue.hpp"
 #include "world/MacHapticPlayer.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/clips/FlowClips.hpp"
 #include "world/commands/Commands.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/WandInputMonitor.hpp"
@@ -768,7 +769,8 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
         return static_cast<std::uint32_t>(*id);
     };
     // The prerecorded window clips, read once from the bundle.
-    p.world->installFlowClips(std::make_shared<const MacFlowClipCatalog>(MacFlowClipCatalog::load(p.resources)));
+    p.world->flowClipsFamily().installFlowClips(
+        std::make_shared<const MacFlowClipCatalog>(MacFlowClipCatalog::load(p.resources)));
     p.shellWorld = std::make_unique<PlaygroundWorldShellBridge>(p.world);
     p.panelHost = std::make_unique<PlaygroundPanelQtHost>(p.panelWindowSystem, [this](QWidget* parent) -> QWidget* {
         Parts& q = *parts_;

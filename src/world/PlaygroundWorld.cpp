@@ -44,6 +44,8 @@
 #include "world/rowperch/RowPerch.hpp"
 #include "world/falls/Falls.hpp"
 #include "world/locomotion/Leaps.hpp"
+#include "world/clips/ClipDirection.hpp"
+#include "world/clips/FlowClips.hpp"
 #include "world/hit/HitTesting.hpp"
 #include "world/hit/PaperRects.hpp"
 #include "world/touch/Touch.hpp"
@@ -63,12 +65,6 @@ namespace nappaw {
 using K = PlaygroundActivity::Kind;
 
 namespace {
-
-// A uniform draw from a configured range whose ends may be given the wrong way round.
-double drawBetween(RandomSource& random, double a, double b) {
-    if (b < a) std::swap(a, b);
-    return random.uniform(a, b);
-}
 
 std::shared_ptr<const Diz77ClipCatalog> emptyCatalog() {
     return std::make_shared<Diz77ClipCatalog>(std::string(Diz77ClipCatalog::kCatSkinID),
@@ -103,17 +99,14 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     eventLog_ = std::make_unique<PetMarkLog>(loop);
 
     // Idle timing: the first idle clip 20 … 40 s after construction, the first micro-idle from
-    // the tuning keys; the first idle shift, a fixed 26 s on, is the idle shift family's (built
-    // below). All on the uptime clock.
+    // the tuning keys (both the clip direction's); the first idle shift, a fixed 26 s on, is the
+    // idle shift family's (built below). All on the uptime clock.
     const double t = loop.uptimeSeconds();
-    const auto& params = services_.params;
-    nextIdleClipAt_ = t + drawBetween(services_.random, 20, 40);
-    nextMicroIdleAt_ = t + drawBetween(services_.random, params.value("idleMicroMinSeconds"),
-                                       params.value("idleMicroMaxSeconds"));
     lastActivityChangeAt_ = t;
     lastMotionStep_ = t;
-    // The behaviour families, in this order: cursor play draws its first chance right after
-    // the idle timing.
+    // The behaviour families, in this order: the clip direction draws the first idle clip and
+    // micro-idle, cursor play its first chance right after.
+    clipDirection_ = std::make_unique<ClipDirection>(*this);
     cursorPlay_ = std::make_unique<CursorPlay>(*this);
     reactions_ = std::make_unique<Reactions>(*this);
     dockPatrol_ = std::make_unique<DockPatrol>(*this);
@@ -137,6 +130,7 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     commands_ = std::make_unique<Commands>(*this);
     tutorial_ = std::make_unique<WandTutorial>(*this);
     leaps_ = std::make_unique<Leaps>(*this);
+    flowClipsFamily_ = std::make_unique<FlowClips>(*this);
     walks_ = std::make_unique<Walks>(*this);
     settling_ = std::make_unique<Settling>(*this);
     iconStroll_ = std::make_unique<IconStroll>(*this);
@@ -405,7 +399,8 @@ void PlaygroundWorld::activityDidChange(const Activity& old) {
         }
         abortLocomotion(keep);
     }
-    activityDidChangeForClips(old);
+    lastActivityChangeAt_ = now();
+    clipDirection_->activityDidChangeForClips(old);
     refreshExecutionPowerState();
     markHitGeometryDirty();
 }
@@ -529,6 +524,8 @@ const PetMotionProfile& PlaygroundWorld::petProfile() const {
     if (!cachedPetProfile_ || cachedPetProfile_->skinID != skin) cachedPetProfile_ = PetMotionProfile(skin);
     return *cachedPetProfile_;
 }
+
+void PlaygroundWorld::resetPetProfile(const std::string& skinID) { cachedPetProfile_ = PetMotionProfile(skinID); }
 
 const Diz77PostureClips& PlaygroundWorld::postureClips() const {
     const auto& catalog = *clipStage_->catalog();

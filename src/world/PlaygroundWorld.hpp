@@ -112,6 +112,8 @@ class HitTesting;       // world/hit/HitTesting.hpp
 class PaperRects;       // world/hit/PaperRects.hpp
 class Gaze;             // world/gaze/Gaze.hpp
 class ContactShadow;    // world/shadow/ContactShadow.hpp
+class FlowClips;        // world/clips/FlowClips.hpp
+class ClipDirection;    // world/clips/ClipDirection.hpp
 class Defaults;
 class Diz77ClipStage;
 class MacGlobalHotKey;
@@ -325,6 +327,7 @@ public:
     // The skin whose clips play: the stored skin resolved, the cat when it cannot walk.
     std::string clipSkinID() const override;
     const PetMotionProfile& petProfile() const override;
+    void resetPetProfile(const std::string& skinID) override;
     // The posture clips of the stage's skin under the motion library in force.
     const Diz77PostureClips& postureClips() const override;
 
@@ -352,7 +355,7 @@ public:
     bool isScreenAvailable() const override;
     bool isPetHere() const override;
     bool isPetBodilyHere() const override;
-    bool isPresenceSettledHere() const;
+    bool isPresenceSettledHere() const override;
     bool isWandActive() const override;
     bool isActivelyDragging() const override;
     bool isRestingQuietly() const override;
@@ -399,37 +402,20 @@ public:
     MotionHub currentMotionHub() const override;
     void applyConductorFacing(std::optional<MotionHub> explicitHub = std::nullopt,
                               std::optional<bool> explicitFacing = std::nullopt) override;
-    bool enterConductorPhysicalHold();
-    void releaseConductorPhysicalHold();
-    void syncHubMirrorToWorld();
-    void resyncConductorAfterCatalogChange();
+    bool enterConductorPhysicalHold() override;
+    void releaseConductorPhysicalHold() override;
+    void syncHubMirrorToWorld() override;
+    void resyncConductorAfterCatalogChange() override;
 
     // ---- clip direction and idle timing ----
-    void directorStateDidChange();
-    void updateIdleClipDirector(double uptime);
-    void updateMicroIdle();
-    void updateIdleClip();
-    void syncClipCatalogWithSkin();
-    void clipPlanDidEnd(Diz77ClipPlan::Kind kind, std::optional<CharacterState> holdState, bool endsInSit);
-    void activityDidChangeForClips(const Activity& old);
-    void leaveHeldPlan(Diz77ClipPlan::Kind kind, bool endsInSit, CharacterState state);
-    void scheduleNextIdleClip() override;
-    void scheduleNextMicroIdle();
-    bool canPlayIdleMicroAct() const override;
-    bool isBusyMoving() const;
-    bool isHoldingStandPose() const;
-    std::int64_t rosterVariant(CharacterState state) override;
-    // Calls done once the stage neither plays nor prepares, or after maxSeconds of uptime.
-    void waitForStageIdle(double maxSeconds, std::function<void()> done) override;
-    void noteHeadPat() override { lastHeadPatAt_ = now(); }
-    void forgetHeadPat() override { lastHeadPatAt_.reset(); }
+    // What the pet shows on its own between behaviours, a family of its own
+    // (world/clips/ClipDirection.hpp): the observers, the activity change, the stage's and the
+    // conductor's plan ends, the ambient tick and the motion loop call it.
+    ClipDirection& clipDirectionFamily() override { return *clipDirection_; }
+    const ClipDirection& clipDirectionFamily() const { return *clipDirection_; }
 
     // Idle timing (uptime seconds).
-    double nextIdleClipAt() const { return nextIdleClipAt_; }
-    double nextMicroIdleAt() const { return nextMicroIdleAt_; }
     double lastActivityChangeAt() const override { return lastActivityChangeAt_; }
-    std::optional<double> sideFacingHoldSince() const { return sideFacingHoldSince_; }
-    CharacterState lastClipDirectorState() const { return lastClipDirectorState_; }
 
     // ---- speech ----
     // The presence family's line (4 s, nothing while the wand tip shows).
@@ -819,36 +805,11 @@ public:
     // (end strollworld)
 
     // ---- flow ----
-    // The prerecorded window clips ("windows/MacFlowClipCatalog.hpp"): the catalog the app
-    // installs once (none installed: no flow clips, every window motion uses the pet's own
-    // clips), and the clip whose movie the overlay shows now, as the overlay reports it.
-    void installFlowClips(std::shared_ptr<const class MacFlowClipCatalog> catalog);
-    const class MacFlowClipCatalog& flowClips() const;
-    const Published<std::optional<std::string>>& flowOverlayReadyClipID() const override {
-        return flowOverlayReadyClipID_;
-    }
-    void setFlowOverlayReadyClipID(std::optional<std::string> clipID);
-    // The window a flow clip is aligned to; none when no flow clip may show.
-    std::optional<Rect> flowWindowRect() const;
-    // The flow clip that matches the live state and whose movie exists.
-    std::optional<std::string> liveFlowClipID() const;
-    // The flow clip on screen stands for the pet now (the pet is drawn nearly transparent).
-    bool isFlowOverlayCovering() const override;
-    // The root view's name for the same question.
-    bool isFlowClimbOverlayReady() const;
-    // The cat tree's top rim is drawn in front of the pet resting at home on the tree.
-    bool showsTreeTopFrontRim() const;
-    // The pet's own hang clips can show the hang and the climb.
-    bool canUseStageHangClips() const override;
-    // The catalog holds that flow clip and its movie exists.
-    bool hasFlowClip(std::string_view clipID) const override;
-    bool hasWindowHangFlowClip() const override;
-    // durationSeconds of the first catalog clip with that id; none when the catalog lacks it.
-    std::optional<double> flowClipDurationSeconds(std::string_view clipID) const override;
-    // The stage's hang steps for the clip catalog in use ("windows/Diz77HangClipSteps.hpp").
-    std::optional<Diz77PostureClips::HubTransitionStep> hangLoopStep() const override;
-    std::optional<Diz77PostureClips::HubTransitionStep> hangClimbStep() const override;
-    std::vector<Diz77PostureClips::HubTransitionStep> hangDropSteps() const override;
+    // The prerecorded window clips, a family of their own (world/clips/FlowClips.hpp): the app
+    // installs the catalog, the flow clip layer reports the overlay's clip, the root view, the
+    // window plays, the falls, the gates and the contact shadow read which clip shows.
+    FlowClips& flowClipsFamily() override { return *flowClipsFamily_; }
+    const FlowClips& flowClipsFamily() const override { return *flowClipsFamily_; }
     // (end flow)
 
     // ---- typing companion ----
@@ -973,13 +934,8 @@ private:
     // power
     WindowPerchTracker::TrackingMode perchTrackingModeNow() const;
     // hooks of the stage
-    void stagePlanEnded(const Diz77ClipPlan& plan);
     void stageStepWillShow(const Diz77ClipStep& step);
     void stageTransitionEndShift(double shiftPx, const std::optional<std::string>& nextClipID);
-    void conductorOwnedPlanEnded(const Diz77ClipPlan& plan);
-    // clip direction
-    std::vector<Diz77ClipPlan> filteredPool(const std::vector<Diz77ClipPlan>& pool) const;
-    Diz77ClipRoster currentRoster() const override;
     std::string describeSteps(const std::vector<Diz77ClipStep>& steps) const;
     template <class F>
     std::function<void()> weakly(F fn);
@@ -1060,14 +1016,11 @@ private:
     PlaygroundLocomotionState locomotion_;
     PlaygroundFallState fall_;
 
-    // hot keys, clip-direction timing
+    // hot keys, the quiet time after an activity change the families share
     std::shared_ptr<MacGlobalHotKey> passThroughHotKey_;
-    std::optional<double> lastHeadPatAt_;
-    double nextIdleClipAt_ = 0;
-    double nextMicroIdleAt_ = 0;
-    std::optional<double> sideFacingHoldSince_;
-    CharacterState lastClipDirectorState_ = CharacterState::idle;
     double lastActivityChangeAt_ = 0;
+    // Built in the constructor first of the families (it draws the first idle clip and micro-idle).
+    std::unique_ptr<ClipDirection> clipDirection_;
 
     // motion clock and power state
     std::optional<ExecutionPowerState> lastPowerState_;
@@ -1079,7 +1032,6 @@ private:
     // tasks and per-frame flags
     TimerHandle settleSquashTask_;
     TimerHandle flowWakeTask_;
-    std::vector<TimerHandle> stageIdleWaits_;
     bool isSteppingMotion_ = false;
     bool hitGeometryDirty_ = false;
     bool pendingHitGeometryFlushScheduled_ = false;
@@ -1250,8 +1202,8 @@ private:
     // (end strollworld private)
 
     // ---- flow (private) ----
-    std::shared_ptr<const class MacFlowClipCatalog> flowClips_;
-    Published<std::optional<std::string>> flowOverlayReadyClipID_{std::nullopt};
+    // Built in the constructor, right after the leaps (it draws nothing).
+    std::unique_ptr<FlowClips> flowClipsFamily_;
     // (end flow private)
 
     // ---- typing companion (private) ----

@@ -10,6 +10,7 @@
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/ambient/IdleShift.hpp"
+#include "world/clips/ClipDirection.hpp"
 #include "world/commands/Commands.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/presence/Presence.hpp"
@@ -35,7 +36,7 @@ using IdleBehaviour = bool (*)(PlaygroundWorld&, double t);
 }  // namespace
 
 void PlaygroundWorld::ambientTick() {
-    syncClipCatalogWithSkin();
+    clipDirection_->syncClipCatalogWithSkin();
     clipStage_->stopIfOverdue(kStallGraceSeconds);
     const double t = now();
     checkMotionClock(t);
@@ -132,9 +133,9 @@ void PlaygroundWorld::runIdleBehaviours(double t) {
         },
         // The idle clips' direction (it takes nothing).
         [](PlaygroundWorld& w, double at) {
-            w.updateIdleClipDirector(at);
-            w.updateMicroIdle();
-            w.updateIdleClip();
+            w.clipDirection_->updateIdleClipDirector(at);
+            w.clipDirection_->updateMicroIdle();
+            w.clipDirection_->updateIdleClip();
             return false;
         },
         // A paw at the window's edge, from a pet awake on it.

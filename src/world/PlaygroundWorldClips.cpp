@@ -12,6 +12,7 @@
 #include "platform/ReduceMotionSetting.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/clips/ClipDirection.hpp"
 #include "world/PlaygroundWorldConductorLink.hpp"
 #include "world/desktopplays/UiStepping.hpp"
 #include "world/locomotion/Settling.hpp"
@@ -448,12 +449,14 @@ bool PlaygroundWorldConductorLink::mayPlayStep(const MacConductorStepSpec& spec)
 void PlaygroundWorldConductorLink::showConductorPose(MotionHub hub) {
     const PelkoPresence wanted = hub == MotionHub::curl ? PelkoPresence::dozing : PelkoPresence::awake;
     if (world_.director().presence().value() != wanted) world_.director().setPresence(wanted);
-    world_.lastClipDirectorState_ = world_.director().state().value();
+    world_.clipDirection_->setLastClipDirectorState(world_.director().state().value());
     world_.markHitGeometryDirty();
 }
 void PlaygroundWorldConductorLink::appendMarkLog(std::string_view line) {
     world_.eventLog().append(std::string(line));
 }
-void PlaygroundWorldConductorLink::conductorPlanEnded(const Diz77ClipPlan& plan) { world_.conductorOwnedPlanEnded(plan); }
+void PlaygroundWorldConductorLink::conductorPlanEnded(const Diz77ClipPlan& plan) {
+    world_.clipDirection_->conductorOwnedPlanEnded(plan);
+}
 
 }  // namespace nappaw

@@ -3,6 +3,7 @@
 #include "characters/CharacterDirector.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/clips/FlowClips.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/typing/TypingCompanion.hpp"
 
@@ -49,7 +50,7 @@ bool PlaygroundWorld::isQuietOnPerch() const { return activity_.value().isRestin
 bool PlaygroundWorld::canIdleBlink() const {
     const bool resting = isPerchedAtRest() || isRestingInPropVisit();
     const bool allowed = isPetHere() && !isPlaygroundHidden() && isPresenceSettledHere() && isScreenAvailable() &&
-                         !isReduceMotion() && !liveFlowClipID() && !settleSquash_.value() &&
+                         !isReduceMotion() && !flowClipsFamily_->liveFlowClipID() && !settleSquash_.value() &&
                          !crouchPrep_.value() && !isFeedingSnack_.value() && !tutorial_->isShowingWandTutorial().value() &&
                          !isWandActive() && resting && !isPetPointerDown_ &&
                          director_->state().value() != CharacterState::dozing &&
@@ -59,7 +60,7 @@ bool PlaygroundWorld::canIdleBlink() const {
 
 double PlaygroundWorld::idleBreathWeight() const {
     if (isPlaygroundHidden() || !isPresenceSettledHere() || !isPetHere() || !isScreenAvailable() ||
-        isReduceMotion() || liveFlowClipID() || isWandActive() ||
+        isReduceMotion() || flowClipsFamily_->liveFlowClipID() || isWandActive() ||
         tutorial_->isShowingWandTutorial().value() || locomotion_.leap || locomotion_.groundWalk) {
         return 0;
     }

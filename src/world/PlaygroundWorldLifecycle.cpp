@@ -13,6 +13,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/clips/ClipDirection.hpp"
 #include "world/gaze/Gaze.hpp"
 #include "world/locomotion/Leaps.hpp"
 #include "world/locomotion/Settling.hpp"
@@ -43,7 +44,7 @@ void PlaygroundWorld::installStageHooks() {
         if (auto self = weak.lock()) self->markHitGeometryDirty();
     };
     clipStage_->onPlanEnded = [weak](const Diz77ClipPlan& plan) {
-        if (auto self = weak.lock()) self->stagePlanEnded(plan);
+        if (auto self = weak.lock()) self->clipDirection_->stagePlanEnded(plan);
     };
     clipStage_->currentStageFacingLeft = [weak] {
         auto self = weak.lock();
@@ -141,7 +142,7 @@ void PlaygroundWorld::stop() {
     iconStroll_->cancelStrollReduceMotionReturn();
     settling_->cancelGroundPauseReturn();
     presenceFamily().cancelPresenceTasks();
-    stageIdleWaits_.clear();
+    clipDirection_->cancelStageIdleWaits();
     perchTracker_.setMode(WindowPerchTracker::TrackingMode::inactive(), std::nullopt);
     perchTracker_.dropFallCandidates();
     directPlayHub_->stopAllDirectPlays();

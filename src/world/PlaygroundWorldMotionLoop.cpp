@@ -12,6 +12,7 @@
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/ambient/IdleShift.hpp"
+#include "world/clips/ClipDirection.hpp"
 #include "world/gaze/Gaze.hpp"
 #include "world/shadow/ContactShadow.hpp"
 #include "world/tutorial/WandTutorial.hpp"
@@ -220,7 +221,7 @@ void PlaygroundWorld::motionTick(double dt, double lead) {
         typing_->stepTypingStage(dt, now());
     }
     stepMotion(std::nullopt, dt);
-    updateIdleClipDirector(now());
+    clipDirection_->updateIdleClipDirector(now());
     clipStage_->displayTargetLeadSeconds = 0;
 }
 

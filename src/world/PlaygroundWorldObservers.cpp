@@ -10,6 +10,7 @@
 #include "platform/ReduceMotionSetting.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/clips/ClipDirection.hpp"
 #include "world/gaze/Gaze.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/reactions/Reactions.hpp"
@@ -44,7 +45,7 @@ void PlaygroundWorld::wireObservers() {
     subscriptions_.push_back(director_->state().subscribe([weak](const CharacterState&) {
         if (auto self = weak.lock()) {
             ++self->directorStateReactions_;
-            self->directorStateDidChange();
+            self->clipDirection_->directorStateDidChange();
             self->refreshExecutionPowerState();
             self->markHitGeometryDirty();
         }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "world/PlaygroundWorld.hpp"
+#include "world/clips/ClipDirection.hpp"
 #include "world/commands/Commands.hpp"
 #include "world/locomotion/Walks.hpp"
 #include "world/shadow/ContactShadow.hpp"
@@ -45,7 +46,7 @@ void PlaygroundWorld::refreshSkinMotionState(bool skinChanged) {
     }
     // The stage plays the clips of the skin that stands now (the cat when the chosen skin
     // cannot walk).
-    syncClipCatalogWithSkin();
+    clipDirection_->syncClipCatalogWithSkin();
 
     // A stretch before the walk to the watch rests on the spot it was prepared on.
     const bool inStretchPrep = activity_.value().kind == K::sedentaryStretchPrep;

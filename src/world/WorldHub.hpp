@@ -72,6 +72,8 @@ class Leaps;
 class IdleShift;
 class HitTesting;
 class PaperRects;
+class ClipDirection;
+class FlowClips;
 class TreeBall;
 class ReminderNotifier;
 class ScreenList;
@@ -146,8 +148,6 @@ public:
     virtual bool canPlayCatalogClips() const = 0;
     virtual bool mayPlayClipKind(Diz77ClipPlan::Kind kind) const = 0;
     virtual const Diz77ClipInfo* catalogClipInfo(std::string_view v5ID, std::string_view v4ID) const = 0;
-    // The roster of the stage's catalog, for families that pick a plan from its pools.
-    virtual Diz77ClipRoster currentRoster() const = 0;
     // The skin whose clips play.
     virtual std::string clipSkinID() const = 0;
 
@@ -199,8 +199,6 @@ public:
     virtual bool interruptWithClipPlan(Diz77ClipPlan::Kind kind, const std::vector<Diz77ClipStep>& steps,
                                        const ClipPlanOptions& options, SeamlessInterruptPriority priority) = 0;
     virtual void stopPlannedClips() = 0;
-    // Calls done once the stage neither plays nor prepares, or after maxSeconds of uptime.
-    virtual void waitForStageIdle(double maxSeconds, std::function<void()> done) = 0;
     // The furniture's spots, and settling the pet at one.
     virtual MacFurnitureKind furnitureKind() const = 0;
     virtual Point homeSpotPoint() const = 0;
@@ -367,21 +365,9 @@ public:
     virtual void setPerchProceduralScale(Size scale) = 0;
     // The pet's x back inside the canvas sides.
     virtual void clampPetIntoCanvas() = 0;
-    // ---- the prerecorded window clips the world keeps (the motion profile is declared above) ----
+    // ---- the prerecorded window clips' switch the world keeps (the motion profile is declared above) ----
     // The switch of the recorded window clips.
     virtual const Published<bool>& flowWindowMotionEnabled() const = 0;
-    // The pet's own hang clips can show the hang and the climb.
-    virtual bool canUseStageHangClips() const = 0;
-    // The catalog holds that flow clip and its movie exists.
-    virtual bool hasFlowClip(std::string_view clipID) const = 0;
-    virtual bool hasWindowHangFlowClip() const = 0;
-    // durationSeconds of the first catalog clip with that id; none when the catalog lacks it.
-    virtual std::optional<double> flowClipDurationSeconds(std::string_view clipID) const = 0;
-    // The clip whose movie the overlay shows now, as the overlay reports it.
-    virtual const Published<std::optional<std::string>>& flowOverlayReadyClipID() const = 0;
-    // The stage's hang steps for the clip catalog in use.
-    virtual std::optional<Diz77PostureClips::HubTransitionStep> hangLoopStep() const = 0;
-    virtual std::optional<Diz77PostureClips::HubTransitionStep> hangClimbStep() const = 0;
     // ---- the touch state the world keeps ----
     // A press on the pet that has not become a drag is let go (it would pick the pet off the window).
     virtual void releasePressBeforeDrag() = 0;
@@ -503,12 +489,6 @@ public:
     virtual const Published<std::optional<std::string>>& hoveredTreeCardControlID() const = 0;
     virtual void setHoveredTreeCardControlID(std::optional<std::string> id) = 0;
     virtual bool isPetAwayFromDesk() const = 0;
-    // ---- the clip direction ----
-    virtual bool canPlayIdleMicroAct() const = 0;
-    virtual std::int64_t rosterVariant(CharacterState state) = 0;
-    // A pat on the head now, or a tap elsewhere that forgets the last one.
-    virtual void noteHeadPat() = 0;
-    virtual void forgetHeadPat() = 0;
     // ---- the window perch's wake, which the flow-motion switch supersedes ----
     virtual void wakeOnWindowPerch() = 0;
     // ---- other families, through their public members ----
@@ -520,10 +500,9 @@ public:
     // the tree style declared above, and the props' placements below)
     // ---- other families, through their public members ----
     virtual Falls& fallsFamily() = 0;
-    // ---- the window perch and the flow clips the world keeps ----
-    // The flow window a falling pet left, and the stage's hang-drop clips.
+    // ---- the window perch the world keeps ----
+    // The flow window a falling pet left.
     virtual void setFallingFlowWindowRect(std::optional<Rect> rect) = 0;
-    virtual std::vector<Diz77PostureClips::HubTransitionStep> hangDropSteps() const = 0;
     // ---- the world's end of a grabbed walk-out ----
     // Ends the fall of a pet grabbed on its walk-out; the walk-out resumes from the floor.
     virtual void abortFall() = 0;
@@ -584,8 +563,6 @@ public:
     virtual void applyConductorFacing(std::optional<MotionHub> explicitHub, std::optional<bool> explicitFacing) = 0;
     // The stage's newer-library clip ids, empty while that library is off.
     virtual ClipIDSet v5ClipManifestIfEnabled() const = 0;
-    // ---- the clip direction ----
-    virtual void scheduleNextIdleClip() = 0;
     // ---- the published pose ----
     virtual const Published<bool>& isFeedingSnack() const = 0;
 
@@ -684,12 +661,37 @@ public:
     // Where the wand is drawn and how far it sways (degrees).
     virtual void setWandWindowPoint(Point p) = 0;
     virtual void setWandSwayAngle(double degrees) = 0;
-    // ---- the pet as drawn (the contact shadow's contact; besides the pet on this desk above) ----
-    // The recorded flow clip's overlay hides the pet.
-    virtual bool isFlowOverlayCovering() const = 0;
     // ---- the published contact shadow the views draw ----
     virtual const Published<std::optional<DynamicContactShadow::Sample>>& smoothedContactShadow() const = 0;
     virtual void setSmoothedContactShadow(std::optional<DynamicContactShadow::Sample> sample) = 0;
+
+    // ==== what the clip direction (world/clips/ClipDirection) calls, and the way other families
+    // reach it ====
+    // ---- other families, through their public members ----
+    // What the pet shows on its own: the roster, the idle-clip and micro-idle timing, the head
+    // pat, the state clips' variants and the wait for the stage to fall idle.
+    virtual ClipDirection& clipDirectionFamily() = 0;
+    // ---- the conductor's hold and posture the world keeps ----
+    // The conductor holds the pet while it is scruff-held or falls, and lets go afterwards.
+    virtual bool enterConductorPhysicalHold() = 0;
+    virtual void releaseConductorPhysicalHold() = 0;
+    // The conductor's posture mirror follows the world's activity and clip.
+    virtual void syncHubMirrorToWorld() = 0;
+    // The conductor's clips follow a new catalog.
+    virtual void resyncConductorAfterCatalogChange() = 0;
+    // ---- the pet on the desk ----
+    // No arrival, departure or stay is pending and the pet is not in transit.
+    virtual bool isPresenceSettledHere() const = 0;
+    // ---- the world's pose ----
+    // The motion profile worked out afresh for the skin whose clips now play.
+    virtual void resetPetProfile(const std::string& skinID) = 0;
+
+    // ==== the flow clips (world/clips/FlowClips), the way other families reach them ====
+    // ---- other families, through their public members ----
+    // The prerecorded window clips: the catalog, the clip that matches the live state, the
+    // overlay that stands for the pet, and the stage's own hang clips.
+    virtual FlowClips& flowClipsFamily() = 0;
+    virtual const FlowClips& flowClipsFamily() const = 0;
 
 protected:
     WorldHub() = default;

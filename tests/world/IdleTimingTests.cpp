@@ -1,25 +1,20 @@
-// Idle timing: the first draws of construction, the schedules, micro-idles and idle clips,
-// all from scripted random units on the uptime clock.
-#include <algorithm>
-
+// Idle timing: the first draws of construction and the schedules the families share, from
+// scripted random units on the uptime clock; the idle clips and micro-idles in clips/.
 #include "WorldFixture.hpp"
-#include "stage/Diz77ClipStage.hpp"
 #include "world/ambient/IdleShift.hpp"
+#include "world/clips/ClipDirection.hpp"
 #include "world/cursorplay/CursorPlay.hpp"
-#include "world/props/Props.hpp"
 
 namespace nappaw::test {
 namespace {
-
-using K = PlaygroundActivity::Kind;
 
 TEST_F(WorldTest, ConstructionDrawsTheFirstIdleTimesOnTheUptimeClock) {
     // Draws in order: idle clip, micro-idle, cursor-play chance, stillness threshold.
     for (double u : {0.5, 0.25, 0.0, 1.0}) random.push(u);
     build();
     const double t = loop.uptimeSeconds();
-    EXPECT_DOUBLE_EQ(w().nextIdleClipAt(), t + 30);
-    EXPECT_DOUBLE_EQ(w().nextMicroIdleAt(), t + 8 + 0.25 * 12);
+    EXPECT_DOUBLE_EQ(w().clipDirectionFamily().nextIdleClipAt(), t + 30);
+    EXPECT_DOUBLE_EQ(w().clipDirectionFamily().nextMicroIdleAt(), t + 8 + 0.25 * 12);
     EXPECT_DOUBLE_EQ(w().idleShiftFamily().nextIdleShiftAt(), t + 26);
     EXPECT_DOUBLE_EQ(w().cursorPlayFamily().nextCursorPlayChanceAt(), t + 600);
     EXPECT_DOUBLE_EQ(w().cursorPlayFamily().cursorStillThreshold(), 5.0);
@@ -31,128 +26,11 @@ TEST_F(WorldTest, ReversedMicroIdleBoundsAreExchanged) {
                      "cursorPlayStillMinSeconds": 5, "cursorPlayStillMaxSeconds": 3})";
     for (double u : {0.0, 0.0, 0.0, 0.0}) random.push(u);
     build();
-    EXPECT_DOUBLE_EQ(w().nextMicroIdleAt() - loop.uptimeSeconds(), 8);
+    EXPECT_DOUBLE_EQ(w().clipDirectionFamily().nextMicroIdleAt() - loop.uptimeSeconds(), 8);
     EXPECT_DOUBLE_EQ(w().cursorPlayFamily().cursorStillThreshold(), 3);
     random.push(1.0);
-    w().scheduleNextMicroIdle();
-    EXPECT_DOUBLE_EQ(w().nextMicroIdleAt() - loop.uptimeSeconds(), 20);
-}
-
-TEST_F(WorldTest, DeadlinesFollowUptimeNotTheWallClock) {
-    build();
-    const double due = w().nextIdleClipAt();
-    loop.setEpochMillis(0);  // the wall clock jumps back decades
-    EXPECT_DOUBLE_EQ(w().nextIdleClipAt(), due);
-    w().scheduleNextIdleClip();
-    EXPECT_GE(w().nextIdleClipAt(), loop.uptimeSeconds() + 20);
-}
-
-TEST_F(WorldTest, HappyPicksVariantZeroRightAfterAHeadPatThenOne) {
-    build();
-    w().noteHeadPat();
-    EXPECT_EQ(w().rosterVariant(CharacterState::happy), 0);
-    EXPECT_EQ(w().rosterVariant(CharacterState::happy), 1);
-}
-
-class IdleClips : public WorldTest {
-protected:
-    void SetUp() override {
-        addClip("idle.a", 30);
-        addClip("idle.b", 30);
-        addClip("idle.long", 30 * 600);
-        manifest.v5AvailableIDs.clear();  // without v5 clips the catalog's own roster is used
-        Diz77ClipPlan a;
-        a.steps = {{"idle.a", 0, std::nullopt, false, 1, false}};
-        Diz77ClipPlan b;
-        b.steps = {{"idle.b", 0, std::nullopt, false, 1, false}};
-        Diz77ClipPlan broken;  // a loop step whose clip cannot loop is filtered out
-        broken.steps = {{"idle.a", 0, std::nullopt, true, 1, false}};
-        roster.ambientPool = {broken, a, b};
-        roster.microIdlePool = {b};
-        random.push(0.0);  // first idle clip due 20 s after construction
-        random.push(0.5);  // micro-idle due 14 s after
-        build();
-    }
-};
-
-TEST_F(IdleClips, AnIdleClipIsNotStartedWithinThreeSecondsOfAnActivityChange) {
-    const double due = w().nextIdleClipAt();
-    loop.advance(due - loop.uptimeSeconds() - 1.5);
-    w().setActivity(K::perchedMid);  // resting still, but a fresh change
-    w().setActivity(K::perchedTop);
-    loop.advance(1.5);  // due now, 1.5 s after the change
-    random.push(0.9);   // would pick "idle.b"
-    w().updateIdleClip();
-    EXPECT_EQ(logCount("起片"), 0);
-    loop.advance(2.0);
-    w().updateIdleClip();
-    EXPECT_TRUE(logged("起片 ambient idle.b[0…末]"));
-    EXPECT_GE(w().nextIdleClipAt(), loop.uptimeSeconds() + 20);
-}
-
-TEST_F(IdleClips, AMicroIdleDueWhileTheStageIsBusyMovesOnInsteadOfFiringLater) {
-    ASSERT_TRUE(w().startClipPlan(Diz77ClipPlan::Kind::ambient, {{"idle.long", 0, std::nullopt, false, 1, false}}));
-    const double due = w().nextMicroIdleAt();
-    loop.advance(due - loop.uptimeSeconds() + 1);
-    ASSERT_TRUE(w().clipStage().isPlayingOrPreparing());
-    random.push(0.5);
-    w().updateMicroIdle();
-    EXPECT_GT(w().nextMicroIdleAt(), due);
-    EXPECT_EQ(logCount("起片 ambient idle.b"), 0);
-}
-
-
-// A micro-idle due now, the activity unchanged for 2 s and more.
-class MicroIdleDue : public IdleClips {
-protected:
-    void bringDue() {
-        loop.advance(std::max(w().nextMicroIdleAt() - loop.uptimeSeconds(), 0.0) + 3);
-        random.push(0.0);
-    }
-};
-
-TEST_F(MicroIdleDue, APetRestingInAPropVisitPlaysItAndBlinks) {
-    w().setActivity(K::propVisit);
-    PlaygroundPropVisitSession visit;
-    visit.phase = PlaygroundPropVisitSession::Phase::resting;
-    visit.propID = "bed";
-    w().propsFamily().propVisitSession() = visit;
-    EXPECT_TRUE(w().canIdleBlink());
-    bringDue();
-    w().updateMicroIdle();
-    EXPECT_TRUE(logged("起片 ambient idle.b[0…末]"));
-}
-
-// While the companion is engaged the micro-idle waits; after a session its quiet time too.
-TEST_F(MicroIdleDue, TheTypingCompanionAndItsQuietTimeHoldTheMicroIdleBack) {
-    MacTypingCompanion& c = w().typingCompanion();
-    c.forceComeOver();
-    (void)c.step(0, false, false, 0, true, loop.uptimeSeconds(), 0, 0);
-    (void)c.step(1, false, false, 0, true, loop.uptimeSeconds(), 0, 0);
-    ASSERT_EQ(c.phase(), MacTypingPhase::approach);
-    bringDue();
-    const double due = w().nextMicroIdleAt();
-    w().updateMicroIdle();
-    EXPECT_EQ(logCount("起片 ambient idle.b"), 0);
-    EXPECT_GT(w().nextMicroIdleAt(), due);  // moved on, not fired later in a burst
-
-    const double at = loop.uptimeSeconds();
-    (void)c.arrive(at);
-    (void)c.step(1, false, false, 0, true, at + 1, 0, 0);
-    const double leave = at + 1 + c.params().typingLeaveAfterSeconds + 1;
-    (void)c.step(1, false, false, 0, true, leave, 0, 0);
-    (void)c.retract(leave);
-    ASSERT_GT(c.typingQuietUntil(), leave);
-    loop.advance(leave - loop.uptimeSeconds());
-    bringDue();
-    ASSERT_LT(loop.uptimeSeconds(), c.typingQuietUntil());
-    w().updateMicroIdle();
-    EXPECT_EQ(logCount("起片 ambient idle.b"), 0);
-
-    loop.advance(c.typingQuietUntil() - loop.uptimeSeconds());
-    bringDue();
-    w().updateMicroIdle();
-    EXPECT_TRUE(logged("起片 ambient idle.b[0…末]"));
+    w().clipDirectionFamily().scheduleNextMicroIdle();
+    EXPECT_DOUBLE_EQ(w().clipDirectionFamily().nextMicroIdleAt() - loop.uptimeSeconds(), 20);
 }
 
 }  // namespace

@@ -48,6 +48,7 @@
 #include "windows/view/MacFlowLiveClipLayer.hpp"
 #include "world/props/PlaygroundPropDrag.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/clips/FlowClips.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/props/TreeBall.hpp"
@@ -242,7 +243,7 @@ void PlaygroundRootView::observeWorld() {
     on(w.typingCompanionFamily().typingPropsOpacity());
     on(w.clipStage().isTypingFrameLayerActive());
     // The flow clip on screen stands for the pet.
-    on(w.flowOverlayReadyClipID());
+    on(w.flowClipsFamily().flowOverlayReadyClipID());
     on(services_.reduceMotion.reduceMotion());
     // The screen's sleep, lock and full-screen state take the blink and the breath away.
     on(w.idleMonitor().isScreenAsleep());
@@ -838,7 +839,7 @@ void PlaygroundRootView::paintEvent(QPaintEvent* event) {
         // While a flow clip's movie stands for the pet, the pet is drawn all but invisible
         // (it stays laid out and hit-testable).
         painter.save();
-        if (world_->isFlowClimbOverlayReady()) painter.setOpacity(0.001);
+        if (world_->flowClipsFamily().isFlowClimbOverlayReady()) painter.setOpacity(0.001);
         // A pet inside an enclosing prop shows only outside the prop's front.
         if (const auto clip = petEnclosureClip()) {
             painter.setClipPath(MacPropEnclosureMaskShape{.clip = clip}.path(QRectF(rect())), Qt::IntersectClip);
@@ -964,7 +965,7 @@ void PlaygroundRootView::paintTree(QPainter& painter) {
 }
 
 void PlaygroundRootView::paintTreeRim(QPainter& painter) {
-    if (!world_->showsTreeTopFrontRim()) return;
+    if (!world_->flowClipsFamily().showsTreeTopFrontRim()) return;
     const FurnitureLook look = furnitureLook();
     if (!look.treeStyle || !look.treeStyle->topRimFrontAssetName) return;
     const Rect& tree = look.rect;

@@ -11,6 +11,7 @@
 #include "platform/MoviePlayerLayer.hpp"
 #include "windows/FlowLoopPlayer.hpp"
 #include "world/PlaygroundWorld.hpp"
+#include "world/clips/FlowClips.hpp"
 
 namespace nappaw {
 
@@ -62,17 +63,17 @@ std::function<void(bool)> MacFlowLiveClipLayer::readyNotice(const MacFlowClipCat
     return [weakWorld, weakSelf, clip](bool ready) {
         const auto world = weakWorld.lock();
         if (!world) return;
-        const auto& onScreen = world->flowOverlayReadyClipID().value();
+        const auto& onScreen = world->flowClipsFamily().flowOverlayReadyClipID().value();
         if (!ready) {
             // Only the clip that stands for the pet may take that back.
-            if (onScreen == clip.id) world->setFlowOverlayReadyClipID(std::nullopt);
+            if (onScreen == clip.id) world->flowClipsFamily().setFlowOverlayReadyClipID(std::nullopt);
             return;
         }
         if (const auto self = weakSelf.lock()) {
             MacFlowLiveClipLayer& layer = **self;
             if (!layer.activeReadyClip_ || layer.activeReadyClip_->id != clip.id) layer.activeReadyClip_ = clip;
         }
-        if (onScreen != clip.id) world->setFlowOverlayReadyClipID(clip.id);
+        if (onScreen != clip.id) world->flowClipsFamily().setFlowOverlayReadyClipID(clip.id);
     };
 }
 
@@ -80,8 +81,8 @@ void MacFlowLiveClipLayer::update() {
     const auto world = world_.lock();
     std::vector<ClipView> views;
     if (world) {
-        const MacFlowClipCatalog& catalog = world->flowClips();
-        const auto live = world->liveFlowClipID();
+        const MacFlowClipCatalog& catalog = world->flowClipsFamily().flowClips();
+        const auto live = world->flowClipsFamily().liveFlowClipID();
         const MacFlowClipCatalog::Clip* ready = nullptr;
         std::optional<std::filesystem::path> readyMovie;
         if (live) {
@@ -95,7 +96,7 @@ void MacFlowLiveClipLayer::update() {
             }
         }
         if (!ready) activeReadyClip_.reset();
-        const auto windowRect = world->flowWindowRect();
+        const auto windowRect = world->flowClipsFamily().flowWindowRect();
         if (ready && windowRect) {
             const double petSize = world->petSize();
             const double petX = world->petPos().value().x;

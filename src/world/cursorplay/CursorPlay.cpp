@@ -18,6 +18,7 @@
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/WandInputMonitor.hpp"
 #include "world/WorldHub.hpp"
+#include "world/clips/ClipDirection.hpp"
 #include "world/gaze/Gaze.hpp"
 #include "world/locomotion/Leaps.hpp"
 #include "world/locomotion/Settling.hpp"
@@ -427,7 +428,7 @@ void CursorPlay::endCursorPlay(bool groom) {
     hub_.setSwingTilt(0);
     session_->phase = Phase::leave;
     if (groom && hub_.canPlayCatalogClips()) {
-        for (const auto& plan : hub_.currentRoster().ambientPool) {
+        for (const auto& plan : hub_.clipDirectionFamily().currentRoster().ambientPool) {
             if (plan.steps.size() != 1 || (plan.steps[0].clip != "act.groom" && plan.steps[0].clip != "groom"))
                 continue;
             if (hub_.clipStage().canPlay(plan) &&

@@ -20,6 +20,7 @@
 #include "world/PlaygroundTouchState.hpp"
 #include "world/ClipSteps.hpp"
 #include "world/WorldHub.hpp"
+#include "world/clips/FlowClips.hpp"
 #include "world/falls/Falls.hpp"
 #include "world/locomotion/Settling.hpp"
 #include "world/props/TreeBall.hpp"
@@ -226,7 +227,7 @@ void Falls::startFall(bool resumeAfterStartle, bool fromHang) {
     if (!hub_.canPlayCatalogClips() || hub_.activity().value().kind != K::falling) return;
     // A pet dropping from a hang lets go with the stage's hang-drop clips, when there are any.
     if (fromHang) {
-        const auto drops = hub_.hangDropSteps();
+        const auto drops = hub_.flowClipsFamily().hangDropSteps();
         if (!drops.empty()) {
             std::vector<Diz77ClipStep> steps;
             for (const auto& drop : drops) {

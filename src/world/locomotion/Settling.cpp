@@ -15,6 +15,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundLocomotionState.hpp"
 #include "world/WorldHub.hpp"
+#include "world/clips/ClipDirection.hpp"
 #include "world/locomotion/Walks.hpp"
 #include "world/locomotion/Walks.hpp"
 
@@ -64,7 +65,7 @@ void Settling::playLookAround() {
     const bool stageFree =
         phase == Phase::idle || (hub_.locomotion().pendingGuidedHandoffTarget && phase == Phase::holding);
     if (hub_.canPlayCatalogClips() && !hub_.isReduceMotion() && stageFree) {
-        const auto roster = hub_.currentRoster();
+        const auto roster = hub_.clipDirectionFamily().currentRoster();
         const auto found = std::find_if(roster.ambientPool.begin(), roster.ambientPool.end(), isLookAround);
         if (found != roster.ambientPool.end() && hub_.clipStage().canPlay(*found)) {
             const Diz77ClipPlan& plan = *found;
@@ -81,7 +82,7 @@ void Settling::playLookAround() {
                 started = hub_.startClipPlan(plan.kind, plan.steps,
                                              {plan.underlay, plan.holdState, plan.endsInSit, plan.holdsLastFrame});
             }
-            if (started) hub_.scheduleNextIdleClip();
+            if (started) hub_.clipDirectionFamily().scheduleNextIdleClip();
         }
     }
     if (hub_.locomotion().pendingGuidedHandoffTarget) {

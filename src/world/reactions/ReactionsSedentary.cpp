@@ -21,6 +21,7 @@
 #include "world/PlaygroundTouchState.hpp"
 #include "world/ReminderNotifier.hpp"
 #include "world/WorldHub.hpp"
+#include "world/clips/ClipDirection.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 
 namespace nappaw {
@@ -150,7 +151,7 @@ bool Reactions::remindThenGo(int minutes) {
     hub_.x2RemindTask().cancel();
 
     bool played = false;
-    const std::optional<Diz77ClipPlan> plan = hub_.currentRoster().x2Stretch;
+    const std::optional<Diz77ClipPlan> plan = hub_.clipDirectionFamily().currentRoster().x2Stretch;
     if (plan && !plan->steps.empty()) {
         played = hub_.requestClip(plan->kind, plan->steps,
                                   {.underlay = plan->underlay, .holdState = plan->holdState,
@@ -183,7 +184,7 @@ void Reactions::runStretchPrep(bool played, std::optional<Diz77ClipPlan> plan) {
         const double limit = plan && !plan->steps.empty()
                                  ? hub_.clipStage().estimatedDuration(plan->steps) + kPrepClipSlackSeconds
                                  : kPrepClipSlackSeconds;
-        hub_.waitForStageIdle(limit, weakly(next));
+        hub_.clipDirectionFamily().waitForStageIdle(limit, weakly(next));
     } else {
         hub_.sedentaryPrepTask() = hub_.services().runLoop.schedule(kPrepWithoutClipSeconds, weakly(next));
     }

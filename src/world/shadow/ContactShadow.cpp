@@ -7,6 +7,7 @@
 #include "props/MacPropEnclosureClip.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/WorldHub.hpp"
+#include "world/clips/FlowClips.hpp"
 #include "world/falls/Falls.hpp"
 #include "world/props/Props.hpp"
 #include "world/shadow/ContactShadow.hpp"
@@ -44,7 +45,7 @@ bool ContactShadow::isContactShadowAirborne() const {
 std::optional<DynamicContactShadow::Sample> ContactShadow::contactShadowTarget() const {
     const double s = hub_.petSize();
     const K kind = hub_.activity().value().kind;
-    const bool contact = hub_.isPetBodilyHere() && !hub_.isFlowOverlayCovering() && !isContactShadowAirborne() &&
+    const bool contact = hub_.isPetBodilyHere() && !hub_.flowClipsFamily().isFlowOverlayCovering() && !isContactShadowAirborne() &&
                          !hub_.isMinimizePauseRunning() && kind != K::windowHanging && kind != K::windowClimbingUp;
     Point p = hub_.petPos().value();
     const PlaygroundLocomotionState& locomotion = hub_.locomotion();

@@ -14,6 +14,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "world/PlaygroundTouchState.hpp"
 #include "world/WorldHub.hpp"
+#include "world/clips/ClipDirection.hpp"
 #include "world/hit/HitTesting.hpp"
 #include "world/falls/Falls.hpp"
 #include "world/locomotion/Settling.hpp"
@@ -224,9 +225,9 @@ void Touch::releaseAsTap(Point p) {
     const bool head = isHeadPatPoint(p);
     const CharacterState before = hub_.director().state().value();
     if (head) {
-        hub_.noteHeadPat();
+        hub_.clipDirectionFamily().noteHeadPat();
     } else {
-        hub_.forgetHeadPat();
+        hub_.clipDirectionFamily().forgetHeadPat();
     }
     hub_.eventLog().append("轻点 (" + std::to_string(static_cast<long long>(std::trunc(d.x))) + ", " +
                            std::to_string(static_cast<long long>(std::trunc(d.y))) + ") 头上 " +
@@ -242,10 +243,10 @@ void Touch::releaseAsTap(Point p) {
     const bool stageFree = hub_.clipStage().phase().value() == Diz77ClipStage::Phase::idle ||
                            (hub_.clipStage().isPlayingOrPreparing() && plan && plan->kind == PlanKind::ambient);
     if (before == CharacterState::happy && hub_.director().state().value() == CharacterState::happy &&
-        hub_.canPlayIdleMicroAct() && stageFree) {
-        const auto roster = hub_.currentRoster();
+        hub_.clipDirectionFamily().canPlayIdleMicroAct() && stageFree) {
+        const auto roster = hub_.clipDirectionFamily().currentRoster();
         if (roster.forState) {
-            if (auto happy = roster.forState(CharacterState::happy, hub_.rosterVariant(CharacterState::happy))) {
+            if (auto happy = roster.forState(CharacterState::happy, hub_.clipDirectionFamily().rosterVariant(CharacterState::happy))) {
                 hub_.requestClip(happy->kind, happy->steps,
                             {happy->underlay, happy->holdState, happy->endsInSit, happy->holdsLastFrame},
                             ClipRequestStart::interrupt(SeamlessInterruptPriority::user));

@@ -13,6 +13,7 @@
 #include "windows/MacFlowClipCatalog.hpp"
 #include "windows/WindowPerchTracker.hpp"
 #include "world/WorldHub.hpp"
+#include "world/clips/FlowClips.hpp"
 #include "world/windows/WindowPlays.hpp"
 
 namespace nappaw {
@@ -270,8 +271,8 @@ void WindowPlays::startWindowClimb(const WindowPerchAnchor& anchor, const Window
     };
 
     bool started = false;
-    if (hub_.canUseStageHangClips()) {
-        const auto step = hub_.hangClimbStep();
+    if (hub_.flowClipsFamily().canUseStageHangClips()) {
+        const auto step = hub_.flowClipsFamily().hangClimbStep();
         const auto& catalog = hub_.clipStage().catalog();
         const Diz77ClipInfo* clip = step && catalog ? catalog->clip(step->clipID) : nullptr;
         const ClipPlanOptions options{
@@ -287,8 +288,9 @@ void WindowPlays::startWindowClimb(const WindowPerchAnchor& anchor, const Window
         }
     }
     if (!started && canUseFlowWindowClimb()) {
-        const double duration =
-            hub_.flowClipDurationSeconds(MacFlowClipCatalog::kWindowClimbUpID).value_or(kFlowClimbFallbackSeconds);
+        const double duration = hub_.flowClipsFamily()
+                                    .flowClipDurationSeconds(MacFlowClipCatalog::kWindowClimbUpID)
+                                    .value_or(kFlowClimbFallbackSeconds);
         timedClimb(std::clamp(duration, kFlowClimbMinSeconds, kFlowClimbMaxSeconds), false);
         started = true;
     }
@@ -356,7 +358,7 @@ void WindowPlays::stepTimedWindowClimb(double dt) {
             if (hub_.clipStage().isVideoVisible().value() && plan && !plan->steps.empty() &&
                 plan->steps.front().clip == kStageClimbClipID)
                 climb.playbackStartedAt = t;
-        } else if (hub_.flowOverlayReadyClipID().value() ==
+        } else if (hub_.flowClipsFamily().flowOverlayReadyClipID().value() ==
                    std::optional<std::string>(MacFlowClipCatalog::kWindowClimbUpID)) {
             climb.playbackStartedAt = t;
         }

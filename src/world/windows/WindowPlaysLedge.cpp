@@ -16,6 +16,7 @@
 #include "windows/MacFlowClipCatalog.hpp"
 #include "world/PetLeapReach.hpp"
 #include "world/WorldHub.hpp"
+#include "world/clips/FlowClips.hpp"
 #include "world/locomotion/Leaps.hpp"
 #include "world/windows/WindowPlays.hpp"
 
@@ -50,7 +51,8 @@ Diz77ClipStep ledgeClipStep(const Diz77PostureClips::HubTransitionStep& hub, boo
 }  // namespace
 
 bool WindowPlays::canUseLedgeHangClip(double fromX, double fromY, Point target, double baseRiseLimitPt) {
-    const bool clipReady = hub_.hasWindowHangFlowClip() || hub_.hasFlowClip(MacFlowClipCatalog::kLedgeHangKickID);
+    const FlowClips& flow = hub_.flowClipsFamily();
+    const bool clipReady = flow.hasWindowHangFlowClip() || flow.hasFlowClip(MacFlowClipCatalog::kLedgeHangKickID);
     if (hub_.isReduceMotion() || !hub_.flowWindowMotionEnabled().value() || !hub_.canPlayCatalogClips() ||
         !hub_.petProfile().canLedgeGrab)
         return false;
@@ -83,8 +85,8 @@ double WindowPlays::ledgeTakeoffPoint(const WindowPerchAnchor& anchor) const {
 
 void WindowPlays::startLedgeHang(const WindowPerchAnchor& anchor, double dt) {
     double hold = kLedgeHoldBeforeFlowClimbSeconds;
-    if (!(hub_.hasWindowHangFlowClip() && canUseFlowWindowClimb())) {
-        hold = hub_.flowClipDurationSeconds(MacFlowClipCatalog::kLedgeHangKickID)
+    if (!(hub_.flowClipsFamily().hasWindowHangFlowClip() && canUseFlowWindowClimb())) {
+        hold = hub_.flowClipsFamily().flowClipDurationSeconds(MacFlowClipCatalog::kLedgeHangKickID)
                    .value_or(kLedgeKickClipFallbackSeconds) +
                kLedgeKickExtraSeconds;
     }
@@ -118,7 +120,7 @@ void WindowPlays::startWindowHang(const WindowPerchAnchor& anchor, bool resuming
             hub_.eventLog().append(*resolved.fallbackLog);
     }
     bool accepted = false;
-    if (const auto loop = hub_.hangLoopStep(); loop && hub_.canPlayCatalogClips()) {
+    if (const auto loop = hub_.flowClipsFamily().hangLoopStep(); loop && hub_.canPlayCatalogClips()) {
         const ClipPlanOptions options{
             .underlay = CharacterState::idle, .holdState = std::nullopt, .endsInSit = false, .holdsLastFrame = true};
         // Played at the system priority without the activity gate of ordinary locomotion
@@ -128,7 +130,7 @@ void WindowPlays::startWindowHang(const WindowPerchAnchor& anchor, bool resuming
     }
     // Without a hang clip to show, the startled pose tells the user the pet is holding on.
     const bool clipShowsHang = hub_.canPlayCatalogClips() && !hub_.isReduceMotion() &&
-                               (accepted || hub_.hasWindowHangFlowClip()) &&
+                               (accepted || hub_.flowClipsFamily().hasWindowHangFlowClip()) &&
                                hub_.clipSkinID() == SkinCatalog::kDefaultSkinID;
     if (!clipShowsHang) hub_.director().send(CharacterEvent::simple(CharacterEvent::Kind::poke));
 
@@ -140,7 +142,8 @@ void WindowPlays::startWindowHang(const WindowPerchAnchor& anchor, bool resuming
 
 bool WindowPlays::canUseFlowWindowClimb() const {
     return hub_.flowWindowMotionEnabled().value() && hub_.canPlayCatalogClips() && !hub_.isReduceMotion() &&
-           hub_.clipSkinID() == SkinCatalog::kDefaultSkinID && hub_.hasFlowClip(MacFlowClipCatalog::kWindowClimbUpID);
+           hub_.clipSkinID() == SkinCatalog::kDefaultSkinID &&
+           hub_.flowClipsFamily().hasFlowClip(MacFlowClipCatalog::kWindowClimbUpID);
 }
 
 }  // namespace nappaw

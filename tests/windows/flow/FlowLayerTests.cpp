@@ -20,6 +20,7 @@
 #include "windows/FlowLoopPlayer.hpp"
 #include "windows/MacFlowClipCatalog.hpp"
 #include "windows/view/MacFlowLiveClipLayer.hpp"
+#include "world/clips/FlowClips.hpp"
 
 namespace nappaw {
 namespace {
@@ -105,12 +106,13 @@ protected:
         build();
         std::vector<MacFlowClipCatalog::Clip> clips{layerClip("32-window-hang", kMovieWidth, kMovieHeight, kEdgePx, 45),
                                                     layerClip("33-window-climb-up", kMovieWidth, kMovieHeight, kEdgePx, 45)};
-        w().installFlowClips(std::make_shared<const MacFlowClipCatalog>(
+        w().flowClipsFamily().installFlowClips(std::make_shared<const MacFlowClipCatalog>(
             MacFlowClipCatalog::withClips(clips, {*folder_ / "hang.mov", *folder_ / "climb.mov"})));
         layer = std::make_unique<MacFlowLiveClipLayer>(world, loop, ffmpeg);
         layer->onChanged = [this] { ++changes; };
         // As the root view does: every change of the world is read again.
-        readySub = w().flowOverlayReadyClipID().subscribe([this](const auto&) { layer->update(); });
+        readySub =
+            w().flowClipsFamily().flowOverlayReadyClipID().subscribe([this](const auto&) { layer->update(); });
     }
     void TearDown() override {
         readySub.reset();
@@ -124,7 +126,9 @@ protected:
         layer->update();
     }
     bool waitShown(const char* id) {
-        return test::runUntil(loop, [&] { return w().flowOverlayReadyClipID().value() == std::optional<std::string>(id); });
+        return test::runUntil(loop, [&] {
+            return w().flowClipsFamily().flowOverlayReadyClipID().value() == std::optional<std::string>(id);
+        });
     }
     std::vector<std::string> shownIDs() const {
         std::vector<std::string> ids;
@@ -155,9 +159,9 @@ TEST_F(FlowLayerTest, TheHangMovieIsDrawnOnTheWindowEdgeOnceItShows) {
     ASSERT_EQ(shownIDs(), std::vector<std::string>{"32-window-hang"});
     // Until its first frame is on display the movie draws nothing and the pet stays.
     EXPECT_EQ(render().pixelColor(static_cast<int>(kPetX), static_cast<int>(kWindow.minY() + 3)).alpha(), 0);
-    EXPECT_FALSE(w().isFlowOverlayCovering());
+    EXPECT_FALSE(w().flowClipsFamily().isFlowOverlayCovering());
     ASSERT_TRUE(waitShown("32-window-hang"));
-    EXPECT_TRUE(w().isFlowOverlayCovering());
+    EXPECT_TRUE(w().flowClipsFamily().isFlowOverlayCovering());
     EXPECT_GT(changes, 0);
 
     const double s = w().petSize() * 0.98 / 254;
@@ -176,14 +180,14 @@ TEST_F(FlowLayerTest, TheHangStaysUnderTheClimbUntilTheClimbShows) {
     hold(K::windowClimbingUp);
     EXPECT_EQ(shownIDs(), (std::vector<std::string>{"32-window-hang", "33-window-climb-up"}));
     // The hang still stands for the pet during the hand-over.
-    EXPECT_TRUE(w().isFlowOverlayCovering());
-    EXPECT_EQ(w().flowOverlayReadyClipID().value(), "32-window-hang");
+    EXPECT_TRUE(w().flowClipsFamily().isFlowOverlayCovering());
+    EXPECT_EQ(w().flowClipsFamily().flowOverlayReadyClipID().value(), "32-window-hang");
     ASSERT_TRUE(waitShown("33-window-climb-up"));
     EXPECT_EQ(shownIDs(), std::vector<std::string>{"33-window-climb-up"});
     EXPECT_EQ(layer->activeReadyClip()->id, "33-window-climb-up");
     // The hang's player went; its "not ready" does not take the climb's place away.
     loop.runPending();
-    EXPECT_EQ(w().flowOverlayReadyClipID().value(), "33-window-climb-up");
+    EXPECT_EQ(w().flowClipsFamily().flowOverlayReadyClipID().value(), "33-window-climb-up");
     EXPECT_FALSE(layer->player("32-window-hang"));
     const QImage image = render();
     EXPECT_EQ(image.pixelColor(static_cast<int>(kPetX), static_cast<int>(kWindow.minY() + 3)), QColor(0, 0, 255));
@@ -211,13 +215,13 @@ TEST_F(FlowLayerTest, LeavingTheWindowTakesTheClipAndItsClaimAway) {
     EXPECT_TRUE(layer->area().isEmpty());
     // The dismantled player's notice comes on the run loop and clears the world's record.
     loop.runPending();
-    EXPECT_FALSE(w().flowOverlayReadyClipID().value());
+    EXPECT_FALSE(w().flowClipsFamily().flowOverlayReadyClipID().value());
     EXPECT_FALSE(layer->activeReadyClip());
 }
 
 TEST_F(FlowLayerTest, AMovieThatNeverShowsLeavesThePetVisible) {
     std::vector<MacFlowClipCatalog::Clip> clips{layerClip("32-window-hang", kMovieWidth, kMovieHeight, kEdgePx, 45)};
-    w().installFlowClips(std::make_shared<const MacFlowClipCatalog>(
+    w().flowClipsFamily().installFlowClips(std::make_shared<const MacFlowClipCatalog>(
         MacFlowClipCatalog::withClips(clips, {*folder_ / "not-a-movie.mov"})));
     hold(K::windowHanging);
     ASSERT_EQ(layer->displayed().size(), 1u);
@@ -227,8 +231,8 @@ TEST_F(FlowLayerTest, AMovieThatNeverShowsLeavesThePetVisible) {
     ASSERT_TRUE(test::runUntil(loop, [&] { return answered; }));
     loop.advance(FlowLoopPlayer::kLoadDeadlineSeconds + 0.5);
     EXPECT_FALSE(layer->player("32-window-hang")->isReady());
-    EXPECT_FALSE(w().flowOverlayReadyClipID().value());
-    EXPECT_FALSE(w().isFlowOverlayCovering());
+    EXPECT_FALSE(w().flowClipsFamily().flowOverlayReadyClipID().value());
+    EXPECT_FALSE(w().flowClipsFamily().isFlowOverlayCovering());
     EXPECT_EQ(render().pixelColor(static_cast<int>(kPetX), static_cast<int>(kWindow.minY() + 3)).alpha(), 0);
 }
 

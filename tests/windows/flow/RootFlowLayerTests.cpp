@@ -9,6 +9,7 @@
 #include "platform/fake/FakeMovieAsset.hpp"
 #include "windows/MacFlowClipCatalog.hpp"
 #include "windows/view/MacFlowLiveClipLayer.hpp"
+#include "world/clips/FlowClips.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -41,7 +42,7 @@ protected:
         hang.height = 250;
         hang.barTopYInCrop = 40;
         hang.footYInCrop = 40;
-        world->installFlowClips(
+        world->flowClipsFamily().installFlowClips(
             std::make_shared<const MacFlowClipCatalog>(MacFlowClipCatalog::withClips({hang}, {"/flow/hang.mov"})));
     }
     // Pixels of the cat's orange outside a rectangle (every other row and column).
@@ -63,14 +64,15 @@ TEST_F(RootFlowLayerTest, TheMovieStandsForThePetOnceItShows) {
     const Point pet{600, window.minY() + 0.34 * world->petSize()};
     world->setPetPos(pet);
     world->setActivity(K::windowHanging);
-    ASSERT_EQ(world->liveFlowClipID(), "32-window-hang");
+    ASSERT_EQ(world->flowClipsFamily().liveFlowClipID(), "32-window-hang");
     ASSERT_EQ(view->flowLayer()->displayed().size(), 1u);
     const QRectF frame = view->flowLayer()->displayed()[0].frame;
     // Before the movie shows, the pet is drawn as always.
     EXPECT_GT(orangeOutside(render(), frame), 20);
 
-    ASSERT_TRUE(test::runUntil(loop, [&] { return world->flowOverlayReadyClipID().value() == "32-window-hang"; }));
-    ASSERT_TRUE(world->isFlowClimbOverlayReady());
+    ASSERT_TRUE(test::runUntil(
+        loop, [&] { return world->flowClipsFamily().flowOverlayReadyClipID().value() == "32-window-hang"; }));
+    ASSERT_TRUE(world->flowClipsFamily().isFlowClimbOverlayReady());
     const QImage shot = render();
     // Just under the edge, at the pet: the movie's first frame over the pet.
     EXPECT_TRUE(near(shot.pixelColor(static_cast<int>(pet.x), static_cast<int>(window.minY() + 4)), QColor(128, 0, 0), 8));
@@ -78,8 +80,8 @@ TEST_F(RootFlowLayerTest, TheMovieStandsForThePetOnceItShows) {
     EXPECT_EQ(orangeOutside(shot, frame), 0);
 
     // The movie no longer stands for the pet: the pet is back at full opacity.
-    world->setFlowOverlayReadyClipID(std::nullopt);
-    EXPECT_FALSE(world->isFlowClimbOverlayReady());
+    world->flowClipsFamily().setFlowOverlayReadyClipID(std::nullopt);
+    EXPECT_FALSE(world->flowClipsFamily().isFlowClimbOverlayReady());
     EXPECT_GT(orangeOutside(render(), frame), 20);
 }
 

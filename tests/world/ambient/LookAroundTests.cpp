@@ -6,6 +6,7 @@
 #include "AmbientFixture.hpp"
 #include "characters/CharacterDirector.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "world/clips/ClipDirection.hpp"
 #include "world/locomotion/Settling.hpp"
 
 namespace nappaw::test {
@@ -37,7 +38,7 @@ TEST_F(LookAround, PlaysTheFirstOneStepLookAroundOfThePoolAndPlansTheNextIdleCli
     w().settlingFamily().playIdleLookAround();
     EXPECT_EQ(logCount("起片 ambient lookaround[0…末]"), 1);
     EXPECT_EQ(logCount("起片 ambient act.lookaround"), 0);
-    EXPECT_DOUBLE_EQ(w().nextIdleClipAt(), loop.uptimeSeconds() + 30);
+    EXPECT_DOUBLE_EQ(w().clipDirectionFamily().nextIdleClipAt(), loop.uptimeSeconds() + 30);
 }
 
 TEST_F(LookAround, TheNewerActWinsWhenItComesFirst) {

@@ -1,4 +1,5 @@
 #include "HangWorldFixture.hpp"
+#include "world/clips/FlowClips.hpp"
 
 #include <filesystem>
 #include <vector>
@@ -51,7 +52,8 @@ void HangWorldTest::installFlowClips(double climbSeconds, bool withHangMovie) {
     std::vector<std::optional<std::filesystem::path>> movies{
         withHangMovie ? std::optional<std::filesystem::path>("/bundle/32-window-hang.mov") : std::nullopt,
         "/bundle/31-ledge-hang-kick.mov", "/bundle/33-window-climb-up.mov"};
-    w().installFlowClips(std::make_shared<const MacFlowClipCatalog>(MacFlowClipCatalog::withClips(clips, movies)));
+    w().flowClipsFamily().installFlowClips(
+        std::make_shared<const MacFlowClipCatalog>(MacFlowClipCatalog::withClips(clips, movies)));
 }
 
 Rect HangWorldTest::windowRect() const { return windows.stack.front().bounds; }

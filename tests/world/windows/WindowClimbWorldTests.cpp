@@ -6,6 +6,7 @@
 
 #include "HangWorldFixture.hpp"
 #include "world/windows/WindowPlays.hpp"
+#include "world/clips/FlowClips.hpp"
 
 namespace nappaw::hangtest {
 namespace {
@@ -93,7 +94,7 @@ TEST_F(WindowClimbWorld, AFlowClimbWhoseClipNeverShowsEndsAfterItsGrace) {
 TEST_F(WindowClimbWorld, AFlowClimbEndsWhenItsClipHasPlayed) {
     climb(2.0);
     framesUntil([] { return false; }, 0.5);
-    w().setFlowOverlayReadyClipID(std::string(MacFlowClipCatalog::kWindowClimbUpID));
+    w().flowClipsFamily().setFlowOverlayReadyClipID(std::string(MacFlowClipCatalog::kWindowClimbUpID));
     frame();
     ASSERT_TRUE(w().windowPlaysFamily().flowWindowClimb());
     ASSERT_TRUE(w().windowPlaysFamily().flowWindowClimb()->playbackStartedAt);

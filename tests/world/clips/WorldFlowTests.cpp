@@ -9,6 +9,7 @@
 #include "world/WorldFixture.hpp"
 #include "windows/MacFlowClipCatalog.hpp"
 #include "world/windows/WindowPlays.hpp"
+#include "world/clips/FlowClips.hpp"
 
 namespace nappaw {
 namespace {
@@ -48,37 +49,37 @@ protected:
     void SetUp() override {
         addClip("sit.idle");
         build();
-        w().installFlowClips(flowCatalog());
+        w().flowClipsFamily().installFlowClips(flowCatalog());
     }
     void holdWindow(K kind) {
         w().setActiveWindowPerch(kAnchor);
         w().setActivity(kind);
     }
-    std::optional<std::string> live() { return w().liveFlowClipID(); }
+    std::optional<std::string> live() { return w().flowClipsFamily().liveFlowClipID(); }
 };
 
 TEST_F(WorldFlowTest, EachWindowActivityHasItsClip) {
     holdWindow(K::windowHanging);
     EXPECT_EQ(live(), "32-window-hang");
-    EXPECT_EQ(w().flowWindowRect(), kAnchor.windowRect);
+    EXPECT_EQ(w().flowClipsFamily().flowWindowRect(), kAnchor.windowRect);
     holdWindow(K::windowClimbingUp);
     EXPECT_EQ(live(), "33-window-climb-up");
     // Perched, pawing or leaping: the window may carry a clip, but none matches.
     for (K kind : {K::windowPerched, K::windowPawingEdge, K::jumpingToWindow}) {
         holdWindow(kind);
-        EXPECT_EQ(w().flowWindowRect(), kAnchor.windowRect);
+        EXPECT_EQ(w().flowClipsFamily().flowWindowRect(), kAnchor.windowRect);
         EXPECT_FALSE(live());
     }
 }
 
 TEST_F(WorldFlowTest, NothingShowsWithoutTheWindowOrAwayFromIt) {
     w().setActivity(K::windowHanging);
-    EXPECT_FALSE(w().flowWindowRect());  // no window held
+    EXPECT_FALSE(w().flowClipsFamily().flowWindowRect());  // no window held
     EXPECT_FALSE(live());
     w().setActiveWindowPerch(kAnchor);
     for (K kind : {K::perchedTop, K::groundPaused, K::falling}) {
         w().setActivity(kind);
-        EXPECT_FALSE(w().flowWindowRect());
+        EXPECT_FALSE(w().flowClipsFamily().flowWindowRect());
         EXPECT_FALSE(live());
     }
 }
@@ -95,19 +96,19 @@ class WorldFlowGates : public WorldFlowTest, public ::testing::WithParamInterfac
 TEST_P(WorldFlowGates, EachGateTakesTheFlowClipAway) {
     holdWindow(K::windowHanging);
     ASSERT_EQ(live(), "32-window-hang");
-    w().setFlowOverlayReadyClipID("32-window-hang");
-    ASSERT_TRUE(w().isFlowOverlayCovering());
+    w().flowClipsFamily().setFlowOverlayReadyClipID("32-window-hang");
+    ASSERT_TRUE(w().flowClipsFamily().isFlowOverlayCovering());
     switch (GetParam().gate) {
         case FlowGate::reduceMotion: reduceMotion.set(true); break;
         case FlowGate::switchedOff: w().setFlowWindowMotionEnabled(false); break;
         case FlowGate::hidden: w().setManuallyHidden(true); break;
         case FlowGate::petAway: presence.setLocation(MacPetLocation::iphone); break;
     }
-    EXPECT_FALSE(w().flowWindowRect());
+    EXPECT_FALSE(w().flowClipsFamily().flowWindowRect());
     EXPECT_FALSE(live());
     // So the pet's own drawing is back at full opacity.
-    EXPECT_FALSE(w().isFlowOverlayCovering());
-    EXPECT_FALSE(w().isFlowClimbOverlayReady());
+    EXPECT_FALSE(w().flowClipsFamily().isFlowOverlayCovering());
+    EXPECT_FALSE(w().flowClipsFamily().isFlowClimbOverlayReady());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -116,19 +117,19 @@ INSTANTIATE_TEST_SUITE_P(
                       GateRow{"hidden", FlowGate::hidden}, GateRow{"petAway", FlowGate::petAway}));
 
 TEST_F(WorldFlowTest, AHangWithoutItsMovieHasNoClipButTheClimbKeepsItsOwn) {
-    w().installFlowClips(flowCatalog(/*withHangMovie=*/false));
+    w().flowClipsFamily().installFlowClips(flowCatalog(/*withHangMovie=*/false));
     holdWindow(K::windowHanging);
-    EXPECT_FALSE(w().hasWindowHangFlowClip());
+    EXPECT_FALSE(w().flowClipsFamily().hasWindowHangFlowClip());
     EXPECT_FALSE(live());
     holdWindow(K::windowClimbingUp);
     EXPECT_EQ(live(), "33-window-climb-up");
 }
 
 TEST_F(WorldFlowTest, NoCatalogNoClips) {
-    w().installFlowClips(nullptr);
+    w().flowClipsFamily().installFlowClips(nullptr);
     holdWindow(K::windowClimbingUp);
     EXPECT_FALSE(live());
-    EXPECT_FALSE(w().flowClipDurationSeconds("33-window-climb-up"));
+    EXPECT_FALSE(w().flowClipsFamily().flowClipDurationSeconds("33-window-climb-up"));
 }
 
 TEST_F(WorldFlowTest, TheLedgeKickPlaysItsOwnClipFirst) {
@@ -150,9 +151,9 @@ class WorldFlowCovering : public WorldFlowTest, public ::testing::WithParamInter
 
 TEST_P(WorldFlowCovering, TheMovieOnScreenStandsForThePet) {
     holdWindow(GetParam().activity);
-    w().setFlowOverlayReadyClipID(GetParam().onScreen);
-    EXPECT_EQ(w().isFlowOverlayCovering(), GetParam().covering);
-    EXPECT_EQ(w().isFlowClimbOverlayReady(), GetParam().covering);
+    w().flowClipsFamily().setFlowOverlayReadyClipID(GetParam().onScreen);
+    EXPECT_EQ(w().flowClipsFamily().isFlowOverlayCovering(), GetParam().covering);
+    EXPECT_EQ(w().flowClipsFamily().isFlowClimbOverlayReady(), GetParam().covering);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -174,21 +175,21 @@ TEST_F(WorldFlowTest, ThePetsOwnHangClipsTakePrecedence) {
     addClip("hang.climb", 30);
     pendingReview.setPendingReviewClipsEnabled(true);
     build();
-    w().installFlowClips(flowCatalog());
-    EXPECT_TRUE(w().canUseStageHangClips());
-    ASSERT_TRUE(w().hangLoopStep());
-    EXPECT_EQ(w().hangLoopStep()->endFrame, 40);
+    w().flowClipsFamily().installFlowClips(flowCatalog());
+    EXPECT_TRUE(w().flowClipsFamily().canUseStageHangClips());
+    ASSERT_TRUE(w().flowClipsFamily().hangLoopStep());
+    EXPECT_EQ(w().flowClipsFamily().hangLoopStep()->endFrame, 40);
     holdWindow(K::windowHanging);
     EXPECT_FALSE(live());
     holdWindow(K::windowClimbingUp);
     EXPECT_FALSE(live());
     // Held back for review: the flow clips again.
     pendingReview.setPendingReviewClipsEnabled(false);
-    EXPECT_FALSE(w().canUseStageHangClips());
+    EXPECT_FALSE(w().flowClipsFamily().canUseStageHangClips());
     EXPECT_EQ(live(), "33-window-climb-up");
     reduceMotion.set(true);
     pendingReview.setPendingReviewClipsEnabled(true);
-    EXPECT_FALSE(w().canUseStageHangClips());
+    EXPECT_FALSE(w().flowClipsFamily().canUseStageHangClips());
 }
 
 TEST_F(WorldFlowTest, TheTreeRimIsDrawnOverThePetAtHomeOnTheTree) {
@@ -196,20 +197,20 @@ TEST_F(WorldFlowTest, TheTreeRimIsDrawnOverThePetAtHomeOnTheTree) {
     w().setActivity(K::perchedTop);
     ASSERT_TRUE(w().resolvedTreeFurniture());
     ASSERT_TRUE(w().resolvedTreeFurniture()->topRimFrontAssetName);
-    EXPECT_TRUE(w().showsTreeTopFrontRim());
+    EXPECT_TRUE(w().flowClipsFamily().showsTreeTopFrontRim());
     // A pounce crouch still at home keeps the rim; 18 pt away it is off the top.
     w().setActivity(K::wandPouncePrep);
     const Point home = w().homeSpotPoint();
     w().setPetPos(Point{home.x + 17, home.y});
-    EXPECT_TRUE(w().showsTreeTopFrontRim());
+    EXPECT_TRUE(w().flowClipsFamily().showsTreeTopFrontRim());
     w().setPetPos(Point{home.x + 19, home.y});
-    EXPECT_FALSE(w().showsTreeTopFrontRim());
+    EXPECT_FALSE(w().flowClipsFamily().showsTreeTopFrontRim());
     w().setActivity(K::groundPaused);
-    EXPECT_FALSE(w().showsTreeTopFrontRim());
+    EXPECT_FALSE(w().flowClipsFamily().showsTreeTopFrontRim());
     // Away from this desk nothing of the pet is drawn.
     w().setActivity(K::perchedTop);
     presence.setLocation(MacPetLocation::iphone);
-    EXPECT_FALSE(w().showsTreeTopFrontRim());
+    EXPECT_FALSE(w().flowClipsFamily().showsTreeTopFrontRim());
 }
 
 }  // namespace
