@@ -6,7 +6,7 @@
 #include "characters/CharacterDirector.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "props/MacFurnitureLayout.hpp"
-#include "world/DirectPlayFamilies.hpp"
+#include "world/desktopplays/DirectPlayFamilies.hpp"
 #include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/props/Props.hpp"
 #include "world/falls/Falls.hpp"
