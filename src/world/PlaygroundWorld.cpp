@@ -41,6 +41,7 @@
 #include "world/props/TreeBall.hpp"
 #include "world/reactions/Reactions.hpp"
 #include "world/rowperch/RowPerch.hpp"
+#include "world/stretch/StretchCall.hpp"
 #include "world/falls/Falls.hpp"
 #include "world/locomotion/Leaps.hpp"
 #include "world/touch/Touch.hpp"
@@ -135,6 +136,7 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     walks_ = std::make_unique<Walks>(*this);
     settling_ = std::make_unique<Settling>(*this);
     iconStroll_ = std::make_unique<IconStroll>(*this);
+    stretchCall_ = std::make_unique<StretchCall>(*this);
 
     if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();
     presence_ = neighbours.presence ? neighbours.presence : ownPresence_.get();

@@ -34,14 +34,14 @@ constexpr double kShadowSettledPt = 0.25;
 }  // namespace
 
 bool PlaygroundWorld::isContactShadowAirborne() const {
-    return minimizePauseTask_.active() || locomotion_.leap.has_value() || (fall_.fallHoldActive && !fall_.fallLandUntil);
+    return falls_->isMinimizePauseRunning() || locomotion_.leap.has_value() || (fall_.fallHoldActive && !fall_.fallLandUntil);
 }
 
 std::optional<DynamicContactShadow::Sample> PlaygroundWorld::contactShadowTarget() const {
     const double s = petSize();
     const K kind = activity_.value().kind;
     const bool contact = isPetBodilyHere() && !isFlowOverlayCovering() && !isContactShadowAirborne() &&
-                         !minimizePauseTask_.active() && kind != K::windowHanging && kind != K::windowClimbingUp;
+                         !falls_->isMinimizePauseRunning() && kind != K::windowHanging && kind != K::windowClimbingUp;
     Point p = petPos_.value();
     if (locomotion_.leapGuidedFullClip) p = p + locomotion_.leapGuidedRenderedOffset;
     auto sample = DynamicContactShadow::sample(falls_->fallLandingSurfaces(), contact, p.x,

@@ -10,6 +10,7 @@
 #include "world/touch/Touch.hpp"
 #include "world/props/Props.hpp"
 #include "world/tutorial/WandTutorial.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw {
 
@@ -66,7 +67,7 @@ public:
     bool hangTagHitTest(Point p) const override { return world_->touchFamily().hangTagHitTest(p); }
     bool catTreeHitTest(Point p) const override { return world_->touchFamily().catTreeHitTest(p); }
     bool isPointerNearPerchedWindowTop(Point p, double now) const override {
-        return world_->isPointerNearPerchedWindowTop(p, now);
+        return world_->windowPlaysFamily().isPointerNearPerchedWindowTop(p, now);
     }
 
     WandPollState wandPollState() const override;

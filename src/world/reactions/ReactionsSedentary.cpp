@@ -21,6 +21,7 @@
 #include "world/PlaygroundTouchState.hpp"
 #include "world/ReminderNotifier.hpp"
 #include "world/WorldHub.hpp"
+#include "world/touch/Touch.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 
 namespace nappaw {
@@ -110,7 +111,7 @@ bool Reactions::dispatchSedentaryUnseen() {
 }
 
 void Reactions::sedentaryPreparation() {
-    hub_.cancelActiveDrag();
+    hub_.touchFamily().cancelActiveDrag();
     hub_.tutorialFamily().hideTutorialTip();
     const K kind = hub_.activity().value().kind;
     if (hub_.isWindowMotionActive() || kind == K::wandPouncePrep || kind == K::wandChasing) {
