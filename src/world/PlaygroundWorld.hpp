@@ -815,15 +815,6 @@ public:
     // perch commit, the reset of window motion and the falls drop its holds.
     WindowPlays& windowPlaysFamily() override { return *windowPlays_; }
     const WindowPlays& windowPlaysFamily() const override { return *windowPlays_; }
-    // Until touch has its own object: the window a falling pet ignores, and a press that has not
-    // become a drag lets go of the pet.
-    void clearFallingIgnoredWindow() override { touch_.fallingIgnoredWindowID.reset(); }
-    void releasePressBeforeDrag() override {
-        if (isPetPointerDown_ && !touch_.didExceedDragSlop) {
-            isPetPointerDown_ = false;
-            dragResetToken_.set(dragResetToken_.value() + 1);
-        }
-    }
     // (end window plays)
 
     // ---- strollworld ----

@@ -378,13 +378,6 @@ public:
     // The stage's hang steps for the clip catalog in use.
     virtual std::optional<Diz77PostureClips::HubTransitionStep> hangLoopStep() const = 0;
     virtual std::optional<Diz77PostureClips::HubTransitionStep> hangClimbStep() const = 0;
-    // ---- the touch state the world keeps ----
-    // A press on the pet that has not become a drag is let go (it would pick the pet off the window).
-    virtual void releasePressBeforeDrag() = 0;
-    // ---- the window perch the world keeps ----
-    // ---- the touch state the world keeps (besides the press above) ----
-    // The window a falling pet passes through is caught again.
-    virtual void clearFallingIgnoredWindow() = 0;
     // ---- other families, through their public members (besides the window plays above) ----
     virtual WindowStroll& windowStrollFamily() = 0;
 

@@ -1,6 +1,7 @@
 // The cancellation of every pointer drag at once: the pet's press or scruff hold, the tree's
 // and the props'; a pet grabbed on its walk-out falls and runs off (the falls family's end of
-// that fall).
+// that fall). And what the window plays let go of: a press not yet a drag, the window a falling
+// pet ignores.
 #include "base/Defaults.hpp"
 #include "props/MacPropSelection.hpp"
 #include "world/PlaygroundActivity.hpp"
@@ -56,5 +57,14 @@ void Touch::cancelActiveDrag() {
         hub_.setActivity(K::perchedTop);
     }
 }
+
+void Touch::releasePressBeforeDrag() {
+    if (hub_.isPetPointerDown() && !hub_.touch().didExceedDragSlop) {
+        hub_.markPetPointerDown(false);
+        hub_.bumpDragResetToken();
+    }
+}
+
+void Touch::clearFallingIgnoredWindow() { hub_.touch().fallingIgnoredWindowID.reset(); }
 
 }  // namespace nappaw

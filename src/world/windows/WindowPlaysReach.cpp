@@ -20,6 +20,7 @@
 #include "world/locomotion/Leaps.hpp"
 #include "world/locomotion/Settling.hpp"
 #include "world/locomotion/Walks.hpp"
+#include "world/touch/Touch.hpp"
 #include "world/windows/WindowPlays.hpp"
 #include "world/windows/WindowStroll.hpp"
 
@@ -70,7 +71,7 @@ void WindowPlays::planWindowReach(const WindowPerchAnchor& anchor) {
     if (!hub_.isPetHere() || hub_.isPlaygroundHidden() || a.hasPayload() || a.kind == K::sedentaryStretchPrep) return;
     if (hub_.isReduceMotion()) {
         hub_.resetWindowMotion(false);
-        hub_.clearFallingIgnoredWindow();
+        hub_.touchFamily().clearFallingIgnoredWindow();
         hub_.commitWindowPerch(anchor, true);
         return;
     }
@@ -127,7 +128,7 @@ void WindowPlays::planWindowReach(const WindowPerchAnchor& anchor) {
     }
 
     hub_.resetWindowMotion(false);
-    hub_.clearFallingIgnoredWindow();
+    hub_.touchFamily().clearFallingIgnoredWindow();
     hub_.director().setPresence(PelkoPresence::awake);
     hub_.setActiveWindowPerch(anchor);
     hub_.setActivity(K::jumpingToWindow);
