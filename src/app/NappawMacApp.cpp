@@ -167,6 +167,7 @@
 #include "wellness/WidgetTimelineCenter.hpp"
 #include "world/props/Props.hpp"
 #include "world/hit/HitTesting.hpp"
+#include "world/stretch/StretchCall.hpp"
 
 namespace nappaw {
 
@@ -716,11 +717,11 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
                                                                                       .bundle = &p.resources,
                                                                                       .reduceMotion = &p.reduceMotion,
                                                                                       .paperFeedback = &p.paperFeedback});
-    p.world->onStretchArrivalCancelled = [this] { parts_->stretchWindows->cancelArrivalWait(); };
-    p.world->isAwaitingArrivalForStretch = [this] {
+    p.world->stretchCallFamily().onStretchArrivalCancelled = [this] { parts_->stretchWindows->cancelArrivalWait(); };
+    p.world->stretchCallFamily().isAwaitingArrivalForStretch = [this] {
         return parts_->stretchWindows->isAwaitingArrivalForStretch().value();
     };
-    p.world->isStretchWindowOpen = [this] { return parts_->stretchWindows->stretchWindow() != nullptr; };
+    p.world->stretchCallFamily().isStretchWindowOpen = [this] { return parts_->stretchWindows->stretchWindow() != nullptr; };
     p.neighbours =
         std::make_unique<WorldPlaygroundNeighbours>(
         *p.world, [this] { parts_->stretchWindows->openStretch(); },
@@ -1155,10 +1156,10 @@ NappawMacApp::~NappawMacApp() {
     if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(p.localMonitor.get());
     // The panel and its views go before the world they read.
     p.world->directPlayHubFamily().onDockBounceOverlayChanged = nullptr;
-    p.world->onStretchArrivalCancelled = nullptr;
-    p.world->onArrivalSettled = nullptr;
-    p.world->isAwaitingArrivalForStretch = nullptr;
-    p.world->isStretchWindowOpen = nullptr;
+    p.world->stretchCallFamily().onStretchArrivalCancelled = nullptr;
+    p.world->stretchCallFamily().onArrivalSettled = nullptr;
+    p.world->stretchCallFamily().isAwaitingArrivalForStretch = nullptr;
+    p.world->stretchCallFamily().isStretchWindowOpen = nullptr;
     QObject::disconnect(p.activeStateConnection);
     if (p.reminders) p.reminders->detach();
     p.coordinator->onPanelVisibilitySync = nullptr;

@@ -6,6 +6,7 @@
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/commands/Commands.hpp"
+#include "world/stretch/StretchCall.hpp"
 
 namespace nappaw {
 
@@ -17,9 +18,9 @@ public:
     bool isPetVisitingFriend() const override {
         return world_.presence().localView().is<LocalPetView::VisitingFriend>();
     }
-    void callPetOver(bool announce) override { world_.callPetOver(announce); }
+    void callPetOver(bool announce) override { world_.stretchCallFamily().callPetOver(announce); }
     void summonForStretch() override { world_.commandsFamily().summonForStretch(); }
-    void clearArrivalSettled() override { world_.onArrivalSettled = nullptr; }
+    void clearArrivalSettled() override { world_.stretchCallFamily().onArrivalSettled = nullptr; }
 
     bool isPlaygroundHidden() const override { return world_.isPlaygroundHidden(); }
     bool isManuallyHidden() const override { return world_.isManuallyHidden().value(); }

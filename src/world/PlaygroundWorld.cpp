@@ -42,6 +42,7 @@
 #include "world/props/TreeBall.hpp"
 #include "world/reactions/Reactions.hpp"
 #include "world/rowperch/RowPerch.hpp"
+#include "world/stretch/StretchCall.hpp"
 #include "world/falls/Falls.hpp"
 #include "world/locomotion/Leaps.hpp"
 #include "world/clips/ClipDirection.hpp"
@@ -139,6 +140,7 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
     hitTesting_ = std::make_unique<HitTesting>(*this);
     gaze_ = std::make_unique<Gaze>(*this);
     contactShadow_ = std::make_unique<ContactShadow>(*this);
+    stretchCall_ = std::make_unique<StretchCall>(*this);
 
     if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();
     presence_ = neighbours.presence ? neighbours.presence : ownPresence_.get();

@@ -114,6 +114,7 @@ class Gaze;             // world/gaze/Gaze.hpp
 class ContactShadow;    // world/shadow/ContactShadow.hpp
 class FlowClips;        // world/clips/FlowClips.hpp
 class ClipDirection;    // world/clips/ClipDirection.hpp
+class StretchCall;      // world/stretch/StretchCall.hpp
 class Defaults;
 class Diz77ClipStage;
 class MacGlobalHotKey;
@@ -508,7 +509,7 @@ public:
     // the cues are felt nowhere. playHaptic is MacHapticCue.play(force:) for world code:
     // force only for direct gestures.
     void attachHaptics(class MacHapticPlayer& player) { haptics_ = &player; }
-    class MacHapticPlayer* haptics() const { return haptics_; }
+    class MacHapticPlayer* haptics() const override { return haptics_; }
     void playHaptic(MacHapticCue cue, bool force) override;
 
     // The cat tree's and the props' physics (the ball, the recoils, the occupied-prop wiggle),
@@ -544,12 +545,10 @@ public:
     // The window perch's wake on a press; a newer flow-motion switch supersedes it.
     void wakeOnWindowPerch() override;
 
-    // The fall that follows a grab of a pet walking out.
-    void abortFall() override;
-
     // The pet falling, a family of its own (world/falls/Falls.hpp): the fall step, its clips
-    // and touchdown, the window tops that catch, the landing surfaces and the loss of a window;
-    // the motion loop, touch, the props, the contact shadow and the wand's settle call it.
+    // and touchdown, the window tops that catch, the landing surfaces, the loss of a window, the
+    // minimise pause and the end of a grabbed walk-out's fall; the motion loop, touch, the
+    // props, the contact shadow, the wand's settle and the window plays call it.
     Falls& fallsFamily() override { return *falls_; }
     const Falls& fallsFamily() const { return *falls_; }
     // (end touch)
@@ -562,25 +561,17 @@ public:
     Commands& commandsFamily() override { return *commands_; }
     const Commands& commandsFamily() const { return *commands_; }
     // ---- stretch window ----
-    // What the stretch window asks of the world (main actor; the stretch set's interruption
-    // is the commands').
-    // Calls the pet over; announce false: no line when it is already here and no call cue.
-    // A pet at a friend's says so either way and stays.
-    void callPetOver(bool announce);
+    // What the stretch windows ask of the world and the hooks the app installs for them, a
+    // family of its own (world/stretch/StretchCall.hpp): the stretch adapter, the tray and the
+    // den call the pet over through it, the presence family asks its questions and calls its
+    // hooks (the stretch set's interruption is the commands').
+    StretchCall& stretchCallFamily() override { return *stretchCall_; }
+    const StretchCall& stretchCallFamily() const { return *stretchCall_; }
     // Re-resolves the skin in use (the cat when the chosen skin cannot walk) and puts a pet
     // resting on its furniture back on its spot (a spot this furniture lacks becomes the top);
     // skinChanged also drops what was worked out for the previous skin. The drawn contact
     // shadow starts afresh, or follows a pet moved from a missing spot to the top.
     void refreshSkinMotionState(bool skinChanged);
-    // Installed by the stretch windows: called once an arrival on this computer has settled
-    // (after the arrival line). Empty: nothing.
-    std::function<void()> onArrivalSettled;
-    // Installed by the app: the stretch windows stop waiting for an arriving pet (the pet is
-    // taken away while it walks in, leaves this computer or its trip timed out). Empty: nothing.
-    std::function<void()> onStretchArrivalCancelled;
-    // The world's calls of the two hooks; each hook may clear or replace itself meanwhile.
-    void arrivalDidSettle() override;
-    void cancelStretchArrivalWait() override;
     // ---- (end stretch window) ----
     // Presence services the commands use.
     // Away from the desk: neither on this computer nor bodily here (the away note shows).
@@ -660,7 +651,6 @@ public:
     void departAtOnce() override;
     void startDeparture(PetDeviceKind to, PetTravelReason reason, DepartureMode mode) override;
     double arrivalTiming() const;
-    void cancelActiveDrag() override;
     // Observer reactions.
     void handlePresenceStoreWillChange();
     void handleFullscreenChanged(bool on);
@@ -742,7 +732,6 @@ public:
     void setFallingFlowWindowRect(std::optional<Rect> rect) override { fallingFlowWindowRect_ = rect; }
     std::optional<std::uint32_t> fallingIgnoredWindowID() const { return touch_.fallingIgnoredWindowID; }
     std::optional<double> windowPerchedSince() const override { return windowPerchedSince_; }
-    bool isMinimizePauseRunning() const override { return minimizePauseTask_.active(); }
     // The window plays' (tests and the typing companion reach them through the world).
     MacTypingSpaceLatch& typingSpaceLatch() override;
     WindowHorizontalShakeDetector& typingPerchShakeDetector() override;
@@ -750,22 +739,11 @@ public:
     // list, our pid) and the desktop switches; the list must outlive the world.
     void attachWindowList(class WindowList& windows, WindowPerchTracker::WindowListFactory queryListFactory,
                           std::int32_t ownPID);
-    // Where the pet's centre stands on an anchor's top (kept 0.46 bodies inside the canvas).
-    Point windowPerchSpot(const WindowPerchAnchor& anchor) const override;
     // Reach and commit.
     void commitWindowPerch(const WindowPerchAnchor& anchor, bool wake) override;
-    // The panel's pointer test near a perched window (now: uptime).
-    bool isNearPerchedWindowTop(double x, double y, double now) const;
-    bool isPointerNearPerchedWindowTop(Point p, double now) const { return isNearPerchedWindowTop(p.x, p.y, now); }
     // The point under the pet's feet as drawn: a guided leap clip's drawing offset, or the foot
     // offset of a leap in the air or landing.
     Point renderedFootPoint() const override;
-    // Falls: the surfaces a falling pet lands on and the loss of the window (the falls family's,
-    // which these forward to), the startled pause before a fall off a minimised window.
-    std::vector<InteractionSurface> fallLandingSurfaces() const override;
-    void fallOffWindow(bool shakenOff, bool continueFallClip, Point velocity) override;
-    void abortWindowMotionToFall() override;
-    void cancelMinimizePause(bool resetSwingTilt);
     // (end perchworld)
 
     // ---- window plays ----
@@ -776,15 +754,6 @@ public:
     // perch commit, the reset of window motion and the falls drop its holds.
     WindowPlays& windowPlaysFamily() override { return *windowPlays_; }
     const WindowPlays& windowPlaysFamily() const override { return *windowPlays_; }
-    // Until touch has its own object: the window a falling pet ignores, and a press that has not
-    // become a drag lets go of the pet.
-    void clearFallingIgnoredWindow() override { touch_.fallingIgnoredWindowID.reset(); }
-    void releasePressBeforeDrag() override {
-        if (isPetPointerDown_ && !touch_.didExceedDragSlop) {
-            isPetPointerDown_ = false;
-            dragResetToken_.set(dragResetToken_.value() + 1);
-        }
-    }
     // (end window plays)
 
     // ---- strollworld ----
@@ -1081,6 +1050,7 @@ private:
     Published<double> directAudioSwayTiltDegrees_{0.0};
 
     // ---- cues (private) ----
+    void setHapticPlayer(class MacHapticPlayer* player) override { haptics_ = player; }
     class MacHapticPlayer* haptics_ = nullptr;
     // Built in the constructor, right after the typing climb (it draws nothing).
     std::unique_ptr<TreeBall> treeBall_;
@@ -1103,6 +1073,11 @@ private:
     // Built in the constructor, after the window plays (it draws nothing).
     std::unique_ptr<Commands> commands_;
     // (end commands private)
+
+    // ---- stretch window (private) ----
+    // Built in the constructor, after the icon stroll (it draws nothing).
+    std::unique_ptr<StretchCall> stretchCall_;
+    // (end stretch window private)
 
     // ---- wand tutorial (private) ----
     // Built in the constructor, after the commands (it draws nothing).
@@ -1183,11 +1158,7 @@ private:
     std::optional<Rect> fallingFlowWindowRect_;
     // Built in the constructor, right after the window plays (it draws nothing).
     std::unique_ptr<IconStroll> iconStroll_;
-    // Falls off windows.
-    TimerHandle minimizePauseTask_;
-    std::uint64_t minimizePauseGeneration_ = 0;
     Subscription spaceChangedSubscription_;
-    void finishMinimizePause(std::uint64_t generation);
     // (end perchworld private)
 
     // ---- window plays (private) ----
@@ -1272,9 +1243,6 @@ private:
 
     // ---- presence ----
 public:
-    // Installed by the app: whether the stretch windows wait for the pet to arrive for a
-    // stretch (the arrival line then says so). Empty: never.
-    std::function<bool()> isAwaitingArrivalForStretch;
     // The shared pet's comings and goings on this desk, its lines and its stay
     // (world/presence/Presence.hpp).
     Presence& presenceFamily() override { return *presenceFamily_; }
@@ -1284,14 +1252,9 @@ public:
     // motion loop steps it, the locomotion abort forgets its walk-out clip.
     DepartureRunOff& departureRunOffFamily() { return *departureRunOff_; }
     const DepartureRunOff& departureRunOffFamily() const { return *departureRunOff_; }
-    // Installed by the app: a stretch window is open (it then shows an arrival itself).
-    // Empty: never.
-    std::function<bool()> isStretchWindowOpen;
 
 private:
     // What the presence family reaches through WorldHub.
-    bool awaitingArrivalForStretch() const override { return isAwaitingArrivalForStretch && isAwaitingArrivalForStretch(); }
-    bool stretchWindowOpen() const override { return isStretchWindowOpen && isStretchWindowOpen(); }
     const ScreenList* screenList() const override { return screenList_; }
     void setLastObservedSnacksCount(std::int64_t count) override { lastObservedSnacksCount_ = count; }
     TimerHandle& sulkRecoveryTask() override { return sulkRecoveryTask_; }

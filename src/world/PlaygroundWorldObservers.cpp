@@ -14,6 +14,7 @@
 #include "world/gaze/Gaze.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/reactions/Reactions.hpp"
+#include "world/touch/Touch.hpp"
 #include "world/windows/WindowPlays.hpp"
 
 namespace nappaw {
@@ -163,7 +164,7 @@ void PlaygroundWorld::handleScreenStateChanged() {
     if (!idleMonitor_->isScreenAvailable()) {
         if (computerFollowGate_.needsIdleRearm) computerFollowGate_.sawAwayOrIdleSinceLock = true;
         presence_->recordLocalActivity(0, PresenceDate::fromMillis(services_.runLoop.epochMillis()));
-        cancelActiveDrag();
+        touchFamily_->cancelActiveDrag();
         const Activity& a = activity_.value();
         if (a.isDeparture()) {
             // A walk-out finishes on its own.

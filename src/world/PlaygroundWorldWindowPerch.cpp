@@ -1,6 +1,6 @@
-// Getting onto another application's window top and off it again: where the pet stands on a
-// top, the commit that places it there, the reset that ends every window motion, the busy test
-// and the panel's pointer test near a perched window.
+// Getting onto another application's window top and off it again: the commit that places the
+// pet on a top (where it stands there is the window plays'), the reset that ends every window
+// motion, the busy test, the window list's wiring and the point under the drawn pet's feet.
 #include <algorithm>
 
 #include "characters/CharacterDirector.hpp"
@@ -21,28 +21,10 @@ namespace {
 
 using K = PlaygroundActivity::Kind;
 
-// On a window top the pet's centre stands this far (bodies) above the edge and stays this
-// far inside the canvas sides.
+// On a window top the pet's centre stands this far (bodies) above its feet.
 constexpr double kReachStandAboveBodies = 0.44;
-constexpr double kReachSideMarginBodies = 0.46;
-// The pointer band around a perched window's top edge (points), and how long after a move of
-// the window the whole panel stays interactive (seconds).
-constexpr double kReachPointerBandSidePt = 24;
-constexpr double kReachPointerBandAbovePt = 24;
-constexpr double kReachPointerBandBelowPt = 64;
-constexpr double kReachWindowMovedRecentlySeconds = 0.45;
 
 }  // namespace
-
-// MARK: - Geometry
-
-Point PlaygroundWorld::windowPerchSpot(const WindowPerchAnchor& anchor) const {
-    const double s = petSize();
-    const double lo = kReachSideMarginBodies * s;
-    const double x = std::min(std::max(anchor.windowRect.minX() + anchor.anchorOffsetX, lo),
-                              std::max(canvasSize_.value().width - lo, lo));
-    return {x, anchor.windowRect.minY() - kReachStandAboveBodies * s};
-}
 
 // MARK: - Committing a perch
 
@@ -65,7 +47,7 @@ void PlaygroundWorld::commitWindowPerch(const WindowPerchAnchor& given, bool wak
     activeWindowPerch_ = anchor;
     if (!(sameWindow && windowPerchedSince_)) windowPerchedSince_ = now();
 
-    const Point spot = windowPerchSpot(anchor);
+    const Point spot = windowPlays_->windowPerchSpot(anchor);
     setPetPos(spot);
     windowPlays_->setPerchedCommittedSpot(spot);
     fall_.petVelocity = {};
@@ -100,7 +82,7 @@ void PlaygroundWorld::commitWindowPerch(const WindowPerchAnchor& given, bool wak
 // MARK: - Clearing window motion
 
 void PlaygroundWorld::resetWindowMotion(bool keepLeapPose) {
-    cancelMinimizePause(true);
+    falls_->cancelMinimizePause(true);
     locomotion_.pendingShakeOffSulk = false;
     iconStroll_->cancelStrollReduceMotionReturn();
     settling_->cancelGroundPauseReturn();
@@ -177,17 +159,7 @@ bool PlaygroundWorld::isWindowMotionActive() const {
     return false;
 }
 
-// MARK: - The panel's pointer test
-
-bool PlaygroundWorld::isNearPerchedWindowTop(double x, double y, double at) const {
-    const K kind = activity_.value().kind;
-    if (kind == K::windowHanging || kind == K::windowClimbingUp || kind == K::jumpingToWindow) return true;
-    if (!activeWindowPerch_) return false;
-    if (at - windowPlays_->lastPerchedWindowMoveAt() <= kReachWindowMovedRecentlySeconds) return true;
-    const Rect r = activeWindowPerch_->windowRect;
-    return r.minX() - kReachPointerBandSidePt <= x && x <= r.maxX() + kReachPointerBandSidePt &&
-           r.minY() - kReachPointerBandAbovePt <= y && y <= r.minY() + kReachPointerBandBelowPt;
-}
+// MARK: - The window list
 
 void PlaygroundWorld::attachWindowList(WindowList& windows, WindowPerchTracker::WindowListFactory queryListFactory,
                                        std::int32_t ownPID) {

@@ -55,6 +55,7 @@ class ContactShadow;
 class IconPush;
 class IconStroll;
 class MacDirectCapabilities;
+class MacHapticPlayer;
 class MacIdleMonitor;
 class MacPropCatalog;
 class MacScreenSliceCapturer;
@@ -84,6 +85,7 @@ class WandChase;
 class WandInputMonitor;
 class WandTutorial;
 class Settling;
+class StretchCall;
 class Walks;
 class WatchWriting;
 class WebPlay;
@@ -191,7 +193,6 @@ public:
     // An arrival, a departure, a failed climb or the stretch preparation.
     virtual bool isPayloadOrStretchPrep() const = 0;
     virtual void refreshExecutionPowerState() = 0;
-    virtual void cancelActiveDrag() = 0;
     // The speech line (4 s).
     virtual void showPetSpeech(std::string text) = 0;
     // The posture clips of the stage's skin under the motion library in force.
@@ -241,6 +242,10 @@ public:
     virtual void setPerchProceduralTilt(double tilt) = 0;
     // A haptic cue; force only for direct gestures.
     virtual void playHaptic(MacHapticCue cue, bool force) = 0;
+    // The player the cues go to (none: felt nowhere), and a call without its cue replacing it
+    // while it runs.
+    virtual MacHapticPlayer* haptics() const = 0;
+    virtual void setHapticPlayer(MacHapticPlayer* player) = 0;
     // The desktop's screens in the playground's terms, for a scan of other applications.
     virtual PlaygroundQuartzSpace quartzSpace() const = 0;
     // ---- what every desktop play shares (the rest is the desktop-play hub's, below) ----
@@ -300,11 +305,7 @@ public:
     virtual MacTypingSpaceLatch& typingSpaceLatch() = 0;
     virtual WindowHorizontalShakeDetector& typingPerchShakeDetector() = 0;
     virtual const PlaygroundFallState& fall() const = 0;
-    virtual bool isMinimizePauseRunning() const = 0;
-    virtual void fallOffWindow(bool shakenOff, bool continueFallClip, Point velocity) = 0;
-    virtual void abortWindowMotionToFall() = 0;
-    // The surfaces a falling pet lands on, and the drawn pet's feet.
-    virtual std::vector<InteractionSurface> fallLandingSurfaces() const = 0;
+    // The drawn pet's feet.
     virtual Point renderedFootPoint() const = 0;
     // ---- the furniture's layout the world keeps ----
     virtual bool treeHasDistinctMidPerch() const = 0;
@@ -368,15 +369,6 @@ public:
     // ---- the prerecorded window clips' switch the world keeps (the motion profile is declared above) ----
     // The switch of the recorded window clips.
     virtual const Published<bool>& flowWindowMotionEnabled() const = 0;
-    // ---- the touch state the world keeps ----
-    // A press on the pet that has not become a drag is let go (it would pick the pet off the window).
-    virtual void releasePressBeforeDrag() = 0;
-    // ---- the window perch the world keeps ----
-    // Where the pet's centre stands on an anchor's top (kept 0.46 bodies inside the canvas).
-    virtual Point windowPerchSpot(const WindowPerchAnchor& anchor) const = 0;
-    // ---- the touch state the world keeps (besides the press above) ----
-    // The window a falling pet passes through is caught again.
-    virtual void clearFallingIgnoredWindow() = 0;
     // ---- other families, through their public members (besides the window plays above) ----
     virtual WindowStroll& windowStrollFamily() = 0;
 
@@ -436,11 +428,8 @@ public:
     virtual const ScreenList* screenList() const = 0;
     virtual Rect screenFullFrame() const = 0;
     // ---- the stretch windows the app installs ----
-    // The stretch windows wait for the pet to arrive for a stretch; one is open.
-    virtual bool awaitingArrivalForStretch() const = 0;
-    virtual bool stretchWindowOpen() const = 0;
-    virtual void arrivalDidSettle() = 0;
-    virtual void cancelStretchArrivalWait() = 0;
+    // Their questions and hooks (the stretch call's public members).
+    virtual StretchCall& stretchCallFamily() = 0;
     // ---- the reactions' sedentary state (besides the preparation above) ----
     virtual Activity sedentaryPrepSpot() const = 0;
     // ---- the playground's switches and the screen (besides the hidden playground above) ----
@@ -503,9 +492,6 @@ public:
     // ---- the window perch the world keeps ----
     // The flow window a falling pet left.
     virtual void setFallingFlowWindowRect(std::optional<Rect> rect) = 0;
-    // ---- the world's end of a grabbed walk-out ----
-    // Ends the fall of a pet grabbed on its walk-out; the walk-out resumes from the floor.
-    virtual void abortFall() = 0;
 
     // ==== what the commands (world/commands/) and the wand tutorial (world/tutorial/) call,
     // and the way other families reach them ====

@@ -8,6 +8,7 @@
 #include "world/PlaygroundPresence.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/commands/Commands.hpp"
+#include "world/stretch/StretchCall.hpp"
 
 namespace nappaw::DenPanorama {
 
@@ -63,7 +64,7 @@ DenPanoramaAction press(PlaygroundWorld& world) {
     const bool here = world.presence().location().value() == MacPetLocation::mac;
     const DenPanoramaAction action = button(here, world.commandsFamily().isManualWandActive()).action;
     switch (action) {
-        case DenPanoramaAction::callPetOver: world.callPetOver(true); break;
+        case DenPanoramaAction::callPetOver: world.stretchCallFamily().callPetOver(true); break;
         case DenPanoramaAction::stopManualWand: world.commandsFamily().stopManualWand(); break;
         case DenPanoramaAction::startManualWand: world.commandsFamily().startManualWand(kManualWandSeconds); break;
     }

@@ -11,6 +11,7 @@
 #include "world/props/Props.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/hit/HitTesting.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw {
 
@@ -69,7 +70,7 @@ public:
     bool hangTagHitTest(Point p) const override { return world_->touchFamily().hangTagHitTest(p); }
     bool catTreeHitTest(Point p) const override { return world_->touchFamily().catTreeHitTest(p); }
     bool isPointerNearPerchedWindowTop(Point p, double now) const override {
-        return world_->isPointerNearPerchedWindowTop(p, now);
+        return world_->windowPlaysFamily().isPointerNearPerchedWindowTop(p, now);
     }
 
     WandPollState wandPollState() const override;

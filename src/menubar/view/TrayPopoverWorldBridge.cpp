@@ -13,6 +13,7 @@
 #include "world/PlaygroundPresence.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/commands/Commands.hpp"
+#include "world/stretch/StretchCall.hpp"
 
 namespace nappaw {
 
@@ -86,7 +87,7 @@ std::int64_t WorldTrayPopoverActions::drinkLogged(DrinkSource source, std::optio
     return world_.commandsFamily().drinkLogged(source, amountML.value_or(drinkDefaultAmountML(source)), useDefault).waterML;
 }
 
-void WorldTrayPopoverActions::callPetOver(bool announce) { world_.callPetOver(announce); }
+void WorldTrayPopoverActions::callPetOver(bool announce) { world_.stretchCallFamily().callPetOver(announce); }
 void WorldTrayPopoverActions::startManualWand(double seconds) { world_.commandsFamily().startManualWand(seconds); }
 void WorldTrayPopoverActions::stopManualWand() { world_.commandsFamily().stopManualWand(); }
 void WorldTrayPopoverActions::interruptPlayForSession() { world_.commandsFamily().interruptPlayForSession(); }

@@ -43,6 +43,7 @@
 #include "world/props/PropRecoilState.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/reactions/Reactions.hpp"
+#include "world/touch/Touch.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/wand/WandChase.hpp"
 #include "world/windows/WindowPlays.hpp"
@@ -112,7 +113,7 @@ void Commands::scheduleArrivalTimeout(PetDeviceKind from, bool /*userCall*/, dou
 
 void Commands::hideFromDesktop() {
     if (hub_.isBenchMode()) return;
-    hub_.cancelActiveDrag();
+    hub_.touchFamily().cancelActiveDrag();
     const K kind = hub_.activity().value().kind;
     if (hub_.isWindowMotionActive()) {
         hub_.resetMotionForInterrupt();
@@ -138,7 +139,7 @@ void Commands::interruptPlayForSession() {
     if (hub_.isBenchMode()) return;
     // A pet or a piece of furniture in the user's hand is let go first: the playground is about
     // to go, and a drag on a hidden panel would never see its release.
-    hub_.cancelActiveDrag();
+    hub_.touchFamily().cancelActiveDrag();
     // The rest is the desktop hide: window motion and the spots only a cat tree has end, the
     // playground is hidden (the full-screen override goes with it), the manual wand stops
     // without its end reaction, the tip and the card close, the loop stops when nothing moves

@@ -96,7 +96,7 @@ void Falls::stepFall(double dt, double t) {
     if (hub_.touch().pendingDepartureResume) {
         if (!hub_.fall().fallHoldActive && hub_.canPlayCatalogClips()) startFall(false, false);
         integrateFall(dt);
-        if (hub_.petPos().value().y >= hub_.floorY()) hub_.abortFall();
+        if (hub_.petPos().value().y >= hub_.floorY()) abortFall();
         return;
     }
 
@@ -209,6 +209,28 @@ void Falls::finishFallLanding(const Destination& destination) {
         }
         case Destination::Kind::ground: hub_.settlingFamily().startGroundPause(0, true); return;
     }
+}
+
+// A walk-out paused by a grab runs off from where the pet lands on the floor.
+void Falls::abortFall() {
+    if (!hub_.touch().pendingDepartureResume) return;
+    const PlaygroundDepartureResume departure = *hub_.touch().pendingDepartureResume;
+    hub_.touch().pendingDepartureResume.reset();
+    hub_.abortLocomotion(false);
+    hub_.locomotion().moveLeg.reset();
+    hub_.fall().petVelocity = {};
+    hub_.setSwingTilt(0);
+    hub_.touch().swingVelocity = 0;
+    hub_.fall().fallLandUntil.reset();
+    hub_.fall().fallLandPlayingFullClip = false;
+    hub_.touch().fallLandDestination.reset();
+    hub_.touch().fallingIgnoredWindowID.reset();
+    dropFallCandidateCache();
+    hub_.setPetPos({hub_.petPos().value().x, hub_.floorY()});
+    hub_.setFacingLeft(hub_.entersFromLeft());
+    hub_.setActivity(PlaygroundActivity::departingRunOff(departure.target, departure.reason, departure.mode));
+    hub_.refreshExecutionPowerState();
+    hub_.kickMotionLoop();
 }
 
 void Falls::dropFallCandidateCache() { hub_.perchTracker().dropFallCandidates(); }

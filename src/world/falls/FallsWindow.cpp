@@ -89,7 +89,7 @@ std::vector<InteractionSurface> Falls::fallLandingSurfaces() const {
         }
     }
 
-    if (!hub_.isMinimizePauseRunning() && hub_.activeWindowPerch()) {
+    if (!isMinimizePauseRunning() && hub_.activeWindowPerch()) {
         const Rect& r = hub_.activeWindowPerch()->windowRect;
         surfaces.push_back({"window", r.minX(), r.maxX(), r.minY(), true});
     }

@@ -17,6 +17,7 @@
 #include "world/locomotion/Walks.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/props/Props.hpp"
+#include "world/stretch/StretchCall.hpp"
 
 namespace nappaw {
 
@@ -82,7 +83,7 @@ void Presence::scheduleIncomingEntrance(PetDeviceKind from, PetTravelReason reas
     clearPetSpeech();
     suppressDepartureVisualUntil_ = -std::numeric_limits<double>::infinity();
 
-    if (hub_.stretchWindowOpen()) {
+    if (hub_.stretchCallFamily().stretchWindowOpen()) {
         // The stretch window shows the arrival itself.
         hub_.setWaitingIncomingBeat(false);
         hub_.setNeedsVisibleArrival(false);
@@ -174,7 +175,7 @@ void Presence::flashSettleSquash() { hub_.pulseSettleSquash(); }
 // MARK: - Return after a time-out
 
 void Presence::returnAfterTimeout(PetDeviceKind failedTarget) {
-    hub_.cancelStretchArrivalWait();
+    hub_.stretchCallFamily().cancelStretchArrivalWait();
     cancelPresenceTasks();
     hub_.commandsFamily().closeTreeCard();
     dropWindowAndFallMotion();

@@ -13,6 +13,8 @@
 #include "world/locomotion/Walks.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/presence/Presence.hpp"
+#include "world/stretch/StretchCall.hpp"
+#include "world/touch/Touch.hpp"
 
 namespace nappaw {
 
@@ -30,7 +32,7 @@ constexpr double kWalkOutTreeLandingWidenBodies = 0.25;
 // MARK: - Start
 
 void Presence::startWalkOut(PetDeviceKind to, PetTravelReason reason, PlaygroundDepartureMode mode) {
-    hub_.cancelActiveDrag();
+    hub_.touchFamily().cancelActiveDrag();
     const bool airborne = isAirborne();
     const bool onFloor = isPetOnFloor(airborne);
     if (onFloor) {
@@ -95,13 +97,13 @@ void Presence::startWalkOut(PetDeviceKind to, PetTravelReason reason, Playground
 
 void Presence::leaveDesk() {
     hub_.setNeedsVisibleArrival(true);
-    hub_.cancelStretchArrivalWait();
+    hub_.stretchCallFamily().cancelStretchArrivalWait();
     hub_.touch().pendingDepartureResume.reset();
     hub_.touch().pendingTransitArrivalReason.reset();
     hub_.touch().pendingStayRequest = false;
     hub_.touch().collapseStayOnRelease = false;
     departureHoldTask_.cancel();
-    if (hub_.activity().value().kind == K::scruffHeld) hub_.cancelActiveDrag();
+    if (hub_.activity().value().kind == K::scruffHeld) hub_.touchFamily().cancelActiveDrag();
     if (hub_.presence().isLeavingThisDevice()) {
         hub_.services().runLoop.post([this, life = hub_.lifetime()] {
             if (const auto held = life.lock()) hub_.presence().sendDepartIntent();

@@ -17,6 +17,7 @@
 #include "world/WorldHub.hpp"
 #include "world/commands/Commands.hpp"
 #include "world/presence/Presence.hpp"
+#include "world/touch/Touch.hpp"
 
 namespace nappaw {
 
@@ -214,7 +215,7 @@ void Presence::applyLocalView(const LocalPetView& view) {
         scheduleIncomingEntrance(incoming->from, incoming->reason, incomingEntranceDelay());
     } else if (view.is<LocalPetView::Window>() || view.is<LocalPetView::InTransitElsewhere>()) {
         if (hub_.touch().pendingDepartureResume) return;
-        hub_.cancelActiveDrag();
+        hub_.touchFamily().cancelActiveDrag();
         if (hub_.isWaitingIncomingBeat().value()) {
             if (hub_.presence().isIncomingToThisDevice()) {
                 cancelIncomingBeat();
@@ -235,7 +236,7 @@ void Presence::applyLocalView(const LocalPetView& view) {
         if (a.isTransit() || a.kind == K::sedentaryStretchPrep) return;
         leaveDesk();
     } else if (view.is<LocalPetView::VisitingFriend>()) {
-        hub_.cancelActiveDrag();
+        hub_.touchFamily().cancelActiveDrag();
         if (hub_.isWaitingIncomingBeat().value() || a.isArrival()) {
             leaveDesk();
             return;

@@ -10,6 +10,7 @@
 #include "world/PlaygroundPresence.hpp"
 #include "world/WorldHub.hpp"
 #include "world/presence/Presence.hpp"
+#include "world/stretch/StretchCall.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 
 namespace nappaw {
@@ -46,7 +47,7 @@ void Presence::clearPetSpeech() {
 // MARK: - Presence lines
 
 void Presence::speakArrivalLine(PetTravelReason reason) {
-    if (hub_.awaitingArrivalForStretch()) {
+    if (hub_.stretchCallFamily().awaitingArrivalForStretch()) {
         showPetSpeech(localized("来了，铺垫子。", "宠物台词：被叫过来一起拉伸落定后"));
     } else if (reason == PetTravelReason::stretchDone || pendingRewardGreeting_) {
         pendingRewardGreeting_ = false;
@@ -58,7 +59,7 @@ void Presence::speakArrivalLine(PetTravelReason reason) {
     } else {
         showPetSpeech(localized("爬架还在老地方。我趴会儿。", "宠物台词：回到电脑猫爬架上"));
     }
-    hub_.arrivalDidSettle();
+    hub_.stretchCallFamily().arrivalDidSettle();
 }
 
 std::string Presence::timeoutLine(PetDeviceKind failedTarget) {

@@ -9,6 +9,7 @@
 #include "world/WorldHub.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/reactions/Reactions.hpp"
+#include "world/stretch/StretchCall.hpp"
 
 namespace nappaw {
 
@@ -48,7 +49,7 @@ bool Presence::grabDuringTransit(const PlaygroundInterruptibleTransit& transit) 
                     if (const auto held = life.lock()) hub_.presence().bringPetHome();
                 });
             }
-            hub_.cancelStretchArrivalWait();
+            hub_.stretchCallFamily().cancelStretchArrivalWait();
             hub_.touch().pendingTransitArrivalReason = transit.reason;
             hub_.setShowPawLandingMarks(false);
             hub_.eventLog().append("入场途中被捏住：当场到达");

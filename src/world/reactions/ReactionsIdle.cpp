@@ -21,6 +21,7 @@
 #include "world/PlaygroundPresence.hpp"
 #include "world/ReminderNotifier.hpp"
 #include "world/WorldHub.hpp"
+#include "world/touch/Touch.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 
 namespace nappaw {
@@ -162,7 +163,7 @@ void Reactions::handleUserLeftMac() {
     if (presence.location().value() != MacPetLocation::mac) return;
     if (presence.followYouEnabled() && presence.hasOtherDevice()) {
         hub_.setSuppressDepartureVisualUntil(hub_.now() + kUserLeftHideSeconds);
-        hub_.cancelActiveDrag();
+        hub_.touchFamily().cancelActiveDrag();
         hub_.setLastDepartedTarget(PetDeviceKind::iphone);
         // Told as `bedtime` while the walk-out says `deviceAway`, as the shared presence expects.
         presence.markDepartedNow(MacPetLocation::iphone, PetTravelReason::bedtime);
@@ -173,7 +174,7 @@ void Reactions::handleUserLeftMac() {
         }
         return;
     }
-    hub_.cancelActiveDrag();
+    hub_.touchFamily().cancelActiveDrag();
     if (isPetOnFurnitureSpot()) {
         startHop(kLeftSettleSeconds);
     } else if (hub_.isWindowMotionActive()) {

@@ -22,6 +22,7 @@
 #include "world/ReminderNotifier.hpp"
 #include "world/WorldHub.hpp"
 #include "world/clips/ClipDirection.hpp"
+#include "world/touch/Touch.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 
 namespace nappaw {
@@ -111,7 +112,7 @@ bool Reactions::dispatchSedentaryUnseen() {
 }
 
 void Reactions::sedentaryPreparation() {
-    hub_.cancelActiveDrag();
+    hub_.touchFamily().cancelActiveDrag();
     hub_.tutorialFamily().hideTutorialTip();
     const K kind = hub_.activity().value().kind;
     if (hub_.isWindowMotionActive() || kind == K::wandPouncePrep || kind == K::wandChasing) {

@@ -19,6 +19,7 @@
 #include "world/WorldHub.hpp"
 #include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/desktopplays/UiStepping.hpp"
+#include "world/falls/Falls.hpp"
 #include "world/locomotion/Settling.hpp"
 #include "world/locomotion/Walks.hpp"
 #include "world/rowperch/RowPerch.hpp"
@@ -395,7 +396,7 @@ void RowPerch::advanceRowPerch(UiStepping::Session session, double now) {
 void RowPerch::dropFromRowPerch() {
     stopRowPerchWatch();
     uiStepping().endUiSteppingSession();
-    hub_.fallOffWindow(false, false, {0, 0});
+    hub_.fallsFamily().fallOffWindow(false, false, {0, 0});
 }
 
 void RowPerch::leaveRowPerchHome() {

@@ -39,14 +39,16 @@ ContactShadow::ContactShadow(WorldHub& hub) : hub_(hub) {}
 
 bool ContactShadow::isContactShadowAirborne() const {
     const PlaygroundFallState& fall = hub_.fall();
-    return hub_.isMinimizePauseRunning() || hub_.locomotion().leap.has_value() || (fall.fallHoldActive && !fall.fallLandUntil);
+    return hub_.fallsFamily().isMinimizePauseRunning() || hub_.locomotion().leap.has_value() ||
+           (fall.fallHoldActive && !fall.fallLandUntil);
 }
 
 std::optional<DynamicContactShadow::Sample> ContactShadow::contactShadowTarget() const {
     const double s = hub_.petSize();
     const K kind = hub_.activity().value().kind;
-    const bool contact = hub_.isPetBodilyHere() && !hub_.flowClipsFamily().isFlowOverlayCovering() && !isContactShadowAirborne() &&
-                         !hub_.isMinimizePauseRunning() && kind != K::windowHanging && kind != K::windowClimbingUp;
+    const bool contact = hub_.isPetBodilyHere() && !hub_.flowClipsFamily().isFlowOverlayCovering() &&
+                         !isContactShadowAirborne() && !hub_.fallsFamily().isMinimizePauseRunning() &&
+                         kind != K::windowHanging && kind != K::windowClimbingUp;
     Point p = hub_.petPos().value();
     const PlaygroundLocomotionState& locomotion = hub_.locomotion();
     if (locomotion.leapGuidedFullClip) p = p + locomotion.leapGuidedRenderedOffset;

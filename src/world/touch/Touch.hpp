@@ -17,7 +17,9 @@
 // tests, handleSecondaryClick, hoveredCursor), the world's hit map (the card and tree hit
 // tests), its power state (cancelHeadPurr, resetHoverDetectors), the prop drag (cancelHeadPurr
 // and the end of a press), the motion loop (stepHeldSwing, stepPawLandCountdown), the fall off
-// a window and the progress watch (showAwakeTransient). Main actor only.
+// a window and the progress watch (showAwakeTransient), and the commands, the presence and
+// reactions families and the world's observers (cancelActiveDrag), and the window plays
+// (releasePressBeforeDrag, clearFallingIgnoredWindow). Main actor only.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -88,6 +90,13 @@ public:
     void fireImmediateScruffRelease();
     // Awake, and the transient pose (stretched 0.6 s, happy 1.2 s) on the director.
     void showAwakeTransient(CharacterState state);
+    // Every pointer drag ends at once (the pet's press or scruff hold, the tree's and the
+    // props'); a moved piece's place is stored now.
+    void cancelActiveDrag();
+    // A press on the pet that has not become a drag is let go (it would pick the pet off the window).
+    void releasePressBeforeDrag();
+    // The window a falling pet passes through is caught again.
+    void clearFallingIgnoredWindow();
 
     // ---- the inline steps of the per-frame step ----
     // An arrival's paw-land countdown, then its climb.

@@ -17,6 +17,7 @@
 #include "world/WorldHub.hpp"
 #include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/desktopplays/IconStroll.hpp"
+#include "world/falls/Falls.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/windows/WindowPlays.hpp"
 
@@ -117,7 +118,7 @@ TypingCompanion::TypingFooting TypingCompanion::checkTypingGrounded(bool commit,
         (hub_.iconStrollFamily().desktopIconSession() &&
          hub_.iconStrollFamily().desktopIconSession()->phase.kind ==
              DesktopIconStrollSession::Phase::Kind::hopToFloor);
-    bool airborneByActivity = hub_.fall().fallLandUntil.has_value() || hub_.isMinimizePauseRunning();
+    bool airborneByActivity = hub_.fall().fallLandUntil.has_value() || hub_.fallsFamily().isMinimizePauseRunning();
     switch (kind) {
         case K::falling:
         case K::hopping:
@@ -147,7 +148,7 @@ TypingCompanion::TypingFooting TypingCompanion::checkTypingGrounded(bool commit,
     supports.windowPerch = typingWindowPerchSupport(commit);
     supports.textRow = typingTextRowSupport(commit, rowWindowID);
     if (!supports.floor && !supports.windowPerch && !supports.textRow) {
-        const std::vector<InteractionSurface> targets = hub_.fallLandingSurfaces();
+        const std::vector<InteractionSurface> targets = hub_.fallsFamily().fallLandingSurfaces();
         const Point drawn = hub_.renderedFootPoint();
         const double tolerance = kReadySurfaceWidthToleranceBodies * size;
         supports.treeOrBed = isOnTreeOrBedSpot(targets, drawn.x, drawn.y, tolerance);
@@ -206,16 +207,16 @@ bool TypingCompanion::typingWindowPerchSupport(bool commit) {
     switch (snapshot.kind) {
         case PerchWindowSnapshot::Kind::minimized:
             hub_.typingSpaceLatch().clear();
-            hub_.abortWindowMotionToFall();
+            hub_.fallsFamily().abortWindowMotionToFall();
             break;
         case PerchWindowSnapshot::Kind::occluded:
         case PerchWindowSnapshot::Kind::closedOrHidden:
             if (!hub_.typingSpaceLatch().latchedWindowID || *hub_.typingSpaceLatch().latchedWindowID == perch.windowID) {
                 hub_.typingSpaceLatch().clear();
             }
-            hub_.fallOffWindow(false, false, Point{});
+            hub_.fallsFamily().fallOffWindow(false, false, Point{});
             break;
-        case PerchWindowSnapshot::Kind::visible: hub_.fallOffWindow(false, false, Point{}); break;
+        case PerchWindowSnapshot::Kind::visible: hub_.fallsFamily().fallOffWindow(false, false, Point{}); break;
     }
     return false;
 }

@@ -17,6 +17,7 @@
 #include "windows/WindowHorizontalShakeDetector.hpp"
 #include "windows/WindowPerchTracker.hpp"
 #include "world/WorldHub.hpp"
+#include "world/falls/Falls.hpp"
 #include "world/locomotion/Settling.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/windows/WindowPlays.hpp"
@@ -69,7 +70,7 @@ void TypingCompanion::stepTypingStage(double dt, double now) {
             typingTrackedRowWindowID_.reset();
             if (companion_.isActive()) companion_.abort("row-window-lost", now);
             teardownTypingStage(true);
-            hub_.fallOffWindow(false, false, Point{});
+            hub_.fallsFamily().fallOffWindow(false, false, Point{});
             return;
         }
     }

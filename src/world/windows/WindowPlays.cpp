@@ -10,6 +10,7 @@
 #include "platform/PointerState.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/WorldHub.hpp"
+#include "world/falls/Falls.hpp"
 
 namespace nappaw {
 
@@ -30,7 +31,7 @@ WindowPlays::WindowPlays(WorldHub& hub) : hub_(hub) {}
 
 // MARK: - Helpers
 
-void WindowPlays::fallOffWindow() { hub_.fallOffWindow(false, false, {0, 0}); }
+void WindowPlays::fallOffWindow() { hub_.fallsFamily().fallOffWindow(false, false, {0, 0}); }
 
 bool WindowPlays::isLeftMouseDown() const {
     const auto& pointer = hub_.services().pointer;

@@ -25,9 +25,10 @@
 // ledge hang (startLedgeHang); the window stroll the hang (startWindowHang, setPreHangOrigin);
 // the perch commit, the reset of window motion and the fall's pause on a minimised window drop
 // the holds (dropWindowHolds) and set the committed spot; the flow clips read the ledge kick,
-// the props the latch, the typing companion the climb, the latch and the shake detector. The
-// family commits the perch, resets window motion and falls through the window perch and fall
-// members WorldHub forwards to. Main actor only.
+// the props the latch, the typing companion the climb, the latch and the shake detector; the
+// perch commit where the pet stands on a top (windowPerchSpot), and the shell bridge the
+// panel's pointer test (isPointerNearPerchedWindowTop). The family commits the perch and resets
+// window motion through WorldHub, and falls through the falls family. Main actor only.
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -118,6 +119,12 @@ public:
     // The typing companion's hold on a perched window, and the shake that sends it away.
     MacTypingSpaceLatch& typingSpaceLatch() { return typingSpaceLatch_; }
     WindowHorizontalShakeDetector& typingPerchShakeDetector() { return typingPerchShakeDetector_; }
+    // Where the pet's centre stands on an anchor's top (kept 0.46 bodies inside the canvas).
+    Point windowPerchSpot(const WindowPerchAnchor& anchor) const;
+    // The panel's pointer test near a perched window (now: uptime): the band around its top
+    // edge, the whole panel shortly after the window moved, and the hang, climb and leap onto it.
+    bool isNearPerchedWindowTop(double x, double y, double now) const;
+    bool isPointerNearPerchedWindowTop(Point p, double now) const { return isNearPerchedWindowTop(p.x, p.y, now); }
     // The spot the perch commit (or a follow of the window) placed the pet on.
     std::optional<Point> perchedCommittedSpot() const { return perchedCommittedSpot_; }
     void setPerchedCommittedSpot(std::optional<Point> spot) { perchedCommittedSpot_ = spot; }

@@ -14,6 +14,7 @@
 #include "windows/WindowPerchTracker.hpp"
 #include "world/WorldHub.hpp"
 #include "world/clips/FlowClips.hpp"
+#include "world/falls/Falls.hpp"
 #include "world/windows/WindowPlays.hpp"
 
 namespace nappaw {
@@ -117,14 +118,14 @@ void WindowPlays::stepWindowPaw(double dt) {
     const WindowPawGesture gesture = *windowPawGesture_;
     const HeldWindow held = readHeldWindow(hub_.perchTracker(), gesture.anchor.windowID);
     switch (held.state) {
-        case HeldWindowState::offScreen: hub_.abortWindowMotionToFall(); return;
+        case HeldWindowState::offScreen: hub_.fallsFamily().abortWindowMotionToFall(); return;
         case HeldWindowState::gone: fallOffWindow(); return;
         case HeldWindowState::visible: break;
     }
     const Rect n = held.rect;
     const bool mouseDown = isLeftMouseDown();
     if (breaksWindowHold(gesture.anchor.windowRect, n, mouseDown)) {
-        hub_.abortWindowMotionToFall();
+        hub_.fallsFamily().abortWindowMotionToFall();
         return;
     }
     const double s = hub_.petSize();
@@ -181,7 +182,7 @@ void WindowPlays::stepWindowHang(double dt) {
     switch (held.state) {
         case HeldWindowState::offScreen:
             if (recent) hub_.setPetPos(*preHangOriginSpot_);
-            hub_.abortWindowMotionToFall();
+            hub_.fallsFamily().abortWindowMotionToFall();
             return;
         case HeldWindowState::gone: fallOffWindow(); return;
         case HeldWindowState::visible: break;
@@ -204,7 +205,7 @@ void WindowPlays::stepWindowHang(double dt) {
         return;
     }
     if (breaksWindowHold(sim.anchor.windowRect, n, mouseDown)) {
-        hub_.abortWindowMotionToFall();
+        hub_.fallsFamily().abortWindowMotionToFall();
         return;
     }
 
@@ -225,7 +226,7 @@ void WindowPlays::stepWindowHang(double dt) {
         }
         hub_.clampPetIntoCanvas();
     } else if (const auto* fall = std::get_if<WindowHangStepResult::Fall>(&result.value)) {
-        hub_.fallOffWindow(fall->shakenOff, false, fall->velocity);
+        hub_.fallsFamily().fallOffWindow(fall->shakenOff, false, fall->velocity);
     } else if (const auto* climb = std::get_if<WindowHangStepResult::Climb>(&result.value)) {
         const auto kick = ledgeKickUntil_.value();
         if (kick && t < *kick) {
@@ -317,7 +318,7 @@ void WindowPlays::stepTimedWindowClimb(double dt) {
     switch (held.state) {
         case HeldWindowState::offScreen:
             flowWindowClimb_.reset();
-            hub_.abortWindowMotionToFall();
+            hub_.fallsFamily().abortWindowMotionToFall();
             return;
         case HeldWindowState::gone:
             flowWindowClimb_.reset();
@@ -328,7 +329,7 @@ void WindowPlays::stepTimedWindowClimb(double dt) {
     const Rect n = held.rect;
     if (breaksWindowHold(climb.lastWindowRect, n, isLeftMouseDown())) {
         flowWindowClimb_.reset();
-        hub_.abortWindowMotionToFall();
+        hub_.fallsFamily().abortWindowMotionToFall();
         return;
     }
     const double s = hub_.petSize();
@@ -390,13 +391,13 @@ void WindowPlays::stepSimulatedWindowClimb(double dt) {
     WindowClimbSimulator sim = *windowClimbSim_;
     const HeldWindow held = readHeldWindow(hub_.perchTracker(), sim.anchor.windowID);
     switch (held.state) {
-        case HeldWindowState::offScreen: hub_.abortWindowMotionToFall(); return;
+        case HeldWindowState::offScreen: hub_.fallsFamily().abortWindowMotionToFall(); return;
         case HeldWindowState::gone: fallOffWindow(); return;
         case HeldWindowState::visible: break;
     }
     const Rect n = held.rect;
     if (breaksWindowHold(sim.anchor.windowRect, n, isLeftMouseDown())) {
-        hub_.abortWindowMotionToFall();
+        hub_.fallsFamily().abortWindowMotionToFall();
         return;
     }
     const Size canvas = hub_.canvasSize().value();

@@ -13,6 +13,7 @@
 #include "world/WorldHub.hpp"
 #include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/desktopplays/UiStepping.hpp"
+#include "world/falls/Falls.hpp"
 #include "world/locomotion/Leaps.hpp"
 #include "world/windows/WindowPlays.hpp"
 
@@ -37,7 +38,7 @@ constexpr double kFloorHopMarginBodies = 0.48;
 
 void WindowPlays::maybeHopDownToUi() {
     if (hub_.isReduceMotion()) {
-        hub_.fallOffWindow(false, false, kDropOffVelocity);
+        hub_.fallsFamily().fallOffWindow(false, false, kDropOffVelocity);
         return;
     }
     // Now and then the pet steps down over the window's interface; when that cannot start,
@@ -87,7 +88,7 @@ void WindowPlays::hopHomeFromWindow() {
     hub_.locomotion().hopDestination.reset();
     // The fall starts from the window being left, so that window does not catch the pet again.
     hub_.setActiveWindowPerch(leaving);
-    hub_.fallOffWindow(false, false, kDropOffVelocity);
+    hub_.fallsFamily().fallOffWindow(false, false, kDropOffVelocity);
 }
 
 double WindowPlays::floorHopX(double homeX) const {

@@ -18,6 +18,7 @@
 #include "world/WorldHub.hpp"
 #include "world/clips/FlowClips.hpp"
 #include "world/locomotion/Leaps.hpp"
+#include "world/touch/Touch.hpp"
 #include "world/windows/WindowPlays.hpp"
 
 namespace nappaw {
@@ -100,7 +101,7 @@ void WindowPlays::startLedgeHang(const WindowPerchAnchor& anchor, double dt) {
 void WindowPlays::startWindowHang(const WindowPerchAnchor& anchor, bool resuming, Point windowDelta, double dt) {
     lastPerchedWindowMoveAt_ = hub_.now();
     // A press that has not become a drag would otherwise pick the pet off the window.
-    hub_.releasePressBeforeDrag();
+    hub_.touchFamily().releasePressBeforeDrag();
     hub_.setActiveWindowPerch(anchor);
     perchedCommittedSpot_.reset();
     windowJumpArc_.reset();

@@ -8,6 +8,7 @@
 #include "windows/InPlaceWindowShrink.hpp"
 #include "windows/WindowPerchTracker.hpp"
 #include "world/WorldHub.hpp"
+#include "world/falls/Falls.hpp"
 #include "world/typing/TypingCompanion.hpp"
 #include "world/windows/WindowPlays.hpp"
 
@@ -74,7 +75,7 @@ void WindowPlays::handlePerchEvent(const PerchEvent& event) {
     };
     const auto commitFollow = [&](const WindowPerchAnchor& anchor) {
         hub_.setActiveWindowPerch(anchor);
-        const Point spot = hub_.windowPerchSpot(anchor);
+        const Point spot = windowPerchSpot(anchor);
         hub_.setPetPos(spot);
         perchedCommittedSpot_ = spot;
         setPreHangOrigin(std::nullopt, 0);
@@ -88,7 +89,7 @@ void WindowPlays::handlePerchEvent(const PerchEvent& event) {
             const WindowPerchAnchor anchor = reanchor(event.newRect);
             if (!usable(anchor)) return;
             hub_.setActiveWindowPerch(anchor);
-            const Point spot = hub_.windowPerchSpot(anchor);
+            const Point spot = windowPerchSpot(anchor);
             hub_.setPetPos(spot);
             perchedCommittedSpot_ = spot;
             return;
@@ -106,12 +107,12 @@ void WindowPlays::handlePerchEvent(const PerchEvent& event) {
                 typingSpaceLatch_.clear();
                 // The typing stage has no phase of its own yet: only the companion can hold on.
                 if (!hub_.typingCompanionFamily().isTypingCompanionEngaged()) {
-                    hub_.abortWindowMotionToFall();
+                    hub_.fallsFamily().abortWindowMotionToFall();
                     return;
                 }
             }
             hub_.typingCompanionFamily().sendTypingCompanionAway("perch-minimized");
-            hub_.abortWindowMotionToFall();
+            hub_.fallsFamily().abortWindowMotionToFall();
             return;
         }
 
@@ -141,7 +142,7 @@ void WindowPlays::handlePerchEvent(const PerchEvent& event) {
         if (shrank || jump >= kPerchEventJumpDistancePt) {
             sendAwayIfTyping("perch-minimized");
             hub_.setPetPos(committed);
-            hub_.abortWindowMotionToFall();
+            hub_.fallsFamily().abortWindowMotionToFall();
             return;
         }
     }
@@ -169,7 +170,7 @@ void WindowPlays::handlePerchEvent(const PerchEvent& event) {
                 const double vx =
                     std::clamp(event.delta.x / std::max(event.dt, kPerchEventLeastFlingSeconds) * kPerchEventFlingShare,
                                -kPerchEventFlingMaxSpeed, kPerchEventFlingMaxSpeed);
-                hub_.fallOffWindow(true, false, {vx, kPerchEventFlingUpSpeed});
+                hub_.fallsFamily().fallOffWindow(true, false, {vx, kPerchEventFlingUpSpeed});
                 return;
             }
         } else {
@@ -190,7 +191,7 @@ void WindowPlays::handlePerchEvent(const PerchEvent& event) {
         return;
     }
 
-    const Point spot = hub_.windowPerchSpot(anchor);
+    const Point spot = windowPerchSpot(anchor);
     if (std::hypot(spot.x - committed.x, spot.y - committed.y) < kPerchEventFollowSlackPt) {
         hub_.setActiveWindowPerch(anchor);
         const Point p = hub_.petPos().value();

@@ -16,9 +16,11 @@
 #include "world/PlaygroundGroundWalk.hpp"
 #include "world/PlaygroundLocomotionState.hpp"
 #include "world/WorldHub.hpp"
+#include "world/falls/Falls.hpp"
 #include "world/locomotion/Leaps.hpp"
 #include "world/locomotion/Settling.hpp"
 #include "world/locomotion/Walks.hpp"
+#include "world/touch/Touch.hpp"
 #include "world/windows/WindowPlays.hpp"
 #include "world/windows/WindowStroll.hpp"
 
@@ -69,7 +71,7 @@ void WindowPlays::planWindowReach(const WindowPerchAnchor& anchor) {
     if (!hub_.isPetHere() || hub_.isPlaygroundHidden() || a.hasPayload() || a.kind == K::sedentaryStretchPrep) return;
     if (hub_.isReduceMotion()) {
         hub_.resetWindowMotion(false);
-        hub_.clearFallingIgnoredWindow();
+        hub_.touchFamily().clearFallingIgnoredWindow();
         hub_.commitWindowPerch(anchor, true);
         return;
     }
@@ -77,7 +79,7 @@ void WindowPlays::planWindowReach(const WindowPerchAnchor& anchor) {
     const double s = hub_.petSize();
     const Size canvas = hub_.canvasSize().value();
     const Point pet = hub_.petPos().value();
-    const Point target = hub_.windowPerchSpot(anchor);
+    const Point target = windowPerchSpot(anchor);
     const double d = target.x < pet.x ? -1 : 1;
     const double floorRest =
         std::max(canvas.height - kJumpReachFloorInsetPt, kJumpReachLeastFloorLinePt) - kJumpReachStandAboveBodies * s;
@@ -126,7 +128,7 @@ void WindowPlays::planWindowReach(const WindowPerchAnchor& anchor) {
     }
 
     hub_.resetWindowMotion(false);
-    hub_.clearFallingIgnoredWindow();
+    hub_.touchFamily().clearFallingIgnoredWindow();
     hub_.director().setPresence(PelkoPresence::awake);
     hub_.setActiveWindowPerch(anchor);
     hub_.setActivity(K::jumpingToWindow);
@@ -156,7 +158,7 @@ void WindowPlays::tryLeapToWindow(bool /*onFreeStretch*/, Point windowTop) {
 double WindowPlays::windowTakeoffX(const WindowPerchAnchor& anchor) const {
     const double s = hub_.petSize();
     const double width = hub_.canvasSize().value().width;
-    const double x0 = hub_.windowPerchSpot(anchor).x;
+    const double x0 = windowPerchSpot(anchor).x;
     const double x =
         x0 < hub_.petPos().value().x ? x0 + kJumpWindowTakeoffBodies * s : x0 - kJumpWindowTakeoffBodies * s;
     const double m = kJumpWindowWalkMarginBodies * s;
@@ -167,13 +169,13 @@ std::optional<Point> WindowPlays::windowPerchLandingPoint(bool endsHanging) cons
     const auto& perch = hub_.activeWindowPerch();
     if (!perch) return std::nullopt;
     const double s = hub_.petSize();
-    const Point stand = hub_.windowPerchSpot(*perch);
+    const Point stand = windowPerchSpot(*perch);
     if (!endsHanging) return stand;
     return Point{stand.x, perch->windowRect.minY() + kJumpWindowHangBelowBodies * s};
 }
 
 void WindowPlays::stepWindowPerch(double dt) {
-    const auto fall = [this] { hub_.fallOffWindow(false, false, {0, 0}); };
+    const auto fall = [this] { hub_.fallsFamily().fallOffWindow(false, false, {0, 0}); };
     if (!hub_.activeWindowPerch()) {
         fall();
         return;
@@ -231,7 +233,7 @@ void WindowPlays::stepWindowPerch(double dt) {
                     const Point drawnCentre = hub_.visibleFootPoint();
                     const double referenceY =
                         L.pendingGuidedHandoffTarget ? L.pendingGuidedHandoffTarget->y : drawnCentre.y;
-                    const Point stand = hub_.windowPerchSpot(anchor);
+                    const Point stand = windowPerchSpot(anchor);
                     const bool onFloor = std::abs(referenceY - floorRest) <= kJumpWindowOnFloorTolerancePt;
                     const double rise = drawnCentre.y - stand.y;
                     if (onFloor && rise <= hub_.services().params.value("maxLeapRiseBodies") * s &&

@@ -13,6 +13,7 @@
 #include "windows/WindowPerchTracker.hpp"
 #include "world/PlaygroundWindowMotion.hpp"
 #include "world/WorldHub.hpp"
+#include "world/falls/Falls.hpp"
 #include "world/locomotion/Walks.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/windows/WindowPlays.hpp"
@@ -50,7 +51,7 @@ WindowStroll::WindowStroll(WorldHub& hub) : hub_(hub) {}
 
 // MARK: - Helpers
 
-void WindowStroll::fallOff() { hub_.fallOffWindow(false, false, Point{}); }
+void WindowStroll::fallOff() { hub_.fallsFamily().fallOffWindow(false, false, Point{}); }
 
 void WindowStroll::stopStroll() {
     hub_.abortLocomotion(false);
@@ -181,7 +182,7 @@ void WindowStroll::stepWindowStroll(double dt) {
         case PerchWindowSnapshot::Kind::visible: break;
         case PerchWindowSnapshot::Kind::minimized:
             stopStroll();
-            hub_.abortWindowMotionToFall();
+            hub_.fallsFamily().abortWindowMotionToFall();
             return;
         case PerchWindowSnapshot::Kind::occluded:
         case PerchWindowSnapshot::Kind::closedOrHidden:
@@ -202,7 +203,7 @@ void WindowStroll::stepWindowStroll(double dt) {
                             shrinkH >= kStrollShrinkOnePt || jump >= kStrollJumpPt;
         if (!grew && !isInPlaceWindowShrink(false, from, to) && thrown) {
             stopStroll();
-            hub_.abortWindowMotionToFall();
+            hub_.fallsFamily().abortWindowMotionToFall();
             return;
         }
     }

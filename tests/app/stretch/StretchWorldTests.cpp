@@ -1,6 +1,7 @@
 // The world as the stretch window uses it, through the app's adapter where the window would:
 // the pet taken off the desktop for a set, the call and the summon before it, the desktop
-// restored after it, the pet put back on its furniture, and the arrival hooks.
+// restored after it, the pet put back on its furniture, and the arrival hooks (the stretch
+// call's own quiet call and hooks are tested in tests/world/stretch).
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "world/locomotion/Settling.hpp"
 #include "world/props/Props.hpp"
 #include "world/shadow/ContactShadow.hpp"
+#include "world/stretch/StretchCall.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -138,22 +140,6 @@ TEST_F(StretchWorldTest, OnlyAVisitToAFriendCountsAsVisiting) {
     EXPECT_FALSE(stretch().isPetVisitingFriend());
 }
 
-TEST_F(StretchWorldTest, AQuietCallSaysNothingToAPetAlreadyHereAndCallsAnAbsentOneWithoutTheCue) {
-    start();
-    w().commandsFamily().hideFromDesktop();
-    w().callPetOver(false);
-    EXPECT_EQ(line(), std::nullopt);
-    EXPECT_FALSE(w().isPlaygroundHidden());
-
-    away.setLocation(MacPetLocation::watch);
-    w().callPetOver(false);
-    EXPECT_EQ(away.calls, 1);
-    EXPECT_TRUE(w().isWaitingIncomingBeat().value());
-    EXPECT_EQ(cuesFelt(), 0u);
-    // The player is back for the next call's cue.
-    EXPECT_NE(w().haptics(), nullptr);
-}
-
 TEST_F(StretchWorldTest, AnAnnouncedCallPlaysTheCallCue) {
     away.setLocation(MacPetLocation::watch);
     start();
@@ -253,36 +239,18 @@ TEST_F(StretchWorldTest, APetAwayFromItsFurnitureStaysWhereItIs) {
 TEST_F(StretchWorldTest, ASettledArrivalRunsTheHookUntilTheWindowClearsIt) {
     start();
     int settled = 0;
-    w().onArrivalSettled = [&] { ++settled; };
-    w().arrivalDidSettle();
+    w().stretchCallFamily().onArrivalSettled = [&] { ++settled; };
+    w().stretchCallFamily().arrivalDidSettle();
     EXPECT_EQ(settled, 1);
     stretch().clearArrivalSettled();
-    w().arrivalDidSettle();
+    w().stretchCallFamily().arrivalDidSettle();
     EXPECT_EQ(settled, 1);
-}
-
-TEST_F(StretchWorldTest, AHookMayClearItselfWhileItRuns) {
-    start();
-    std::vector<std::string> heard;
-    w().onArrivalSettled = [&] {
-        heard.emplace_back("settled");
-        w().onArrivalSettled = nullptr;  // what the window's cancelArrivalWait does
-    };
-    w().onStretchArrivalCancelled = [&] {
-        heard.emplace_back("cancelled");
-        w().onStretchArrivalCancelled = nullptr;
-    };
-    w().arrivalDidSettle();
-    w().arrivalDidSettle();
-    w().cancelStretchArrivalWait();
-    w().cancelStretchArrivalWait();
-    EXPECT_EQ(heard, (std::vector<std::string>{"settled", "cancelled"}));
 }
 
 TEST_F(StretchWorldTest, APetLeavingEndsTheWaitAndASummonWantsNoWalkInFromTheEdge) {
     start();
     int cancelled = 0;
-    w().onStretchArrivalCancelled = [&] { ++cancelled; };
+    w().stretchCallFamily().onStretchArrivalCancelled = [&] { ++cancelled; };
     w().departAtOnce();
     EXPECT_EQ(cancelled, 1);
     EXPECT_TRUE(w().needsVisibleArrival());

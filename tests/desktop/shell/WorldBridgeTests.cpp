@@ -51,7 +51,7 @@ TEST_F(WorldBridgeTest, ThePointerNearAPerchedWindowIsTheWorldsAnswer) {
     w().setActivity(PlaygroundActivity::Kind::groundPaused);
     EXPECT_FALSE(bridge->isPointerNearPerchedWindowTop({300, 300}, w().now()));
     w().setActivity(PlaygroundActivity::Kind::windowHanging);
-    EXPECT_TRUE(w().isPointerNearPerchedWindowTop({300, 300}, w().now()));
+    EXPECT_TRUE(w().windowPlaysFamily().isPointerNearPerchedWindowTop({300, 300}, w().now()));
     EXPECT_TRUE(bridge->isPointerNearPerchedWindowTop({300, 300}, w().now()));
 }
 

@@ -2,6 +2,7 @@
 // once with reduce motion), a withdrawn call during the beat, and the sulking walk back after
 // a trip nobody answered.
 #include "PresenceActingFixture.hpp"
+#include "world/stretch/StretchCall.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -70,7 +71,7 @@ TEST_F(ActingTest, BeatHidesThePetThenEnters) {
 TEST_F(ActingTest, WithdrawnCallDuringTheBeatClearsTheDesk) {
     buildActing();
     int stretchWaitsCancelled = 0;
-    w().onStretchArrivalCancelled = [&] { ++stretchWaitsCancelled; };
+    w().stretchCallFamily().onStretchArrivalCancelled = [&] { ++stretchWaitsCancelled; };
     family().scheduleIncomingEntrance(PetDeviceKind::iphone, PetTravelReason::call, 1.0);
     store.setLocation(MacPetLocation::iphone);
     store.publishedLocalView.set(LocalPetView{LocalPetView::Window{PetDeviceKind::iphone, "p", std::nullopt}});
@@ -84,7 +85,7 @@ TEST_F(ActingTest, WithdrawnCallDuringTheBeatClearsTheDesk) {
 
 TEST_F(ActingTest, OpenStretchWindowTakesTheArrivalOver) {
     buildActing();
-    w().isStretchWindowOpen = [] { return true; };
+    w().stretchCallFamily().isStretchWindowOpen = [] { return true; };
     family().leaveDesk();
     ASSERT_TRUE(w().needsVisibleArrival());
     family().scheduleIncomingEntrance(PetDeviceKind::iphone, PetTravelReason::stretchDone, 2.0);

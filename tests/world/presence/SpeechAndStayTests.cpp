@@ -15,6 +15,7 @@
 #include "characters/SkinCatalog.hpp"
 #include "characters/WidgetReloader.hpp"
 #include "world/presence/Presence.hpp"
+#include "world/stretch/StretchCall.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/shadow/ContactShadow.hpp"
 
@@ -107,8 +108,8 @@ TEST_F(SpeechAndStayTest, ArrivalLines) {
         SCOPED_TRACE(c.name);
         build();
         int settled = 0;
-        w().onArrivalSettled = [&] { ++settled; };
-        w().isAwaitingArrivalForStretch = [&] { return c.awaitingStretch; };
+        w().stretchCallFamily().onArrivalSettled = [&] { ++settled; };
+        w().stretchCallFamily().isAwaitingArrivalForStretch = [&] { return c.awaitingStretch; };
         family().setPendingRewardGreeting(c.rewardDue);
         family().speakArrivalLine(c.reason);
         EXPECT_EQ(line(), c.line);

@@ -12,6 +12,7 @@
 #include "props/MacPropSupportSurface.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/props/Props.hpp"
+#include "world/touch/Touch.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -195,7 +196,7 @@ TEST_P(PropDragPieces, ACancelledDragStoresThePlaceOfItsLastMove) {
     move(-150);
     takeCues();
     const auto token = w().dragResetToken().value();
-    w().cancelActiveDrag();
+    w().touchFamily().cancelActiveDrag();
     EXPECT_FALSE(dragging());
     EXPECT_EQ(w().dragResetToken().value(), token + 1);
     EXPECT_EQ(takeCues(), 0u);
@@ -220,14 +221,14 @@ TEST_F(PropDragWorld, CancellingAScruffHoldPutsThePetBackOnTheTopPerch) {
     w().setActivity(PlaygroundActivity::Kind::scruffHeld);
     w().setPetPos({300, 300});
     const auto token = w().dragResetToken().value();
-    w().cancelActiveDrag();
+    w().touchFamily().cancelActiveDrag();
     EXPECT_EQ(w().activity().value().kind, PlaygroundActivity::Kind::perchedTop);
     EXPECT_EQ(w().petPos().value(), w().homeSpotPoint());
     EXPECT_FALSE(w().isPetPointerDown());
     EXPECT_EQ(w().swingTilt().value(), 0);
     EXPECT_EQ(w().dragResetToken().value(), token + 1);
     // Nothing is dragged any more: a second cancellation changes nothing.
-    w().cancelActiveDrag();
+    w().touchFamily().cancelActiveDrag();
     EXPECT_EQ(w().dragResetToken().value(), token + 1);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TypingStageFixture.hpp"
+#include "world/falls/Falls.hpp"
 #include "world/windows/WindowPlays.hpp"
 
 namespace nappaw::test {
@@ -114,7 +115,7 @@ TEST_F(TypingStageTest, APerchWindowMinimisedWhileTypingDropsThePet) {
     window(21)->isOnscreen = false;
     EXPECT_FALSE(w().typingCompanionFamily().checkTypingGrounded(true, std::nullopt).grounded);
     // A startled beat, then the fall.
-    EXPECT_TRUE(w().isMinimizePauseRunning());
+    EXPECT_TRUE(w().fallsFamily().isMinimizePauseRunning());
     EXPECT_FALSE(w().typingCompanionFamily().checkTypingGrounded(false, std::nullopt).grounded);
 }
 

@@ -9,6 +9,7 @@
 
 #include "HangWorldFixture.hpp"
 #include "characters/CharacterDirector.hpp"
+#include "world/falls/Falls.hpp"
 #include "world/windows/WindowPlays.hpp"
 
 namespace nappaw::hangtest {
@@ -198,16 +199,16 @@ TEST_P(HangWindowChange, TheHangFollowsOrLetsGo) {
         case HangOutcome::holds: EXPECT_EQ(kind(), K::windowHanging); break;
         case HangOutcome::perches:
             EXPECT_EQ(kind(), K::windowPerched);
-            EXPECT_FALSE(w().isMinimizePauseRunning());
+            EXPECT_FALSE(w().fallsFamily().isMinimizePauseRunning());
             break;
         case HangOutcome::pausesThenFalls:
-            EXPECT_TRUE(w().isMinimizePauseRunning());
+            EXPECT_TRUE(w().fallsFamily().isMinimizePauseRunning());
             EXPECT_FALSE(w().windowPlaysFamily().windowHangSim());
             EXPECT_TRUE(framesUntil([&] { return kind() == K::falling; }, 3));
             break;
         case HangOutcome::falls:
             EXPECT_EQ(kind(), K::falling);
-            EXPECT_FALSE(w().isMinimizePauseRunning());
+            EXPECT_FALSE(w().fallsFamily().isMinimizePauseRunning());
             break;
     }
 }
@@ -305,7 +306,7 @@ TEST_F(WindowPawWorld, AMovingWindowTurnsThePawIntoAHangThatReturnsIfTheWindowGo
     ASSERT_EQ(kind(), K::windowHanging);
     EXPECT_EQ(w().windowPlaysFamily().preHangOriginSpot(), before);
     frame([&] { setWindowOnScreen(false); });
-    EXPECT_TRUE(w().isMinimizePauseRunning());
+    EXPECT_TRUE(w().fallsFamily().isMinimizePauseRunning());
     EXPECT_EQ(w().petPos().value(), before);
 }
 

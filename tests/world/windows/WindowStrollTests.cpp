@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "world/falls/Falls.hpp"
 #include "world/windows/StrollFixture.hpp"
 #include "world/windows/WindowStroll.hpp"
 #include "world/windows/WindowPlays.hpp"
@@ -192,7 +193,7 @@ TEST_F(WindowStroll, AWindowReplacedByASmallerOneThrowsThePetIntoTheStartledPaus
     // 50 pt narrower and 50 pt further left: no in-place shrink, no drag.
     findWindow(1)->bounds = {150, 400, 850, 400};
     w().windowStrollFamily().stepWindowStroll(1.0 / 60);
-    EXPECT_TRUE(w().isMinimizePauseRunning());
+    EXPECT_TRUE(w().fallsFamily().isMinimizePauseRunning());
     EXPECT_EQ(w().windowStrollFamily().windowStrollLegsLeft(), 0);
     EXPECT_FALSE(w().windowPlaysFamily().preHangOriginSpot());
 }
@@ -203,7 +204,7 @@ TEST_F(WindowStroll, AMinimisedWindowGivesTheStartledPause) {
     ASSERT_TRUE(w().windowStrollFamily().startWindowStroll(2));
     findWindow(1)->isOnscreen = false;
     w().windowStrollFamily().stepWindowStroll(1.0 / 60);
-    EXPECT_TRUE(w().isMinimizePauseRunning());
+    EXPECT_TRUE(w().fallsFamily().isMinimizePauseRunning());
     EXPECT_EQ(w().windowStrollFamily().windowStrollLegsLeft(), 0);
 }
 
@@ -215,7 +216,7 @@ TEST_F(WindowStroll, AClosedWindowDropsThePet) {
     w().windowStrollFamily().stepWindowStroll(1.0 / 60);
     EXPECT_FALSE(w().activeWindowPerch());
     EXPECT_NE(w().activity().value().kind, K::windowStrolling);
-    EXPECT_FALSE(w().isMinimizePauseRunning());
+    EXPECT_FALSE(w().fallsFamily().isMinimizePauseRunning());
 }
 
 TEST_F(WindowStroll, ASmallWobbleKeepsTheStrollAndFollowsTheTop) {

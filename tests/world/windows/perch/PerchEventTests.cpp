@@ -48,7 +48,7 @@ TEST_P(PerchMoves, TheReportDecidesBetweenFollowingHangingAndFalling) {
             EXPECT_EQ(kind(), K::windowPerched);
             ASSERT_TRUE(w().activeWindowPerch());
             EXPECT_EQ(w().activeWindowPerch()->windowRect, c.to);
-            EXPECT_FALSE(w().isMinimizePauseRunning());
+            EXPECT_FALSE(w().fallsFamily().isMinimizePauseRunning());
             break;
         case Outcome::hangs:
             EXPECT_EQ(kind(), K::windowHanging);
@@ -59,7 +59,7 @@ TEST_P(PerchMoves, TheReportDecidesBetweenFollowingHangingAndFalling) {
             break;
         case Outcome::startled:
             EXPECT_EQ(kind(), K::windowPerched);
-            EXPECT_TRUE(w().isMinimizePauseRunning());
+            EXPECT_TRUE(w().fallsFamily().isMinimizePauseRunning());
             EXPECT_EQ(w().petPos().value(), committed);
             break;
     }
@@ -89,7 +89,7 @@ TEST_F(PerchEvents, AWobbleKeepsTheCommittedSpotAndRedrawsOnlyRealChanges) {
 TEST_F(PerchEvents, AMinimisedWindowGivesAStartledPauseThenAFall) {
     w().windowPlaysFamily().handlePerchEvent(Event::minimized());
     EXPECT_EQ(kind(), K::windowPerched);
-    EXPECT_TRUE(w().isMinimizePauseRunning());
+    EXPECT_TRUE(w().fallsFamily().isMinimizePauseRunning());
     EXPECT_EQ(w().perchTracker().mode().kind, WindowPerchTracker::TrackingMode::Kind::inactive);
     // The pause leaves the window out of the landing surfaces.
     for (const auto& surface : w().fallsFamily().fallLandingSurfaces()) EXPECT_NE(surface.id, "window");
@@ -207,7 +207,7 @@ TEST_F(TypingOnPerch, AMinimiseLongAfterADesktopSwitchStartlesThePetOff) {
     loop.advance(3);
     w().windowPlaysFamily().handlePerchEvent(Event::minimized());
     EXPECT_EQ(kind(), K::windowPerched);
-    EXPECT_TRUE(w().isMinimizePauseRunning());
+    EXPECT_TRUE(w().fallsFamily().isMinimizePauseRunning());
     EXPECT_FALSE(w().typingSpaceLatch().isLatchedOffSpace);
 }
 
@@ -233,7 +233,7 @@ TEST_F(PerchWorldTest, TheTrackersPollOfAMinimisedWindowStartlesThePetOff) {
     ASSERT_TRUE(loop.waitForPost(5));
     loop.runPending();
     EXPECT_EQ(kind(), K::windowPerched);
-    EXPECT_TRUE(w().isMinimizePauseRunning());
+    EXPECT_TRUE(w().fallsFamily().isMinimizePauseRunning());
     loop.advance(0.4);
     EXPECT_EQ(kind(), K::falling);
 }

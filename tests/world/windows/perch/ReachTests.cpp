@@ -146,7 +146,7 @@ TEST_F(WindowCommit, ASittingCommitWithoutWakeSchedulesAPawButNoHappyPose) {
 
 TEST_F(WindowCommit, OnACanvasNarrowerThanTwoMarginsThePetStandsAtTheMargin) {
     w().setCanvasSize({80, 860});
-    const Point spot = w().windowPerchSpot(anchorOn(7, 200));
+    const Point spot = w().windowPlaysFamily().windowPerchSpot(anchorOn(7, 200));
     EXPECT_DOUBLE_EQ(spot.x, 0.46 * body());
 }
 
@@ -232,7 +232,7 @@ TEST_P(PointerBand, AroundThePerchedWindowsTopEdge) {
     buildPerch(false);
     addWindow(7, {300, 400, 600, 300});
     perchOn(7, 200);
-    EXPECT_EQ(w().isNearPerchedWindowTop(GetParam().p.x, GetParam().p.y, loop.uptimeSeconds()), GetParam().near);
+    EXPECT_EQ(w().windowPlaysFamily().isNearPerchedWindowTop(GetParam().p.x, GetParam().p.y, loop.uptimeSeconds()), GetParam().near);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -247,10 +247,10 @@ TEST_F(WindowCommit, TheWholeScreenCountsJustAfterTheWindowMoved) {
     perchOn(7, 200);
     reportMove(7, {301, 400, 600, 300});
     const double t = loop.uptimeSeconds();
-    EXPECT_TRUE(w().isNearPerchedWindowTop(1400, 850, t + 0.44));
-    EXPECT_FALSE(w().isNearPerchedWindowTop(1400, 850, t + 0.46));
+    EXPECT_TRUE(w().windowPlaysFamily().isNearPerchedWindowTop(1400, 850, t + 0.44));
+    EXPECT_FALSE(w().windowPlaysFamily().isNearPerchedWindowTop(1400, 850, t + 0.46));
     w().setActivity(K::windowHanging);
-    EXPECT_TRUE(w().isNearPerchedWindowTop(1400, 850, t + 5));
+    EXPECT_TRUE(w().windowPlaysFamily().isNearPerchedWindowTop(1400, 850, t + 5));
 }
 
 }  // namespace

@@ -1,11 +1,9 @@
-// What the stretch window asks of the world: the quiet or announced call, putting the pet back
-// on its furniture when the desktop comes back, and the two hooks through which the world tells
-// the stretch windows about arrivals (taking the pet off the desktop for a set is the commands').
-#include <utility>
-
+// The skin in use taken up again: what was worked out for the previous skin dropped, the
+// stage's clips synced with the skin that stands, and a pet resting on its furniture put back
+// on its spot (the stretch windows, the tray, the den and the app call it when the desktop or
+// the skin changes).
 #include "world/PlaygroundWorld.hpp"
 #include "world/clips/ClipDirection.hpp"
-#include "world/commands/Commands.hpp"
 #include "world/locomotion/Walks.hpp"
 #include "world/shadow/ContactShadow.hpp"
 
@@ -16,26 +14,6 @@ namespace {
 using K = PlaygroundActivity::Kind;
 
 }  // namespace
-
-void PlaygroundWorld::callPetOver(bool announce) {
-    if (announce) {
-        (void)commands_->callPetOver();
-        return;
-    }
-    if (isPetHere() && !isWaitingIncomingBeat_.value()) {
-        // Already here: shown again, without the line.
-        if (isPlaygroundHidden()) commands_->revealPlayground();
-        commands_->closeTreeCard();
-        return;
-    }
-    // The same call without its cue: no player is reachable while it runs.
-    struct Muted {
-        MacHapticPlayer*& slot;
-        MacHapticPlayer* kept;
-        ~Muted() { slot = kept; }
-    } muted{haptics_, std::exchange(haptics_, nullptr)};
-    (void)commands_->callPetOver();
-}
 
 void PlaygroundWorld::refreshSkinMotionState(bool skinChanged) {
     if (skinChanged) {
@@ -91,15 +69,6 @@ void PlaygroundWorld::refreshSkinMotionState(bool skinChanged) {
     }
     // The drawn shadow starts afresh where the pet is now.
     contactShadow_->forgetContactShadow();
-}
-
-void PlaygroundWorld::arrivalDidSettle() {
-    // A copy: the hook may clear or replace itself.
-    if (auto hook = onArrivalSettled) hook();
-}
-
-void PlaygroundWorld::cancelStretchArrivalWait() {
-    if (auto hook = onStretchArrivalCancelled) hook();
 }
 
 }  // namespace nappaw

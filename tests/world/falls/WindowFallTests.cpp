@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "PerchWorldFixture.hpp"
+#include "world/windows/perch/PerchWorldFixture.hpp"
 #include "platform/PointerState.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/falls/Falls.hpp"
@@ -61,17 +61,17 @@ TEST_F(WindowFalls, UnderReduceMotionThePetGoesHomeButStillSpeaks) {
 }
 
 TEST_F(WindowFalls, ACancelledStartledPauseNeverFalls) {
-    w().abortWindowMotionToFall();
-    ASSERT_TRUE(w().isMinimizePauseRunning());
+    w().fallsFamily().abortWindowMotionToFall();
+    ASSERT_TRUE(w().fallsFamily().isMinimizePauseRunning());
     loop.advance(0.2);
-    w().cancelMinimizePause(true);
-    EXPECT_FALSE(w().isMinimizePauseRunning());
+    w().fallsFamily().cancelMinimizePause(true);
+    EXPECT_FALSE(w().fallsFamily().isMinimizePauseRunning());
     loop.advance(1);
     EXPECT_EQ(kind(), K::windowPerched);
 }
 
 TEST_F(WindowFalls, APressOnThePetHoldsTheStartledPause) {
-    w().abortWindowMotionToFall();
+    w().fallsFamily().abortWindowMotionToFall();
     pointer.press(pointer::kLeftButton);
     w().setPetPointerDown(true, loop.uptimeSeconds());
     loop.advance(0.5);
