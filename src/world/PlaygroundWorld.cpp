@@ -206,19 +206,6 @@ void PlaygroundWorld::showSleepyStayBubble(std::string text, double holdSeconds)
 // The world's own names for the presence family's operations, used by its reactions and commands.
 bool PlaygroundWorld::entersFromLeft() const { return presenceFamily().prefersLeftEdge(); }
 
-bool PlaygroundWorld::walkToward(Point target, double speed, double arrivalRadius, double dt) {
-    // Within this many points sideways the pet keeps its facing.
-    constexpr double kFaceDeadZonePt = 4;
-    const Point p = petPos_.value();
-    const Point d = target - p;
-    if (std::abs(d.x) > kFaceDeadZonePt) setFacingLeft(d.x < 0);
-    const double distance = std::hypot(d.x, d.y);
-    if (distance < arrivalRadius) return true;
-    const double step = std::min(distance, speed * dt);
-    setPetPos({p.x + d.x / distance * step, p.y + d.y / distance * step});
-    return false;
-}
-
 void PlaygroundWorld::startDeparture(PetDeviceKind to, PetTravelReason reason, DepartureMode mode) {
     presenceFamily().startWalkOut(to, reason, mode);
 }

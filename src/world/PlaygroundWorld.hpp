@@ -1018,7 +1018,6 @@ private:
     std::unique_ptr<Settling> settling_;
 
     // ---- leaps and arrivals (private) ----
-    bool walkToward(Point target, double speed, double arrivalRadius, double dt) override;
     // The edge the pet enters by.
     bool entersFromLeft() const override;
 

@@ -5,9 +5,9 @@
 // implements it and hands each family it owns a reference; a family never sees the world
 // itself, so it cannot read another family's private state.
 //
-// Members grouped "until <family> has its own object" are world functions of a family not
-// yet in its own object; they move to that family's public members when it gets one. The
-// interface grows only by what a family really calls.
+// Every family's object has its accessor here (cursorPlayFamily() and the like); a family
+// reaches another only through that accessor and the other's public members. The interface
+// grows only by what a family really calls.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -164,7 +164,8 @@ public:
     // ---- other families, through their public members ----
     virtual const MacTypingCompanion& typingCompanion() const = 0;
 
-    // ---- until locomotion has its own object ----
+    // ---- the locomotion state the world keeps (the walk or leap in progress the gates read) and
+    // the abort of every locomotion ----
     virtual PlaygroundLocomotionState& locomotion() = 0;
     virtual void abortLocomotion(bool keepGuidedHandoff) = 0;
 
@@ -314,11 +315,9 @@ public:
     // ---- the activity (besides the change above) ----
     // When the activity last changed (uptime).
     virtual double lastActivityChangeAt() const = 0;
-    // ---- until locomotion has its own object ----
+    // ---- the clip geometry ----
     // Clip geometry to points.
     virtual double pointsPerClipPixel() const = 0;
-    // Straight toward target at speed, facing the way it goes; true once within arrivalRadius.
-    virtual bool walkToward(Point target, double speed, double arrivalRadius, double dt) = 0;
     // ---- the presence family, through its public members (besides the departure calls above) ----
     // The screen edge the pet leaves and enters by.
     virtual bool entersFromLeft() const = 0;
@@ -398,7 +397,7 @@ public:
     virtual bool isAirborneForRequests() const = 0;
     virtual PlaygroundMotionConductorBox& conductorBox() = 0;
     virtual MotionHub currentMotionHub() const = 0;
-    // ---- until locomotion has its own object ----
+    // ---- where the pet is drawn ----
     // Where the pet is drawn now (a guided leap's offset, a walk clip's foot track).
     virtual Point visibleFootPoint() const = 0;
     // ---- the world's pose (besides the touch state above) ----

@@ -157,7 +157,7 @@ void Leaps::stepReturningToTree(double dt, double now) {
     hub_.setSwingTilt(hub_.swingTilt().value() * std::pow(0.02, dt));
     if (stepReturnToTree(dt, now)) return;
     const Point home = hub_.homeSpotPoint();
-    if (hub_.walkToward(home, kReturnSpeed, kReturnRadiusPt, dt)) hub_.settleAtSpot(K::perchedTop, true, home.x, home.y);
+    if (hub_.walksFamily().walkToward(home, kReturnSpeed, kReturnRadiusPt, dt)) hub_.settleAtSpot(K::perchedTop, true, home.x, home.y);
 }
 
 }  // namespace nappaw

@@ -489,4 +489,17 @@ bool Walks::glideTo(Point to, double dt, double speed, double arrivalPt) {
     return true;
 }
 
+bool Walks::walkToward(Point target, double speed, double arrivalRadius, double dt) {
+    // Within this many points sideways the pet keeps its facing.
+    constexpr double kFaceDeadZonePt = 4;
+    const Point p = hub_.petPos().value();
+    const Point d = target - p;
+    if (std::abs(d.x) > kFaceDeadZonePt) hub_.setFacingLeft(d.x < 0);
+    const double distance = std::hypot(d.x, d.y);
+    if (distance < arrivalRadius) return true;
+    const double step = std::min(distance, speed * dt);
+    hub_.setPetPos({p.x + d.x / distance * step, p.y + d.y / distance * step});
+    return false;
+}
+
 }  // namespace nappaw

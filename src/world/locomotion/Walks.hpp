@@ -84,6 +84,9 @@ public:
     // The glide of a leap that did not start: straight to `to` at `speed`; true once there (the
     // pet set on it).
     bool glideTo(Point to, double dt, double speed, double arrivalPt);
+    // Straight toward target at speed, facing the way it goes (not within 4 points sideways);
+    // true once within arrivalRadius, where the pet stays.
+    bool walkToward(Point target, double speed, double arrivalRadius, double dt);
 
     // ---- the walks the wand chase and the run-off walk with ----
     // A walk (or run) from the current posture on in a direction; and one step of it: 0 still

@@ -98,7 +98,7 @@ void DepartureRunOff::stepDepartureRunOff(double now, double dt) {
     } else if (x2RunOffWalks_) {
         if (w.walksFamily().stepGroundWalk(now) != PlaygroundGroundWalkStep::running) x2RunOffWalks_ = false;
     } else if (!x2WalkOutClipStarted_) {
-        w.walkToward({exitX, w.petPos().value().y}, kWalkOutRunOffGlideSpeed, kWalkOutRunOffArrivalPt, dt);
+        w.walksFamily().walkToward({exitX, w.petPos().value().y}, kWalkOutRunOffGlideSpeed, kWalkOutRunOffArrivalPt, dt);
     }
 
     const double petX = w.petPos().value().x;

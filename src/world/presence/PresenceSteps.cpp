@@ -134,7 +134,7 @@ void Presence::stepClimbInArrival(double dt, double now) {
     const PetTravelReason reason = hub_.activity().value().reason;
     if (stepArrival(reason, dt, now)) return;
     const Point home = hub_.homeSpotPoint();
-    if (!hub_.walkToward(home, kClimbInSpeed, kArrivalRadiusPt, dt)) return;
+    if (!hub_.walksFamily().walkToward(home, kClimbInSpeed, kArrivalRadiusPt, dt)) return;
     hub_.setShowPawLandingMarks(false);
     if (hub_.presence().localView().is<LocalPetView::Incoming>()) hub_.presence().confirmArrivalHere();
     hub_.settleAtSpot(K::perchedTop, true, home.x, home.y);
@@ -144,7 +144,7 @@ void Presence::stepClimbInArrival(double dt, double now) {
 void Presence::stepReturnFailedClimb(double dt, double now) {
     if (hub_.canPlayCatalogClips() && hub_.walksFamily().currentWalkGait() && hub_.leapsFamily().stepReturnToTree(dt, now)) return;
     const Point home = hub_.homeSpotPoint();
-    if (hub_.walkToward(home, kFailedClimbSpeed, kArrivalRadiusPt, dt)) {
+    if (hub_.walksFamily().walkToward(home, kFailedClimbSpeed, kArrivalRadiusPt, dt)) {
         hub_.settleAtSpot(K::perchedTop, true, home.x, home.y);
     }
 }
@@ -170,7 +170,7 @@ void Presence::stepDepartureHop(double dt) {
             case LeapStepResult::stopped: hub_.locomotion().moveLeg = Leg::fallback; return;
         }
     } else {
-        if (!hub_.walkToward(target, kHopFallbackSpeed, kHopArrivalRadiusPt, dt)) return;
+        if (!hub_.walksFamily().walkToward(target, kHopFallbackSpeed, kHopArrivalRadiusPt, dt)) return;
         hub_.setPetPos(target);
         hub_.pulseSettleSquash();
     }
