@@ -39,7 +39,7 @@ constexpr double kMicroIdleQuietSeconds = 2.0;
 constexpr double kIdleClipQuietSeconds = 3.0;
 // How often waitForStageIdle looks at the stage.
 constexpr double kStageIdlePollSeconds = 0.05;
-// The contact shadow's step after a plan ends: one frame.
+// Uniform between two tuning values given either way round.
 double drawBetween(RandomSource& random, double a, double b) {
     if (b < a) std::swap(a, b);
     return random.uniform(a, b);
