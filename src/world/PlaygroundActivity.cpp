@@ -1,5 +1,8 @@
 #include "world/PlaygroundActivity.hpp"
 
+#include <array>
+#include <cstddef>
+
 namespace nappaw {
 
 using K = PlaygroundActivity::Kind;
@@ -50,6 +53,66 @@ std::string_view caseName(K kind) {
     }
     return "perchedTop";
 }
+
+namespace {
+
+using TraitRows = std::array<PlaygroundActivityTraits, PlaygroundActivity::kCaseCount>;
+
+// Columns: windowMotion, gazeFree, proceduralPose, typingComeOver, floorLineWhileMoving (Y, N or
+// D for depends), hittable, busyMoving (Y/N/D), loopBusy (Y/N/D), movesItself.
+constexpr TraitRows kActivityTraits = [] {
+    constexpr ActivityAnswer Y = ActivityAnswer::yes;
+    constexpr ActivityAnswer N = ActivityAnswer::no;
+    constexpr ActivityAnswer D = ActivityAnswer::depends;
+    return TraitRows{{
+        {K::arrivingPawLand,       false, false, false, false, N, true,  N, Y, false},
+        {K::arrivingClimb,         false, false, false, false, N, true,  Y, Y, true},
+        {K::departingHopDown,      false, false, false, false, N, true,  Y, Y, true},
+        {K::departingRunOff,       false, false, false, false, N, true,  Y, Y, true},
+        {K::returnFailedClimb,     false, false, false, false, N, true,  N, Y, false},
+        {K::perchedTop,            false, false, false, false, N, true,  N, N, false},
+        {K::perchedMid,            false, false, false, false, N, true,  N, N, false},
+        {K::scratchingPost,        false, false, false, false, N, true,  N, N, false},
+        {K::jumpingToWindow,       true,  true,  false, false, N, false, Y, Y, true},
+        {K::windowPerched,         true,  false, false, false, N, true,  N, N, false},
+        {K::windowPawingEdge,      true,  false, true,  true,  N, false, N, Y, false},
+        {K::windowStrolling,       true,  false, false, true,  N, false, Y, Y, true},
+        {K::windowHanging,         true,  true,  false, false, N, false, N, Y, false},
+        {K::windowClimbingUp,      true,  true,  false, false, N, false, N, Y, false},
+        {K::desktopIconStroll,     true,  false, true,  true,  D, false, Y, Y, true},
+        {K::propVisit,             true,  false, false, true,  D, true,  D, D, true},
+        {K::wandPouncePrep,        false, false, false, false, N, true,  Y, Y, false},
+        {K::wandChasing,           false, false, false, false, N, true,  Y, Y, true},
+        {K::scruffHeld,            false, false, false, false, N, true,  N, Y, false},
+        {K::falling,               true,  true,  false, false, N, true,  N, Y, false},
+        {K::returningToTree,       true,  false, false, true,  D, true,  Y, Y, true},
+        {K::sedentaryStretchPrep,  false, false, false, false, N, true,  Y, N, false},
+        {K::hopping,               true,  false, false, false, N, false, Y, Y, true},
+        {K::waitingForLift,        true,  false, false, true,  N, true,  N, N, false},
+        {K::cursorPlay,            false, false, false, true,  N, false, N, Y, true},
+        {K::groundPaused,          true,  false, false, false, N, true,  N, N, false},
+        {K::typingCompanion,       true,  true,  false, false, N, true,  Y, Y, true},
+        {K::uiStepping,            true,  false, true,  false, N, false, Y, D, true},
+        {K::iconPush,              true,  false, true,  false, N, false, Y, Y, true},
+        {K::progressWatch,         true,  false, true,  false, N, false, N, Y, true},
+        {K::dockPatrol,            true,  false, true,  false, N, false, Y, Y, true},
+        {K::webPlay,               true,  true,  false, false, N, true,  N, N, true},
+    }};
+}();
+
+// Row i of the table is activity kind i, so a kind finds its row by its value.
+constexpr bool isInActivityKindOrder(const TraitRows& rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (static_cast<std::size_t>(rows[i].kind) != i) return false;
+    }
+    return true;
+}
+static_assert(isInActivityKindOrder(kActivityTraits));
+static_assert(kActivityTraits.size() == static_cast<std::size_t>(K::webPlay) + 1);
+
+}  // namespace
+
+const PlaygroundActivityTraits& activityTraits(K kind) { return kActivityTraits[static_cast<std::size_t>(kind)]; }
 
 PlaygroundActivity PlaygroundActivity::arrivingPawLand(PetDeviceKind from, PetTravelReason reason) {
     PlaygroundActivity a(K::arrivingPawLand);

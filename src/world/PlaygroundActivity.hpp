@@ -88,4 +88,35 @@ struct PlaygroundActivity {
 
 std::string_view caseName(PlaygroundActivity::Kind kind);
 
+// An answer a family reads from the activity alone, or "depends" where the family looks at live
+// state for that activity.
+enum class ActivityAnswer : std::uint8_t { no, yes, depends };
+
+// What the families ask of an activity, one row per kind. Where a column holds an
+// ActivityAnswer, the family decides the "depends" kinds itself.
+struct PlaygroundActivityTraits {
+    PlaygroundActivity::Kind kind;
+    // The pet is on, at or moving about a window, an icon, a prop or the floor: the window
+    // perch watch stays on (PlaygroundWorld::isWindowMotionActive).
+    bool windowMotion;
+    // The head follows neither cursor nor sway (Gaze::isGazeFreeActivity).
+    bool gazeFree;
+    // The pose comes from the play's own procedural tilt and offset (Gaze::isProceduralPoseActivity).
+    bool proceduralPose;
+    // The typing companion may call the pet over from here (TypingCompanion::typingActivityAllowsComeOver).
+    bool typingComeOver;
+    // The pet walks along the floor line (HitTesting::isPetOnFloorLineWhileMoving).
+    ActivityAnswer floorLineWhileMoving;
+    // The pet may be hit once it stands still (HitTesting::isPetHittable).
+    bool hittable;
+    // The pet is busy moving, so no clip starts (ClipDirection::isBusyMoving).
+    ActivityAnswer busyMoving;
+    // The motion loop runs at the full rate.
+    ActivityAnswer loopBusy;
+    // The activity drives the pet itself, so a change into it keeps the running locomotion.
+    bool movesItself;
+};
+
+const PlaygroundActivityTraits& activityTraits(PlaygroundActivity::Kind kind);
+
 }  // namespace nappaw

@@ -345,41 +345,7 @@ void PlaygroundWorld::activityDidChange(const Activity& old) {
         fall_.fallLandPlayingFullClip = false;
         fall_.fallLandUntil.reset();
     }
-    bool movesItself = false;
-    switch (next.kind) {
-        case K::arrivingClimb:
-        case K::departingHopDown:
-        case K::departingRunOff:
-        case K::jumpingToWindow:
-        case K::windowStrolling:
-        case K::desktopIconStroll:
-        case K::propVisit:
-        case K::wandChasing:
-        case K::returningToTree:
-        case K::hopping:
-        case K::cursorPlay:
-        case K::typingCompanion:
-        case K::uiStepping:
-        case K::iconPush:
-        case K::progressWatch:
-        case K::dockPatrol:
-        case K::webPlay: movesItself = true; break;
-        case K::arrivingPawLand:
-        case K::returnFailedClimb:
-        case K::perchedTop:
-        case K::perchedMid:
-        case K::scratchingPost:
-        case K::windowPerched:
-        case K::windowPawingEdge:
-        case K::windowHanging:
-        case K::windowClimbingUp:
-        case K::wandPouncePrep:
-        case K::scruffHeld:
-        case K::falling:
-        case K::sedentaryStretchPrep:
-        case K::waitingForLift:
-        case K::groundPaused: movesItself = false; break;
-    }
+    const bool movesItself = activityTraits(next.kind).movesItself;
     if (!movesItself) {
         bool keep = false;
         if (locomotion_.pendingGuidedHandoffTarget) {

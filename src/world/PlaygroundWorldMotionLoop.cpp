@@ -70,45 +70,18 @@ constexpr bool isInKindOrder(const std::array<ActivityStepRow, N>& rows) {
 
 // Whether the activity keeps the loop at the full rate (rule 2.1 of the clock).
 bool keepsLoopBusy(const PlaygroundWorld& world) {
-    switch (world.activity().value().kind) {
-        case K::arrivingPawLand:
-        case K::arrivingClimb:
-        case K::departingHopDown:
-        case K::departingRunOff:
-        case K::returnFailedClimb:
-        case K::jumpingToWindow:
-        case K::windowPawingEdge:
-        case K::windowStrolling:
-        case K::windowHanging:
-        case K::windowClimbingUp:
-        case K::desktopIconStroll:
-        case K::wandPouncePrep:
-        case K::wandChasing:
-        case K::scruffHeld:
-        case K::falling:
-        case K::returningToTree:
-        case K::hopping:
-        case K::cursorPlay:
-        case K::typingCompanion:
-        case K::iconPush:
-        case K::progressWatch:
-        case K::dockPatrol: return true;
-        case K::perchedTop:
-        case K::perchedMid:
-        case K::scratchingPost:
-        case K::windowPerched:
-        case K::sedentaryStretchPrep:
-        case K::waitingForLift:
-        case K::groundPaused: return false;
+    const K kind = world.activity().value().kind;
+    const ActivityAnswer busy = activityTraits(kind).loopBusy;
+    if (busy != ActivityAnswer::depends) return busy == ActivityAnswer::yes;
+    switch (kind) {
         // A prop visit moves until it rests; interface stepping until it rests on a row, where
         // the row perch's own watch takes over.
         case K::propVisit:
             return !(world.propsFamily().propVisitSession() &&
                      world.propsFamily().propVisitSession()->phase == PlaygroundPropVisitSession::Phase::resting);
         case K::uiStepping: return !world.uiSteppingFamily().isUiSteppingRestingOnRow();
-        case K::webPlay: return false;
+        default: return false;
     }
-    return false;
 }
 
 }  // namespace

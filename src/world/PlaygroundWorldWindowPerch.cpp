@@ -122,41 +122,7 @@ bool PlaygroundWorld::isWindowMotionActive() const {
     if (activeWindowPerch_ || windowPlays_->hasWindowHold() || iconStroll_->desktopIconSession()) {
         return true;
     }
-    switch (activity_.value().kind) {
-        case K::jumpingToWindow:
-        case K::windowPerched:
-        case K::windowPawingEdge:
-        case K::windowStrolling:
-        case K::windowHanging:
-        case K::windowClimbingUp:
-        case K::desktopIconStroll:
-        case K::propVisit:
-        case K::falling:
-        case K::returningToTree:
-        case K::hopping:
-        case K::waitingForLift:
-        case K::groundPaused:
-        case K::typingCompanion:
-        case K::uiStepping:
-        case K::iconPush:
-        case K::progressWatch:
-        case K::dockPatrol:
-        case K::webPlay: return true;
-        case K::arrivingPawLand:
-        case K::arrivingClimb:
-        case K::departingHopDown:
-        case K::departingRunOff:
-        case K::returnFailedClimb:
-        case K::perchedTop:
-        case K::perchedMid:
-        case K::scratchingPost:
-        case K::wandPouncePrep:
-        case K::wandChasing:
-        case K::scruffHeld:
-        case K::sedentaryStretchPrep:
-        case K::cursorPlay: return false;
-    }
-    return false;
+    return activityTraits(activity_.value().kind).windowMotion;
 }
 
 // MARK: - The window list

@@ -94,43 +94,15 @@ bool ClipDirection::canPlayIdleMicroAct() const {
 bool ClipDirection::isBusyMoving() const {
     const auto& locomotion = hub_.locomotion();
     if (locomotion.moveLeg || locomotion.leap) return true;
-    switch (hub_.activity().value().kind) {
-        case K::arrivingClimb:
-        case K::departingHopDown:
-        case K::departingRunOff:
-        case K::jumpingToWindow:
-        case K::windowStrolling:
-        case K::desktopIconStroll:
-        case K::wandPouncePrep:
-        case K::wandChasing:
-        case K::returningToTree:
-        case K::sedentaryStretchPrep:
-        case K::hopping:
-        case K::typingCompanion:
-        case K::iconPush:
-        case K::dockPatrol:
-        case K::uiStepping: return true;
+    const K kind = hub_.activity().value().kind;
+    const ActivityAnswer busy = activityTraits(kind).busyMoving;
+    if (busy != ActivityAnswer::depends) return busy == ActivityAnswer::yes;
+    switch (kind) {
         case K::propVisit:
             return !(hub_.propsFamily().propVisitSession() &&
                      hub_.propsFamily().propVisitSession()->phase == PlaygroundPropVisitSession::Phase::resting);
-        case K::arrivingPawLand:
-        case K::returnFailedClimb:
-        case K::perchedTop:
-        case K::perchedMid:
-        case K::scratchingPost:
-        case K::windowPerched:
-        case K::windowPawingEdge:
-        case K::windowHanging:
-        case K::windowClimbingUp:
-        case K::scruffHeld:
-        case K::falling:
-        case K::waitingForLift:
-        case K::cursorPlay:
-        case K::groundPaused:
-        case K::progressWatch:
-        case K::webPlay: return false;
+        default: return false;
     }
-    return false;
 }
 
 bool ClipDirection::isHoldingStandPose() const {

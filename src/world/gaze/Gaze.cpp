@@ -132,79 +132,11 @@ Point Gaze::wandWindowPoint(Point screen) const {
 }
 
 bool Gaze::isGazeFreeActivity() const {
-    switch (hub_.activity().value().kind) {
-        case K::jumpingToWindow:
-        case K::windowHanging:
-        case K::windowClimbingUp:
-        case K::falling:
-        case K::typingCompanion:
-        case K::webPlay: return true;
-        case K::arrivingPawLand:
-        case K::arrivingClimb:
-        case K::departingHopDown:
-        case K::departingRunOff:
-        case K::returnFailedClimb:
-        case K::perchedTop:
-        case K::perchedMid:
-        case K::scratchingPost:
-        case K::windowPerched:
-        case K::windowPawingEdge:
-        case K::windowStrolling:
-        case K::desktopIconStroll:
-        case K::propVisit:
-        case K::wandPouncePrep:
-        case K::wandChasing:
-        case K::scruffHeld:
-        case K::returningToTree:
-        case K::sedentaryStretchPrep:
-        case K::hopping:
-        case K::waitingForLift:
-        case K::cursorPlay:
-        case K::groundPaused:
-        case K::uiStepping:
-        case K::iconPush:
-        case K::progressWatch:
-        case K::dockPatrol: return false;
-    }
-    return false;
+    return activityTraits(hub_.activity().value().kind).gazeFree;
 }
 
 bool Gaze::isProceduralPoseActivity() const {
-    switch (hub_.activity().value().kind) {
-        case K::windowPawingEdge:
-        case K::desktopIconStroll:
-        case K::uiStepping:
-        case K::iconPush:
-        case K::progressWatch:
-        case K::dockPatrol: return true;
-        case K::arrivingPawLand:
-        case K::arrivingClimb:
-        case K::departingHopDown:
-        case K::departingRunOff:
-        case K::returnFailedClimb:
-        case K::perchedTop:
-        case K::perchedMid:
-        case K::scratchingPost:
-        case K::jumpingToWindow:
-        case K::windowPerched:
-        case K::windowStrolling:
-        case K::windowHanging:
-        case K::windowClimbingUp:
-        case K::propVisit:
-        case K::wandPouncePrep:
-        case K::wandChasing:
-        case K::scruffHeld:
-        case K::falling:
-        case K::returningToTree:
-        case K::sedentaryStretchPrep:
-        case K::hopping:
-        case K::waitingForLift:
-        case K::cursorPlay:
-        case K::groundPaused:
-        case K::typingCompanion:
-        case K::webPlay: return false;
-    }
-    return false;
+    return activityTraits(hub_.activity().value().kind).proceduralPose;
 }
 
 double Gaze::gazeTiltDegrees() const {

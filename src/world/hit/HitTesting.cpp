@@ -60,11 +60,11 @@ bool HitTesting::isPetOnFloorLineWhileMoving() const {
     const Activity& a = hub_.activity().value();
     if (a.hasPayload() || a.kind == K::sedentaryStretchPrep) return false;
     if (hub_.locomotion().leap) return false;
+    // No jump toward a window counts: only a walk onto a window top runs along the floor, and the
+    // world keeps no approach of its own until window motion comes.
+    const ActivityAnswer onFloorLine = activityTraits(a.kind).floorLineWhileMoving;
+    if (onFloorLine != ActivityAnswer::depends) return onFloorLine == ActivityAnswer::yes;
     switch (a.kind) {
-        case K::jumpingToWindow:
-            // Only a walk onto a window top runs along the floor; the world keeps no approach
-            // of its own until window motion comes, so no jump toward a window counts.
-            return false;
         case K::desktopIconStroll:
         case K::returningToTree: {
             const PlaygroundLocomotionState& locomotion = hub_.locomotion();
@@ -77,36 +77,8 @@ bool HitTesting::isPetOnFloorLineWhileMoving() const {
         case K::propVisit:
             return hub_.propsFamily().propVisitSession() &&
                    hub_.propsFamily().propVisitSession()->phase == Props::PropVisitSession::Phase::walking;
-        case K::arrivingPawLand:
-        case K::arrivingClimb:
-        case K::departingHopDown:
-        case K::departingRunOff:
-        case K::returnFailedClimb:
-        case K::perchedTop:
-        case K::perchedMid:
-        case K::scratchingPost:
-        case K::windowPerched:
-        case K::windowPawingEdge:
-        case K::windowStrolling:
-        case K::windowHanging:
-        case K::windowClimbingUp:
-        case K::wandPouncePrep:
-        case K::wandChasing:
-        case K::scruffHeld:
-        case K::falling:
-        case K::sedentaryStretchPrep:
-        case K::hopping:
-        case K::waitingForLift:
-        case K::cursorPlay:
-        case K::groundPaused:
-        case K::typingCompanion:
-        case K::uiStepping:
-        case K::iconPush:
-        case K::progressWatch:
-        case K::dockPatrol:
-        case K::webPlay: return false;
+        default: return false;
     }
-    return false;
 }
 
 bool HitTesting::isPetDrawnOnCanvas() const {
@@ -125,43 +97,9 @@ bool HitTesting::isPetHittable() const {
     if (a.hasPayload() || a.kind == K::sedentaryStretchPrep) return false;
     if (isPetOnFloorLineWhileMoving()) return isPetDrawnOnCanvas();
     if (hub_.locomotion().leap || hub_.locomotion().groundWalk) return false;
-    switch (a.kind) {
-        case K::jumpingToWindow:
-        case K::windowPawingEdge:
-        case K::windowStrolling:
-        case K::windowHanging:
-        case K::windowClimbingUp:
-        case K::desktopIconStroll:
-        case K::hopping:
-        case K::cursorPlay:
-        case K::iconPush:
-        case K::progressWatch:
-        case K::dockPatrol: return false;
-        // Only a pet sitting, dozing or walking on a row it perches on may be hit; the world
-        // keeps no stepping session until those plays come, so none is.
-        case K::uiStepping: return false;
-        case K::arrivingPawLand:
-        case K::arrivingClimb:
-        case K::departingHopDown:
-        case K::departingRunOff:
-        case K::returnFailedClimb:
-        case K::perchedTop:
-        case K::perchedMid:
-        case K::scratchingPost:
-        case K::windowPerched:
-        case K::propVisit:
-        case K::wandPouncePrep:
-        case K::wandChasing:
-        case K::scruffHeld:
-        case K::falling:
-        case K::returningToTree:
-        case K::sedentaryStretchPrep:
-        case K::waitingForLift:
-        case K::groundPaused:
-        case K::typingCompanion:
-        case K::webPlay: return true;
-    }
-    return true;
+    // Only a pet sitting, dozing or walking on a row it perches on may be hit while interface
+    // stepping; the world keeps no stepping session until those plays come, so none is.
+    return activityTraits(a.kind).hittable;
 }
 
 Rect HitTesting::petHitRect() const { return squareAt(hub_.petPos().value(), kHitPetSquareBodies * hub_.petSize()); }

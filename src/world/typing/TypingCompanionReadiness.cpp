@@ -65,41 +65,7 @@ bool TypingCompanion::typingActivityAllowsComeOver() {
     // With interface stepping on, the companion may take the pet from wherever it stands (the
     // typing climb lands it on a window top or a row and hands it over there).
     if (hub_.directPlayHubFamily().isUiSteppingActive()) return true;
-    switch (kind) {
-        case K::windowPawingEdge:
-        case K::windowStrolling:
-        case K::desktopIconStroll:
-        case K::propVisit:
-        case K::returningToTree:
-        case K::waitingForLift:
-        case K::cursorPlay: return true;
-        case K::arrivingPawLand:
-        case K::arrivingClimb:
-        case K::departingHopDown:
-        case K::departingRunOff:
-        case K::returnFailedClimb:
-        case K::perchedTop:
-        case K::perchedMid:
-        case K::scratchingPost:
-        case K::jumpingToWindow:
-        case K::windowPerched:
-        case K::windowHanging:
-        case K::windowClimbingUp:
-        case K::wandPouncePrep:
-        case K::wandChasing:
-        case K::scruffHeld:
-        case K::falling:
-        case K::hopping:
-        case K::groundPaused:
-        case K::sedentaryStretchPrep:
-        case K::typingCompanion:
-        case K::uiStepping:
-        case K::iconPush:
-        case K::progressWatch:
-        case K::dockPatrol:
-        case K::webPlay: return false;
-    }
-    return false;
+    return activityTraits(kind).typingComeOver;
 }
 
 // MARK: - Footing
