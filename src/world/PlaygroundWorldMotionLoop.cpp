@@ -68,7 +68,7 @@ constexpr bool isInKindOrder(const std::array<ActivityStepRow, N>& rows) {
     return true;
 }
 
-// Whether the activity keeps the loop at the full rate (rule 2.1 of the clock).
+// Whether the activity keeps the motion clock at the full rate.
 bool keepsLoopBusy(const PlaygroundWorld& world) {
     const K kind = world.activity().value().kind;
     const ActivityAnswer busy = activityTraits(kind).loopBusy;

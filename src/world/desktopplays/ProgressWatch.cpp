@@ -20,6 +20,7 @@
 #include "clips/Diz77ClipInfo.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/desktopplays/DirectPlayFamilies.hpp"
+#include "world/ClipSteps.hpp"
 #include "world/WorldHub.hpp"
 #include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/locomotion/Leaps.hpp"
@@ -440,12 +441,7 @@ bool ProgressWatch::playProgressWatchClip(bool celebration) {
         const double asked = *clip->targetRate;
         rate = std::isfinite(asked) ? std::clamp(asked, kProgClipMinRate, kProgClipMaxRate) : 1.0;
     }
-    const Diz77ClipStep step{.clip = clip->id,
-                             .startFrame = 0,
-                             .endFrame = std::nullopt,
-                             .loops = false,
-                             .rate = static_cast<float>(rate),
-                             .reverse = false};
+    const Diz77ClipStep step = clipStep(clip->id, 0, std::nullopt, static_cast<float>(rate));
     // A refused interrupt changes nothing else: the phase has moved on already.
     if (celebration) {
         return hub_.interruptWithClipPlan(Diz77ClipPlan::Kind::mood, {step},

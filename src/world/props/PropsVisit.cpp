@@ -10,6 +10,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "props/MacPropEnclosureClip.hpp"
 #include "props/MacPropPlacement.hpp"
+#include "world/ClipSteps.hpp"
 #include "world/PlaygroundGroundWalk.hpp"
 #include "world/PlaygroundLocomotionState.hpp"
 #include "world/locomotion/Leaps.hpp"
@@ -452,12 +453,7 @@ bool Props::requestPropRestClip() {
         const double asked = *clip->targetRate;
         rate = std::isnan(asked) ? pv::kRestClipMinRate : std::clamp(asked, pv::kRestClipMinRate, pv::kRestClipMaxRate);
     }
-    const Diz77ClipStep step{.clip = clip->id,
-                             .startFrame = 0,
-                             .endFrame = std::nullopt,
-                             .loops = false,
-                             .rate = static_cast<float>(rate),
-                             .reverse = false};
+    const Diz77ClipStep step = clipStep(clip->id, 0, std::nullopt, static_cast<float>(rate));
     const ClipPlanOptions options{.underlay = CharacterState::idle,
                                   .holdState = std::nullopt,
                                   .endsInSit = true,

@@ -13,6 +13,7 @@
 #include "desktopplay/MacSystemAudioMeter.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "wellness/MacIdleMonitor.hpp"
+#include "world/ClipSteps.hpp"
 #include "world/WorldHub.hpp"
 
 namespace nappaw {
@@ -169,12 +170,7 @@ void Reactions::playAudioStartle() {
                 const double asked = *clip->targetRate;
                 rate = std::isnan(asked) ? kStartleMinRate : std::clamp(asked, kStartleMinRate, kStartleMaxRate);
             }
-            const Diz77ClipStep step{.clip = clip->id,
-                                     .startFrame = 0,
-                                     .endFrame = std::nullopt,
-                                     .loops = false,
-                                     .rate = static_cast<float>(rate),
-                                     .reverse = false};
+            const Diz77ClipStep step = clipStep(clip->id, 0, std::nullopt, static_cast<float>(rate));
             // Played only when a mood plan may play now; either way the spike is dealt with.
             hub_.interruptWithClipPlan(Diz77ClipPlan::Kind::mood, {step},
                                        {.underlay = CharacterState::idle,
