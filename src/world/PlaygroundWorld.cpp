@@ -199,23 +199,6 @@ WindowHorizontalShakeDetector& PlaygroundWorld::typingPerchShakeDetector() {
     return windowPlays_->typingPerchShakeDetector();
 }
 
-void PlaygroundWorld::showSleepyStayBubble(std::string text, double holdSeconds) {
-    presenceFamily().showSleepyStayBubble(std::move(text), holdSeconds);
-}
-
-// The world's own names for the presence family's operations, used by its reactions and commands.
-bool PlaygroundWorld::entersFromLeft() const { return presenceFamily().prefersLeftEdge(); }
-
-void PlaygroundWorld::startDeparture(PetDeviceKind to, PetTravelReason reason, DepartureMode mode) {
-    presenceFamily().startWalkOut(to, reason, mode);
-}
-
-void PlaygroundWorld::departAtOnce() { presenceFamily().leaveDesk(); }
-
-double PlaygroundWorld::arrivalTiming() const { return presenceFamily().incomingEntranceDelay(); }
-
-bool PlaygroundWorld::isPetAwayFromDesk() const { return presenceFamily().isPetAwayFromDesk(); }
-
 // MARK: - Shared steps of the commands and the families
 
 bool PlaygroundWorld::isPayloadOrStretchPrep() const {
@@ -227,12 +210,6 @@ void PlaygroundWorld::acknowledgeHappily() {
     director_->send(CharacterEvent::simple(CharacterEvent::Kind::happy));
     pulseSettleSquash();
 }
-
-void PlaygroundWorld::setSuppressDepartureVisualUntil(double uptime) {
-    presenceFamily().setSuppressDepartureVisualUntil(uptime);
-}
-
-void PlaygroundWorld::setLastDepartedTarget(PetDeviceKind target) { presenceFamily().setLastDepartedTarget(target); }
 
 double PlaygroundWorld::now() const { return services_.runLoop.uptimeSeconds(); }
 
@@ -299,8 +276,6 @@ void PlaygroundWorld::resetBodyTransform() {
 void PlaygroundWorld::setPetGaze(PetCursorGaze gaze) {
     if (petGaze_.set(gaze)) markHitGeometryDirty();
 }
-
-void PlaygroundWorld::handleWandInputChanged() { gaze_->wandDidActivate(); }
 
 void PlaygroundWorld::setSettleSquash(bool on) {
     if (!settleSquash_.set(on)) return;
@@ -601,8 +576,6 @@ bool PlaygroundWorld::isScreenAvailable() const { return idleMonitor_->isScreenA
 
 bool PlaygroundWorld::isPetHere() const { return presence_->location().value() == MacPetLocation::mac; }
 
-bool PlaygroundWorld::isPetBodilyHere() const { return presenceFamily().isPetOnDesk(); }
-
 bool PlaygroundWorld::isPresenceSettledHere() const {
     return !isWaitingIncomingBeat_.value() && !touch_.pendingDepartureResume && !touch_.pendingTransitArrivalReason &&
            !touch_.pendingStayRequest && !touch_.collapseStayOnRelease && !activity_.value().isTransit();
@@ -686,7 +659,7 @@ void PlaygroundWorld::refreshExecutionPowerState() {
         clipStage_->stop();
     }
     const bool here = isPetHere();
-    const bool bodilyHere = isPetBodilyHere();
+    const bool bodilyHere = presenceFamily().isPetOnDesk();
     // 3, 4. Rendered rects of overlays that are not drawn.
     const bool showsAway = !here && !bodilyHere;
     if (!(!hidden && showsAway && !tutorial_->isShowingWandTutorial().value() && !spokenLine_.value() &&

@@ -355,7 +355,6 @@ public:
     bool isPlaygroundHidden() const override;
     bool isScreenAvailable() const override;
     bool isPetHere() const override;
-    bool isPetBodilyHere() const override;
     bool isPresenceSettledHere() const override;
     bool isWandActive() const override;
     bool isActivelyDragging() const override;
@@ -573,9 +572,6 @@ public:
     // shadow starts afresh, or follows a pet moved from a missing spot to the top.
     void refreshSkinMotionState(bool skinChanged);
     // ---- (end stretch window) ----
-    // Presence services the commands use.
-    // Away from the desk: neither on this computer nor bodily here (the away note shows).
-    bool isPetAwayFromDesk() const override;
     // (end commands)
 
     // ---- wand tutorial ----
@@ -610,7 +606,6 @@ public:
     int screenCount() const { return screenCount_; }
     bool wasWandActive() const override { return wasWandActive_; }
     void setWasWandActive(bool active) override { wasWandActive_ = active; }
-    void handleWandInputChanged();
     // (end wandworld)
 
     // ---- reactions ----
@@ -647,10 +642,6 @@ public:
     // The hand-off of the reminder to the watch, once per episode.
     bool isX2RemindPending() const { return x2RemindTask_.active(); }
     bool needsVisibleArrival() const override { return needsVisibleArrival_; }
-    // How the pet leaves and comes (the presence family's walk-out and walk-in).
-    void departAtOnce() override;
-    void startDeparture(PetDeviceKind to, PetTravelReason reason, DepartureMode mode) override;
-    double arrivalTiming() const;
     // Observer reactions.
     void handlePresenceStoreWillChange();
     void handleFullscreenChanged(bool on);
@@ -1018,8 +1009,6 @@ private:
     std::unique_ptr<Settling> settling_;
 
     // ---- leaps and arrivals (private) ----
-    // The edge the pet enters by.
-    bool entersFromLeft() const override;
 
     TimerHandle sulkRecoveryTask_;
 
@@ -1105,8 +1094,6 @@ private:
     void setPendingTypingDeferredSedentaryMinutes(int minutes) override {
         pendingTypingDeferredSedentaryMinutes_ = minutes;
     }
-    void setSuppressDepartureVisualUntil(double uptime) override;
-    void setLastDepartedTarget(PetDeviceKind target) override;
     // Built in the constructor, after cursor play.
     std::unique_ptr<Reactions> reactions_;
     std::optional<int> pendingTypingDeferredSedentaryMinutes_;
@@ -1246,7 +1233,6 @@ public:
     // (world/presence/Presence.hpp).
     Presence& presenceFamily() override { return *presenceFamily_; }
     const Presence& presenceFamily() const { return *presenceFamily_; }
-    void showSleepyStayBubble(std::string text, double holdSeconds) override;
     // The departure's run-off, a family of its own (world/presence/DepartureRunOff.hpp): the
     // motion loop steps it, the locomotion abort forgets its walk-out clip.
     DepartureRunOff& departureRunOffFamily() { return *departureRunOff_; }

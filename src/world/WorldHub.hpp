@@ -228,11 +228,6 @@ public:
     virtual void setDirectAudioSwayTilt(double degrees) = 0;
     virtual double audioTapRetryBlockedUntil() const = 0;
     virtual void setAudioTapRetryBlockedUntil(double uptime) = 0;
-    // The presence family (world/presence/Presence), through its public members.
-    virtual void departAtOnce() = 0;
-    virtual void startDeparture(PetDeviceKind to, PetTravelReason reason, PlaygroundDepartureMode mode) = 0;
-    virtual void setSuppressDepartureVisualUntil(double uptime) = 0;
-    virtual void setLastDepartedTarget(PetDeviceKind target) = 0;
     // The contact state touch shares with the transit grabs.
     virtual const PlaygroundTouchState& touch() const = 0;
     // Until the window family has its own object.
@@ -295,8 +290,6 @@ public:
     // A sedentary reminder held back while the user types with the pet.
     virtual std::optional<int> pendingTypingDeferredSedentaryMinutes() const = 0;
     virtual void clearPendingTypingDeferredSedentaryMinutes() = 0;
-    // ---- the presence family, through its public members ----
-    virtual void showSleepyStayBubble(std::string text, double holdSeconds) = 0;
     // ---- the window perch the world keeps (besides the hop down above) ----
     virtual WindowPerchTracker& perchTracker() = 0;
     virtual const std::optional<WindowPerchAnchor>& activeWindowPerch() const = 0;
@@ -318,9 +311,6 @@ public:
     // ---- the clip geometry ----
     // Clip geometry to points.
     virtual double pointsPerClipPixel() const = 0;
-    // ---- the presence family, through its public members (besides the departure calls above) ----
-    // The screen edge the pet leaves and enters by.
-    virtual bool entersFromLeft() const = 0;
     // ==== what interface stepping calls ====
     // ---- the world's pose and furniture ----
     virtual void setPerchProceduralOffset(Size offset) = 0;
@@ -476,7 +466,6 @@ public:
     virtual void setHoveringAwayNote(bool on) = 0;
     virtual const Published<std::optional<std::string>>& hoveredTreeCardControlID() const = 0;
     virtual void setHoveredTreeCardControlID(std::optional<std::string> id) = 0;
-    virtual bool isPetAwayFromDesk() const = 0;
     // ---- the window perch's wake, which the flow-motion switch supersedes ----
     virtual void wakeOnWindowPerch() = 0;
     // ---- other families, through their public members ----
@@ -564,8 +553,6 @@ public:
     // The paper overlays' places, drawn rectangles and texts.
     virtual PaperRects& paperRectsFamily() = 0;
     // ---- the pet off the desk and at rest ----
-    // The pet is on this desk (presence's answer).
-    virtual bool isPetBodilyHere() const = 0;
     // Idle or dozing on a resting perch with no squash, crouch, snack, slip or wand.
     virtual bool isRestingQuietly() const = 0;
     // ---- the view's test of the drawn pet ----

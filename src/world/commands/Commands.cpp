@@ -447,7 +447,7 @@ void Commands::showPassThroughHintIfNeeded() {
 
 void Commands::openTreeCard() {
     if (hub_.isPlaygroundHidden()) return;
-    if (hub_.isPetAwayFromDesk()) {
+    if (hub_.presenceFamily().isPetAwayFromDesk()) {
         hub_.setHysteresisRemainingSeconds(
             hub_.presenceFamily().followCooldownRemaining(PresenceDate::fromMillis(hub_.services().runLoop.epochMillis())));
     }
@@ -475,7 +475,7 @@ void Commands::handleTreeTap() {
         closeTreeCard();
         return;
     }
-    if (!hub_.isPetAwayFromDesk()) tapTree();
+    if (!hub_.presenceFamily().isPetAwayFromDesk()) tapTree();
     openTreeCard();
 }
 

@@ -112,7 +112,7 @@ bool Leaps::stepReturnToTree(double dt, double now) {
 
         // The floor point to leave from.
         const Rect tree = hub_.catTreeRect();
-        const bool fromLeft = hub_.entersFromLeft();
+        const bool fromLeft = hub_.presenceFamily().prefersLeftEdge();
         const bool onEntrySide = fromLeft ? pet.x < tree.minX() : pet.x > tree.maxX();
         Point from = onEntrySide ? Point{hub_.presenceFamily().nearEdgeStopPoint().x, floor}
                                  : hub_.propsFamily().floorSpotBesideFurniture(hub_.activity().value().kind == K::perchedMid, false, pet);

@@ -23,6 +23,7 @@
 #include "world/WorldHub.hpp"
 #include "world/touch/Touch.hpp"
 #include "world/tutorial/WandTutorial.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw {
 
@@ -162,15 +163,15 @@ void Reactions::handleUserLeftMac() {
     PlaygroundPresence& presence = hub_.presence();
     if (presence.location().value() != MacPetLocation::mac) return;
     if (presence.followYouEnabled() && presence.hasOtherDevice()) {
-        hub_.setSuppressDepartureVisualUntil(hub_.now() + kUserLeftHideSeconds);
+        hub_.presenceFamily().setSuppressDepartureVisualUntil(hub_.now() + kUserLeftHideSeconds);
         hub_.touchFamily().cancelActiveDrag();
-        hub_.setLastDepartedTarget(PetDeviceKind::iphone);
+        hub_.presenceFamily().setLastDepartedTarget(PetDeviceKind::iphone);
         // Told as `bedtime` while the walk-out says `deviceAway`, as the shared presence expects.
         presence.markDepartedNow(MacPetLocation::iphone, PetTravelReason::bedtime);
         if (!hub_.isPlaygroundHidden() && !hub_.isReduceMotion()) {
-            hub_.startDeparture(PetDeviceKind::iphone, PetTravelReason::deviceAway, PlaygroundDepartureMode::normal);
+            hub_.presenceFamily().startWalkOut(PetDeviceKind::iphone, PetTravelReason::deviceAway, PlaygroundDepartureMode::normal);
         } else {
-            hub_.departAtOnce();
+            hub_.presenceFamily().leaveDesk();
         }
         return;
     }

@@ -22,6 +22,7 @@
 #include "world/props/TreeBall.hpp"
 #include "world/touch/Touch.hpp"
 #include "world/props/Props.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw {
 
@@ -92,7 +93,7 @@ void Touch::handleMouseMoved(Point p) {
         hoveredCursor = PlaygroundHoverCursor::pointingHand;
     } else if (catTreeHitTest(p)) {
         const Rect tree = hub_.catTreeRect();
-        hoveredCursor = hub_.isPetAwayFromDesk() && p.y <= tree.minY() + kCardOpeningTopShare * tree.height()
+        hoveredCursor = hub_.presenceFamily().isPetAwayFromDesk() && p.y <= tree.minY() + kCardOpeningTopShare * tree.height()
                             ? PlaygroundHoverCursor::pointingHand
                             : PlaygroundHoverCursor::openHand;
     } else {

@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Beat,
 TEST_F(ActingTest, WalkInEstimateWithoutAGait) {
     buildActing();
     EXPECT_DOUBLE_EQ(family().walkInDuration(), 1.6);
-    EXPECT_DOUBLE_EQ(w().arrivalTiming(), family().incomingEntranceDelay());
+    EXPECT_DOUBLE_EQ(w().presenceFamily().incomingEntranceDelay(), family().incomingEntranceDelay());
 }
 
 TEST_F(ActingTest, ShortBeatEntersAtOnce) {
