@@ -187,18 +187,6 @@ MacTypingCompanion& PlaygroundWorld::typingCompanion() { return typing_->typingC
 
 const MacTypingCompanion& PlaygroundWorld::typingCompanion() const { return typing_->typingCompanion(); }
 
-void PlaygroundWorld::returnFromTypingSpot() { typing_->returnFromTypingSpot(); }
-
-void PlaygroundWorld::logNextTypingAction(std::string_view action, double now) {
-    typing_->logNextTypingAction(action, now);
-}
-
-MacTypingSpaceLatch& PlaygroundWorld::typingSpaceLatch() { return windowPlays_->typingSpaceLatch(); }
-
-WindowHorizontalShakeDetector& PlaygroundWorld::typingPerchShakeDetector() {
-    return windowPlays_->typingPerchShakeDetector();
-}
-
 // MARK: - Shared steps of the commands and the families
 
 bool PlaygroundWorld::isPayloadOrStretchPrep() const {

@@ -723,9 +723,6 @@ public:
     void setFallingFlowWindowRect(std::optional<Rect> rect) override { fallingFlowWindowRect_ = rect; }
     std::optional<std::uint32_t> fallingIgnoredWindowID() const { return touch_.fallingIgnoredWindowID; }
     std::optional<double> windowPerchedSince() const override { return windowPerchedSince_; }
-    // The window plays' (tests and the typing companion reach them through the world).
-    MacTypingSpaceLatch& typingSpaceLatch() override;
-    WindowHorizontalShakeDetector& typingPerchShakeDetector() override;
     // The app's window list for the tracker (the main actor's list, the query thread's own
     // list, our pid) and the desktop switches; the list must outlive the world.
     void attachWindowList(class WindowList& windows, WindowPerchTracker::WindowListFactory queryListFactory,
@@ -780,10 +777,6 @@ public:
     const TypingCompanion& typingCompanionFamily() const { return *typing_; }
     MacTypingCompanion& typingCompanion() override;
     const MacTypingCompanion& typingCompanion() const override;
-    // Sends the pet home after typing (down to the floor first when it stands above it).
-    void returnFromTypingSpot() override;
-    // How long after a typing session the next ambient action began (dropped past 600 s).
-    void logNextTypingAction(std::string_view action, double now) override;
     // (end typing companion)
 
     // ---- desktop-play hub ----

@@ -98,7 +98,6 @@ struct MacPropSelection;
 struct MacPropPlacement;
 struct MacPropPosition2D;
 struct MacTreeStyle;
-struct MacTypingSpaceLatch;
 struct ComputerFollowGate;
 struct PetMotionProfile;
 struct PlaygroundFallState;
@@ -106,7 +105,6 @@ struct PlaygroundAwaySummary;
 struct PlaygroundInterruptibleTransit;
 struct PlaygroundTouchState;
 struct PlaygroundQuartzSpace;
-struct WindowHorizontalShakeDetector;
 struct WindowPerchAnchor;
 
 class WorldHub {
@@ -250,11 +248,6 @@ public:
     // ---- the web play's desktop, which the world keeps (interface stepping captures too) ----
     virtual MacScreenSliceCapturer* webSliceCapturer() const = 0;
 
-    // ==== what the icon push calls ====
-    // ---- the typing companion, through its public members ----
-    // Sends the pet home (down to the floor first when it stands above it).
-    virtual void returnFromTypingSpot() = 0;
-
     // ==== what the progress watch calls ====
     virtual const Published<bool>& facingLeft() const = 0;
 
@@ -265,9 +258,6 @@ public:
     // ---- the web play's desktop ----
     // Secure keyboard entry's stand-in: the desktop's focused object is a password text.
     virtual bool isSecureInputFocused() const = 0;
-    // ---- the typing companion, through its public members ----
-    // How long after a typing session the next ambient action began (dropped past 600 s).
-    virtual void logNextTypingAction(std::string_view action, double now) = 0;
 
     // ==== what the typing companion calls ====
     // What becomes of an in-place conductor action the typing companion asks to end.
@@ -295,9 +285,6 @@ public:
     virtual const std::optional<WindowPerchAnchor>& activeWindowPerch() const = 0;
     // Puts a perch in place as it is, without a commit or an activity change.
     virtual void setActiveWindowPerch(std::optional<WindowPerchAnchor> anchor) = 0;
-    // The companion's hold on a perched window, and the shake that sends it away.
-    virtual MacTypingSpaceLatch& typingSpaceLatch() = 0;
-    virtual WindowHorizontalShakeDetector& typingPerchShakeDetector() = 0;
     virtual const PlaygroundFallState& fall() const = 0;
     // The drawn pet's feet.
     virtual Point renderedFootPoint() const = 0;

@@ -6,6 +6,7 @@
 #include "characters/CharacterDirector.hpp"
 #include "world/falls/Falls.hpp"
 #include "world/props/Props.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -83,7 +84,7 @@ TEST_F(PropSupport, OnAnotherApplicationsTextRowNothingHappens) {
 }
 
 TEST_F(PropSupport, AtAKeyboardOnAWindowOfAnotherDesktopNothingHappens) {
-    w().typingSpaceLatch().isLatchedOffSpace = true;
+    w().windowPlaysFamily().typingSpaceLatch().isLatchedOffSpace = true;
     standAt({20, floorY() - 200}, K::typingCompanion);
     w().propsFamily().handlePropSupportLost();
     EXPECT_FALSE(fell());
