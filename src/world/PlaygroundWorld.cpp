@@ -181,12 +181,6 @@ void PlaygroundWorld::finishConstruction() {
 
 // wireObservers: PlaygroundWorldObservers.cpp
 
-// MARK: - Families' forwards
-
-MacTypingCompanion& PlaygroundWorld::typingCompanion() { return typing_->typingCompanion(); }
-
-const MacTypingCompanion& PlaygroundWorld::typingCompanion() const { return typing_->typingCompanion(); }
-
 // MARK: - Shared steps of the commands and the families
 
 bool PlaygroundWorld::isPayloadOrStretchPrep() const {

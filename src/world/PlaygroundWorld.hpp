@@ -775,8 +775,6 @@ public:
     // desktop-play hub and the window perch its public members.
     TypingCompanion& typingCompanionFamily() override { return *typing_; }
     const TypingCompanion& typingCompanionFamily() const { return *typing_; }
-    MacTypingCompanion& typingCompanion() override;
-    const MacTypingCompanion& typingCompanion() const override;
     // (end typing companion)
 
     // ---- desktop-play hub ----

@@ -59,7 +59,6 @@ class MacHapticPlayer;
 class MacIdleMonitor;
 class MacPropCatalog;
 class MacScreenSliceCapturer;
-class MacTypingCompanion;
 class PetMarkLog;
 class PlaygroundMotionConductorBox;
 class PlaygroundPresence;
@@ -159,9 +158,6 @@ public:
     // A press on the pet, the scruff hold, or a tree or prop drag.
     virtual bool isActivelyDragging() const = 0;
 
-    // ---- other families, through their public members ----
-    virtual const MacTypingCompanion& typingCompanion() const = 0;
-
     // ---- the locomotion state the world keeps (the walk or leap in progress the gates read) and
     // the abort of every locomotion ----
     virtual PlaygroundLocomotionState& locomotion() = 0;
@@ -182,7 +178,6 @@ public:
     // Whether a reminder goes out as a notification now: the notifier weighs the world's
     // whole state, which a family does not see.
     virtual bool reminderNotifierAllows(const ReminderNotifier& notifier) const = 0;
-    virtual MacTypingCompanion& typingCompanion() = 0;
     virtual bool isPetHere() const = 0;
     virtual bool isPlaygroundHidden() const = 0;
     virtual bool isPerchedAtRest() const = 0;

@@ -292,10 +292,10 @@ void ClipDirection::updateMicroIdle() {
                           !hub_.isFeedingSnack().value() && (hub_.isPerchedAtRest() || hub_.isRestingInPropVisit());
     const double t = hub_.now();
     // Away from the keys and past the quiet time after a session.
-    const MacTypingPhase typing = hub_.typingCompanion().phase();
+    const MacTypingPhase typing = hub_.typingCompanionFamily().typingCompanion().phase();
     const bool typingAway = typing == MacTypingPhase::off || typing == MacTypingPhase::switching ||
                             typing == MacTypingPhase::leaving || typing == MacTypingPhase::cooldown;
-    const double quietUntil = hub_.typingCompanion().typingQuietUntil();
+    const double quietUntil = hub_.typingCompanionFamily().typingCompanion().typingQuietUntil();
     const bool typingQuiet = std::isfinite(quietUntil) && t < quietUntil;
     if (eligible && typingAway && !typingQuiet) {
         if (t >= nextMicroIdleAt_ && t - hub_.lastActivityChangeAt() >= kMicroIdleQuietSeconds) {

@@ -24,6 +24,7 @@
 #include "world/touch/Touch.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/presence/Presence.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
 
@@ -54,7 +55,7 @@ void Reactions::handleReturnFromPause() {
     if (hub_.presence().location().value() != MacPetLocation::mac || hub_.isPlaygroundHidden()) return;
     if (hub_.isPayloadOrStretchPrep()) return;
     const K kind = hub_.activity().value().kind;
-    const MacTypingCompanion& typing = hub_.typingCompanion();
+    const MacTypingCompanion& typing = hub_.typingCompanionFamily().typingCompanion();
     const bool busy = kind == K::typingCompanion || typing.phase() != MacTypingPhase::off;
     const bool forced = typing.forced();
     // A pet visiting a prop stretches only while it rests there.

@@ -25,6 +25,7 @@
 #include "world/touch/Touch.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/presence/Presence.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
 
@@ -62,7 +63,7 @@ bool Reactions::handleSedentaryReached(int minutes) {
     // 2. Between devices or already stretching: ask again at the next tick.
     if (hub_.isPayloadOrStretchPrep()) return false;
     // 3. The user types with the pet: the companion hands the reminder back when it ends.
-    if (hub_.typingCompanion().deferReminder(hub_.now())) {
+    if (hub_.typingCompanionFamily().typingCompanion().deferReminder(hub_.now())) {
         hub_.setPendingTypingDeferredSedentaryMinutes(minutes);
         return true;
     }

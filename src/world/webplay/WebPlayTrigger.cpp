@@ -153,7 +153,7 @@ bool WebPlay::tickWebPlay() {
     inputs->now = t;
     inputs->generation = runtime.generation;
     inputs->config = std::move(config);
-    inputs->typingWatch = hub_.activity().value().kind == K::typingCompanion || hub_.typingCompanion().isBusy(t);
+    inputs->typingWatch = hub_.activity().value().kind == K::typingCompanion || hub_.typingCompanionFamily().typingCompanion().isBusy(t);
 
     WebPlayTask task = makeWebPlayTask();
     runtime.scanTask = std::move(task.handle);

@@ -176,7 +176,7 @@ TEST_F(TypingStageTest, ARetractInMouseModeWaitsForTheScrubThenPlaysToKeysAndThe
     preload();
     double t = w().now();
     companionInSession(t);
-    MacTypingCompanion& c = w().typingCompanion();
+    MacTypingCompanion& c = w().typingCompanionFamily().typingCompanion();
     // A long mouse run takes the paw to the mouse.
     double x = 0;
     while (c.phase() != MacTypingPhase::switching && x < 400) {

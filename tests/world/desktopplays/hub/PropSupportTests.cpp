@@ -96,7 +96,7 @@ TEST_F(PropSupport, AnEngagedCompanionIsAbortedBeforeTheFall) {
     w().propsFamily().handlePropSupportLost();
     EXPECT_TRUE(fell());
     EXPECT_FALSE(companionEngaged());
-    EXPECT_EQ(w().typingCompanion().lastAbortReason(), std::optional<std::string>("prop-support-lost"));
+    EXPECT_EQ(w().typingCompanionFamily().typingCompanion().lastAbortReason(), std::optional<std::string>("prop-support-lost"));
 }
 
 TEST_F(PropSupport, AwayOrHiddenOrAlreadyFallingNothingHappens) {
