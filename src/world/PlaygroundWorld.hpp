@@ -418,8 +418,6 @@ public:
     double lastActivityChangeAt() const override { return lastActivityChangeAt_; }
 
     // ---- speech ----
-    // The presence family's line (4 s, nothing while the wand tip shows).
-    void showPetSpeech(std::string text) override;
     void pulseSettleSquash() override;
 
     // The uptime now.

@@ -160,8 +160,6 @@ void PlaygroundWorld::applyMotionParams() {
     revision_.set(revision_.value() + 1);
 }
 
-void PlaygroundWorld::showPetSpeech(std::string text) { presenceFamily().showPetSpeech(std::move(text)); }
-
 std::string PlaygroundWorld::statusDotLabel() const {
     const bool shown = isPetHere() && !isPlaygroundHidden() && !isWaitingIncomingBeat_.value();
     return std::string(shown ? "●" : "○") + " " + presence_->petName();

@@ -187,8 +187,6 @@ public:
     // An arrival, a departure, a failed climb or the stretch preparation.
     virtual bool isPayloadOrStretchPrep() const = 0;
     virtual void refreshExecutionPowerState() = 0;
-    // The speech line (4 s).
-    virtual void showPetSpeech(std::string text) = 0;
     // The posture clips of the stage's skin under the motion library in force.
     virtual const Diz77PostureClips& postureClips() const = 0;
     virtual bool interruptWithClipPlan(Diz77ClipPlan::Kind kind, const std::vector<Diz77ClipStep>& steps,

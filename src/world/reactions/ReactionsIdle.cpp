@@ -72,7 +72,7 @@ void Reactions::handleReturnFromPause() {
         hub_.tutorialFamily().showWandTutorial();
         return;
     }
-    hub_.showPetSpeech(localized("停手了？我也伸个懒腰。", "宠物台词：用户停下工作再回到电脑时"));
+    hub_.presenceFamily().showPetSpeech(localized("停手了？我也伸个懒腰。", "宠物台词：用户停下工作再回到电脑时"));
 }
 
 // MARK: - Stand and drink
@@ -148,12 +148,12 @@ bool Reactions::sayDrinkLine(int progressML, int goalML) {
     hub_.director().setPresence(PelkoPresence::awake);
     hub_.pulseSettleSquash();
     if (progressML < 1) {
-        hub_.showPetSpeech(localized("好久没喝水了。喝一口，我也舔一口。", "宠物台词：桌面喝水提醒（未记水）"));
+        hub_.presenceFamily().showPetSpeech(localized("好久没喝水了。喝一口，我也舔一口。", "宠物台词：桌面喝水提醒（未记水）"));
         return true;
     }
     const WaterUnit unit = preferredDrinkUnit();
     const std::string goal = waterAmountText(unit, goalML) + " " + std::string(waterUnitLabel(unit));
-    hub_.showPetSpeech(localizedFormat("好久没喝水了。今天已喝 %@ / %@。", "宠物台词：桌面喝水提醒（已有记录）",
+    hub_.presenceFamily().showPetSpeech(localizedFormat("好久没喝水了。今天已喝 %@ / %@。", "宠物台词：桌面喝水提醒（已有记录）",
                                        {waterAmountText(unit, progressML), goal}));
     return true;
 }

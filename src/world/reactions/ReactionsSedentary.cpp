@@ -129,7 +129,7 @@ void Reactions::sedentaryPreparation() {
 
 bool Reactions::remindSedentaryHere(int minutes) {
     if (!PlaygroundActivity::isOnFurnitureSpot(hub_.activity().value().kind)) hub_.resetMotionForInterrupt();
-    hub_.showPetSpeech(localizedFormat("坐了 %lld 分钟。键盘我先占了。", "宠物台词：久坐到点但无手表，在电脑上提醒",
+    hub_.presenceFamily().showPetSpeech(localizedFormat("坐了 %lld 分钟。键盘我先占了。", "宠物台词：久坐到点但无手表，在电脑上提醒",
                                        {minutesText(minutes)}));
     hub_.pulseSettleSquash();
     hub_.refreshExecutionPowerState();
@@ -139,7 +139,7 @@ bool Reactions::remindSedentaryHere(int minutes) {
 bool Reactions::remindThenGo(int minutes) {
     sedentaryPreparation();
     hub_.presenceFamily().setLastDepartedTarget(PetDeviceKind::watch);
-    hub_.showPetSpeech(localizedFormat("坐了 %lld 分钟。我去你手腕上喊你。", "宠物台词：久坐到点，准备跳去手表提醒",
+    hub_.presenceFamily().showPetSpeech(localizedFormat("坐了 %lld 分钟。我去你手腕上喊你。", "宠物台词：久坐到点，准备跳去手表提醒",
                                        {minutesText(minutes)}));
     if (hub_.isReduceMotion()) {
         hub_.presenceFamily().setSuppressDepartureVisualUntil(hub_.now() + kUnseenDispatchHideSeconds);

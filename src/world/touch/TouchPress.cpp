@@ -253,7 +253,7 @@ void Touch::releaseAsTap(Point p) {
             }
         }
     }
-    hub_.showPetSpeech(localized("下巴也帮我挠两下。", "宠物台词：轻点桌面上的宠物时回应"));
+    hub_.presenceFamily().showPetSpeech(localized("下巴也帮我挠两下。", "宠物台词：轻点桌面上的宠物时回应"));
 }
 
 // MARK: - Raw mouse events of the panel
