@@ -554,8 +554,6 @@ bool PlaygroundWorld::isPlaygroundHidden() const {
            !manualOverrideFullscreen_.value();
 }
 
-bool PlaygroundWorld::isScreenAvailable() const { return idleMonitor_->isScreenAvailable(); }
-
 bool PlaygroundWorld::isPetHere() const { return presence_->location().value() == MacPetLocation::mac; }
 
 bool PlaygroundWorld::isPresenceSettledHere() const {
@@ -574,7 +572,7 @@ bool PlaygroundWorld::isWandActive() const {
                           pointer.y <= screen.maxY() + kWandScreenSlackPt;
     return decideWandActive({.petOnThisComputer = isPetHere(),
                              .playgroundHidden = isPlaygroundHidden(),
-                             .screenAsleepOrLocked = !isScreenAvailable(),
+                             .screenAsleepOrLocked = !idleMonitor_->isScreenAvailable(),
                              .payloadOrStretchPrep = a.isTransit() || a.kind == K::sedentaryStretchPrep,
                              .scruffHeld = a.kind == K::scruffHeld,
                              .manualWandRunning = until && *until > now(),
@@ -599,14 +597,14 @@ bool PlaygroundWorld::isRestingQuietly() const {
 bool PlaygroundWorld::isCursorPlayAllowed() const {
     const Activity& a = activity_.value();
     return (a.isRestingPerch() || a.kind == K::cursorPlay) && isPetHere() && !isPlaygroundHidden() &&
-           isScreenAvailable() && !locomotion_.minimizePauseActive &&
+           idleMonitor_->isScreenAvailable() && !locomotion_.minimizePauseActive &&
            director_->presence().value() != PelkoPresence::dozing && !isWandActive();
 }
 
 WindowPerchTracker::TrackingMode PlaygroundWorld::perchTrackingModeNow() const {
     const Activity& a = activity_.value();
     const auto& perch = activeWindowPerch_;
-    if (isPlaygroundHidden() || !isScreenAvailable() || !isPetHere() || a.isTransit() ||
+    if (isPlaygroundHidden() || !idleMonitor_->isScreenAvailable() || !isPetHere() || a.isTransit() ||
         a.kind == K::sedentaryStretchPrep || locomotion_.minimizePauseActive || !perch) {
         return WindowPerchTracker::TrackingMode::inactive();
     }
@@ -624,7 +622,7 @@ WindowPerchTracker::TrackingMode PlaygroundWorld::perchTrackingModeNow() const {
 
 void PlaygroundWorld::refreshExecutionPowerState() {
     const bool hidden = isPlaygroundHidden();
-    const bool screenOff = !isScreenAvailable();
+    const bool screenOff = !idleMonitor_->isScreenAvailable();
     // 1. Stage and motion loop.
     if (isBenchMode() || !(hidden || screenOff)) {
         clipStage_->setSuspended(false);

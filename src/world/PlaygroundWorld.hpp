@@ -353,7 +353,6 @@ public:
     const std::optional<ExecutionPowerState>& lastPowerState() const { return lastPowerState_; }
     void markHitGeometryDirty() override;
     bool isPlaygroundHidden() const override;
-    bool isScreenAvailable() const override;
     bool isPetHere() const override;
     bool isPresenceSettledHere() const override;
     bool isWandActive() const override;

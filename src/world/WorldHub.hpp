@@ -404,8 +404,6 @@ public:
     // ---- the playground's switches and the screen (besides the hidden playground above) ----
     virtual const Published<bool>& isManuallyHidden() const = 0;
     virtual const Published<bool>& manualOverrideFullscreen() const = 0;
-    // The screen is awake and unlocked.
-    virtual bool isScreenAvailable() const = 0;
     // The pet's hit geometry is measured again before the next hit test.
     virtual void markHitGeometryDirty() = 0;
     // ---- what the follow rules share with the ambient tick ----

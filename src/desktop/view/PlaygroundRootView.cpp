@@ -321,7 +321,7 @@ BreathScale PlaygroundRootView::breathScale() const {
 bool PlaygroundRootView::isTimelinePaused() const {
     const PlaygroundWorld& w = *world_;
     // A screen nobody sees needs no frames either.
-    return w.isPlaygroundHidden() || !w.presenceFamily().isPetOnDesk() || !w.isScreenAvailable() ||
+    return w.isPlaygroundHidden() || !w.presenceFamily().isPetOnDesk() || !w.idleMonitor().isScreenAvailable() ||
            isRestingOnPerch(w.activity().value().kind);
 }
 
@@ -442,7 +442,7 @@ void PlaygroundRootView::updateFestival() {
     if (!festival_) return;
     const PlaygroundWorld& w = *world_;
     // Like the pet's frames: no decor ticks for a hidden playground or a sleeping screen.
-    const bool shown = isVisible() && !w.isPlaygroundHidden() && w.isScreenAvailable();
+    const bool shown = isVisible() && !w.isPlaygroundHidden() && w.idleMonitor().isScreenAvailable();
     if (festivalShown_ == shown) return;
     festivalShown_ = shown;
     if (shown) updateFestivalOrigin();

@@ -85,7 +85,7 @@ std::int64_t ClipDirection::rosterVariant(CharacterState state) {
 }
 
 bool ClipDirection::canPlayIdleMicroAct() const {
-    return hub_.canPlayCatalogClips() && hub_.isPetHere() && !hub_.isPlaygroundHidden() && hub_.isScreenAvailable() &&
+    return hub_.canPlayCatalogClips() && hub_.isPetHere() && !hub_.isPlaygroundHidden() && hub_.idleMonitor().isScreenAvailable() &&
            !hub_.isWaitingIncomingBeat().value() && hub_.isPerchedAtRest() && !hub_.locomotion().minimizePauseActive &&
            !hub_.flowClipsFamily().liveFlowClipID() && !hub_.isPetPointerDown() && !hub_.isWandActive() &&
            !hub_.tutorialFamily().isShowingWandTutorial().value();
@@ -235,7 +235,7 @@ void ClipDirection::updateIdleClipDirector(double uptime) {
     const K kind = hub_.activity().value().kind;
     auto& locomotion = hub_.locomotion();
     const bool eligible = hub_.isPetHere() && !hub_.isPlaygroundHidden() && hub_.isPresenceSettledHere() &&
-                          hub_.isScreenAvailable() && !hub_.isPetPointerDown() && !hub_.isWandActive() &&
+                          hub_.idleMonitor().isScreenAvailable() && !hub_.isPetPointerDown() && !hub_.isWandActive() &&
                           !locomotion.isSettlingSitDown && !hub_.fall().fallHoldActive &&
                           !locomotion.minimizePauseActive && !locomotion.leap &&
                           kind != K::scruffHeld && kind != K::falling && kind != K::windowHanging &&
@@ -284,7 +284,7 @@ void ClipDirection::updateIdleClipDirector(double uptime) {
 void ClipDirection::updateMicroIdle() {
     const bool eligible = hub_.clipStage().phase().value() == Phase::idle &&
                           hub_.director().state().value() == CharacterState::idle && hub_.canPlayCatalogClips() &&
-                          hub_.isPetHere() && !hub_.isPlaygroundHidden() && hub_.isScreenAvailable() &&
+                          hub_.isPetHere() && !hub_.isPlaygroundHidden() && hub_.idleMonitor().isScreenAvailable() &&
                           !hub_.isWaitingIncomingBeat().value() && !hub_.locomotion().minimizePauseActive &&
                           !hub_.flowClipsFamily().liveFlowClipID() && !hub_.isPetPointerDown() &&
                           !hub_.isWandActive() && !hub_.tutorialFamily().isShowingWandTutorial().value() &&

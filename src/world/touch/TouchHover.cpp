@@ -12,6 +12,7 @@
 #include "characters/CharacterDirector.hpp"
 #include "platform/PointerState.hpp"
 #include "platform/ReduceMotionSetting.hpp"
+#include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundAwaySummary.hpp"
 #include "world/PlaygroundActivity.hpp"
 #include "world/props/PlaygroundPropDrag.hpp"
@@ -53,7 +54,7 @@ void Touch::handleMouseMoved(Point p) {
         hub_.touch().lastPointerActivityAt = t;
         lastPointerCanvasPoint_ = p;
     }
-    if (hub_.isPlaygroundHidden() || !hub_.isScreenAvailable() || hub_.isPetPointerDown() ||
+    if (hub_.isPlaygroundHidden() || !hub_.idleMonitor().isScreenAvailable() || hub_.isPetPointerDown() ||
         hub_.activity().value().kind == K::scruffHeld || hub_.propsFamily().furnitureDragStartNormalizedX() ||
         hub_.propsFamily().propDragStart() || hub_.isWandActive()) {
         resetHoverDetectors();
@@ -158,7 +159,7 @@ void Touch::beginHeadPurrHold() {
         }
         if (headPurrGeneration_ != generation || !isHoldingHeadForPurr_ || !hub_.isPetPointerDown() ||
             hub_.touch().didExceedDragSlop || hub_.activity().value().kind == K::scruffHeld ||
-            hub_.isPlaygroundHidden() || !hub_.isScreenAvailable() || !buttonDown) {
+            hub_.isPlaygroundHidden() || !hub_.idleMonitor().isScreenAvailable() || !buttonDown) {
             stop();
             return;
         }
