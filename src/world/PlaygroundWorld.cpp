@@ -209,7 +209,7 @@ void PlaygroundWorld::setCanvasSize(Size size) {
     if (!differs || !(size.width > 100 && size.height > 100)) return;
     refreshScreenGeometry();
     windowPlays_->revalidateWindowPerch();
-    reseatPetOnFurniture(false);
+    presenceFamily().snapPetToFurniture(false);
     clampPetIntoCanvas();
 }
 

@@ -702,10 +702,6 @@ public:
     // (end prophit)
 
     // ---- propdraw ----
-    // A pet resting on its furniture (top perch, middle perch, post) back on its spot after
-    // the furniture, the skin or the canvas changed (the presence family's furniture snap);
-    // keepContactShadow false lets its shadow start afresh.
-    void reseatPetOnFurniture(bool keepContactShadow) override;
     // (end propdraw)
 
     // ---- perchworld ----

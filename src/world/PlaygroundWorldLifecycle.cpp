@@ -155,7 +155,7 @@ void PlaygroundWorld::applyMotionParams() {
     cursorPlay_->applyMotionParams();
     walks_->forgetWalkGait();  // the gait reads tuning values
     markHitGeometryDirty();
-    reseatPetOnFurniture(false);
+    presenceFamily().snapPetToFurniture(false);
     typing_->reloadTypingTuning();
     revision_.set(revision_.value() + 1);
 }

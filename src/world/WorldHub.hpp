@@ -483,9 +483,8 @@ public:
     // ---- the app's hooks ----
     // Takes a shown drink reminder away (the hook the app installs; none: nothing).
     virtual void withdrawShownDrinkReminder() = 0;
-    // ---- the furniture the world keeps (its centre, and a resting pet put back on its spot) ----
+    // ---- the furniture the world keeps (its centre) ----
     virtual double furnitureCenterX() const = 0;
-    virtual void reseatPetOnFurniture(bool keepContactShadow) = 0;
 
     // ==== the walks (world/locomotion/), and what they call ====
     // (besides the locomotion state, the clip geometry, the posture clips and the abort above)

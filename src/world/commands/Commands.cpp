@@ -99,7 +99,7 @@ void Commands::wakeDirector() { hub_.director().setPresence(PelkoPresence::awake
 void Commands::revealPlayground() {
     hub_.setManuallyHidden(false);
     if (hub_.idleMonitor().isFullscreenOrSharing().value()) hub_.setManualOverrideFullscreen(true);
-    hub_.reseatPetOnFurniture(false);
+    hub_.presenceFamily().snapPetToFurniture(false);
     hub_.refreshExecutionPowerState();
 }
 
