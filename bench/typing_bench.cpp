@@ -232,7 +232,7 @@ void runTypingPath(benchmark::State& state, bool wholeFrames) {
         } else {
             otherAllocations += made;
         }
-        const MacTypingCompanion& c = frames.w.typingCompanion();
+        const MacTypingCompanion& c = frames.w.typingCompanionFamily().typingCompanion();
         sessionFrames += c.state() == MacTypingCompanion::InternalState::session ? 1 : 0;
         mouseFrames += c.phase() == MacTypingPhase::mouse ? 1 : 0;
         activeFrames += frames.w.typingCompanionFamily().typingStepPhase() == TypingCompanion::Phase::active ? 1 : 0;

@@ -153,7 +153,7 @@ bool TypingBenchWorld::startSession() {
     monitor.start(kFrame);
     monitor.setExternallyDriven(true);
 
-    MacTypingCompanion& c = w.typingCompanion();
+    MacTypingCompanion& c = w.typingCompanionFamily().typingCompanion();
     c.forceComeOver();
     double t = loop.uptimeSeconds();
     (void)c.step(0, false, false, 0, true, t, 0, 0);  // the first sample only records

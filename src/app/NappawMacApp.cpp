@@ -168,6 +168,7 @@
 #include "world/props/Props.hpp"
 #include "world/hit/HitTesting.hpp"
 #include "world/stretch/StretchCall.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw {
 
@@ -654,7 +655,7 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
             [this](std::string link, std::function<void(std::expected<void, ServerCallError>)> done) {
                 parts_->presenceStore.joinWithPairingLink(link, std::move(done));
             },
-        .showPetSpeech = [this](std::string line) { parts_->world->showPetSpeech(std::move(line)); }});
+        .showPetSpeech = [this](std::string line) { parts_->world->presenceFamily().showPetSpeech(std::move(line)); }});
 
     // 2. The world, and the coordinator that shows it.
     p.world = PlaygroundWorld::make(PlaygroundWorldServices{

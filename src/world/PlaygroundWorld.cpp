@@ -181,41 +181,6 @@ void PlaygroundWorld::finishConstruction() {
 
 // wireObservers: PlaygroundWorldObservers.cpp
 
-// MARK: - Families' forwards
-
-MacTypingCompanion& PlaygroundWorld::typingCompanion() { return typing_->typingCompanion(); }
-
-const MacTypingCompanion& PlaygroundWorld::typingCompanion() const { return typing_->typingCompanion(); }
-
-void PlaygroundWorld::returnFromTypingSpot() { typing_->returnFromTypingSpot(); }
-
-void PlaygroundWorld::logNextTypingAction(std::string_view action, double now) {
-    typing_->logNextTypingAction(action, now);
-}
-
-MacTypingSpaceLatch& PlaygroundWorld::typingSpaceLatch() { return windowPlays_->typingSpaceLatch(); }
-
-WindowHorizontalShakeDetector& PlaygroundWorld::typingPerchShakeDetector() {
-    return windowPlays_->typingPerchShakeDetector();
-}
-
-void PlaygroundWorld::showSleepyStayBubble(std::string text, double holdSeconds) {
-    presenceFamily().showSleepyStayBubble(std::move(text), holdSeconds);
-}
-
-// The world's own names for the presence family's operations, used by its reactions and commands.
-bool PlaygroundWorld::entersFromLeft() const { return presenceFamily().prefersLeftEdge(); }
-
-void PlaygroundWorld::startDeparture(PetDeviceKind to, PetTravelReason reason, DepartureMode mode) {
-    presenceFamily().startWalkOut(to, reason, mode);
-}
-
-void PlaygroundWorld::departAtOnce() { presenceFamily().leaveDesk(); }
-
-double PlaygroundWorld::arrivalTiming() const { return presenceFamily().incomingEntranceDelay(); }
-
-bool PlaygroundWorld::isPetAwayFromDesk() const { return presenceFamily().isPetAwayFromDesk(); }
-
 // MARK: - Shared steps of the commands and the families
 
 bool PlaygroundWorld::isPayloadOrStretchPrep() const {
@@ -227,12 +192,6 @@ void PlaygroundWorld::acknowledgeHappily() {
     director_->send(CharacterEvent::simple(CharacterEvent::Kind::happy));
     pulseSettleSquash();
 }
-
-void PlaygroundWorld::setSuppressDepartureVisualUntil(double uptime) {
-    presenceFamily().setSuppressDepartureVisualUntil(uptime);
-}
-
-void PlaygroundWorld::setLastDepartedTarget(PetDeviceKind target) { presenceFamily().setLastDepartedTarget(target); }
 
 double PlaygroundWorld::now() const { return services_.runLoop.uptimeSeconds(); }
 
@@ -250,7 +209,7 @@ void PlaygroundWorld::setCanvasSize(Size size) {
     if (!differs || !(size.width > 100 && size.height > 100)) return;
     refreshScreenGeometry();
     windowPlays_->revalidateWindowPerch();
-    reseatPetOnFurniture(false);
+    presenceFamily().snapPetToFurniture(false);
     clampPetIntoCanvas();
 }
 
@@ -299,8 +258,6 @@ void PlaygroundWorld::resetBodyTransform() {
 void PlaygroundWorld::setPetGaze(PetCursorGaze gaze) {
     if (petGaze_.set(gaze)) markHitGeometryDirty();
 }
-
-void PlaygroundWorld::handleWandInputChanged() { gaze_->wandDidActivate(); }
 
 void PlaygroundWorld::setSettleSquash(bool on) {
     if (!settleSquash_.set(on)) return;
@@ -563,11 +520,7 @@ bool PlaygroundWorld::isPlaygroundHidden() const {
            !manualOverrideFullscreen_.value();
 }
 
-bool PlaygroundWorld::isScreenAvailable() const { return idleMonitor_->isScreenAvailable(); }
-
 bool PlaygroundWorld::isPetHere() const { return presence_->location().value() == MacPetLocation::mac; }
-
-bool PlaygroundWorld::isPetBodilyHere() const { return presenceFamily().isPetOnDesk(); }
 
 bool PlaygroundWorld::isPresenceSettledHere() const {
     return !isWaitingIncomingBeat_.value() && !touch_.pendingDepartureResume && !touch_.pendingTransitArrivalReason &&
@@ -585,7 +538,7 @@ bool PlaygroundWorld::isWandActive() const {
                           pointer.y <= screen.maxY() + kWandScreenSlackPt;
     return decideWandActive({.petOnThisComputer = isPetHere(),
                              .playgroundHidden = isPlaygroundHidden(),
-                             .screenAsleepOrLocked = !isScreenAvailable(),
+                             .screenAsleepOrLocked = !idleMonitor_->isScreenAvailable(),
                              .payloadOrStretchPrep = a.isTransit() || a.kind == K::sedentaryStretchPrep,
                              .scruffHeld = a.kind == K::scruffHeld,
                              .manualWandRunning = until && *until > now(),
@@ -610,14 +563,14 @@ bool PlaygroundWorld::isRestingQuietly() const {
 bool PlaygroundWorld::isCursorPlayAllowed() const {
     const Activity& a = activity_.value();
     return (a.isRestingPerch() || a.kind == K::cursorPlay) && isPetHere() && !isPlaygroundHidden() &&
-           isScreenAvailable() && !locomotion_.minimizePauseActive &&
+           idleMonitor_->isScreenAvailable() && !locomotion_.minimizePauseActive &&
            director_->presence().value() != PelkoPresence::dozing && !isWandActive();
 }
 
 WindowPerchTracker::TrackingMode PlaygroundWorld::perchTrackingModeNow() const {
     const Activity& a = activity_.value();
     const auto& perch = activeWindowPerch_;
-    if (isPlaygroundHidden() || !isScreenAvailable() || !isPetHere() || a.isTransit() ||
+    if (isPlaygroundHidden() || !idleMonitor_->isScreenAvailable() || !isPetHere() || a.isTransit() ||
         a.kind == K::sedentaryStretchPrep || locomotion_.minimizePauseActive || !perch) {
         return WindowPerchTracker::TrackingMode::inactive();
     }
@@ -635,7 +588,7 @@ WindowPerchTracker::TrackingMode PlaygroundWorld::perchTrackingModeNow() const {
 
 void PlaygroundWorld::refreshExecutionPowerState() {
     const bool hidden = isPlaygroundHidden();
-    const bool screenOff = !isScreenAvailable();
+    const bool screenOff = !idleMonitor_->isScreenAvailable();
     // 1. Stage and motion loop.
     if (isBenchMode() || !(hidden || screenOff)) {
         clipStage_->setSuspended(false);
@@ -652,7 +605,7 @@ void PlaygroundWorld::refreshExecutionPowerState() {
         clipStage_->stop();
     }
     const bool here = isPetHere();
-    const bool bodilyHere = isPetBodilyHere();
+    const bool bodilyHere = presenceFamily().isPetOnDesk();
     // 3, 4. Rendered rects of overlays that are not drawn.
     const bool showsAway = !here && !bodilyHere;
     if (!(!hidden && showsAway && !tutorial_->isShowingWandTutorial().value() && !spokenLine_.value() &&

@@ -353,9 +353,7 @@ public:
     const std::optional<ExecutionPowerState>& lastPowerState() const { return lastPowerState_; }
     void markHitGeometryDirty() override;
     bool isPlaygroundHidden() const override;
-    bool isScreenAvailable() const override;
     bool isPetHere() const override;
-    bool isPetBodilyHere() const override;
     bool isPresenceSettledHere() const override;
     bool isWandActive() const override;
     bool isActivelyDragging() const override;
@@ -419,8 +417,6 @@ public:
     double lastActivityChangeAt() const override { return lastActivityChangeAt_; }
 
     // ---- speech ----
-    // The presence family's line (4 s, nothing while the wand tip shows).
-    void showPetSpeech(std::string text) override;
     void pulseSettleSquash() override;
 
     // The uptime now.
@@ -573,9 +569,6 @@ public:
     // shadow starts afresh, or follows a pet moved from a missing spot to the top.
     void refreshSkinMotionState(bool skinChanged);
     // ---- (end stretch window) ----
-    // Presence services the commands use.
-    // Away from the desk: neither on this computer nor bodily here (the away note shows).
-    bool isPetAwayFromDesk() const override;
     // (end commands)
 
     // ---- wand tutorial ----
@@ -610,7 +603,6 @@ public:
     int screenCount() const { return screenCount_; }
     bool wasWandActive() const override { return wasWandActive_; }
     void setWasWandActive(bool active) override { wasWandActive_ = active; }
-    void handleWandInputChanged();
     // (end wandworld)
 
     // ---- reactions ----
@@ -647,10 +639,6 @@ public:
     // The hand-off of the reminder to the watch, once per episode.
     bool isX2RemindPending() const { return x2RemindTask_.active(); }
     bool needsVisibleArrival() const override { return needsVisibleArrival_; }
-    // How the pet leaves and comes (the presence family's walk-out and walk-in).
-    void departAtOnce() override;
-    void startDeparture(PetDeviceKind to, PetTravelReason reason, DepartureMode mode) override;
-    double arrivalTiming() const;
     // Observer reactions.
     void handlePresenceStoreWillChange();
     void handleFullscreenChanged(bool on);
@@ -714,10 +702,6 @@ public:
     // (end prophit)
 
     // ---- propdraw ----
-    // A pet resting on its furniture (top perch, middle perch, post) back on its spot after
-    // the furniture, the skin or the canvas changed (the presence family's furniture snap);
-    // keepContactShadow false lets its shadow start afresh.
-    void reseatPetOnFurniture(bool keepContactShadow) override;
     // (end propdraw)
 
     // ---- perchworld ----
@@ -732,9 +716,6 @@ public:
     void setFallingFlowWindowRect(std::optional<Rect> rect) override { fallingFlowWindowRect_ = rect; }
     std::optional<std::uint32_t> fallingIgnoredWindowID() const { return touch_.fallingIgnoredWindowID; }
     std::optional<double> windowPerchedSince() const override { return windowPerchedSince_; }
-    // The window plays' (tests and the typing companion reach them through the world).
-    MacTypingSpaceLatch& typingSpaceLatch() override;
-    WindowHorizontalShakeDetector& typingPerchShakeDetector() override;
     // The app's window list for the tracker (the main actor's list, the query thread's own
     // list, our pid) and the desktop switches; the list must outlive the world.
     void attachWindowList(class WindowList& windows, WindowPerchTracker::WindowListFactory queryListFactory,
@@ -787,12 +768,6 @@ public:
     // desktop-play hub and the window perch its public members.
     TypingCompanion& typingCompanionFamily() override { return *typing_; }
     const TypingCompanion& typingCompanionFamily() const { return *typing_; }
-    MacTypingCompanion& typingCompanion() override;
-    const MacTypingCompanion& typingCompanion() const override;
-    // Sends the pet home after typing (down to the floor first when it stands above it).
-    void returnFromTypingSpot() override;
-    // How long after a typing session the next ambient action began (dropped past 600 s).
-    void logNextTypingAction(std::string_view action, double now) override;
     // (end typing companion)
 
     // ---- desktop-play hub ----
@@ -1018,8 +993,6 @@ private:
     std::unique_ptr<Settling> settling_;
 
     // ---- leaps and arrivals (private) ----
-    // The edge the pet enters by.
-    bool entersFromLeft() const override;
 
     TimerHandle sulkRecoveryTask_;
 
@@ -1105,8 +1078,6 @@ private:
     void setPendingTypingDeferredSedentaryMinutes(int minutes) override {
         pendingTypingDeferredSedentaryMinutes_ = minutes;
     }
-    void setSuppressDepartureVisualUntil(double uptime) override;
-    void setLastDepartedTarget(PetDeviceKind target) override;
     // Built in the constructor, after cursor play.
     std::unique_ptr<Reactions> reactions_;
     std::optional<int> pendingTypingDeferredSedentaryMinutes_;
@@ -1246,7 +1217,6 @@ public:
     // (world/presence/Presence.hpp).
     Presence& presenceFamily() override { return *presenceFamily_; }
     const Presence& presenceFamily() const { return *presenceFamily_; }
-    void showSleepyStayBubble(std::string text, double holdSeconds) override;
     // The departure's run-off, a family of its own (world/presence/DepartureRunOff.hpp): the
     // motion loop steps it, the locomotion abort forgets its walk-out clip.
     DepartureRunOff& departureRunOffFamily() { return *departureRunOff_; }

@@ -49,7 +49,7 @@ bool PlaygroundWorld::isQuietOnPerch() const { return activity_.value().isRestin
 
 bool PlaygroundWorld::canIdleBlink() const {
     const bool resting = isPerchedAtRest() || isRestingInPropVisit();
-    const bool allowed = isPetHere() && !isPlaygroundHidden() && isPresenceSettledHere() && isScreenAvailable() &&
+    const bool allowed = isPetHere() && !isPlaygroundHidden() && isPresenceSettledHere() && idleMonitor_->isScreenAvailable() &&
                          !isReduceMotion() && !flowClipsFamily_->liveFlowClipID() && !settleSquash_.value() &&
                          !crouchPrep_.value() && !isFeedingSnack_.value() && !tutorial_->isShowingWandTutorial().value() &&
                          !isWandActive() && resting && !isPetPointerDown_ &&
@@ -59,7 +59,7 @@ bool PlaygroundWorld::canIdleBlink() const {
 }
 
 double PlaygroundWorld::idleBreathWeight() const {
-    if (isPlaygroundHidden() || !isPresenceSettledHere() || !isPetHere() || !isScreenAvailable() ||
+    if (isPlaygroundHidden() || !isPresenceSettledHere() || !isPetHere() || !idleMonitor_->isScreenAvailable() ||
         isReduceMotion() || flowClipsFamily_->liveFlowClipID() || isWandActive() ||
         tutorial_->isShowingWandTutorial().value() || locomotion_.leap || locomotion_.groundWalk) {
         return 0;

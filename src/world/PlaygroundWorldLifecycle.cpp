@@ -155,12 +155,10 @@ void PlaygroundWorld::applyMotionParams() {
     cursorPlay_->applyMotionParams();
     walks_->forgetWalkGait();  // the gait reads tuning values
     markHitGeometryDirty();
-    reseatPetOnFurniture(false);
+    presenceFamily().snapPetToFurniture(false);
     typing_->reloadTypingTuning();
     revision_.set(revision_.value() + 1);
 }
-
-void PlaygroundWorld::showPetSpeech(std::string text) { presenceFamily().showPetSpeech(std::move(text)); }
 
 std::string PlaygroundWorld::statusDotLabel() const {
     const bool shown = isPetHere() && !isPlaygroundHidden() && !isWaitingIncomingBeat_.value();

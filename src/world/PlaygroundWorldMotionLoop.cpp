@@ -87,7 +87,7 @@ bool keepsLoopBusy(const PlaygroundWorld& world) {
 }  // namespace
 
 MotionClockMode PlaygroundWorld::neededMotionClockMode() const {
-    if (isPlaygroundHidden() || !isScreenAvailable()) return MotionClockMode::stopped;
+    if (isPlaygroundHidden() || !idleMonitor_->isScreenAvailable()) return MotionClockMode::stopped;
     if (keepsLoopBusy(*this) || treeBallFamily().treePhysics().isMoving() || std::abs(directAudioSwayTiltDegrees_.value()) > 0.01 ||
         directPlayHub_->activeDockBounceOverlay().has_value() || directPlayHub_->directVisualEffects().hasAnyEffect() || typing_->typingKeepsLoopBusy() ||
         webPlay_->webPlayKeepsLoopBusy() ||
@@ -108,7 +108,7 @@ MotionClockMode PlaygroundWorld::neededMotionClockMode() const {
 }
 
 void PlaygroundWorld::kickMotionLoop() {
-    if (isPlaygroundHidden() || !isScreenAvailable()) {
+    if (isPlaygroundHidden() || !idleMonitor_->isScreenAvailable()) {
         driver_.stop();
         typing_->releaseTypingMonitor();
         return;

@@ -169,7 +169,7 @@ void PlaygroundWorld::handleScreenStateChanged() {
         if (a.isDeparture()) {
             // A walk-out finishes on its own.
         } else if (a.isTransit() || a.kind == K::sedentaryStretchPrep || isWaitingIncomingBeat_.value()) {
-            departAtOnce();
+            presenceFamily().leaveDesk();
         } else if (isWindowMotionActive()) {
             resetMotionForInterrupt();
         }

@@ -101,7 +101,7 @@ void PlaygroundWorld::setFurnitureNormalizedX(double x) {
         isUpdatingFurniturePositionInternally_ = false;
     }
     if (x != old) {
-        reseatPetOnFurniture(false);
+        presenceFamily().snapPetToFurniture(false);
         markHitGeometryDirty();
     }
 }
@@ -114,7 +114,7 @@ void PlaygroundWorld::setFurniturePosition2D(MacPropPosition2D position) {
     }
     if (isUpdatingFurniturePositionInternally_) return;
     if (!(position == old)) {
-        reseatPetOnFurniture(false);
+        presenceFamily().snapPetToFurniture(false);
         markHitGeometryDirty();
     }
 }
@@ -129,10 +129,6 @@ void PlaygroundWorld::setTreePositionInternally(const MacPropPosition2D& positio
 void PlaygroundWorld::writeTreePositionKeys() {
     services_.standardDefaults->setNumber(kFurnitureNormalizedXKey, furnitureNormalizedX_.value());
     services_.standardDefaults->setRecord(kFurniturePos2DKey, furniturePosition2D_.value().toJson());
-}
-
-void PlaygroundWorld::reseatPetOnFurniture(bool keepContactShadow) {
-    presenceFamily().snapPetToFurniture(keepContactShadow);
 }
 
 }  // namespace nappaw

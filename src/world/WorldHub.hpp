@@ -59,7 +59,6 @@ class MacHapticPlayer;
 class MacIdleMonitor;
 class MacPropCatalog;
 class MacScreenSliceCapturer;
-class MacTypingCompanion;
 class PetMarkLog;
 class PlaygroundMotionConductorBox;
 class PlaygroundPresence;
@@ -98,7 +97,6 @@ struct MacPropSelection;
 struct MacPropPlacement;
 struct MacPropPosition2D;
 struct MacTreeStyle;
-struct MacTypingSpaceLatch;
 struct ComputerFollowGate;
 struct PetMotionProfile;
 struct PlaygroundFallState;
@@ -106,7 +104,6 @@ struct PlaygroundAwaySummary;
 struct PlaygroundInterruptibleTransit;
 struct PlaygroundTouchState;
 struct PlaygroundQuartzSpace;
-struct WindowHorizontalShakeDetector;
 struct WindowPerchAnchor;
 
 class WorldHub {
@@ -161,9 +158,6 @@ public:
     // A press on the pet, the scruff hold, or a tree or prop drag.
     virtual bool isActivelyDragging() const = 0;
 
-    // ---- other families, through their public members ----
-    virtual const MacTypingCompanion& typingCompanion() const = 0;
-
     // ---- the locomotion state the world keeps (the walk or leap in progress the gates read) and
     // the abort of every locomotion ----
     virtual PlaygroundLocomotionState& locomotion() = 0;
@@ -184,7 +178,6 @@ public:
     // Whether a reminder goes out as a notification now: the notifier weighs the world's
     // whole state, which a family does not see.
     virtual bool reminderNotifierAllows(const ReminderNotifier& notifier) const = 0;
-    virtual MacTypingCompanion& typingCompanion() = 0;
     virtual bool isPetHere() const = 0;
     virtual bool isPlaygroundHidden() const = 0;
     virtual bool isPerchedAtRest() const = 0;
@@ -194,8 +187,6 @@ public:
     // An arrival, a departure, a failed climb or the stretch preparation.
     virtual bool isPayloadOrStretchPrep() const = 0;
     virtual void refreshExecutionPowerState() = 0;
-    // The speech line (4 s).
-    virtual void showPetSpeech(std::string text) = 0;
     // The posture clips of the stage's skin under the motion library in force.
     virtual const Diz77PostureClips& postureClips() const = 0;
     virtual bool interruptWithClipPlan(Diz77ClipPlan::Kind kind, const std::vector<Diz77ClipStep>& steps,
@@ -228,11 +219,6 @@ public:
     virtual void setDirectAudioSwayTilt(double degrees) = 0;
     virtual double audioTapRetryBlockedUntil() const = 0;
     virtual void setAudioTapRetryBlockedUntil(double uptime) = 0;
-    // The presence family (world/presence/Presence), through its public members.
-    virtual void departAtOnce() = 0;
-    virtual void startDeparture(PetDeviceKind to, PetTravelReason reason, PlaygroundDepartureMode mode) = 0;
-    virtual void setSuppressDepartureVisualUntil(double uptime) = 0;
-    virtual void setLastDepartedTarget(PetDeviceKind target) = 0;
     // The contact state touch shares with the transit grabs.
     virtual const PlaygroundTouchState& touch() const = 0;
     // Until the window family has its own object.
@@ -255,11 +241,6 @@ public:
     // ---- the web play's desktop, which the world keeps (interface stepping captures too) ----
     virtual MacScreenSliceCapturer* webSliceCapturer() const = 0;
 
-    // ==== what the icon push calls ====
-    // ---- the typing companion, through its public members ----
-    // Sends the pet home (down to the floor first when it stands above it).
-    virtual void returnFromTypingSpot() = 0;
-
     // ==== what the progress watch calls ====
     virtual const Published<bool>& facingLeft() const = 0;
 
@@ -270,9 +251,6 @@ public:
     // ---- the web play's desktop ----
     // Secure keyboard entry's stand-in: the desktop's focused object is a password text.
     virtual bool isSecureInputFocused() const = 0;
-    // ---- the typing companion, through its public members ----
-    // How long after a typing session the next ambient action began (dropped past 600 s).
-    virtual void logNextTypingAction(std::string_view action, double now) = 0;
 
     // ==== what the typing companion calls ====
     // What becomes of an in-place conductor action the typing companion asks to end.
@@ -295,16 +273,11 @@ public:
     // A sedentary reminder held back while the user types with the pet.
     virtual std::optional<int> pendingTypingDeferredSedentaryMinutes() const = 0;
     virtual void clearPendingTypingDeferredSedentaryMinutes() = 0;
-    // ---- the presence family, through its public members ----
-    virtual void showSleepyStayBubble(std::string text, double holdSeconds) = 0;
     // ---- the window perch the world keeps (besides the hop down above) ----
     virtual WindowPerchTracker& perchTracker() = 0;
     virtual const std::optional<WindowPerchAnchor>& activeWindowPerch() const = 0;
     // Puts a perch in place as it is, without a commit or an activity change.
     virtual void setActiveWindowPerch(std::optional<WindowPerchAnchor> anchor) = 0;
-    // The companion's hold on a perched window, and the shake that sends it away.
-    virtual MacTypingSpaceLatch& typingSpaceLatch() = 0;
-    virtual WindowHorizontalShakeDetector& typingPerchShakeDetector() = 0;
     virtual const PlaygroundFallState& fall() const = 0;
     // The drawn pet's feet.
     virtual Point renderedFootPoint() const = 0;
@@ -318,9 +291,6 @@ public:
     // ---- the clip geometry ----
     // Clip geometry to points.
     virtual double pointsPerClipPixel() const = 0;
-    // ---- the presence family, through its public members (besides the departure calls above) ----
-    // The screen edge the pet leaves and enters by.
-    virtual bool entersFromLeft() const = 0;
     // ==== what interface stepping calls ====
     // ---- the world's pose and furniture ----
     virtual void setPerchProceduralOffset(Size offset) = 0;
@@ -434,8 +404,6 @@ public:
     // ---- the playground's switches and the screen (besides the hidden playground above) ----
     virtual const Published<bool>& isManuallyHidden() const = 0;
     virtual const Published<bool>& manualOverrideFullscreen() const = 0;
-    // The screen is awake and unlocked.
-    virtual bool isScreenAvailable() const = 0;
     // The pet's hit geometry is measured again before the next hit test.
     virtual void markHitGeometryDirty() = 0;
     // ---- what the follow rules share with the ambient tick ----
@@ -476,7 +444,6 @@ public:
     virtual void setHoveringAwayNote(bool on) = 0;
     virtual const Published<std::optional<std::string>>& hoveredTreeCardControlID() const = 0;
     virtual void setHoveredTreeCardControlID(std::optional<std::string> id) = 0;
-    virtual bool isPetAwayFromDesk() const = 0;
     // ---- the window perch's wake, which the flow-motion switch supersedes ----
     virtual void wakeOnWindowPerch() = 0;
     // ---- other families, through their public members ----
@@ -516,9 +483,8 @@ public:
     // ---- the app's hooks ----
     // Takes a shown drink reminder away (the hook the app installs; none: nothing).
     virtual void withdrawShownDrinkReminder() = 0;
-    // ---- the furniture the world keeps (its centre, and a resting pet put back on its spot) ----
+    // ---- the furniture the world keeps (its centre) ----
     virtual double furnitureCenterX() const = 0;
-    virtual void reseatPetOnFurniture(bool keepContactShadow) = 0;
 
     // ==== the walks (world/locomotion/), and what they call ====
     // (besides the locomotion state, the clip geometry, the posture clips and the abort above)
@@ -564,8 +530,6 @@ public:
     // The paper overlays' places, drawn rectangles and texts.
     virtual PaperRects& paperRectsFamily() = 0;
     // ---- the pet off the desk and at rest ----
-    // The pet is on this desk (presence's answer).
-    virtual bool isPetBodilyHere() const = 0;
     // Idle or dozing on a resting perch with no squash, crouch, snack, slip or wand.
     virtual bool isRestingQuietly() const = 0;
     // ---- the view's test of the drawn pet ----

@@ -15,6 +15,7 @@
 #include "world/commands/Commands.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/hit/PaperRects.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw {
 
@@ -113,7 +114,7 @@ PlaygroundPaperOverlay PlaygroundPaperOverlay::read(PlaygroundWorld& world, bool
         out.card = PlaygroundTreeCard{
             .petName = petName,
             .furnitureTitle = world.paperRectsFamily().hangTagFurnitureName(),
-            .isPetAway = world.isPetAwayFromDesk(),
+            .isPetAway = world.presenceFamily().isPetAwayFromDesk(),
             .isPetOnTree = kind == K::perchedTop || kind == K::perchedMid || kind == K::scratchingPost,
             .petSpotLabel = world.paperRectsFamily().hangTagLocationLabel(),
             .awaySummary = awaySummary(),

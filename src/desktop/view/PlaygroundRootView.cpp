@@ -58,6 +58,7 @@
 #include "world/props/Props.hpp"
 #include "world/hit/HitTesting.hpp"
 #include "world/shadow/ContactShadow.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw {
 
@@ -320,7 +321,7 @@ BreathScale PlaygroundRootView::breathScale() const {
 bool PlaygroundRootView::isTimelinePaused() const {
     const PlaygroundWorld& w = *world_;
     // A screen nobody sees needs no frames either.
-    return w.isPlaygroundHidden() || !w.isPetBodilyHere() || !w.isScreenAvailable() ||
+    return w.isPlaygroundHidden() || !w.presenceFamily().isPetOnDesk() || !w.idleMonitor().isScreenAvailable() ||
            isRestingOnPerch(w.activity().value().kind);
 }
 
@@ -353,7 +354,7 @@ void PlaygroundRootView::updateBreath() {
     const LivingBreathModifier::Inputs inputs{
         .weight = w.idleBreathWeight(),
         .isAsleep = w.director().state().value() == CharacterState::dozing,
-        .paused = w.isPlaygroundHidden() || !w.isPetBodilyHere(),
+        .paused = w.isPlaygroundHidden() || !w.presenceFamily().isPetOnDesk(),
         .reduceMotion = reduceMotion(),
     };
     breath_.update(inputs, services_.params.value("idleBreathAwakeScale"),
@@ -441,7 +442,7 @@ void PlaygroundRootView::updateFestival() {
     if (!festival_) return;
     const PlaygroundWorld& w = *world_;
     // Like the pet's frames: no decor ticks for a hidden playground or a sleeping screen.
-    const bool shown = isVisible() && !w.isPlaygroundHidden() && w.isScreenAvailable();
+    const bool shown = isVisible() && !w.isPlaygroundHidden() && w.idleMonitor().isScreenAvailable();
     if (festivalShown_ == shown) return;
     festivalShown_ = shown;
     if (shown) updateFestivalOrigin();
@@ -599,7 +600,7 @@ PlaygroundRootView::FurnitureLook PlaygroundRootView::furnitureLook() const {
     const bool rm = reduceMotion();
     return FurnitureLook{.rect = skin_.catTreeRect,
                          .kind = skin_.furnitureKind,
-                         .isPetAway = !w.isPetHere() && !w.isPetBodilyHere(),
+                         .isPetAway = !w.isPetHere() && !w.presenceFamily().isPetOnDesk(),
                          .hidden = w.isPlaygroundHidden(),
                          .sinkY = rm ? 0 : w.treeBallFamily().treeRecoilSinkY().value(),
                          .tiltDegrees = rm ? 0 : w.treeBallFamily().treeRecoilTiltDegrees().value(),
@@ -751,7 +752,7 @@ void PlaygroundRootView::hideEvent(QHideEvent* event) {
 bool PlaygroundRootView::hitTest(Point point) const {
     const PlaygroundWorld& w = *world_;
     if (w.isPlaygroundHidden()) return false;
-    if (w.isPetBodilyHere() && w.hitTestingFamily().isPetHittable()) {
+    if (w.presenceFamily().isPetOnDesk() && w.hitTestingFamily().isPetHittable()) {
         // A departing pet takes presses over its whole frame.
         if (isDeparting(w.activity().value().kind)) {
             if (w.hitTestingFamily().petHitRect().contains(point)) return true;
@@ -790,7 +791,7 @@ std::vector<Rect> PlaygroundRootView::interactiveRects() const {
     const PlaygroundWorld& w = *world_;
     if (w.isPlaygroundHidden()) return {};
     std::vector<Rect> rects;
-    if (w.isPetBodilyHere() && w.hitTestingFamily().isPetHittable()) rects.push_back(w.hitTestingFamily().petHitRect());
+    if (w.presenceFamily().isPetOnDesk() && w.hitTestingFamily().isPetHittable()) rects.push_back(w.hitTestingFamily().petHitRect());
     rects.push_back(skin_.catTreeRect);
     for (const PlaygroundPropRow& row : propRows_) rects.push_back(row.bounds());
     return rects;
@@ -824,7 +825,7 @@ void PlaygroundRootView::paintEvent(QPaintEvent* event) {
     paintSnapLine(painter);
     paintProps(painter);
     if (reachesFurniture) paintTree(painter);
-    const bool bodilyHere = world_->isPetBodilyHere();
+    const bool bodilyHere = world_->presenceFamily().isPetOnDesk();
     // The shadow stays inside the pet's area as last repainted (its moves repaint the pet).
     if (bodilyHere && (lastPetRect_.isEmpty() || reaches(lastPetRect_))) paintContactShadow(painter);
     if (pawMarks_) {
@@ -1383,7 +1384,7 @@ std::vector<PlaygroundAccessibleElement> PlaygroundRootView::accessibleElements(
                        .name = MacPropImageView{.placement = row.placement}.accessibilityLabel(),
                        .rect = qrect(row.bounds())});
     }
-    if (w.isPetBodilyHere()) {
+    if (w.presenceFamily().isPetOnDesk()) {
         out.push_back({.key = "pet",
                        .role = QAccessible::Graphic,
                        .name = QString::fromStdString(w.accessibilityDescription()),

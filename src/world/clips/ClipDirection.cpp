@@ -85,7 +85,7 @@ std::int64_t ClipDirection::rosterVariant(CharacterState state) {
 }
 
 bool ClipDirection::canPlayIdleMicroAct() const {
-    return hub_.canPlayCatalogClips() && hub_.isPetHere() && !hub_.isPlaygroundHidden() && hub_.isScreenAvailable() &&
+    return hub_.canPlayCatalogClips() && hub_.isPetHere() && !hub_.isPlaygroundHidden() && hub_.idleMonitor().isScreenAvailable() &&
            !hub_.isWaitingIncomingBeat().value() && hub_.isPerchedAtRest() && !hub_.locomotion().minimizePauseActive &&
            !hub_.flowClipsFamily().liveFlowClipID() && !hub_.isPetPointerDown() && !hub_.isWandActive() &&
            !hub_.tutorialFamily().isShowingWandTutorial().value();
@@ -207,7 +207,7 @@ void ClipDirection::updateIdleClipDirector(double uptime) {
     const K kind = hub_.activity().value().kind;
     auto& locomotion = hub_.locomotion();
     const bool eligible = hub_.isPetHere() && !hub_.isPlaygroundHidden() && hub_.isPresenceSettledHere() &&
-                          hub_.isScreenAvailable() && !hub_.isPetPointerDown() && !hub_.isWandActive() &&
+                          hub_.idleMonitor().isScreenAvailable() && !hub_.isPetPointerDown() && !hub_.isWandActive() &&
                           !locomotion.isSettlingSitDown && !hub_.fall().fallHoldActive &&
                           !locomotion.minimizePauseActive && !locomotion.leap &&
                           kind != K::scruffHeld && kind != K::falling && kind != K::windowHanging &&
@@ -256,7 +256,7 @@ void ClipDirection::updateIdleClipDirector(double uptime) {
 void ClipDirection::updateMicroIdle() {
     const bool eligible = hub_.clipStage().phase().value() == Phase::idle &&
                           hub_.director().state().value() == CharacterState::idle && hub_.canPlayCatalogClips() &&
-                          hub_.isPetHere() && !hub_.isPlaygroundHidden() && hub_.isScreenAvailable() &&
+                          hub_.isPetHere() && !hub_.isPlaygroundHidden() && hub_.idleMonitor().isScreenAvailable() &&
                           !hub_.isWaitingIncomingBeat().value() && !hub_.locomotion().minimizePauseActive &&
                           !hub_.flowClipsFamily().liveFlowClipID() && !hub_.isPetPointerDown() &&
                           !hub_.isWandActive() && !hub_.tutorialFamily().isShowingWandTutorial().value() &&
@@ -264,10 +264,10 @@ void ClipDirection::updateMicroIdle() {
                           !hub_.isFeedingSnack().value() && (hub_.isPerchedAtRest() || hub_.isRestingInPropVisit());
     const double t = hub_.now();
     // Away from the keys and past the quiet time after a session.
-    const MacTypingPhase typing = hub_.typingCompanion().phase();
+    const MacTypingPhase typing = hub_.typingCompanionFamily().typingCompanion().phase();
     const bool typingAway = typing == MacTypingPhase::off || typing == MacTypingPhase::switching ||
                             typing == MacTypingPhase::leaving || typing == MacTypingPhase::cooldown;
-    const double quietUntil = hub_.typingCompanion().typingQuietUntil();
+    const double quietUntil = hub_.typingCompanionFamily().typingCompanion().typingQuietUntil();
     const bool typingQuiet = std::isfinite(quietUntil) && t < quietUntil;
     if (eligible && typingAway && !typingQuiet) {
         if (t >= nextMicroIdleAt_ && t - hub_.lastActivityChangeAt() >= kMicroIdleQuietSeconds) {

@@ -99,7 +99,7 @@ void Commands::wakeDirector() { hub_.director().setPresence(PelkoPresence::awake
 void Commands::revealPlayground() {
     hub_.setManuallyHidden(false);
     if (hub_.idleMonitor().isFullscreenOrSharing().value()) hub_.setManualOverrideFullscreen(true);
-    hub_.reseatPetOnFurniture(false);
+    hub_.presenceFamily().snapPetToFurniture(false);
     hub_.refreshExecutionPowerState();
 }
 
@@ -161,7 +161,7 @@ void Commands::showFirstOpenTip() {
     wakeDirector();
     hub_.setActivity(K::returningToTree);
     hub_.kickMotionLoop();
-    hub_.showPetSpeech(localized("顶盘归我了！点剑麻开小窝换家具看今日进度，更多新动作也在路上。",
+    hub_.presenceFamily().showPetSpeech(localized("顶盘归我了！点剑麻开小窝换家具看今日进度，更多新动作也在路上。",
                                  "首次开箱落地后的剑麻操作提示"));
 }
 
@@ -178,17 +178,17 @@ bool Commands::callPetOver() {
     if (hub_.isPlaygroundHidden()) revealPlayground();
     closeTreeCard();
     if (hub_.isPetHere() && !hub_.isWaitingIncomingBeat().value()) {
-        hub_.showPetSpeech(localized("我就在猫爬架上。", "宠物台词：已经在这台电脑上时又被叫过来"));
+        hub_.presenceFamily().showPetSpeech(localized("我就在猫爬架上。", "宠物台词：已经在这台电脑上时又被叫过来"));
         return false;
     }
     const LocalPetView view = hub_.presence().localView();
     if (const auto* visit = view.as<LocalPetView::VisitingFriend>()) {
         // The friend's name comes from the server: it fills the format, it is never the format.
         if (!visit->friendName.empty()) {
-            hub_.showPetSpeech(localizedFormat("正在%@家串门，等会儿自己回来。", "宠物台词：在某位好友家串门时被叫过来",
+            hub_.presenceFamily().showPetSpeech(localizedFormat("正在%@家串门，等会儿自己回来。", "宠物台词：在某位好友家串门时被叫过来",
                                                {visit->friendName}));
         } else {
-            hub_.showPetSpeech(
+            hub_.presenceFamily().showPetSpeech(
                 localized("正在朋友家串门，等会儿自己回来。", "宠物台词：在朋友家串门时被叫过来（无好友名）"));
         }
         return false;
@@ -310,9 +310,9 @@ DrinkDayTally Commands::drinkLogged(DrinkSource source, std::int64_t amountML, b
         if (source == DrinkSource::water) {
             const WaterUnit unit = hub_.reactionsFamily().preferredDrinkUnit();
             const std::string value = waterAmountText(unit, record.waterML) + " " + std::string(waterUnitLabel(unit));
-            hub_.showPetSpeech(localizedFormat("今天 %@ 了。算你乖。", "宠物台词：Mac 记喝水后的回应", {value}));
+            hub_.presenceFamily().showPetSpeech(localizedFormat("今天 %@ 了。算你乖。", "宠物台词：Mac 记喝水后的回应", {value}));
         } else {
-            hub_.showPetSpeech(drinkPetLine(source));
+            hub_.presenceFamily().showPetSpeech(drinkPetLine(source));
         }
     }
     return record;
@@ -320,12 +320,12 @@ DrinkDayTally Commands::drinkLogged(DrinkSource source, std::int64_t amountML, b
 
 void Commands::feedSnack() {
     if (!hub_.isPetHere()) {
-        hub_.showPetSpeech(localized("先叫我过来，再给我吃。", "宠物台词：不在本机时尝试喂零食"));
+        hub_.presenceFamily().showPetSpeech(localized("先叫我过来，再给我吃。", "宠物台词：不在本机时尝试喂零食"));
         return;
     }
     const double t = hub_.now();
     if (lastSnackFedAt_ && t - *lastSnackFedAt_ < kSnackCooldownSeconds) {
-        hub_.showPetSpeech(localized("刚咽下去，慢一点。", "宠物台词：连续喂零食冷却提示"));
+        hub_.presenceFamily().showPetSpeech(localized("刚咽下去，慢一点。", "宠物台词：连续喂零食冷却提示"));
         return;
     }
     lastSnackFedAt_ = t;
@@ -344,7 +344,7 @@ void Commands::feedSnack() {
     hub_.presenceFamily().flashSnack();
     hub_.playHaptic(MacHapticCue::drinkLogged, false);
     hub_.acknowledgeHappily();
-    hub_.showPetSpeech(localized("吃完了，味道不错。", "宠物台词：喂完零食后的回应"));
+    hub_.presenceFamily().showPetSpeech(localized("吃完了，味道不错。", "宠物台词：喂完零食后的回应"));
 }
 
 // MARK: - Manual wand
@@ -425,7 +425,7 @@ void Commands::togglePassThrough() {
     const bool on = !hub_.isPassThroughModeEnabled().value();
     hub_.setPassThroughModeEnabled(on);
     if (!hub_.isPetHere() || hub_.isPlaygroundHidden()) return;
-    hub_.showPetSpeech(on ? localized("我先变透明，不挡你干活（再按 Ctrl+Alt+X 叫我回来）。", "宠物台词：开启专注防挡穿透模式")
+    hub_.presenceFamily().showPetSpeech(on ? localized("我先变透明，不挡你干活（再按 Ctrl+Alt+X 叫我回来）。", "宠物台词：开启专注防挡穿透模式")
                           : localized("我回来了，随时可以摸我。", "宠物台词：关闭专注防挡穿透模式"));
 }
 
@@ -439,7 +439,7 @@ void Commands::showPassThroughHintIfNeeded() {
     defaults->setBool(kPassThroughHintShownKey, true);
     // The pass-through key is Super, or Ctrl when Super makes the wand.
     const std::string_view key = hub_.wandInput().modifierKey().value() == WandModifierKey::command ? "Ctrl" : "Super";
-    hub_.showPetSpeech(localizedFormat("挡住字了？按住 %@ 移过来就变淡穿透（Ctrl+Alt+X 可长开）。",
+    hub_.presenceFamily().showPetSpeech(localizedFormat("挡住字了？按住 %@ 移过来就变淡穿透（Ctrl+Alt+X 可长开）。",
                                        "首次防挡穿透轻提示纸条", {key}));
 }
 
@@ -447,7 +447,7 @@ void Commands::showPassThroughHintIfNeeded() {
 
 void Commands::openTreeCard() {
     if (hub_.isPlaygroundHidden()) return;
-    if (hub_.isPetAwayFromDesk()) {
+    if (hub_.presenceFamily().isPetAwayFromDesk()) {
         hub_.setHysteresisRemainingSeconds(
             hub_.presenceFamily().followCooldownRemaining(PresenceDate::fromMillis(hub_.services().runLoop.epochMillis())));
     }
@@ -475,7 +475,7 @@ void Commands::handleTreeTap() {
         closeTreeCard();
         return;
     }
-    if (!hub_.isPetAwayFromDesk()) tapTree();
+    if (!hub_.presenceFamily().isPetAwayFromDesk()) tapTree();
     openTreeCard();
 }
 

@@ -24,6 +24,7 @@
 #include "world/locomotion/Settling.hpp"
 #include "world/locomotion/Walks.hpp"
 #include "world/tutorial/WandTutorial.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
 
@@ -148,7 +149,7 @@ bool CursorPlay::rollCursorPlay() {
     const auto& params = hub_.services().params;
     if (t < nextCursorPlayChanceAt_) return false;
     // Not during a typing session, nor in the quiet time after one.
-    const MacTypingCompanion& typing = hub_.typingCompanion();
+    const MacTypingCompanion& typing = hub_.typingCompanionFamily().typingCompanion();
     if (typing.isActive()) return false;
     const double quiet = typing.typingQuietUntil();
     if (std::isfinite(t) && std::isfinite(quiet) && quiet > t) return false;

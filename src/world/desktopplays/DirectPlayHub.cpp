@@ -140,7 +140,7 @@ bool DirectPlayHub::tickDirectPlays() {
     // A dark or locked screen shows no play: ask no permission and no window (a D-Bus and
     // several X round trips each ambient second) until it wakes; a running web play still
     // advances to its end. Nothing is seen meanwhile, so no other idle behaviour either.
-    const bool screenDark = !hub_.isScreenAvailable() && hub_.activity().value().kind != K::webPlay;
+    const bool screenDark = !hub_.idleMonitor().isScreenAvailable() && hub_.activity().value().kind != K::webPlay;
     if (!screenDark) hub_.refreshDirectPermissions();
     refreshDirectPlayMonitors();
     if (screenDark) {

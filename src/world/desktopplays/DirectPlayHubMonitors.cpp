@@ -9,6 +9,7 @@
 
 #include "desktopplay/MacDirectCapabilities.hpp"
 #include "webplay/WebPlaySessionGuard.hpp"
+#include "wellness/MacIdleMonitor.hpp"
 #include "world/WorldHub.hpp"
 #include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/reactions/Reactions.hpp"
@@ -27,7 +28,7 @@ bool isWandActivity(K kind) { return kind == K::wandPouncePrep || kind == K::wan
 }  // namespace
 
 bool DirectPlayHub::directPlaysMayAct() const {
-    return hub_.isPetHere() && !hub_.isPlaygroundHidden() && hub_.isScreenAvailable() && !hub_.isReduceMotion();
+    return hub_.isPetHere() && !hub_.isPlaygroundHidden() && hub_.idleMonitor().isScreenAvailable() && !hub_.isReduceMotion();
 }
 
 void DirectPlayHub::refreshDirectPlayMonitors() {

@@ -33,6 +33,7 @@
 #include "world/locomotion/Leaps.hpp"
 #include "world/locomotion/Walks.hpp"
 #include "world/props/Props.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
 
@@ -469,7 +470,7 @@ void IconPush::endIconPushHome(std::string_view reason) {
     clearIconStepShadow();
     endIconPushSession();
     hub_.resetBodyTransform();
-    hub_.returnFromTypingSpot();
+    hub_.typingCompanionFamily().returnFromTypingSpot();
 }
 
 }  // namespace nappaw

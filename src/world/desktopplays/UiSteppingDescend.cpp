@@ -21,6 +21,7 @@
 #include "world/desktopplays/DirectPlayFamilies.hpp"
 #include "world/WorldHub.hpp"
 #include "world/desktopplays/DirectPlayHub.hpp"
+#include "world/typing/TypingCompanion.hpp"
 #include "typing/MacTypingCompanion.hpp"
 
 namespace nappaw {
@@ -197,7 +198,7 @@ void UiStepping::runDescentFallback(const std::function<void()>& fallback, std::
     if (hub_.isWandActive()) return;
     if (hub_.isPetPointerDown()) return;
     if (hub_.isPlaygroundHidden()) return;
-    const S state = hub_.typingCompanion().state();
+    const S state = hub_.typingCompanionFamily().typingCompanion().state();
     if (state != S::off && state != S::cooldown) return;
     logLine("step down: fallback window=" + std::to_string(windowID) + " reason=" + std::string(why));
     fallback();

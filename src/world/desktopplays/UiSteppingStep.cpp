@@ -81,7 +81,7 @@ void UiStepping::stepUiStepping(double dt, double now) {
         case StepPhase::restOnTopText:
             if (now >= session.settleUntil) {
                 endUiSteppingSession();
-                hub_.returnFromTypingSpot();
+                hub_.typingCompanionFamily().returnFromTypingSpot();
             }
             return;
         case StepPhase::rowPerchSitting:
@@ -241,7 +241,7 @@ void UiStepping::finishUiStepping(UiStepping::Session session, double now) {
         endUiSteppingSession();
         if (!session.includeWindowTop) {
             hub_.setActivity(StepKind::groundPaused);
-            if (!hub_.typingCompanionFamily().requestTypingComeOver(true, session.anchor.windowID)) hub_.returnFromTypingSpot();
+            if (!hub_.typingCompanionFamily().requestTypingComeOver(true, session.anchor.windowID)) hub_.typingCompanionFamily().returnFromTypingSpot();
         } else {
             hub_.commitWindowPerch(session.anchor, false);
             if (!hub_.typingCompanionFamily().requestTypingComeOver(true, std::nullopt)) hub_.commitWindowPerch(session.anchor, true);

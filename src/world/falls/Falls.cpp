@@ -25,6 +25,7 @@
 #include "world/locomotion/Settling.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/shadow/ContactShadow.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw {
 
@@ -227,7 +228,7 @@ void Falls::abortFall() {
     hub_.touch().fallingIgnoredWindowID.reset();
     dropFallCandidateCache();
     hub_.setPetPos({hub_.petPos().value().x, hub_.floorY()});
-    hub_.setFacingLeft(hub_.entersFromLeft());
+    hub_.setFacingLeft(hub_.presenceFamily().prefersLeftEdge());
     hub_.setActivity(PlaygroundActivity::departingRunOff(departure.target, departure.reason, departure.mode));
     hub_.refreshExecutionPowerState();
     hub_.kickMotionLoop();

@@ -23,6 +23,7 @@
 #include "world/shadow/ContactShadow.hpp"
 #include "world/touch/Touch.hpp"
 #include "world/props/Props.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw {
 
@@ -162,7 +163,7 @@ void Falls::fallOffWindow(bool shakenOff, bool continueFallClip, Point velocity)
     const double t = hub_.now();
     if (shakenOff && t - lastShakeOffLineAt_ > kShakeOffLineSpacingSeconds) {
         lastShakeOffLineAt_ = t;
-        hub_.showPetSpeech(localized("太快了！我爪子没扒住。", "宠物台词：窗口拖动太快被甩下来"));
+        hub_.presenceFamily().showPetSpeech(localized("太快了！我爪子没扒住。", "宠物台词：窗口拖动太快被甩下来"));
     }
 }
 

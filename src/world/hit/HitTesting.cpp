@@ -272,7 +272,7 @@ std::vector<Rect> HitTesting::overlayRects() const {
     std::vector<Rect> rects;
     rects.push_back(hub_.catTreeRect());
     for (const MacPropPlacement& placement : hub_.propsFamily().propPlacements()) rects.push_back(placement.rect);
-    if (hub_.isPetBodilyHere()) {
+    if (hub_.presenceFamily().isPetOnDesk()) {
         rects.push_back(squareAt(hub_.visibleFootPoint(), kHitOverlaySquareBodies * hub_.petSize()));
         if (const Rect pet = cutPetHitRect(); takesPointer(pet)) rects.push_back(pet);
     }
@@ -293,7 +293,7 @@ bool HitTesting::needsEagerPointerPolling() const {
     if (hub_.isActivelyDragging() || hub_.tutorialFamily().isShowingWandTutorial().value() ||
         hub_.isShowingTreeCard().value())
         return true;
-    if (!hub_.isPetBodilyHere()) return false;
+    if (!hub_.presenceFamily().isPetOnDesk()) return false;
     return !hub_.isRestingQuietly();
 }
 

@@ -69,7 +69,7 @@ std::string PaperRects::hangTagLocationLabel() const {
 Rect PaperRects::tutorialSlipRect() const {
     const Size canvas = hub_.canvasSize().value();
     const double s = hub_.petSize();
-    const bool present = hub_.isPetBodilyHere();
+    const bool present = hub_.presenceFamily().isPetOnDesk();
     const Point pet = hub_.petPos().value();
     const double anchorX = present ? pet.x : hub_.homeSpotPoint().x;
     const double top = present ? pet.y - 0.5 * s : hub_.catTreeRect().minY() - 8;
@@ -94,7 +94,7 @@ Rect PaperRects::awayNoteRect() const {
 
 Rect PaperRects::hangTagRect() const {
     const Size canvas = hub_.canvasSize().value();
-    const bool onTree = !hub_.isPetAwayFromDesk() && isOnTreeSpot(hub_.activity().value().kind);
+    const bool onTree = !hub_.presenceFamily().isPetAwayFromDesk() && isOnTreeSpot(hub_.activity().value().kind);
     const double height = onTree ? kHangTagHeightOnTree : kHangTagHeight;
     const Rect tree = hub_.catTreeRect();
     double x = hub_.furnitureCenterX() > kFurnitureRightShare * canvas.width ? tree.minX() - kHangTagWidth + 18

@@ -16,6 +16,7 @@
 #include "world/locomotion/Walks.hpp"
 #include "world/presence/Presence.hpp"
 #include "world/props/Props.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
 
@@ -112,7 +113,7 @@ bool Leaps::stepReturnToTree(double dt, double now) {
 
         // The floor point to leave from.
         const Rect tree = hub_.catTreeRect();
-        const bool fromLeft = hub_.entersFromLeft();
+        const bool fromLeft = hub_.presenceFamily().prefersLeftEdge();
         const bool onEntrySide = fromLeft ? pet.x < tree.minX() : pet.x > tree.maxX();
         Point from = onEntrySide ? Point{hub_.presenceFamily().nearEdgeStopPoint().x, floor}
                                  : hub_.propsFamily().floorSpotBesideFurniture(hub_.activity().value().kind == K::perchedMid, false, pet);
@@ -152,7 +153,7 @@ bool Leaps::stepReturnToTree(double dt, double now) {
 
 void Leaps::stepReturningToTree(double dt, double now) {
     // The companion leaving the keys waits for the pet to get back.
-    MacTypingCompanion& companion = hub_.typingCompanion();
+    MacTypingCompanion& companion = hub_.typingCompanionFamily().typingCompanion();
     if (companion.phase() == MacTypingPhase::leaving) companion.noteStageProgress(now);
     hub_.setSwingTilt(hub_.swingTilt().value() * std::pow(0.02, dt));
     if (stepReturnToTree(dt, now)) return;

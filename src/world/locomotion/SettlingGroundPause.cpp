@@ -18,6 +18,7 @@
 #include "world/ClipSteps.hpp"
 #include "world/PlaygroundLocomotionState.hpp"
 #include "world/WorldHub.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw {
 
@@ -165,7 +166,7 @@ void Settling::startLiftWait(std::uint32_t windowID, Rect windowFrame, double ai
     std::erase_if(liftWaitCooldownUntil_, [t](const auto& entry) { return entry.second <= t; });
     liftWaitCooldownUntil_[windowID] = t + kLiftWaitCooldownSeconds;
     // 6, 7.
-    hub_.showPetSpeech(localized("太高了，抱我上去", "宠物台词：窗口太高够不着，坐在窗口下面等人抱上去"));
+    hub_.presenceFamily().showPetSpeech(localized("太高了，抱我上去", "宠物台词：窗口太高够不着，坐在窗口下面等人抱上去"));
     hub_.eventLog().append("窗口太高没垫脚 → 坐在下面等人抱 " + std::to_string(windowID));
     // 8. Nobody came: back to the tree.
     const std::uint64_t generation = ++liftWaitGeneration_;

@@ -14,6 +14,7 @@
 #include "world/WorldHub.hpp"
 #include "world/locomotion/Walks.hpp"
 #include "world/reactions/Reactions.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw {
 
@@ -46,7 +47,7 @@ void DepartureRunOff::stepDepartureRunOff(double now, double dt) {
     if (w.activity().value().kind != K::departingRunOff) return;
     const double body = w.petSize();
     const double width = w.canvasSize().value().width;
-    const bool left = w.entersFromLeft();
+    const bool left = w.presenceFamily().prefersLeftEdge();
     const double exitX = left ? -kWalkOutExitBeyondEdgeBodies * body : width + kWalkOutExitBeyondEdgeBodies * body;
     const PlaygroundTouchState& touch = w.touch();
 
@@ -169,7 +170,7 @@ void DepartureRunOff::finishRunOff() {
     x2RunOffWalks_ = false;
     if (!w.touch().walkOutSideways) w.reactionsFamily().commitX2Remind(true);
     // The presence family clears the desk (its leaveDesk).
-    w.departAtOnce();
+    w.presenceFamily().leaveDesk();
 }
 
 }  // namespace nappaw

@@ -138,7 +138,7 @@ void Presence::handleNotice(const PresenceNotice& notice) {
             return;
         }
         if (didVisitJustLeaveHere(kVisitJustLeftSeconds) && hub_.now() >= suppressDepartureVisualUntil_ &&
-            !hub_.isReduceMotion() && hub_.isScreenAvailable()) {
+            !hub_.isReduceMotion() && hub_.idleMonitor().isScreenAvailable()) {
             startWalkOut(PetDeviceKind::iphone, PetTravelReason::call, PlaygroundDepartureMode::visitingFriend);
         } else {
             leaveDesk();

@@ -52,7 +52,7 @@ void Props::handlePropSupportLost() {
         if (stepping && stepping->rowPerchPhase()) return;
     }
     if (a.kind == K::typingCompanion &&
-        (hub_.typingCompanionFamily().typingTrackedRowWindowID() || hub_.typingSpaceLatch().isLatchedOffSpace)) {
+        (hub_.typingCompanionFamily().typingTrackedRowWindowID() || hub_.windowPlaysFamily().typingSpaceLatch().isLatchedOffSpace)) {
         return;
     }
     const double widen = kFootingSpanWideningBodies * hub_.petSize();

@@ -23,6 +23,8 @@
 #include "world/WorldHub.hpp"
 #include "world/touch/Touch.hpp"
 #include "world/tutorial/WandTutorial.hpp"
+#include "world/presence/Presence.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
 
@@ -53,7 +55,7 @@ void Reactions::handleReturnFromPause() {
     if (hub_.presence().location().value() != MacPetLocation::mac || hub_.isPlaygroundHidden()) return;
     if (hub_.isPayloadOrStretchPrep()) return;
     const K kind = hub_.activity().value().kind;
-    const MacTypingCompanion& typing = hub_.typingCompanion();
+    const MacTypingCompanion& typing = hub_.typingCompanionFamily().typingCompanion();
     const bool busy = kind == K::typingCompanion || typing.phase() != MacTypingPhase::off;
     const bool forced = typing.forced();
     // A pet visiting a prop stretches only while it rests there.
@@ -70,7 +72,7 @@ void Reactions::handleReturnFromPause() {
         hub_.tutorialFamily().showWandTutorial();
         return;
     }
-    hub_.showPetSpeech(localized("停手了？我也伸个懒腰。", "宠物台词：用户停下工作再回到电脑时"));
+    hub_.presenceFamily().showPetSpeech(localized("停手了？我也伸个懒腰。", "宠物台词：用户停下工作再回到电脑时"));
 }
 
 // MARK: - Stand and drink
@@ -146,12 +148,12 @@ bool Reactions::sayDrinkLine(int progressML, int goalML) {
     hub_.director().setPresence(PelkoPresence::awake);
     hub_.pulseSettleSquash();
     if (progressML < 1) {
-        hub_.showPetSpeech(localized("好久没喝水了。喝一口，我也舔一口。", "宠物台词：桌面喝水提醒（未记水）"));
+        hub_.presenceFamily().showPetSpeech(localized("好久没喝水了。喝一口，我也舔一口。", "宠物台词：桌面喝水提醒（未记水）"));
         return true;
     }
     const WaterUnit unit = preferredDrinkUnit();
     const std::string goal = waterAmountText(unit, goalML) + " " + std::string(waterUnitLabel(unit));
-    hub_.showPetSpeech(localizedFormat("好久没喝水了。今天已喝 %@ / %@。", "宠物台词：桌面喝水提醒（已有记录）",
+    hub_.presenceFamily().showPetSpeech(localizedFormat("好久没喝水了。今天已喝 %@ / %@。", "宠物台词：桌面喝水提醒（已有记录）",
                                        {waterAmountText(unit, progressML), goal}));
     return true;
 }
@@ -162,15 +164,15 @@ void Reactions::handleUserLeftMac() {
     PlaygroundPresence& presence = hub_.presence();
     if (presence.location().value() != MacPetLocation::mac) return;
     if (presence.followYouEnabled() && presence.hasOtherDevice()) {
-        hub_.setSuppressDepartureVisualUntil(hub_.now() + kUserLeftHideSeconds);
+        hub_.presenceFamily().setSuppressDepartureVisualUntil(hub_.now() + kUserLeftHideSeconds);
         hub_.touchFamily().cancelActiveDrag();
-        hub_.setLastDepartedTarget(PetDeviceKind::iphone);
+        hub_.presenceFamily().setLastDepartedTarget(PetDeviceKind::iphone);
         // Told as `bedtime` while the walk-out says `deviceAway`, as the shared presence expects.
         presence.markDepartedNow(MacPetLocation::iphone, PetTravelReason::bedtime);
         if (!hub_.isPlaygroundHidden() && !hub_.isReduceMotion()) {
-            hub_.startDeparture(PetDeviceKind::iphone, PetTravelReason::deviceAway, PlaygroundDepartureMode::normal);
+            hub_.presenceFamily().startWalkOut(PetDeviceKind::iphone, PetTravelReason::deviceAway, PlaygroundDepartureMode::normal);
         } else {
-            hub_.departAtOnce();
+            hub_.presenceFamily().leaveDesk();
         }
         return;
     }

@@ -24,6 +24,8 @@
 #include "world/clips/ClipDirection.hpp"
 #include "world/touch/Touch.hpp"
 #include "world/tutorial/WandTutorial.hpp"
+#include "world/presence/Presence.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
 
@@ -61,7 +63,7 @@ bool Reactions::handleSedentaryReached(int minutes) {
     // 2. Between devices or already stretching: ask again at the next tick.
     if (hub_.isPayloadOrStretchPrep()) return false;
     // 3. The user types with the pet: the companion hands the reminder back when it ends.
-    if (hub_.typingCompanion().deferReminder(hub_.now())) {
+    if (hub_.typingCompanionFamily().typingCompanion().deferReminder(hub_.now())) {
         hub_.setPendingTypingDeferredSedentaryMinutes(minutes);
         return true;
     }
@@ -104,10 +106,10 @@ bool Reactions::handleSedentaryReached(int minutes) {
 }
 
 bool Reactions::dispatchSedentaryUnseen() {
-    hub_.setSuppressDepartureVisualUntil(hub_.now() + kUnseenDispatchHideSeconds);
-    hub_.setLastDepartedTarget(PetDeviceKind::watch);
+    hub_.presenceFamily().setSuppressDepartureVisualUntil(hub_.now() + kUnseenDispatchHideSeconds);
+    hub_.presenceFamily().setLastDepartedTarget(PetDeviceKind::watch);
     hub_.presence().markDepartedNow(MacPetLocation::watch, PetTravelReason::remind);
-    hub_.departAtOnce();
+    hub_.presenceFamily().leaveDesk();
     return true;
 }
 
@@ -127,7 +129,7 @@ void Reactions::sedentaryPreparation() {
 
 bool Reactions::remindSedentaryHere(int minutes) {
     if (!PlaygroundActivity::isOnFurnitureSpot(hub_.activity().value().kind)) hub_.resetMotionForInterrupt();
-    hub_.showPetSpeech(localizedFormat("坐了 %lld 分钟。键盘我先占了。", "宠物台词：久坐到点但无手表，在电脑上提醒",
+    hub_.presenceFamily().showPetSpeech(localizedFormat("坐了 %lld 分钟。键盘我先占了。", "宠物台词：久坐到点但无手表，在电脑上提醒",
                                        {minutesText(minutes)}));
     hub_.pulseSettleSquash();
     hub_.refreshExecutionPowerState();
@@ -136,14 +138,14 @@ bool Reactions::remindSedentaryHere(int minutes) {
 
 bool Reactions::remindThenGo(int minutes) {
     sedentaryPreparation();
-    hub_.setLastDepartedTarget(PetDeviceKind::watch);
-    hub_.showPetSpeech(localizedFormat("坐了 %lld 分钟。我去你手腕上喊你。", "宠物台词：久坐到点，准备跳去手表提醒",
+    hub_.presenceFamily().setLastDepartedTarget(PetDeviceKind::watch);
+    hub_.presenceFamily().showPetSpeech(localizedFormat("坐了 %lld 分钟。我去你手腕上喊你。", "宠物台词：久坐到点，准备跳去手表提醒",
                                        {minutesText(minutes)}));
     if (hub_.isReduceMotion()) {
-        hub_.setSuppressDepartureVisualUntil(hub_.now() + kUnseenDispatchHideSeconds);
+        hub_.presenceFamily().setSuppressDepartureVisualUntil(hub_.now() + kUnseenDispatchHideSeconds);
         hub_.director().send(CharacterEvent::mood(std::nullopt));
         hub_.presence().markDepartedNow(MacPetLocation::watch, PetTravelReason::remind);
-        hub_.departAtOnce();
+        hub_.presenceFamily().leaveDesk();
         return true;
     }
     hub_.setSedentaryPrepSpot(hub_.activity().value());
@@ -203,7 +205,7 @@ void Reactions::finishStretchPrep() {
         if (generation != hub_.sedentaryPrepGeneration()) return;
         if (hub_.activity().value().kind != K::sedentaryStretchPrep) return;
         hub_.setCrouchPrep(false);
-        hub_.startDeparture(PetDeviceKind::watch, PetTravelReason::remind, PlaygroundDepartureMode::x2SedentaryDispatch);
+        hub_.presenceFamily().startWalkOut(PetDeviceKind::watch, PetTravelReason::remind, PlaygroundDepartureMode::x2SedentaryDispatch);
     }));
 }
 
@@ -223,7 +225,7 @@ void Reactions::scheduleX2Remind() {
 
 void Reactions::commitX2Remind(bool hideDepartureVisual) {
     hub_.x2RemindTask().cancel();
-    if (hideDepartureVisual) hub_.setSuppressDepartureVisualUntil(hub_.now() + kUnseenDispatchHideSeconds);
+    if (hideDepartureVisual) hub_.presenceFamily().setSuppressDepartureVisualUntil(hub_.now() + kUnseenDispatchHideSeconds);
     if (x2RemindSent_) return;
     x2RemindSent_ = true;
     hub_.presence().markDepartedNow(MacPetLocation::watch, PetTravelReason::remind);

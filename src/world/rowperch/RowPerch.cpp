@@ -23,6 +23,7 @@
 #include "world/locomotion/Settling.hpp"
 #include "world/locomotion/Walks.hpp"
 #include "world/rowperch/RowPerch.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
 
@@ -402,7 +403,7 @@ void RowPerch::dropFromRowPerch() {
 void RowPerch::leaveRowPerchHome() {
     stopRowPerchWatch();
     uiStepping().endUiSteppingSession();
-    hub_.returnFromTypingSpot();
+    hub_.typingCompanionFamily().returnFromTypingSpot();
 }
 
 bool RowPerch::playRowPerchOneOffClip(std::string_view clipID, std::string_view legacyID) {

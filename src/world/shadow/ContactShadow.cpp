@@ -11,6 +11,7 @@
 #include "world/falls/Falls.hpp"
 #include "world/props/Props.hpp"
 #include "world/shadow/ContactShadow.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw {
 
@@ -46,7 +47,7 @@ bool ContactShadow::isContactShadowAirborne() const {
 std::optional<DynamicContactShadow::Sample> ContactShadow::contactShadowTarget() const {
     const double s = hub_.petSize();
     const K kind = hub_.activity().value().kind;
-    const bool contact = hub_.isPetBodilyHere() && !hub_.flowClipsFamily().isFlowOverlayCovering() &&
+    const bool contact = hub_.presenceFamily().isPetOnDesk() && !hub_.flowClipsFamily().isFlowOverlayCovering() &&
                          !isContactShadowAirborne() && !hub_.fallsFamily().isMinimizePauseRunning() &&
                          kind != K::windowHanging && kind != K::windowClimbingUp;
     Point p = hub_.petPos().value();

@@ -8,6 +8,7 @@
 
 #include "characters/CharacterDirector.hpp"
 #include "motion/MacMotionParamsStore.hpp"
+#include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundActivity.hpp"
 #include "world/PlaygroundLocomotionState.hpp"
 #include "world/PlaygroundTouchState.hpp"
@@ -165,7 +166,7 @@ bool Touch::isOverOverlayCard(Point p) const {
 }
 
 bool Touch::handleSecondaryClick(Point p) {
-    if (hub_.isPlaygroundHidden() || !hub_.isScreenAvailable() || hub_.isWandActive()) return false;
+    if (hub_.isPlaygroundHidden() || !hub_.idleMonitor().isScreenAvailable() || hub_.isWandActive()) return false;
     if (hangTagHitTest(p)) return true;  // the card handles its own controls
     if (awayNoteHitTest(p)) {
         hub_.commandsFamily().openTreeCard();

@@ -12,6 +12,7 @@
 #include "characters/CharacterDirector.hpp"
 #include "platform/PointerState.hpp"
 #include "platform/ReduceMotionSetting.hpp"
+#include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundAwaySummary.hpp"
 #include "world/PlaygroundActivity.hpp"
 #include "world/props/PlaygroundPropDrag.hpp"
@@ -22,6 +23,7 @@
 #include "world/props/TreeBall.hpp"
 #include "world/touch/Touch.hpp"
 #include "world/props/Props.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw {
 
@@ -52,7 +54,7 @@ void Touch::handleMouseMoved(Point p) {
         hub_.touch().lastPointerActivityAt = t;
         lastPointerCanvasPoint_ = p;
     }
-    if (hub_.isPlaygroundHidden() || !hub_.isScreenAvailable() || hub_.isPetPointerDown() ||
+    if (hub_.isPlaygroundHidden() || !hub_.idleMonitor().isScreenAvailable() || hub_.isPetPointerDown() ||
         hub_.activity().value().kind == K::scruffHeld || hub_.propsFamily().furnitureDragStartNormalizedX() ||
         hub_.propsFamily().propDragStart() || hub_.isWandActive()) {
         resetHoverDetectors();
@@ -92,7 +94,7 @@ void Touch::handleMouseMoved(Point p) {
         hoveredCursor = PlaygroundHoverCursor::pointingHand;
     } else if (catTreeHitTest(p)) {
         const Rect tree = hub_.catTreeRect();
-        hoveredCursor = hub_.isPetAwayFromDesk() && p.y <= tree.minY() + kCardOpeningTopShare * tree.height()
+        hoveredCursor = hub_.presenceFamily().isPetAwayFromDesk() && p.y <= tree.minY() + kCardOpeningTopShare * tree.height()
                             ? PlaygroundHoverCursor::pointingHand
                             : PlaygroundHoverCursor::openHand;
     } else {
@@ -157,7 +159,7 @@ void Touch::beginHeadPurrHold() {
         }
         if (headPurrGeneration_ != generation || !isHoldingHeadForPurr_ || !hub_.isPetPointerDown() ||
             hub_.touch().didExceedDragSlop || hub_.activity().value().kind == K::scruffHeld ||
-            hub_.isPlaygroundHidden() || !hub_.isScreenAvailable() || !buttonDown) {
+            hub_.isPlaygroundHidden() || !hub_.idleMonitor().isScreenAvailable() || !buttonDown) {
             stop();
             return;
         }

@@ -12,6 +12,7 @@
 #include "characters/PetMotionProfile.hpp"
 #include "motion/MacMotionParamsStore.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundTouchState.hpp"
 #include "world/WorldHub.hpp"
 #include "world/clips/ClipDirection.hpp"
@@ -253,7 +254,7 @@ void Touch::releaseAsTap(Point p) {
             }
         }
     }
-    hub_.showPetSpeech(localized("下巴也帮我挠两下。", "宠物台词：轻点桌面上的宠物时回应"));
+    hub_.presenceFamily().showPetSpeech(localized("下巴也帮我挠两下。", "宠物台词：轻点桌面上的宠物时回应"));
 }
 
 // MARK: - Raw mouse events of the panel
@@ -263,7 +264,7 @@ void Touch::handleMouseDown(Point p) {
     hub_.touch().lastPointerActivityAt = t;
     hub_.touch().treeBallBrushDetector.clear();
     headRubDetector_ = {};
-    if (hub_.isPlaygroundHidden() || !hub_.isScreenAvailable() || hub_.isWandActive() || isOverOverlayCard(p)) return;
+    if (hub_.isPlaygroundHidden() || !hub_.idleMonitor().isScreenAvailable() || hub_.isWandActive() || isOverOverlayCard(p)) return;
     if (petHitTest(p)) {
         MacHapticCue cue = isHeadPatPoint(p) ? MacHapticCue::headPat : MacHapticCue::bodyTap;
         if (hub_.presenceFamily().interruptibleTransit() && hub_.petProfile().canScruff) cue = MacHapticCue::scruffGrab;
@@ -283,7 +284,7 @@ void Touch::handleMouseDown(Point p) {
 
 void Touch::fireImmediateScruffRelease() {
     const double t = hub_.now();
-    if (hub_.isPlaygroundHidden() || !hub_.isScreenAvailable() || hub_.activity().value().kind != K::scruffHeld ||
+    if (hub_.isPlaygroundHidden() || !hub_.idleMonitor().isScreenAvailable() || hub_.activity().value().kind != K::scruffHeld ||
         !hub_.isPetPointerDown() || hub_.touch().hasFiredImmediateReleaseForCurrentHold ||
         hub_.touch().collapseStayOnRelease || !(t - lastImmediateScruffReleaseAt_ > kImmediateReleaseSeconds)) {
         return;

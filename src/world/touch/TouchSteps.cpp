@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundPresence.hpp"
 #include "world/PlaygroundActivity.hpp"
 #include "world/PlaygroundTouchState.hpp"
@@ -60,7 +61,7 @@ void Touch::stepHeldSwing(double dt, double now) {
     }
     if (hub_.petPos().value().y > hub_.floorY()) hub_.setPetPos({hub_.petPos().value().x, hub_.floorY()});
 
-    if (hub_.isPlaygroundHidden() || !hub_.isScreenAvailable() || !hub_.isPetPointerDown() ||
+    if (hub_.isPlaygroundHidden() || !hub_.idleMonitor().isScreenAvailable() || !hub_.isPetPointerDown() ||
         hub_.touch().hasFiredImmediateReleaseForCurrentHold) {
         return;
     }

@@ -143,7 +143,7 @@ void WandTutorial::speakWandTutorialReward() {
         case WandModifierKey::command: key = "Super"; break;
         case WandModifierKey::shift: key = "Shift"; break;
     }
-    hub_.showPetSpeech(localizedFormat("抓到了！下次还按 %@ 叫我。", "宠物台词：首次逗猫棒教程扑中完成奖励", {key}));
+    hub_.presenceFamily().showPetSpeech(localizedFormat("抓到了！下次还按 %@ 叫我。", "宠物台词：首次逗猫棒教程扑中完成奖励", {key}));
 }
 
 }  // namespace nappaw

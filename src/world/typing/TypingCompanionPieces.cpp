@@ -15,6 +15,7 @@
 #include "windows/WindowPerchTracker.hpp"
 #include "world/WorldHub.hpp"
 #include "world/typing/TypingCompanion.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw {
 
@@ -417,8 +418,8 @@ void TypingCompanion::teardownTypingStage(bool immediate) {
     typingTrackedRowWindowID_.reset();
 
     // The latch lets go of its window; a desktop change it noted still counts.
-    hub_.typingSpaceLatch().isLatchedOffSpace = false;
-    hub_.typingSpaceLatch().latchedWindowID.reset();
+    hub_.windowPlaysFamily().typingSpaceLatch().isLatchedOffSpace = false;
+    hub_.windowPlaysFamily().typingSpaceLatch().latchedWindowID.reset();
     resetTypingPerchShakeDetector();
 
     releaseTypingMonitorFromStage();
@@ -445,15 +446,15 @@ void TypingCompanion::teardownTypingStage(bool immediate) {
 bool TypingCompanion::isTypingRowWindowValid(const PerchWindowSnapshot& snapshot, std::uint32_t windowID, double now) {
     switch (snapshot.kind) {
         case PerchWindowSnapshot::Kind::visible: {
-            hub_.typingSpaceLatch().windowBecameFront(windowID, now);
+            hub_.windowPlaysFamily().typingSpaceLatch().windowBecameFront(windowID, now);
             const Point p = hub_.petPos().value();
             return rowHoldsFeet(snapshot.rect, kPieceRowSlackPt, {p.x, p.y + kPieceFeetBelowBodies * hub_.petSize()});
         }
         case PerchWindowSnapshot::Kind::occluded: return true;
         case PerchWindowSnapshot::Kind::minimized:
-            return hub_.typingSpaceLatch().disposition(windowID, now) ==
+            return hub_.windowPlaysFamily().typingSpaceLatch().disposition(windowID, now) ==
                    MacTypingSpaceLatch::MinimizedDisposition::latchedOffSpace;
-        case PerchWindowSnapshot::Kind::closedOrHidden: hub_.typingSpaceLatch().release(windowID); return false;
+        case PerchWindowSnapshot::Kind::closedOrHidden: hub_.windowPlaysFamily().typingSpaceLatch().release(windowID); return false;
     }
     return false;
 }

@@ -143,7 +143,7 @@ bool TypingCompanion::typingWindowPerchSupport(bool commit) {
     const PerchWindowSnapshot snapshot = hub_.perchTracker().windowSnapshot(perch.windowID, hub_.quartzSpace());
     switch (snapshot.kind) {
         case PerchWindowSnapshot::Kind::visible: {
-            hub_.typingSpaceLatch().windowBecameFront(perch.windowID, t);
+            hub_.windowPlaysFamily().typingSpaceLatch().windowBecameFront(perch.windowID, t);
             WindowPerchAnchor fresh = perch;
             fresh.windowRect = snapshot.rect;
             fresh.anchorOffsetX = pet.x - snapshot.rect.minX();
@@ -157,7 +157,7 @@ bool TypingCompanion::typingWindowPerchSupport(bool commit) {
             break;
         }
         case PerchWindowSnapshot::Kind::minimized:
-            if (typing && hub_.typingSpaceLatch().disposition(perch.windowID, t) ==
+            if (typing && hub_.windowPlaysFamily().typingSpaceLatch().disposition(perch.windowID, t) ==
                               MacTypingSpaceLatch::MinimizedDisposition::latchedOffSpace) {
                 return true;
             }
@@ -172,13 +172,13 @@ bool TypingCompanion::typingWindowPerchSupport(bool commit) {
     }
     switch (snapshot.kind) {
         case PerchWindowSnapshot::Kind::minimized:
-            hub_.typingSpaceLatch().clear();
+            hub_.windowPlaysFamily().typingSpaceLatch().clear();
             hub_.fallsFamily().abortWindowMotionToFall();
             break;
         case PerchWindowSnapshot::Kind::occluded:
         case PerchWindowSnapshot::Kind::closedOrHidden:
-            if (!hub_.typingSpaceLatch().latchedWindowID || *hub_.typingSpaceLatch().latchedWindowID == perch.windowID) {
-                hub_.typingSpaceLatch().clear();
+            if (!hub_.windowPlaysFamily().typingSpaceLatch().latchedWindowID || *hub_.windowPlaysFamily().typingSpaceLatch().latchedWindowID == perch.windowID) {
+                hub_.windowPlaysFamily().typingSpaceLatch().clear();
             }
             hub_.fallsFamily().fallOffWindow(false, false, Point{});
             break;
@@ -196,14 +196,14 @@ bool TypingCompanion::typingTextRowSupport(bool commit, std::optional<std::uint3
     const PerchWindowSnapshot snapshot = hub_.perchTracker().windowSnapshot(*row, hub_.quartzSpace());
     switch (snapshot.kind) {
         case PerchWindowSnapshot::Kind::visible: {
-            hub_.typingSpaceLatch().windowBecameFront(*row, t);
+            hub_.windowPlaysFamily().typingSpaceLatch().windowBecameFront(*row, t);
             const Point pet = hub_.petPos().value();
             return grownRectContains(snapshot.rect, kReadyRowSlackPt,
                                      {pet.x, pet.y + kReadyFeetBelowBodies * hub_.petSize()});
         }
         case PerchWindowSnapshot::Kind::minimized:
             return (hub_.activity().value().kind == K::typingCompanion || companion_.isActive()) &&
-                   hub_.typingSpaceLatch().disposition(*row, t) == MacTypingSpaceLatch::MinimizedDisposition::latchedOffSpace;
+                   hub_.windowPlaysFamily().typingSpaceLatch().disposition(*row, t) == MacTypingSpaceLatch::MinimizedDisposition::latchedOffSpace;
         case PerchWindowSnapshot::Kind::occluded:
         case PerchWindowSnapshot::Kind::closedOrHidden: return false;
     }

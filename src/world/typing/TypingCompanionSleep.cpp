@@ -13,6 +13,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "world/WorldHub.hpp"
 #include "world/typing/TypingCompanion.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw {
 
@@ -62,7 +63,7 @@ void TypingCompanion::typingSleepStay() {
 
     typingSleepStayBubbleTask_ = hub_.services().runLoop.schedule(0.25, weakly([this] {
         if (hub_.director().presence().value() != PelkoPresence::dozing) return;
-        hub_.showSleepyStayBubble(
+        hub_.presenceFamily().showSleepyStayBubble(
             localized("我继续睡了，你先自己打吧", "睡着时用户打字且 77 选择继续睡的困倦气泡台词"), 2.8);
     }));
 }

@@ -267,9 +267,9 @@ void TypingCompanion::stepTypingFadeOut(double dt, double now) {
 
 void TypingCompanion::endTypingFadeOut() {
     const Activity origin = typingOriginActivity_;
-    const bool wasOffSpace = hub_.typingSpaceLatch().isLatchedOffSpace;
-    hub_.typingSpaceLatch().isLatchedOffSpace = false;
-    hub_.typingSpaceLatch().latchedWindowID.reset();
+    const bool wasOffSpace = hub_.windowPlaysFamily().typingSpaceLatch().isLatchedOffSpace;
+    hub_.windowPlaysFamily().typingSpaceLatch().isLatchedOffSpace = false;
+    hub_.windowPlaysFamily().typingSpaceLatch().latchedWindowID.reset();
     resetTypingPerchShakeDetector();
     clearTypingStageShow();
 
@@ -407,11 +407,11 @@ void TypingCompanion::noteTypingStageProgress(double now) {
 }
 
 void TypingCompanion::resetTypingPerchShakeDetector() {
-    hub_.typingPerchShakeDetector().currentDir = 0;
-    hub_.typingPerchShakeDetector().swingDistance = 0;
-    hub_.typingPerchShakeDetector().swingPeakSpeed = 0;
-    hub_.typingPerchShakeDetector().reversalTimes.clear();
-    hub_.typingPerchShakeDetector().isSustainedShake = false;
+    hub_.windowPlaysFamily().typingPerchShakeDetector().currentDir = 0;
+    hub_.windowPlaysFamily().typingPerchShakeDetector().swingDistance = 0;
+    hub_.windowPlaysFamily().typingPerchShakeDetector().swingPeakSpeed = 0;
+    hub_.windowPlaysFamily().typingPerchShakeDetector().reversalTimes.clear();
+    hub_.windowPlaysFamily().typingPerchShakeDetector().isSustainedShake = false;
 }
 
 void TypingCompanion::releaseTypingMonitorFromStage() {

@@ -34,6 +34,7 @@
 #include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/webplay/MacWebPlayRuntime.hpp"
 #include "world/webplay/WebPlay.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw {
 
@@ -152,7 +153,7 @@ bool WebPlay::tickWebPlay() {
     inputs->now = t;
     inputs->generation = runtime.generation;
     inputs->config = std::move(config);
-    inputs->typingWatch = hub_.activity().value().kind == K::typingCompanion || hub_.typingCompanion().isBusy(t);
+    inputs->typingWatch = hub_.activity().value().kind == K::typingCompanion || hub_.typingCompanionFamily().typingCompanion().isBusy(t);
 
     WebPlayTask task = makeWebPlayTask();
     runtime.scanTask = std::move(task.handle);
@@ -268,7 +269,7 @@ void WebPlay::webPlayScanChoose(const std::shared_ptr<const WebPlayScanInputs>& 
         runtime.phase = WebTriggerPhase::idle;
         return;
     }
-    hub_.logNextTypingAction(rawValue(plan->kind), t);
+    hub_.typingCompanionFamily().logNextTypingAction(rawValue(plan->kind), t);
     beginWebPlaySession(*plan, scan, inputs->generation);
 }
 

@@ -17,6 +17,7 @@
 #include "world/props/Props.hpp"
 #include "world/shadow/ContactShadow.hpp"
 #include "world/stretch/StretchCall.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -251,7 +252,7 @@ TEST_F(StretchWorldTest, APetLeavingEndsTheWaitAndASummonWantsNoWalkInFromTheEdg
     start();
     int cancelled = 0;
     w().stretchCallFamily().onStretchArrivalCancelled = [&] { ++cancelled; };
-    w().departAtOnce();
+    w().presenceFamily().leaveDesk();
     EXPECT_EQ(cancelled, 1);
     EXPECT_TRUE(w().needsVisibleArrival());
     stretch().summonForStretch();

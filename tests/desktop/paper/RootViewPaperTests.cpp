@@ -21,6 +21,7 @@
 #include "world/commands/Commands.hpp"
 #include "world/hit/HitTesting.hpp"
 #include "world/hit/PaperRects.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -113,7 +114,7 @@ protected:
 TEST_F(RootPaperTest, ASpeechLineShowsOnPaperAboveThePetAndTakesNoClicks) {
     buildPaper();
     view->clearRepaintedArea();
-    world->showPetSpeech("摸到了。");
+    world->presenceFamily().showPetSpeech("摸到了。");
     const auto& paper = view->paperOverlay();
     ASSERT_EQ(paper.slip, PlaygroundPaperOverlay::Slip::speech);
     EXPECT_EQ(paper.slipView->text, "摸到了。");
@@ -179,7 +180,7 @@ TEST_F(RootPaperTest, AwayThePetLeavesANoteThatCallsItBack) {
     loop.advance(0.2);
     EXPECT_GT(haptics.taps.size(), tapsBefore);
     // No note while a line is said, nor while the card is open.
-    world->showPetSpeech("先叫我过来，再给我吃。");
+    world->presenceFamily().showPetSpeech("先叫我过来，再给我吃。");
     EXPECT_FALSE(view->paperOverlay().note);
     EXPECT_EQ(world->paperRectsFamily().awayNoteRenderedRect().value(), std::nullopt);
 }

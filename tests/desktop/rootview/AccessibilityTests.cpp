@@ -14,6 +14,7 @@
 #include "world/commands/Commands.hpp"
 #include "world/hit/HitTesting.hpp"
 #include "world/hit/PaperRects.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -66,7 +67,7 @@ TEST_F(PlaygroundAccessibleTest, AtHomeTheTreeAndThePetAreTold) {
 
 TEST_F(PlaygroundAccessibleTest, ASpeechLineIsReadAsWhoSaidWhat) {
     buildPaper();
-    world->showPetSpeech("摸到了。");
+    world->presenceFamily().showPetSpeech("摸到了。");
     QAccessibleInterface* r = root();
     ASSERT_EQ(r->childCount(), 3);
     QAccessibleInterface* slip = r->child(2);

@@ -13,6 +13,7 @@
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/commands/Commands.hpp"
 #include "world/hit/PaperRects.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -153,7 +154,7 @@ TEST_F(PaperMotionTest, APlainLineAndReduceMotionShowTheOpacityAtOnce) {
     EXPECT_NEAR(paper().slipFrame.center().y(), world->paperRectsFamily().tutorialSlipRect().midY(), 1e-6);
     EXPECT_FALSE(view->isPaperTicking());
     reduceMotion.set(false);
-    world->showPetSpeech("醒了。");
+    world->presenceFamily().showPetSpeech("醒了。");
     EXPECT_DOUBLE_EQ(paper().slipOpacity, 1);
     EXPECT_FALSE(view->isPaperTicking());
 }

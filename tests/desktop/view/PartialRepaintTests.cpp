@@ -18,6 +18,7 @@
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/gaze/Gaze.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -275,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
                    .treePictures = true, .petMoves = false},
         // A speech slip over the pet as it is moved, until the slip goes again.
         MotionCase{"speechWhileMoved",
-                   [](Stage& t) { t.world.showPetSpeech("摸到了。"); },
+                   [](Stage& t) { t.world.presenceFamily().showPetSpeech("摸到了。"); },
                    [](Stage& t, int frame) {
                        if (frame < 30) {
                            const Point p = t.world.petPos().value();

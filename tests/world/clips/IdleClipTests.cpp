@@ -7,6 +7,7 @@
 #include "stage/Diz77ClipStage.hpp"
 #include "world/clips/ClipDirection.hpp"
 #include "world/props/Props.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -99,7 +100,7 @@ TEST_F(MicroIdleDue, APetRestingInAPropVisitPlaysItAndBlinks) {
 
 // While the companion is engaged the micro-idle waits; after a session its quiet time too.
 TEST_F(MicroIdleDue, TheTypingCompanionAndItsQuietTimeHoldTheMicroIdleBack) {
-    MacTypingCompanion& c = w().typingCompanion();
+    MacTypingCompanion& c = w().typingCompanionFamily().typingCompanion();
     c.forceComeOver();
     (void)c.step(0, false, false, 0, true, loop.uptimeSeconds(), 0, 0);
     (void)c.step(1, false, false, 0, true, loop.uptimeSeconds(), 0, 0);

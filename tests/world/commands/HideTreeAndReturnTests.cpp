@@ -7,6 +7,7 @@
 #include "world/props/TreeBall.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/commands/Commands.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -96,7 +97,7 @@ TEST_F(TreeTapTest, UnderReduceMotionTheCardOpensWithoutAWobble) {
 TEST_F(TreeTapTest, AwayFromTheDeskTheCardOpensWithoutAWobble) {
     away.setLocation(MacPetLocation::iphone);
     start();
-    ASSERT_TRUE(w().isPetAwayFromDesk());
+    ASSERT_TRUE(w().presenceFamily().isPetAwayFromDesk());
     w().commandsFamily().handleTreeTap();
     EXPECT_TRUE(w().isShowingTreeCard().value());
     EXPECT_FALSE(w().treeBallFamily().treePhysics().treeRecoil.impulse.has_value());

@@ -2,6 +2,7 @@
 #include "CommandsFixture.hpp"
 #include "world/LocalizedFormat.hpp"
 #include "world/tutorial/WandTutorial.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -58,9 +59,9 @@ TEST_F(SpeechTest, VisitWithoutANameSaysTheNamelessLine) {
 
 TEST_F(SpeechTest, ANewLineReplacesTheOldAndKeepsItsOwnFourSeconds) {
     start();
-    w().showPetSpeech("一");
+    w().presenceFamily().showPetSpeech("一");
     loop.advance(3);
-    w().showPetSpeech("二");
+    w().presenceFamily().showPetSpeech("二");
     EXPECT_EQ(line(), "二");
     loop.advance(3.9);
     EXPECT_EQ(line(), "二");  // the first line's dismissal does not clear the second
@@ -70,9 +71,9 @@ TEST_F(SpeechTest, ANewLineReplacesTheOldAndKeepsItsOwnFourSeconds) {
 
 TEST_F(SpeechTest, TheSameLineAgainStillGetsAFullFourSeconds) {
     start();
-    w().showPetSpeech("同一句");
+    w().presenceFamily().showPetSpeech("同一句");
     loop.advance(3);
-    w().showPetSpeech("同一句");
+    w().presenceFamily().showPetSpeech("同一句");
     loop.advance(3.5);
     EXPECT_EQ(line(), "同一句");
     loop.advance(0.6);
@@ -82,7 +83,7 @@ TEST_F(SpeechTest, TheSameLineAgainStillGetsAFullFourSeconds) {
 TEST_F(SpeechTest, TheTutorialSlipSilencesSpeechAndLosesTheLine) {
     start();
     w().tutorialFamily().showWandTutorial();
-    w().showPetSpeech("听不见");
+    w().presenceFamily().showPetSpeech("听不见");
     EXPECT_EQ(line(), std::nullopt);
     w().tutorialFamily().hideTutorialTip();
     EXPECT_FALSE(w().tutorialFamily().isShowingWandTutorial().value());

@@ -5,6 +5,7 @@
 
 #include "base/Log.hpp"
 #include "world/commands/Commands.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -213,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PassThroughTest, TheHintWaitsForASilentPetHereAndABenchWorldNeverShowsIt) {
     start();
-    w().showPetSpeech("先说这句");
+    w().presenceFamily().showPetSpeech("先说这句");
     w().commandsFamily().showPassThroughHintIfNeeded();
     EXPECT_EQ(line(), "先说这句");
     EXPECT_FALSE(defaults.boolValue(Commands::kPassThroughHintShownKey).has_value());

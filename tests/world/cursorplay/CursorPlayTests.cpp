@@ -12,6 +12,7 @@
 #include "world/locomotion/Settling.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/props/Props.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -173,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
         GateRow{"WandTutorial", [](AmbientRig&, PlaygroundWorld& w) { w.tutorialFamily().showWandTutorial(); }},
         GateRow{"TypingCompanionComingOver",
                 [](AmbientRig& t, PlaygroundWorld& w) {
-                    MacTypingCompanion& c = w.typingCompanion();
+                    MacTypingCompanion& c = w.typingCompanionFamily().typingCompanion();
                     c.forceComeOver();
                     (void)c.step(0, false, false, 0, true, t.loop.uptimeSeconds(), 0, 0);
                     (void)c.step(1, false, false, 0, true, t.loop.uptimeSeconds(), 0, 0);
@@ -181,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
         GateRow{"TypingQuietAfterASession",
                 [](AmbientRig& t, PlaygroundWorld& w) {
                     // A session that ended just now: its quiet time lies ahead.
-                    MacTypingCompanion& c = w.typingCompanion();
+                    MacTypingCompanion& c = w.typingCompanionFamily().typingCompanion();
                     const double at = t.loop.uptimeSeconds() - c.params().typingLeaveAfterSeconds - 2;
                     c.forceComeOver();
                     (void)c.step(0, false, false, 0, true, at, 0, 0);

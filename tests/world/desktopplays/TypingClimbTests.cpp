@@ -28,7 +28,7 @@ protected:
         for (int i = 1; i < 4; ++i) tops.push_back(groundLine() - i * 0.8 * body());
         return rowsAt(700, tops);
     }
-    State companion() { return w().typingCompanion().state(); }
+    State companion() { return w().typingCompanionFamily().typingCompanion().state(); }
 };
 
 TEST_F(TypingClimb, AStreakClimbsTheFrontWindowInsteadOfComingOver) {
@@ -52,7 +52,7 @@ TEST_F(TypingClimb, AStreakClimbsTheFrontWindowInsteadOfComingOver) {
     EXPECT_EQ(s.lastHostWindowRect, windowRect());
     EXPECT_EQ(s.phase, Phase::walkToTakeoff);
     EXPECT_NE(companion(), State::approach) << "its own approach was stopped";
-    EXPECT_EQ(w().typingCompanion().lastAbortReason(), "typing-climb-start");
+    EXPECT_EQ(w().typingCompanionFamily().typingCompanion().lastAbortReason(), "typing-climb-start");
 }
 
 TEST_F(TypingClimb, TheLandingHandsOverToTheCompanion) {
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TypingClimbStart,
 
 TEST_F(TypingClimb, AResultAfterTheCompanionMovedOnDoesNothing) {
     ASSERT_TRUE(typeUntilClimbScan());
-    (void)w().typingCompanion().abort("test", loop.uptimeSeconds());
+    (void)w().typingCompanionFamily().typingCompanion().abort("test", loop.uptimeSeconds());
     deliver(0, rowsUp());
     EXPECT_FALSE(session());
     EXPECT_EQ(activity(), K::waitingForLift);
@@ -124,7 +124,7 @@ TEST_F(TypingClimb, AbandonedWhileWaitingForALiftTheTypingStageEnds) {
     deliver(0, rowsUp());
     EXPECT_FALSE(session());
     EXPECT_NE(companion(), State::approach);
-    EXPECT_EQ(w().typingCompanion().lastAbortReason(), "typing-climb-aborted");
+    EXPECT_EQ(w().typingCompanionFamily().typingCompanion().lastAbortReason(), "typing-climb-aborted");
 }
 
 TEST_F(TypingClimb, WhileTheCompanionIsEngagedOtherClimbsDoNotStart) {

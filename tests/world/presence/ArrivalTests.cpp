@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Beat,
 TEST_F(ActingTest, WalkInEstimateWithoutAGait) {
     buildActing();
     EXPECT_DOUBLE_EQ(family().walkInDuration(), 1.6);
-    EXPECT_DOUBLE_EQ(w().arrivalTiming(), family().incomingEntranceDelay());
+    EXPECT_DOUBLE_EQ(w().presenceFamily().incomingEntranceDelay(), family().incomingEntranceDelay());
 }
 
 TEST_F(ActingTest, ShortBeatEntersAtOnce) {
@@ -55,7 +55,7 @@ TEST_F(ActingTest, ShortBeatEntersAtOnce) {
 TEST_F(ActingTest, BeatHidesThePetThenEnters) {
     buildActing();
     store.publishedLocalView.set(LocalPetView{LocalPetView::Incoming{PetDeviceKind::iphone, PetTravelReason::call, "p"}});
-    w().showPetSpeech("喵");
+    w().presenceFamily().showPetSpeech("喵");
     family().scheduleIncomingEntrance(PetDeviceKind::iphone, PetTravelReason::call, 0.5);
     EXPECT_TRUE(w().isWaitingIncomingBeat().value());
     EXPECT_FALSE(family().isPetOnDesk());
@@ -151,7 +151,7 @@ TEST_F(ActingTest, ReduceMotionPutsThePetOnTheTree) {
     ASSERT_EQ(store.arrivalConfirmations, 1);
     w().setActivity(K::groundPaused);
     w().setPetPos({100, standY()});
-    w().showPetSpeech("喵");
+    w().presenceFamily().showPetSpeech("喵");
     family().performEntrance(PetDeviceKind::iphone, PetTravelReason::call);
     EXPECT_EQ(w().activity().value().kind, K::perchedTop);
     EXPECT_EQ(w().petPos().value(), w().homeSpotPoint());

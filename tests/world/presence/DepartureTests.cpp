@@ -143,7 +143,7 @@ TEST_F(ActingTest, WalkOutFromTheFloorRunsOffTowardTheEdge) {
     w().setFurnitureNormalizedX(0.2);
     w().setActivity(K::groundPaused);
     w().setPetPos({800, standY() - 20});
-    w().showPetSpeech("喵");
+    w().presenceFamily().showPetSpeech("喵");
     family().startWalkOut(PetDeviceKind::iphone, PetTravelReason::call, PlaygroundDepartureMode::normal);
     EXPECT_EQ(w().activity().value(),
               PlaygroundActivity::departingRunOff(PetDeviceKind::iphone, PetTravelReason::call,
@@ -260,7 +260,7 @@ TEST_F(ActingTest, LeaveDeskDropsPendingGrabsAndTasksAndSendsDepartOnlyWhileLeav
     buildActing();
     w().touch().pendingStayRequest = true;
     w().touch().pendingTransitArrivalReason = PetTravelReason::call;
-    w().showPetSpeech("喵");
+    w().presenceFamily().showPetSpeech("喵");
     family().leaveDesk();
     EXPECT_FALSE(w().touch().pendingStayRequest);
     EXPECT_FALSE(w().touch().pendingTransitArrivalReason.has_value());
@@ -291,7 +291,7 @@ TEST_F(ActingTest, OnTheDeskWhileActingOutEvenWhenTheStoreSaysElsewhere) {
     EXPECT_FALSE(family().isPetOnDesk());
     EXPECT_TRUE(family().isPetAwayFromDesk());
     EXPECT_TRUE(family().showsAwayNote());
-    w().showPetSpeech("喵");
+    w().presenceFamily().showPetSpeech("喵");
     EXPECT_FALSE(family().showsAwayNote());
 
     w().setActivity(PlaygroundActivity::departingRunOff(PetDeviceKind::watch, PetTravelReason::call,

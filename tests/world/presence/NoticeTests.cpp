@@ -138,18 +138,18 @@ const PresenceNotice kArrived{N::ArrivedHere{PetDeviceKind::iphone, PetTravelRea
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArrivalNotice,
     ::testing::Values(
-        ArrivalNoticeCase{"arrivedAfterAnUnseenDeparture", [](ReactionsTest& t) { t.w().departAtOnce(); }, kArrived,
+        ArrivalNoticeCase{"arrivedAfterAnUnseenDeparture", [](ReactionsTest& t) { t.w().presenceFamily().leaveDesk(); }, kArrived,
                           Enters::visibly},
         ArrivalNoticeCase{"arrivedWhileRestingHere", [](ReactionsTest&) {}, kArrived, Enters::not_},
         ArrivalNoticeCase{"arrivedWhileHidden",
                           [](ReactionsTest& t) {
-                              t.w().departAtOnce();
+                              t.w().presenceFamily().leaveDesk();
                               t.w().setManuallyHidden(true);
                           },
                           kArrived, Enters::not_},
         ArrivalNoticeCase{"arrivedWhileAnArrivalWaitsForThePointer",
                           [](ReactionsTest& t) {
-                              t.w().departAtOnce();
+                              t.w().presenceFamily().leaveDesk();
                               t.w().touch().pendingTransitArrivalReason = PetTravelReason::call;
                           },
                           kArrived, Enters::not_},
@@ -180,7 +180,7 @@ TEST_F(ReactionsTest, IncomingWhileHeldOrFallingWithAPendingDeparture) {
 // Under Reduce Motion the arrival notice is left alone: the pet still owes a visible arrival.
 TEST_F(ReactionsTest, ArrivedUnderReduceMotionIsSkipped) {
     buildReactions();
-    w().departAtOnce();
+    w().presenceFamily().leaveDesk();
     reduceMotion.set(true);
     deliver(*this, {kArrived});
     EXPECT_TRUE(w().needsVisibleArrival());
@@ -325,10 +325,10 @@ TEST_F(ReactionsTest, ArrivalTimingCountsFromTheTravelStart) {
     travel.startedAt = PresenceDate::fromMillis(loop.epochMillis() - 500);
     p.state.travel = travel;
     store.sharedPresence.set(p);
-    EXPECT_NEAR(w().arrivalTiming(), 0.7, 1e-9);
+    EXPECT_NEAR(w().presenceFamily().incomingEntranceDelay(), 0.7, 1e-9);
     p.state.travel->startedAt = PresenceDate::fromMillis(loop.epochMillis() + 60'000);  // a clock ahead
     store.sharedPresence.set(p);
-    EXPECT_NEAR(w().arrivalTiming(), 1.2, 1e-9);
+    EXPECT_NEAR(w().presenceFamily().incomingEntranceDelay(), 1.2, 1e-9);
 }
 
 // The window during which a departure stays hidden is uptime: a wall-clock jump neither ends

@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         PetDeviceKind::iphone, PetTravelReason::call, PlaygroundDepartureMode::normal));
                                 }},
                       PauseGate{"typing", [](ReactionsTest& t) { t.putCompanionInSession(); }},
-                      PauseGate{"forcedTyping", [](ReactionsTest& t) { t.w().typingCompanion().forceComeOver(); }}),
+                      PauseGate{"forcedTyping", [](ReactionsTest& t) { t.w().typingCompanionFamily().typingCompanion().forceComeOver(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReactionsTest, ReturnFromPauseShowsTheUnfinishedWandTipAtMostTwice) {

@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LockCase{"runningOff",
                                [](ReactionsTest& t) {
                                    t.w().setPetPos({400, t.w().floorY()});
-                                   t.w().startDeparture(PetDeviceKind::iphone, PetTravelReason::call,
+                                   t.w().presenceFamily().startWalkOut(PetDeviceKind::iphone, PetTravelReason::call,
                                                         PlaygroundDepartureMode::normal);
                                },
                                K::departingRunOff}),

@@ -9,6 +9,7 @@
 #include "world/WorldFixture.hpp"
 #include "world/ReminderNotifier.hpp"
 #include "world/reactions/Reactions.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw::test {
 
@@ -99,7 +100,7 @@ public:
     // The companion alone (no stage) brought into a keys session: forced, approached, arrived
     // and past the props' fade.
     void putCompanionInSession() {
-        MacTypingCompanion& c = w().typingCompanion();
+        MacTypingCompanion& c = w().typingCompanionFamily().typingCompanion();
         const double t = loop.uptimeSeconds();
         c.forceComeOver();
         (void)c.step(0, false, false, 0, true, t, 0, 0);  // the first sample only records

@@ -89,11 +89,11 @@ TEST_F(ReactionsTest, TypingStampsTheWaitOnceAndKeepsTheMinutes) {
     buildReactions();
     putCompanionInSession();
     EXPECT_TRUE(w().reactionsFamily().handleSedentaryReached(30));
-    const double stamped = w().typingCompanion().reminderSince();
+    const double stamped = w().typingCompanionFamily().typingCompanion().reminderSince();
     EXPECT_EQ(stamped, loop.uptimeSeconds());
     loop.advance(5);
     EXPECT_TRUE(w().reactionsFamily().handleSedentaryReached(32));
-    EXPECT_EQ(w().typingCompanion().reminderSince(), stamped);
+    EXPECT_EQ(w().typingCompanionFamily().typingCompanion().reminderSince(), stamped);
     EXPECT_EQ(w().pendingTypingDeferredSedentaryMinutes(), 32);
 }
 

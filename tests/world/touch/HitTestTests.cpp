@@ -5,6 +5,7 @@
 #include "world/commands/Commands.hpp"
 #include "world/hit/HitTesting.hpp"
 #include "world/hit/PaperRects.hpp"
+#include "world/presence/Presence.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -113,7 +114,7 @@ TEST_F(HitTests, TheAwayNoteIsTiltedPaperThatTakesClicksOnlyWhenNothingCoversIt)
     EXPECT_FALSE(w().touchFamily().awayNoteHitTest({drawn.maxX() - 1, drawn.maxY() - 1}));
     EXPECT_TRUE(w().touchFamily().awayNoteHitTest({drawn.maxX() - 1, drawn.minY() + 4}));
 
-    w().showPetSpeech("喵");
+    w().presenceFamily().showPetSpeech("喵");
     EXPECT_FALSE(w().touchFamily().awayNoteHitTest(drawn.center()));
     w().setSpokenLine(std::nullopt);
     w().setShowingTreeCard(true);

@@ -94,7 +94,7 @@ TEST_F(TypingEntryTest, AirborneGateIsMarkedOnceUntilThePetStandsAgain) {
     w().setPetPos({300, w().floorY() - 200});
     typeKeys(10);
     EXPECT_EQ(logCount("typing: gated (airborne)"), 1);
-    EXPECT_EQ(w().typingCompanion().phase(), MacTypingPhase::off);
+    EXPECT_EQ(w().typingCompanionFamily().typingCompanion().phase(), MacTypingPhase::off);
 }
 
 TEST_F(TypingEntryTest, SameGateReasonIsLoggedAtMostEveryFiveSecondsANewOneAtOnce) {
@@ -123,10 +123,10 @@ TEST_F(TypingEntryTest, AStreakOnTheFloorBringsThePetToItsProps) {
     buildTyping();
     standOnFloor();
     typeKeys(4);
-    EXPECT_EQ(w().typingCompanion().phase(), MacTypingPhase::off);
+    EXPECT_EQ(w().typingCompanionFamily().typingCompanion().phase(), MacTypingPhase::off);
     ASSERT_TRUE(typeUntilComeOver());
     EXPECT_EQ(w().typingCompanionFamily().typingStepPhase(), StagePhase::fadingInProps);
-    EXPECT_EQ(w().typingCompanion().phase(), MacTypingPhase::settle);
+    EXPECT_EQ(w().typingCompanionFamily().typingCompanion().phase(), MacTypingPhase::settle);
     EXPECT_TRUE(typingLogged("typing: comeOver (from=waitingForLift, origin=groundPaused, theme=o)"))
         << ::testing::PrintToString(typingLines);
     EXPECT_FALSE(w().facingLeft().value());
@@ -166,7 +166,7 @@ TEST_F(TypingEntryTest, AnotherSkinInUseNeverComesToTheKeyboard) {
     // ...and samples handed to the poll anyway are turned away, naming the skin.
     feedKeys(20);
     EXPECT_NE(w().activity().value().kind, K::typingCompanion);
-    EXPECT_EQ(w().typingCompanion().phase(), MacTypingPhase::off);
+    EXPECT_EQ(w().typingCompanionFamily().typingCompanion().phase(), MacTypingPhase::off);
     EXPECT_EQ(w().typingCompanionFamily().typingStepPhase(), StagePhase::none);
     const bool skinNamed = std::ranges::any_of(
         typingLines, [](const std::string& line) { return line.find("skin=builtin.calico") != std::string::npos; });
@@ -182,7 +182,7 @@ TEST_F(TypingEntryTest, SwitchOffStillLetsARunningSessionGoOn) {
     loop.advance(0.3);
     input.pressKeys(1);
     w().typingCompanionFamily().pollTypingInputForFrame();
-    EXPECT_TRUE(w().typingCompanion().isActive());
+    EXPECT_TRUE(w().typingCompanionFamily().typingCompanion().isActive());
     EXPECT_EQ(typingLogCount("typing: gated (baseNotReady"), 0);
 }
 
@@ -193,7 +193,7 @@ TEST_F(TypingEntryTest, ForcedComeOverWakesADozingPetAndComesAtOnce) {
     EXPECT_TRUE(w().typingCompanionFamily().requestTypingComeOver(false, std::nullopt));
     EXPECT_EQ(w().director().presence().value(), PelkoPresence::awake);
     EXPECT_EQ(w().activity().value().kind, K::typingCompanion);
-    EXPECT_TRUE(w().typingCompanion().isActive());
+    EXPECT_TRUE(w().typingCompanionFamily().typingCompanion().isActive());
 }
 
 TEST_F(TypingEntryTest, ForcedComeOverIsRefusedWhileHiddenAndLeavesNoForce) {
@@ -201,7 +201,7 @@ TEST_F(TypingEntryTest, ForcedComeOverIsRefusedWhileHiddenAndLeavesNoForce) {
     standOnFloor();
     w().setManuallyHidden(true);
     EXPECT_FALSE(w().typingCompanionFamily().requestTypingComeOver(true, 7));
-    EXPECT_FALSE(w().typingCompanion().forced());
+    EXPECT_FALSE(w().typingCompanionFamily().typingCompanion().forced());
     EXPECT_EQ(w().typingCompanionFamily().typingTrackedRowWindowID(), std::nullopt);
 }
 
@@ -210,7 +210,7 @@ TEST_F(TypingEntryTest, ForcedComeOverInTheAirStaysPendingForLaterSamples) {
     standOnFloor();
     w().setPetPos({300, w().floorY() - 200});
     EXPECT_FALSE(w().typingCompanionFamily().requestTypingComeOver(false, std::nullopt));
-    EXPECT_TRUE(w().typingCompanion().forced());
+    EXPECT_TRUE(w().typingCompanionFamily().typingCompanion().forced());
     EXPECT_EQ(logCount("typing: gated (airborne)"), 1);
     // Back on its feet, the next sample comes over.
     w().setPetPos({300, w().floorY()});
@@ -243,7 +243,7 @@ double endASession(MacTypingCompanion& c, double t) {
 
 TEST_F(TypingEntryTest, NextActionIsReportedOnceAfterTheQuietPeriod) {
     buildTyping();
-    const double origin = endASession(w().typingCompanion(), loop.uptimeSeconds());
+    const double origin = endASession(w().typingCompanionFamily().typingCompanion(), loop.uptimeSeconds());
     ASSERT_FALSE(std::isnan(origin));
     w().typingCompanionFamily().logNextTypingAction("cursorPlay", origin + 30);  // still quiet
     EXPECT_EQ(typingLogCount("typing: next-action"), 0);
@@ -256,7 +256,7 @@ TEST_F(TypingEntryTest, NextActionIsReportedOnceAfterTheQuietPeriod) {
 // The ambient tick's gap line names its reason; an uptime that is not a number says nothing.
 TEST_F(TypingEntryTest, SessionGapLineNamesTheAmbientReason) {
     buildTyping();
-    const double origin = endASession(w().typingCompanion(), loop.uptimeSeconds());
+    const double origin = endASession(w().typingCompanionFamily().typingCompanion(), loop.uptimeSeconds());
     w().typingCompanionFamily().logTypingSessionGap("windowPat", std::nan(""));
     EXPECT_EQ(typingLogCount("typing: next-action"), 0);
     w().typingCompanionFamily().logTypingSessionGap("windowPat", origin + 100);
@@ -268,7 +268,7 @@ TEST_F(TypingEntryTest, SessionGapLineNamesTheAmbientReason) {
 TEST_F(TypingEntryTest, AWindowPatOnTheAmbientTickReportsTheGapAfterASession) {
     buildTyping();
     loop.advance(100);
-    MacTypingCompanion& c = w().typingCompanion();
+    MacTypingCompanion& c = w().typingCompanionFamily().typingCompanion();
     const double at = loop.uptimeSeconds() - 95;
     c.forceComeOver();
     (void)c.step(0, false, false, 0, true, at, 0, 0);
@@ -290,7 +290,7 @@ TEST_F(TypingEntryTest, AWindowPatOnTheAmbientTickReportsTheGapAfterASession) {
 TEST_F(TypingEntryTest, TheWalkBackToTheTreeRefreshesTheLeavingCompanion) {
     buildTyping();
     loop.advance(60);
-    MacTypingCompanion& c = w().typingCompanion();
+    MacTypingCompanion& c = w().typingCompanionFamily().typingCompanion();
     const double at = loop.uptimeSeconds() - c.params().typingLeaveAfterSeconds - 2;
     c.forceComeOver();
     (void)c.step(0, false, false, 0, true, at, 0, 0);
@@ -309,10 +309,10 @@ TEST_F(TypingEntryTest, TheWalkBackToTheTreeRefreshesTheLeavingCompanion) {
 
 TEST_F(TypingEntryTest, NextActionLaterThanTenMinutesIsDroppedButClearsTheOrigin) {
     buildTyping();
-    const double origin = endASession(w().typingCompanion(), loop.uptimeSeconds());
+    const double origin = endASession(w().typingCompanionFamily().typingCompanion(), loop.uptimeSeconds());
     w().typingCompanionFamily().logNextTypingAction("cycleSpot", origin + 601);
     EXPECT_EQ(typingLogCount("typing: next-action"), 0);
-    EXPECT_TRUE(std::isnan(w().typingCompanion().pendingNextActionOriginAt()));
+    EXPECT_TRUE(std::isnan(w().typingCompanionFamily().typingCompanion().pendingNextActionOriginAt()));
 }
 
 }  // namespace

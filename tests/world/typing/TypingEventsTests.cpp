@@ -37,7 +37,7 @@ TEST_F(TypingEventsTest, AtTheKeysThePetBreathesDeeplyHoveringAndLightlyTyping) 
     comeOver();
     handle({MacTypingEvent::pawsOn});
     ASSERT_TRUE(runUntil([&] { return w().typingCompanionFamily().typingStepPhase() == StagePhase::active; }, 3));
-    const bool hovering = w().typingCompanion().loopPhase() == MacTypingLoopPhase::hoverWait;
+    const bool hovering = w().typingCompanionFamily().typingCompanion().loopPhase() == MacTypingLoopPhase::hoverWait;
     EXPECT_DOUBLE_EQ(w().idleBreathWeight(), hovering ? 0.95 : 0.4);
 }
 
@@ -65,7 +65,7 @@ TEST_F(TypingEventsTest, AbortWhileFallingTearsDownAndLeavesTheFallAlone) {
 
 TEST_F(TypingEventsTest, AbortAtThePropsPutsThePetBackToWhatItDid) {
     comeOver();
-    const auto events = w().typingCompanion().abort("row-window-lost", loop.uptimeSeconds());
+    const auto events = w().typingCompanionFamily().typingCompanion().abort("row-window-lost", loop.uptimeSeconds());
     w().typingCompanionFamily().handleTypingEvents(events, loop.uptimeSeconds());
     EXPECT_EQ(w().activity().value().kind, K::groundPaused);
 }
@@ -75,7 +75,7 @@ TEST_F(TypingEventsTest, ReminderNowDeliversOnlyAHeldBackReminder) {
     handle({MacTypingEvent::reminderNow});
     EXPECT_EQ(w().pendingTypingDeferredSedentaryMinutes(), std::nullopt);
     // A reminder during the session waits for its end.
-    MacTypingCompanion& c = w().typingCompanion();
+    MacTypingCompanion& c = w().typingCompanionFamily().typingCompanion();
     loop.advance(0.3);
     w().typingCompanionFamily().pollTypingInputForFrame();  // settle -> session
     ASSERT_TRUE(c.deferReminder(loop.uptimeSeconds()));

@@ -68,10 +68,10 @@ TEST_F(TypingStageTest, TeardownReturnsTheStageToIdleAndVoidsPendingSettles) {
     double t = w().now();
     ASSERT_TRUE(w().typingCompanionFamily().startTypingSegment("k2", "pawsOn", Kind::pawsOn, 1.0));
     stepAt(t += 1.0 / 60);
-    w().typingSpaceLatch().isLatchedOffSpace = true;
-    w().typingSpaceLatch().latchedWindowID = 9;
+    w().windowPlaysFamily().typingSpaceLatch().isLatchedOffSpace = true;
+    w().windowPlaysFamily().typingSpaceLatch().latchedWindowID = 9;
     w().windowPlaysFamily().handleSpaceChanged();
-    const double spaceChangedAt = w().typingSpaceLatch().pendingSpaceSwitchAt;
+    const double spaceChangedAt = w().windowPlaysFamily().typingSpaceLatch().pendingSpaceSwitchAt;
     const auto generation = w().typingCompanionFamily().typingEntryGeneration();
     w().typingCompanionFamily().teardownTypingStage(true);
     EXPECT_EQ(w().typingCompanionFamily().typingEntryGeneration(), generation + 1);
@@ -80,9 +80,9 @@ TEST_F(TypingStageTest, TeardownReturnsTheStageToIdleAndVoidsPendingSettles) {
     EXPECT_EQ(w().typingCompanionFamily().typingPropsOpacity().value(), 0);
     EXPECT_EQ(w().typingCompanionFamily().typingLastPresentedLoopFrame(), -1);
     EXPECT_FALSE(w().typingCompanionFamily().typingTrackedRowWindowID().has_value());
-    EXPECT_FALSE(w().typingSpaceLatch().isLatchedOffSpace);
-    EXPECT_FALSE(w().typingSpaceLatch().latchedWindowID.has_value());
-    EXPECT_EQ(w().typingSpaceLatch().pendingSpaceSwitchAt, spaceChangedAt);  // the desktop change still counts
+    EXPECT_FALSE(w().windowPlaysFamily().typingSpaceLatch().isLatchedOffSpace);
+    EXPECT_FALSE(w().windowPlaysFamily().typingSpaceLatch().latchedWindowID.has_value());
+    EXPECT_EQ(w().windowPlaysFamily().typingSpaceLatch().pendingSpaceSwitchAt, spaceChangedAt);  // the desktop change still counts
     EXPECT_FALSE(w().clipStage().isTypingFrameLayerActive().value());
 }
 
@@ -124,7 +124,7 @@ TEST_P(TypingRowWindow, DecidesWhetherThePetStays) {
     if (GetParam().spaceJustChanged) w().windowPlaysFamily().handleSpaceChanged();
     EXPECT_EQ(w().typingCompanionFamily().isTypingRowWindowValid(GetParam().snapshot, 31, t), GetParam().stays);
     if (GetParam().snapshot.kind == PerchWindowSnapshot::Kind::closedOrHidden) {
-        EXPECT_FALSE(w().typingSpaceLatch().isLatchedOffSpace);
+        EXPECT_FALSE(w().windowPlaysFamily().typingSpaceLatch().isLatchedOffSpace);
     }
 }
 
@@ -176,7 +176,7 @@ TEST_F(TypingStageTest, ARetractInMouseModeWaitsForTheScrubThenPlaysToKeysAndThe
     preload();
     double t = w().now();
     companionInSession(t);
-    MacTypingCompanion& c = w().typingCompanion();
+    MacTypingCompanion& c = w().typingCompanionFamily().typingCompanion();
     // A long mouse run takes the paw to the mouse.
     double x = 0;
     while (c.phase() != MacTypingPhase::switching && x < 400) {

@@ -88,7 +88,7 @@ TEST_F(TypingStageTest, TheKeysLoopWaitsWhileAPlaybackRuns) {
     preload();
     double t = w().now();
     companionInSession(t);
-    MacTypingCompanion& c = w().typingCompanion();
+    MacTypingCompanion& c = w().typingCompanionFamily().typingCompanion();
     ASSERT_TRUE(w().typingCompanionFamily().startTypingSegment("k2", "pawsOn", Kind::pawsOn, 2.5));
     while (w().typingCompanionFamily().typingFramePlayback()) stepAt(t += 1.0 / 60);
     // Paws on: the stage is active and the keys rest on the loop's first frame.
@@ -115,9 +115,9 @@ TEST_F(TypingStageTest, TheKeysLoopWaitsWhileAPlaybackRuns) {
 
 TEST_F(TypingStageTest, AZeroFadeTimeFadesOverTheLeastTimeThenTheStageEnds) {
     buildStage();
-    MacTypingParams params = w().typingCompanion().params();
+    MacTypingParams params = w().typingCompanionFamily().typingCompanion().params();
     params.typingPropsFadeSeconds = 0;
-    w().typingCompanion().setParams(params);
+    w().typingCompanionFamily().typingCompanion().setParams(params);
     w().setActivity(K::typingCompanion);
     const double t0 = w().now();
     w().typingCompanionFamily().beginPropsFadeOut(t0);

@@ -84,7 +84,7 @@ TEST_F(TypingSleepTest, AWakeWithReduceMotionMarksTheRollAndFinishesAtOnce) {
     EXPECT_TRUE(logged("typing: sleep wake roll=hit -> zero-flash wake transition"));
     EXPECT_TRUE(logged("typing: sleep wake done -> enter typing"));
     EXPECT_FALSE(w().typingCompanionFamily().isTypingSleepWaking());
-    EXPECT_TRUE(w().typingCompanion().forced());
+    EXPECT_TRUE(w().typingCompanionFamily().typingCompanion().forced());
 }
 
 struct StirCase {

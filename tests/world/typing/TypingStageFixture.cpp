@@ -58,7 +58,7 @@ std::string TypingStageTest::shownClip() const {
 }
 
 void TypingStageTest::companionInSession(double t) {
-    MacTypingCompanion& c = w().typingCompanion();
+    MacTypingCompanion& c = w().typingCompanionFamily().typingCompanion();
     c.forceComeOver();
     (void)c.step(0, false, false, 0, true, t - 0.5, 0, 0);  // the first sample only records
     (void)c.step(0, false, false, 0, true, t - 0.45, 0, 0);

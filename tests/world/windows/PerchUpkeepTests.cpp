@@ -72,15 +72,15 @@ TEST_P(PerchUpkeepLatch, ATypingPerchLatchesOnlyRightAfterADesktopSwitch) {
     const auto& c = GetParam();
     w().setActivity(K::typingCompanion);
     if (c.switchAgo >= 0) {
-        w().typingSpaceLatch().pendingSpaceSwitchAt = w().now();
+        w().windowPlaysFamily().typingSpaceLatch().pendingSpaceSwitchAt = w().now();
         loop.advance(c.switchAgo);
     }
     findWindow(7)->isOnscreen = false;
     w().windowPlaysFamily().revalidateWindowPerch();
     EXPECT_EQ(w().activeWindowPerch().has_value(), c.keepsPerch);
-    EXPECT_EQ(w().typingSpaceLatch().isLatchedOffSpace, c.keepsPerch);
+    EXPECT_EQ(w().windowPlaysFamily().typingSpaceLatch().isLatchedOffSpace, c.keepsPerch);
     if (c.keepsPerch) {
-        EXPECT_EQ(w().typingSpaceLatch().latchedWindowID, std::optional<std::uint32_t>(7));
+        EXPECT_EQ(w().windowPlaysFamily().typingSpaceLatch().latchedWindowID, std::optional<std::uint32_t>(7));
         // Latched already: a second upkeep changes nothing.
         w().windowPlaysFamily().revalidateWindowPerch();
         EXPECT_TRUE(w().activeWindowPerch());
@@ -95,11 +95,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, PerchUpkeepLatch,
                          [](const ::testing::TestParamInfo<LatchCase>& info) { return info.param.name; });
 
 TEST_F(PerchUpkeep, AVisibleWindowClearsTheLatchOfThatWindow) {
-    auto& latch = w().typingSpaceLatch();
+    auto& latch = w().windowPlaysFamily().typingSpaceLatch();
     latch.isLatchedOffSpace = true;
     latch.latchedWindowID = 7;
     w().windowPlaysFamily().revalidateWindowPerch();
-    EXPECT_FALSE(w().typingSpaceLatch().isLatchedOffSpace);
+    EXPECT_FALSE(w().windowPlaysFamily().typingSpaceLatch().isLatchedOffSpace);
     EXPECT_TRUE(w().activeWindowPerch());
 }
 

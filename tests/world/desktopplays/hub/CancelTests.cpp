@@ -73,7 +73,7 @@ TEST_F(HubCancel, GrabbingThePetDuringTheIconPlayEndsItAllAndTheTypingStage) {
     EXPECT_FALSE(play(F::iconPush).s.effect);
     EXPECT_TRUE(called("webPlay.end scruffOrDrop keep"));
     EXPECT_FALSE(companionEngaged());
-    EXPECT_EQ(w().typingCompanion().lastAbortReason(), std::optional<std::string>("picked"));
+    EXPECT_EQ(w().typingCompanionFamily().typingCompanion().lastAbortReason(), std::optional<std::string>("picked"));
     // Nothing of the old activity's table runs on top.
     EXPECT_FALSE(called("iconPush.activityLeft"));
 }
@@ -133,13 +133,13 @@ TEST_F(HubCancel, LeavingTheDockPatrolRemovesTheBounceAboveTheDock) {
 // so the stage stayed on while the pet chased the wand.)
 TEST_F(HubCancel, TheWandSendsACompanionOnItsWayBack) {
     for (const K wand : {K::wandPouncePrep, K::wandChasing}) {
-        w().typingCompanion().reset();
+        w().typingCompanionFamily().typingCompanion().reset();
         loop.advance(1);
         companionApproaches();
         ASSERT_TRUE(companionEngaged());
         w().directPlayHubFamily().directPlaysActivityChanged(A(K::perchedTop), A(wand));
         EXPECT_FALSE(companionEngaged()) << caseName(wand);
-        EXPECT_EQ(w().typingCompanion().lastAbortReason(), std::optional<std::string>("activity-switched"));
+        EXPECT_EQ(w().typingCompanionFamily().typingCompanion().lastAbortReason(), std::optional<std::string>("activity-switched"));
     }
 }
 
@@ -169,7 +169,7 @@ TEST_F(HubCancel, SuspendingEndsSessionsEffectsAndUnlessKeptTheTypingStage) {
     EXPECT_TRUE(companionEngaged()) << "kept";
     w().directPlayHubFamily().suspendDirectPlays("reset", false);
     EXPECT_FALSE(companionEngaged());
-    EXPECT_EQ(w().typingCompanion().lastAbortReason(), std::optional<std::string>("reset"));
+    EXPECT_EQ(w().typingCompanionFamily().typingCompanion().lastAbortReason(), std::optional<std::string>("reset"));
 }
 
 TEST_F(HubCancel, APetThatMayNotPlayClearsTheEffectsAndEndsTheWebPlay) {
@@ -195,7 +195,7 @@ TEST_F(HubCancel, StoppingEndsEverything) {
     EXPECT_FALSE(play(F::iconPush).s.scanning);
     EXPECT_TRUE(called("iconPush.clearEffects"));
     EXPECT_FALSE(companionEngaged());
-    EXPECT_EQ(w().typingCompanion().lastAbortReason(), std::optional<std::string>("stop"));
+    EXPECT_EQ(w().typingCompanionFamily().typingCompanion().lastAbortReason(), std::optional<std::string>("stop"));
 }
 
 // The typing input monitor follows the typing switch alone.
@@ -212,7 +212,7 @@ TEST_F(TypingMonitor, StartsAtTheWatchRateAndStopsWithTheSwitch) {
     w().directPlayHubFamily().refreshDirectPlayMonitors();
     MacTypingInputMonitor& monitor = w().typingCompanionFamily().directTypingMonitor();
     ASSERT_TRUE(monitor.isRunning());
-    EXPECT_NEAR(monitor.currentSampleInterval(), 1.0 / w().typingCompanion().params().typingWatchHz, 1e-9);
+    EXPECT_NEAR(monitor.currentSampleInterval(), 1.0 / w().typingCompanionFamily().typingCompanion().params().typingWatchHz, 1e-9);
     EXPECT_FALSE(monitor.externallyDriven());
 
     companionApproaches();
@@ -220,7 +220,7 @@ TEST_F(TypingMonitor, StartsAtTheWatchRateAndStopsWithTheSwitch) {
     w().directPlayHubFamily().refreshDirectPlayMonitors();
     EXPECT_FALSE(monitor.isRunning());
     EXPECT_FALSE(companionEngaged());
-    EXPECT_EQ(w().typingCompanion().lastAbortReason(), std::optional<std::string>("suspended"));
+    EXPECT_EQ(w().typingCompanionFamily().typingCompanion().lastAbortReason(), std::optional<std::string>("suspended"));
 
     capabilities.setTypingCompanionEnabled(true);
     w().directPlayHubFamily().refreshDirectPlayMonitors();

@@ -4,6 +4,7 @@
 
 #include "characters/CharacterDirector.hpp"
 #include "world/desktopplays/DirectPlayHub.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw::test {
 
@@ -40,7 +41,7 @@ void DirectPlayWorldTest::registerAll() {
 }
 
 void DirectPlayWorldTest::companionApproaches() {
-    MacTypingCompanion& companion = w().typingCompanion();
+    MacTypingCompanion& companion = w().typingCompanionFamily().typingCompanion();
     companion.forceComeOver();
     const double t = loop.uptimeSeconds();
     (void)companion.step(0, false, false, 0, true, t, 0, 0);
@@ -49,7 +50,7 @@ void DirectPlayWorldTest::companionApproaches() {
 
 bool DirectPlayWorldTest::companionEngaged() const {
     using S = MacTypingCompanion::InternalState;
-    const S s = world->typingCompanion().state();
+    const S s = world->typingCompanionFamily().typingCompanion().state();
     return s == S::approach || s == S::settle || s == S::session || s == S::switching || s == S::leaving;
 }
 

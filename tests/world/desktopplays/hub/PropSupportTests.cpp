@@ -6,6 +6,7 @@
 #include "characters/CharacterDirector.hpp"
 #include "world/falls/Falls.hpp"
 #include "world/props/Props.hpp"
+#include "world/windows/WindowPlays.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -83,7 +84,7 @@ TEST_F(PropSupport, OnAnotherApplicationsTextRowNothingHappens) {
 }
 
 TEST_F(PropSupport, AtAKeyboardOnAWindowOfAnotherDesktopNothingHappens) {
-    w().typingSpaceLatch().isLatchedOffSpace = true;
+    w().windowPlaysFamily().typingSpaceLatch().isLatchedOffSpace = true;
     standAt({20, floorY() - 200}, K::typingCompanion);
     w().propsFamily().handlePropSupportLost();
     EXPECT_FALSE(fell());
@@ -95,7 +96,7 @@ TEST_F(PropSupport, AnEngagedCompanionIsAbortedBeforeTheFall) {
     w().propsFamily().handlePropSupportLost();
     EXPECT_TRUE(fell());
     EXPECT_FALSE(companionEngaged());
-    EXPECT_EQ(w().typingCompanion().lastAbortReason(), std::optional<std::string>("prop-support-lost"));
+    EXPECT_EQ(w().typingCompanionFamily().typingCompanion().lastAbortReason(), std::optional<std::string>("prop-support-lost"));
 }
 
 TEST_F(PropSupport, AwayOrHiddenOrAlreadyFallingNothingHappens) {

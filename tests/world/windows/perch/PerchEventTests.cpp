@@ -194,8 +194,8 @@ TEST_F(TypingOnPerch, AMinimiseRightAfterADesktopSwitchKeepsTheCompanion) {
     loop.advance(0.5);
     w().windowPlaysFamily().handlePerchEvent(Event::minimized());
     EXPECT_EQ(kind(), K::typingCompanion);
-    EXPECT_TRUE(w().typingSpaceLatch().isLatchedOffSpace);
-    EXPECT_EQ(w().typingSpaceLatch().latchedWindowID, std::optional<std::uint32_t>(7));
+    EXPECT_TRUE(w().windowPlaysFamily().typingSpaceLatch().isLatchedOffSpace);
+    EXPECT_EQ(w().windowPlaysFamily().typingSpaceLatch().latchedWindowID, std::optional<std::uint32_t>(7));
     // The same window reported again much later: still latched, nothing changes.
     loop.advance(10);
     w().windowPlaysFamily().handlePerchEvent(Event::minimized());
@@ -208,12 +208,12 @@ TEST_F(TypingOnPerch, AMinimiseLongAfterADesktopSwitchStartlesThePetOff) {
     w().windowPlaysFamily().handlePerchEvent(Event::minimized());
     EXPECT_EQ(kind(), K::windowPerched);
     EXPECT_TRUE(w().fallsFamily().isMinimizePauseRunning());
-    EXPECT_FALSE(w().typingSpaceLatch().isLatchedOffSpace);
+    EXPECT_FALSE(w().windowPlaysFamily().typingSpaceLatch().isLatchedOffSpace);
 }
 
 TEST_F(PerchEvents, TheDesktopSwitchSignalReachesTheLatch) {
     windows.fireSpaceChanged();
-    EXPECT_EQ(w().typingSpaceLatch().pendingSpaceSwitchAt, loop.uptimeSeconds());
+    EXPECT_EQ(w().windowPlaysFamily().typingSpaceLatch().pendingSpaceSwitchAt, loop.uptimeSeconds());
 }
 
 }  // namespace
