@@ -162,6 +162,19 @@ LayerImage ClipStageTypingOverlay::pickSequence(const std::vector<LayerImage>& i
     return images[static_cast<std::size_t>(i)];
 }
 
+void ClipStageTypingOverlay::takeStageOver(const std::shared_ptr<const Diz77ClipInfo>& clip, std::string_view frameClipID,
+                                            const std::string& keys, TypingLayerVisibilityMode mode) {
+    host_.takeStageOverForTyping();
+    const bool needsLayout = !typingFrameClip_ || typingFrameClip_->id != frameClipID ||
+                             typingLayerVisibility_.activeKeysClipID != keys;
+    typingFrameClip_ = clip;
+    typingLayerVisibility_ = {mode, keys, 1.0};
+    if (needsLayout) {
+        layoutTypingFrameLayer(*clip);
+        layoutTypingTailAndHead(keys);
+    }
+}
+
 bool ClipStageTypingOverlay::showTypingLayers(std::string_view keysClipID, int frame, int tailFrame, int headFrame) {
     if (!host_.hostLayer() || !host_.catalog()) return false;
     auto clip = host_.clipRecord(keysClipID);
@@ -184,15 +197,7 @@ bool ClipStageTypingOverlay::showTypingLayers(std::string_view keysClipID, int f
     const LayerImage maskImage = mask->second;
     const std::string keys(keysClipID);
 
-    host_.takeStageOverForTyping();
-    const bool needsLayout = !typingFrameClip_ || typingFrameClip_->id != keys ||
-                             typingLayerVisibility_.activeKeysClipID != keys;
-    typingFrameClip_ = clip;
-    typingLayerVisibility_ = {TypingLayerVisibilityMode::layered, keys, 1.0};
-    if (needsLayout) {
-        layoutTypingFrameLayer(*clip);
-        layoutTypingTailAndHead(keys);
-    }
+    takeStageOver(clip, keys, keys, TypingLayerVisibilityMode::layered);
     typingBodyMaskLayer_->setFrame(typingFrameLayer_->bounds());
     typingBodyMaskLayer_->setContents(maskImage);
     if (typingFrameLayer_->mask() != typingBodyMaskLayer_) typingFrameLayer_->setMask(typingBodyMaskLayer_);
@@ -224,15 +229,7 @@ bool ClipStageTypingOverlay::showTypingTransition(std::string_view baseClipID, i
     const LayerImage tailImage = pickSequence(tail->second, tailFrame);
     const std::string keys(keysClipID);
 
-    host_.takeStageOverForTyping();
-    const bool needsLayout = !typingFrameClip_ || typingFrameClip_->id != clip->id ||
-                             typingLayerVisibility_.activeKeysClipID != keys;
-    typingFrameClip_ = clip;
-    typingLayerVisibility_ = {TypingLayerVisibilityMode::transitionWithLiveTail, keys, 1.0};
-    if (needsLayout) {
-        layoutTypingFrameLayer(*clip);
-        layoutTypingTailAndHead(keys);
-    }
+    takeStageOver(clip, clip->id, keys, TypingLayerVisibilityMode::transitionWithLiveTail);
     typingTailLayer_->setContents(tailImage);
     typingFrameLayer_->setContents(frameImage);
     host_.finishTypingTakeOver(clip->id);

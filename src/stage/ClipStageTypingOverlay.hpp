@@ -95,6 +95,10 @@ private:
 
     static LayerImage pickFrame(const FrameMap& frames, int frame, std::int64_t frameCount);
     static LayerImage pickSequence(const std::vector<LayerImage>& images, std::int64_t index);
+    // The overlay takes the stage over to show clip's frames with the keys' tail and head: the
+    // frame layer is laid out again unless it already shows frameClipID with those keys.
+    void takeStageOver(const std::shared_ptr<const Diz77ClipInfo>& clip, std::string_view frameClipID,
+                       const std::string& keys, TypingLayerVisibilityMode mode);
     void layoutTypingFrameLayer(const Diz77ClipInfo& clip);
     void layoutTypingTailAndHead(const std::string& keysClipID);
     void performScrubSeek(int frame, const ClipStageTypingHost::SlotMovie& slot, const Diz77ClipInfo& clip);
