@@ -2,6 +2,7 @@
 // it breathe, does it rest quietly.
 #include "characters/CharacterDirector.hpp"
 #include "stage/Diz77ClipStage.hpp"
+#include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
 #include "world/clips/FlowClips.hpp"
 #include "world/tutorial/WandTutorial.hpp"

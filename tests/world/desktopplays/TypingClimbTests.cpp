@@ -4,6 +4,7 @@
 #include "ClimbFixture.hpp"
 #include "world/desktopplays/TypingClimb.hpp"
 #include "world/desktopplays/DirectPlayHub.hpp"
+#include "world/typing/TypingCompanion.hpp"
 
 namespace nappaw::test {
 namespace {

@@ -8,6 +8,7 @@
 
 #include "world/locomotion/LeapFixture.hpp"
 #include "props/MacPropPlacement.hpp"
+#include "world/props/Props.hpp"
 
 namespace nappaw::test {
 

@@ -6,6 +6,7 @@
 #include "characters/CharacterDirector.hpp"
 #include "world/falls/Falls.hpp"
 #include "world/props/Props.hpp"
+#include "world/typing/TypingCompanion.hpp"
 #include "world/windows/WindowPlays.hpp"
 
 namespace nappaw::test {
