@@ -88,10 +88,6 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
       director_(std::make_unique<CharacterDirector>(services.runLoop)),
       perchTracker_(services.runLoop, services.random),
       driver_(services.runLoop, services.frameLinks ? services.frameLinks : runLoopFrameLinks(services.runLoop)) {
-    // The typing companion's state was the world's own, set before anything else ran; it
-    // draws nothing.
-    typing_ = std::make_unique<TypingCompanion>(*this);
-    directPlayHub_ = std::make_unique<DirectPlayHub>(*this);
     RunLoop& loop = services_.runLoop;
     auto catalog = services_.catalogForSkin ? services_.catalogForSkin(Diz77ClipCatalog::kCatSkinID) : nullptr;
     if (!catalog) catalog = emptyCatalog();
@@ -101,46 +97,11 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
 
     // Idle timing: the first idle clip 20 … 40 s after construction, the first micro-idle from
     // the tuning keys (both the clip direction's); the first idle shift, a fixed 26 s on, is the
-    // idle shift family's (built below). All on the uptime clock.
+    // idle shift family's. All on the uptime clock.
     const double t = loop.uptimeSeconds();
     lastActivityChangeAt_ = t;
     lastMotionStep_ = t;
-    // The behaviour families, in this order: the clip direction draws the first idle clip and
-    // micro-idle, cursor play its first chance right after.
-    clipDirection_ = std::make_unique<ClipDirection>(*this);
-    cursorPlay_ = std::make_unique<CursorPlay>(*this);
-    reactions_ = std::make_unique<Reactions>(*this);
-    dockPatrol_ = std::make_unique<DockPatrol>(*this);
-    iconPush_ = std::make_unique<IconPush>(*this);
-    progressWatch_ = std::make_unique<ProgressWatch>(*this);
-    webPlay_ = std::make_unique<WebPlay>(*this);
-    presenceFamily_ = std::make_unique<Presence>(*this);
-    departureRunOff_ = std::make_unique<DepartureRunOff>(*this);
-    uiStepping_ = std::make_unique<UiStepping>(*this);
-    windowStroll_ = std::make_unique<WindowStroll>(*this);
-    rowPerch_ = std::make_unique<RowPerch>(*this);
-    followWindow_ = std::make_unique<FollowWindow>(*this);
-    watchWriting_ = std::make_unique<WatchWriting>(*this);
-    typingClimb_ = std::make_unique<TypingClimb>(*this);
-    treeBall_ = std::make_unique<TreeBall>(*this);
-    propsFamily_ = std::make_unique<Props>(*this);
-    wandChaseFamily_ = std::make_unique<WandChase>(*this);
-    touchFamily_ = std::make_unique<Touch>(*this);
-    falls_ = std::make_unique<Falls>(*this);
-    windowPlays_ = std::make_unique<WindowPlays>(*this);
-    commands_ = std::make_unique<Commands>(*this);
-    tutorial_ = std::make_unique<WandTutorial>(*this);
-    leaps_ = std::make_unique<Leaps>(*this);
-    flowClipsFamily_ = std::make_unique<FlowClips>(*this);
-    walks_ = std::make_unique<Walks>(*this);
-    settling_ = std::make_unique<Settling>(*this);
-    iconStroll_ = std::make_unique<IconStroll>(*this);
-    idleShift_ = std::make_unique<IdleShift>(*this);
-    paperRects_ = std::make_unique<PaperRects>(*this);
-    hitTesting_ = std::make_unique<HitTesting>(*this);
-    gaze_ = std::make_unique<Gaze>(*this);
-    contactShadow_ = std::make_unique<ContactShadow>(*this);
-    stretchCall_ = std::make_unique<StretchCall>(*this);
+    buildFamilies(*this);
 
     if (!neighbours.presence) ownPresence_ = std::make_unique<HerePresence>();
     presence_ = neighbours.presence ? neighbours.presence : ownPresence_.get();
@@ -156,18 +117,19 @@ PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services,
 PlaygroundWorld::~PlaygroundWorld() {
     // The box's hooks hold the box weakly and the link refers to this world: drop them first.
     conductorBox_.reset();
+    destroyFamilies();
 }
 
 void PlaygroundWorld::finishConstruction() {
     // Every desktop play is one of the hub's families from the start.
-    webPlay_->registerWebPlayFamily();
-    uiStepping_->registerUiSteppingFamily();
-    directPlayHub_->registerDesktopEffectsFamily();
-    followWindow_->registerFollowWindowFamily();
-    watchWriting_->registerWatchWritingFamily();
-    progressWatch_->registerProgressWatchFamily();
-    iconPush_->registerIconPushFamily();
-    dockPatrol_->registerDockPatrolFamily();
+    webPlayFamily().registerWebPlayFamily();
+    uiSteppingFamily().registerUiSteppingFamily();
+    directPlayHubFamily().registerDesktopEffectsFamily();
+    followWindowFamily().registerFollowWindowFamily();
+    watchWritingFamily().registerWatchWritingFamily();
+    progressWatchFamily().registerProgressWatchFamily();
+    iconPushFamily().registerIconPushFamily();
+    dockPatrolFamily().registerDockPatrolFamily();
     wireObservers();
     installStageHooks();
     if (services_.notifications) {
@@ -208,7 +170,7 @@ void PlaygroundWorld::setCanvasSize(Size size) {
     const bool differs = !(old.width == size.width) || !(old.height == size.height);
     if (!differs || !(size.width > 100 && size.height > 100)) return;
     refreshScreenGeometry();
-    windowPlays_->revalidateWindowPerch();
+    windowPlaysFamily().revalidateWindowPerch();
     presenceFamily().snapPetToFurniture(false);
     clampPetIntoCanvas();
 }
@@ -287,16 +249,16 @@ void PlaygroundWorld::setActivity(const Activity& activity) {
 void PlaygroundWorld::activityDidChange(const Activity& old) {
     const Activity next = activity_.value();
     eventLog_->append("活动 " + old.description() + " → " + next.description());
-    directPlayHub_->directPlaysActivityChanged(old, next);
+    directPlayHubFamily().directPlaysActivityChanged(old, next);
     // Pending departure or arrival resumes, window approaches, ledge kicks, window climbs and
     // the wand chase live in their families' objects and are cleared there.
-    if (next.kind != K::cursorPlay) cursorPlay_->dropSessionAndPose();
+    if (next.kind != K::cursorPlay) cursorPlayFamily().dropSessionAndPose();
     locomotion_.moveLeg.reset();
     // The next chase never inherits an old session.
-    if (next.kind != K::wandChasing && next.kind != K::wandPouncePrep) wandChaseFamily_->dropSession();
-    if (next.kind != K::propVisit && (propsFamily_->visitingPropID().value() || propsFamily_->propVisitSession() ||
-                                      propsFamily_->hasPropVisitRestTask()))
-        propsFamily_->endPropVisit();
+    if (next.kind != K::wandChasing && next.kind != K::wandPouncePrep) wandChaseFamily().dropSession();
+    if (next.kind != K::propVisit && (propsFamily().visitingPropID().value() || propsFamily().propVisitSession() ||
+                                      propsFamily().hasPropVisitRestTask()))
+        propsFamily().endPropVisit();
     if (next.kind != K::falling) {
         fall_.fallHoldActive = false;
         fall_.fallLandPlayingFullClip = false;
@@ -312,7 +274,7 @@ void PlaygroundWorld::activityDidChange(const Activity& old) {
         abortLocomotion(keep);
     }
     lastActivityChangeAt_ = now();
-    clipDirection_->activityDidChangeForClips(old);
+    clipDirectionFamily().activityDidChangeForClips(old);
     refreshExecutionPowerState();
     markHitGeometryDirty();
 }
@@ -329,7 +291,7 @@ void PlaygroundWorld::setShowingTreeCard(bool on) {
     const bool old = isShowingTreeCard_.value();
     isShowingTreeCard_.set(on);
     if (!on) {
-        paperRects_->setTreeCardRenderedRect(std::nullopt);
+        paperRectsFamily().setTreeCardRenderedRect(std::nullopt);
         if (hoveredTreeCardControlID_.value()) hoveredTreeCardControlID_.set(std::nullopt);
     } else if (isHoveringAwayNote_.value()) {
         isHoveringAwayNote_.set(false);
@@ -550,14 +512,14 @@ bool PlaygroundWorld::isWandActive() const {
 
 bool PlaygroundWorld::isActivelyDragging() const {
     return isPetPointerDown_ || activity_.value().kind == K::scruffHeld ||
-           propsFamily_->furnitureDragStartNormalizedX() || propsFamily_->propDragStart();
+           propsFamily().furnitureDragStartNormalizedX() || propsFamily().propDragStart();
 }
 
 bool PlaygroundWorld::isRestingQuietly() const {
     const CharacterState state = director_->state().value();
     return activity_.value().isRestingPerch() && (state == CharacterState::idle || state == CharacterState::dozing) &&
            !settleSquash_.value() && !crouchPrep_.value() && !isFeedingSnack_.value() &&
-           !tutorial_->isShowingWandTutorial().value() && !isWandActive();
+           !tutorialFamily().isShowingWandTutorial().value() && !isWandActive();
 }
 
 bool PlaygroundWorld::isCursorPlayAllowed() const {
@@ -595,24 +557,24 @@ void PlaygroundWorld::refreshExecutionPowerState() {
         if (neededMotionClockMode() != MotionClockMode::stopped) kickMotionLoop();
     } else {
         clipStage_->setSuspended(true);
-        touchFamily_->cancelHeadPurr();
-        touchFamily_->resetHoverDetectors();
+        touchFamily().cancelHeadPurr();
+        touchFamily().resetHoverDetectors();
         driver_.stop();
     }
     // 2. A running plan that no longer fits the world.
     if (const auto& plan = clipStage_->activePlan(); plan && !mayPlayClipKind(plan->kind)) {
-        leaps_->snapToGuidedHandoff();
+        leapsFamily().snapToGuidedHandoff();
         clipStage_->stop();
     }
     const bool here = isPetHere();
     const bool bodilyHere = presenceFamily().isPetOnDesk();
     // 3, 4. Rendered rects of overlays that are not drawn.
     const bool showsAway = !here && !bodilyHere;
-    if (!(!hidden && showsAway && !tutorial_->isShowingWandTutorial().value() && !spokenLine_.value() &&
+    if (!(!hidden && showsAway && !tutorialFamily().isShowingWandTutorial().value() && !spokenLine_.value() &&
           !isShowingTreeCard_.value())) {
-        paperRects_->setAwayNoteRenderedRect(std::nullopt);
+        paperRectsFamily().setAwayNoteRenderedRect(std::nullopt);
     }
-    if (!isShowingTreeCard_.value()) paperRects_->setTreeCardRenderedRect(std::nullopt);
+    if (!isShowingTreeCard_.value()) paperRectsFamily().setTreeCardRenderedRect(std::nullopt);
     // 5. The tree card closes while nobody can see it.
     if ((hidden || screenOff) && isShowingTreeCard_.value()) setShowingTreeCard(false);
 
@@ -635,7 +597,7 @@ void PlaygroundWorld::refreshExecutionPowerState() {
         const auto until = manualWandUntil_.value();
         const bool manualWand = !suspendWand && until && *until > now();
         const bool trackGaze = isCursorPlayAllowed() && !(locomotion_.minimizePauseActive);
-        commands_->setManualWandEscapeHotKey(manualWand);
+        commandsFamily().setManualWandEscapeHotKey(manualWand);
         wandInput_->setPollingState(suspendWand, manualWand, trackGaze);
         if (suspendWand) wasWandActive_ = false;
         if (!trackGaze && petGaze_.value() != PetCursorGaze{}) setPetGaze({});
@@ -644,7 +606,7 @@ void PlaygroundWorld::refreshExecutionPowerState() {
         const auto& perch = activeWindowPerch_;
         perchTracker_.setMode(perchMode, perch ? std::optional<Rect>(perch->windowRect) : std::nullopt);
         // 9. Desktop plays' monitors (typing, the audio poll, the web play's watchers).
-        directPlayHub_->refreshDirectPlayMonitors();
+        directPlayHubFamily().refreshDirectPlayMonitors();
         // 10. The value.
         state.isPlaygroundHidden = hidden;
         state.isScreenAvailable = !screenOff;
@@ -654,9 +616,9 @@ void PlaygroundWorld::refreshExecutionPowerState() {
         state.manualWandActive = manualWand;
         state.shouldTrackCursorGaze = trackGaze;
         state.isWandActive = isWandActive();
-        state.needsHitPolling = hitTesting_->needsEagerPointerPolling();
+        state.needsHitPolling = hitTestingFamily().needsEagerPointerPolling();
         state.isActivelyDragging = isActivelyDragging();
-        state.isShowingWandTutorial = tutorial_->isShowingWandTutorial().value();
+        state.isShowingWandTutorial = tutorialFamily().isShowingWandTutorial().value();
         state.isShowingTreeCard = isShowingTreeCard_.value();
         state.perchTrackingMode = perchMode;
     }
@@ -670,7 +632,7 @@ void PlaygroundWorld::refreshExecutionPowerState() {
 
 void PlaygroundWorld::attachAudioReactions(MacSystemAudioMeter& meter, MacDirectCapabilities& capabilities) {
     directCapabilities_ = &capabilities;
-    reactions_->attachAudioReactions(meter, capabilities);
+    reactionsFamily().attachAudioReactions(meter, capabilities);
 }
 
 void PlaygroundWorld::refreshDirectPermissions() {

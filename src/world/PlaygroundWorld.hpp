@@ -407,11 +407,6 @@ public:
     void resyncConductorAfterCatalogChange() override;
 
     // ---- clip direction and idle timing ----
-    // What the pet shows on its own between behaviours, a family of its own
-    // (world/clips/ClipDirection.hpp): the observers, the activity change, the stage's and the
-    // conductor's plan ends, the ambient tick and the motion loop call it.
-    ClipDirection& clipDirectionFamily() override { return *clipDirection_; }
-    const ClipDirection& clipDirectionFamily() const { return *clipDirection_; }
 
     // Idle timing (uptime seconds).
     double lastActivityChangeAt() const override { return lastActivityChangeAt_; }
@@ -435,42 +430,21 @@ public:
 
     // Clip geometry to points: body × the manifest's sitDisplayRatio ÷ sitHeight.
     double pointsPerClipPixel() const override;
-    // The walks, the gaits and the posture transitions, a family of their own
-    // (world/locomotion/Walks.hpp).
-    Walks& walksFamily() override { return *walks_; }
-    const Walks& walksFamily() const { return *walks_; }
 
     // Ends every locomotion at once; keepGuidedHandoff keeps a guided leap's hand-off point.
     void abortLocomotion(bool keepGuidedHandoff) override;
     // Where the pet is drawn now (a guided leap's offset, a walk clip's foot track).
     Point visibleFootPoint() const override;
 
-    // Settling at a spot, the look-around, the doze and sleep, the pause on the floor and the
-    // lift wait, a family of their own (world/locomotion/Settling.hpp).
-    Settling& settlingFamily() override { return *settling_; }
-    const Settling& settlingFamily() const { return *settling_; }
 
     // ---- leaps and arrivals ----
     using PerchHopArrival = PlaygroundPerchHopArrival;
 
-    // Every leap, a family of its own (world/locomotion/Leaps.hpp): the behaviours that move
-    // the pet by leaps start and step it, the motion loop steps the hops and the return to the
-    // tree, the stage's step hook turns and recoils it.
-    Leaps& leapsFamily() override { return *leaps_; }
-    const Leaps& leapsFamily() const { return *leaps_; }
-    // The idle shift (world/ambient/IdleShift): when the next shift is due and what it does.
-    IdleShift& idleShiftFamily() override { return *idleShift_; }
-    const IdleShift& idleShiftFamily() const { return *idleShift_; }
     // Body scale (1, 1), tilt and offset 0.
     void resetBodyTransform() override;
 
 
     // ---- gaze and wand input ----
-    // The gaze, a family of its own (world/gaze/Gaze.hpp): the eyes toward the pointer, the
-    // turn toward it, the wand input's change hook and how the gaze is drawn; the views read
-    // the drawn gaze through it.
-    Gaze& gazeFamily() override { return *gaze_; }
-    const Gaze& gazeFamily() const { return *gaze_; }
     // The pet's screen in desktop coordinates.
     PlaygroundQuartzSpace quartzSpace() const override;
 
@@ -480,11 +454,6 @@ public:
     ComputerFollowGate& computerFollowGate() override { return computerFollowGate_; }
     double lastFollowProbeAt() const { return lastFollowProbeAt_; }  // uptime
 
-    // Cursor play, a family of its own (world/cursorplay/CursorPlay.hpp): the gaze hands it
-    // every pointer change, the ambient tick its chance to start, the motion loop its
-    // per-frame step.
-    CursorPlay& cursorPlayFamily() override { return *cursorPlay_; }
-    const CursorPlay& cursorPlayFamily() const { return *cursorPlay_; }
 
     // Window-family answers the idle shift and cursor play ask.
     bool isWindowMotionActive() const override;
@@ -508,11 +477,6 @@ public:
     class MacHapticPlayer* haptics() const override { return haptics_; }
     void playHaptic(MacHapticCue cue, bool force) override;
 
-    // The cat tree's and the props' physics (the ball, the recoils, the occupied-prop wiggle),
-    // a family of its own (world/props/TreeBall.hpp): the motion loop steps it, landings,
-    // touches and plays push it, the views draw what it publishes.
-    TreeBall& treeBallFamily() override { return *treeBall_; }
-    const TreeBall& treeBallFamily() const { return *treeBall_; }
     // (end cues)
 
     // ---- touch ----
@@ -520,12 +484,6 @@ public:
     using FallLandDestination = PlaygroundFallLandDestination;
     PlaygroundTouchState& touch() override { return touch_; }
     const PlaygroundTouchState& touch() const override { return touch_; }
-    // The pointer on the pet, a family of its own (world/touch/Touch.hpp): the press, the drag
-    // and scruff carry, the release, the hit tests of the pet, the cards and the tree, the
-    // secondary click, hover and the head purr; the views, the shell bridge, the hit map, the
-    // motion loop and the prop drag call it.
-    Touch& touchFamily() override { return *touchFamily_; }
-    const Touch& touchFamily() const { return *touchFamily_; }
 
     // Installed by the view that draws the pet: whether the pixel of the pet's picture under
     // a canvas point is opaque (alpha above 17 of 255). None: the hit square decides.
@@ -541,28 +499,10 @@ public:
     // The window perch's wake on a press; a newer flow-motion switch supersedes it.
     void wakeOnWindowPerch() override;
 
-    // The pet falling, a family of its own (world/falls/Falls.hpp): the fall step, its clips
-    // and touchdown, the window tops that catch, the landing surfaces, the loss of a window, the
-    // minimise pause and the end of a grabbed walk-out's fall; the motion loop, touch, the
-    // props, the contact shadow, the wand's settle and the window plays call it.
-    Falls& fallsFamily() override { return *falls_; }
-    const Falls& fallsFamily() const { return *falls_; }
     // (end touch)
 
     // ---- commands ----
-    // The user's commands (menu bar, tray, windows, the pet's menu and slips, the tree, hot
-    // keys), a family of their own (world/commands/Commands.hpp): the app, the bridges and the
-    // views call them through this accessor; the start, stop, power refresh and ambient tick
-    // reach the manual wand and the pass-through key through it, touch and presence the tree card.
-    Commands& commandsFamily() override { return *commands_; }
-    const Commands& commandsFamily() const { return *commands_; }
     // ---- stretch window ----
-    // What the stretch windows ask of the world and the hooks the app installs for them, a
-    // family of its own (world/stretch/StretchCall.hpp): the stretch adapter, the tray and the
-    // den call the pet over through it, the presence family asks its questions and calls its
-    // hooks (the stretch set's interruption is the commands').
-    StretchCall& stretchCallFamily() override { return *stretchCall_; }
-    const StretchCall& stretchCallFamily() const { return *stretchCall_; }
     // Re-resolves the skin in use (the cat when the chosen skin cannot walk) and puts a pet
     // resting on its furniture back on its spot (a spot this furniture lacks becomes the top);
     // skinChanged also drops what was worked out for the previous skin. The drawn contact
@@ -572,19 +512,9 @@ public:
     // (end commands)
 
     // ---- wand tutorial ----
-    // The wand tutorial, a family of its own (world/tutorial/WandTutorial.hpp): the settings
-    // read and the start load it and show it first, the views read its slip and report where
-    // they drew it, every family and gate that holds back while the slip shows reads it.
-    WandTutorial& tutorialFamily() override { return *tutorial_; }
-    const WandTutorial& tutorialFamily() const override { return *tutorial_; }
     // (end wand tutorial)
 
     // ---- views ----
-    // The paper overlays, a family of their own (world/hit/PaperRects.hpp): where the slip, the
-    // away note and the hang tag go, the drawn rectangles the root view reports, the hang tag's
-    // texts and the away summary; the views, the hit testing, touch and the overlay upkeep call it.
-    PaperRects& paperRectsFamily() override { return *paperRects_; }
-    const PaperRects& paperRectsFamily() const { return *paperRects_; }
     // The look of the line in the bubble: a sleepy line is drawn drowsy at this opacity (the
     // view eases between the values it is given).
     void setSpokenLineIsSleepy(bool sleepy) override { spokenLineIsSleepy_.set(sleepy); }
@@ -592,12 +522,6 @@ public:
     // (end views)
 
     // ---- chase ----
-    // The wand chase, a family of its own (world/wand/WandChase.hpp): the wand input's change
-    // hook, the manual wand's stop and hiding the playground start and end it, the motion loop
-    // steps its crouch and its chase, the activity change drops its session, the support
-    // surfaces read the window tops through it and the playground view its wand art.
-    WandChase& wandChaseFamily() override { return *wandChaseFamily_; }
-    const WandChase& wandChaseFamily() const { return *wandChaseFamily_; }
     // How many screens the desktop has (the shell tells; 1 until then).
     void setScreenCount(int count) { screenCount_ = count < 1 ? 1 : count; }
     int screenCount() const { return screenCount_; }
@@ -606,13 +530,6 @@ public:
     // (end wandworld)
 
     // ---- reactions ----
-    // The world's answers to the idle monitor, the presence store and its coordinator, the
-    // perch tracker and the director (wired once at construction). Deadlines are uptime.
-    // The reactions to the idle monitor's moments and the audio are a family of their own
-    // (world/reactions/Reactions.hpp): the observers hand it the moments, the desktop plays'
-    // monitors start and stop its audio poll.
-    Reactions& reactionsFamily() override { return *reactions_; }
-    const Reactions& reactionsFamily() const { return *reactions_; }
     // ---- wellness suites and the drink notification ----
     // The suites the reminder settings and the water unit are read from; the app attaches
     // its suites once (they outlive the world). None: the standard suite alone.
@@ -674,11 +591,6 @@ public:
     // (end propworld)
 
     // ---- propvisit ----
-    // The props, a family of its own (world/props/Props.hpp): the placements and their
-    // surfaces, the drags of the tree and the props, the den shelves' choices and the visits,
-    // which the idle shift starts, the motion loop steps and the activity change ends.
-    Props& propsFamily() override { return *propsFamily_; }
-    const Props& propsFamily() const override { return *propsFamily_; }
     // (end propvisit)
 
     // ---- propmotion ----
@@ -686,12 +598,6 @@ public:
     // (end propmotion)
 
     // ---- prophit ----
-    // The panel's hit check, a family of its own (world/hit/HitTesting.hpp): what a point hits,
-    // the rects that take the pointer and that the pet's things cover, the polling, the
-    // predicates on the pet and the silhouettes; the shell bridge, the coordinator, the views,
-    // the app, the power state and touch call it.
-    HitTesting& hitTestingFamily() override { return *hitTesting_; }
-    const HitTesting& hitTestingFamily() const { return *hitTesting_; }
     // The prop picture check for an asset name alone.
     bool hasPropImage(std::string_view assetName) const override {
         return macPropImage && macPropImage(assetName, std::nullopt);
@@ -728,64 +634,21 @@ public:
     // (end perchworld)
 
     // ---- window plays ----
-    // The pet on other applications' windows (the jump onto a top, what the perched window does
-    // to it, the way down, and holding on: the paw, the hang, the ledge route and the climb), a
-    // family of its own (world/windows/WindowPlays.hpp): the motion loop steps it, the perch
-    // tracker's hook, the canvas change, the ambient tick and the idle shift call it, and the
-    // perch commit, the reset of window motion and the falls drop its holds.
-    WindowPlays& windowPlaysFamily() override { return *windowPlays_; }
-    const WindowPlays& windowPlaysFamily() const override { return *windowPlays_; }
     // (end window plays)
 
     // ---- strollworld ----
-    // Window strolls (activity windowStrolling), a family of its own
-    // (world/windows/WindowStroll.hpp): the idle shift and a settled window leap start it, the
-    // motion loop calls its step while the activity is windowStrolling.
-    WindowStroll& windowStrollFamily() override { return *windowStroll_; }
-    const WindowStroll& windowStrollFamily() const { return *windowStroll_; }
-    // The contact shadow, a family of its own (world/shadow/ContactShadow.hpp): the motion
-    // loop eases it frame by frame and waits for it to settle, the root view draws its sample.
-    ContactShadow& contactShadowFamily() override { return *contactShadow_; }
-    const ContactShadow& contactShadowFamily() const { return *contactShadow_; }
-    // The desktop icon stroll (activity desktopIconStroll), a family of its own
-    // (world/desktopplays/IconStroll.hpp): the idle decision starts it, the motion loop steps
-    // it while the activity is desktopIconStroll.
-    IconStroll& iconStrollFamily() override { return *iconStroll_; }
-    const IconStroll& iconStrollFamily() const override { return *iconStroll_; }
     // (end strollworld)
 
     // ---- flow ----
-    // The prerecorded window clips, a family of their own (world/clips/FlowClips.hpp): the app
-    // installs the catalog, the flow clip layer reports the overlay's clip, the root view, the
-    // window plays, the falls, the gates and the contact shadow read which clip shows.
-    FlowClips& flowClipsFamily() override { return *flowClipsFamily_; }
-    const FlowClips& flowClipsFamily() const override { return *flowClipsFamily_; }
     // (end flow)
 
     // ---- typing companion ----
-    // The typing companion, a family of its own (world/typing/TypingCompanion.hpp): the motion
-    // loop calls its poll and its frame step, the clip direction the end of its plans, the
-    // desktop-play hub and the window perch its public members.
-    TypingCompanion& typingCompanionFamily() override { return *typing_; }
-    const TypingCompanion& typingCompanionFamily() const { return *typing_; }
     // (end typing companion)
 
     // ---- desktop-play hub ----
-    // The plays on other applications' interfaces, a family of its own
-    // (world/desktopplays/DirectPlayHub.hpp): the ambient tick runs its scheduler, the motion
-    // loop its effects' step, the activity change and the power state's refresh its handlers,
-    // the idle decision its starters; every desktop play reaches it through WorldHub.
-    DirectPlayHub& directPlayHubFamily() override { return *directPlayHub_; }
-    const DirectPlayHub& directPlayHubFamily() const override { return *directPlayHub_; }
     // (end desktop-play hub)
 
     // ---- web play ----
-    // The web play on the page in front, a family of its own (world/webplay/WebPlay.hpp): it
-    // registers itself with the desktop-play hub, whose tick reaches its reactions and the
-    // phase tick of a running play; the idle decision offers it its trigger, the motion loop
-    // calls its approach step and busy check, the desktop effects its word effects.
-    WebPlay& webPlayFamily() override { return *webPlay_; }
-    const WebPlay& webPlayFamily() const { return *webPlay_; }
     // The desktop the web play reads (all must outlive the world); the app attaches them
     // once, before start(). Until then no page is read and no word is captured. The page
     // scanner goes to the web play; the slice capturer serves interface stepping and the
@@ -801,60 +664,25 @@ public:
     // (end web play)
 
     // ---- ui stepping ----
-    // Interface stepping, a family of its own (world/desktopplays/UiStepping.hpp): it
-    // registers itself with the desktop-play hub, through which the idle picker starts it;
-    // the motion loop calls its per-frame step while the activity is uiStepping.
-    UiStepping& uiSteppingFamily() override { return *uiStepping_; }
-    const UiStepping& uiSteppingFamily() const { return *uiStepping_; }
     // (end ui stepping)
 
     // ---- row perch ----
-    // The pet perched on a text row of another application's window, a family of its own
-    // (world/rowperch/RowPerch.hpp): interface stepping hands it the row-perch phases and
-    // stops its watch, a leap's touchdown steps it.
-    RowPerch& rowPerchFamily() override { return *rowPerch_; }
-    const RowPerch& rowPerchFamily() const { return *rowPerch_; }
     // (end row perch)
 
 
     // ---- climb ----
-    // The typing climb, a family of its own (world/desktopplays/TypingClimb.hpp): up the front
-    // application's window toward its top, handing the pet to the typing companion on landing.
-    TypingClimb& typingClimbFamily() override { return *typingClimb_; }
     // (end climb)
 
     // ---- follow window and watch writing ----
-    // Two desktop plays of their own (world/desktopplays/FollowWindow.hpp, WatchWriting.hpp):
-    // each registers itself with the desktop-play hub, whose tick starts it.
-    FollowWindow& followWindowFamily() override { return *followWindow_; }
-    const FollowWindow& followWindowFamily() const { return *followWindow_; }
-    WatchWriting& watchWritingFamily() override { return *watchWriting_; }
-    const WatchWriting& watchWritingFamily() const { return *watchWriting_; }
     // (end follow window and watch writing)
 
     // ---- progress watch ----
-    // The progress-bar watch, a family of its own (world/desktopplays/ProgressWatch.hpp): it
-    // registers itself with the desktop-play hub, whose ambient scheduler starts its scans;
-    // the motion loop calls its per-frame step while the activity is progressWatch.
-    ProgressWatch& progressWatchFamily() { return *progressWatch_; }
-    const ProgressWatch& progressWatchFamily() const { return *progressWatch_; }
     // (end progress watch)
 
     // ---- icon stepping ----
-    // The desktop-icon climb, a family of its own (world/desktopplays/IconPush.hpp): it
-    // registers itself with the desktop-play hub, through which the idle picker starts it
-    // (tryStartIconPush); the motion loop calls its per-frame step while the activity is
-    // iconPush.
-    IconPush& iconPushFamily() override { return *iconPush_; }
-    const IconPush& iconPushFamily() const { return *iconPush_; }
     // (end icon stepping)
 
     // ---- dock patrol ----
-    // The Dock patrol, a family of its own (world/desktopplays/DockPatrol.hpp): it registers
-    // itself with the desktop-play hub, whose ambient scheduler starts its scans; the motion
-    // loop calls its per-frame step while the activity is dockPatrol.
-    DockPatrol& dockPatrolFamily() { return *dockPatrol_; }
-    const DockPatrol& dockPatrolFamily() const { return *dockPatrol_; }
     // What WorldHub hands it besides the members above.
     std::optional<std::uint32_t> directPlayWindowNumber() const override {
         return directPlayWindowNumberProvider ? directPlayWindowNumberProvider() : std::nullopt;
@@ -963,8 +791,6 @@ private:
     // hot keys, the quiet time after an activity change the families share
     std::shared_ptr<MacGlobalHotKey> passThroughHotKey_;
     double lastActivityChangeAt_ = 0;
-    // Built in the constructor first of the families (it draws the first idle clip and micro-idle).
-    std::unique_ptr<ClipDirection> clipDirection_;
 
     // motion clock and power state
     std::optional<ExecutionPowerState> lastPowerState_;
@@ -989,15 +815,12 @@ private:
     std::uint64_t flowWakeGeneration_ = 0;
 
     // ---- ground locomotion (private) ----
-    std::unique_ptr<Walks> walks_;
-    std::unique_ptr<Settling> settling_;
 
     // ---- leaps and arrivals (private) ----
 
     TimerHandle sulkRecoveryTask_;
 
     // ---- gaze and wand input (private) ----
-    std::unique_ptr<Gaze> gaze_;
 
     // ---- ambient life (private) ----
     // The ambient tick: false from the follow bookkeeping ends the tick.
@@ -1007,8 +830,6 @@ private:
 
     ComputerFollowGate computerFollowGate_;
     double lastFollowProbeAt_ = -std::numeric_limits<double>::infinity();
-    // Built in the constructor, where its first draws follow the idle timing's.
-    std::unique_ptr<CursorPlay> cursorPlay_;
     // When the pet began sitting on its window (uptime); the window family sets it.
     std::optional<double> windowPerchedSince_;
 
@@ -1024,17 +845,11 @@ private:
     // ---- cues (private) ----
     void setHapticPlayer(class MacHapticPlayer* player) override { haptics_ = player; }
     class MacHapticPlayer* haptics_ = nullptr;
-    // Built in the constructor, right after the typing climb (it draws nothing).
-    std::unique_ptr<TreeBall> treeBall_;
     // (end cues private)
 
     // ---- touch (private) ----
     // The inline steps of the per-frame step.
     PlaygroundTouchState touch_;
-    // Built in the constructor, right after the row perch (it draws nothing).
-    std::unique_ptr<Touch> touchFamily_;
-    // Built right after touch (it draws nothing).
-    std::unique_ptr<Falls> falls_;
     // (end touch private)
 
     // ---- commands (private) ----
@@ -1042,28 +857,18 @@ private:
     void acknowledgeHappily() override;
     // An arrival, a departure, a failed climb or the stretch preparation.
     bool isPayloadOrStretchPrep() const override;
-    // Built in the constructor, after the window plays (it draws nothing).
-    std::unique_ptr<Commands> commands_;
     // (end commands private)
 
     // ---- stretch window (private) ----
-    // Built in the constructor, after the icon stroll (it draws nothing).
-    std::unique_ptr<StretchCall> stretchCall_;
     // (end stretch window private)
 
     // ---- wand tutorial (private) ----
-    // Built in the constructor, after the commands (it draws nothing).
-    std::unique_ptr<WandTutorial> tutorial_;
     // (end wand tutorial private)
 
     // ---- views (private) ----
-    // Built in the constructor, right after the icon stroll (it draws nothing).
-    std::unique_ptr<PaperRects> paperRects_;
     // (end views private)
 
     // ---- chase (private) ----
-    // Built in the constructor, right after the row perch (it draws nothing).
-    std::unique_ptr<WandChase> wandChaseFamily_;
     int screenCount_ = 1;
     // (end wandworld private)
 
@@ -1078,8 +883,6 @@ private:
     void setPendingTypingDeferredSedentaryMinutes(int minutes) override {
         pendingTypingDeferredSedentaryMinutes_ = minutes;
     }
-    // Built in the constructor, after cursor play.
-    std::unique_ptr<Reactions> reactions_;
     std::optional<int> pendingTypingDeferredSedentaryMinutes_;
     Activity sedentaryPrepSpot_ = Activity::Kind::perchedTop;
     TimerHandle sedentaryPrepTask_;
@@ -1102,8 +905,6 @@ private:
     // (end propworld private)
 
     // ---- propvisit (private) ----
-    // Built in the constructor, right after the tree ball (it draws nothing).
-    std::unique_ptr<Props> propsFamily_;
     // (end propvisit private)
 
     // ---- propmotion (private) ----
@@ -1116,8 +917,6 @@ private:
     // (end propmotion private)
 
     // ---- prophit (private) ----
-    // Built in the constructor, right after the paper rects (it draws nothing).
-    std::unique_ptr<HitTesting> hitTesting_;
     // (end prophit private)
 
     // ---- propdraw (private) ----
@@ -1126,101 +925,59 @@ private:
     // ---- perchworld (private) ----
     std::optional<WindowPerchAnchor> activeWindowPerch_;
     std::optional<Rect> fallingFlowWindowRect_;
-    // Built in the constructor, right after the window plays (it draws nothing).
-    std::unique_ptr<IconStroll> iconStroll_;
     Subscription spaceChangedSubscription_;
     // (end perchworld private)
 
     // ---- window plays (private) ----
-    // Built in the constructor, right after the row perch (it draws nothing).
-    std::unique_ptr<WindowPlays> windowPlays_;
     // (end window plays private)
 
     // ---- strollworld (private) ----
-    // Built in the constructor, right after the web play (it draws nothing).
-    std::unique_ptr<WindowStroll> windowStroll_;
-    std::unique_ptr<ContactShadow> contactShadow_;
     // (end strollworld private)
 
     // ---- flow (private) ----
-    // Built in the constructor, right after the leaps (it draws nothing).
-    std::unique_ptr<FlowClips> flowClipsFamily_;
     // (end flow private)
 
     // ---- typing companion (private) ----
-    // Built first in the constructor (it draws nothing).
-    std::unique_ptr<TypingCompanion> typing_;
     // (end typing companion private)
 
     // ---- desktop-play hub (private) ----
-    // Built in the constructor, right after the typing companion (it draws nothing).
-    std::unique_ptr<DirectPlayHub> directPlayHub_;
     // (end desktop-play hub private)
 
     // ---- web play (private) ----
-    // Built in the constructor, right after the progress watch (it draws nothing).
-    std::unique_ptr<WebPlay> webPlay_;
     class MacScreenSliceCapturer* webSliceCapturer_ = nullptr;
     class AccessibilityTree* webAccessibility_ = nullptr;
     // (end web play private)
 
     // ---- ui stepping (private) ----
-    // Built in the constructor, right after the web play (it draws nothing).
-    std::unique_ptr<UiStepping> uiStepping_;
     // (end ui stepping private)
 
     // ---- row perch (private) ----
-    // Built in the constructor, right after interface stepping (it draws nothing).
-    std::unique_ptr<RowPerch> rowPerch_;
     // (end row perch private)
 
 
     // ---- climb (private) ----
-    // Built in the constructor, right after the watch of the user's writing (it draws nothing).
-    std::unique_ptr<TypingClimb> typingClimb_;
     // (end climb private)
 
     // ---- follow window and watch writing (private) ----
-    // Built in the constructor, right after the row perch (they draw nothing).
-    std::unique_ptr<FollowWindow> followWindow_;
-    std::unique_ptr<WatchWriting> watchWriting_;
     // (end follow window and watch writing private)
 
     // ---- progress watch (private) ----
-    // Built in the constructor, right after the icon climb (it draws nothing).
-    std::unique_ptr<ProgressWatch> progressWatch_;
     // (end progress watch private)
 
     // ---- icon stepping (private) ----
-    // Built in the constructor, right after the Dock patrol (it draws nothing).
-    std::unique_ptr<IconPush> iconPush_;
     // (end icon stepping private)
 
     // ---- dock patrol (private) ----
-    // Built in the constructor, right after cursor play (it draws nothing).
-    std::unique_ptr<DockPatrol> dockPatrol_;
     // (end dock patrol private)
 
     // ---- leaps (private) ----
-    // Built in the constructor, right after the wand tutorial (it draws nothing).
-    std::unique_ptr<Leaps> leaps_;
     // (end leaps private)
 
     // ---- idle shift (private) ----
-    // Built in the constructor, right after the icon stroll (it draws nothing).
-    std::unique_ptr<IdleShift> idleShift_;
     // (end idle shift private)
 
     // ---- presence ----
 public:
-    // The shared pet's comings and goings on this desk, its lines and its stay
-    // (world/presence/Presence.hpp).
-    Presence& presenceFamily() override { return *presenceFamily_; }
-    const Presence& presenceFamily() const { return *presenceFamily_; }
-    // The departure's run-off, a family of its own (world/presence/DepartureRunOff.hpp): the
-    // motion loop steps it, the locomotion abort forgets its walk-out clip.
-    DepartureRunOff& departureRunOffFamily() { return *departureRunOff_; }
-    const DepartureRunOff& departureRunOffFamily() const { return *departureRunOff_; }
 
 private:
     // What the presence family reaches through WorldHub.
@@ -1234,9 +991,6 @@ private:
     }
     void setHysteresisRemainingSeconds(double seconds) override { hysteresisRemainingSeconds_.set(seconds); }
 
-    // Built in the constructor, right after the web play (it draws nothing).
-    std::unique_ptr<Presence> presenceFamily_;
-    std::unique_ptr<DepartureRunOff> departureRunOff_;
     // (end presence)
 
     std::vector<Subscription> subscriptions_;

@@ -36,11 +36,11 @@ using IdleBehaviour = bool (*)(PlaygroundWorld&, double t);
 }  // namespace
 
 void PlaygroundWorld::ambientTick() {
-    clipDirection_->syncClipCatalogWithSkin();
+    clipDirectionFamily().syncClipCatalogWithSkin();
     clipStage_->stopIfOverdue(kStallGraceSeconds);
     const double t = now();
     checkMotionClock(t);
-    if (const auto until = manualWandUntil_.value(); until && *until <= t) commands_->stopManualWand();
+    if (const auto until = manualWandUntil_.value(); until && *until <= t) commandsFamily().stopManualWand();
     if (!keepFollowBookkeeping(t)) return;
     runIdleBehaviours(t);
 }
@@ -120,45 +120,45 @@ void PlaygroundWorld::runIdleBehaviours(double t) {
     static constexpr std::array<IdleBehaviour, 6> kIdleBehaviours{
         // The wand tutorial's slip keeps the loop running (it takes nothing).
         [](PlaygroundWorld& w, double) {
-            if (w.tutorial_->isShowingWandTutorial().value()) w.kickMotionLoop();
+            if (w.tutorialFamily().isShowingWandTutorial().value()) w.kickMotionLoop();
             return false;
         },
         // The desktop's plays, through their hub.
-        [](PlaygroundWorld& w, double) { return w.directPlayHub_->tickDirectPlays(); },
+        [](PlaygroundWorld& w, double) { return w.directPlayHubFamily().tickDirectPlays(); },
         // Cursor play's chance.
         [](PlaygroundWorld& w, double at) {
-            if (!w.cursorPlay_->rollCursorPlay()) return false;
-            w.typing_->logTypingSessionGap("cursorPlay", at);
+            if (!w.cursorPlayFamily().rollCursorPlay()) return false;
+            w.typingCompanionFamily().logTypingSessionGap("cursorPlay", at);
             return true;
         },
         // The idle clips' direction (it takes nothing).
         [](PlaygroundWorld& w, double at) {
-            w.clipDirection_->updateIdleClipDirector(at);
-            w.clipDirection_->updateMicroIdle();
-            w.clipDirection_->updateIdleClip();
+            w.clipDirectionFamily().updateIdleClipDirector(at);
+            w.clipDirectionFamily().updateMicroIdle();
+            w.clipDirectionFamily().updateIdleClip();
             return false;
         },
         // A paw at the window's edge, from a pet awake on it.
         [](PlaygroundWorld& w, double at) {
             const K kind = w.activity_.value().kind;
             if (!(kind == K::windowPerched && w.director_->presence().value() != PelkoPresence::dozing &&
-                  !w.tutorial_->isShowingWandTutorial().value() && !w.isWandActive() &&
-                  !w.clipStage_->isPlayingOrPreparing() && at >= w.windowPlays_->nextWindowPawAt())) {
+                  !w.tutorialFamily().isShowingWandTutorial().value() && !w.isWandActive() &&
+                  !w.clipStage_->isPlayingOrPreparing() && at >= w.windowPlaysFamily().nextWindowPawAt())) {
                 return false;
             }
-            w.typing_->logTypingSessionGap("windowPat", at);
-            w.windowPlays_->startWindowPaw();
+            w.typingCompanionFamily().logTypingSessionGap("windowPat", at);
+            w.windowPlaysFamily().startWindowPaw();
             return true;
         },
         // The idle shift once it is due, its next one drawn first.
         [](PlaygroundWorld& w, double at) {
-            if (!(w.activity_.value().isRestingPerch() && at >= w.idleShift_->nextIdleShiftAt() &&
+            if (!(w.activity_.value().isRestingPerch() && at >= w.idleShiftFamily().nextIdleShiftAt() &&
                   !w.clipStage_->isPlayingOrPreparing())) {
                 return false;
             }
-            w.idleShift_->scheduleNextIdleShift();
-            w.typing_->logTypingSessionGap("cycleSpot", at);
-            w.idleShift_->idleShift();
+            w.idleShiftFamily().scheduleNextIdleShift();
+            w.typingCompanionFamily().logTypingSessionGap("cycleSpot", at);
+            w.idleShiftFamily().idleShift();
             return true;
         },
     };

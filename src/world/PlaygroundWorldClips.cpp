@@ -76,7 +76,7 @@ bool PlaygroundWorld::canPlayCatalogClips() const {
 bool PlaygroundWorld::isPerchedAtRest() const {
     const K kind = activity_.value().kind;
     if (kind == K::uiStepping) {
-        const auto& session = uiStepping_->uiSteppingSession();
+        const auto& session = uiSteppingFamily().uiSteppingSession();
         return session && session->isRowPerchPhase();
     }
     return kind == K::perchedTop || kind == K::perchedMid || kind == K::scratchingPost || kind == K::windowPerched ||
@@ -84,8 +84,8 @@ bool PlaygroundWorld::isPerchedAtRest() const {
 }
 
 bool PlaygroundWorld::isRestingInPropVisit() const {
-    return activity_.value().kind == K::propVisit && propsFamily_->propVisitSession() &&
-           propsFamily_->propVisitSession()->phase == PlaygroundPropVisitSession::Phase::resting;
+    return activity_.value().kind == K::propVisit && propsFamily().propVisitSession() &&
+           propsFamily().propVisitSession()->phase == PlaygroundPropVisitSession::Phase::resting;
 }
 
 bool PlaygroundWorld::mayPlayClipKind(PlanKind kind) const {
@@ -119,8 +119,8 @@ bool PlaygroundWorld::mayPlayClipKind(PlanKind kind) const {
         !moving) {
         return here && !isPetPointerDown_ && !isWandActive();
     }
-    const bool restingInProp = activity == K::propVisit && propsFamily_->propVisitSession() &&
-                               propsFamily_->propVisitSession()->phase == PlaygroundPropVisitSession::Phase::resting;
+    const bool restingInProp = activity == K::propVisit && propsFamily().propVisitSession() &&
+                               propsFamily().propVisitSession()->phase == PlaygroundPropVisitSession::Phase::resting;
     const bool resting = isPerchedAtRest() || ((activity == K::cursorPlay || restingInProp) && !moving);
     return here && resting && !isWandActive() &&
            (!isPetPointerDown_ || kind == PlanKind::ambient || kind == PlanKind::wake);
@@ -304,7 +304,7 @@ PlaygroundMotionConductorBox& PlaygroundWorld::conductorBox() {
 MotionConductor& PlaygroundWorld::conductor() { return conductorBox().conductor(); }
 
 MotionHub PlaygroundWorld::currentMotionHub() const {
-    if (const auto shown = settling_->unifiedShownHub()) return *shown;
+    if (const auto shown = settlingFamily().unifiedShownHub()) return *shown;
     const K kind = activity_.value().kind;
     if (kind == K::falling) return MotionHub::fallAir;
     if (kind == K::windowHanging) return MotionHub::hang;
@@ -449,14 +449,14 @@ bool PlaygroundWorldConductorLink::mayPlayStep(const MacConductorStepSpec& spec)
 void PlaygroundWorldConductorLink::showConductorPose(MotionHub hub) {
     const PelkoPresence wanted = hub == MotionHub::curl ? PelkoPresence::dozing : PelkoPresence::awake;
     if (world_.director().presence().value() != wanted) world_.director().setPresence(wanted);
-    world_.clipDirection_->setLastClipDirectorState(world_.director().state().value());
+    world_.clipDirectionFamily().setLastClipDirectorState(world_.director().state().value());
     world_.markHitGeometryDirty();
 }
 void PlaygroundWorldConductorLink::appendMarkLog(std::string_view line) {
     world_.eventLog().append(std::string(line));
 }
 void PlaygroundWorldConductorLink::conductorPlanEnded(const Diz77ClipPlan& plan) {
-    world_.clipDirection_->conductorOwnedPlanEnded(plan);
+    world_.clipDirectionFamily().conductorOwnedPlanEnded(plan);
 }
 
 }  // namespace nappaw

@@ -43,7 +43,7 @@ bool supportsBlink(CharacterState state) {
 bool PlaygroundWorld::isQuietState() const {
     const CharacterState state = director_->state().value();
     return (state == CharacterState::idle || state == CharacterState::dozing) && !settleSquash_.value() &&
-           !crouchPrep_.value() && !isFeedingSnack_.value() && !tutorial_->isShowingWandTutorial().value() && !isWandActive();
+           !crouchPrep_.value() && !isFeedingSnack_.value() && !tutorialFamily().isShowingWandTutorial().value() && !isWandActive();
 }
 
 bool PlaygroundWorld::isQuietOnPerch() const { return activity_.value().isRestingPerch() && isQuietState(); }
@@ -51,8 +51,8 @@ bool PlaygroundWorld::isQuietOnPerch() const { return activity_.value().isRestin
 bool PlaygroundWorld::canIdleBlink() const {
     const bool resting = isPerchedAtRest() || isRestingInPropVisit();
     const bool allowed = isPetHere() && !isPlaygroundHidden() && isPresenceSettledHere() && idleMonitor_->isScreenAvailable() &&
-                         !isReduceMotion() && !flowClipsFamily_->liveFlowClipID() && !settleSquash_.value() &&
-                         !crouchPrep_.value() && !isFeedingSnack_.value() && !tutorial_->isShowingWandTutorial().value() &&
+                         !isReduceMotion() && !flowClipsFamily().liveFlowClipID() && !settleSquash_.value() &&
+                         !crouchPrep_.value() && !isFeedingSnack_.value() && !tutorialFamily().isShowingWandTutorial().value() &&
                          !isWandActive() && resting && !isPetPointerDown_ &&
                          director_->state().value() != CharacterState::dozing &&
                          clipStage_->phase().value() == Phase::idle && !clipStage_->isVideoVisible().value();
@@ -61,13 +61,13 @@ bool PlaygroundWorld::canIdleBlink() const {
 
 double PlaygroundWorld::idleBreathWeight() const {
     if (isPlaygroundHidden() || !isPresenceSettledHere() || !isPetHere() || !idleMonitor_->isScreenAvailable() ||
-        isReduceMotion() || flowClipsFamily_->liveFlowClipID() || isWandActive() ||
-        tutorial_->isShowingWandTutorial().value() || locomotion_.leap || locomotion_.groundWalk) {
+        isReduceMotion() || flowClipsFamily().liveFlowClipID() || isWandActive() ||
+        tutorialFamily().isShowingWandTutorial().value() || locomotion_.leap || locomotion_.groundWalk) {
         return 0;
     }
     // At the keys: a deep breath while the paws hover waiting, a light one while typing.
-    if (activity_.value().kind == K::typingCompanion && typing_->typingStepPhase() == TypingCompanion::Phase::active) {
-        return typing_->typingCompanion().loopPhase() == MacTypingLoopPhase::hoverWait ? 0.95 : 0.4;
+    if (activity_.value().kind == K::typingCompanion && typingCompanionFamily().typingStepPhase() == TypingCompanion::Phase::active) {
+        return typingCompanionFamily().typingCompanion().loopPhase() == MacTypingLoopPhase::hoverWait ? 0.95 : 0.4;
     }
     if (!isPerchedAtRest() && !isRestingInPropVisit() && activity_.value().kind != K::cursorPlay) return 0;
     if (settleSquash_.value() || crouchPrep_.value() || isFeedingSnack_.value() || isPetPointerDown_) return 0.25;

@@ -44,7 +44,7 @@ void PlaygroundWorld::installStageHooks() {
         if (auto self = weak.lock()) self->markHitGeometryDirty();
     };
     clipStage_->onPlanEnded = [weak](const Diz77ClipPlan& plan) {
-        if (auto self = weak.lock()) self->clipDirection_->stagePlanEnded(plan);
+        if (auto self = weak.lock()) self->clipDirectionFamily().stagePlanEnded(plan);
     };
     clipStage_->currentStageFacingLeft = [weak] {
         auto self = weak.lock();
@@ -82,7 +82,7 @@ void PlaygroundWorld::stageTransitionEndShift(double shiftPx, const std::optiona
     // A guided leap measures its travel from its start, which moves with the pet.
     if (locomotion_.leapGuidedFullClip && locomotion_.leap) locomotion_.leap->start.x += shifted - p.x;
     // A pet resting on a window keeps its new place there when the window moves next.
-    if (activeWindowPerch_ && !windowPlays_->windowJumpArc() && !locomotion_.leap) {
+    if (activeWindowPerch_ && !windowPlaysFamily().windowJumpArc() && !locomotion_.leap) {
         activeWindowPerch_->anchorOffsetX = shifted - activeWindowPerch_->windowRect.minX();
     }
 }
@@ -92,11 +92,11 @@ void PlaygroundWorld::stageStepWillShow(const Diz77ClipStep& step) {
         setFacingLeft(false);
         treeBallFamily().rewindTreeBallHits();
     }
-    walks_->advanceGroundWalk(step.clip);
-    leaps_->handleLeapTakeoffFacing(step.clip);
-    leaps_->handleGuidedLandRecoil(step.clip);
-    leaps_->snapToGuidedHandoff();
-    contactShadow_->updateContactShadow();
+    walksFamily().advanceGroundWalk(step.clip);
+    leapsFamily().handleLeapTakeoffFacing(step.clip);
+    leapsFamily().handleGuidedLandRecoil(step.clip);
+    leapsFamily().snapToGuidedHandoff();
+    contactShadowFamily().updateContactShadow();
 }
 
 void PlaygroundWorld::start() {
@@ -110,28 +110,28 @@ void PlaygroundWorld::start() {
         std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
         passThroughHotKey_ = MacGlobalHotKey::make(*services_.hotKeys, hotkey::kKeyCodeX,
                                                    hotkey::kControl | hotkey::kOption, [weak] {
-                                                       if (auto self = weak.lock()) self->commands_->togglePassThrough();
+                                                       if (auto self = weak.lock()) self->commandsFamily().togglePassThrough();
                                                    });
     }
     wandInput_->start();
     idleMonitor_->start();
     // The typing companion's and layers' numbers from the tuning; the monitors follow.
-    typing_->reloadTypingTuning();
+    typingCompanionFamily().reloadTypingTuning();
     hysteresisRemainingSeconds_.set(
         presenceFamily().followCooldownRemaining(PresenceDate::fromMillis(services_.runLoop.epochMillis())));
     wandWindowPoint_.set(canvasPoint(wandInput_->mouseScreenLocation));
-    gaze_->updatePetGaze(wandInput_->mouseScreenLocation);
+    gazeFamily().updatePetGaze(wandInput_->mouseScreenLocation);
     refreshExecutionPowerState();
     // Its own task, after the start: the answer is not waited for.
     services_.runLoop.post(weakly([](PlaygroundWorld& self) { self.presence_->evaluateTravelAtStart(); }));
     ambientTimer_.cancel();
     ambientTimer_ = services_.runLoop.scheduleRepeating(
         kAmbientIntervalSeconds, weakly([](PlaygroundWorld& self) { self.ambientTick(); }), kAmbientToleranceSeconds);
-    tutorial_->scheduleFirstShowing();
+    tutorialFamily().scheduleFirstShowing();
 }
 
 void PlaygroundWorld::stop() {
-    commands_->dropManualWand();
+    commandsFamily().dropManualWand();
     if (passThroughHotKey_) {
         passThroughHotKey_->unregister();
         passThroughHotKey_.reset();
@@ -139,24 +139,24 @@ void PlaygroundWorld::stop() {
     clipStage_->stop();
     driver_.stop();
     ambientTimer_.cancel();
-    iconStroll_->cancelStrollReduceMotionReturn();
-    settling_->cancelGroundPauseReturn();
+    iconStrollFamily().cancelStrollReduceMotionReturn();
+    settlingFamily().cancelGroundPauseReturn();
     presenceFamily().cancelPresenceTasks();
-    clipDirection_->cancelStageIdleWaits();
+    clipDirectionFamily().cancelStageIdleWaits();
     perchTracker_.setMode(WindowPerchTracker::TrackingMode::inactive(), std::nullopt);
     perchTracker_.dropFallCandidates();
-    directPlayHub_->stopAllDirectPlays();
+    directPlayHubFamily().stopAllDirectPlays();
     if (isBenchMode()) return;
     wandInput_->stop();
     idleMonitor_->stop();
 }
 
 void PlaygroundWorld::applyMotionParams() {
-    cursorPlay_->applyMotionParams();
-    walks_->forgetWalkGait();  // the gait reads tuning values
+    cursorPlayFamily().applyMotionParams();
+    walksFamily().forgetWalkGait();  // the gait reads tuning values
     markHitGeometryDirty();
     presenceFamily().snapPetToFurniture(false);
-    typing_->reloadTypingTuning();
+    typingCompanionFamily().reloadTypingTuning();
     revision_.set(revision_.value() + 1);
 }
 

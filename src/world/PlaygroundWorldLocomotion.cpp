@@ -56,7 +56,7 @@ void PlaygroundWorld::abortLocomotion(bool keepGuidedHandoff) {
     }
     loco.guidedTakeoffRecoilFired = false;
     loco.guidedLandRecoilFired = false;
-    departureRunOff_->dropWalkOutClip();
+    departureRunOffFamily().dropWalkOutClip();
     loco.arrivalEntryPlaying = false;
     const K kind = activity_.value().kind;
     const bool held = kind == K::scruffHeld || kind == K::falling;

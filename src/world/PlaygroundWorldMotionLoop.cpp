@@ -89,10 +89,10 @@ bool keepsLoopBusy(const PlaygroundWorld& world) {
 MotionClockMode PlaygroundWorld::neededMotionClockMode() const {
     if (isPlaygroundHidden() || !idleMonitor_->isScreenAvailable()) return MotionClockMode::stopped;
     if (keepsLoopBusy(*this) || treeBallFamily().treePhysics().isMoving() || std::abs(directAudioSwayTiltDegrees_.value()) > 0.01 ||
-        directPlayHub_->activeDockBounceOverlay().has_value() || directPlayHub_->directVisualEffects().hasAnyEffect() || typing_->typingKeepsLoopBusy() ||
-        webPlay_->webPlayKeepsLoopBusy() ||
-        (isPetHere() && std::abs(swingTilt_.value()) > 0.3) || tutorial_->isShowingWandTutorial().value() ||
-        !contactShadow_->isContactShadowSettled()) {
+        directPlayHubFamily().activeDockBounceOverlay().has_value() || directPlayHubFamily().directVisualEffects().hasAnyEffect() || typingCompanionFamily().typingKeepsLoopBusy() ||
+        webPlayFamily().webPlayKeepsLoopBusy() ||
+        (isPetHere() && std::abs(swingTilt_.value()) > 0.3) || tutorialFamily().isShowingWandTutorial().value() ||
+        !contactShadowFamily().isContactShadowSettled()) {
         return MotionClockMode::full;
     }
     if (!isPetHere() || !isPresenceSettledHere()) return MotionClockMode::stopped;
@@ -100,8 +100,8 @@ MotionClockMode PlaygroundWorld::neededMotionClockMode() const {
     const K kind = activity_.value().kind;
     if (kind == K::perchedTop || kind == K::perchedMid || kind == K::scratchingPost || kind == K::windowPerched ||
         kind == K::groundPaused ||
-        (kind == K::propVisit && propsFamily_->propVisitSession() &&
-         propsFamily_->propVisitSession()->phase == PlaygroundPropVisitSession::Phase::resting)) {
+        (kind == K::propVisit && propsFamily().propVisitSession() &&
+         propsFamily().propVisitSession()->phase == PlaygroundPropVisitSession::Phase::resting)) {
         return MotionClockMode::lowPower10Hz;
     }
     return MotionClockMode::stopped;
@@ -110,7 +110,7 @@ MotionClockMode PlaygroundWorld::neededMotionClockMode() const {
 void PlaygroundWorld::kickMotionLoop() {
     if (isPlaygroundHidden() || !idleMonitor_->isScreenAvailable()) {
         driver_.stop();
-        typing_->releaseTypingMonitor();
+        typingCompanionFamily().releaseTypingMonitor();
         return;
     }
     MotionClockMode mode = neededMotionClockMode();
@@ -124,7 +124,7 @@ void PlaygroundWorld::kickMotionLoop() {
             if (auto self = weak.lock()) self->motionTick(dt, lead);
         });
     }
-    typing_->driveTypingMonitorWithLoop();
+    typingCompanionFamily().driveTypingMonitorWithLoop();
 }
 
 bool PlaygroundWorld::isMotionLoopRunning() const { return driver_.isRunning(); }
@@ -138,7 +138,7 @@ void PlaygroundWorld::stopMotionLoopIfIdle() {
         return;
     }
     driver_.stop();
-    typing_->releaseTypingMonitor();
+    typingCompanionFamily().releaseTypingMonitor();
     setSwingTilt(0);
     touch_.swingVelocity = 0;
 }
@@ -148,7 +148,7 @@ void PlaygroundWorld::restartMotionDriver() {
     if (mode == MotionClockMode::stopped) {
         if (driver_.isRunning()) {
             driver_.stop();
-            typing_->releaseTypingMonitor();
+            typingCompanionFamily().releaseTypingMonitor();
         }
         return;
     }
@@ -158,14 +158,14 @@ void PlaygroundWorld::restartMotionDriver() {
     driver_.start(mode, [weak](double dt, double lead) {
         if (auto self = weak.lock()) self->motionTick(dt, lead);
     });
-    typing_->driveTypingMonitorWithLoop();
+    typingCompanionFamily().driveTypingMonitorWithLoop();
 }
 
 void PlaygroundWorld::checkMotionClock(double at) {
     if (neededMotionClockMode() == MotionClockMode::stopped) {
         if (driver_.isRunning()) {
             driver_.stop();
-            typing_->releaseTypingMonitor();
+            typingCompanionFamily().releaseTypingMonitor();
         }
         return;
     }
@@ -182,19 +182,19 @@ void PlaygroundWorld::checkMotionClock(double at) {
         case MacDisplayLinkWatchdog::Action::rebuildDisplayLink: driver_.rebuildLink(tick); break;
         case MacDisplayLinkWatchdog::Action::fallbackToTimer: driver_.startFallbackTimer(driver_.mode(), tick); break;
     }
-    typing_->driveTypingMonitorWithLoop();
+    typingCompanionFamily().driveTypingMonitorWithLoop();
     motionTick(1.0 / 60, 0);
 }
 
 void PlaygroundWorld::motionTick(double dt, double lead) {
     clipStage_->displayTargetLeadSeconds = lead;
     // While the companion is engaged the frame takes its input sample; then the stage steps.
-    typing_->pollTypingInputForFrame();
-    if (activity_.value().kind == K::typingCompanion || typing_->typingStepPhase() != TypingCompanion::Phase::none) {
-        typing_->stepTypingStage(dt, now());
+    typingCompanionFamily().pollTypingInputForFrame();
+    if (activity_.value().kind == K::typingCompanion || typingCompanionFamily().typingStepPhase() != TypingCompanion::Phase::none) {
+        typingCompanionFamily().stepTypingStage(dt, now());
     }
     stepMotion(std::nullopt, dt);
-    clipDirection_->updateIdleClipDirector(now());
+    clipDirectionFamily().updateIdleClipDirector(now());
     clipStage_->displayTargetLeadSeconds = 0;
 }
 
@@ -207,14 +207,14 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
     lastMotionStep_ = t;
     if (overrideDt) step = *overrideDt;
 
-    if (tutorial_->isShowingWandTutorial().value() && !isWandActive()) {
+    if (tutorialFamily().isShowingWandTutorial().value() && !isWandActive()) {
         wandSwayAngle_.set(16 * std::sin(4.2 * t));
     } else if (isWandActive()) {
         wandSwayAngle_.set(wandSwayAngle_.value() * std::pow(0.08, step));
     }
     treeBallFamily().stepTreeAndProps(step);
     // The desktop effects move with their family.
-    contactShadow_->updateContactShadow(step);
+    contactShadowFamily().updateContactShadow(step);
     clipStage_->outerFacingLeft = facingLeft_.value();
     if (const auto& plan = clipStage_->activePlan(); plan && plan->kind == Diz77ClipPlan::Kind::locomotion) {
         clipStage_->updateLayerTransform();
@@ -228,51 +228,51 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
         w.stopMotionLoopIfIdle();
     };
     static constexpr std::array<ActivityStepRow, PlaygroundActivity::kCaseCount> kActivitySteps{{
-        {K::arrivingPawLand, [](PlaygroundWorld& w, const Frame& f) { w.touchFamily_->stepPawLandCountdown(f.step); }},
-        {K::arrivingClimb, [](PlaygroundWorld& w, const Frame& f) { w.presenceFamily_->stepClimbInArrival(f.step, f.t); }},
-        {K::departingHopDown, [](PlaygroundWorld& w, const Frame& f) { w.presenceFamily_->stepDepartureHop(f.step); }},
-        {K::departingRunOff, [](PlaygroundWorld& w, const Frame& f) { w.departureRunOff_->stepDepartureRunOff(f.t, f.step); }},
+        {K::arrivingPawLand, [](PlaygroundWorld& w, const Frame& f) { w.touchFamily().stepPawLandCountdown(f.step); }},
+        {K::arrivingClimb, [](PlaygroundWorld& w, const Frame& f) { w.presenceFamily().stepClimbInArrival(f.step, f.t); }},
+        {K::departingHopDown, [](PlaygroundWorld& w, const Frame& f) { w.presenceFamily().stepDepartureHop(f.step); }},
+        {K::departingRunOff, [](PlaygroundWorld& w, const Frame& f) { w.departureRunOffFamily().stepDepartureRunOff(f.t, f.step); }},
         {K::returnFailedClimb,
-         [](PlaygroundWorld& w, const Frame& f) { w.presenceFamily_->stepReturnFailedClimb(f.step, f.t); }},
+         [](PlaygroundWorld& w, const Frame& f) { w.presenceFamily().stepReturnFailedClimb(f.step, f.t); }},
         {K::perchedTop, restAtSpot},
         {K::perchedMid, restAtSpot},
         {K::scratchingPost, restAtSpot},
-        {K::jumpingToWindow, [](PlaygroundWorld& w, const Frame& f) { w.windowPlays_->stepWindowPerch(f.step); }},
+        {K::jumpingToWindow, [](PlaygroundWorld& w, const Frame& f) { w.windowPlaysFamily().stepWindowPerch(f.step); }},
         {K::windowPerched, restAtSpot},
         // The window, stroll and hang behaviours step their own activities.
-        {K::windowPawingEdge, [](PlaygroundWorld& w, const Frame& f) { w.windowPlays_->stepWindowPaw(f.step); }},
-        {K::windowStrolling, [](PlaygroundWorld& w, const Frame& f) { w.windowStroll_->stepWindowStroll(f.step); }},
-        {K::windowHanging, [](PlaygroundWorld& w, const Frame& f) { w.windowPlays_->stepWindowHang(f.step); }},
-        {K::windowClimbingUp, [](PlaygroundWorld& w, const Frame& f) { w.windowPlays_->stepWindowClimb(f.step); }},
+        {K::windowPawingEdge, [](PlaygroundWorld& w, const Frame& f) { w.windowPlaysFamily().stepWindowPaw(f.step); }},
+        {K::windowStrolling, [](PlaygroundWorld& w, const Frame& f) { w.windowStrollFamily().stepWindowStroll(f.step); }},
+        {K::windowHanging, [](PlaygroundWorld& w, const Frame& f) { w.windowPlaysFamily().stepWindowHang(f.step); }},
+        {K::windowClimbingUp, [](PlaygroundWorld& w, const Frame& f) { w.windowPlaysFamily().stepWindowClimb(f.step); }},
         {K::desktopIconStroll,
-         [](PlaygroundWorld& w, const Frame& f) { w.iconStroll_->stepDesktopIconStroll(f.step); }},
-        {K::propVisit, [](PlaygroundWorld& w, const Frame& f) { w.propsFamily_->stepPropVisit(f.step); }},
-        {K::wandPouncePrep, [](PlaygroundWorld& w, const Frame& f) { w.wandChaseFamily_->stepWandPouncePrep(f.step); }},
-        {K::wandChasing, [](PlaygroundWorld& w, const Frame& f) { w.wandChaseFamily_->tickWandChase(f.step, f.t); }},
-        {K::scruffHeld, [](PlaygroundWorld& w, const Frame& f) { w.touchFamily_->stepHeldSwing(f.step, f.t); }},
-        {K::falling, [](PlaygroundWorld& w, const Frame& f) { w.falls_->stepFall(f.step, f.t); }},
-        {K::returningToTree, [](PlaygroundWorld& w, const Frame& f) { w.leaps_->stepReturningToTree(f.step, f.t); }},
+         [](PlaygroundWorld& w, const Frame& f) { w.iconStrollFamily().stepDesktopIconStroll(f.step); }},
+        {K::propVisit, [](PlaygroundWorld& w, const Frame& f) { w.propsFamily().stepPropVisit(f.step); }},
+        {K::wandPouncePrep, [](PlaygroundWorld& w, const Frame& f) { w.wandChaseFamily().stepWandPouncePrep(f.step); }},
+        {K::wandChasing, [](PlaygroundWorld& w, const Frame& f) { w.wandChaseFamily().tickWandChase(f.step, f.t); }},
+        {K::scruffHeld, [](PlaygroundWorld& w, const Frame& f) { w.touchFamily().stepHeldSwing(f.step, f.t); }},
+        {K::falling, [](PlaygroundWorld& w, const Frame& f) { w.fallsFamily().stepFall(f.step, f.t); }},
+        {K::returningToTree, [](PlaygroundWorld& w, const Frame& f) { w.leapsFamily().stepReturningToTree(f.step, f.t); }},
         {K::sedentaryStretchPrep, [](PlaygroundWorld& w, const Frame&) { w.stopMotionLoopIfIdle(); }},
-        {K::hopping, [](PlaygroundWorld& w, const Frame& f) { w.leaps_->stepHopArrival(f.step); }},
+        {K::hopping, [](PlaygroundWorld& w, const Frame& f) { w.leapsFamily().stepHopArrival(f.step); }},
         {K::waitingForLift, restAtSpot},
-        {K::cursorPlay, [](PlaygroundWorld& w, const Frame& f) { w.cursorPlay_->stepCursorPlay(f.step, f.t); }},
+        {K::cursorPlay, [](PlaygroundWorld& w, const Frame& f) { w.cursorPlayFamily().stepCursorPlay(f.step, f.t); }},
         {K::groundPaused, restAtSpot},
         // The frame's own tick steps the stage; a step asked for with its own length does here.
         {K::typingCompanion,
          [](PlaygroundWorld& w, const Frame& f) {
-             if (f.ownLength) w.typing_->stepTypingStage(f.step, f.t);
+             if (f.ownLength) w.typingCompanionFamily().stepTypingStage(f.step, f.t);
          }},
-        {K::uiStepping, [](PlaygroundWorld& w, const Frame& f) { w.uiStepping_->stepUiStepping(f.step, f.t); }},
-        {K::iconPush, [](PlaygroundWorld& w, const Frame& f) { w.iconPush_->stepIconPush(f.step, f.t); }},
-        {K::progressWatch, [](PlaygroundWorld& w, const Frame& f) { w.progressWatch_->stepProgressWatch(f.step, f.t); }},
-        {K::dockPatrol, [](PlaygroundWorld& w, const Frame& f) { w.dockPatrol_->stepDockPatrol(f.step, f.t); }},
-        {K::webPlay, [](PlaygroundWorld& w, const Frame& f) { w.webPlay_->stepWebPlayMotion(f.step, f.t); }},
+        {K::uiStepping, [](PlaygroundWorld& w, const Frame& f) { w.uiSteppingFamily().stepUiStepping(f.step, f.t); }},
+        {K::iconPush, [](PlaygroundWorld& w, const Frame& f) { w.iconPushFamily().stepIconPush(f.step, f.t); }},
+        {K::progressWatch, [](PlaygroundWorld& w, const Frame& f) { w.progressWatchFamily().stepProgressWatch(f.step, f.t); }},
+        {K::dockPatrol, [](PlaygroundWorld& w, const Frame& f) { w.dockPatrolFamily().stepDockPatrol(f.step, f.t); }},
+        {K::webPlay, [](PlaygroundWorld& w, const Frame& f) { w.webPlayFamily().stepWebPlayMotion(f.step, f.t); }},
     }};
     static_assert(isInKindOrder(kActivitySteps));
     kActivitySteps[static_cast<std::size_t>(activity_.value().kind)].step(*this, {step, t, overrideDt.has_value()});
     // The effects drawn over other applications (and a pushed or swatted word) move on,
     // whatever the pet does meanwhile.
-    directPlayHub_->stepDirectEffects(step, t);
+    directPlayHubFamily().stepDirectEffects(step, t);
 
     isSteppingMotion_ = false;
     if (hitGeometryDirty_) {
@@ -284,7 +284,7 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
 bool PlaygroundWorld::dragReleaseSafetyNet(double /*t*/) {
     // The release watchdog; a drag it ended leaves this frame to the released state.
     const auto before = dragResetToken_.value();
-    propsFamily_->endFurnitureDrag();
+    propsFamily().endFurnitureDrag();
     return dragResetToken_.value() != before;
 }
 
@@ -313,9 +313,9 @@ void PlaygroundWorld::settleAtSpot(const Activity& activity, bool withImpact, do
     fall_.petVelocity = {};
     setSwingTilt(0);
     setActivity(activity);
-    idleShift_->scheduleNextIdleShift();
+    idleShiftFamily().scheduleNextIdleShift();
     const bool settlesOnTree = impact && (activity.kind == K::perchedTop || activity.kind == K::perchedMid);
-    if (settlesOnTree) settling_->scheduleSettle(false);
+    if (settlesOnTree) settlingFamily().scheduleSettle(false);
     if (locomotion_.pendingGuidedHandoffTarget && clipStage_->phase().value() != Diz77ClipStage::Phase::preparing) {
         const Point target = *locomotion_.pendingGuidedHandoffTarget;
         locomotion_.pendingGuidedHandoffTarget.reset();
@@ -328,7 +328,7 @@ void PlaygroundWorld::settleAtSpot(const Activity& activity, bool withImpact, do
         if (settlesOnTree) treeBallFamily().applyTreeImpact(x, y, kSettleTreeImpactStrength);
     }
     wandInput_->poll(true);
-    gaze_->updatePetGaze(wandInput_->mouseScreenLocation);
+    gazeFamily().updatePetGaze(wandInput_->mouseScreenLocation);
     stopMotionLoopIfIdle();
 }
 

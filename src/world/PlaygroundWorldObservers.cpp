@@ -46,7 +46,7 @@ void PlaygroundWorld::wireObservers() {
     subscriptions_.push_back(director_->state().subscribe([weak](const CharacterState&) {
         if (auto self = weak.lock()) {
             ++self->directorStateReactions_;
-            self->clipDirection_->directorStateDidChange();
+            self->clipDirectionFamily().directorStateDidChange();
             self->refreshExecutionPowerState();
             self->markHitGeometryDirty();
         }
@@ -63,43 +63,43 @@ void PlaygroundWorld::wireObservers() {
         return std::nullopt;
     };
     perchTracker_.onPerchEvent = [weak](const WindowPerchTracker::PerchEvent& event) {
-        if (auto self = weak.lock()) self->windowPlays_->handlePerchEvent(event);
+        if (auto self = weak.lock()) self->windowPlaysFamily().handlePerchEvent(event);
     };
     // 5: the wand input.
     wandInput_->onMouseOrFlagsChanged = [weak] {
-        if (auto self = weak.lock()) self->gaze_->wandDidActivate();
+        if (auto self = weak.lock()) self->gazeFamily().wandDidActivate();
     };
     // 6-12: the idle monitor. A reminder that finds the world gone counts as dealt with.
     MacIdleMonitor& idle = *idleMonitor_;
     idle.onReturnFromPause = [weak] {
-        if (auto self = weak.lock()) self->reactions_->handleReturnFromPause();
+        if (auto self = weak.lock()) self->reactionsFamily().handleReturnFromPause();
     };
     idle.onSedentaryReached = [weak](int minutes) {
         auto self = weak.lock();
-        return self ? self->reactions_->handleSedentaryReached(minutes) : true;
+        return self ? self->reactionsFamily().handleSedentaryReached(minutes) : true;
     };
     idle.onIdleBreakStand = [weak](std::int64_t atMillis) {
-        if (auto self = weak.lock()) self->reactions_->handleIdleBreakStand(atMillis);
+        if (auto self = weak.lock()) self->reactionsFamily().handleIdleBreakStand(atMillis);
     };
     idle.drinkProgressProvider = [weak] {
         auto self = weak.lock();
         if (!self) return MacIdleMonitor::DrinkProgress{};
-        const auto [progress, goal] = self->reactions_->drinkProgress();
+        const auto [progress, goal] = self->reactionsFamily().drinkProgress();
         return MacIdleMonitor::DrinkProgress{progress, goal};
     };
     idle.onDrinkReminderDue = [weak](int progressML, int goalML) {
         auto self = weak.lock();
-        return self ? self->reactions_->handleDrinkReminderDue(progressML, goalML) : true;
+        return self ? self->reactionsFamily().handleDrinkReminderDue(progressML, goalML) : true;
     };
     idle.onUserLeftMac = [weak] {
-        if (auto self = weak.lock()) self->reactions_->handleUserLeftMac();
+        if (auto self = weak.lock()) self->reactionsFamily().handleUserLeftMac();
     };
     idle.onPausedUntilChanged = [weak](std::optional<std::int64_t> until) {
-        if (auto self = weak.lock()) self->reactions_->handlePausedUntilChanged(until);
+        if (auto self = weak.lock()) self->reactionsFamily().handlePausedUntilChanged(until);
     };
     // 13: another device's quiet time.
     presence_->onRemoteQuietUntilChanged = [weak](std::optional<std::int64_t> until) {
-        if (auto self = weak.lock()) self->reactions_->handleRemoteQuietUntilChanged(until);
+        if (auto self = weak.lock()) self->reactionsFamily().handleRemoteQuietUntilChanged(until);
     };
     // 14-18: the presence store and its coordinator.
     subscriptions_.push_back(presence_->willChange.subscribe([weak](const std::uint64_t&) {
@@ -164,7 +164,7 @@ void PlaygroundWorld::handleScreenStateChanged() {
     if (!idleMonitor_->isScreenAvailable()) {
         if (computerFollowGate_.needsIdleRearm) computerFollowGate_.sawAwayOrIdleSinceLock = true;
         presence_->recordLocalActivity(0, PresenceDate::fromMillis(services_.runLoop.epochMillis()));
-        touchFamily_->cancelActiveDrag();
+        touchFamily().cancelActiveDrag();
         const Activity& a = activity_.value();
         if (a.isDeparture()) {
             // A walk-out finishes on its own.

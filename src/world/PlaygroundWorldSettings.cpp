@@ -48,7 +48,7 @@ void PlaygroundWorld::readSettings() {
         props_.set(MacPropSelection::defaultSelection());
         flowWindowMotionEnabled_.set(true);
         isPassThroughModeEnabled_.set(false);
-        tutorial_->readSettings();
+        tutorialFamily().readSettings();
         return;
     }
     const Defaults& defaults = *services_.standardDefaults;
@@ -67,7 +67,7 @@ void PlaygroundWorld::readSettings() {
     props_.set(MacPropSelection::load(defaults, propCatalog(), MacPropSelection::kAccessoryLimit));
     flowWindowMotionEnabled_.set(defaults.boolValue(kFlowWindowMotionKey).value_or(true));
     isPassThroughModeEnabled_.set(defaults.boolValue(kPassThroughModeKey).value_or(false));
-    tutorial_->readSettings();
+    tutorialFamily().readSettings();
 }
 
 const MacPropCatalog& PlaygroundWorld::propCatalog() const {
@@ -78,9 +78,9 @@ void PlaygroundWorld::setProps(MacPropSelection selection) {
     if (props_.value() == selection) return;
     const MacPropSelection previous = props_.value();
     props_.set(std::move(selection));
-    if (!propsFamily_->propDragStart() && !isBenchMode() && services_.standardDefaults)
+    if (!propsFamily().propDragStart() && !isBenchMode() && services_.standardDefaults)
         props_.value().save(*services_.standardDefaults);
-    propsFamily_->propsDidChange(previous);
+    propsFamily().propsDidChange(previous);
 }
 
 void PlaygroundWorld::setFurnitureNormalizedX(double x) {
@@ -89,7 +89,7 @@ void PlaygroundWorld::setFurnitureNormalizedX(double x) {
     if (services_.standardDefaults) batch.emplace(*services_.standardDefaults);
     const double old = furnitureNormalizedX_.value();
     furnitureNormalizedX_.set(x);
-    if (!propsFamily_->furnitureDragStartNormalizedX() && !isBenchMode() && services_.standardDefaults) {
+    if (!propsFamily().furnitureDragStartNormalizedX() && !isBenchMode() && services_.standardDefaults) {
         services_.standardDefaults->setNumber(kFurnitureNormalizedXKey, x);
     }
     if (isUpdatingFurniturePositionInternally_) return;
@@ -109,7 +109,7 @@ void PlaygroundWorld::setFurnitureNormalizedX(double x) {
 void PlaygroundWorld::setFurniturePosition2D(MacPropPosition2D position) {
     const MacPropPosition2D old = furniturePosition2D_.value();
     furniturePosition2D_.set(position);
-    if (!propsFamily_->furnitureDragStartNormalizedX() && !isBenchMode() && services_.standardDefaults) {
+    if (!propsFamily().furnitureDragStartNormalizedX() && !isBenchMode() && services_.standardDefaults) {
         services_.standardDefaults->setRecord(kFurniturePos2DKey, position.toJson());
     }
     if (isUpdatingFurniturePositionInternally_) return;

@@ -20,11 +20,11 @@ void PlaygroundWorld::refreshSkinMotionState(bool skinChanged) {
         // Worked out for the skin that was: built again on first use.
         cachedPetProfile_.reset();
         cachedPostureClips_.reset();
-        walks_->forgetWalkGait();
+        walksFamily().forgetWalkGait();
     }
     // The stage plays the clips of the skin that stands now (the cat when the chosen skin
     // cannot walk).
-    clipDirection_->syncClipCatalogWithSkin();
+    clipDirectionFamily().syncClipCatalogWithSkin();
 
     // A stretch before the walk to the watch rests on the spot it was prepared on.
     const bool inStretchPrep = activity_.value().kind == K::sedentaryStretchPrep;
@@ -60,7 +60,7 @@ void PlaygroundWorld::refreshSkinMotionState(bool skinChanged) {
         resetBodyTransform();
         setPetPos(homeSpotPoint());
         // The shadow follows the pet to its new spot at once.
-        contactShadow_->updateContactShadow();
+        contactShadowFamily().updateContactShadow();
         return;
     }
     if (seat) {
@@ -68,7 +68,7 @@ void PlaygroundWorld::refreshSkinMotionState(bool skinChanged) {
         setPetPos(*seat);
     }
     // The drawn shadow starts afresh where the pet is now.
-    contactShadow_->forgetContactShadow();
+    contactShadowFamily().forgetContactShadow();
 }
 
 }  // namespace nappaw

@@ -9,7 +9,7 @@ namespace nappaw {
 
 void PlaygroundWorld::attachWebPlayDesktop(MacWebElementScanner& scanner, MacScreenSliceCapturer& capturer,
                                            AccessibilityTree& accessibility) {
-    webPlay_->attachWebElementScanner(scanner);
+    webPlayFamily().attachWebElementScanner(scanner);
     webSliceCapturer_ = &capturer;
     webAccessibility_ = &accessibility;
 }

@@ -33,12 +33,12 @@ void PlaygroundWorld::commitWindowPerch(const WindowPerchAnchor& given, bool wak
     WindowPerchAnchor anchor = given;
     anchor.clampAnchorOffset(s);
 
-    iconStroll_->cancelStrollReduceMotionReturn();
-    settling_->cancelGroundPauseReturn();
-    windowPlays_->dropWindowHolds();
-    iconStroll_->resetDesktopIconSession();
+    iconStrollFamily().cancelStrollReduceMotionReturn();
+    settlingFamily().cancelGroundPauseReturn();
+    windowPlaysFamily().dropWindowHolds();
+    iconStrollFamily().resetDesktopIconSession();
     touch_.fallingIgnoredWindowID.reset();
-    falls_->dropFallCandidateCache();
+    fallsFamily().dropFallCandidateCache();
 
     resetBodyTransform();
     abortLocomotion(false);
@@ -47,9 +47,9 @@ void PlaygroundWorld::commitWindowPerch(const WindowPerchAnchor& given, bool wak
     activeWindowPerch_ = anchor;
     if (!(sameWindow && windowPerchedSince_)) windowPerchedSince_ = now();
 
-    const Point spot = windowPlays_->windowPerchSpot(anchor);
+    const Point spot = windowPlaysFamily().windowPerchSpot(anchor);
     setPetPos(spot);
-    windowPlays_->setPerchedCommittedSpot(spot);
+    windowPlaysFamily().setPerchedCommittedSpot(spot);
     fall_.petVelocity = {};
     setSwingTilt(0);
     touch_.swingVelocity = 0;
@@ -59,21 +59,21 @@ void PlaygroundWorld::commitWindowPerch(const WindowPerchAnchor& given, bool wak
         case WindowRestPosture::lying:
             if (petGaze_.value() != PetCursorGaze{}) setPetGaze({});
             director_->setPresence(PelkoPresence::dozing);
-            windowPlays_->clearNextWindowPaw();
+            windowPlaysFamily().clearNextWindowPaw();
             break;
         case WindowRestPosture::sitting:
             director_->setPresence(PelkoPresence::awake);
             if (wake) director_->send(CharacterEvent::simple(CharacterEvent::Kind::happy));
-            windowPlays_->scheduleNextWindowPaw();
+            windowPlaysFamily().scheduleNextWindowPaw();
             break;
     }
 
     setActivity(K::windowPerched);
-    idleShift_->scheduleNextIdleShift();
+    idleShiftFamily().scheduleNextIdleShift();
     if (wake) pulseSettleSquash();
     if (sitting) {
         wandInput_->poll(true);
-        gaze_->updatePetGaze(wandInput_->mouseScreenLocation);
+        gazeFamily().updatePetGaze(wandInput_->mouseScreenLocation);
     }
     stopMotionLoopIfIdle();
     refreshExecutionPowerState();
@@ -82,32 +82,32 @@ void PlaygroundWorld::commitWindowPerch(const WindowPerchAnchor& given, bool wak
 // MARK: - Clearing window motion
 
 void PlaygroundWorld::resetWindowMotion(bool keepLeapPose) {
-    falls_->cancelMinimizePause(true);
+    fallsFamily().cancelMinimizePause(true);
     locomotion_.pendingShakeOffSulk = false;
-    iconStroll_->cancelStrollReduceMotionReturn();
-    settling_->cancelGroundPauseReturn();
+    iconStrollFamily().cancelStrollReduceMotionReturn();
+    settlingFamily().cancelGroundPauseReturn();
     activeWindowPerch_.reset();
     fallingFlowWindowRect_.reset();
-    windowPlays_->setPerchedCommittedSpot(std::nullopt);
-    windowPlays_->dropWindowHolds();
-    iconStroll_->resetDesktopIconSession();
-    propsFamily_->endPropVisit();
+    windowPlaysFamily().setPerchedCommittedSpot(std::nullopt);
+    windowPlaysFamily().dropWindowHolds();
+    iconStrollFamily().resetDesktopIconSession();
+    propsFamily().endPropVisit();
     locomotion_.isSettlingSitDown = false;
     abortLocomotion(keepLeapPose);
     windowPerchedSince_.reset();
-    windowPlays_->clearNextWindowPaw();
+    windowPlaysFamily().clearNextWindowPaw();
     fall_.petVelocity = {};
     touch_.swingVelocity = 0;
     resetBodyTransform();
     // The desktop plays' sessions end, and with them a typing stage the pet was on.
-    directPlayHub_->suspendDirectPlays("reset", false);
+    directPlayHubFamily().suspendDirectPlays("reset", false);
     perchTracker_.setMode(WindowPerchTracker::TrackingMode::inactive(), std::nullopt);
 }
 
 void PlaygroundWorld::resetMotionForInterrupt() {
     resetWindowMotion(false);
     touch_.fallingIgnoredWindowID.reset();
-    falls_->dropFallCandidateCache();
+    fallsFamily().dropFallCandidateCache();
     fall_.petVelocity = {};
     setSwingTilt(0);
     touch_.swingVelocity = 0;
@@ -119,7 +119,7 @@ void PlaygroundWorld::resetMotionForInterrupt() {
 // MARK: - Busy test
 
 bool PlaygroundWorld::isWindowMotionActive() const {
-    if (activeWindowPerch_ || windowPlays_->hasWindowHold() || iconStroll_->desktopIconSession()) {
+    if (activeWindowPerch_ || windowPlaysFamily().hasWindowHold() || iconStrollFamily().desktopIconSession()) {
         return true;
     }
     return activityTraits(activity_.value().kind).windowMotion;
@@ -132,7 +132,7 @@ void PlaygroundWorld::attachWindowList(WindowList& windows, WindowPerchTracker::
     perchTracker_.attachWindowList(windows, std::move(queryListFactory), ownPID);
     std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
     spaceChangedSubscription_ = windows.observeSpaceChanges([weak] {
-        if (auto self = weak.lock()) self->windowPlays_->handleSpaceChanged();
+        if (auto self = weak.lock()) self->windowPlaysFamily().handleSpaceChanged();
     });
 }
 

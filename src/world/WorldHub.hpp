@@ -5,9 +5,9 @@
 // implements it and hands each family it owns a reference; a family never sees the world
 // itself, so it cannot read another family's private state.
 //
-// Every family's object has its accessor here (cursorPlayFamily() and the like); a family
-// reaches another only through that accessor and the other's public members. The interface
-// grows only by what a family really calls.
+// Every family's object has its accessor in WorldFamilies, which the hub hands out
+// (cursorPlayFamily() and the like); a family reaches another only through that accessor and
+// the other's public members. The interface grows only by what a family really calls.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -38,6 +38,7 @@
 #include "world/PlaygroundGroundWalk.hpp"
 #include "world/PlaygroundLocomotionState.hpp"
 #include "world/PlaygroundWorldServices.hpp"
+#include "world/WorldFamilies.hpp"
 #include "world/desktopplays/UiStepping.hpp"
 
 namespace nappaw {
@@ -106,7 +107,7 @@ struct PlaygroundTouchState;
 struct PlaygroundQuartzSpace;
 struct WindowPerchAnchor;
 
-class WorldHub {
+class WorldHub : public WorldFamilies {
 public:
     using Activity = PlaygroundActivity;
 
@@ -268,8 +269,6 @@ public:
     virtual bool yieldConductorActionToUser(SeamlessInterruptPriority priority) = 0;
     virtual TypingYield yieldConductorActionForTyping(MotionCompletionHandler completion) = 0;
     // ---- other families, through their public members ----
-    virtual CursorPlay& cursorPlayFamily() = 0;
-    virtual Reactions& reactionsFamily() = 0;
     // A sedentary reminder held back while the user types with the pet.
     virtual std::optional<int> pendingTypingDeferredSedentaryMinutes() const = 0;
     virtual void clearPendingTypingDeferredSedentaryMinutes() = 0;
@@ -296,18 +295,11 @@ public:
     virtual void setPerchProceduralOffset(Size offset) = 0;
     virtual Rect catTreeRect() const = 0;
     // ---- other families, through their public members ----
-    virtual IconPush& iconPushFamily() = 0;
-    virtual UiStepping& uiSteppingFamily() = 0;
-    virtual TypingCompanion& typingCompanionFamily() = 0;
     // ---- the window perch the world keeps (besides the perch tracker and the perch the
     // typing companion reads) ----
     // Settling the pet on that window's top.
     virtual void commitWindowPerch(const WindowPerchAnchor& anchor, bool wake) = 0;
     // ---- other families, through their public members ----
-    // The watch of the user's writing (turns the pet toward the caret on the last step).
-    virtual WatchWriting& watchWritingFamily() = 0;
-    // The typing climb (the hub's typing-climb start).
-    virtual TypingClimb& typingClimbFamily() = 0;
     // ==== what the window stroll (world/windows/) calls ====
     // (besides the perch tracker, the perch, the perch commit and the falls declared above)
     // The eyes look ahead again (no pointer followed).
@@ -315,8 +307,6 @@ public:
 
     // ==== what the row perch calls, and the way other families reach it ====
     // ---- other families, through their public members ----
-    // The row perch (interface stepping hands it the row-perch phases and stops its watch).
-    virtual RowPerch& rowPerchFamily() = 0;
 
     // ==== what the follow window and the watch of the user's writing call ====
     // (besides the windows and interface stepping above)
@@ -326,11 +316,6 @@ public:
 
     // ==== what the window plays (world/windows/) call, and the way other families reach them ====
     // ---- other families, through their public members ----
-    // The pet on other applications' windows (the stroll hangs, the follow window and interface
-    // stepping reach a window, the web play and the typing companion go down, the typing
-    // companion reads the climb).
-    virtual WindowPlays& windowPlaysFamily() = 0;
-    virtual const WindowPlays& windowPlaysFamily() const = 0;
     // ---- the published pose ----
     virtual void setPerchProceduralScale(Size scale) = 0;
     // The pet's x back inside the canvas sides.
@@ -339,7 +324,6 @@ public:
     // The switch of the recorded window clips.
     virtual const Published<bool>& flowWindowMotionEnabled() const = 0;
     // ---- other families, through their public members (besides the window plays above) ----
-    virtual WindowStroll& windowStrollFamily() = 0;
 
     // ==== what the tree ball and the props' physics (world/props/) call ====
     // ---- the touch state the world keeps (besides the reading above) ----
@@ -397,8 +381,6 @@ public:
     virtual const ScreenList* screenList() const = 0;
     virtual Rect screenFullFrame() const = 0;
     // ---- the stretch windows the app installs ----
-    // Their questions and hooks (the stretch call's public members).
-    virtual StretchCall& stretchCallFamily() = 0;
     // ---- the reactions' sedentary state (besides the preparation above) ----
     virtual Activity sedentaryPrepSpot() const = 0;
     // ---- the playground's switches and the screen (besides the hidden playground above) ----
@@ -419,9 +401,6 @@ public:
 
     // ==== what touch (world/touch/) calls, and the way other families reach it ====
     // ---- other families, through their public members ----
-    virtual Touch& touchFamily() = 0;
-    // The cat tree's ball (its flicks, brushes, play and where it swings).
-    virtual TreeBall& treeBallFamily() = 0;
     // ---- the contact state touch shares with the transit grabs, the falls and the drags ----
     // (the touch state itself is declared above)
     // The press on the pet begins or ends (the caller refreshes the power state).
@@ -447,14 +426,11 @@ public:
     // ---- the window perch's wake, which the flow-motion switch supersedes ----
     virtual void wakeOnWindowPerch() = 0;
     // ---- other families, through their public members ----
-    // Presence: the grabs of a pet walking in or out, the walk-out, the arrival line.
-    virtual Presence& presenceFamily() = 0;
 
     // ==== what falls (world/falls/) call, and the way other families reach them ====
     // (besides the fall's state, touch, the tree ball, the window perch, the prop catalog and
     // the tree style declared above, and the props' placements below)
     // ---- other families, through their public members ----
-    virtual Falls& fallsFamily() = 0;
     // ---- the window perch the world keeps ----
     // The flow window a falling pet left.
     virtual void setFallingFlowWindowRect(std::optional<Rect> rect) = 0;
@@ -462,12 +438,6 @@ public:
     // ==== what the commands (world/commands/) and the wand tutorial (world/tutorial/) call,
     // and the way other families reach them ====
     // ---- other families, through their public members ----
-    // The user's commands (the tree card, the playground shown again).
-    virtual Commands& commandsFamily() = 0;
-    // The wand tutorial (whether its slip shows, its retries, the first catch's reward).
-    virtual WandTutorial& tutorialFamily() = 0;
-    virtual const WandTutorial& tutorialFamily() const = 0;
-    virtual WandChase& wandChaseFamily() = 0;
     // ---- the playground's switches and overlays ----
     virtual void setManuallyHidden(bool on) = 0;
     virtual void setManualOverrideFullscreen(bool on) = 0;
@@ -489,8 +459,6 @@ public:
     // ==== the walks (world/locomotion/), and what they call ====
     // (besides the locomotion state, the clip geometry, the posture clips and the abort above)
     // ---- other families, through their public members ----
-    // The gaits, the ground walks, the leg along the floor, the glide and the posture transitions.
-    virtual Walks& walksFamily() = 0;
     // ---- the world's pose and clips ----
     // x moved by step, kept off the canvas edges where the activity allows.
     virtual double walkLimitedX(double x, double step) const = 0;
@@ -501,9 +469,6 @@ public:
     // (besides the clip requests, the conductor box, the pointer, the window perch, the gaze and
     // the power state above)
     // ---- other families, through their public members ----
-    // The settle at a spot, its stroll, the look-around, the doze and sleep, the pause on the
-    // floor and the lift wait.
-    virtual Settling& settlingFamily() = 0;
     // ---- clips through the conductor ----
     virtual bool startClipPlan(Diz77ClipPlan::Kind kind, const std::vector<Diz77ClipStep>& steps,
                                const ClipPlanOptions& options) = 0;
@@ -519,16 +484,9 @@ public:
 
     // ==== the leaps (world/locomotion/Leaps), the way other families reach them ====
     // ---- other families, through their public members ----
-    // Every leap: its start and per-frame step, the hand-off a guided leap leaves, the reach, and
-    // the trips that end on the cat tree (the legs of the walk-in, the tree's take-off point).
-    virtual Leaps& leapsFamily() = 0;
 
     // ==== what the hit testing and the paper rects (world/hit/) call, and the way other families reach them ====
     // ---- other families, through their public members ----
-    // The panel's hit check: what a point hits, the rects, the polling, the predicates on the pet.
-    virtual HitTesting& hitTestingFamily() = 0;
-    // The paper overlays' places, drawn rectangles and texts.
-    virtual PaperRects& paperRectsFamily() = 0;
     // ---- the pet off the desk and at rest ----
     // Idle or dozing on a resting perch with no squash, crouch, snack, slip or wand.
     virtual bool isRestingQuietly() const = 0;
@@ -540,9 +498,6 @@ public:
 
     // ==== what the props (world/props/Props) call, and the way other families reach them ====
     // ---- other families, through their public members ----
-    // The props: their placements and surfaces, the drags, the den shelves' choices and the visits.
-    virtual Props& propsFamily() = 0;
-    virtual const Props& propsFamily() const = 0;
     // (besides the wand chase the commands declared above: the window tops the support
     // surfaces stand on)
     // ---- the published pose (besides the pulse above) ----
@@ -567,26 +522,12 @@ public:
     // ==== what the desktop-play hub and the icon stroll (world/desktopplays/) call, and the
     // way other families reach them ====
     // ---- other families, through their public members ----
-    // The desktop-play hub: the families the plays register, the gate, the scheduler, the
-    // monitors, the stop and cancel paths, the desktop the plays read and the window queries
-    // they share, the effects drawn over other applications and the desktop-icon cache.
-    virtual DirectPlayHub& directPlayHubFamily() = 0;
-    virtual const DirectPlayHub& directPlayHubFamily() const = 0;
-    // The desktop icon stroll (the typing companion and the window plays read its session).
-    virtual IconStroll& iconStrollFamily() = 0;
-    virtual const IconStroll& iconStrollFamily() const = 0;
-    // The follow window (the hub's tick steps it) and the web play (the hub's tick advances it,
-    // the idle decision offers it its trigger through the hub, the effects step its words).
-    virtual FollowWindow& followWindowFamily() = 0;
-    virtual WebPlay& webPlayFamily() = 0;
     // ---- the play switches (declared above), their permissions re-read ----
     virtual void refreshDirectPermissions() = 0;
 
     // ==== what the idle shift (world/ambient/IdleShift) calls, and the way other families
     // reach it ====
     // ---- other families, through their public members ----
-    // The idle shift (the icon stroll draws the next shift afresh when it ends).
-    virtual IdleShift& idleShiftFamily() = 0;
     // ---- the window perch the world keeps ----
     // When the pet began sitting on its window (uptime); none while it sits on none.
     virtual std::optional<double> windowPerchedSince() const = 0;
@@ -594,11 +535,6 @@ public:
     // ==== what the gaze (world/gaze/) and the contact shadow (world/shadow/) call, and the way
     // other families reach them ====
     // ---- other families, through their public members ----
-    // The gaze: the eyes after a move of the pet or the pointer, the wand input's change hook,
-    // the turn toward the pointer (the tree ball stops it) and how the gaze is drawn.
-    virtual Gaze& gazeFamily() = 0;
-    // The contact shadow: its update on landing and at a new spot, and whether it settled.
-    virtual ContactShadow& contactShadowFamily() = 0;
     // ---- the gates (cursor play allowed: the gaze follows the pointer) ----
     virtual bool isCursorPlayAllowed() const = 0;
     // ---- the published pose (besides the gaze and the facing above) ----
@@ -617,9 +553,6 @@ public:
     // ==== what the clip direction (world/clips/ClipDirection) calls, and the way other families
     // reach it ====
     // ---- other families, through their public members ----
-    // What the pet shows on its own: the roster, the idle-clip and micro-idle timing, the head
-    // pat, the state clips' variants and the wait for the stage to fall idle.
-    virtual ClipDirection& clipDirectionFamily() = 0;
     // ---- the conductor's hold and posture the world keeps ----
     // The conductor holds the pet while it is scruff-held or falls, and lets go afterwards.
     virtual bool enterConductorPhysicalHold() = 0;
@@ -637,10 +570,6 @@ public:
 
     // ==== the flow clips (world/clips/FlowClips), the way other families reach them ====
     // ---- other families, through their public members ----
-    // The prerecorded window clips: the catalog, the clip that matches the live state, the
-    // overlay that stands for the pet, and the stage's own hang clips.
-    virtual FlowClips& flowClipsFamily() = 0;
-    virtual const FlowClips& flowClipsFamily() const = 0;
 
 protected:
     WorldHub() = default;
