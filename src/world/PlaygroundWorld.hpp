@@ -170,10 +170,6 @@ public:
     static constexpr std::string_view kFurnitureNormalizedXKey = "mac.furniture.normalizedX.v1";
     static constexpr std::string_view kFlowWindowMotionKey = "mac.flow.windowMotionExperimental.v1";
     static constexpr std::string_view kPassThroughModeKey = "mac.playground.passThroughMode.v1";
-    static constexpr double kFurnitureMinX = 0.08;
-    static constexpr double kFurnitureMaxX = 0.92;
-    static constexpr double kDefaultFurnitureX = 0.85;
-    static constexpr double kBenchFurnitureX = 0.78;
 
     // ---- lifecycle ----
     void start();
@@ -209,21 +205,8 @@ public:
     PlaygroundFallState& fall() override { return fall_; }
     const PlaygroundFallState& fall() const override { return fall_; }
     const MotionDisplayLinkDriver& motionDriver() const { return driver_; }
-    // Bumped when views must redraw with new tuning numbers.
-    const Published<std::uint64_t>& revision() const { return revision_; }
 
     // ---- published pose and layout ----
-    const Published<Size>& canvasSize() const override { return canvasSize_; }
-    const Published<Activity>& activity() const override { return activity_; }
-    const Published<Point>& petPos() const override { return petPos_; }
-    const Published<bool>& facingLeft() const override { return facingLeft_; }
-    const Published<double>& swingTilt() const override { return swingTilt_; }
-    const Published<Size>& perchProceduralScale() const { return perchProceduralScale_; }
-    const Published<double>& perchProceduralTilt() const override { return perchProceduralTilt_; }
-    const Published<Size>& perchProceduralOffset() const override { return perchProceduralOffset_; }
-    const Published<PetCursorGaze>& petGaze() const override { return petGaze_; }
-    const Published<bool>& settleSquash() const override { return settleSquash_; }
-    const Published<bool>& crouchPrep() const override { return crouchPrep_; }
     void setCanvasSize(Size size);
     void setActivity(const Activity& activity) override;
     void setPetPos(Point p) override;
@@ -240,55 +223,14 @@ public:
     void setCrouchPrep(bool on) override;
 
     // ---- furniture and props ----
-    const Published<MacPropSelection>& props() const override { return props_; }
-    const Published<double>& furnitureNormalizedX() const override { return furnitureNormalizedX_; }
-    const Published<MacPropPosition2D>& furniturePosition2D() const { return furniturePosition2D_; }
     void setProps(MacPropSelection selection) override;
     void setFurnitureNormalizedX(double x);
     void setFurniturePosition2D(MacPropPosition2D position);
 
     // ---- switches, speech, overlays, wand ----
-    const Published<bool>& flowWindowMotionEnabled() const override { return flowWindowMotionEnabled_; }
-    const Published<bool>& isPassThroughModeEnabled() const override { return isPassThroughModeEnabled_; }
-    const Published<std::optional<std::string>>& spokenLine() const override { return spokenLine_; }
-    const Published<bool>& spokenLineIsSleepy() const { return spokenLineIsSleepy_; }
-    const Published<double>& spokenLineOpacity() const { return spokenLineOpacity_; }
-    const Published<std::optional<std::string>>& hoveredTreeCardControlID() const override {
-        return hoveredTreeCardControlID_;
-    }
-    const Published<bool>& isHoveringAwayNote() const override { return isHoveringAwayNote_; }
-    const Published<bool>& isManuallyHidden() const override { return isManuallyHidden_; }
-    const Published<bool>& manualOverrideFullscreen() const override { return manualOverrideFullscreen_; }
-    const Published<bool>& isFeedingSnack() const override { return isFeedingSnack_; }
-    const Published<bool>& isWaitingIncomingBeat() const override { return isWaitingIncomingBeat_; }
-    const Published<bool>& showPawLandingMarks() const { return showPawLandingMarks_; }
-    const Published<Point>& pawLandingPoint() const { return pawLandingPoint_; }
-    const Published<bool>& pawLandingFromBottom() const { return pawLandingFromBottom_; }
-    const Published<bool>& isShowingTreeCard() const override { return isShowingTreeCard_; }
-    const Published<double>& hysteresisRemainingSeconds() const { return hysteresisRemainingSeconds_; }
-    // Uptime at which a manual wand ends.
-    const Published<std::optional<double>>& manualWandUntil() const override { return manualWandUntil_; }
-    const Published<Point>& wandWindowPoint() const override { return wandWindowPoint_; }
-    const Published<double>& wandSwayAngle() const { return wandSwayAngle_; }
-    void setWandWindowPoint(Point p) override { wandWindowPoint_.set(p); }
-    void setWandSwayAngle(double degrees) override { wandSwayAngle_.set(degrees); }
-    void clearWandSwayAngle() override {
-        if (wandSwayAngle_.value() != 0) wandSwayAngle_.set(0);
-    }
-    const Published<std::int64_t>& dragResetToken() const { return dragResetToken_; }
-    const Published<std::optional<DynamicContactShadow::Sample>>& smoothedContactShadow() const override {
-        return smoothedContactShadow_;
-    }
-    void setSmoothedContactShadow(std::optional<DynamicContactShadow::Sample> sample) override {
-        smoothedContactShadow_.set(sample);
-    }
     void setFlowWindowMotionEnabled(bool on);
     void setPassThroughModeEnabled(bool on) override;
     void setSpokenLine(std::optional<std::string> line) override;
-    void setHoveredTreeCardControlID(std::optional<std::string> id) override {
-        hoveredTreeCardControlID_.set(std::move(id));
-    }
-    void setHoveringAwayNote(bool on) override { isHoveringAwayNote_.set(on); }
     void setManuallyHidden(bool on) override;
     void setManualOverrideFullscreen(bool on) override;
     void setFeedingSnack(bool on) override;
@@ -465,8 +407,6 @@ public:
     // nothing. Both must outlive the world. The world keeps the switches, which every desktop
     // play reads; the reactions poll the meter.
     void attachAudioReactions(class MacSystemAudioMeter& meter, class MacDirectCapabilities& capabilities);
-    // The tilt the audio sway adds to the drawn pet (degrees, within ±1.8).
-    const Published<double>& directAudioSwayTiltDegrees() const override { return directAudioSwayTiltDegrees_; }
     double audioTapRetryBlockedUntil() const override { return audioTapRetryBlockedUntil_; }  // uptime
 
     // ---- cues ----
@@ -515,10 +455,6 @@ public:
     // (end wand tutorial)
 
     // ---- views ----
-    // The look of the line in the bubble: a sleepy line is drawn drowsy at this opacity (the
-    // view eases between the values it is given).
-    void setSpokenLineIsSleepy(bool sleepy) override { spokenLineIsSleepy_.set(sleepy); }
-    void setSpokenLineOpacity(double opacity) override { spokenLineOpacity_.set(opacity); }
     // (end views)
 
     // ---- chase ----
@@ -731,47 +667,8 @@ private:
     WandInputMonitor* wandInput_ = nullptr;
     MacIdleMonitor* idleMonitor_ = nullptr;
 
-    // published pose and layout
-    Published<Size> canvasSize_{Size{1440, 860}};
-    Published<Activity> activity_{Activity::Kind::perchedTop};
-    Published<Point> petPos_{Point{1180, 520}};
-    Published<bool> facingLeft_{true};
-    Published<double> swingTilt_{0.0};
-    Published<Size> perchProceduralScale_{Size{1, 1}};
-    Published<double> perchProceduralTilt_{0.0};
-    Published<Size> perchProceduralOffset_{Size{0, 0}};
-    Published<PetCursorGaze> petGaze_{PetCursorGaze{}};
-    Published<bool> settleSquash_{false};
-    Published<bool> crouchPrep_{false};
 
-    // furniture
-    Published<MacPropSelection> props_{MacPropSelection::defaultSelection()};
-    Published<double> furnitureNormalizedX_{kDefaultFurnitureX};
-    Published<MacPropPosition2D> furniturePosition2D_{MacPropPosition2D{}};
 
-    // switches, speech, overlays, wand
-    Published<bool> flowWindowMotionEnabled_{true};
-    Published<bool> isPassThroughModeEnabled_{false};
-    Published<std::optional<std::string>> spokenLine_{std::nullopt};
-    Published<bool> spokenLineIsSleepy_{false};
-    Published<double> spokenLineOpacity_{1.0};
-    Published<std::optional<std::string>> hoveredTreeCardControlID_{std::nullopt};
-    Published<bool> isHoveringAwayNote_{false};
-    Published<bool> isManuallyHidden_{false};
-    Published<bool> manualOverrideFullscreen_{false};
-    Published<bool> isFeedingSnack_{false};
-    Published<bool> isWaitingIncomingBeat_{false};
-    Published<bool> showPawLandingMarks_{false};
-    Published<Point> pawLandingPoint_{Point{}};
-    Published<bool> pawLandingFromBottom_{false};
-    Published<bool> isShowingTreeCard_{false};
-    Published<double> hysteresisRemainingSeconds_{0.0};
-    Published<std::optional<double>> manualWandUntil_{std::nullopt};
-    Published<Point> wandWindowPoint_{Point{960, 540}};
-    Published<double> wandSwayAngle_{0.0};
-    Published<std::int64_t> dragResetToken_{0};
-    Published<std::optional<DynamicContactShadow::Sample>> smoothedContactShadow_{std::nullopt};
-    Published<std::uint64_t> revision_{0};
 
     // screen
     Rect screenVisibleFrame_{0, 0, 1440, 860};
@@ -840,7 +737,6 @@ private:
     void setAudioTapRetryBlockedUntil(double uptime) override { audioTapRetryBlockedUntil_ = uptime; }
     class MacDirectCapabilities* directCapabilities_ = nullptr;
     double audioTapRetryBlockedUntil_ = 0;  // uptime; no start attempt before it
-    Published<double> directAudioSwayTiltDegrees_{0.0};
 
     // ---- cues (private) ----
     void setHapticPlayer(class MacHapticPlayer* player) override { haptics_ = player; }
@@ -913,7 +809,6 @@ private:
     // token a drag's end or cancellation bumps.
     void setTreePositionInternally(const MacPropPosition2D& position) override;
     void writeTreePositionKeys() override;
-    void bumpDragResetToken() override { dragResetToken_.set(dragResetToken_.value() + 1); }
     // (end propmotion private)
 
     // ---- prophit (private) ----
@@ -985,11 +880,6 @@ private:
     void setLastObservedSnacksCount(std::int64_t count) override { lastObservedSnacksCount_ = count; }
     TimerHandle& sulkRecoveryTask() override { return sulkRecoveryTask_; }
     void setNeedsVisibleArrival(bool on) override { needsVisibleArrival_ = on; }
-    void setPawLandingMarkPoint(Point at, bool fromBottom) override {
-        pawLandingPoint_.set(at);
-        pawLandingFromBottom_.set(fromBottom);
-    }
-    void setHysteresisRemainingSeconds(double seconds) override { hysteresisRemainingSeconds_.set(seconds); }
 
     // (end presence)
 

@@ -53,7 +53,7 @@ void WorldFamilies::buildFamilies(WorldHub& hub) {
     iconPush_ = std::make_unique<IconPush>(hub);
     progressWatch_ = std::make_unique<ProgressWatch>(hub);
     webPlay_ = std::make_unique<WebPlay>(hub);
-    presence_ = std::make_unique<Presence>(hub);
+    presenceFamily_ = std::make_unique<Presence>(hub);
     departureRunOff_ = std::make_unique<DepartureRunOff>(hub);
     uiStepping_ = std::make_unique<UiStepping>(hub);
     windowStroll_ = std::make_unique<WindowStroll>(hub);
@@ -62,9 +62,9 @@ void WorldFamilies::buildFamilies(WorldHub& hub) {
     watchWriting_ = std::make_unique<WatchWriting>(hub);
     typingClimb_ = std::make_unique<TypingClimb>(hub);
     treeBall_ = std::make_unique<TreeBall>(hub);
-    props_ = std::make_unique<Props>(hub);
+    propsFamily_ = std::make_unique<Props>(hub);
     wandChase_ = std::make_unique<WandChase>(hub);
-    touch_ = std::make_unique<Touch>(hub);
+    touchFamily_ = std::make_unique<Touch>(hub);
     falls_ = std::make_unique<Falls>(hub);
     windowPlays_ = std::make_unique<WindowPlays>(hub);
     commands_ = std::make_unique<Commands>(hub);
@@ -85,7 +85,7 @@ void WorldFamilies::buildFamilies(WorldHub& hub) {
 void WorldFamilies::destroyFamilies() {
     // Latest first, as they were declared.
     departureRunOff_.reset();
-    presence_.reset();
+    presenceFamily_.reset();
     idleShift_.reset();
     leaps_.reset();
     dockPatrol_.reset();
@@ -105,7 +105,7 @@ void WorldFamilies::destroyFamilies() {
     windowPlays_.reset();
     iconStroll_.reset();
     hitTesting_.reset();
-    props_.reset();
+    propsFamily_.reset();
     reactions_.reset();
     wandChase_.reset();
     paperRects_.reset();
@@ -113,7 +113,7 @@ void WorldFamilies::destroyFamilies() {
     stretchCall_.reset();
     commands_.reset();
     falls_.reset();
-    touch_.reset();
+    touchFamily_.reset();
     treeBall_.reset();
     cursorPlay_.reset();
     gaze_.reset();

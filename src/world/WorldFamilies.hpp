@@ -78,8 +78,8 @@ public:
     WebPlay& webPlayFamily() { return *webPlay_; }
     const WebPlay& webPlayFamily() const { return *webPlay_; }
     // The shared pet's comings and goings on this desk, its lines and its stay.
-    Presence& presenceFamily() { return *presence_; }
-    const Presence& presenceFamily() const { return *presence_; }
+    Presence& presenceFamily() { return *presenceFamily_; }
+    const Presence& presenceFamily() const { return *presenceFamily_; }
     // The departure's run-off.
     DepartureRunOff& departureRunOffFamily() { return *departureRunOff_; }
     const DepartureRunOff& departureRunOffFamily() const { return *departureRunOff_; }
@@ -105,14 +105,14 @@ public:
     TreeBall& treeBallFamily() { return *treeBall_; }
     const TreeBall& treeBallFamily() const { return *treeBall_; }
     // The props: placements and surfaces, the drags, the den shelves' choices, the visits.
-    Props& propsFamily() { return *props_; }
-    const Props& propsFamily() const { return *props_; }
+    Props& propsFamily() { return *propsFamily_; }
+    const Props& propsFamily() const { return *propsFamily_; }
     // The wand chase.
     WandChase& wandChaseFamily() { return *wandChase_; }
     const WandChase& wandChaseFamily() const { return *wandChase_; }
     // The pointer on the pet: press, drag and scruff carry, release, secondary click, hover, purr.
-    Touch& touchFamily() { return *touch_; }
-    const Touch& touchFamily() const { return *touch_; }
+    Touch& touchFamily() { return *touchFamily_; }
+    const Touch& touchFamily() const { return *touchFamily_; }
     // The pet falling: the step, its clips and touchdown, the landing surfaces.
     Falls& fallsFamily() { return *falls_; }
     const Falls& fallsFamily() const { return *falls_; }
@@ -179,7 +179,7 @@ private:
     std::unique_ptr<Gaze> gaze_;
     std::unique_ptr<CursorPlay> cursorPlay_;
     std::unique_ptr<TreeBall> treeBall_;
-    std::unique_ptr<Touch> touch_;
+    std::unique_ptr<Touch> touchFamily_;
     std::unique_ptr<Falls> falls_;
     std::unique_ptr<Commands> commands_;
     std::unique_ptr<StretchCall> stretchCall_;
@@ -187,7 +187,7 @@ private:
     std::unique_ptr<PaperRects> paperRects_;
     std::unique_ptr<WandChase> wandChase_;
     std::unique_ptr<Reactions> reactions_;
-    std::unique_ptr<Props> props_;
+    std::unique_ptr<Props> propsFamily_;
     std::unique_ptr<HitTesting> hitTesting_;
     std::unique_ptr<IconStroll> iconStroll_;
     std::unique_ptr<WindowPlays> windowPlays_;
@@ -207,7 +207,7 @@ private:
     std::unique_ptr<DockPatrol> dockPatrol_;
     std::unique_ptr<Leaps> leaps_;
     std::unique_ptr<IdleShift> idleShift_;
-    std::unique_ptr<Presence> presence_;
+    std::unique_ptr<Presence> presenceFamily_;
     std::unique_ptr<DepartureRunOff> departureRunOff_;
 };
 

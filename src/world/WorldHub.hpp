@@ -39,6 +39,7 @@
 #include "world/PlaygroundLocomotionState.hpp"
 #include "world/PlaygroundWorldServices.hpp"
 #include "world/WorldFamilies.hpp"
+#include "world/WorldPublished.hpp"
 #include "world/desktopplays/UiStepping.hpp"
 
 namespace nappaw {
@@ -107,7 +108,7 @@ struct PlaygroundTouchState;
 struct PlaygroundQuartzSpace;
 struct WindowPerchAnchor;
 
-class WorldHub : public WorldFamilies {
+class WorldHub : public WorldFamilies, public WorldPublished {
 public:
     using Activity = PlaygroundActivity;
 
@@ -120,14 +121,12 @@ public:
     virtual void kickMotionLoop() = 0;
 
     // ---- published pose and layout ----
-    virtual const Published<Size>& canvasSize() const = 0;
     // The canvas point of a screen point (visible frame's top-left origin, y downward).
     virtual Point canvasPoint(Point screen) const = 0;
     // One body.
     virtual double petSize() const = 0;
     // The y of the body centre of a pet standing on the floor.
     virtual double floorY() const = 0;
-    virtual const Published<Point>& petPos() const = 0;
     virtual void setPetPos(Point p) = 0;
     virtual void setFacingLeft(bool left) = 0;
     virtual void setSwingTilt(double tilt) = 0;
@@ -135,7 +134,6 @@ public:
     virtual void pulseSettleSquash() = 0;
 
     // ---- activity ----
-    virtual const Published<Activity>& activity() const = 0;
     // Every family's own clean-up runs in the world's activity change.
     virtual void setActivity(const Activity& activity) = 0;
 
@@ -216,7 +214,6 @@ public:
     // pet (the desktop effects decay it) and the audio meter's retry block (uptime; the
     // desktop plays' monitors lift it when the switch turns).
     virtual const MacDirectCapabilities* directCapabilities() const = 0;
-    virtual const Published<double>& directAudioSwayTiltDegrees() const = 0;
     virtual void setDirectAudioSwayTilt(double degrees) = 0;
     virtual double audioTapRetryBlockedUntil() const = 0;
     virtual void setAudioTapRetryBlockedUntil(double uptime) = 0;
@@ -243,7 +240,6 @@ public:
     virtual MacScreenSliceCapturer* webSliceCapturer() const = 0;
 
     // ==== what the progress watch calls ====
-    virtual const Published<bool>& facingLeft() const = 0;
 
     // ==== what the web play calls ====
     // ---- the motion clock ----
@@ -321,8 +317,6 @@ public:
     // The pet's x back inside the canvas sides.
     virtual void clampPetIntoCanvas() = 0;
     // ---- the prerecorded window clips' switch the world keeps (the motion profile is declared above) ----
-    // The switch of the recorded window clips.
-    virtual const Published<bool>& flowWindowMotionEnabled() const = 0;
     // ---- other families, through their public members (besides the window plays above) ----
 
     // ==== what the tree ball and the props' physics (world/props/) call ====
@@ -337,15 +331,7 @@ public:
     virtual std::optional<MacTreeStyle> resolvedTreeFurniture() const = 0;
     // ==== what the wand chase (world/wand/) calls ====
     // ---- the wand the world's input plumbing follows ----
-    // Where the wand is drawn (canvas points, kept off the edges).
-    virtual const Published<Point>& wandWindowPoint() const = 0;
-    // The drawn wand hangs straight again.
-    virtual void clearWandSwayAngle() = 0;
     // ---- the world's pose and furniture ----
-    // (besides the gaze setter and the motion profile the follow window declared above)
-    virtual const Published<PetCursorGaze>& petGaze() const = 0;
-    // The furniture and wand chosen.
-    virtual const Published<MacPropSelection>& props() const = 0;
     // ---- clips through the conductor ----
     // The pet is in the air for a clip request (a leap's flight, a fall).
     virtual bool isAirborneForRequests() const = 0;
@@ -361,21 +347,12 @@ public:
     virtual PlaygroundFallState& fall() = 0;
     // ==== what presence (world/presence/Presence) calls ====
     // ---- the published pose, the speech line and the overlays ----
-    virtual const Published<bool>& settleSquash() const = 0;
-    virtual const Published<bool>& crouchPrep() const = 0;
-    // (besides the drawn pet's feet the wand chase declared above)
-    virtual const Published<std::optional<std::string>>& spokenLine() const = 0;
     virtual void setSpokenLine(std::optional<std::string> line) = 0;
-    virtual void setSpokenLineIsSleepy(bool sleepy) = 0;
-    virtual void setSpokenLineOpacity(double opacity) = 0;
     virtual void setFeedingSnack(bool on) = 0;
     // The snack count the world last greeted.
     virtual void setLastObservedSnacksCount(std::int64_t count) = 0;
-    virtual const Published<bool>& isWaitingIncomingBeat() const = 0;
     virtual void setWaitingIncomingBeat(bool on) = 0;
     virtual void setShowPawLandingMarks(bool on) = 0;
-    virtual void setPawLandingMarkPoint(Point at, bool fromBottom) = 0;
-    virtual const Published<bool>& isShowingTreeCard() const = 0;
     // ---- the screens ----
     // The desktop's screens; none attached: the pet's screen alone.
     virtual const ScreenList* screenList() const = 0;
@@ -384,14 +361,10 @@ public:
     // ---- the reactions' sedentary state (besides the preparation above) ----
     virtual Activity sedentaryPrepSpot() const = 0;
     // ---- the playground's switches and the screen (besides the hidden playground above) ----
-    virtual const Published<bool>& isManuallyHidden() const = 0;
-    virtual const Published<bool>& manualOverrideFullscreen() const = 0;
     // The pet's hit geometry is measured again before the next hit test.
     virtual void markHitGeometryDirty() = 0;
     // ---- what the follow rules share with the ambient tick ----
     virtual ComputerFollowGate& computerFollowGate() = 0;
-    // The follow hysteresis the tree card shows (seconds).
-    virtual void setHysteresisRemainingSeconds(double seconds) = 0;
     // ---- the pet off the desk ----
     // The next arrival is drawn walking in (the pet left unseen).
     virtual bool needsVisibleArrival() const = 0;
@@ -409,7 +382,6 @@ public:
     virtual double lastDragTouchAt() const = 0;
     virtual void setLastDragTouchAt(double uptime) = 0;
     // ---- the pet as drawn and the world's hit map ----
-    virtual const Published<double>& swingTilt() const = 0;
     // (besides the screen's availability presence declared above; the hit predicates, the
     // pet's cut hit square and the tree's silhouette are the hit testing family's)
     // The opaque pixel of the drawn pet under a canvas point; true while no view installed a test.
@@ -418,11 +390,6 @@ public:
     // (their places, drawn rectangles, texts and summary are the paper rects family's)
     // Whether the prop images hold a picture of that name.
     virtual bool hasPropImage(std::string_view assetName) const = 0;
-    // (besides the tree card's showing presence declared above; the commands open and close it)
-    virtual const Published<bool>& isHoveringAwayNote() const = 0;
-    virtual void setHoveringAwayNote(bool on) = 0;
-    virtual const Published<std::optional<std::string>>& hoveredTreeCardControlID() const = 0;
-    virtual void setHoveredTreeCardControlID(std::optional<std::string> id) = 0;
     // ---- the window perch's wake, which the flow-motion switch supersedes ----
     virtual void wakeOnWindowPerch() = 0;
     // ---- other families, through their public members ----
@@ -441,12 +408,9 @@ public:
     // ---- the playground's switches and overlays ----
     virtual void setManuallyHidden(bool on) = 0;
     virtual void setManualOverrideFullscreen(bool on) = 0;
-    virtual const Published<bool>& isPassThroughModeEnabled() const = 0;
     virtual void setPassThroughModeEnabled(bool on) = 0;
     virtual void setShowingTreeCard(bool on) = 0;
     // ---- the wand the world's input plumbing follows ----
-    // Uptime at which a manual wand ends; none while none runs.
-    virtual const Published<std::optional<double>>& manualWandUntil() const = 0;
     virtual void setManualWandUntil(std::optional<double> uptime) = 0;
     // What the wand input's change hook saw last.
     virtual void setWasWandActive(bool active) = 0;
@@ -480,7 +444,6 @@ public:
     // The stage's newer-library clip ids, empty while that library is off.
     virtual ClipIDSet v5ClipManifestIfEnabled() const = 0;
     // ---- the published pose ----
-    virtual const Published<bool>& isFeedingSnack() const = 0;
 
     // ==== the leaps (world/locomotion/Leaps), the way other families reach them ====
     // ---- other families, through their public members ----
@@ -510,14 +473,9 @@ public:
                                 const std::optional<std::string>& customImagePath) const = 0;
     // (besides the furniture's centre the commands declared above)
     virtual Size catTreeSize() const = 0;
-    // The tree's stored place (normalised x), set from a drag without the tree's own
-    // follow-ups, and its two keys written to the standard defaults.
-    virtual const Published<double>& furnitureNormalizedX() const = 0;
     virtual void setTreePositionInternally(const MacPropPosition2D& position) = 0;
     virtual void writeTreePositionKeys() = 0;
     // ---- the touch state the world keeps ----
-    // A drag's end or cancellation tells the views to drop their gesture state.
-    virtual void bumpDragResetToken() = 0;
 
     // ==== what the desktop-play hub and the icon stroll (world/desktopplays/) call, and the
     // way other families reach them ====
@@ -538,17 +496,10 @@ public:
     // ---- the gates (cursor play allowed: the gaze follows the pointer) ----
     virtual bool isCursorPlayAllowed() const = 0;
     // ---- the published pose (besides the gaze and the facing above) ----
-    virtual const Published<double>& perchProceduralTilt() const = 0;
-    virtual const Published<Size>& perchProceduralOffset() const = 0;
     // ---- the wand the world's input plumbing follows (besides its setter above) ----
     // What the wand input's change hook saw last.
     virtual bool wasWandActive() const = 0;
-    // Where the wand is drawn and how far it sways (degrees).
-    virtual void setWandWindowPoint(Point p) = 0;
-    virtual void setWandSwayAngle(double degrees) = 0;
     // ---- the published contact shadow the views draw ----
-    virtual const Published<std::optional<DynamicContactShadow::Sample>>& smoothedContactShadow() const = 0;
-    virtual void setSmoothedContactShadow(std::optional<DynamicContactShadow::Sample> sample) = 0;
 
     // ==== what the clip direction (world/clips/ClipDirection) calls, and the way other families
     // reach it ====
