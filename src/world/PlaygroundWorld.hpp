@@ -200,10 +200,6 @@ public:
     WandInputMonitor& wandInput() override { return *wandInput_; }
     WindowPerchTracker& perchTracker() override { return perchTracker_; }
     const WindowPerchTracker& perchTracker() const { return perchTracker_; }
-    PlaygroundLocomotionState& locomotion() override { return locomotion_; }
-    const PlaygroundLocomotionState& locomotion() const { return locomotion_; }
-    PlaygroundFallState& fall() override { return fall_; }
-    const PlaygroundFallState& fall() const override { return fall_; }
     const MotionDisplayLinkDriver& motionDriver() const { return driver_; }
 
     // ---- published pose and layout ----
@@ -239,10 +235,6 @@ public:
     void setShowingTreeCard(bool on) override;
     void setManualWandUntil(std::optional<double> uptime) override;
     void setPetPointerDown(bool down, double now);
-    void markPetPointerDown(bool down) override { isPetPointerDown_ = down; }
-    double lastDragTouchAt() const override { return lastDragTouchAt_; }
-    void setLastDragTouchAt(double uptime) override { lastDragTouchAt_ = uptime; }
-    bool isPetPointerDown() const override { return isPetPointerDown_; }
 
     // ---- screen ----
     Rect screenVisibleFrame() const { return screenVisibleFrame_; }
@@ -350,8 +342,6 @@ public:
 
     // ---- clip direction and idle timing ----
 
-    // Idle timing (uptime seconds).
-    double lastActivityChangeAt() const override { return lastActivityChangeAt_; }
 
     // ---- speech ----
     void pulseSettleSquash() override;
@@ -391,12 +381,6 @@ public:
     PlaygroundQuartzSpace quartzSpace() const override;
 
     // ---- ambient life and cursor play ----
-    // Follow-you bookkeeping of the ambient tick.
-    const ComputerFollowGate& computerFollowGate() const { return computerFollowGate_; }
-    ComputerFollowGate& computerFollowGate() override { return computerFollowGate_; }
-    double lastFollowProbeAt() const { return lastFollowProbeAt_; }  // uptime
-
-
     // Window-family answers the idle shift and cursor play ask.
     bool isWindowMotionActive() const override;
     void resetWindowMotion(bool keepGuidedHandoff) override;
@@ -407,14 +391,8 @@ public:
     // nothing. Both must outlive the world. The world keeps the switches, which every desktop
     // play reads; the reactions poll the meter.
     void attachAudioReactions(class MacSystemAudioMeter& meter, class MacDirectCapabilities& capabilities);
-    double audioTapRetryBlockedUntil() const override { return audioTapRetryBlockedUntil_; }  // uptime
-
     // ---- cues ----
-    // Haptic cues: the app attaches its one player (it must outlive the world); until then
-    // the cues are felt nowhere. playHaptic is MacHapticCue.play(force:) for world code:
-    // force only for direct gestures.
-    void attachHaptics(class MacHapticPlayer& player) { haptics_ = &player; }
-    class MacHapticPlayer* haptics() const override { return haptics_; }
+    // playHaptic is MacHapticCue.play(force:) for world code: force only for direct gestures.
     void playHaptic(MacHapticCue cue, bool force) override;
 
     // (end cues)
@@ -422,8 +400,6 @@ public:
     // ---- touch ----
     using InterruptibleTransit = PlaygroundInterruptibleTransit;
     using FallLandDestination = PlaygroundFallLandDestination;
-    PlaygroundTouchState& touch() override { return touch_; }
-    const PlaygroundTouchState& touch() const override { return touch_; }
 
     // Installed by the view that draws the pet: whether the pixel of the pet's picture under
     // a canvas point is opaque (alpha above 17 of 255). None: the hit square decides.
@@ -458,19 +434,10 @@ public:
     // (end views)
 
     // ---- chase ----
-    // How many screens the desktop has (the shell tells; 1 until then).
-    void setScreenCount(int count) { screenCount_ = count < 1 ? 1 : count; }
-    int screenCount() const { return screenCount_; }
-    bool wasWandActive() const override { return wasWandActive_; }
-    void setWasWandActive(bool active) override { wasWandActive_ = active; }
     // (end wandworld)
 
     // ---- reactions ----
     // ---- wellness suites and the drink notification ----
-    // The suites the reminder settings and the water unit are read from; the app attaches
-    // its suites once (they outlive the world). None: the standard suite alone.
-    void attachWellnessSuites(const class AppGroupSuite& suites) { wellnessSuites_ = &suites; }
-    const AppGroupSuite* wellnessSuites() const override { return wellnessSuites_; }
     // Takes a shown drink reminder away once a drink is logged (installed by the app).
     std::function<void()> withdrawDrinkNotification;
     void withdrawShownDrinkReminder() override {
@@ -478,25 +445,13 @@ public:
     }
 
 private:
-    const AppGroupSuite* wellnessSuites_ = nullptr;
 
 public:
     // ---- end wellness suites ----
-    // The sedentary reaction's state the typing companion, the stretch window, the flow clips
-    // and the presence family share with it.
-    std::optional<int> pendingTypingDeferredSedentaryMinutes() const override {
-        return pendingTypingDeferredSedentaryMinutes_;
-    }
-    void clearPendingTypingDeferredSedentaryMinutes() override { pendingTypingDeferredSedentaryMinutes_.reset(); }
-    Activity sedentaryPrepSpot() const override { return sedentaryPrepSpot_; }
-    // The hand-off of the reminder to the watch, once per episode.
-    bool isX2RemindPending() const { return x2RemindTask_.active(); }
-    bool needsVisibleArrival() const override { return needsVisibleArrival_; }
     // Observer reactions.
     void handlePresenceStoreWillChange();
     void handleFullscreenChanged(bool on);
     void handleScreenStateChanged();
-    std::int64_t lastObservedSnacksCount() const { return lastObservedSnacksCount_; }
     // Perch-tracker hooks.
     std::optional<WindowPerchSpaceSnapshot> perchSpaceSnapshot() const;
     WindowPerchTracker::TrackingMode perchTrackingMode() const { return perchTrackingModeNow(); }
@@ -520,10 +475,6 @@ public:
     // (end props)
 
     // ---- propworld ----
-    // The placements, their support surfaces and the den shelves' choices live in the props
-    // family (world/props/Props.hpp), reached through propsFamily().
-    // The screens the saved positions name (must outlive the world); none: "display-main".
-    void attachScreenList(const class ScreenList& screens) { screenList_ = &screens; }
     // (end propworld)
 
     // ---- propvisit ----
@@ -547,17 +498,6 @@ public:
     // (end propdraw)
 
     // ---- perchworld ----
-    // The pet on other applications' windows: the window it is on, jumping to, hanging from
-    // or climbing (activeWindowPerch) and the one window motion under way. Every arrival on a
-    // window top goes through commitWindowPerch, every way out through resetWindowMotion.
-    // The next paw, the shake-off line's spacing and the time on a window are uptime seconds.
-    const std::optional<WindowPerchAnchor>& activeWindowPerch() const override { return activeWindowPerch_; }
-    // Puts a perch in place as it is, without a commit or an activity change (tests, the wand).
-    void setActiveWindowPerch(std::optional<WindowPerchAnchor> anchor) override { activeWindowPerch_ = std::move(anchor); }
-    std::optional<Rect> fallingFlowWindowRect() const { return fallingFlowWindowRect_; }
-    void setFallingFlowWindowRect(std::optional<Rect> rect) override { fallingFlowWindowRect_ = rect; }
-    std::optional<std::uint32_t> fallingIgnoredWindowID() const { return touch_.fallingIgnoredWindowID; }
-    std::optional<double> windowPerchedSince() const override { return windowPerchedSince_; }
     // The app's window list for the tracker (the main actor's list, the query thread's own
     // list, our pid) and the desktop switches; the list must outlive the world.
     void attachWindowList(class WindowList& windows, WindowPerchTracker::WindowListFactory queryListFactory,
@@ -591,7 +531,6 @@ public:
     // Dock patrol as well, the focused object interface stepping.
     void attachWebPlayDesktop(class MacWebElementScanner& scanner, class MacScreenSliceCapturer& capturer,
                               class AccessibilityTree& accessibility);
-    class MacScreenSliceCapturer* webSliceCapturer() const override { return webSliceCapturer_; }
     // Secure keyboard entry's stand-in: the desktop's focused object is a password text.
     bool isSecureInputFocused() const override;
     // The playground panel's window number, left out of the page's screen captures; none
@@ -682,19 +621,15 @@ private:
     std::unique_ptr<PetMarkLog> eventLog_;
     // Mutable: its window-top queries refresh the candidate caches they read.
     mutable WindowPerchTracker perchTracker_;
-    PlaygroundLocomotionState locomotion_;
-    PlaygroundFallState fall_;
 
     // hot keys, the quiet time after an activity change the families share
     std::shared_ptr<MacGlobalHotKey> passThroughHotKey_;
-    double lastActivityChangeAt_ = 0;
 
     // motion clock and power state
     std::optional<ExecutionPowerState> lastPowerState_;
     MotionDisplayLinkDriver driver_;
     TimerHandle ambientTimer_;
     double lastMotionStep_ = 0;
-    bool wasWandActive_ = false;
 
     // tasks and per-frame flags
     TimerHandle settleSquashTask_;
@@ -704,8 +639,6 @@ private:
     bool pendingHitGeometryFlushScheduled_ = false;
 
     // pointer and drags
-    bool isPetPointerDown_ = false;
-    double lastDragTouchAt_ = 0;
     bool isUpdatingFurniturePositionInternally_ = false;
 
     // flow wake
@@ -715,7 +648,6 @@ private:
 
     // ---- leaps and arrivals (private) ----
 
-    TimerHandle sulkRecoveryTask_;
 
     // ---- gaze and wand input (private) ----
 
@@ -725,27 +657,15 @@ private:
     PlaygroundFollowProbe::Inputs followProbeInputs(PresenceDate at) const;
     void runIdleBehaviours(double now);
 
-    ComputerFollowGate computerFollowGate_;
-    double lastFollowProbeAt_ = -std::numeric_limits<double>::infinity();
-    // When the pet began sitting on its window (uptime); the window family sets it.
-    std::optional<double> windowPerchedSince_;
 
     // ---- audio reactions (private) ----
     void setDirectAudioSwayTilt(double degrees) override;
-    const MacDirectCapabilities* directCapabilities() const override { return directCapabilities_; }
     void refreshDirectPermissions() override;
-    void setAudioTapRetryBlockedUntil(double uptime) override { audioTapRetryBlockedUntil_ = uptime; }
-    class MacDirectCapabilities* directCapabilities_ = nullptr;
-    double audioTapRetryBlockedUntil_ = 0;  // uptime; no start attempt before it
 
     // ---- cues (private) ----
-    void setHapticPlayer(class MacHapticPlayer* player) override { haptics_ = player; }
-    class MacHapticPlayer* haptics_ = nullptr;
     // (end cues private)
 
     // ---- touch (private) ----
-    // The inline steps of the per-frame step.
-    PlaygroundTouchState touch_;
     // (end touch private)
 
     // ---- commands (private) ----
@@ -765,27 +685,12 @@ private:
     // (end views private)
 
     // ---- chase (private) ----
-    int screenCount_ = 1;
     // (end wandworld private)
 
     // ---- reactions (private) ----
     // What the reactions reach through WorldHub beyond the public members.
     std::weak_ptr<const void> lifetime() const override { return weak_from_this(); }
     bool reminderNotifierAllows(const ReminderNotifier& notifier) const override;
-    void setSedentaryPrepSpot(const Activity& spot) override { sedentaryPrepSpot_ = spot; }
-    TimerHandle& sedentaryPrepTask() override { return sedentaryPrepTask_; }
-    std::uint64_t& sedentaryPrepGeneration() override { return sedentaryPrepGeneration_; }
-    TimerHandle& x2RemindTask() override { return x2RemindTask_; }
-    void setPendingTypingDeferredSedentaryMinutes(int minutes) override {
-        pendingTypingDeferredSedentaryMinutes_ = minutes;
-    }
-    std::optional<int> pendingTypingDeferredSedentaryMinutes_;
-    Activity sedentaryPrepSpot_ = Activity::Kind::perchedTop;
-    TimerHandle sedentaryPrepTask_;
-    std::uint64_t sedentaryPrepGeneration_ = 0;
-    TimerHandle x2RemindTask_;
-    bool needsVisibleArrival_ = false;
-    std::int64_t lastObservedSnacksCount_ = 0;
     int directorStateReactions_ = 0;
     // (end reactions private)
 
@@ -797,7 +702,6 @@ private:
     // (end props private)
 
     // ---- propworld (private) ----
-    const class ScreenList* screenList_ = nullptr;
     // (end propworld private)
 
     // ---- propvisit (private) ----
@@ -818,8 +722,6 @@ private:
     // (end propdraw private)
 
     // ---- perchworld (private) ----
-    std::optional<WindowPerchAnchor> activeWindowPerch_;
-    std::optional<Rect> fallingFlowWindowRect_;
     Subscription spaceChangedSubscription_;
     // (end perchworld private)
 
@@ -839,7 +741,6 @@ private:
     // (end desktop-play hub private)
 
     // ---- web play (private) ----
-    class MacScreenSliceCapturer* webSliceCapturer_ = nullptr;
     class AccessibilityTree* webAccessibility_ = nullptr;
     // (end web play private)
 
@@ -875,11 +776,6 @@ private:
 public:
 
 private:
-    // What the presence family reaches through WorldHub.
-    const ScreenList* screenList() const override { return screenList_; }
-    void setLastObservedSnacksCount(std::int64_t count) override { lastObservedSnacksCount_ = count; }
-    TimerHandle& sulkRecoveryTask() override { return sulkRecoveryTask_; }
-    void setNeedsVisibleArrival(bool on) override { needsVisibleArrival_ = on; }
 
     // (end presence)
 

@@ -40,6 +40,7 @@
 #include "world/PlaygroundWorldServices.hpp"
 #include "world/WorldFamilies.hpp"
 #include "world/WorldPublished.hpp"
+#include "world/WorldShared.hpp"
 #include "world/desktopplays/UiStepping.hpp"
 
 namespace nappaw {
@@ -108,7 +109,7 @@ struct PlaygroundTouchState;
 struct PlaygroundQuartzSpace;
 struct WindowPerchAnchor;
 
-class WorldHub : public WorldFamilies, public WorldPublished {
+class WorldHub : public WorldFamilies, public WorldPublished, public WorldShared {
 public:
     using Activity = PlaygroundActivity;
 
@@ -158,8 +159,6 @@ public:
     virtual bool isActivelyDragging() const = 0;
 
     // ---- the locomotion state the world keeps (the walk or leap in progress the gates read) and
-    // the abort of every locomotion ----
-    virtual PlaygroundLocomotionState& locomotion() = 0;
     virtual void abortLocomotion(bool keepGuidedHandoff) = 0;
 
     // ---- the window perch the world keeps (its commit and reset) ----
@@ -171,9 +170,6 @@ public:
     virtual bool isBenchMode() const = 0;
     virtual PlaygroundPresence& presence() = 0;
     virtual const PlaygroundPresence& presence() const = 0;
-    // The suites the reminder settings and the water unit are read from; none: the standard
-    // suite alone.
-    virtual const AppGroupSuite* wellnessSuites() const = 0;
     // Whether a reminder goes out as a notification now: the notifier weighs the world's
     // whole state, which a family does not see.
     virtual bool reminderNotifierAllows(const ReminderNotifier& notifier) const = 0;
@@ -182,7 +178,6 @@ public:
     virtual bool isPerchedAtRest() const = 0;
     // A prop visit in its resting phase.
     virtual bool isRestingInPropVisit() const = 0;
-    virtual bool isPetPointerDown() const = 0;
     // An arrival, a departure, a failed climb or the stretch preparation.
     virtual bool isPayloadOrStretchPrep() const = 0;
     virtual void refreshExecutionPowerState() = 0;
@@ -200,25 +195,7 @@ public:
     // Body scale (1, 1), tilt and offset 0.
     virtual void resetBodyTransform() = 0;
     virtual void resetMotionForInterrupt() = 0;
-    // The stretch before the walk to the watch: its spot (the stretch window and the flow
-    // clips read it), its task and the generation that cancels a pending step, and the
-    // hand-off's task; the presence family's walk-out and walk-in cancel them too.
-    virtual void setSedentaryPrepSpot(const Activity& spot) = 0;
-    virtual TimerHandle& sedentaryPrepTask() = 0;
-    virtual std::uint64_t& sedentaryPrepGeneration() = 0;
-    virtual TimerHandle& x2RemindTask() = 0;
-    // A sedentary reminder held back while the user types with the pet; the typing companion
-    // hands it back when it ends.
-    virtual void setPendingTypingDeferredSedentaryMinutes(int minutes) = 0;
-    // The play switches every desktop play reads, the tilt the audio sway adds to the drawn
-    // pet (the desktop effects decay it) and the audio meter's retry block (uptime; the
-    // desktop plays' monitors lift it when the switch turns).
-    virtual const MacDirectCapabilities* directCapabilities() const = 0;
     virtual void setDirectAudioSwayTilt(double degrees) = 0;
-    virtual double audioTapRetryBlockedUntil() const = 0;
-    virtual void setAudioTapRetryBlockedUntil(double uptime) = 0;
-    // The contact state touch shares with the transit grabs.
-    virtual const PlaygroundTouchState& touch() const = 0;
     // Until the window family has its own object.
     virtual bool isWindowMotionActive() const = 0;
 
@@ -227,17 +204,12 @@ public:
     virtual void setPerchProceduralTilt(double tilt) = 0;
     // A haptic cue; force only for direct gestures.
     virtual void playHaptic(MacHapticCue cue, bool force) = 0;
-    // The player the cues go to (none: felt nowhere), and a call without its cue replacing it
-    // while it runs.
-    virtual MacHapticPlayer* haptics() const = 0;
-    virtual void setHapticPlayer(MacHapticPlayer* player) = 0;
     // The desktop's screens in the playground's terms, for a scan of other applications.
     virtual PlaygroundQuartzSpace quartzSpace() const = 0;
     // ---- what every desktop play shares (the rest is the desktop-play hub's, below) ----
     // The playground panel's window number, left out of screen captures; none: nothing is.
     virtual std::optional<std::uint32_t> directPlayWindowNumber() const = 0;
     // ---- the web play's desktop, which the world keeps (interface stepping captures too) ----
-    virtual MacScreenSliceCapturer* webSliceCapturer() const = 0;
 
     // ==== what the progress watch calls ====
 
@@ -265,15 +237,8 @@ public:
     virtual bool yieldConductorActionToUser(SeamlessInterruptPriority priority) = 0;
     virtual TypingYield yieldConductorActionForTyping(MotionCompletionHandler completion) = 0;
     // ---- other families, through their public members ----
-    // A sedentary reminder held back while the user types with the pet.
-    virtual std::optional<int> pendingTypingDeferredSedentaryMinutes() const = 0;
-    virtual void clearPendingTypingDeferredSedentaryMinutes() = 0;
     // ---- the window perch the world keeps (besides the hop down above) ----
     virtual WindowPerchTracker& perchTracker() = 0;
-    virtual const std::optional<WindowPerchAnchor>& activeWindowPerch() const = 0;
-    // Puts a perch in place as it is, without a commit or an activity change.
-    virtual void setActiveWindowPerch(std::optional<WindowPerchAnchor> anchor) = 0;
-    virtual const PlaygroundFallState& fall() const = 0;
     // The drawn pet's feet.
     virtual Point renderedFootPoint() const = 0;
     // ---- the furniture's layout the world keeps ----
@@ -281,8 +246,6 @@ public:
 
     // ==== what the departure's run-off (world/presence/) calls ====
     // ---- the activity (besides the change above) ----
-    // When the activity last changed (uptime).
-    virtual double lastActivityChangeAt() const = 0;
     // ---- the clip geometry ----
     // Clip geometry to points.
     virtual double pointsPerClipPixel() const = 0;
@@ -321,8 +284,6 @@ public:
 
     // ==== what the tree ball and the props' physics (world/props/) call ====
     // ---- the touch state the world keeps (besides the reading above) ----
-    // The ball's flicks and brushes are timed against the touch's pointer times.
-    virtual PlaygroundTouchState& touch() = 0;
     // ---- the furniture the world keeps ----
     // The furniture catalog the selection is checked against (the services', else built-ins).
     virtual const MacPropCatalog& propCatalog() const = 0;
@@ -344,43 +305,25 @@ public:
     // The happy pose and a little squash.
     virtual void acknowledgeHappily() = 0;
     // ---- the fall state the world keeps ----
-    virtual PlaygroundFallState& fall() = 0;
     // ==== what presence (world/presence/Presence) calls ====
     // ---- the published pose, the speech line and the overlays ----
     virtual void setSpokenLine(std::optional<std::string> line) = 0;
     virtual void setFeedingSnack(bool on) = 0;
-    // The snack count the world last greeted.
-    virtual void setLastObservedSnacksCount(std::int64_t count) = 0;
     virtual void setWaitingIncomingBeat(bool on) = 0;
     virtual void setShowPawLandingMarks(bool on) = 0;
     // ---- the screens ----
-    // The desktop's screens; none attached: the pet's screen alone.
-    virtual const ScreenList* screenList() const = 0;
     virtual Rect screenFullFrame() const = 0;
     // ---- the stretch windows the app installs ----
     // ---- the reactions' sedentary state (besides the preparation above) ----
-    virtual Activity sedentaryPrepSpot() const = 0;
     // ---- the playground's switches and the screen (besides the hidden playground above) ----
     // The pet's hit geometry is measured again before the next hit test.
     virtual void markHitGeometryDirty() = 0;
     // ---- what the follow rules share with the ambient tick ----
-    virtual ComputerFollowGate& computerFollowGate() = 0;
     // ---- the pet off the desk ----
-    // The next arrival is drawn walking in (the pet left unseen).
-    virtual bool needsVisibleArrival() const = 0;
-    virtual void setNeedsVisibleArrival(bool on) = 0;
-    // The sulk after a return nobody answered (the ground pause's sulk shares it).
-    virtual TimerHandle& sulkRecoveryTask() = 0;
 
     // ==== what touch (world/touch/) calls, and the way other families reach it ====
     // ---- other families, through their public members ----
     // ---- the contact state touch shares with the transit grabs, the falls and the drags ----
-    // (the touch state itself is declared above)
-    // The press on the pet begins or ends (the caller refreshes the power state).
-    virtual void markPetPointerDown(bool down) = 0;
-    // When the latest press or drag change on the pet came (uptime).
-    virtual double lastDragTouchAt() const = 0;
-    virtual void setLastDragTouchAt(double uptime) = 0;
     // ---- the pet as drawn and the world's hit map ----
     // (besides the screen's availability presence declared above; the hit predicates, the
     // pet's cut hit square and the tree's silhouette are the hit testing family's)
@@ -399,8 +342,6 @@ public:
     // the tree style declared above, and the props' placements below)
     // ---- other families, through their public members ----
     // ---- the window perch the world keeps ----
-    // The flow window a falling pet left.
-    virtual void setFallingFlowWindowRect(std::optional<Rect> rect) = 0;
 
     // ==== what the commands (world/commands/) and the wand tutorial (world/tutorial/) call,
     // and the way other families reach them ====
@@ -412,8 +353,6 @@ public:
     virtual void setShowingTreeCard(bool on) = 0;
     // ---- the wand the world's input plumbing follows ----
     virtual void setManualWandUntil(std::optional<double> uptime) = 0;
-    // What the wand input's change hook saw last.
-    virtual void setWasWandActive(bool active) = 0;
     // ---- the app's hooks ----
     // Takes a shown drink reminder away (the hook the app installs; none: nothing).
     virtual void withdrawShownDrinkReminder() = 0;
@@ -487,8 +426,6 @@ public:
     // reach it ====
     // ---- other families, through their public members ----
     // ---- the window perch the world keeps ----
-    // When the pet began sitting on its window (uptime); none while it sits on none.
-    virtual std::optional<double> windowPerchedSince() const = 0;
 
     // ==== what the gaze (world/gaze/) and the contact shadow (world/shadow/) call, and the way
     // other families reach them ====
@@ -497,8 +434,6 @@ public:
     virtual bool isCursorPlayAllowed() const = 0;
     // ---- the published pose (besides the gaze and the facing above) ----
     // ---- the wand the world's input plumbing follows (besides its setter above) ----
-    // What the wand input's change hook saw last.
-    virtual bool wasWandActive() const = 0;
     // ---- the published contact shadow the views draw ----
 
     // ==== what the clip direction (world/clips/ClipDirection) calls, and the way other families

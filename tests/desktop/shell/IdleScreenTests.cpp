@@ -46,7 +46,7 @@ protected:
                                                    .windows = windows,
                                                    .globalPointer = global,
                                                    .reduceMotion = reduceMotion,
-                                                   .panelHost = host,
+                                                   .panelHost = panelHost,
                                                    .cursor = cursor,
                                                    .ownPID = 4242},
                                                   *bridge);
@@ -68,7 +68,7 @@ protected:
     FakeScreenList screens{{screenA(), screenB()}};
     FakeWindowList windows;
     FakeGlobalPointerMonitor global;
-    FakePanelHost host;
+    FakePanelHost panelHost;
     FakeCursor cursor;
     std::unique_ptr<PlaygroundWorldShellBridge> bridge;
     std::shared_ptr<PlaygroundCoordinator> coordinator;
