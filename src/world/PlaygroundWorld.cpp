@@ -83,10 +83,8 @@ std::shared_ptr<PlaygroundWorld> PlaygroundWorld::make(const PlaygroundWorldServ
 
 PlaygroundWorld::PlaygroundWorld(Token, const PlaygroundWorldServices& services, PlaygroundWorldNeighbours neighbours,
                                  PlaygroundWorldMode mode)
-    : services_(services),
+    : WorldHub(services),
       mode_(mode),
-      director_(std::make_unique<CharacterDirector>(services.runLoop)),
-      perchTracker_(services.runLoop, services.random),
       driver_(services.runLoop, services.frameLinks ? services.frameLinks : runLoopFrameLinks(services.runLoop)) {
     RunLoop& loop = services_.runLoop;
     auto catalog = services_.catalogForSkin ? services_.catalogForSkin(Diz77ClipCatalog::kCatSkinID) : nullptr;
@@ -604,7 +602,7 @@ void PlaygroundWorld::refreshExecutionPowerState() {
         // 8. The window tracker.
         const WindowPerchTracker::TrackingMode perchMode = perchTrackingModeNow();
         const auto& perch = activeWindowPerch_;
-        perchTracker_.setMode(perchMode, perch ? std::optional<Rect>(perch->windowRect) : std::nullopt);
+        perchTracker_->setMode(perchMode, perch ? std::optional<Rect>(perch->windowRect) : std::nullopt);
         // 9. Desktop plays' monitors (typing, the audio poll, the web play's watchers).
         directPlayHubFamily().refreshDirectPlayMonitors();
         // 10. The value.

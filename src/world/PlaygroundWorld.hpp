@@ -184,22 +184,6 @@ public:
     std::function<void()> onHitGeometryChanged;
 
     // ---- members ----
-    CharacterDirector& director() override { return *director_; }
-    const CharacterDirector& director() const { return *director_; }
-    Diz77ClipStage& clipStage() override { return *clipStage_; }
-    const Diz77ClipStage& clipStage() const { return *clipStage_; }
-    const std::shared_ptr<Diz77ClipStage>& clipStagePtr() const { return clipStage_; }
-    const PlaygroundWorldServices& services() const override { return services_; }
-    PetIdleLife& idleLife() { return *idleLife_; }
-    PetMarkLog& eventLog() override { return *eventLog_; }
-    const PetMarkLog& eventLog() const { return *eventLog_; }
-    MacIdleMonitor& idleMonitor() override { return *idleMonitor_; }
-    const MacIdleMonitor& idleMonitor() const { return *idleMonitor_; }
-    PlaygroundPresence& presence() override { return *presence_; }
-    const PlaygroundPresence& presence() const override { return *presence_; }
-    WandInputMonitor& wandInput() override { return *wandInput_; }
-    WindowPerchTracker& perchTracker() override { return perchTracker_; }
-    const WindowPerchTracker& perchTracker() const { return perchTracker_; }
     const MotionDisplayLinkDriver& motionDriver() const { return driver_; }
 
     // ---- published pose and layout ----
@@ -237,8 +221,6 @@ public:
     void setPetPointerDown(bool down, double now);
 
     // ---- screen ----
-    Rect screenVisibleFrame() const { return screenVisibleFrame_; }
-    Rect screenFullFrame() const override { return screenFullFrame_; }
     // The pet's screen as the shell reads it (desktop coordinates, y down). The shell sets the
     // frames first, then the canvas size; another screen resets the pet's motion.
     void setScreenFrames(Rect visible, Rect full);
@@ -249,12 +231,6 @@ public:
     // One body: "petSizePt" × the skin's size scale.
     double petSize() const override;
     MacFurnitureKind furnitureKind() const override;
-    double furnitureCenterX() const override;
-    Rect catTreeRect() const override;
-    Point homeSpotPoint() const override;
-    Point treeMidPerchPoint() const override;
-    bool treeHasDistinctMidPerch() const override;
-    Point treePostSpotPoint() const override;
     // The y of the body centre of a pet standing on the floor.
     double floorY() const override;
     // The canvas point of a screen point (visible frame's top-left origin, y downward).
@@ -401,17 +377,6 @@ public:
     using InterruptibleTransit = PlaygroundInterruptibleTransit;
     using FallLandDestination = PlaygroundFallLandDestination;
 
-    // Installed by the view that draws the pet: whether the pixel of the pet's picture under
-    // a canvas point is opaque (alpha above 17 of 255). None: the hit square decides.
-    std::function<bool(Point)> petSilhouetteHitTest;
-    // Installed with it: the same test as a shape that needs nothing of the world; none
-    // when nothing of the picture can hit.
-    std::function<std::optional<ArrivalHitShape>()> petSilhouetteShape;
-    bool petSilhouetteHit(Point p) const override { return !petSilhouetteHitTest || petSilhouetteHitTest(p); }
-    bool hasPetSilhouetteHitTest() const override { return static_cast<bool>(petSilhouetteHitTest); }
-    std::optional<ArrivalHitShape> petSilhouetteArrivalShape() const override {
-        return petSilhouetteShape ? petSilhouetteShape() : std::nullopt;
-    }
     // The window perch's wake on a press; a newer flow-motion switch supersedes it.
     void wakeOnWindowPerch() override;
 
@@ -438,11 +403,6 @@ public:
 
     // ---- reactions ----
     // ---- wellness suites and the drink notification ----
-    // Takes a shown drink reminder away once a drink is logged (installed by the app).
-    std::function<void()> withdrawDrinkNotification;
-    void withdrawShownDrinkReminder() override {
-        if (withdrawDrinkNotification) withdrawDrinkNotification();
-    }
 
 private:
 
@@ -465,13 +425,6 @@ public:
     // ---- props ----
     // The furniture catalog the selection is checked against (the services', else built-ins).
     const MacPropCatalog& propCatalog() const override;
-    // Whether a prop picture can be shown (asset name, custom picture path or none). The app
-    // installs the picture check; none installed: no picture shows, the placeholders stand.
-    std::function<bool(std::string_view assetName, const std::optional<std::string>& customImagePath)> macPropImage;
-    // The tree style that stands: none for a skin without a tree or a tree picture that
-    // cannot be shown. The layout spots above follow it.
-    std::optional<MacTreeStyle> resolvedTreeFurniture() const override;
-    Size catTreeSize() const override;
     // (end props)
 
     // ---- propworld ----
@@ -485,13 +438,6 @@ public:
     // (end propmotion)
 
     // ---- prophit ----
-    // The prop picture check for an asset name alone.
-    bool hasPropImage(std::string_view assetName) const override {
-        return macPropImage && macPropImage(assetName, std::nullopt);
-    }
-    bool hasPropPicture(std::string_view assetName, const std::optional<std::string>& customImagePath) const override {
-        return macPropImage && macPropImage(assetName, customImagePath);
-    }
     // (end prophit)
 
     // ---- propdraw ----
@@ -533,9 +479,6 @@ public:
                               class AccessibilityTree& accessibility);
     // Secure keyboard entry's stand-in: the desktop's focused object is a password text.
     bool isSecureInputFocused() const override;
-    // The playground panel's window number, left out of the page's screen captures; none
-    // (or no provider): nothing is left out by number.
-    std::function<std::optional<std::uint32_t>()> directPlayWindowNumberProvider;
     // (end web play)
 
     // ---- ui stepping ----
@@ -558,10 +501,6 @@ public:
     // (end icon stepping)
 
     // ---- dock patrol ----
-    // What WorldHub hands it besides the members above.
-    std::optional<std::uint32_t> directPlayWindowNumber() const override {
-        return directPlayWindowNumberProvider ? directPlayWindowNumberProvider() : std::nullopt;
-    }
     // (end dock patrol)
 
 private:
@@ -587,7 +526,6 @@ private:
     template <class F>
     std::function<void()> weakly(F fn);
 
-    PlaygroundWorldServices services_;
     PlaygroundWorldMode mode_;
 
     // core members (construction order)
@@ -598,29 +536,17 @@ private:
         Diz77PostureClips clips;
     };
     mutable std::optional<CachedPostureClips> cachedPostureClips_;
-    std::unique_ptr<CharacterDirector> director_;
     std::unique_ptr<HerePresence> ownPresence_;
     std::unique_ptr<WandInputMonitor> ownWandInput_;
     std::unique_ptr<MacIdleMonitor> ownIdleMonitor_;
-    PlaygroundPresence* presence_ = nullptr;
-    WandInputMonitor* wandInput_ = nullptr;
-    MacIdleMonitor* idleMonitor_ = nullptr;
 
 
 
 
-    // screen
-    Rect screenVisibleFrame_{0, 0, 1440, 860};
-    Rect screenFullFrame_{0, 0, 1440, 900};
     Rect reportedVisibleFrame_{0, 0, 1440, 860};
     Rect reportedFullFrame_{0, 0, 1440, 900};
 
     // clip stage, idle life, marks
-    std::shared_ptr<Diz77ClipStage> clipStage_;
-    std::unique_ptr<PetIdleLife> idleLife_;
-    std::unique_ptr<PetMarkLog> eventLog_;
-    // Mutable: its window-top queries refresh the candidate caches they read.
-    mutable WindowPerchTracker perchTracker_;
 
     // hot keys, the quiet time after an activity change the families share
     std::shared_ptr<MacGlobalHotKey> passThroughHotKey_;

@@ -143,8 +143,8 @@ void PlaygroundWorld::stop() {
     settlingFamily().cancelGroundPauseReturn();
     presenceFamily().cancelPresenceTasks();
     clipDirectionFamily().cancelStageIdleWaits();
-    perchTracker_.setMode(WindowPerchTracker::TrackingMode::inactive(), std::nullopt);
-    perchTracker_.dropFallCandidates();
+    perchTracker_->setMode(WindowPerchTracker::TrackingMode::inactive(), std::nullopt);
+    perchTracker_->dropFallCandidates();
     directPlayHubFamily().stopAllDirectPlays();
     if (isBenchMode()) return;
     wandInput_->stop();

@@ -308,7 +308,7 @@ void PlaygroundWorld::settleAtSpot(const Activity& activity, bool withImpact, do
     const Point from = petPos_.value();
     const bool impact = std::hypot(from.x - x, from.y - y) > 0.5 * petSize() || activity_.value() != activity;
     // Window motion ends with the window family; the fall's window cache is dropped here.
-    perchTracker_.dropFallCandidates();
+    perchTracker_->dropFallCandidates();
     if (!onHandoff) setPetPos(spot);
     fall_.petVelocity = {};
     setSwingTilt(0);
@@ -348,7 +348,7 @@ double PlaygroundWorld::walkLimitedX(double x, double step) const {
     const double body = petSize();
     const double width = canvasSize_.value().width;
     if (!(width > 100)) return x + step;
-    const double m = 0.48 * body;
+    const double m = kCanvasMarginBodies * body;
     double lo = m;
     double hi = std::max(m, width - m);
     std::optional<std::pair<double, double>> surface;

@@ -58,11 +58,11 @@ void PlaygroundWorld::wireObservers() {
     if (isBenchMode()) return;
 
     // 3, 4: the perch tracker.
-    perchTracker_.spaceProvider = [weak]() -> std::optional<WindowPerchSpaceSnapshot> {
+    perchTracker_->spaceProvider = [weak]() -> std::optional<WindowPerchSpaceSnapshot> {
         if (auto self = weak.lock()) return self->perchSpaceSnapshot();
         return std::nullopt;
     };
-    perchTracker_.onPerchEvent = [weak](const WindowPerchTracker::PerchEvent& event) {
+    perchTracker_->onPerchEvent = [weak](const WindowPerchTracker::PerchEvent& event) {
         if (auto self = weak.lock()) self->windowPlaysFamily().handlePerchEvent(event);
     };
     // 5: the wand input.

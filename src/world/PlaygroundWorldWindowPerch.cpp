@@ -101,7 +101,7 @@ void PlaygroundWorld::resetWindowMotion(bool keepLeapPose) {
     resetBodyTransform();
     // The desktop plays' sessions end, and with them a typing stage the pet was on.
     directPlayHubFamily().suspendDirectPlays("reset", false);
-    perchTracker_.setMode(WindowPerchTracker::TrackingMode::inactive(), std::nullopt);
+    perchTracker_->setMode(WindowPerchTracker::TrackingMode::inactive(), std::nullopt);
 }
 
 void PlaygroundWorld::resetMotionForInterrupt() {
@@ -129,7 +129,7 @@ bool PlaygroundWorld::isWindowMotionActive() const {
 
 void PlaygroundWorld::attachWindowList(WindowList& windows, WindowPerchTracker::WindowListFactory queryListFactory,
                                        std::int32_t ownPID) {
-    perchTracker_.attachWindowList(windows, std::move(queryListFactory), ownPID);
+    perchTracker_->attachWindowList(windows, std::move(queryListFactory), ownPID);
     std::weak_ptr<PlaygroundWorld> weak = weak_from_this();
     spaceChangedSubscription_ = windows.observeSpaceChanges([weak] {
         if (auto self = weak.lock()) self->windowPlaysFamily().handleSpaceChanged();

@@ -38,8 +38,9 @@
 #include "world/PlaygroundGroundWalk.hpp"
 #include "world/PlaygroundLocomotionState.hpp"
 #include "world/PlaygroundWorldServices.hpp"
+#include "world/WorldCore.hpp"
 #include "world/WorldFamilies.hpp"
-#include "world/WorldPublished.hpp"
+#include "world/WorldLayout.hpp"
 #include "world/WorldShared.hpp"
 #include "world/desktopplays/UiStepping.hpp"
 
@@ -109,23 +110,19 @@ struct PlaygroundTouchState;
 struct PlaygroundQuartzSpace;
 struct WindowPerchAnchor;
 
-class WorldHub : public WorldFamilies, public WorldPublished, public WorldShared {
+class WorldHub : public WorldCore, public WorldFamilies, public WorldLayout, public WorldShared {
 public:
     using Activity = PlaygroundActivity;
 
     // ---- services, clock and log ----
-    virtual const PlaygroundWorldServices& services() const = 0;
     // The uptime now.
     virtual double now() const = 0;
-    virtual PetMarkLog& eventLog() = 0;
     // Wakes the motion loop for a family that moves the pet from now on.
     virtual void kickMotionLoop() = 0;
 
     // ---- published pose and layout ----
     // The canvas point of a screen point (visible frame's top-left origin, y downward).
     virtual Point canvasPoint(Point screen) const = 0;
-    // One body.
-    virtual double petSize() const = 0;
     // The y of the body centre of a pet standing on the floor.
     virtual double floorY() const = 0;
     virtual void setPetPos(Point p) = 0;
@@ -139,8 +136,6 @@ public:
     virtual void setActivity(const Activity& activity) = 0;
 
     // ---- clips through the conductor ----
-    virtual CharacterDirector& director() = 0;
-    virtual Diz77ClipStage& clipStage() = 0;
     virtual bool requestClip(Diz77ClipPlan::Kind kind, const std::vector<Diz77ClipStep>& steps,
                              const ClipPlanOptions& options, ClipRequestStart start,
                              const std::vector<bool>& facings = {}) = 0;
@@ -151,8 +146,6 @@ public:
     virtual std::string clipSkinID() const = 0;
 
     // ---- the user: pointer, keys, screen and the hold on the pet ----
-    virtual WandInputMonitor& wandInput() = 0;
-    virtual MacIdleMonitor& idleMonitor() = 0;
     virtual bool isReduceMotion() const = 0;
     virtual bool isWandActive() const = 0;
     // A press on the pet, the scruff hold, or a tree or prop drag.
@@ -168,8 +161,6 @@ public:
     // The world, weakly: a family's timers, posts and completions do nothing once it is gone.
     virtual std::weak_ptr<const void> lifetime() const = 0;
     virtual bool isBenchMode() const = 0;
-    virtual PlaygroundPresence& presence() = 0;
-    virtual const PlaygroundPresence& presence() const = 0;
     // Whether a reminder goes out as a notification now: the notifier weighs the world's
     // whole state, which a family does not see.
     virtual bool reminderNotifierAllows(const ReminderNotifier& notifier) const = 0;
@@ -186,11 +177,6 @@ public:
     virtual bool interruptWithClipPlan(Diz77ClipPlan::Kind kind, const std::vector<Diz77ClipStep>& steps,
                                        const ClipPlanOptions& options, SeamlessInterruptPriority priority) = 0;
     virtual void stopPlannedClips() = 0;
-    // The furniture's spots, and settling the pet at one.
-    virtual MacFurnitureKind furnitureKind() const = 0;
-    virtual Point homeSpotPoint() const = 0;
-    virtual Point treeMidPerchPoint() const = 0;
-    virtual Point treePostSpotPoint() const = 0;
     virtual void settleAtSpot(const Activity& activity, bool withImpact, double x, double y) = 0;
     // Body scale (1, 1), tilt and offset 0.
     virtual void resetBodyTransform() = 0;
@@ -207,8 +193,6 @@ public:
     // The desktop's screens in the playground's terms, for a scan of other applications.
     virtual PlaygroundQuartzSpace quartzSpace() const = 0;
     // ---- what every desktop play shares (the rest is the desktop-play hub's, below) ----
-    // The playground panel's window number, left out of screen captures; none: nothing is.
-    virtual std::optional<std::uint32_t> directPlayWindowNumber() const = 0;
     // ---- the web play's desktop, which the world keeps (interface stepping captures too) ----
 
     // ==== what the progress watch calls ====
@@ -238,11 +222,9 @@ public:
     virtual TypingYield yieldConductorActionForTyping(MotionCompletionHandler completion) = 0;
     // ---- other families, through their public members ----
     // ---- the window perch the world keeps (besides the hop down above) ----
-    virtual WindowPerchTracker& perchTracker() = 0;
     // The drawn pet's feet.
     virtual Point renderedFootPoint() const = 0;
     // ---- the furniture's layout the world keeps ----
-    virtual bool treeHasDistinctMidPerch() const = 0;
 
     // ==== what the departure's run-off (world/presence/) calls ====
     // ---- the activity (besides the change above) ----
@@ -252,7 +234,6 @@ public:
     // ==== what interface stepping calls ====
     // ---- the world's pose and furniture ----
     virtual void setPerchProceduralOffset(Size offset) = 0;
-    virtual Rect catTreeRect() const = 0;
     // ---- other families, through their public members ----
     // ---- the window perch the world keeps (besides the perch tracker and the perch the
     // typing companion reads) ----
@@ -285,11 +266,6 @@ public:
     // ==== what the tree ball and the props' physics (world/props/) call ====
     // ---- the touch state the world keeps (besides the reading above) ----
     // ---- the furniture the world keeps ----
-    // The furniture catalog the selection is checked against (the services', else built-ins).
-    virtual const MacPropCatalog& propCatalog() const = 0;
-    // The tree style that stands: none for a skin without a tree or a tree picture that
-    // cannot be shown.
-    virtual std::optional<MacTreeStyle> resolvedTreeFurniture() const = 0;
     // ==== what the wand chase (world/wand/) calls ====
     // ---- the wand the world's input plumbing follows ----
     // ---- the world's pose and furniture ----
@@ -312,7 +288,6 @@ public:
     virtual void setWaitingIncomingBeat(bool on) = 0;
     virtual void setShowPawLandingMarks(bool on) = 0;
     // ---- the screens ----
-    virtual Rect screenFullFrame() const = 0;
     // ---- the stretch windows the app installs ----
     // ---- the reactions' sedentary state (besides the preparation above) ----
     // ---- the playground's switches and the screen (besides the hidden playground above) ----
@@ -325,14 +300,7 @@ public:
     // ---- other families, through their public members ----
     // ---- the contact state touch shares with the transit grabs, the falls and the drags ----
     // ---- the pet as drawn and the world's hit map ----
-    // (besides the screen's availability presence declared above; the hit predicates, the
-    // pet's cut hit square and the tree's silhouette are the hit testing family's)
-    // The opaque pixel of the drawn pet under a canvas point; true while no view installed a test.
-    virtual bool petSilhouetteHit(Point p) const = 0;
     // ---- the paper cards: the wand tip's slip, the away note and the tree card ----
-    // (their places, drawn rectangles, texts and summary are the paper rects family's)
-    // Whether the prop images hold a picture of that name.
-    virtual bool hasPropImage(std::string_view assetName) const = 0;
     // ---- the window perch's wake, which the flow-motion switch supersedes ----
     virtual void wakeOnWindowPerch() = 0;
     // ---- other families, through their public members ----
@@ -354,10 +322,7 @@ public:
     // ---- the wand the world's input plumbing follows ----
     virtual void setManualWandUntil(std::optional<double> uptime) = 0;
     // ---- the app's hooks ----
-    // Takes a shown drink reminder away (the hook the app installs; none: nothing).
-    virtual void withdrawShownDrinkReminder() = 0;
     // ---- the furniture the world keeps (its centre) ----
-    virtual double furnitureCenterX() const = 0;
 
     // ==== the walks (world/locomotion/), and what they call ====
     // (besides the locomotion state, the clip geometry, the posture clips and the abort above)
@@ -393,10 +358,6 @@ public:
     // Idle or dozing on a resting perch with no squash, crouch, snack, slip or wand.
     virtual bool isRestingQuietly() const = 0;
     // ---- the view's test of the drawn pet ----
-    // Whether the view installed its pixel test; and its shape of the drawn pet (none while
-    // no shape test is installed or nothing of the picture can hit).
-    virtual bool hasPetSilhouetteHitTest() const = 0;
-    virtual std::optional<ArrivalHitShape> petSilhouetteArrivalShape() const = 0;
 
     // ==== what the props (world/props/Props) call, and the way other families reach them ====
     // ---- other families, through their public members ----
@@ -407,11 +368,6 @@ public:
     // ---- the furniture selection and layout the world keeps ----
     // The selection changes (saved unless a prop drag is open; the props family answers it).
     virtual void setProps(MacPropSelection selection) = 0;
-    // Whether a prop picture can be shown (asset name, custom picture path or none).
-    virtual bool hasPropPicture(std::string_view assetName,
-                                const std::optional<std::string>& customImagePath) const = 0;
-    // (besides the furniture's centre the commands declared above)
-    virtual Size catTreeSize() const = 0;
     virtual void setTreePositionInternally(const MacPropPosition2D& position) = 0;
     virtual void writeTreePositionKeys() = 0;
     // ---- the touch state the world keeps ----
@@ -458,7 +414,7 @@ public:
     // ---- other families, through their public members ----
 
 protected:
-    WorldHub() = default;
+    explicit WorldHub(const PlaygroundWorldServices& services) : WorldCore(services) {}
     ~WorldHub() = default;
     WorldHub(const WorldHub&) = delete;
     WorldHub& operator=(const WorldHub&) = delete;

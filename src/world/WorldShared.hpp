@@ -6,6 +6,7 @@
 // haptic player, the play switches, the wellness suites, the screens, the slice capturer).
 // What changes with effects is the world's, through the hub.
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 
 #include "base/Geometry.hpp"
 #include "base/RunLoop.hpp"
+#include "platform/ArrivalCapture.hpp"
 #include "presence/PetPresence.hpp"
 #include "windows/WindowPerchAnchor.hpp"
 #include "world/PlaygroundActivity.hpp"
@@ -127,6 +129,35 @@ public:
     // The web play's desktop capture, which interface stepping and the Dock patrol use too.
     MacScreenSliceCapturer* webSliceCapturer() const { return webSliceCapturer_; }
 
+    // ---- the pet's screen as the shell last set it (desktop coordinates, y down) ----
+    Rect screenVisibleFrame() const { return screenVisibleFrame_; }
+    Rect screenFullFrame() const { return screenFullFrame_; }
+
+    // ---- what the app and the views install ----
+    // Installed by the view that draws the pet: whether the pixel of the pet's picture under
+    // a canvas point is opaque (alpha above 17 of 255). None: the hit square decides.
+    std::function<bool(Point)> petSilhouetteHitTest;
+    // Installed with it: the same test as a shape that needs nothing of the world; none
+    // when nothing of the picture can hit.
+    std::function<std::optional<ArrivalHitShape>()> petSilhouetteShape;
+    // The opaque pixel of the drawn pet under a canvas point; true while no view installed a test.
+    bool petSilhouetteHit(Point p) const { return !petSilhouetteHitTest || petSilhouetteHitTest(p); }
+    bool hasPetSilhouetteHitTest() const { return static_cast<bool>(petSilhouetteHitTest); }
+    std::optional<ArrivalHitShape> petSilhouetteArrivalShape() const {
+        return petSilhouetteShape ? petSilhouetteShape() : std::nullopt;
+    }
+    // Takes a shown drink reminder away once a drink is logged (installed by the app).
+    std::function<void()> withdrawDrinkNotification;
+    void withdrawShownDrinkReminder() {
+        if (withdrawDrinkNotification) withdrawDrinkNotification();
+    }
+    // The playground panel's window number, left out of the page's screen captures; none
+    // (or no provider): nothing is left out by number.
+    std::function<std::optional<std::uint32_t>()> directPlayWindowNumberProvider;
+    std::optional<std::uint32_t> directPlayWindowNumber() const {
+        return directPlayWindowNumberProvider ? directPlayWindowNumberProvider() : std::nullopt;
+    }
+
 protected:
     WorldShared() = default;
     ~WorldShared() = default;
@@ -160,6 +191,8 @@ protected:
     const ScreenList* screenList_ = nullptr;
     int screenCount_ = 1;
     MacScreenSliceCapturer* webSliceCapturer_ = nullptr;
+    Rect screenVisibleFrame_{0, 0, 1440, 860};
+    Rect screenFullFrame_{0, 0, 1440, 900};
 };
 
 }  // namespace nappaw

@@ -68,10 +68,9 @@ constexpr double kCallBeatSeconds = 1.2;
 constexpr double kTreeTapStrength = 0.42;
 constexpr double kTreeTapBallStrength = 0.35;
 constexpr double kTreeTapDirection = 0.45;
-// The first-open tip puts the pet on the floor this many bodies beside the furniture,
-// inside the canvas by this share of a body.
+// The first-open tip puts the pet on the floor this many bodies beside the furniture, kept
+// off the canvas sides.
 constexpr double kFirstOpenOffsetBodies = 3;
-constexpr double kCanvasMarginBodies = 0.48;
 
 bool isWindowActivity(K kind) {
     return kind == K::windowPerched || kind == K::windowPawingEdge || kind == K::windowStrolling ||
@@ -155,7 +154,7 @@ void Commands::showFirstOpenTip() {
     const double cx = hub_.furnitureCenterX();
     const Size canvas = hub_.canvasSize().value();
     const double dx = cx < canvas.width / 2 ? body : -body;
-    const double margin = kCanvasMarginBodies * body;
+    const double margin = WorldLayout::kCanvasMarginBodies * body;
     const double x = std::clamp(cx + kFirstOpenOffsetBodies * dx, margin, std::max(margin, canvas.width - margin));
     hub_.setPetPos({x, hub_.floorY()});
     wakeDirector();

@@ -35,7 +35,6 @@ constexpr double kReturnAboveFloorPt = 40;
 // The take-off point of the newer clips stands one body beside the perch, and moves there
 // when it lies farther than this (bodies) or on the other side.
 constexpr double kTakeoffBesidePerchBodies = 1.18;
-constexpr double kCanvasMarginBodies = 0.48;
 // Walking straight home without clips (points per second, arrival radius in points).
 constexpr double kReturnSpeed = 340;
 constexpr double kReturnRadiusPt = 10;
@@ -121,7 +120,7 @@ bool Leaps::stepReturnToTree(double dt, double now) {
             hub_.furnitureKind() == MacFurnitureKind::catTree &&
             (std::abs(from.x - perch.x) > kTakeoffBesidePerchBodies * body ||
              (pet.x - perch.x) * (from.x - perch.x) < 0)) {
-            const double margin = kCanvasMarginBodies * body;
+            const double margin = WorldLayout::kCanvasMarginBodies * body;
             const double x = pet.x >= perch.x ? perch.x + body : perch.x - body;
             from = {std::clamp(x, margin, std::max(margin, hub_.canvasSize().value().width - margin)), floor};
         }
