@@ -527,7 +527,7 @@ bool PlaygroundWorld::isCursorPlayAllowed() const {
            director_->presence().value() != PelkoPresence::dozing && !isWandActive();
 }
 
-WindowPerchTracker::TrackingMode PlaygroundWorld::perchTrackingModeNow() const {
+WindowPerchTracker::TrackingMode PlaygroundWorld::perchTrackingMode() const {
     const Activity& a = activity_.value();
     const auto& perch = activeWindowPerch_;
     if (isPlaygroundHidden() || !idleMonitor_->isScreenAvailable() || !isPetHere() || a.isTransit() ||
@@ -600,7 +600,7 @@ void PlaygroundWorld::refreshExecutionPowerState() {
         if (suspendWand) wasWandActive_ = false;
         if (!trackGaze && petGaze_.value() != PetCursorGaze{}) setPetGaze({});
         // 8. The window tracker.
-        const WindowPerchTracker::TrackingMode perchMode = perchTrackingModeNow();
+        const WindowPerchTracker::TrackingMode perchMode = perchTrackingMode();
         const auto& perch = activeWindowPerch_;
         perchTracker_->setMode(perchMode, perch ? std::optional<Rect>(perch->windowRect) : std::nullopt);
         // 9. Desktop plays' monitors (typing, the audio poll, the web play's watchers).

@@ -1,11 +1,12 @@
 #pragma once
 // The pet on the desktop: what it is doing (activity), where it is and how it is drawn
 // (position, facing, gaze, procedural pose), the furniture, the speech line and overlays,
-// the motion loop with its clock, every clip request through the motion conductor and the
-// clip direction that keeps the pet alive between behaviours. Behaviour families keep their
-// own state in their own objects (locomotion, falls, window perching, the wand); the world
-// holds what they share. A family with an object of its own (cursorplay/, reactions/,
-// desktopplays/) reaches the world only through WorldHub, which the world implements.
+// the motion loop with its clock and power state, every clip request through the motion
+// conductor, start and stop. Each behaviour family keeps its own state in its own object
+// (world/<family>/), which the world builds and owns (WorldFamilies) and steps from the
+// motion loop's and the ambient tick's tables; a family reaches the world only through
+// WorldHub, which the world implements. The hub's bases keep what needs no decision: the
+// core members, the published pose, the furniture's layout and the plain shared state.
 //
 // Main actor only. Built through make() and owned by a shared_ptr: every timer, task and
 // hook it starts holds it weakly and does nothing once it is gone. Nothing runs until the
@@ -79,42 +80,6 @@
 namespace nappaw {
 
 class CharacterDirector;
-class CursorPlay;  // world/cursorplay/CursorPlay.hpp
-class Reactions;   // world/reactions/Reactions.hpp
-class DockPatrol;  // world/desktopplays/DockPatrol.hpp
-class IconPush;    // world/desktopplays/IconPush.hpp
-class DirectPlayHub;  // world/desktopplays/DirectPlayHub.hpp
-class IconStroll;     // world/desktopplays/IconStroll.hpp
-class FollowWindow;  // world/desktopplays/FollowWindow.hpp
-class WatchWriting;  // world/desktopplays/WatchWriting.hpp
-class TypingClimb;   // world/desktopplays/TypingClimb.hpp
-class UiStepping;  // world/desktopplays/UiStepping.hpp
-class ProgressWatch;  // world/desktopplays/ProgressWatch.hpp
-class TypingCompanion;  // world/typing/TypingCompanion.hpp
-class WebPlay;        // world/webplay/WebPlay.hpp
-class DepartureRunOff;  // world/presence/DepartureRunOff.hpp
-class Presence;         // world/presence/Presence.hpp
-class WindowStroll;   // world/windows/WindowStroll.hpp
-class WindowPlays;    // world/windows/WindowPlays.hpp
-class RowPerch;         // world/rowperch/RowPerch.hpp
-class TreeBall;         // world/props/TreeBall.hpp
-class Props;            // world/props/Props.hpp
-class WandChase;        // world/wand/WandChase.hpp
-class Walks;            // world/locomotion/Walks.hpp
-class Settling;         // world/locomotion/Settling.hpp
-class Touch;            // world/touch/Touch.hpp
-class Falls;            // world/falls/Falls.hpp
-class Commands;         // world/commands/Commands.hpp
-class WandTutorial;     // world/tutorial/WandTutorial.hpp
-class Leaps;            // world/locomotion/Leaps.hpp
-class IdleShift;        // world/ambient/IdleShift.hpp
-class HitTesting;       // world/hit/HitTesting.hpp
-class PaperRects;       // world/hit/PaperRects.hpp
-class Gaze;             // world/gaze/Gaze.hpp
-class ContactShadow;    // world/shadow/ContactShadow.hpp
-class FlowClips;        // world/clips/FlowClips.hpp
-class ClipDirection;    // world/clips/ClipDirection.hpp
-class StretchCall;      // world/stretch/StretchCall.hpp
 class Defaults;
 class Diz77ClipStage;
 class MacGlobalHotKey;
@@ -183,9 +148,6 @@ public:
     std::function<void()> onPowerStateChanged;
     std::function<void()> onHitGeometryChanged;
 
-    // ---- members ----
-    const MotionDisplayLinkDriver& motionDriver() const { return driver_; }
-
     // ---- published pose and layout ----
     void setCanvasSize(Size size);
     void setActivity(const Activity& activity) override;
@@ -243,6 +205,7 @@ public:
     const Diz77PostureClips& postureClips() const override;
 
     // ---- motion clock and per-frame step ----
+    const MotionDisplayLinkDriver& motionDriver() const { return driver_; }
     MotionClockMode neededMotionClockMode() const;
     void kickMotionLoop() override;
     bool isMotionLoopRunning() const override;
@@ -316,12 +279,7 @@ public:
     void syncHubMirrorToWorld() override;
     void resyncConductorAfterCatalogChange() override;
 
-    // ---- clip direction and idle timing ----
-
-
-    // ---- speech ----
     void pulseSettleSquash() override;
-
     // The uptime now.
     double now() const override;
 
@@ -344,20 +302,13 @@ public:
     // Where the pet is drawn now (a guided leap's offset, a walk clip's foot track).
     Point visibleFootPoint() const override;
 
-
-    // ---- leaps and arrivals ----
     using PerchHopArrival = PlaygroundPerchHopArrival;
-
     // Body scale (1, 1), tilt and offset 0.
     void resetBodyTransform() override;
-
-
-    // ---- gaze and wand input ----
     // The pet's screen in desktop coordinates.
     PlaygroundQuartzSpace quartzSpace() const override;
 
-    // ---- ambient life and cursor play ----
-    // Window-family answers the idle shift and cursor play ask.
+    // ---- window motion ----
     bool isWindowMotionActive() const override;
     void resetWindowMotion(bool keepGuidedHandoff) override;
     void resetMotionForInterrupt() override;
@@ -367,11 +318,8 @@ public:
     // nothing. Both must outlive the world. The world keeps the switches, which every desktop
     // play reads; the reactions poll the meter.
     void attachAudioReactions(class MacSystemAudioMeter& meter, class MacDirectCapabilities& capabilities);
-    // ---- cues ----
     // playHaptic is MacHapticCue.play(force:) for world code: force only for direct gestures.
     void playHaptic(MacHapticCue cue, bool force) override;
-
-    // (end cues)
 
     // ---- touch ----
     using InterruptibleTransit = PlaygroundInterruptibleTransit;
@@ -380,70 +328,28 @@ public:
     // The window perch's wake on a press; a newer flow-motion switch supersedes it.
     void wakeOnWindowPerch() override;
 
-    // (end touch)
-
-    // ---- commands ----
-    // ---- stretch window ----
+    // ---- the skin ----
     // Re-resolves the skin in use (the cat when the chosen skin cannot walk) and puts a pet
     // resting on its furniture back on its spot (a spot this furniture lacks becomes the top);
     // skinChanged also drops what was worked out for the previous skin. The drawn contact
     // shadow starts afresh, or follows a pet moved from a missing spot to the top.
     void refreshSkinMotionState(bool skinChanged);
-    // ---- (end stretch window) ----
-    // (end commands)
 
-    // ---- wand tutorial ----
-    // (end wand tutorial)
-
-    // ---- views ----
-    // (end views)
-
-    // ---- chase ----
-    // (end wandworld)
-
-    // ---- reactions ----
-    // ---- wellness suites and the drink notification ----
-
-private:
-
-public:
-    // ---- end wellness suites ----
-    // Observer reactions.
+    // ---- observer reactions ----
     void handlePresenceStoreWillChange();
     void handleFullscreenChanged(bool on);
     void handleScreenStateChanged();
     // Perch-tracker hooks.
     std::optional<WindowPerchSpaceSnapshot> perchSpaceSnapshot() const;
-    WindowPerchTracker::TrackingMode perchTrackingMode() const { return perchTrackingModeNow(); }
+    // How closely the tracker follows the windows under the present power state.
+    WindowPerchTracker::TrackingMode perchTrackingMode() const;
     // Counts of the observer reactions that reached the world (by source), for the wiring.
     int directorStateReactions() const { return directorStateReactions_; }
-    // (end reactions)
 
-    // ---- wandviews ----
-    // (end wandviews)
-
-    // ---- props ----
     // The furniture catalog the selection is checked against (the services', else built-ins).
     const MacPropCatalog& propCatalog() const override;
-    // (end props)
 
-    // ---- propworld ----
-    // (end propworld)
-
-    // ---- propvisit ----
-    // (end propvisit)
-
-    // ---- propmotion ----
-    // The drags of the tree and the props live in the props family (world/props/Props.hpp).
-    // (end propmotion)
-
-    // ---- prophit ----
-    // (end prophit)
-
-    // ---- propdraw ----
-    // (end propdraw)
-
-    // ---- perchworld ----
+    // ---- the window perch ----
     // The app's window list for the tracker (the main actor's list, the query thread's own
     // list, our pid) and the desktop switches; the list must outlive the world.
     void attachWindowList(class WindowList& windows, WindowPerchTracker::WindowListFactory queryListFactory,
@@ -453,22 +359,6 @@ public:
     // The point under the pet's feet as drawn: a guided leap clip's drawing offset, or the foot
     // offset of a leap in the air or landing.
     Point renderedFootPoint() const override;
-    // (end perchworld)
-
-    // ---- window plays ----
-    // (end window plays)
-
-    // ---- strollworld ----
-    // (end strollworld)
-
-    // ---- flow ----
-    // (end flow)
-
-    // ---- typing companion ----
-    // (end typing companion)
-
-    // ---- desktop-play hub ----
-    // (end desktop-play hub)
 
     // ---- web play ----
     // The desktop the web play reads (all must outlive the world); the app attaches them
@@ -479,29 +369,6 @@ public:
                               class AccessibilityTree& accessibility);
     // Secure keyboard entry's stand-in: the desktop's focused object is a password text.
     bool isSecureInputFocused() const override;
-    // (end web play)
-
-    // ---- ui stepping ----
-    // (end ui stepping)
-
-    // ---- row perch ----
-    // (end row perch)
-
-
-    // ---- climb ----
-    // (end climb)
-
-    // ---- follow window and watch writing ----
-    // (end follow window and watch writing)
-
-    // ---- progress watch ----
-    // (end progress watch)
-
-    // ---- icon stepping ----
-    // (end icon stepping)
-
-    // ---- dock patrol ----
-    // (end dock patrol)
 
 private:
     friend class PlaygroundWorldConductorLink;
@@ -517,8 +384,6 @@ private:
     void resetMotionForScreenChange();
     // True when the net ended a drag whose release never arrived.
     bool dragReleaseSafetyNet(double now);
-    // power
-    WindowPerchTracker::TrackingMode perchTrackingModeNow() const;
     // hooks of the stage
     void stageStepWillShow(const Diz77ClipStep& step);
     void stageTransitionEndShift(double shiftPx, const std::optional<std::string>& nextClipID);
@@ -540,15 +405,11 @@ private:
     std::unique_ptr<WandInputMonitor> ownWandInput_;
     std::unique_ptr<MacIdleMonitor> ownIdleMonitor_;
 
-
-
-
+    // the screen frames the shell reported last, taken up on the next refresh
     Rect reportedVisibleFrame_{0, 0, 1440, 860};
     Rect reportedFullFrame_{0, 0, 1440, 900};
 
-    // clip stage, idle life, marks
-
-    // hot keys, the quiet time after an activity change the families share
+    // hot keys
     std::shared_ptr<MacGlobalHotKey> passThroughHotKey_;
 
     // motion clock and power state
@@ -570,140 +431,30 @@ private:
     // flow wake
     std::uint64_t flowWakeGeneration_ = 0;
 
-    // ---- ground locomotion (private) ----
-
-    // ---- leaps and arrivals (private) ----
-
-
-    // ---- gaze and wand input (private) ----
-
-    // ---- ambient life (private) ----
+    // ---- ambient life ----
     // The ambient tick: false from the follow bookkeeping ends the tick.
     bool keepFollowBookkeeping(double now);
     PlaygroundFollowProbe::Inputs followProbeInputs(PresenceDate at) const;
     void runIdleBehaviours(double now);
 
-
-    // ---- audio reactions (private) ----
+    // ---- what only the families reach, through WorldHub ----
     void setDirectAudioSwayTilt(double degrees) override;
     void refreshDirectPermissions() override;
-
-    // ---- cues (private) ----
-    // (end cues private)
-
-    // ---- touch (private) ----
-    // (end touch private)
-
-    // ---- commands (private) ----
     // The happy pose for 1.2 s and the settle squash.
     void acknowledgeHappily() override;
-    // An arrival, a departure, a failed climb or the stretch preparation.
     bool isPayloadOrStretchPrep() const override;
-    // (end commands private)
-
-    // ---- stretch window (private) ----
-    // (end stretch window private)
-
-    // ---- wand tutorial (private) ----
-    // (end wand tutorial private)
-
-    // ---- views (private) ----
-    // (end views private)
-
-    // ---- chase (private) ----
-    // (end wandworld private)
-
-    // ---- reactions (private) ----
-    // What the reactions reach through WorldHub beyond the public members.
     std::weak_ptr<const void> lifetime() const override { return weak_from_this(); }
     bool reminderNotifierAllows(const ReminderNotifier& notifier) const override;
     int directorStateReactions_ = 0;
-    // (end reactions private)
 
-    // ---- wandviews (private) ----
-    // (end wandviews private)
-
-    // ---- props (private) ----
     std::shared_ptr<const MacPropCatalog> ownPropCatalog_;  // made when no catalog is given
-    // (end props private)
-
-    // ---- propworld (private) ----
-    // (end propworld private)
-
-    // ---- propvisit (private) ----
-    // (end propvisit private)
-
-    // ---- propmotion (private) ----
-    // What the props' drags reach beyond the public members: the tree's place set from a drag
-    // (its own position updates held back meanwhile), the tree's two keys written, and the
-    // token a drag's end or cancellation bumps.
+    // The tree's place set from a drag (its own position updates held back meanwhile) and the
+    // tree's two keys written.
     void setTreePositionInternally(const MacPropPosition2D& position) override;
     void writeTreePositionKeys() override;
-    // (end propmotion private)
 
-    // ---- prophit (private) ----
-    // (end prophit private)
-
-    // ---- propdraw (private) ----
-    // (end propdraw private)
-
-    // ---- perchworld (private) ----
     Subscription spaceChangedSubscription_;
-    // (end perchworld private)
-
-    // ---- window plays (private) ----
-    // (end window plays private)
-
-    // ---- strollworld (private) ----
-    // (end strollworld private)
-
-    // ---- flow (private) ----
-    // (end flow private)
-
-    // ---- typing companion (private) ----
-    // (end typing companion private)
-
-    // ---- desktop-play hub (private) ----
-    // (end desktop-play hub private)
-
-    // ---- web play (private) ----
     class AccessibilityTree* webAccessibility_ = nullptr;
-    // (end web play private)
-
-    // ---- ui stepping (private) ----
-    // (end ui stepping private)
-
-    // ---- row perch (private) ----
-    // (end row perch private)
-
-
-    // ---- climb (private) ----
-    // (end climb private)
-
-    // ---- follow window and watch writing (private) ----
-    // (end follow window and watch writing private)
-
-    // ---- progress watch (private) ----
-    // (end progress watch private)
-
-    // ---- icon stepping (private) ----
-    // (end icon stepping private)
-
-    // ---- dock patrol (private) ----
-    // (end dock patrol private)
-
-    // ---- leaps (private) ----
-    // (end leaps private)
-
-    // ---- idle shift (private) ----
-    // (end idle shift private)
-
-    // ---- presence ----
-public:
-
-private:
-
-    // (end presence)
 
     std::vector<Subscription> subscriptions_;
     std::unique_ptr<class PlaygroundWorldConductorLink> conductorLink_;
