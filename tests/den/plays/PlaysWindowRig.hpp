@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "den/devices/DevicesFakes.hpp"
+#include "den/settings/devices/DevicesFakes.hpp"
 #include "world/WorldFixture.hpp"
 #include "den/plays/MacSettingsWindowModel.hpp"
 #include "platform/fake/FakeClipboard.hpp"

@@ -10,8 +10,8 @@
 
 #include <memory>
 
-#include "den/care/DenCareFixture.hpp"
-#include "den/devices/DevicesFakes.hpp"
+#include "den/settings/care/DenCareFixture.hpp"
+#include "den/settings/devices/DevicesFakes.hpp"
 #include "den/redeem/FakeRedeemWallet.hpp"
 #include "den/sections/DenSectionsFixture.hpp"
 #include "den/MacDenRouter.hpp"

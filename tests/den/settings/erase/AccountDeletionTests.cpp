@@ -8,7 +8,7 @@
 #include <string>
 
 #include "den/settings/erase/MacAccountDeletion.hpp"
-#include "den/erase/EraseFakes.hpp"
+#include "den/settings/erase/EraseFakes.hpp"
 
 namespace nappaw {
 namespace {

@@ -17,7 +17,7 @@
 #include <QTimer>
 
 #include "den/settings/erase/view/MacAccountDeletionRowView.hpp"
-#include "den/erase/EraseFakes.hpp"
+#include "den/settings/erase/EraseFakes.hpp"
 #include "paper/view/MacCalmRow.hpp"
 #include "paper/view/MacKitButtons.hpp"
 #include "support/QtWidgetTesting.hpp"
