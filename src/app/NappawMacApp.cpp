@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "app/AppTestSwitches.hpp"
+#include "app/AppFrameLinks.hpp"
 #include "app/AppTray.hpp"
 #include "app/MacAppDelegate.hpp"
 #include "app/PairingLinkDialog.hpp"
@@ -673,6 +674,7 @@ NappawMacApp::NappawMacApp(RunLoop& mainLoop, AppRelauncher* relauncher)
         .hotKeys = &p.hotKeys,
         .skins = &p.skins,
         .imageLoader = &p.imageLoader,
+        .frameLinks = appMotionFrameLinks(p.runLoop),
         .pointer = &p.pointer,
         .propCatalog = &p.propCatalog,
         .typingClimbChance = p.switches.typingClimbAlways ? 1.0 : PlaygroundWorldServices::kDefaultTypingClimbChance,

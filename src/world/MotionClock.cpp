@@ -13,11 +13,16 @@ public:
     static constexpr double kCoalescingFramesPerSecond = 10;
     static constexpr double kToleranceShare = 0.05;
 
-    RunLoopFrameLink(RunLoop& loop, double fps, std::function<void(const MotionFrame&)> onFrame)
-        : loop_(loop), onFrame_(std::move(onFrame)) {
+    RunLoopFrameLink(RunLoop& loop, double fps, std::function<void(const MotionFrame&)> onFrame,
+                     std::function<double()> screenFramesPerSecond)
+        : loop_(loop), onFrame_(std::move(onFrame)), screenFramesPerSecond_(std::move(screenFramesPerSecond)) {
         setFramesPerSecond(fps);
     }
     void setFramesPerSecond(double fps) override {
+        if (screenFramesPerSecond_) {
+            const double screen = screenFramesPerSecond_();
+            if (std::isfinite(screen) && screen >= 1) fps = std::min(fps, screen);
+        }
         interval_ = 1.0 / std::max(fps, 1.0);
         // The resting rates are no animation clock: a tick may move a little to share its
         // wake-up with the other timers of the run loop.
@@ -34,6 +39,7 @@ public:
 private:
     RunLoop& loop_;
     std::function<void(const MotionFrame&)> onFrame_;
+    std::function<double()> screenFramesPerSecond_;
     double interval_ = 1.0 / 60;
     TimerHandle timer_;
 };
@@ -42,9 +48,10 @@ double clampStep(double dt) { return std::clamp(dt, 0.0, kMaxMotionStepSeconds);
 
 }  // namespace
 
-MotionFrameLinkFactory runLoopFrameLinks(RunLoop& loop) {
-    return [&loop](double fps, std::function<void(const MotionFrame&)> onFrame) -> std::unique_ptr<MotionFrameLink> {
-        return std::make_unique<RunLoopFrameLink>(loop, fps, std::move(onFrame));
+MotionFrameLinkFactory runLoopFrameLinks(RunLoop& loop, std::function<double()> screenFramesPerSecond) {
+    return [&loop, screenFramesPerSecond = std::move(screenFramesPerSecond)](
+               double fps, std::function<void(const MotionFrame&)> onFrame) -> std::unique_ptr<MotionFrameLink> {
+        return std::make_unique<RunLoopFrameLink>(loop, fps, std::move(onFrame), screenFramesPerSecond);
     };
 }
 

@@ -34,8 +34,10 @@ using MotionFrameLinkFactory =
     std::function<std::unique_ptr<MotionFrameLink>(double fps, std::function<void(const MotionFrame&)> onFrame)>;
 
 // The default link: a repeating run-loop timer, without tolerance at animation rates (the
-// resting rates may move a little to share a wake-up).
-MotionFrameLinkFactory runLoopFrameLinks(RunLoop& loop);
+// resting rates may move a little to share a wake-up). Like a display link it never ticks
+// faster than the screen shows frames: screenFramesPerSecond, asked whenever a rate is set,
+// caps it (none, or an answer below 1: no rate known, no cap).
+MotionFrameLinkFactory runLoopFrameLinks(RunLoop& loop, std::function<double()> screenFramesPerSecond = {});
 
 class MotionDisplayLinkDriver {
 public:

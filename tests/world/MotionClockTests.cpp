@@ -230,5 +230,52 @@ TEST(MotionDriver, LowPowerGathersFramesAndRestartsTheSumOnModeChange) {
     EXPECT_EQ(ticks.size(), 2u);
 }
 
+// A link never ticks faster than the screen refreshes: the run-loop link over a second of
+// virtual time, asked for the full rate and for the resting rate.
+struct ScreenRateCase {
+    const char* name;
+    std::optional<double> screenFramesPerSecond;  // none: no screen rate asked
+    double requested;
+    int ticks;
+};
+
+class LinkScreenRate : public ::testing::TestWithParam<ScreenRateCase> {};
+
+TEST_P(LinkScreenRate, CapsTheRequestedRate) {
+    const ScreenRateCase& c = GetParam();
+    ManualRunLoop loop;
+    std::function<double()> screen;
+    if (c.screenFramesPerSecond) screen = [rate = *c.screenFramesPerSecond] { return rate; };
+    int ticks = 0;
+    auto link = runLoopFrameLinks(loop, screen)(c.requested, [&](const MotionFrame&) { ++ticks; });
+    for (int i = 0; i < 1000; ++i) loop.advance(0.001);
+    EXPECT_NEAR(ticks, c.ticks, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, LinkScreenRate,
+    ::testing::Values(ScreenRateCase{"fullOnA60HzScreen", 60.0, 120, 60},
+                      ScreenRateCase{"fullOnA144HzScreen", 144.0, 120, 120},
+                      ScreenRateCase{"restingOnA60HzScreen", 60.0, 10, 10},
+                      ScreenRateCase{"fullWhenTheScreenKnowsNoRate", 0.0, 120, 120},
+                      ScreenRateCase{"fullWithoutAScreenRate", std::nullopt, 120, 120}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A rate set later is capped by the screen's rate at that moment (the world's mode changes).
+TEST(LinkScreenRateChange, ARateSetLaterIsCappedToo) {
+    ManualRunLoop loop;
+    double screen = 60;
+    int ticks = 0;
+    auto link = runLoopFrameLinks(loop, [&] { return screen; })(10, [&](const MotionFrame&) { ++ticks; });
+    link->setFramesPerSecond(120);
+    for (int i = 0; i < 1000; ++i) loop.advance(0.001);
+    EXPECT_NEAR(ticks, 60, 1);
+    screen = 75;
+    link->setFramesPerSecond(120);
+    ticks = 0;
+    for (int i = 0; i < 1000; ++i) loop.advance(0.001);
+    EXPECT_NEAR(ticks, 75, 1);
+}
+
 }  // namespace
 }  // namespace nappaw::test
