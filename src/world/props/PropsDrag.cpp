@@ -266,6 +266,11 @@ void Props::propDragEnded(bool playHapticCue) {
 // MARK: - Watchdog and cancellation
 
 void Props::endFurnitureDrag() {
+    // Every frame calls this; while nothing is dragged the button's state decides nothing,
+    // so the display is not asked (a round trip each time).
+    if (!furnitureDragStartNormalizedX_ && !propDragStart_ && !hub_.isPetPointerDown() &&
+        hub_.activity().value().kind != K::scruffHeld)
+        return;
     const auto pointer = hub_.services().pointer ? hub_.services().pointer->query() : std::nullopt;
     // No answer from the display says nothing about the button: keep the drag.
     if (!pointer || (pointer->buttons & pointer::kLeftButton) != 0) return;

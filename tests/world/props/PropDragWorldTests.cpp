@@ -189,6 +189,20 @@ TEST_P(PropDragPieces, TheWatchdogEndsADragWhoseReleaseWasMissed) {
     EXPECT_EQ(takeCues(), 0u) << "no haptic cue for a missed release";
 }
 
+// Each frame's watchdog asks the display about the button (a round trip) only while
+// something is dragged.
+TEST_P(PropDragPieces, TheWatchdogAsksAboutTheButtonOnlyWhileADragLasts) {
+    buildWithFurniture();
+    const int before = pointer.queries;
+    for (int i = 0; i < 5; ++i) w().propsFamily().endFurnitureDrag();
+    EXPECT_EQ(pointer.queries, before) << "nothing is dragged";
+    pointer.press(pointer::kLeftButton);
+    move(-150);
+    const int during = pointer.queries;
+    w().propsFamily().endFurnitureDrag();
+    EXPECT_EQ(pointer.queries, during + 1);
+}
+
 // The mend: a cancelled drag keeps the place its last move gave and stores it, without the
 // drop's snap, recoil or cue.
 TEST_P(PropDragPieces, ACancelledDragStoresThePlaceOfItsLastMove) {
@@ -214,6 +228,15 @@ TEST_P(PropDragPieces, ACancelledDragStoresThePlaceOfItsLastMove) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, PropDragPieces, ::testing::Values(PieceRow{"Tree", true}, PieceRow{"Prop", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PropDragWorld, ARestingPetsFramesAskThePointerNothing) {
+    buildWithFurniture();
+    w().start();
+    ASSERT_EQ(w().motionDriver().mode(), MotionClockMode::lowPower10Hz);
+    const int before = pointer.queries;
+    loop.advance(2.0);
+    EXPECT_EQ(pointer.queries, before);
+}
 
 TEST_F(PropDragWorld, CancellingAScruffHoldPutsThePetBackOnTheTopPerch) {
     buildWithFurniture();
