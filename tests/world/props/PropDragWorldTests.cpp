@@ -233,6 +233,7 @@ TEST_F(PropDragWorld, ARestingPetsFramesAskThePointerNothing) {
     buildWithFurniture();
     w().start();
     ASSERT_EQ(w().motionDriver().mode(), MotionClockMode::lowPower10Hz);
+    loop.advance(0.5);  // the first frames attach the typing monitor, which reads the pointer once
     const int before = pointer.queries;
     loop.advance(2.0);
     EXPECT_EQ(pointer.queries, before);
