@@ -251,12 +251,18 @@ std::optional<DirectPlayWindowTarget> FollowWindow::hubFrontWindow() const {
     WindowList* windowList = hub_.directPlayHubFamily().directPlayWindows();
     ScreenProbes* probes = hub_.directPlayHubFamily().directPlayProbes();
     if (!windowList || !probes) return std::nullopt;
-    const auto windows = windowList->windows(WindowListOptions{});
+    // Only another program's window can be in front: with none, there is nothing to list.
+    const std::optional<std::int32_t> frontPID = probes->frontmostPID();
+    if (!frontPID || *frontPID == probes->ownPID()) return std::nullopt;
+    // The record reads the windows' places, layers and processes, never their titles.
+    WindowListOptions options;
+    options.text = WindowText::skip;
+    const auto windows = windowList->windows(options);
     if (!windows) return std::nullopt;
     const PlaygroundQuartzSpace space = hub_.quartzSpace();
     const DirectPlayScreenFrames frames{.quartzFullFrame = space.quartzFullFrame,
                                         .quartzVisibleFrame = space.quartzVisibleFrame};
-    const auto record = frontWindowRecord(*windows, frames, probes->frontmostPID(), probes->ownPID());
+    const auto record = frontWindowRecord(*windows, frames, frontPID, probes->ownPID());
     if (!record) return std::nullopt;
     return DirectPlayWindowTarget{.ownerPID = record->ownerPID,
                                   .windowID = record->windowID,

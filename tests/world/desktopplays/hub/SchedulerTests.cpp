@@ -190,6 +190,21 @@ TEST_F(FollowWindow, NeverFollowsWithoutInputOrWhenOurOwnAppIsInFront) {
     EXPECT_FALSE(called("followWindow.start"));
 }
 
+// The front window is looked for among the windows only when another program is in front.
+TEST_F(FollowWindow, WithoutAnotherProgramInFrontThePassesListNoWindows) {
+    typeAndPass(1);
+    int queries = windows.queries;
+    probes.frontmost = 100;  // ours
+    typeAndPass(5);
+    EXPECT_EQ(windows.queries, queries);
+    probes.frontmost.reset();
+    typeAndPass(5);
+    EXPECT_EQ(windows.queries, queries);
+    probes.frontmost = 200;
+    typeAndPass(1);
+    EXPECT_GT(windows.queries, queries);
+}
+
 // Watch-writing starts once typing has paused for the pause, never on the pass that saw the
 // key, and forgets typing after 60 s.
 class WatchWriting : public Scheduler {
