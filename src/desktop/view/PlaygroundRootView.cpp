@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <cmath>
@@ -626,6 +627,7 @@ void PlaygroundRootView::armFrameTick(double waitSeconds) {
 }
 
 void PlaygroundRootView::repaintPet() {
+    const QScopedValueRollback repainting(repaintingPet_, true);
     const double at = services_.runLoop.uptimeSeconds();
     petRepaintedAt_ = at;
     // Each repaint moves the frame tick on to a frame after it; repaints within half a frame
@@ -715,6 +717,13 @@ void PlaygroundRootView::repaintDirectEffects() {
 }
 
 void PlaygroundRootView::requestRepaint(const QRect& rect) {
+    // While the pet is drawn at the screen's rate, any other change (the wand, the ball, the
+    // furniture, the effects, mostly made by a motion tick) takes the pet's frame with it:
+    // one paint for both, and the frame tick moves on to a frame after it, where it would
+    // otherwise paint the pet again at its own phase.
+    if (framesLive_ && !repaintingPet_ &&
+        services_.runLoop.uptimeSeconds() - petRepaintedAt_ >= kFrameIntervalSeconds / 2)
+        repaintPet();
     ++repaintRequests_;
     lastRepaintRect_ = rect;
     repaintedArea_ = repaintedArea_.united(rect);
