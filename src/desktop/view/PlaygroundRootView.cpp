@@ -630,9 +630,9 @@ void PlaygroundRootView::repaintPet() {
     const QScopedValueRollback repainting(repaintingPet_, true);
     const double at = services_.runLoop.uptimeSeconds();
     petRepaintedAt_ = at;
-    // Each repaint moves the frame tick on to a frame after it; repaints within half a frame
-    // of its arming (a motion tick's several world changes) leave it where it is.
-    if (framesLive_ && (!frameTick_.active() || at - frameTickArmedAt_ >= kFrameIntervalSeconds / 2))
+    // Each repaint moves the frame tick on to a frame after it; the repaints of the tick that
+    // armed it (a motion tick's several world changes) leave it where it is.
+    if (framesLive_ && (!frameTick_.active() || at - frameTickArmedAt_ >= kSameTickSeconds))
         armFrameTick(kFrameIntervalSeconds);
     const QRectF now = petDirtyRect();
     // Where the pet was: its area as last repainted and what the screen shows of it (a movie
@@ -720,9 +720,10 @@ void PlaygroundRootView::requestRepaint(const QRect& rect) {
     // While the pet is drawn at the screen's rate, any other change (the wand, the ball, the
     // furniture, the effects, mostly made by a motion tick) takes the pet's frame with it:
     // one paint for both, and the frame tick moves on to a frame after it, where it would
-    // otherwise paint the pet again at its own phase.
+    // otherwise paint the pet again at its own phase. Changes of the same tick as the pet's
+    // last repaint already share its paint.
     if (framesLive_ && !repaintingPet_ &&
-        services_.runLoop.uptimeSeconds() - petRepaintedAt_ >= kFrameIntervalSeconds / 2)
+        services_.runLoop.uptimeSeconds() - petRepaintedAt_ >= kSameTickSeconds)
         repaintPet();
     ++repaintRequests_;
     lastRepaintRect_ = rect;

@@ -98,6 +98,8 @@ class PlaygroundRootView final : public QWidget {
 public:
     // Frames of the still art while the pet moves.
     static constexpr double kFrameIntervalSeconds = 1.0 / 60.0;
+    // Repaints this close together come from one tick of the world.
+    static constexpr double kSameTickSeconds = 0.002;
     // The breath is drawn in steps of half a device pixel of the pet's height: still a smooth
     // swell, about eight repaints a second awake (fewer asleep), each a copy of a kept frame.
     static constexpr double kBreathStepPixels = 0.5;

@@ -10,9 +10,11 @@
 #include <string>
 
 #include "support/rootview/RootViewFixture.hpp"
+#include "characters/CharacterDirector.hpp"
 #include "desktopplay/MacDirectVisualEffectsState.hpp"
 #include "stage/Diz77ClipStage.hpp"
 #include "world/ClipRequest.hpp"
+#include "world/MotionClock.hpp"
 #include "world/props/TreeBall.hpp"
 #include "world/touch/Touch.hpp"
 #include "world/tutorial/WandTutorial.hpp"
@@ -104,7 +106,7 @@ void playMovieClip(PlaygroundWorld& world) {
 
 void PrintTo(const MotionCase& scene, std::ostream* out) { *out << scene.name; }
 
-class PartialRepaintTest : public RootViewTest, public ::testing::WithParamInterface<MotionCase> {
+class PartialRepaintFixture : public RootViewTest {
 protected:
     // kMovieClip in the skin: one clip point per playground point, its frame wider than tall
     // as a walk's is.
@@ -122,30 +124,8 @@ protected:
         movies.addMovie(clip.url, static_cast<int>(clip.frames), 30);
         manifest.v5AvailableIDs.insert(kMovieClip);
     }
-    // The first pixel where the two pictures differ, or none.
-    static std::optional<QPoint> firstDifference(const QImage& a, const QImage& b) {
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x)
-                if (a.pixel(x, y) != b.pixel(x, y)) return QPoint(x, y);
-        return std::nullopt;
-    }
-    static int differences(const QImage& a, const QImage& b) {
-        int n = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-        return n;
-    }
-};
-
-// Exact, with no tolerance at smoothed edges: a paint clipped to a region draws, inside it,
-// the very pixels a whole paint draws (the raster engine's clip only masks; the pet's frames,
-// the tree's scaled art and the shadow are the same copies either way). A region rendered at
-// offset (0, 0) instead of its own corner lands shifted, which reads as edge differences.
-// The whole paint each frame is made on the same view, so it also marks the pet as shown
-// whole, which is true of the partial screen whenever the two match.
-TEST_P(PartialRepaintTest, PartialRepaintsShowWhatAWholePaintDraws) {
-    const MotionCase& scene = GetParam();
-    if (scene.treePictures) {
+    // The tree drawn from its pictures, with a ball that swings.
+    void addTreePictures() {
         QImage tree(494, 640, QImage::Format_ARGB32);
         tree.fill(Qt::transparent);
         QPainter(&tree).fillRect(QRect(20, 20, 454, 600), kCutoutGreen);
@@ -163,6 +143,32 @@ TEST_P(PartialRepaintTest, PartialRepaintsShowWhatAWholePaintDraws) {
         art.add("MacPropTree1Ball", ball);
         propImage = [](std::string_view, const std::optional<std::string>&) { return true; };
     }
+    // The first pixel where the two pictures differ, or none.
+    static std::optional<QPoint> firstDifference(const QImage& a, const QImage& b) {
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (a.pixel(x, y) != b.pixel(x, y)) return QPoint(x, y);
+        return std::nullopt;
+    }
+    static int differences(const QImage& a, const QImage& b) {
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+        return n;
+    }
+};
+
+class PartialRepaintTest : public PartialRepaintFixture, public ::testing::WithParamInterface<MotionCase> {};
+
+// Exact, with no tolerance at smoothed edges: a paint clipped to a region draws, inside it,
+// the very pixels a whole paint draws (the raster engine's clip only masks; the pet's frames,
+// the tree's scaled art and the shadow are the same copies either way). A region rendered at
+// offset (0, 0) instead of its own corner lands shifted, which reads as edge differences.
+// The whole paint each frame is made on the same view, so it also marks the pet as shown
+// whole, which is true of the partial screen whenever the two match.
+TEST_P(PartialRepaintTest, PartialRepaintsShowWhatAWholePaintDraws) {
+    const MotionCase& scene = GetParam();
+    if (scene.treePictures) addTreePictures();
     if (scene.movieClip) addMovieClip();
     build(QSize(900, 600));
     PartialScreen screen(view.get());
@@ -223,6 +229,42 @@ TEST_F(PartialRepaintTest, AMovingPetRepaintsItsMoviesFramesNotItsSquare) {
     }
     EXPECT_TRUE(world->clipStage().isVideoVisible().value());
 }
+
+// A ball swinging beside a pet drawn at the screen's rate (a stretch on the floor hops with
+// the clock), on a 60 Hz screen: each motion tick moves the ball, and the pet's frames come
+// as well. The two share one paint a frame, not one each at their own phases, whatever
+// share of a frame apart the ball was kicked.
+class SharedFramePaint : public PartialRepaintFixture, public ::testing::WithParamInterface<double> {};
+
+TEST_P(SharedFramePaint, ABallSwingingBesideAPetDrawnEveryFrameSharesItsPaint) {
+    addTreePictures();
+    frameLinks = runLoopFrameLinks(loop, [] { return 60.0; });
+    build(QSize(900, 600));
+    PartialScreen screen(view.get());
+    view->update();
+    screen.present();
+    world->setActivity(PlaygroundActivity::Kind::groundPaused);
+    world->director().send(CharacterEvent::simple(CharacterEvent::Kind::stretched));
+    screen.present();
+    ASSERT_TRUE(view->isFrameTicking()) << "the pet is drawn at the screen's rate";
+    // Kicked a share of a frame later, the ball's ticks fall between the pet's frames.
+    loop.advance(GetParam() / 60);
+    screen.present();
+    world->treeBallFamily().kickTreeBall(2.0);
+    screen.present();
+    const int before = screen.paints;
+    // A millisecond at a time, each paint the toolkit asks for made at once.
+    for (int ms = 0; ms < 500; ++ms) {
+        loop.advance(0.001);
+        screen.present();
+    }
+    ASSERT_TRUE(world->treeBallFamily().treePhysics().treeBallPendulum.isActive) << "still swinging";
+    ASSERT_TRUE(view->isFrameTicking());
+    EXPECT_LE(screen.paints - before, 31) << "half a second at 60 frames a second";
+    EXPECT_GE(screen.paints - before, 28);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameShares, SharedFramePaint, ::testing::Values(0.25, 0.5, 0.75));
 
 INSTANTIATE_TEST_SUITE_P(
     Scenes, PartialRepaintTest,

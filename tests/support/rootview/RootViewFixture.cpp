@@ -101,7 +101,8 @@ void RootViewTest::build(QSize canvas) {
                                      .catalogForSkin = [catalog](std::string_view) { return catalog; },
                                      .standardDefaults = &defaults,
                                      .notifications = &notifications,
-                                     .skins = skins.get()};
+                                     .skins = skins.get(),
+                                     .frameLinks = frameLinks};
     world = PlaygroundWorld::make(services, {.presence = &presence, .idleMonitor = idleMonitor.get()});
     if (propImage) world->macPropImage = propImage;
     view = std::make_unique<PlaygroundRootView>(PlaygroundRootViewServices{.world = world,

@@ -109,6 +109,8 @@ protected:
     MovieService* flowMovies = nullptr;
     // The app's answer whether a prop's picture loads; none: the tree is the placeholder.
     std::function<bool(std::string_view, const std::optional<std::string>&)> propImage;
+    // The world's frame source for build(); none: timer frames on the loop at full rate.
+    MotionFrameLinkFactory frameLinks;
     std::shared_ptr<PlaygroundWorld> world;
     std::unique_ptr<PlaygroundRootView> view;
 };
