@@ -180,6 +180,7 @@ X11WindowList::X11WindowList(const std::string& displayName, DesktopPixelSpaceRe
 X11WindowList::X11WindowList(RunLoop& mainLoop, const std::string& displayName, DesktopPixelSpaceRef pixelSpace)
     : X11WindowList(displayName, std::move(pixelSpace)) {
     if (!available()) return;
+    mainLoop_ = &mainLoop;
     auto watch = std::make_shared<SpaceWatch>(mainLoop, displayName);
     x11::Connection& wc = watch->connection;
     if (!wc.ok()) return;
@@ -409,6 +410,24 @@ std::optional<DesktopWindow> X11WindowList::take(std::uint32_t id, Pending& p,
 
 std::optional<std::vector<DesktopWindow>> X11WindowList::stack(WindowText text) {
     if (!available()) return std::nullopt;
+    // Read this turn already, with the titles if they are wanted now.
+    if (const auto& turn = *turnList_; turn && (text == WindowText::skip || turn->text == WindowText::read))
+        return turn->windows;
+    auto read = readStack(text);
+    if (read && mainLoop_) {
+        if (!*turnList_) {
+            std::weak_ptr<std::optional<TurnList>> weak = turnList_;
+            mainLoop_->post([weak] {
+                if (auto turn = weak.lock()) turn->reset();
+            });
+        }
+        *turnList_ = TurnList{*read, text};
+    }
+    return read;
+}
+
+std::optional<std::vector<DesktopWindow>> X11WindowList::readStack(WindowText text) {
+    ++listReads_;
     const auto list = connection_.readProperty(connection_.root(), atoms().clientStacking, kMaxClientWindows * 4);
     if (!list || list->type != XCB_ATOM_WINDOW) return std::nullopt;
     const auto ids = x11::cardinals(*list);

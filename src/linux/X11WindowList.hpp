@@ -40,6 +40,11 @@ public:
     std::optional<DesktopWindow> window(DesktopWindowId id, WindowText text) override;
     Subscription observeSpaceChanges(std::function<void()> onChange) override;
 
+    // Whole lists read from the server so far. The main actor's list reads once per turn of
+    // its loop: the checks that fire together (the ambient second, the idle monitor's) share
+    // one read (its many answers come back in several pieces, a wake-up each).
+    std::uint64_t listReads() const { return listReads_; }
+
     // Window title bytes of the given property type as UTF-8 (Latin-1 and UTF-8 text
     // are converted; invalid bytes become U+FFFD; the text ends at the first NUL).
     static std::string textFrom(const x11::Connection::Property& property, std::uint32_t utf8Type);
@@ -55,12 +60,22 @@ private:
                                       bool* withdrawn);
     std::optional<std::uint32_t> currentDesktop(const x11::Connection::PendingProperty& pending);
     std::optional<std::vector<DesktopWindow>> stack(WindowText text);
+    std::optional<std::vector<DesktopWindow>> readStack(WindowText text);
     static std::vector<DesktopWindow> filtered(std::vector<DesktopWindow> windows, const WindowListOptions& options);
+
+    // The list this turn of the main loop read, until the loop comes round again.
+    struct TurnList {
+        std::vector<DesktopWindow> windows;
+        WindowText text = WindowText::skip;
+    };
 
     x11::Connection connection_;
     DesktopPixelSpaceRef pixelSpace_;
     std::unique_ptr<Atoms> atoms_;
     std::shared_ptr<SpaceWatch> spaceWatch_;  // main actor's list only
+    RunLoop* mainLoop_ = nullptr;             // main actor's list only
+    std::shared_ptr<std::optional<TurnList>> turnList_ = std::make_shared<std::optional<TurnList>>();
+    std::uint64_t listReads_ = 0;
 };
 
 }  // namespace nappaw

@@ -544,3 +544,42 @@ INSTANTIATE_TEST_SUITE_P(Ratios, X11ClientShadowTest,
                                            // A shadow as wide as the window is not believed.
                                            ShadowCase{1, {250, 250, 0, 0}, false},
                                            ShadowCase{2, {0, 0, 4096, 1}, false}));
+
+// The main actor's list is read once per turn of its loop: the checks of one turn share it,
+// titles asked for after a list without them read again, and the next turn reads afresh.
+TEST_F(X11WindowListTest, TheMainListIsReadOncePerTurnOfItsLoop) {
+    PrivateDesktop::WindowPlan plan;
+    plan.title = "first";
+    const auto first = desktop->createWindow(plan);
+    ASSERT_TRUE(first);
+    ManualRunLoop loop;
+    X11WindowList list(loop, desktop->display());
+    WindowListOptions untitled;
+    untitled.text = WindowText::skip;
+    const auto before = list.windows(untitled);
+    ASSERT_NE(find(before, first), nullptr);
+    EXPECT_EQ(find(before, first)->windowName, "");
+    EXPECT_EQ(list.listReads(), 1u);
+
+    const auto second = desktop->createWindow({});
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(list.windowsBelow(first, untitled));
+    EXPECT_EQ(find(list.windows(untitled), second), nullptr) << "the turn's list, read before it came";
+    EXPECT_EQ(list.listReads(), 1u);
+    const auto titled = list.windows({});
+    ASSERT_NE(find(titled, first), nullptr);
+    EXPECT_EQ(find(titled, first)->windowName, "first") << "titles wanted: read again";
+    EXPECT_EQ(list.listReads(), 2u);
+    EXPECT_EQ(find(list.windows(untitled), first)->windowName, "first") << "the titled list serves";
+    EXPECT_EQ(list.listReads(), 2u);
+
+    loop.runPending();
+    EXPECT_NE(find(list.windows(untitled), second), nullptr) << "a new turn reads afresh";
+    EXPECT_EQ(list.listReads(), 3u);
+
+    // A list of its own (a worker's) follows no loop: every call reads.
+    X11WindowList own(desktop->display());
+    own.windows(untitled);
+    own.windows(untitled);
+    EXPECT_EQ(own.listReads(), 2u);
+}
