@@ -114,12 +114,13 @@ TimerHandle QtRunLoop::startOnGrid(double seconds, std::function<void()> fn, dou
     timer->setTimerType(Qt::CoarseTimer);
     const double period = seconds;
     const double allowed = std::min(tolerance, period / 2);
-    auto due = std::make_shared<double>(gridDue(uptimeSeconds() + period, allowed));
+    const double grid = gridFor(period);
+    auto due = std::make_shared<double>(gridDue(uptimeSeconds() + period, allowed, grid));
     const auto arm = [this, timer, due] {
         const double wait = std::max(*due - uptimeSeconds(), 0.0);
         timer->start(static_cast<int>(std::min(std::ceil(wait * 1000.0), 2.0e9)));
     };
-    const auto fire = [this, timer, state, due, period, allowed, arm, fn = std::move(fn)] {
+    const auto fire = [this, timer, state, due, period, allowed, grid, arm, fn = std::move(fn)] {
         if (state->cancelled) {
             timer->deleteLater();
             return;
@@ -128,7 +129,7 @@ TimerHandle QtRunLoop::startOnGrid(double seconds, std::function<void()> fn, dou
         double next = *due + period;
         const double now = uptimeSeconds();
         if (next <= now) next = now + period;
-        *due = gridDue(next, allowed);
+        *due = gridDue(next, allowed, grid);
         arm();
         fn();
     };
@@ -144,17 +145,28 @@ TimerHandle QtRunLoop::startOnGrid(double seconds, std::function<void()> fn, dou
     return TimerHandle(state);
 }
 
-double QtRunLoop::gridDue(double idealUptime, double toleranceSeconds) {
-    if (!std::isfinite(idealUptime) || !(toleranceSeconds > 0)) return idealUptime;
-    const double grid = std::round(idealUptime / kGridSeconds) * kGridSeconds;
-    const double offset = grid - idealUptime;
-    if (std::abs(offset) <= toleranceSeconds) return grid;
+double QtRunLoop::gridDue(double idealUptime, double toleranceSeconds, double gridSeconds) {
+    if (!std::isfinite(idealUptime) || !(toleranceSeconds > 0) || !(gridSeconds > 0)) return idealUptime;
+    const double point = std::round(idealUptime / gridSeconds) * gridSeconds;
+    const double offset = point - idealUptime;
+    if (std::abs(offset) <= toleranceSeconds) return point;
     return idealUptime + std::copysign(toleranceSeconds, offset);
 }
 
-bool QtRunLoop::keepsGrid(double seconds, double toleranceSeconds) {
-    return std::isfinite(seconds) && seconds >= kGridSeconds && coalesces(seconds, toleranceSeconds);
+namespace {
+// Whether the period goes a whole number of times into a second (as 0.1, 1/6 and 0.25 do).
+bool dividesASecond(double seconds) {
+    const double perSecond = 1.0 / seconds;
+    return std::abs(perSecond - std::round(perSecond)) < 1e-6;
 }
+}  // namespace
+
+bool QtRunLoop::keepsGrid(double seconds, double toleranceSeconds) {
+    if (!std::isfinite(seconds) || !coalesces(seconds, toleranceSeconds)) return false;
+    return seconds >= kGridSeconds || (seconds >= kShortestGridSeconds - 1e-9 && dividesASecond(seconds));
+}
+
+double QtRunLoop::gridFor(double seconds) { return seconds >= kGridSeconds ? kGridSeconds : seconds; }
 
 bool QtRunLoop::coalesces(double seconds, double toleranceSeconds) {
     // Qt's coarse timers move by up to 5 % of their period. A tolerance of exactly that share,

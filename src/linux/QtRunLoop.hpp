@@ -30,14 +30,22 @@ public:
     // each firing moves by at most its tolerance toward the nearest whole second, so the
     // slow timers (the ambient tick, the idle monitor, polls) soon fire in one wake-up
     // instead of each at its own phase. Qt's own coarse timers only snap when a boundary is
-    // already within reach, so two slow timers that started apart stay apart.
+    // already within reach, so two slow timers that started apart stay apart. A coarse
+    // repeating timer whose period divides a second (a tenth, a sixth, a quarter, a half)
+    // keeps to the grid of its period the same way: the quarter-second checks come to
+    // fire together, and on the whole seconds and the half seconds with the tenths.
     static constexpr double kGridSeconds = 1.0;
-    // When a coarse timer ideally due at `idealUptime` (seconds) fires: the nearest grid
-    // second when it lies within the tolerance, else the ideal moved toward it by the
-    // tolerance.
-    static double gridDue(double idealUptime, double toleranceSeconds);
-    // Whether a timer keeps to the grid (repeating, coarse, a period of a second or more).
+    // The shortest period that keeps a grid; faster coarse timers keep Qt's own rounding.
+    static constexpr double kShortestGridSeconds = 0.1;
+    // When a coarse timer ideally due at `idealUptime` (seconds) fires: the nearest point of
+    // the grid (every `gridSeconds` of uptime) when it lies within the tolerance, else the
+    // ideal moved toward it by the tolerance.
+    static double gridDue(double idealUptime, double toleranceSeconds, double gridSeconds = kGridSeconds);
+    // Whether a timer keeps to a grid (repeating, coarse, a period of a second or more, or
+    // one that divides a second and is no shorter than kShortestGridSeconds).
     static bool keepsGrid(double seconds, double toleranceSeconds);
+    // The grid a timer of this period keeps: whole seconds, or its own period below a second.
+    static double gridFor(double seconds);
 
 private:
     TimerHandle start(double seconds, bool repeating, std::function<void()> fn, double tolerance);

@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -152,6 +153,42 @@ TEST(QtRunLoopGrid, OnlySlowCoarseRepeatingTimersKeepTheGrid) {
     EXPECT_TRUE(QtRunLoop::keepsGrid(2.0, 0.1));   // the idle monitor's tick
     EXPECT_FALSE(QtRunLoop::keepsGrid(2.0, 0));    // precise
     EXPECT_FALSE(QtRunLoop::keepsGrid(0.05, 0.0025));  // fast coarse timers keep Qt's own rounding
+    // Below a second, the periods that divide a second keep the grid of their period.
+    EXPECT_TRUE(QtRunLoop::keepsGrid(0.25, 0.0125));      // the quarter-second checks
+    EXPECT_TRUE(QtRunLoop::keepsGrid(0.1, 0.005));        // the resting motion clock
+    EXPECT_TRUE(QtRunLoop::keepsGrid(1.0 / 6, 1.0 / 120)); // the dozing one
+    EXPECT_FALSE(QtRunLoop::keepsGrid(0.3, 0.015));       // goes into a second no whole number of times
+    EXPECT_FALSE(QtRunLoop::keepsGrid(0.25, 0));          // precise
+    EXPECT_DOUBLE_EQ(QtRunLoop::gridFor(0.25), 0.25);
+    EXPECT_DOUBLE_EQ(QtRunLoop::gridFor(2.0), 1.0);
+    EXPECT_NEAR(QtRunLoop::gridDue(10.26, 0.0125, 0.25), 10.25, 1e-9);
+    EXPECT_NEAR(QtRunLoop::gridDue(10.30, 0.0125, 0.25), 10.2875, 1e-9);
+}
+
+// Two quarter-second timers started at different phases come to fire on the same quarter
+// seconds of uptime, and so in one wake-up.
+TEST(QtRunLoopGrid, TwoQuarterSecondTimersFireOnTheSameQuarterSeconds) {
+    app();
+    QtRunLoop loop;
+    std::vector<double> firstTimes;
+    std::vector<double> secondTimes;
+    auto first = loop.scheduleRepeating(0.25, [&] { firstTimes.push_back(loop.uptimeSeconds()); }, 0.1);
+    // The second starts a tenth of a second later.
+    const double later = loop.uptimeSeconds() + 0.1;
+    while (loop.uptimeSeconds() < later) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    auto second = loop.scheduleRepeating(0.25, [&] { secondTimes.push_back(loop.uptimeSeconds()); }, 0.1);
+    // A tolerance of a tenth reaches the grid within two firings; wait for four each.
+    while (firstTimes.size() < 5 || secondTimes.size() < 4)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    const auto quarterOffset = [](double t) { return t - std::round(t * 4) / 4; };
+    for (std::size_t i = 2; i < 4; ++i) {
+        EXPECT_GE(quarterOffset(secondTimes[i]), -0.001) << "fired before its quarter second";
+        EXPECT_LT(quarterOffset(secondTimes[i]), 0.03) << "fired long after its quarter second";
+        // The first timer's firing on the same quarter second.
+        const auto same = std::ranges::find_if(firstTimes, [&](double t) { return std::abs(t - secondTimes[i]) < 0.1; });
+        ASSERT_NE(same, firstTimes.end()) << i;
+        EXPECT_NEAR(*same, secondTimes[i], 0.005) << i;
+    }
 }
 
 // The ambient second (started mid-second) and the idle tick (started at another phase) come
