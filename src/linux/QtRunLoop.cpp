@@ -106,8 +106,9 @@ TimerHandle QtRunLoop::start(double seconds, bool repeating, std::function<void(
 TimerHandle QtRunLoop::startOnGrid(double seconds, std::function<void()> fn, double tolerance) {
     // One single-shot timer, restarted for each firing at the time gridDue picks; the next
     // ideal time follows the previous due time, so once on the grid it stays there. Coarse:
-    // Qt then rounds each start onto the very second, so timers armed a fraction of a
-    // millisecond apart for the same second still fire in one wake-up.
+    // Qt then rounds each start onto the grid's point (the very second, or the quarter or
+    // tenth of one), so timers armed a fraction of a millisecond apart for the same point
+    // still fire in one wake-up.
     auto state = std::make_shared<TimerHandle::State>();
     auto* timer = new QTimer(context_.get());
     timer->setSingleShot(true);

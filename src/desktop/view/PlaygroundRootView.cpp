@@ -5,7 +5,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
-#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <cmath>
@@ -627,7 +626,6 @@ void PlaygroundRootView::armFrameTick(double waitSeconds) {
 }
 
 void PlaygroundRootView::repaintPet() {
-    const QScopedValueRollback repainting(repaintingPet_, true);
     const double at = services_.runLoop.uptimeSeconds();
     petRepaintedAt_ = at;
     // Each repaint moves the frame tick on to a frame after it; the repaints of the tick that
@@ -721,10 +719,8 @@ void PlaygroundRootView::requestRepaint(const QRect& rect) {
     // furniture, the effects, mostly made by a motion tick) takes the pet's frame with it:
     // one paint for both, and the frame tick moves on to a frame after it, where it would
     // otherwise paint the pet again at its own phase. Changes of the same tick as the pet's
-    // last repaint already share its paint.
-    if (framesLive_ && !repaintingPet_ &&
-        services_.runLoop.uptimeSeconds() - petRepaintedAt_ >= kSameTickSeconds)
-        repaintPet();
+    // last repaint (repaintPet's own requests among them) already share its paint.
+    if (framesLive_ && services_.runLoop.uptimeSeconds() - petRepaintedAt_ >= kSameTickSeconds) repaintPet();
     ++repaintRequests_;
     lastRepaintRect_ = rect;
     repaintedArea_ = repaintedArea_.united(rect);

@@ -342,7 +342,6 @@ private:
     TimerHandle frameTick_;
     double frameTickArmedAt_ = 0;
     double petRepaintedAt_ = 0;
-    bool repaintingPet_ = false;  // repaintPet's own requests take no second pet repaint
     // While only the breath changes the pet's picture: the still art's clock moves on one
     // breath step at a time (its own tick), and frames are drawn from the frame cache.
     bool breathStepFrames_ = false;
