@@ -4,6 +4,8 @@
 #include <deque>
 #include <system_error>
 
+#include <lz4.h>
+
 namespace nappaw {
 
 // ---- the frame cache ----
@@ -11,34 +13,89 @@ namespace nappaw {
 std::optional<LayerImage> MovieFrameCache::find(const Key& key) {
     auto it = entries_.find(key);
     if (it == entries_.end()) return std::nullopt;
-    order_.splice(order_.begin(), order_, it->second.place);
-    return it->second.image;
+    Entry& entry = it->second;
+    if (!entry.plain.empty()) {
+        order_.splice(order_.begin(), order_, entry.place);
+        return entry.plain;
+    }
+    const std::size_t bytesPerRow = static_cast<std::size_t>(entry.width) * 4;
+    const std::size_t size = bytesPerRow * static_cast<std::size_t>(entry.height);
+    std::vector<std::uint8_t> pixels(size);
+    const int unpacked = LZ4_decompress_safe(reinterpret_cast<const char*>(entry.packed.data()),
+                                             reinterpret_cast<char*>(pixels.data()),
+                                             static_cast<int>(entry.packed.size()), static_cast<int>(size));
+    if (unpacked < 0 || static_cast<std::size_t>(unpacked) != size) {
+        drop(it);  // not what was packed: decode it again
+        return std::nullopt;
+    }
+    order_.splice(order_.begin(), order_, entry.place);
+    return LayerImage::fromPixels(entry.width, entry.height, bytesPerRow, std::move(pixels));
 }
 
-void MovieFrameCache::insert(const Key& key, LayerImage image) {
+void MovieFrameCache::insert(const Key& key, const LayerImage& image) {
     if (image.empty()) return;
     if (auto it = entries_.find(key); it != entries_.end()) drop(it);
-    const std::size_t bytes = image.byteCount();
-    if (bytes > capacityBytes_) return;
+    const std::size_t bytesPerRow = static_cast<std::size_t>(image.width()) * 4;
+    const std::size_t size = bytesPerRow * static_cast<std::size_t>(image.height());
+    const std::size_t room = std::min(capacityBytes_, movieBytes_);
+    std::size_t movieHeld = 0;
+    if (auto held = movies_.find(key.movie); held != movies_.end()) {
+        movieHeld = held->second.bytes;
+        // A frame of this movie is about as large as the ones it already keeps: at its
+        // share, the movie keeps no more, and nothing is packed to learn that.
+        if (movieHeld + movieHeld / held->second.frames > room) return;
+    }
+
+    Entry entry;
+    entry.width = image.width();
+    entry.height = image.height();
+    if (size <= static_cast<std::size_t>(LZ4_MAX_INPUT_SIZE)) {
+        std::vector<std::uint8_t> rows;
+        const std::uint8_t* source = image.bytes().data();
+        if (image.bytesPerRow() != bytesPerRow) {
+            rows.resize(size);
+            for (int y = 0; y < image.height(); ++y)
+                std::copy_n(image.row(y), bytesPerRow, rows.data() + static_cast<std::size_t>(y) * bytesPerRow);
+            source = rows.data();
+        }
+        entry.packed.resize(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(size))));
+        const int packed = LZ4_compress_default(reinterpret_cast<const char*>(source),
+                                                reinterpret_cast<char*>(entry.packed.data()), static_cast<int>(size),
+                                                static_cast<int>(entry.packed.size()));
+        if (packed > 0 && static_cast<std::size_t>(packed) < image.byteCount()) {
+            entry.packed.resize(static_cast<std::size_t>(packed));
+            entry.packed.shrink_to_fit();
+        } else {
+            entry.packed = {};
+        }
+    }
+    if (entry.packed.empty()) entry.plain = image;
+    const std::size_t bytes = entry.bytes();
+    if (bytes > room || movieHeld + bytes > room) return;
     while (!order_.empty() && bytesHeld_ + bytes > capacityBytes_) drop(entries_.find(order_.back()));
     order_.push_front(key);
-    entries_.emplace(key, Entry{std::move(image), order_.begin()});
+    entry.place = order_.begin();
+    entries_.emplace(key, std::move(entry));
     bytesHeld_ += bytes;
+    unpackedBytesHeld_ += size;
+    MovieHeld& held = movies_[key.movie];
+    held.bytes += bytes;
+    ++held.frames;
 }
 
 void MovieFrameCache::drop(std::map<Key, Entry>::iterator it) {
-    bytesHeld_ -= it->second.image.byteCount();
+    const std::size_t bytes = it->second.bytes();
+    bytesHeld_ -= bytes;
+    unpackedBytesHeld_ -= static_cast<std::size_t>(it->second.width) * static_cast<std::size_t>(it->second.height) * 4;
+    if (auto held = movies_.find(it->first.movie); held != movies_.end()) {
+        held->second.bytes -= bytes;
+        if (--held->second.frames == 0) movies_.erase(held);
+    }
     order_.erase(it->second.place);
     entries_.erase(it);
 }
 
 namespace {
-
-// Bytes of all the movie's frames at `size`.
-std::size_t movieBytes(const MovieInfo& info, MoviePixelSize size) {
-    return static_cast<std::size_t>(std::max(info.frameCount, 0)) * static_cast<std::size_t>(size.width) *
-           static_cast<std::size_t>(size.height) * 4;
-}
 
 // Answers from the cache where it can and asks the source's reader for the rest, keeping
 // what that decodes. Completions leave in the order they were asked for, as a reader's do.
@@ -50,8 +107,7 @@ public:
           source_(std::move(source)),
           size_(size),
           movie_(std::move(movie)),
-          cache_(std::move(cache)),
-          keeps_(movieBytes(source_->info(), size) <= cache_->capacityBytes() / CachedMovieService::kMaxMovieShareDivisor) {}
+          cache_(std::move(cache)) {}
 
     void request(int frameIndex, Completion done) override {
         const MovieFrameCache::Key key{movie_, size_.width, size_.height, frameIndex};
@@ -78,7 +134,7 @@ public:
         pending_.push_back(std::move(pending));
         // The source's reader goes with this one and then calls nothing more.
         reader_->request(frameIndex, [this, id, key](std::expected<LayerImage, MovieError> result) {
-            if (keeps_ && result && !result->empty()) cache_->insert(key, *result);
+            if (result && !result->empty()) cache_->insert(key, *result);
             for (auto& p : pending_) {
                 if (p.id != id) continue;
                 p.result = std::move(result);
@@ -128,7 +184,6 @@ private:
     const MoviePixelSize size_;
     const std::string movie_;
     const std::shared_ptr<MovieFrameCache> cache_;
-    const bool keeps_;  // the movie is short enough to keep
     std::deque<Pending> pending_;
     std::uint64_t nextId_ = 0;
     bool flushPosted_ = false;
@@ -180,7 +235,9 @@ std::string movieKey(const std::string& identity, const std::filesystem::path& f
 // ---- the service ----
 
 CachedMovieService::CachedMovieService(RunLoop& runLoop, MovieService& source, std::size_t frameBytes)
-    : MovieService(runLoop), source_(source), cache_(std::make_shared<MovieFrameCache>(frameBytes)) {}
+    : MovieService(runLoop),
+      source_(source),
+      cache_(std::make_shared<MovieFrameCache>(frameBytes, frameBytes / kMaxMovieShareDivisor)) {}
 
 CachedMovieService::~CachedMovieService() = default;
 

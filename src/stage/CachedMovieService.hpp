@@ -1,12 +1,15 @@
 #pragma once
 // A movie service in front of another one that keeps what it decoded: each frame of a clip,
-// at the size it is shown, is decoded once and then handed out again from memory (the
-// pixels are shared, not copied), so a short clip played again costs no decoding after its
-// first pass. Frames are held up to a byte bound, the least recently used going first.
+// at the size it is shown, is decoded once and then handed out again from memory, so a
+// clip played again costs no decoding after its first pass. Frames are kept packed (LZ4:
+// the clips' clear margins and flat colours pack four to five times smaller) and unpacked
+// when asked for, which costs a small share of decoding them again. They are held up to a
+// byte bound, the least recently used going first.
 // Opened movies are kept by file as well, so playing a clip again opens nothing.
 //
-// A movie too long for the bound is not kept: it would push out everything else, itself
-// included, before any of it were used again.
+// One movie holds at most a share of the bound: a movie too long for it keeps its first
+// frames and plays the rest from the decoder, instead of pushing out everything else,
+// itself included, before any of it were used again.
 //
 // A file's frames are told apart by its path and by what the file looked like when it was
 // opened (size, modification time, frame table), so a replaced file is decoded afresh.
@@ -28,7 +31,8 @@
 
 namespace nappaw {
 
-// Decoded frames by movie, size and frame, bounded in bytes; least recently used out.
+// Decoded frames by movie, size and frame, packed, bounded in bytes; least recently used
+// out. A frame that does not pack smaller is kept as it is (its pixels shared, not copied).
 class MovieFrameCache {
 public:
     struct Key {
@@ -39,42 +43,60 @@ public:
         friend auto operator<=>(const Key&, const Key&) = default;
     };
 
-    explicit MovieFrameCache(std::size_t capacityBytes) : capacityBytes_(capacityBytes) {}
+    // `movieBytes`: the most one movie's frames may take (0: the whole bound).
+    explicit MovieFrameCache(std::size_t capacityBytes, std::size_t movieBytes = 0)
+        : capacityBytes_(capacityBytes), movieBytes_(movieBytes == 0 ? capacityBytes : movieBytes) {}
 
-    // The frame, marked as the most recently used; nullopt when it is not held.
+    // The frame (unpacked into pixels of its own), marked as the most recently used;
+    // nullopt when it is not held.
     std::optional<LayerImage> find(const Key& key);
-    // Keeps the frame, dropping the least recently used ones until it fits. A frame larger
-    // than the whole bound is not kept.
-    void insert(const Key& key, LayerImage image);
+    // Keeps the frame, dropping the least recently used ones until it fits. A frame that
+    // would take its movie past the movie's share, or is larger than the whole bound, is
+    // not kept and pushes nothing out.
+    void insert(const Key& key, const LayerImage& image);
 
+    // Bytes of the kept frames as they are held (packed).
     std::size_t bytesHeld() const { return bytesHeld_; }
     std::size_t capacityBytes() const { return capacityBytes_; }
+    std::size_t movieCapacityBytes() const { return movieBytes_; }
     std::size_t frameCount() const { return entries_.size(); }
+    // Bytes the kept frames would take unpacked.
+    std::size_t unpackedBytesHeld() const { return unpackedBytesHeld_; }
 
 private:
     using Order = std::list<Key>;  // front: most recently used
     struct Entry {
-        LayerImage image;
+        std::vector<std::uint8_t> packed;  // LZ4 block of the rows, width × 4 bytes each
+        LayerImage plain;                  // instead, when packing did not make it smaller
+        int width = 0;
+        int height = 0;
         Order::iterator place;
+        std::size_t bytes() const { return plain.empty() ? packed.size() : plain.byteCount(); }
+    };
+    struct MovieHeld {
+        std::size_t bytes = 0;
+        std::size_t frames = 0;
     };
     void drop(std::map<Key, Entry>::iterator it);
 
     std::size_t capacityBytes_;
+    std::size_t movieBytes_;
     std::size_t bytesHeld_ = 0;
+    std::size_t unpackedBytesHeld_ = 0;
     std::map<Key, Entry> entries_;
+    std::map<std::string, MovieHeld> movies_;
     Order order_;
 };
 
 class CachedMovieService final : public MovieService {
 public:
-    // Room for the short clips that come again and again (turns, sits, hops: a few dozen
-    // frames of some 110 × 110 pixels at the pet's size). The sitting cat's long loops (150
-    // frames, 7 MB each) would take three times this to keep, and the process would grow
-    // by as much; a loop within one play is kept by its player anyway.
+    // Packed room for the clips that come again and again: the turns, sits and hops, the
+    // walk's loop, and the sitting cat's long loops (150 frames: about 2 MB packed, 7 MB
+    // as pixels).
     static constexpr std::size_t kDefaultFrameBytes = 8u * 1024u * 1024u;
-    // A movie whose frames at the size asked would take more than this share of the bound
-    // is not kept: played in a loop, it would only push out frames of its own and of the
-    // short clips before they come round again.
+    // One movie's frames take at most this share of the bound: played in a loop, a longer
+    // one would only push out frames of its own and of the short clips before they come
+    // round again.
     static constexpr std::size_t kMaxMovieShareDivisor = 2;
 
     // `source` does the opening and decoding; it must outlive this service.

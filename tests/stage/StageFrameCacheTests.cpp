@@ -1,5 +1,6 @@
 // The stage's movies through the frame cache: a clip played over and over, or looping, is
-// decoded once; the cache holds no more bytes than its bound and lets the least recently
+// decoded once; frames are kept packed and come back pixel for pixel; the cache holds no
+// more bytes than its bound, one movie no more than its share, and lets the least recently
 // used frames go; a replaced file is decoded afresh.
 #include <gtest/gtest.h>
 
@@ -70,16 +71,49 @@ TEST_F(StageFrameCacheTest, ALoopingClipIsDecodedOnceOverManyPasses) {
     EXPECT_EQ(mostDecodesOfOneFrame(*asset), 1);
 }
 
+// Pixels that do not pack: kept as they are, at their own size.
+LayerImage noiseFrame(int width, int height, unsigned seed) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    unsigned state = seed * 2654435761u + 1;
+    for (auto& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    return LayerImage::fromPixels(width, height, static_cast<std::size_t>(width) * 4, std::move(bytes));
+}
+
+// A clip frame as the clips draw it: a flat figure on a clear margin, rows padded.
+LayerImage figureFrame(int width, int height, int frame) {
+    const std::size_t bytesPerRow = static_cast<std::size_t>(width) * 4 + 16;
+    std::vector<std::uint8_t> bytes(bytesPerRow * static_cast<std::size_t>(height), 0);
+    for (int y = height / 4; y < height * 3 / 4; ++y) {
+        for (int x = width / 4 + frame % 5; x < width * 3 / 4; ++x) {
+            std::uint8_t* p = bytes.data() + static_cast<std::size_t>(y) * bytesPerRow + static_cast<std::size_t>(x) * 4;
+            p[0] = 40;
+            p[1] = static_cast<std::uint8_t>(90 + y % 3);
+            p[2] = 200;
+            p[3] = 255;
+        }
+    }
+    return LayerImage::fromPixels(width, height, bytesPerRow, std::move(bytes));
+}
+
+bool samePixels(const LayerImage& a, const LayerImage& b) {
+    if (a.width() != b.width() || a.height() != b.height()) return false;
+    for (int y = 0; y < a.height(); ++y)
+        if (!std::equal(a.row(y), a.row(y) + a.width() * 4, b.row(y))) return false;
+    return true;
+}
+
 TEST_F(StageFrameCacheTest, TheCacheStaysWithinItsBoundAndDropsTheLeastRecentlyUsed) {
-    // Frames of 4 × 4 pixels take 64 bytes each: a bound of 10 frames.
+    // Frames of 4 × 4 pixels that do not pack take 64 bytes each: a bound of 10 frames.
     MovieFrameCache cache(640);
-    const LayerImage image = LayerImage::filled(4, 4, {1, 2, 3, 255});
     const auto key = [](int movie, int frame) { return MovieFrameCache::Key{"m" + std::to_string(movie), 4, 4, frame}; };
-    for (int frame = 0; frame < 10; ++frame) cache.insert(key(0, frame), image);
+    for (int frame = 0; frame < 10; ++frame) cache.insert(key(0, frame), noiseFrame(4, 4, frame));
     EXPECT_EQ(cache.bytesHeld(), 640u);
     ASSERT_TRUE(cache.find(key(0, 0)));  // now the most recently used
     for (int frame = 0; frame < 25; ++frame) {
-        cache.insert(key(1, frame), LayerImage::filled(4, 4, {0, 0, 0, 255}));
+        cache.insert(key(1, frame), noiseFrame(4, 4, 100 + frame));
         EXPECT_LE(cache.bytesHeld(), cache.capacityBytes());
         EXPECT_LE(cache.frameCount(), 10u);
         if (frame == 8) {
@@ -88,17 +122,96 @@ TEST_F(StageFrameCacheTest, TheCacheStaysWithinItsBoundAndDropsTheLeastRecentlyU
         }
     }
     // A frame bigger than the whole bound is not kept, and pushes nothing out.
-    cache.insert(key(2, 0), LayerImage::filled(20, 20, {0, 0, 0, 255}));
+    cache.insert(key(2, 0), noiseFrame(20, 20, 7));
     EXPECT_FALSE(cache.find(key(2, 0)));
     EXPECT_EQ(cache.frameCount(), 10u);
 }
 
-// A resting loop far longer than the cache could keep would push out the short clips and
-// then its own frames before they came round again: it plays from the decoder, and the
-// short clip's frames stay.
+TEST_F(StageFrameCacheTest, FramesAreKeptPackedAndComeBackPixelForPixel) {
+    MovieFrameCache cache(1024 * 1024);
+    const auto key = [](int frame) { return MovieFrameCache::Key{"walk", 200, 150, frame}; };
+    std::vector<LayerImage> frames;
+    for (int frame = 0; frame < 10; ++frame) {
+        frames.push_back(figureFrame(200, 150, frame));
+        cache.insert(key(frame), frames.back());
+    }
+    ASSERT_EQ(cache.frameCount(), 10u);
+    EXPECT_EQ(cache.unpackedBytesHeld(), 10u * 200u * 150u * 4u);
+    EXPECT_LT(cache.bytesHeld() * 4, cache.unpackedBytesHeld()) << "a figure on a clear margin packs";
+    for (int frame = 0; frame < 10; ++frame) {
+        auto got = cache.find(key(frame));
+        ASSERT_TRUE(got) << frame;
+        EXPECT_TRUE(samePixels(*got, frames[static_cast<std::size_t>(frame)])) << frame;
+        EXPECT_EQ(got->bytesPerRow(), 200u * 4u);
+    }
+    // A frame that does not pack is kept as it is, its pixels shared.
+    const LayerImage noise = noiseFrame(32, 32, 3);
+    cache.insert(key(99), noise);
+    auto got = cache.find(key(99));
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(*got == noise);
+}
+
+TEST_F(StageFrameCacheTest, AMovieKeepsNoMoreThanItsShareAndPushesNothingOut) {
+    // 64-byte frames; a bound of 20 frames, of which one movie may keep 8.
+    MovieFrameCache cache(1280, 512);
+    const auto key = [](const std::string& movie, int frame) { return MovieFrameCache::Key{movie, 4, 4, frame}; };
+    for (int frame = 0; frame < 10; ++frame) cache.insert(key("sit", frame), noiseFrame(4, 4, frame));
+    EXPECT_EQ(cache.frameCount(), 8u);
+    for (int frame = 0; frame < 200; ++frame) {
+        cache.insert(key("rest", frame), noiseFrame(4, 4, 50 + frame));
+        EXPECT_LE(cache.bytesHeld(), cache.capacityBytes());
+    }
+    EXPECT_EQ(cache.frameCount(), 16u);
+    for (int frame = 0; frame < 8; ++frame) {
+        EXPECT_TRUE(cache.find(key("sit", frame))) << "sit " << frame;
+        EXPECT_TRUE(cache.find(key("rest", frame))) << "the long movie keeps its first frames: " << frame;
+    }
+    EXPECT_FALSE(cache.find(key("rest", 8)));
+}
+
+// The walk's loop at the pet's size takes more than half the bound as pixels but little of
+// it packed: played again and again, it is decoded once.
+TEST_F(StageFrameCacheTest, AClipLargerThanItsShareAsPixelsButNotPackedIsDecodedOnce) {
+    CachedMovieService small{loop_, movies_, 64 * 1024};
+    auto walk = addClip(makeClip("walk", 69));
+    makeCachedStage(small);
+    for (int pass = 0; pass < 3; ++pass) {
+        ASSERT_TRUE(stage_->startPlan(plan({step("walk")})));
+        settle();
+        for (int frame = 0; frame < 71; ++frame) {
+            advanceFrames(1);
+            settle();
+        }
+        ASSERT_EQ(ended_.size(), static_cast<std::size_t>(pass + 1)) << "pass " << pass;
+    }
+    ASSERT_GT(small.frames().unpackedBytesHeld(), small.frames().capacityBytes() / 2);
+    EXPECT_EQ(small.frames().frameCount(), 69u);
+    EXPECT_EQ(mostDecodesOfOneFrame(*walk), 1);
+}
+
+// A resting loop far longer than its share of the cache would push out the short clips and
+// then its own frames before they came round again: it keeps its first frames, plays the
+// rest from the decoder, and the short clip's frames stay.
 TEST_F(StageFrameCacheTest, AClipTooLongToKeepPushesOutNothing) {
-    // Room for a few short clips at the stage's frame size here (some 2.5 kB a frame).
-    CachedMovieService small{loop_, movies_, 256 * 1024};
+    // Learn what a test frame at the stage's size takes packed.
+    std::size_t frameBytes = 0;
+    {
+        CachedMovieService probe{loop_, movies_};
+        auto once = addClip(makeClip("once", 4));
+        makeCachedStage(probe);
+        ASSERT_TRUE(stage_->startPlan(plan({step("once")})));
+        settle();
+        advanceFrames(6);
+        settle();
+        ASSERT_EQ(probe.frames().frameCount(), 4u);
+        frameBytes = probe.frames().bytesHeld() / 4;
+        stage_.reset();
+        ended_.clear();
+    }
+    ASSERT_GT(frameBytes, 0u);
+    // Room for 60 frames, of which one movie may keep 30.
+    CachedMovieService small{loop_, movies_, frameBytes * 60};
     auto sit = addClip(makeClip("sit", 12));
     auto rest = addClip(makeClip("rest", 200));
     makeCachedStage(small);
@@ -113,15 +226,15 @@ TEST_F(StageFrameCacheTest, AClipTooLongToKeepPushesOutNothing) {
     };
     play("sit", 12);
     ASSERT_EQ(small.frames().frameCount(), 12u);
-    // Frames of the test clips at the pet's size: 200 of them take more than half the bound.
-    ASSERT_GT(200 * (small.frames().bytesHeld() / 12), small.frames().capacityBytes() / 2);
     play("rest", 200);
     play("rest", 200);
     EXPECT_EQ(ended_.size(), 3u);
-    EXPECT_EQ(small.frames().frameCount(), 12u) << "the long clip kept nothing";
+    EXPECT_LE(small.frames().frameCount(), 12u + 30u) << "the long clip kept no more than its share";
     play("sit", 12);
     EXPECT_EQ(mostDecodesOfOneFrame(*sit), 1) << "the short clip's frames stayed";
-    EXPECT_EQ(mostDecodesOfOneFrame(*rest), 2);
+    const auto restDecodes = decodesPerFrame(*rest);
+    EXPECT_EQ(restDecodes.at(0), 1) << "its first frames were kept";
+    EXPECT_EQ(restDecodes.at(199), 2) << "its last ones played from the decoder";
 }
 
 TEST(CachedMovieServiceFiles, AFileReplacedOnDiskIsOpenedAndDecodedAfresh) {
