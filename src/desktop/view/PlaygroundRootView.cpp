@@ -868,7 +868,7 @@ void PlaygroundRootView::paintEvent(QPaintEvent* event) {
         if (reachesFurniture) paintTreeRim(painter);
     }
     // The wand toy over the pet, under the paper.
-    if (wandToy_ && reaches(wandToy_->bounds())) wandToy_->paint(painter);
+    if (wandToy_ && reaches(wandToy_->bounds())) wandToy_->paint(painter, &wandArt_);
     // The festival's front flakes and clumps over the pet, under the paper.
     if (festival_) {
         painter.save();

@@ -142,6 +142,7 @@ public:
     // The resting pet's frames and the furniture's scaled art.
     const PetFrameCache& petFrames() const { return petFrames_; }
     const ScaledArtCache& furnitureArt() const { return furnitureArt_; }
+    const ScaledArtCache& wandArt() const { return wandArt_; }
     // How often the contact shadow was drawn afresh (a resting pet's is copied).
     int shadowRenders() const { return shadowRenders_; }
     // The clip stage's host view (hidden: its layer tree is drawn inside the pet's transform).
@@ -378,6 +379,7 @@ private:
     Subscription packsChanged_;
     PetFrameCache petFrames_;
     ScaledArtCache furnitureArt_;
+    ScaledArtCache wandArt_;  // the wand style's picture at its drawn size
     // The contact shadow last drawn, for the pixel offset it was drawn at.
     struct ShadowPicture {
         struct Key {

@@ -55,7 +55,7 @@ struct PlaygroundWandToy {
     static std::optional<PlaygroundWandToy> read(const PlaygroundWorld& world, bool reduceMotion,
                                                  const ImageLookup& imageFor);
 
-    void paint(QPainter& painter) const { sprite.paint(painter, center); }
+    void paint(QPainter& painter, ScaledArtCache* art = nullptr) const { sprite.paint(painter, center, art); }
     QRectF bounds() const { return sprite.bounds(center); }
     friend bool operator==(const PlaygroundWandToy&, const PlaygroundWandToy&) = default;
 };

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 
+#include "clips/view/BandedImageDraw.hpp"
 #include "desktop/SquishPalette.hpp"
 #include "desktop/view/PlaygroundPaperStyle.hpp"
+#include "desktop/view/ScaledArtCache.hpp"
 
 namespace nappaw {
 
@@ -65,26 +67,33 @@ QTransform WandSpriteView::transform(QPointF center) const {
     return t;
 }
 
-void WandSpriteView::paint(QPainter& painter, QPointF center) const {
+void WandSpriteView::paint(QPainter& painter, QPointF center, ScaledArtCache* art) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setWorldTransform(transform(center), true);
     if (drawsImage()) {
-        paintImage(painter);
+        paintImage(painter, art);
     } else {
         paintDrawn(painter);
     }
     painter.restore();
 }
 
-void WandSpriteView::paintImage(QPainter& painter) const {
+void WandSpriteView::paintImage(QPainter& painter, ScaledArtCache* art) const {
     const QSizeF frame = size();
     if (!(frame.width() > 0) || !(frame.height() > 0) || image->isNull()) return;
     // Aspect-fit inside the style's frame, centred.
     const QSizeF fitted = QSizeF(image->size()).scaled(frame, Qt::KeepAspectRatio);
     painter.setOpacity(isDashedHint ? kHintImageOpacity : 1.0);
-    painter.drawImage(QRectF(-fitted.width() / 2, -fitted.height() / 2, fitted.width(), fitted.height()), *image);
+    const QRectF target(-fitted.width() / 2, -fitted.height() / 2, fitted.width(), fitted.height());
+    // The picture is about twice the size it is drawn at and turns with the sway: drawn
+    // from its scaled copy, in bands, each paint is a short filtered pass on this thread.
+    if (art) {
+        art->draw(painter, target, *image);
+    } else {
+        drawImageBanded(painter, target, *image);
+    }
 }
 
 void WandSpriteView::paintDrawn(QPainter& painter) const {

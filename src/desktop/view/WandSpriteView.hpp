@@ -16,6 +16,8 @@ class QPainter;
 
 namespace nappaw {
 
+class ScaledArtCache;
+
 struct WandSpriteView {
     // The picture turns by at most this much either way: a larger swing looks torn off.
     static constexpr double kMaxImageSwayDegrees = 4;
@@ -42,14 +44,15 @@ struct WandSpriteView {
     QSizeF size() const;
     // From the sprite's local points (origin at its centre, unturned) to the canvas.
     QTransform transform(QPointF center) const;
-    // Centred at `center`.
-    void paint(QPainter& painter, QPointF center) const;
+    // Centred at `center`. With `art`, the picture is drawn from a copy scaled once to the
+    // pixels it covers; without, it is scaled on every paint.
+    void paint(QPainter& painter, QPointF center, ScaledArtCache* art = nullptr) const;
     // Where it may draw around `center`, its swing and smoothing included.
     QRectF bounds(QPointF center) const;
     friend bool operator==(const WandSpriteView&, const WandSpriteView&) = default;
 
 private:
-    void paintImage(QPainter& painter) const;
+    void paintImage(QPainter& painter, ScaledArtCache* art) const;
     void paintDrawn(QPainter& painter) const;
 };
 

@@ -6,11 +6,14 @@
 #include <QPainter>
 
 #include <optional>
+#include <set>
+#include <vector>
 
 #include "desktop/SquishPalette.hpp"
 #include "desktop/view/PlaygroundWandToy.hpp"
 #include "support/rootview/RootViewFixture.hpp"
 #include "world/tutorial/WandTutorial.hpp"
+#include "world/wand/WandChase.hpp"
 #include "world/gaze/Gaze.hpp"
 
 namespace nappaw::test {
@@ -215,6 +218,38 @@ TEST_F(RootWandTest, TheTreatPictureIsDrawnTiltedWhenTheBundleHasIt) {
     EXPECT_GT(b.height(), 14 + 4);
     EXPECT_NEAR(b.width(), 36 * std::cos(8 * 3.14159265358979 / 180) + 14 * std::sin(8 * 3.14159265358979 / 180) + 4,
                 0.01);
+}
+
+// The chosen style's picture, twice the size it is drawn at, is scaled to its drawn pixels
+// once: the wand swaying and following the pointer draws that copy.
+TEST_F(RootWandTest, AStylesPictureIsScaledOnceHoweverTheWandSways) {
+    QImage picture(80, 160, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    {
+        QPainter p(&picture);
+        p.fillRect(QRect(8, 8, 64, 144), QColor(30, 160, 200));
+    }
+    art.add("MacPropWand2", picture);
+    build(QSize(900, 600));
+    world->wandChaseFamily().wandStyleCatalog = [] { return std::vector<MacWandStyle>{tallWand()}; };
+    world->wandChaseFamily().wandStyleImageLoads = [](std::string_view) { return true; };
+    const Rect visible = world->screenVisibleFrame();
+    startManualWand({visible.minX() + 200, visible.minY() + 300});
+    ASSERT_TRUE(view->wandToy());
+    ASSERT_TRUE(view->wandToy()->sprite.drawsImage());
+    std::set<double> angles;
+    for (int step = 0; step < 30; ++step) {
+        world->wandInput().mouseScreenLocation = {visible.minX() + 200 + step * 9, visible.minY() + 300 - step * 2};
+        world->gazeFamily().wandDidActivate();
+        loop.advance(1.0 / 60);
+        ASSERT_TRUE(view->wandToy());
+        angles.insert(view->wandToy()->sprite.swayAngle);
+        const QImage shown = render();
+        const QPointF c = view->wandToy()->center;
+        EXPECT_TRUE(RootViewTest::near(shown.pixel(int(c.x()), int(c.y())), QColor(30, 160, 200))) << step;
+    }
+    EXPECT_GE(angles.size(), 2u) << "the wand swayed";
+    EXPECT_EQ(view->wandArt().scalings(), 1);
 }
 
 TEST_F(RootWandTest, TheSameCanvasSizeTwiceIsNotReportedAgain) {
