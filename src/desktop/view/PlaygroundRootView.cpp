@@ -1077,10 +1077,14 @@ void PlaygroundRootView::paintContactShadow(QPainter& painter) {
         drawShadow(painter, centre, sample->width, sample->height, sample->opacity, blur);
         return;
     }
-    // A shadow at rest is drawn once, on the pixel grid where it lands, and then copied.
+    // A shadow is drawn once for each quarter pixel it lands on and then copied: one at rest
+    // is copied from then on, and one carried along the floor with the pet cycles through
+    // four pictures a pixel. The soft edge hides the eighth of a pixel it may be off by.
     const double rx = sample->width / 2 + blur;
     const double ry = sample->height / 2 + blur;
-    const QPointF at = toPixels.map(centre);
+    const QPointF exact = toPixels.map(centre);
+    const QPointF at(std::round(exact.x() * kShadowSteps) / kShadowSteps,
+                     std::round(exact.y() * kShadowSteps) / kShadowSteps);
     const QRect pixels = QRectF(at.x() - rx, at.y() - ry, 2 * rx, 2 * ry).toAlignedRect();
     const ShadowPicture::Key key{.width = sample->width,
                                  .height = sample->height,
@@ -1088,7 +1092,8 @@ void PlaygroundRootView::paintContactShadow(QPainter& painter) {
                                  .blur = blur,
                                  .offsetX = at.x() - pixels.x(),
                                  .offsetY = at.y() - pixels.y()};
-    if (!shadowPicture_ || !(shadowPicture_->key == key)) {
+    auto found = std::ranges::find_if(shadowPictures_, [&](const ShadowPicture& p) { return p.key == key; });
+    if (found == shadowPictures_.end()) {
         QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         {
@@ -1096,14 +1101,20 @@ void PlaygroundRootView::paintContactShadow(QPainter& painter) {
             p.setRenderHint(QPainter::Antialiasing);
             drawShadow(p, QPointF(key.offsetX, key.offsetY), sample->width, sample->height, sample->opacity, blur);
         }
-        shadowPicture_ = ShadowPicture{key, std::move(image)};
+        if (shadowPictures_.size() >= kShadowPictures) shadowPictures_.erase(shadowPictures_.begin());
+        shadowPictures_.push_back(ShadowPicture{key, std::move(image)});
+        found = shadowPictures_.end() - 1;
         ++shadowRenders_;
+    } else {
+        // Most recently used goes last.
+        std::rotate(found, found + 1, shadowPictures_.end());
+        found = shadowPictures_.end() - 1;
     }
     painter.save();
     // Whole pixels: a plain copy.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     drawImageBanded(painter, QRectF(toPixels.inverted().map(QPointF(pixels.topLeft())), QSizeF(pixels.size())),
-                    shadowPicture_->image);
+                    found->image);
     painter.restore();
 }
 

@@ -394,7 +394,10 @@ private:
         Key key;
         QImage image;
     };
-    std::optional<ShadowPicture> shadowPicture_;
+    // The shadow's pictures, by the quarter pixel it lands on; least recently used first.
+    static constexpr double kShadowSteps = 4;
+    static constexpr std::size_t kShadowPictures = 16;
+    std::vector<ShadowPicture> shadowPictures_;
     int shadowRenders_ = 0;
 
     std::unique_ptr<PlaygroundViewNeighbours> ownNeighbours_;

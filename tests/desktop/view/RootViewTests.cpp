@@ -12,6 +12,7 @@
 #include "world/typing/TypingCompanion.hpp"
 #include "world/desktopplays/DirectPlayHub.hpp"
 #include "world/hit/HitTesting.hpp"
+#include "world/shadow/ContactShadow.hpp"
 
 namespace nappaw::test {
 namespace {
@@ -108,6 +109,31 @@ TEST_F(RootViewTest, ContactShadowIsDrawnUnderTheCat) {
         if (a.alpha() > b.alpha() || lightA < lightB) ++darker;
     }
     EXPECT_GT(darker, span / 3);
+}
+
+// A shadow carried along with the pet a fraction of a pixel a frame is drawn once for each
+// quarter pixel it lands on, then copied, and still lies under the pet where it moved to.
+TEST_F(RootViewTest, AShadowMovedByFractionsOfAPixelIsDrawnOncePerQuarterPixel) {
+    build();
+    render();
+    const int before = view->shadowRenders();
+    const Point start = world->petPos().value();
+    for (int frame = 1; frame <= 120; ++frame) {
+        world->setPetPos({start.x + 0.07 * frame, start.y});
+        loop.advance(1.0 / 60);
+        render();
+    }
+    EXPECT_LE(view->shadowRenders() - before, 8) << "eight pixels' travel in quarter pixels, each drawn once";
+    const auto shadow = world->contactShadowFamily().contactShadowSample();
+    ASSERT_TRUE(shadow);
+    EXPECT_GT(shadow->center.x, start.x + 6);
+    const QImage shown = render();
+    const int y = static_cast<int>(std::lround(shadow->center.y));
+    int shaded = 0;
+    for (int x = static_cast<int>(shadow->center.x - shadow->width / 2);
+         x <= static_cast<int>(shadow->center.x + shadow->width / 2); ++x)
+        if (qAlpha(shown.pixel(x, y)) > 0 && !near(shown.pixelColor(x, y), kCatOrange, 30)) ++shaded;
+    EXPECT_GT(shaded, 0);
 }
 
 TEST_F(RootViewTest, HiddenPlaygroundDrawsAndTakesNothing) {
