@@ -3,8 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
-#include <QPointer>
-#include <QTimer>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <chrono>
@@ -38,21 +37,35 @@ private:
     std::function<void()> work_;
 };
 
-// The loop's context object: runs posted work on its thread.
-class LoopContext final : public QObject {
+}  // namespace
+
+// The loop's context object: runs posted work on its thread, and the timers' events. The
+// timers are Qt timers of this object, not timer objects of their own: starting, firing and
+// stopping one allocates nothing and posts nothing (a timer object would be deleted later,
+// through an event of its own that wakes the loop once more).
+class QtRunLoop::Context final : public QObject {
 public:
+    explicit Context(QtRunLoop& loop) : loop_(loop) {}
     bool event(QEvent* event) override {
         if (__tsan_acquire) __tsan_acquire(&queueLock);
         if (event->type() != PostedWork::type()) return QObject::event(event);
         static_cast<PostedWork*>(event)->run();
         return true;
     }
+
+protected:
+    void timerEvent(QTimerEvent* event) override { loop_.timerFired(event->timerId()); }
+
+private:
+    QtRunLoop& loop_;
 };
 
-}  // namespace
-
-QtRunLoop::QtRunLoop() : context_(std::make_unique<LoopContext>()) {}
-QtRunLoop::~QtRunLoop() = default;
+QtRunLoop::QtRunLoop() : context_(std::make_unique<Context>(*this)) {}
+QtRunLoop::~QtRunLoop() {
+    // The context's timers die with it; the slots go first, so a handle cancelled later
+    // finds nothing to stop.
+    slots_.clear();
+}
 
 void QtRunLoop::post(std::function<void()> fn) {
     // Queued onto the context object's thread (the GUI thread) from any thread. Work posted
@@ -71,78 +84,98 @@ TimerHandle QtRunLoop::scheduleRepeating(double intervalSeconds, std::function<v
     return start(intervalSeconds, true, std::move(fn), toleranceSeconds);
 }
 
+void QtRunLoop::arm(const std::shared_ptr<Slot>& slot, int ms, bool coarse) {
+    stop(*slot);
+    slot->id = context_->startTimer(std::chrono::milliseconds(std::max(ms, 0)),
+                                    coarse ? Qt::CoarseTimer : Qt::PreciseTimer);
+    if (slot->id != 0) slots_[slot->id] = slot;
+}
+
+void QtRunLoop::stop(Slot& slot) {
+    if (slot.id == 0) return;
+    context_->killTimer(slot.id);
+    slots_.erase(slot.id);
+    slot.id = 0;
+}
+
+void QtRunLoop::timerFired(int id) {
+    const auto found = slots_.find(id);
+    if (found == slots_.end()) return;
+    // Held while it runs: the work may stop its own timer.
+    const std::shared_ptr<Slot> slot = found->second;
+    slot->onTimer();
+}
+
+namespace {
+int toMilliseconds(double seconds) {
+    const double ms = std::isfinite(seconds) && seconds > 0 ? seconds * 1000.0 : 0.0;
+    return static_cast<int>(std::min(ms, 2.0e9));
+}
+}  // namespace
+
 TimerHandle QtRunLoop::start(double seconds, bool repeating, std::function<void()> fn, double tolerance) {
     if (repeating && keepsGrid(seconds, tolerance)) return startOnGrid(seconds, std::move(fn), tolerance);
     auto state = std::make_shared<TimerHandle::State>();
-    auto* timer = new QTimer(context_.get());
-    timer->setSingleShot(!repeating);
-    const double ms = std::isfinite(seconds) && seconds > 0 ? seconds * 1000.0 : 0.0;
-    timer->setInterval(static_cast<int>(std::min(ms, 2.0e9)));
-    // Short, tight timers need precise wake-ups; the rest may coalesce within their tolerance.
-    timer->setTimerType(coalesces(seconds, tolerance) ? Qt::CoarseTimer : Qt::PreciseTimer);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, state, repeating, fn = std::move(fn)] {
+    auto slot = std::make_shared<Slot>();
+    const std::weak_ptr<Slot> weakSlot = slot;
+    // The slot keeps the state, the state's cancel only looks the slot up: no cycle.
+    slot->onTimer = [this, weakSlot, state, repeating, fn = std::move(fn)] {
+        const auto self = weakSlot.lock();
+        if (!self) return;
         if (state->cancelled) {
-            timer->stop();
-            timer->deleteLater();
+            stop(*self);
             return;
         }
         if (!repeating) {
             state->cancelled = true;
-            timer->deleteLater();
+            state->onCancel = nullptr;
+            stop(*self);
         }
         fn();
-    });
-    QPointer<QTimer> weakTimer(timer);
-    state->onCancel = [weakTimer] {
-        if (weakTimer) {
-            weakTimer->stop();
-            weakTimer->deleteLater();
-        }
     };
-    timer->start();
+    state->onCancel = [this, weakSlot] {
+        if (const auto self = weakSlot.lock()) stop(*self);
+    };
+    // Short, tight timers need precise wake-ups; the rest may coalesce within their tolerance.
+    arm(slot, toMilliseconds(seconds), coalesces(seconds, tolerance));
     return TimerHandle(state);
 }
 
 TimerHandle QtRunLoop::startOnGrid(double seconds, std::function<void()> fn, double tolerance) {
-    // One single-shot timer, restarted for each firing at the time gridDue picks; the next
-    // ideal time follows the previous due time, so once on the grid it stays there. Coarse:
-    // Qt then rounds each start onto the grid's point (the very second, or the quarter or
-    // tenth of one), so timers armed a fraction of a millisecond apart for the same point
-    // still fire in one wake-up.
+    // One timer, restarted for each firing at the time gridDue picks; the next ideal time
+    // follows the previous due time, so once on the grid it stays there. Coarse: Qt then
+    // rounds each start onto the grid's point (the very second, or the quarter or tenth of
+    // one), so timers armed a fraction of a millisecond apart for the same point still fire
+    // in one wake-up.
     auto state = std::make_shared<TimerHandle::State>();
-    auto* timer = new QTimer(context_.get());
-    timer->setSingleShot(true);
-    timer->setTimerType(Qt::CoarseTimer);
+    auto slot = std::make_shared<Slot>();
+    const std::weak_ptr<Slot> weakSlot = slot;
     const double period = seconds;
     const double allowed = std::min(tolerance, period / 2);
     const double grid = gridFor(period);
-    auto due = std::make_shared<double>(gridDue(uptimeSeconds() + period, allowed, grid));
-    const auto arm = [this, timer, due] {
-        const double wait = std::max(*due - uptimeSeconds(), 0.0);
-        timer->start(static_cast<int>(std::min(std::ceil(wait * 1000.0), 2.0e9)));
+    const auto waitFor = [this](double due) {
+        return static_cast<int>(std::min(std::ceil(std::max(due - uptimeSeconds(), 0.0) * 1000.0), 2.0e9));
     };
-    const auto fire = [this, timer, state, due, period, allowed, grid, arm, fn = std::move(fn)] {
+    double due = gridDue(uptimeSeconds() + period, allowed, grid);
+    slot->onTimer = [this, weakSlot, state, due, period, allowed, grid, waitFor, fn = std::move(fn)]() mutable {
+        const auto self = weakSlot.lock();
+        if (!self) return;
         if (state->cancelled) {
-            timer->deleteLater();
+            stop(*self);
             return;
         }
         // A late wake-up (a busy loop, a suspended machine) does not bunch firings up.
-        double next = *due + period;
+        double next = due + period;
         const double now = uptimeSeconds();
         if (next <= now) next = now + period;
-        *due = gridDue(next, allowed, grid);
-        arm();
+        due = gridDue(next, allowed, grid);
+        arm(self, waitFor(due), true);
         fn();
     };
-    QObject::connect(timer, &QTimer::timeout, timer, fire);
-    QPointer<QTimer> weakTimer(timer);
-    state->onCancel = [weakTimer] {
-        if (weakTimer) {
-            weakTimer->stop();
-            weakTimer->deleteLater();
-        }
+    state->onCancel = [this, weakSlot] {
+        if (const auto self = weakSlot.lock()) stop(*self);
     };
-    arm();
+    arm(slot, waitFor(due), true);
     return TimerHandle(state);
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 // The main actor's run loop on the Qt event loop of the GUI thread.
 #include <memory>
+#include <unordered_map>
 
 #include "base/RunLoop.hpp"
-
-class QObject;
 
 namespace nappaw {
 
@@ -47,10 +46,27 @@ public:
     // The grid a timer of this period keeps: whole seconds, or its own period below a second.
     static double gridFor(double seconds);
 
+    // Timers running now, for tests.
+    std::size_t runningTimers() const { return slots_.size(); }
+
 private:
+    class Context;
+    // One timer of ours: the Qt timer running for it on the context object (its id; 0 while
+    // none runs) and what its timer event does.
+    struct Slot {
+        int id = 0;
+        std::function<void()> onTimer;
+    };
+    friend class Context;
     TimerHandle start(double seconds, bool repeating, std::function<void()> fn, double tolerance);
     TimerHandle startOnGrid(double seconds, std::function<void()> fn, double tolerance);
-    std::unique_ptr<QObject> context_;
+    // Runs the slot's Qt timer `ms` from now (again, if it ran), and then every `ms` until
+    // stopped.
+    void arm(const std::shared_ptr<Slot>& slot, int ms, bool coarse);
+    void stop(Slot& slot);
+    void timerFired(int id);
+    std::unique_ptr<Context> context_;
+    std::unordered_map<int, std::shared_ptr<Slot>> slots_;
 };
 
 }  // namespace nappaw

@@ -58,6 +58,42 @@ TEST(QtRunLoop, ZeroDelayTimerFiresOnceAndCancelledTimerNever) {
     EXPECT_GT(loop.epochMillis(), 1'600'000'000'000);
 }
 
+// Timers come and go by the hundred a second (the movie player's frame boundaries, the
+// view's frame tick): starting, firing and cancelling one posts nothing to the loop, so
+// each costs the thread no extra wake-up, and none is left running afterwards.
+TEST(QtRunLoop, TimersFiringAndCancelledPostNothingToTheLoop) {
+    app();
+    struct Counter : QObject {
+        int posted = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() != QEvent::Timer) ++posted;
+            return false;
+        }
+    } counter;
+    QtRunLoop loop;
+    QCoreApplication::processEvents();
+    app().installEventFilter(&counter);
+    int fired = 0, repeats = 0;
+    std::vector<TimerHandle> cancelled;
+    std::vector<TimerHandle> kept;
+    for (int i = 0; i < 50; ++i) {
+        kept.push_back(loop.schedule(0.001 * (i % 5), [&] { ++fired; }));
+        cancelled.push_back(loop.schedule(0.002, [&] { ++fired; }));
+        cancelled.push_back(loop.schedule(1.0, [&] { ++fired; }, 0.1));
+    }
+    auto repeating = loop.scheduleRepeating(0.002, [&] { ++repeats; });
+    auto grid = loop.scheduleRepeating(0.1, [&] { ++repeats; }, 0.01);
+    cancelled.clear();
+    while (fired < 50 || repeats < 12) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    repeating.cancel();
+    grid.cancel();
+    QCoreApplication::processEvents();
+    app().removeEventFilter(&counter);
+    EXPECT_EQ(fired, 50) << "the cancelled ones never fired";
+    EXPECT_EQ(counter.posted, 0);
+    EXPECT_EQ(loop.runningTimers(), 0u);
+}
+
 // Uptime goes on while the machine sleeps: read in a time namespace whose boot clock runs an
 // hour ahead of its monotonic clock (as after an hour's suspend), it follows the boot clock.
 TEST(QtRunLoop, UptimeCountsTheTimeTheMachineSlept) {
