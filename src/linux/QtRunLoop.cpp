@@ -107,9 +107,14 @@ void QtRunLoop::timerFired(int id) {
 }
 
 namespace {
+// Qt's timers count whole milliseconds: a delay is rounded up, so the timer never fires
+// before its time. Rounded down, a timer for the next frame boundary (16.7 ms away) would
+// fire short of it, and a clock that asks again for the rest of that millisecond would ask
+// for a 0 ms timer, turn after turn, until the boundary passed.
 int toMilliseconds(double seconds) {
     const double ms = std::isfinite(seconds) && seconds > 0 ? seconds * 1000.0 : 0.0;
-    return static_cast<int>(std::min(ms, 2.0e9));
+    // A hair below a whole millisecond counts as that millisecond (seconds × 1000 rounds).
+    return static_cast<int>(std::min(std::ceil(ms - 1e-6), 2.0e9));
 }
 }  // namespace
 

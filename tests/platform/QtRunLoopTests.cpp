@@ -94,6 +94,26 @@ TEST(QtRunLoop, TimersFiringAndCancelledPostNothingToTheLoop) {
     EXPECT_EQ(loop.runningTimers(), 0u);
 }
 
+// A delay that is not a whole number of milliseconds (a frame boundary of a 60 Hz movie is
+// 16.7 ms away) fires once, and not before its time: a clock that asks again for what is
+// left would otherwise ask for 0 ms timers until the boundary passed.
+TEST(QtRunLoop, ATimerNeverFiresBeforeItsDelay) {
+    app();
+    QtRunLoop loop;
+    for (const double delay : {0.0004, 0.0105, 1.0 / 60, 1.0 / 30}) {
+        const double start = loop.uptimeSeconds();
+        double firedAt = -1;
+        int fired = 0;
+        auto timer = loop.schedule(delay, [&] {
+            firedAt = loop.uptimeSeconds();
+            ++fired;
+        });
+        while (fired == 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        EXPECT_GE(firedAt - start, delay - 1e-4) << delay;
+        EXPECT_EQ(fired, 1) << delay;
+    }
+}
+
 // Uptime goes on while the machine sleeps: read in a time namespace whose boot clock runs an
 // hour ahead of its monotonic clock (as after an hour's suspend), it follows the boot clock.
 TEST(QtRunLoop, UptimeCountsTheTimeTheMachineSlept) {
