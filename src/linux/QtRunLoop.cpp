@@ -119,7 +119,11 @@ int toMilliseconds(double seconds) {
 }  // namespace
 
 TimerHandle QtRunLoop::start(double seconds, bool repeating, std::function<void()> fn, double tolerance) {
-    if (repeating && keepsGrid(seconds, tolerance)) return startOnGrid(seconds, std::move(fn), tolerance);
+    if (repeating && keepsGrid(seconds, tolerance)) return startRearmed(seconds, std::move(fn), tolerance, true);
+    // Qt repeats a timer every whole number of milliseconds: a period between two (the
+    // motion clock's 16.7 ms) is kept by timing each firing from the last one's due time.
+    if (repeating && std::abs(seconds * 1000.0 - std::round(seconds * 1000.0)) > 1e-6)
+        return startRearmed(seconds, std::move(fn), tolerance, false);
     auto state = std::make_shared<TimerHandle::State>();
     auto slot = std::make_shared<Slot>();
     const std::weak_ptr<Slot> weakSlot = slot;
@@ -146,23 +150,24 @@ TimerHandle QtRunLoop::start(double seconds, bool repeating, std::function<void(
     return TimerHandle(state);
 }
 
-TimerHandle QtRunLoop::startOnGrid(double seconds, std::function<void()> fn, double tolerance) {
-    // One timer, restarted for each firing at the time gridDue picks; the next ideal time
-    // follows the previous due time, so once on the grid it stays there. Coarse: Qt then
-    // rounds each start onto the grid's point (the very second, or the quarter or tenth of
-    // one), so timers armed a fraction of a millisecond apart for the same point still fire
-    // in one wake-up.
+TimerHandle QtRunLoop::startRearmed(double seconds, std::function<void()> fn, double tolerance, bool onGrid) {
+    // One timer, restarted for each firing at its next due time, which follows the previous
+    // due time, not the moment it fired: the period holds on average, and a firing is never
+    // early. On a grid, the due time is the one gridDue picks, so once on the grid it stays
+    // there. Coarse: Qt then rounds each start onto the grid's point (the very second, or
+    // the quarter or tenth of one), so timers armed a fraction of a millisecond apart for the
+    // same point still fire in one wake-up.
     auto state = std::make_shared<TimerHandle::State>();
     auto slot = std::make_shared<Slot>();
     const std::weak_ptr<Slot> weakSlot = slot;
     const double period = seconds;
-    const double allowed = std::min(tolerance, period / 2);
-    const double grid = gridFor(period);
-    const auto waitFor = [this](double due) {
-        return static_cast<int>(std::min(std::ceil(std::max(due - uptimeSeconds(), 0.0) * 1000.0), 2.0e9));
-    };
+    const double allowed = onGrid ? std::min(tolerance, period / 2) : 0.0;
+    const double grid = onGrid ? gridFor(period) : 0.0;
+    const bool coarse = onGrid || coalesces(seconds, tolerance);
+    const auto waitFor = [this](double due) { return toMilliseconds(due - uptimeSeconds()); };
     double due = gridDue(uptimeSeconds() + period, allowed, grid);
-    slot->onTimer = [this, weakSlot, state, due, period, allowed, grid, waitFor, fn = std::move(fn)]() mutable {
+    slot->onTimer = [this, weakSlot, state, due, period, allowed, grid, coarse, waitFor,
+                     fn = std::move(fn)]() mutable {
         const auto self = weakSlot.lock();
         if (!self) return;
         if (state->cancelled) {
@@ -174,13 +179,13 @@ TimerHandle QtRunLoop::startOnGrid(double seconds, std::function<void()> fn, dou
         const double now = uptimeSeconds();
         if (next <= now) next = now + period;
         due = gridDue(next, allowed, grid);
-        arm(self, waitFor(due), true);
+        arm(self, waitFor(due), coarse);
         fn();
     };
     state->onCancel = [this, weakSlot] {
         if (const auto self = weakSlot.lock()) stop(*self);
     };
-    arm(slot, waitFor(due), true);
+    arm(slot, waitFor(due), coarse);
     return TimerHandle(state);
 }
 

@@ -59,7 +59,7 @@ private:
     };
     friend class Context;
     TimerHandle start(double seconds, bool repeating, std::function<void()> fn, double tolerance);
-    TimerHandle startOnGrid(double seconds, std::function<void()> fn, double tolerance);
+    TimerHandle startRearmed(double seconds, std::function<void()> fn, double tolerance, bool onGrid);
     // Runs the slot's Qt timer `ms` from now (again, if it ran), and then every `ms` until
     // stopped.
     void arm(const std::shared_ptr<Slot>& slot, int ms, bool coarse);

@@ -114,6 +114,23 @@ TEST(QtRunLoop, ATimerNeverFiresBeforeItsDelay) {
     }
 }
 
+// A repeating timer whose period is no whole number of milliseconds (the motion clock at
+// 60 Hz) keeps its rate: it neither runs ahead (16 ms a firing) nor falls behind (17 ms).
+TEST(QtRunLoop, ARepeatingTimerBetweenTwoMillisecondsKeepsItsRate) {
+    app();
+    QtRunLoop loop;
+    const double period = 1.0 / 60;
+    std::vector<double> times;
+    const double start = loop.uptimeSeconds();
+    auto timer = loop.scheduleRepeating(period, [&] { times.push_back(loop.uptimeSeconds()); });
+    while (times.size() < 61) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    timer.cancel();
+    for (std::size_t k = 0; k < times.size(); ++k)
+        ASSERT_GE(times[k] - start, static_cast<double>(k + 1) * period - 1e-4) << "firing " << k << " came early";
+    const double meanInterval = (times[60] - times[0]) / 60;
+    EXPECT_NEAR(meanInterval, period, 0.00025);
+}
+
 // Uptime goes on while the machine sleeps: read in a time namespace whose boot clock runs an
 // hour ahead of its monotonic clock (as after an hour's suspend), it follows the boot clock.
 TEST(QtRunLoop, UptimeCountsTheTimeTheMachineSlept) {
