@@ -2,7 +2,7 @@
 // A movie service in front of another one that keeps what it decoded: each frame of a clip,
 // at the size it is shown, is decoded once and then handed out again from memory, so a
 // clip played again costs no decoding after its first pass. Frames are kept packed (LZ4:
-// the clips' clear margins and flat colours pack four to five times smaller) and unpacked
+// the clips' clear margins and flat colours pack three to five times smaller) and unpacked
 // when asked for, which costs a small share of decoding them again. They are held up to a
 // byte bound, the least recently used going first.
 // Opened movies are kept by file as well, so playing a clip again opens nothing.
