@@ -58,7 +58,6 @@ public:
     // Bytes of the kept frames as they are held (packed).
     std::size_t bytesHeld() const { return bytesHeld_; }
     std::size_t capacityBytes() const { return capacityBytes_; }
-    std::size_t movieCapacityBytes() const { return movieBytes_; }
     std::size_t frameCount() const { return entries_.size(); }
     // Bytes the kept frames would take unpacked.
     std::size_t unpackedBytesHeld() const { return unpackedBytesHeld_; }

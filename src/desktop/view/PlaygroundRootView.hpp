@@ -380,7 +380,7 @@ private:
     PetFrameCache petFrames_;
     ScaledArtCache furnitureArt_;
     ScaledArtCache wandArt_;  // the wand style's picture at its drawn size
-    // The contact shadow last drawn, for the pixel offset it was drawn at.
+    // A picture of the contact shadow, for the quarter-pixel offset it was drawn at.
     struct ShadowPicture {
         struct Key {
             double width = 0;
