@@ -121,9 +121,13 @@ nlohmann::json uiSteppingTuning() {
     tuning["uiHopRestMinSeconds"] = 120.0;
     tuning["uiHopRestMaxSeconds"] = 120.0;
     tuning["uiHopRowWalkChance"] = 0.0;
-    // Short rests: the idle shift after the pet settles comes at once and offers the hop its turn.
-    tuning["dwellJitterMinFactor"] = 0.01;
-    tuning["dwellJitterMaxFactor"] = 0.01;
+    // Short rests, the idle shift after the pet settles soon offering the hop its turn; but no
+    // shorter than a scan of the window may take on a loaded machine (up to its two seconds
+    // and the loop's delay): a shift due while the hop's scan still reads the window finds the
+    // scans throttled and takes the pet elsewhere (onto a window top, to a toy), and the scan's
+    // answer is dropped.
+    tuning["dwellJitterMinFactor"] = 0.15;
+    tuning["dwellJitterMaxFactor"] = 0.15;
     // Awake throughout: a sleeping cat hops nowhere.
     tuning["sleepTreeQuietMinSeconds"] = 1e12;
     tuning["sleepTreeQuietMaxSeconds"] = 1e12;
