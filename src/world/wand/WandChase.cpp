@@ -133,7 +133,9 @@ std::vector<WindowPerchAnchor> WandChase::wandPerchAnchors(double nearX) const {
 std::vector<WindowPerchAnchor> WandChase::windowTopAnchors() const {
     std::vector<WindowPerchAnchor> anchors;
     if (!wandWindows_ || !wandWindows_->available()) return anchors;
-    const auto windows = wandWindows_->windows(WindowListOptions{.text = WindowText::skip});
+    WindowListOptions options;
+    options.text = WindowText::skip;
+    const auto windows = wandWindows_->windows(options);
     if (!windows) return anchors;
     std::size_t looked = 0;
     for (auto it = windows->rbegin(); it != windows->rend() && looked < kMaxWandPerchWindows; ++it, ++looked) {
