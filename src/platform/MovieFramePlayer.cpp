@@ -159,7 +159,7 @@ void MovieFramePlayer::updateDisplay() {
         window.push_back(item_->movieFrame(static_cast<int>(k)));
     }
     std::erase_if(frames_, [&](const auto& entry) {
-        return std::find(window.begin(), window.end(), entry.first) == window.end();
+        return std::find(window.begin(), window.end(), entry.first) == window.end() && !keepsLoopFrame(entry.first);
     });
 
     if (auto it = frames_.find(movieFrame); it != frames_.end()) {
@@ -171,6 +171,12 @@ void MovieFramePlayer::updateDisplay() {
     if (!item_ || item_->status() == MovieItem::Status::failed) return;
     for (std::size_t i = 1; i < window.size(); ++i)
         if (!frames_.contains(window[i]) && !failedFrames_.contains(window[i])) request(window[i], false);
+}
+
+bool MovieFramePlayer::keepsLoopFrame(int movieFrame) const {
+    if (!keepsLoop_) return false;
+    const auto& loop = item_->loop();
+    return loop && movieFrame >= loop->loopStartFrame && movieFrame < loop->loopEndFrame;
 }
 
 void MovieFramePlayer::request(int movieFrame, bool urgent) {
@@ -247,9 +253,18 @@ void MovieFramePlayer::replaceCurrentItem(std::shared_ptr<MovieItem> item) {
     anchorFrames_ = 0;
     anchorUptime_ = runLoop_.uptimeSeconds();
     hasFrame_ = false;
+    keepsLoop_ = false;
     displayed_.set({});
     if (item_) {
         framesPerSecond_ = item_->info().frameRate.perSecond();
+        // Each pass of a loop shows the same frames: a small range is decoded once.
+        if (const auto& loop = item_->loop()) {
+            const MoviePixelSize size = item_->outputSize().isNative() ? item_->info().size : item_->outputSize();
+            const auto frameBytes = static_cast<std::size_t>(std::max(size.width, 0)) *
+                                    static_cast<std::size_t>(std::max(size.height, 0)) * 4;
+            const auto frames = static_cast<std::size_t>(std::max(loop->loopEndFrame - loop->loopStartFrame, 0));
+            keepsLoop_ = frameBytes > 0 && frames > 0 && frames <= kLoopCacheBytes / frameBytes;
+        }
         item_->onTimelineChange_ = [this](bool changed) { onTimelineChange(changed); };
         auto reader = item_->asset() ? item_->asset()->makeReader(item_->outputSize())
                                      : std::expected<std::unique_ptr<MovieFrameReader>, MovieError>(

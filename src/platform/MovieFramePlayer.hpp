@@ -2,10 +2,9 @@
 // Our movie player: a clock in item frames driven by run-loop timers (one per frame
 // boundary while playing, none while paused), over frames that the item's asset decodes
 // just in time. Only the frame on display and a few ahead of it are held, so a playing
-// clip costs a handful of frames whatever its length, a looping one included: each pass
-// of a loop asks the asset for its frames again. Keeping what was decoded is the movie
-// service's work (the app's keeps its clips' frames packed), not each player's: a player
-// that kept a loop's frames as pixels as well would hold them twice.
+// clip costs a handful of frames whatever its length. A looping item whose repeated range
+// is small keeps that range's frames once decoded, so a loop is decoded once, not on
+// every pass.
 //
 // Timing follows the run loop's uptime, so under a manual run loop the player moves in
 // virtual time exactly. The clock starts when a frame of the item is on display (and after
@@ -31,6 +30,9 @@ public:
     // a decode's latency at the fastest rate the stage uses (2.5), few enough that a
     // playing clip holds almost nothing.
     static constexpr int kLookAheadFrames = 3;
+    // A looping item keeps its repeated range decoded when the range's frames take at most
+    // this many bytes; a larger range streams like a plain item.
+    static constexpr std::size_t kLoopCacheBytes = 8 * 1024 * 1024;
 
     explicit MovieFramePlayer(RunLoop& runLoop);
     ~MovieFramePlayer() override;
@@ -71,6 +73,7 @@ private:
     void onTick();
     void reachEnd();
     void updateDisplay();
+    bool keepsLoopFrame(int movieFrame) const;
     void request(int movieFrame, bool urgent);
     void onFrameDecoded(int movieFrame, std::expected<LayerImage, MovieError> result);
     void show(int itemFrame, int movieFrame, const LayerImage& image);
@@ -87,6 +90,7 @@ private:
     double anchorFrames_ = 0;  // item position (frames) at anchorUptime_
     double anchorUptime_ = 0;
     bool hasFrame_ = false;    // a frame of the current item has been shown
+    bool keepsLoop_ = false;   // the item's repeated range stays decoded (small enough)
     std::optional<std::function<void(bool)>> pendingSeek_;
     std::map<int, LayerImage> frames_;  // movie frame -> decoded picture (display and look-ahead)
     std::set<int> requested_;           // movie frames asked of the reader, not yet answered

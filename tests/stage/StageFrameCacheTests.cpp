@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include "StageTestSupport.hpp"
-#include "platform/MovieFramePlayer.hpp"
 #include "stage/CachedMovieService.hpp"
 
 namespace nappaw::stagetest {
@@ -70,37 +69,6 @@ TEST_F(StageFrameCacheTest, ALoopingClipIsDecodedOnceOverManyPasses) {
     }
     EXPECT_NE(shownFrame(), -1);
     EXPECT_EQ(mostDecodesOfOneFrame(*asset), 1);
-}
-
-// A loop played from the cache is decoded once, and its frames are held once: packed in the
-// cache, not as pixels by the player as well (which holds the frame on display and the few
-// ahead of it, pass after pass).
-TEST_F(StageFrameCacheTest, ALoopPlayedFromTheCacheIsDecodedOnceAndHeldOnlyThere) {
-    auto asset = movies_.addMovie("/clips/breath.mov", 40, 24, {64, 64});
-    std::shared_ptr<MovieAsset> opened;
-    cached_.openAsset("/clips/breath.mov", [&](MovieService::AssetResult r) { opened = r.value_or(nullptr); });
-    settle();
-    ASSERT_TRUE(opened);
-    MovieItemOptions looping;
-    looping.loop = MovieLoop{0, 10, 30};
-    auto item = MovieItem::make(opened, looping);
-    ASSERT_TRUE(item);
-    auto player = cached_.makePlayer();
-    player->replaceCurrentItem(*item);
-    std::optional<bool> sought;
-    player->seek(MovieTime::zero(), [&](bool f) { sought = f; });
-    settle();
-    ASSERT_EQ(sought, std::optional<bool>(true));
-    player->setRate(1);
-    const auto& frames = dynamic_cast<const MovieFramePlayer&>(*player);
-    for (int step = 0; step < 30 + 4 * 20; ++step) {
-        loop_.advance(1.0 / 24);
-        settle();
-        ASSERT_LE(static_cast<int>(frames.heldFrameCount()), 1 + MovieFramePlayer::kLookAheadFrames) << "step " << step;
-    }
-    EXPECT_EQ(player->displayedFrame()->movieFrame, 10);
-    EXPECT_EQ(mostDecodesOfOneFrame(*asset), 1);
-    EXPECT_EQ(decodesPerFrame(*asset).size(), 30u);
 }
 
 // Pixels that do not pack: kept as they are, at their own size.

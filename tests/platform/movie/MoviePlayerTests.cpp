@@ -217,10 +217,17 @@ TEST_F(MoviePlayerTest, LoopingItemRunsItsLeadInThenRepeatsTheRangeWithoutEnd) {
     EXPECT_EQ(player_->rate(), 0);
 }
 
-// A loop holds what a plain clip holds, pass after pass: it asks the asset for each pass's
-// frames again (the movie service in front keeps what was decoded, not the player).
-TEST_F(MoviePlayerTest, ALoopHoldsOnlyTheFramesAheadOnEveryPass) {
-    auto clip = movies_.addMovie("/clips/breathe.mov", 40, 24, {64, 64});
+struct LoopCacheCase {
+    const char* name;
+    MoviePixelSize size;
+    bool keepsRange;  // the repeated range stays decoded
+};
+
+class MoviePlayerLoopCacheTest : public MoviePlayerTest, public ::testing::WithParamInterface<LoopCacheCase> {};
+
+TEST_P(MoviePlayerLoopCacheTest, SmallLoopIsDecodedOnceLargeLoopStreams) {
+    const LoopCacheCase& c = GetParam();
+    auto clip = movies_.addMovie("/clips/breathe.mov", 40, 24, c.size);
     MovieItemOptions looping;
     looping.loop = MovieLoop{0, 10, 30};
     load(item(clip, looping), 0, 24);
@@ -231,8 +238,11 @@ TEST_F(MoviePlayerTest, ALoopHoldsOnlyTheFramesAheadOnEveryPass) {
     const auto& player = dynamic_cast<MovieFramePlayer&>(*player_);
     for (int step = 0; step < 30 + 2 * 20; ++step) {
         loop_.advance(1.0 / 24);
-        ASSERT_LE(static_cast<int>(player.heldFrameCount()), 1 + MovieFramePlayer::kLookAheadFrames) << "step " << step;
+        const int held = static_cast<int>(player.heldFrameCount());
+        ASSERT_LE(held, c.keepsRange ? 20 + 1 + MovieFramePlayer::kLookAheadFrames
+                                     : 1 + MovieFramePlayer::kLookAheadFrames);
     }
+    // Every frame of every pass was shown, cached or not.
     std::vector<int> expected;
     for (int f = 0; f < 30; ++f) expected.push_back(f);
     for (int pass = 0; pass < 2; ++pass)
@@ -242,8 +252,19 @@ TEST_F(MoviePlayerTest, ALoopHoldsOnlyTheFramesAheadOnEveryPass) {
 
     int rangeRequests = 0;
     for (int f : clip->requestedFrames()) rangeRequests += f >= 10 && f < 30 ? 1 : 0;
-    EXPECT_GE(rangeRequests, 3 * 20) << "each pass asks for its frames";
+    if (c.keepsRange) {
+        EXPECT_EQ(rangeRequests, 20) << "each frame of the range decoded once";
+    } else {
+        EXPECT_GE(rangeRequests, 3 * 20) << "a range too large to keep is decoded on every pass";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, MoviePlayerLoopCacheTest,
+    ::testing::Values(LoopCacheCase{"small", {64, 64}, true},
+                      // 20 frames of 1 MiB: more than the player keeps.
+                      LoopCacheCase{"large", {512, 512}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MoviePlayerTest, StreamsJustInTimeHoldingOnlyAFewFrames) {
     auto long_ = movies_.addMovie("/clips/long.mov", 300, 30);
