@@ -84,7 +84,7 @@ TEST(QtRunLoop, TimersFiringAndCancelledPostNothingToTheLoop) {
     auto repeating = loop.scheduleRepeating(0.002, [&] { ++repeats; });
     auto grid = loop.scheduleRepeating(0.1, [&] { ++repeats; }, 0.01);
     cancelled.clear();
-    while (fired < 50 || repeats < 12) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    while (fired < 50 || repeats < 12) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     repeating.cancel();
     grid.cancel();
     QCoreApplication::processEvents();
@@ -108,7 +108,7 @@ TEST(QtRunLoop, ATimerNeverFiresBeforeItsDelay) {
             firedAt = loop.uptimeSeconds();
             ++fired;
         });
-        while (fired == 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        while (fired == 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         EXPECT_GE(firedAt - start, delay - 1e-4) << delay;
         EXPECT_EQ(fired, 1) << delay;
     }
@@ -116,19 +116,25 @@ TEST(QtRunLoop, ATimerNeverFiresBeforeItsDelay) {
 
 // A repeating timer whose period is no whole number of milliseconds (the motion clock at
 // 60 Hz) keeps its rate: it neither runs ahead (16 ms a firing) nor falls behind (17 ms).
+// Six periods at a time (100 ms, against 96 or 102), their median over the run: a firing
+// late on a busy machine disturbs a few of them only.
 TEST(QtRunLoop, ARepeatingTimerBetweenTwoMillisecondsKeepsItsRate) {
     app();
     QtRunLoop loop;
     const double period = 1.0 / 60;
+    constexpr std::size_t kFirings = 61;
+    constexpr std::size_t kSpan = 6;
     std::vector<double> times;
     const double start = loop.uptimeSeconds();
     auto timer = loop.scheduleRepeating(period, [&] { times.push_back(loop.uptimeSeconds()); });
-    while (times.size() < 61) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    while (times.size() < kFirings) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     timer.cancel();
     for (std::size_t k = 0; k < times.size(); ++k)
         ASSERT_GE(times[k] - start, static_cast<double>(k + 1) * period - 1e-4) << "firing " << k << " came early";
-    const double meanInterval = (times[60] - times[0]) / 60;
-    EXPECT_NEAR(meanInterval, period, 0.00025);
+    std::vector<double> spans;
+    for (std::size_t k = 0; k + kSpan < kFirings; ++k) spans.push_back(times[k + kSpan] - times[k]);
+    std::nth_element(spans.begin(), spans.begin() + spans.size() / 2, spans.end());
+    EXPECT_NEAR(spans[spans.size() / 2], kSpan * period, 0.001);
 }
 
 // Uptime goes on while the machine sleeps: read in a time namespace whose boot clock runs an
