@@ -89,10 +89,12 @@ private:
 
 class CachedMovieService final : public MovieService {
 public:
-    // Packed room for the clips that come again and again: the turns, sits and hops, the
-    // walk's loop, and the sitting cat's long loops (150 frames: about 2 MB packed, 7 MB
-    // as pixels).
-    static constexpr std::size_t kDefaultFrameBytes = 8u * 1024u * 1024u;
+    // Packed room for the clips that come again and again: a walk across the floor and
+    // home (its leaps, turns, steps and trot) and the sitting loops it comes back to take
+    // about 14 MB packed on a desktop of one pixel a point, 90 MB as pixels (a sitting
+    // loop of 150 frames: about 2 MB packed, 7 MB as pixels). With less, each walk pushed
+    // out the frames of the last one and decoded and packed them all again.
+    static constexpr std::size_t kDefaultFrameBytes = 16u * 1024u * 1024u;
     // One movie's frames take at most this share of the bound: played in a loop, a longer
     // one would only push out frames of its own and of the short clips before they come
     // round again.

@@ -1,0 +1,58 @@
+// The drawn clips against the app's frame cache: the clips a walk across the floor plays
+// (the leap down, the turn, the steps and the trot, the leap home) and the sitting loops the
+// cat comes back to, at the size a desktop of one pixel a point shows them, fit the cache's
+// default bound together, packed. A walk then costs no decoding after the first, and the
+// sitting cat's loops are still there when it comes home.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "clips/Diz77ClipCatalog.hpp"
+#include "linux/FfmpegMovieService.hpp"
+#include "platform/ResourceFolder.hpp"
+#include "platform/fake/ManualRunLoop.hpp"
+#include "platform/movie/RunUntil.hpp"
+#include "stage/CachedMovieService.hpp"
+#include "support/BuildTree.hpp"
+
+namespace nappaw {
+namespace {
+
+constexpr double kDesktopPetSize = 104;
+
+TEST(ClipCacheArt, aWalkAcrossTheFloorAndTheSittingLoopsFitTheDefaultBoundPacked) {
+    DirectoryResourceFolder folder(testsupport::inBuildTree(LUMARO_ART_BUNDLE_IN_TREE));
+    Diz77ClipCatalogCache catalogs(&folder);
+    const auto catalog = catalogs.shared77();
+    ASSERT_NE(catalog, nullptr);
+    const double pixelsPerClipPixel = catalog->manifest.pointsPerClipPixel(kDesktopPetSize);
+
+    ManualRunLoop loop;
+    FfmpegMovieService decoder{loop};
+    CachedMovieService movies{loop, decoder};
+    std::size_t frames = 0;
+    for (const char* id : {"idle.sit.a", "idle.sit.b", "tr.sitToStandR", "jump.down.m", "tr.turnR2L", "loco.walkR",
+                           "loco.trotR", "tr.sitToCrouch", "jump.up.m", "tr.standLToSit"}) {
+        const Diz77ClipInfo* clip = catalog->clip(id);
+        ASSERT_NE(clip, nullptr) << id;
+        const MoviePixelSize size{static_cast<int>(std::lround(clip->size.width * clip->scale * pixelsPerClipPixel)),
+                                  static_cast<int>(std::lround(clip->size.height * clip->scale * pixelsPerClipPixel))};
+        std::optional<MovieService::SequenceResult> decoded;
+        movies.decodeContiguous(clip->url, static_cast<int>(clip->frames), size,
+                                [&](MovieService::SequenceResult result) { decoded = std::move(result); });
+        ASSERT_TRUE(test::runUntil(loop, [&] { return decoded.has_value(); })) << id;
+        ASSERT_TRUE(*decoded) << id;
+        ASSERT_EQ(static_cast<std::int64_t>((*decoded)->size()), clip->frames) << id;
+        frames += (*decoded)->size();
+    }
+
+    // Every frame is still held: none was pushed out or refused.
+    const MovieFrameCache& cache = movies.frames();
+    EXPECT_EQ(cache.frameCount(), frames) << cache.bytesHeld() << " bytes held of " << cache.capacityBytes();
+    EXPECT_LE(cache.bytesHeld(), cache.capacityBytes());
+}
+
+}  // namespace
+}  // namespace nappaw
