@@ -10,6 +10,7 @@
 #   walking on the floor   Alt held near the floor draws the wand: the cat leaps down and
 #                          follows it to the screen's far side; Alt let go, it walks back and
 #                          leaps home (the phase ends once it sits at home again)
+#   walking, again         the same walk once more, its clips decoded by the first
 #   den open               60 s with the den open, on the page it opens on
 #   sitting, season        60 s of a sitting cat with the season of today's date (snow
 #                          falling, decorations, on the days of one)
@@ -334,6 +335,15 @@ pids+=("$walker")
 measure "walking on the floor" walking "$home/walked"
 wait "$walker" || true
 [ -e "$home/walked.why" ] && echo "walking phase          $(cat "$home/walked.why")"
+sleep 2
+# The same walk again: its clips now come from the movie service's frame cache, as on every
+# walk after a start's first.
+walk "$home/walked-again" &
+walker=$!
+pids+=("$walker")
+measure "walking, again" walking-again "$home/walked-again"
+wait "$walker" || true
+[ -e "$home/walked-again.why" ] && echo "walking again          $(cat "$home/walked-again.why")"
 sleep 2
 
 # The den: a second start of the app asks the running one to show itself, and with a tray
