@@ -5,9 +5,10 @@
 // sitting cat's loops are still there when it comes home.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <string>
-#include <vector>
+#include <cstdint>
+#include <optional>
 
 #include "clips/Diz77ClipCatalog.hpp"
 #include "linux/FfmpegMovieService.hpp"
@@ -27,7 +28,6 @@ TEST(ClipCacheArt, aWalkAcrossTheFloorAndTheSittingLoopsFitTheDefaultBoundPacked
     Diz77ClipCatalogCache catalogs(&folder);
     const auto catalog = catalogs.shared77();
     ASSERT_NE(catalog, nullptr);
-    const double pixelsPerClipPixel = catalog->manifest.pointsPerClipPixel(kDesktopPetSize);
 
     ManualRunLoop loop;
     FfmpegMovieService decoder{loop};
@@ -37,8 +37,14 @@ TEST(ClipCacheArt, aWalkAcrossTheFloorAndTheSittingLoopsFitTheDefaultBoundPacked
                            "loco.trotR", "tr.sitToCrouch", "jump.up.m", "tr.standLToSit"}) {
         const Diz77ClipInfo* clip = catalog->clip(id);
         ASSERT_NE(clip, nullptr) << id;
-        const MoviePixelSize size{static_cast<int>(std::lround(clip->size.width * clip->scale * pixelsPerClipPixel)),
-                                  static_cast<int>(std::lround(clip->size.height * clip->scale * pixelsPerClipPixel))};
+        // As the stage sizes a clip's decode: its largest frame on screen, whole pixels, never
+        // above the movie's own.
+        double largestFactor = 1;
+        for (double f : clip->frameScale)
+            if (std::isfinite(f)) largestFactor = std::max(largestFactor, std::min(f, 1.4));
+        const Rect shown = catalog->manifest.displayRect(*clip, kDesktopPetSize, largestFactor);
+        const MoviePixelSize size{static_cast<int>(std::min(std::ceil(shown.width()), std::ceil(clip->size.width))),
+                                  static_cast<int>(std::min(std::ceil(shown.height()), std::ceil(clip->size.height)))};
         std::optional<MovieService::SequenceResult> decoded;
         movies.decodeContiguous(clip->url, static_cast<int>(clip->frames), size,
                                 [&](MovieService::SequenceResult result) { decoded = std::move(result); });
