@@ -19,6 +19,10 @@
 #                          stepping's end-to-end scenario puts it there, on a desktop of its
 #                          own with the accessibility bus and xcompmgr, and holds it while
 #                          this script measures)
+#   bare panel             the floor under those figures: a bare panel of the app's kind
+#                          (bench/panel/panel_floor.cpp) on the same desktop, one blit of a
+#                          ready picture a frame: at the resting clock's 10 Hz, a clip's 60
+#                          frames a second in place, and walking along the floor at 60
 # and the time from start to the first painted cat with a warm cache. Beside each phase, in
 # the same seconds, the same figures of the desktop snow program xsnow on a second private
 # display (Xvfb, openbox, xcompmgr), so every figure has a reference measured with it.
@@ -26,10 +30,11 @@
 #
 #   cmake --preset dev
 #   cmake --build --preset dev --target lumaro_testing lumaro_screen_probe \
-#     lumaro_test_tray_host e2e_uistepping_tests lumaro_test_window
+#     lumaro_test_tray_host e2e_uistepping_tests lumaro_test_window panel_floor
 #   bench/app_idle.sh build/dev [seconds per phase, default 60]
 #
-# Without e2e_uistepping_tests built the perched phase is skipped; without xsnow
+# Without e2e_uistepping_tests built the perched phase is skipped, without panel_floor the
+# bare panel's; without xsnow
 # (/usr/games/xsnow, scripts/setup installs it) the reference is.
 #
 # APP_IDLE_LONG_MINUTES=<n> measures only a sitting cat over n minutes instead, with its
@@ -412,5 +417,28 @@ if [ -x "$stepping" ]; then
   fi
 else
   echo "perched on a row       skipped: $stepping is not built"
+fi
+# The bare panel, once the app has left: what the same repaints cost with nothing else to do.
+floor_program="$build/bench/panel_floor"
+if [ -x "$floor_program" ]; then
+  kill -TERM "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+  for mode in rest loop walk; do
+    case $mode in
+      rest) label="bare panel, 10 Hz" ;;
+      loop) label="bare panel, a clip" ;;
+      walk) label="bare panel, walking" ;;
+    esac
+    # It leaves by itself some seconds after the phase.
+    "$floor_program" "$mode" $((phase + 10)) >/dev/null 2>&1 &
+    app=$!
+    pids+=("$app")
+    sleep 2  # its window is mapped and composited
+    measure "$label" "floor-$mode"
+    kill -TERM "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+  done
+else
+  echo "bare panel             skipped: $floor_program is not built"
 fi
 echo "load at the end        $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,0 +1,186 @@
+// The least a pet panel of the app's kind costs on this desktop: a full-screen, frameless,
+// translucent window kept on top that lets clicks through (the playground panel's window
+// attributes, its pictures sent over the X connection as the app sends them), showing a
+// ready premultiplied picture the size of the cat, one blit a frame, repainting only the
+// old and the new rectangle of it. Nothing else runs: no world, no clips to decode, no
+// probes of the desktop. Its figures are the floor under the app's for the same motion.
+//
+//   panel_floor MODE SECONDS
+//     walk    the picture moves along the floor at 60 frames a second, back and forth
+//     loop    the picture stays and shows a new one of its frames 60 times a second (a clip)
+//     rest    a new frame 10 times a second (the resting clock's breath and blink)
+//
+// After a second to settle it measures SECONDS and prints one line: the mode, CPU % of one
+// core and voluntary context switches a second (all threads), as bench/app_idle.sh counts
+// them for the app.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPaintEvent>
+#include <QRegion>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The rectangles the app repaints on a desktop of one pixel a point: a walking cat's frame,
+// and a sitting cat with the room its breath takes. Frames of one loop.
+constexpr QSize kWalkingPicture(202, 148);
+constexpr QSize kSittingPicture(191, 115);
+constexpr int kFrames = 30;
+constexpr double kStepPixels = 2.5;  // along the floor, a frame
+
+std::vector<QImage> drawFrames(QSize size) {
+    std::vector<QImage> frames;
+    for (int i = 0; i < kFrames; ++i) {
+        QImage image(kWalkingPicture, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(static_cast<double>(size.width()) / kWalkingPicture.width(),
+                static_cast<double>(size.height()) / kWalkingPicture.height());
+        const double phase = 2 * M_PI * i / kFrames;
+        p.setBrush(QColor(222, 140, 60));
+        p.setPen(QPen(QColor(90, 50, 20), 2));
+        p.drawEllipse(QRectF(30, 40 + 4 * std::sin(phase), 140, 70));
+        p.drawEllipse(QRectF(130, 20 + 3 * std::cos(phase), 55, 50));
+        for (int leg = 0; leg < 4; ++leg)
+            p.drawRoundedRect(QRectF(45 + leg * 30 + 6 * std::sin(phase + leg), 100, 14, 44), 6, 6);
+        p.end();
+        frames.push_back(image.copy(QRect(QPoint(0, 0), size)));
+    }
+    return frames;
+}
+
+struct Usage {
+    double cpuSeconds;
+    long switches;
+};
+
+Usage usage() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return {seconds(u.ru_utime) + seconds(u.ru_stime), u.ru_nvcsw};
+}
+
+class FloorPanel final : public QWidget {
+public:
+    FloorPanel(const char* mode, double seconds)
+        : mode_(mode),
+          seconds_(seconds),
+          size_(std::strcmp(mode, "walk") == 0 ? kWalkingPicture : kSittingPicture),
+          frames_(drawFrames(size_)) {
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                       Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint | Qt::WindowTransparentForInput);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_X11DoNotAcceptFocus);
+        setGeometry(QGuiApplication::primaryScreen()->geometry());
+        at_ = QPoint(100, height() - size_.height() - 14);
+        framePeriod_ = std::strcmp(mode_, "rest") == 0 ? Clock::duration(std::chrono::milliseconds(100))
+                                                      : Clock::duration(std::chrono::microseconds(16667));
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { step(); });
+        QTimer::singleShot(1000, this, [this] { startMeasuring(); });
+    }
+
+    void start() {
+        next_ = Clock::now();
+        scheduleNext();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter p(this);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& r : event->region()) p.fillRect(r, Qt::transparent);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.drawImage(at_, frames_[static_cast<std::size_t>(frame_)]);
+    }
+
+private:
+    void scheduleNext() {
+        next_ += framePeriod_;
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_ - Clock::now());
+        timer_.start(std::max<int>(0, static_cast<int>(wait.count())));
+    }
+
+    void step() {
+        const QRect before(at_, size_);
+        frame_ = (frame_ + 1) % kFrames;
+        if (std::strcmp(mode_, "walk") == 0) {
+            x_ += direction_ * kStepPixels;
+            if (x_ > width() - size_.width() - 100 || x_ < 100) direction_ = -direction_;
+            at_.setX(static_cast<int>(std::lround(x_)));
+        }
+        update(QRegion(before) | QRegion(QRect(at_, size_)));
+        scheduleNext();
+    }
+
+    void startMeasuring() {
+        from_ = usage();
+        fromAt_ = Clock::now();
+        QTimer::singleShot(static_cast<int>(seconds_ * 1000), this, [this] { report(); });
+    }
+
+    void report() {
+        const Usage to = usage();
+        const double wall = std::chrono::duration<double>(Clock::now() - fromAt_).count();
+        std::printf("%s cpu %.2f %% wake-ups %.1f /s over %.1f s\n", mode_, 100 * (to.cpuSeconds - from_.cpuSeconds) / wall,
+                    (to.switches - from_.switches) / wall, wall);
+        std::fflush(stdout);
+        QApplication::quit();
+    }
+
+    const char* mode_;
+    double seconds_;
+    QSize size_;
+    std::vector<QImage> frames_;
+    QTimer timer_;
+    Clock::duration framePeriod_{};
+    Clock::time_point next_;
+    QPoint at_;
+    double x_ = 100;
+    double direction_ = 1;
+    int frame_ = 0;
+    Usage from_{};
+    Clock::time_point fromAt_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 || (std::strcmp(argv[1], "walk") != 0 && std::strcmp(argv[1], "loop") != 0 &&
+                      std::strcmp(argv[1], "rest") != 0)) {
+        std::fprintf(stderr, "usage: panel_floor walk|loop|rest SECONDS\n");
+        return 2;
+    }
+    const double seconds = std::atof(argv[2]);
+    if (!(seconds > 0)) {
+        std::fprintf(stderr, "panel_floor: SECONDS must be above zero\n");
+        return 2;
+    }
+    // As the app does on X11: pictures go over the connection, not through shared memory.
+    qputenv("QT_XCB_NO_MITSHM", "1");
+    QApplication app(argc, argv);
+    FloorPanel panel(argv[1], seconds);
+    panel.show();
+    panel.start();
+    return app.exec();
+}
