@@ -9,6 +9,8 @@
 //     walk    the picture moves along the floor at 60 frames a second, back and forth
 //     loop    the picture stays and shows a new one of its frames 60 times a second (a clip)
 //     rest    a new frame 10 times a second (the resting clock's breath and blink)
+//     snow    54 flakes, each a ready picture of a flake's size, falling at the snow's 30
+//             frames a second, each repainted as its own old and new rectangle
 //
 // After a second to settle it measures SECONDS and prints one line: the mode, CPU % of one
 // core and voluntary context switches a second (all threads), as bench/app_idle.sh counts
@@ -42,6 +44,30 @@ constexpr QSize kWalkingPicture(202, 148);
 constexpr QSize kSittingPicture(191, 115);
 constexpr int kFrames = 30;
 constexpr double kStepPixels = 2.5;  // along the floor, a frame
+// The season's snow: its flakes, the largest picture of one, its frames a second.
+constexpr int kFlakes = 54;
+constexpr int kFlakePixels = 12;
+constexpr int kSnowFramesPerSecond = 30;
+
+QImage drawFlake() {
+    QImage image(kFlakePixels, kFlakePixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 230));
+    p.drawEllipse(QRectF(1, 1, kFlakePixels - 2, kFlakePixels - 2));
+    return image;
+}
+
+struct Flake {
+    double x;
+    double y;
+    double speed;  // pixels a frame
+    QRect rect() const {
+        return {static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)), kFlakePixels + 1, kFlakePixels + 1};
+    }
+};
 
 std::vector<QImage> drawFrames(QSize size) {
     std::vector<QImage> frames;
@@ -93,7 +119,14 @@ public:
         setGeometry(QGuiApplication::primaryScreen()->geometry());
         at_ = QPoint(100, height() - size_.height() - 14);
         framePeriod_ = std::strcmp(mode_, "rest") == 0 ? Clock::duration(std::chrono::milliseconds(100))
-                                                      : Clock::duration(std::chrono::microseconds(16667));
+                       : snow() ? Clock::duration(std::chrono::microseconds(1000000 / kSnowFramesPerSecond))
+                                : Clock::duration(std::chrono::microseconds(16667));
+        if (snow()) {
+            // Spread over the screen the same way on every run.
+            for (int i = 0; i < kFlakes; ++i)
+                flakes_.push_back({std::fmod(i * 733.0, width() - kFlakePixels), std::fmod(i * 397.0, height()),
+                                   0.6 + (i % 7) * 0.2});
+        }
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setSingleShot(true);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] { step(); });
@@ -106,15 +139,20 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent* event) override {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const QRect& r : event->region()) p.fillRect(r, Qt::transparent);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        // The backing store of a translucent window comes cleared in the repainted region (as
+        // the app's panel relies on). It holds every flake's whole rectangle: each drawn once.
+        if (snow()) {
+            for (const Flake& flake : flakes_) p.drawImage(QPointF(flake.x, flake.y), flake_);
+            return;
+        }
         p.drawImage(at_, frames_[static_cast<std::size_t>(frame_)]);
     }
 
 private:
+    bool snow() const { return std::strcmp(mode_, "snow") == 0; }
+
     void scheduleNext() {
         next_ += framePeriod_;
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_ - Clock::now());
@@ -122,6 +160,28 @@ private:
     }
 
     void step() {
+        if (snow()) {
+            // As the app's decor does: one rectangle around each flake's old and new place.
+            std::vector<QRegion> parts;
+            for (Flake& flake : flakes_) {
+                const QRect was = flake.rect();
+                flake.y += flake.speed;
+                flake.x += 0.3 * std::sin(flake.y / 40);
+                if (flake.y > height()) flake.y = -kFlakePixels;
+                const QRect now = flake.rect();
+                parts.emplace_back(was.intersects(now) ? QRegion(was.united(now)) : QRegion(was) + now);
+            }
+            // Pairwise unions, not one growing region.
+            while (parts.size() > 1) {
+                std::size_t kept = 0;
+                for (std::size_t i = 0; i < parts.size(); i += 2)
+                    parts[kept++] = i + 1 < parts.size() ? parts[i].united(parts[i + 1]) : std::move(parts[i]);
+                parts.resize(kept);
+            }
+            update(parts.front());
+            scheduleNext();
+            return;
+        }
         const QRect before(at_, size_);
         frame_ = (frame_ + 1) % kFrames;
         if (std::strcmp(mode_, "walk") == 0) {
@@ -152,6 +212,8 @@ private:
     double seconds_;
     QSize size_;
     std::vector<QImage> frames_;
+    QImage flake_ = drawFlake();
+    std::vector<Flake> flakes_;
     QTimer timer_;
     Clock::duration framePeriod_{};
     Clock::time_point next_;
@@ -167,8 +229,8 @@ private:
 
 int main(int argc, char** argv) {
     if (argc != 3 || (std::strcmp(argv[1], "walk") != 0 && std::strcmp(argv[1], "loop") != 0 &&
-                      std::strcmp(argv[1], "rest") != 0)) {
-        std::fprintf(stderr, "usage: panel_floor walk|loop|rest SECONDS\n");
+                      std::strcmp(argv[1], "rest") != 0 && std::strcmp(argv[1], "snow") != 0)) {
+        std::fprintf(stderr, "usage: panel_floor walk|loop|rest|snow SECONDS\n");
         return 2;
     }
     const double seconds = std::atof(argv[2]);
