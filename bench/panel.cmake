@@ -1,4 +1,7 @@
 # The floor under the app's own figures: a bare panel of the app's kind showing a ready
 # picture the cat's size, one blit a frame (bench/app_idle.sh runs it beside the app's phases).
-add_executable(panel_floor ${CMAKE_CURRENT_LIST_DIR}/panel/panel_floor.cpp)
-target_link_libraries(panel_floor PRIVATE Qt6::Widgets)
+# Its snow repaints the region the app's decor builds, with the decor's own function.
+if(TARGET lumaro_festivals_view)
+  add_executable(panel_floor ${CMAKE_CURRENT_LIST_DIR}/panel/panel_floor.cpp)
+  target_link_libraries(panel_floor PRIVATE lumaro_festivals_view Qt6::Widgets)
+endif()

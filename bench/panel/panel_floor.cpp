@@ -21,22 +21,44 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPaintEvent>
 #include <QRegion>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
+#include "festivals/view/MacFestivalDecor.hpp"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+enum class Mode { walk, loop, rest, snow };
+
+std::optional<Mode> modeNamed(std::string_view name) {
+    if (name == "walk") return Mode::walk;
+    if (name == "loop") return Mode::loop;
+    if (name == "rest") return Mode::rest;
+    if (name == "snow") return Mode::snow;
+    return std::nullopt;
+}
+
+const char* nameOf(Mode mode) {
+    switch (mode) {
+        case Mode::walk: return "walk";
+        case Mode::loop: return "loop";
+        case Mode::rest: return "rest";
+        case Mode::snow: return "snow";
+    }
+    return "";
+}
 
 // The rectangles the app repaints on a desktop of one pixel a point: a walking cat's frame,
 // and a sitting cat with the room its breath takes. Frames of one loop.
@@ -72,7 +94,7 @@ struct Flake {
 std::vector<QImage> drawFrames(QSize size) {
     std::vector<QImage> frames;
     for (int i = 0; i < kFrames; ++i) {
-        QImage image(kWalkingPicture, QImage::Format_ARGB32_Premultiplied);
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
@@ -86,7 +108,7 @@ std::vector<QImage> drawFrames(QSize size) {
         for (int leg = 0; leg < 4; ++leg)
             p.drawRoundedRect(QRectF(45 + leg * 30 + 6 * std::sin(phase + leg), 100, 14, 44), 6, 6);
         p.end();
-        frames.push_back(image.copy(QRect(QPoint(0, 0), size)));
+        frames.push_back(std::move(image));
     }
     return frames;
 }
@@ -105,10 +127,10 @@ Usage usage() {
 
 class FloorPanel final : public QWidget {
 public:
-    FloorPanel(const char* mode, double seconds)
+    FloorPanel(Mode mode, double seconds)
         : mode_(mode),
           seconds_(seconds),
-          size_(std::strcmp(mode, "walk") == 0 ? kWalkingPicture : kSittingPicture),
+          size_(mode == Mode::walk ? kWalkingPicture : kSittingPicture),
           frames_(drawFrames(size_)) {
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                        Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint | Qt::WindowTransparentForInput);
@@ -118,10 +140,10 @@ public:
         setAttribute(Qt::WA_X11DoNotAcceptFocus);
         setGeometry(QGuiApplication::primaryScreen()->geometry());
         at_ = QPoint(100, height() - size_.height() - 14);
-        framePeriod_ = std::strcmp(mode_, "rest") == 0 ? Clock::duration(std::chrono::milliseconds(100))
-                       : snow() ? Clock::duration(std::chrono::microseconds(1000000 / kSnowFramesPerSecond))
-                                : Clock::duration(std::chrono::microseconds(16667));
-        if (snow()) {
+        framePeriod_ = mode_ == Mode::rest   ? Clock::duration(std::chrono::milliseconds(100))
+                       : mode_ == Mode::snow ? Clock::duration(std::chrono::microseconds(1000000 / kSnowFramesPerSecond))
+                                             : Clock::duration(std::chrono::microseconds(16667));
+        if (mode_ == Mode::snow) {
             // Spread over the screen the same way on every run.
             for (int i = 0; i < kFlakes; ++i)
                 flakes_.push_back({std::fmod(i * 733.0, width() - kFlakePixels), std::fmod(i * 397.0, height()),
@@ -143,7 +165,7 @@ protected:
         QPainter p(this);
         // The backing store of a translucent window comes cleared in the repainted region (as
         // the app's panel relies on). It holds every flake's whole rectangle: each drawn once.
-        if (snow()) {
+        if (mode_ == Mode::snow) {
             for (const Flake& flake : flakes_) p.drawImage(QPointF(flake.x, flake.y), flake_);
             return;
         }
@@ -151,8 +173,6 @@ protected:
     }
 
 private:
-    bool snow() const { return std::strcmp(mode_, "snow") == 0; }
-
     void scheduleNext() {
         next_ += framePeriod_;
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_ - Clock::now());
@@ -160,31 +180,24 @@ private:
     }
 
     void step() {
-        if (snow()) {
-            // As the app's decor does: one rectangle around each flake's old and new place.
-            std::vector<QRegion> parts;
+        if (mode_ == Mode::snow) {
+            // The region the app's decor repaints: where each flake was and where it is now.
+            std::vector<QRect> was;
+            std::vector<QRect> now;
             for (Flake& flake : flakes_) {
-                const QRect was = flake.rect();
+                was.push_back(flake.rect());
                 flake.y += flake.speed;
                 flake.x += 0.3 * std::sin(flake.y / 40);
                 if (flake.y > height()) flake.y = -kFlakePixels;
-                const QRect now = flake.rect();
-                parts.emplace_back(was.intersects(now) ? QRegion(was.united(now)) : QRegion(was) + now);
+                now.push_back(flake.rect());
             }
-            // Pairwise unions, not one growing region.
-            while (parts.size() > 1) {
-                std::size_t kept = 0;
-                for (std::size_t i = 0; i < parts.size(); i += 2)
-                    parts[kept++] = i + 1 < parts.size() ? parts[i].united(parts[i + 1]) : std::move(parts[i]);
-                parts.resize(kept);
-            }
-            update(parts.front());
+            update(nappaw::festivalRepaintRegion(was, now));
             scheduleNext();
             return;
         }
         const QRect before(at_, size_);
         frame_ = (frame_ + 1) % kFrames;
-        if (std::strcmp(mode_, "walk") == 0) {
+        if (mode_ == Mode::walk) {
             x_ += direction_ * kStepPixels;
             if (x_ > width() - size_.width() - 100 || x_ < 100) direction_ = -direction_;
             at_.setX(static_cast<int>(std::lround(x_)));
@@ -202,13 +215,13 @@ private:
     void report() {
         const Usage to = usage();
         const double wall = std::chrono::duration<double>(Clock::now() - fromAt_).count();
-        std::printf("%s cpu %.2f %% wake-ups %.1f /s over %.1f s\n", mode_, 100 * (to.cpuSeconds - from_.cpuSeconds) / wall,
+        std::printf("%s cpu %.2f %% wake-ups %.1f /s over %.1f s\n", nameOf(mode_), 100 * (to.cpuSeconds - from_.cpuSeconds) / wall,
                     (to.switches - from_.switches) / wall, wall);
         std::fflush(stdout);
         QApplication::quit();
     }
 
-    const char* mode_;
+    Mode mode_;
     double seconds_;
     QSize size_;
     std::vector<QImage> frames_;
@@ -228,8 +241,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || (std::strcmp(argv[1], "walk") != 0 && std::strcmp(argv[1], "loop") != 0 &&
-                      std::strcmp(argv[1], "rest") != 0 && std::strcmp(argv[1], "snow") != 0)) {
+    const std::optional<Mode> mode = argc == 3 ? modeNamed(argv[1]) : std::nullopt;
+    if (!mode) {
         std::fprintf(stderr, "usage: panel_floor walk|loop|rest|snow SECONDS\n");
         return 2;
     }
@@ -241,7 +254,7 @@ int main(int argc, char** argv) {
     // As the app does on X11: pictures go over the connection, not through shared memory.
     qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
-    FloorPanel panel(argv[1], seconds);
+    FloorPanel panel(*mode, seconds);
     panel.show();
     panel.start();
     return app.exec();
