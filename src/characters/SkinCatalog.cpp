@@ -120,6 +120,24 @@ std::string SkinCatalog::savedSkinID() const {
     return standard_.string(kCurrentSkinKey).value_or(std::string(kDefaultSkinID));
 }
 
+std::string SkinCatalog::resolvedSavedSkinID() const {
+    auto saved = standard_.value(kCurrentSkinKey);
+    // Only a custom pack's id depends on the installed packs.
+    const bool custom = saved && saved->is_string() && saved->get_ref<const std::string&>().starts_with(kCustomPrefix);
+    std::shared_ptr<const nlohmann::json> groupPacks;
+    std::shared_ptr<const nlohmann::json> standardPacks;
+    if (custom) {
+        if (appGroup_ != nullptr) groupPacks = appGroup_->value(kInstalledPacksKey);
+        standardPacks = standard_.value(kInstalledPacksKey);
+    }
+    if (resolvedSaved_ && resolvedSaved_->saved == saved && resolvedSaved_->groupPacks == groupPacks &&
+        resolvedSaved_->standardPacks == standardPacks)
+        return resolvedSaved_->id;
+    std::string id = resolvedSkinID(savedSkinID());
+    resolvedSaved_ = ResolvedSaved{std::move(saved), std::move(groupPacks), std::move(standardPacks), id};
+    return id;
+}
+
 bool SkinCatalog::pick(std::string_view id) {
     if (!isUsable(id)) return false;
     standard_.setString(kCurrentSkinKey, id);

@@ -3,9 +3,12 @@
 // so the app hands them in; installed custom packs are asked of a source at each lookup.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "characters/CharacterSkin.hpp"
 
@@ -59,6 +62,10 @@ public:
     std::string resolvedSkinID(std::string_view id) const;
     // The stored choice, not resolved; "builtin.77art" when none is stored.
     std::string savedSkinID() const;
+    // resolvedSkinID(savedSkinID()). Asked many times a frame, so the answer is kept while the
+    // stored values it comes from are the same ones (a suite replaces a value's object on
+    // each change, reload included).
+    std::string resolvedSavedSkinID() const;
     // Stores a usable id, refreshes the widgets and posts the notification.
     bool pick(std::string_view id);
 
@@ -74,6 +81,16 @@ private:
     WidgetReloader& widgets_;
     const RunLoop& clock_;
     const CustomSkinSource* customSkins_ = nullptr;
+
+    // What resolvedSavedSkinID last read and answered; the values are held, so a changed
+    // value can never come back at the same address.
+    struct ResolvedSaved {
+        std::shared_ptr<const nlohmann::json> saved;
+        std::shared_ptr<const nlohmann::json> groupPacks;
+        std::shared_ptr<const nlohmann::json> standardPacks;
+        std::string id;
+    };
+    mutable std::optional<ResolvedSaved> resolvedSaved_;
 };
 
 }  // namespace nappaw

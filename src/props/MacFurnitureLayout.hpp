@@ -18,7 +18,7 @@ struct MacFurnitureLayoutInput {
     double petSize = 104;       // "petSizePt" × the skin's size scale
     MacFurnitureKind kind = MacFurnitureKind::catTree;
     // The tree style that stands; only read for a cat-tree skin.
-    std::optional<MacTreeStyle> tree = std::nullopt;
+    const MacTreeStyle* tree = nullptr;
 };
 
 namespace MacFurnitureLayout {

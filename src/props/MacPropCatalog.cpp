@@ -387,7 +387,7 @@ MacTreeStyle MacPropCatalog::defaultTreeStyle() const {
     return firstWithIDOrFirst(contents()->trees, kDefaultTreeID);
 }
 
-MacTreeStyle MacPropCatalog::treeStyle(std::optional<std::string_view> id) const {
+const MacTreeStyle& MacPropCatalog::treeStyle(std::optional<std::string_view> id) const {
     const auto all = contents();
     if (id)
         if (const auto* found = findByID(all->trees, *id)) return *found;

@@ -57,8 +57,9 @@ public:
 
     // "tree1", else the first tree.
     MacTreeStyle defaultTreeStyle() const;
-    // The first tree with the id; else the default tree.
-    MacTreeStyle treeStyle(std::optional<std::string_view> id) const;
+    // The first tree with the id; else the default tree. The catalog's own entry: it lasts
+    // as long as the catalog.
+    const MacTreeStyle& treeStyle(std::optional<std::string_view> id) const;
     // "wand3", else the first wand.
     MacWandStyle defaultWandStyle() const;
     MacWandStyle wandStyle(std::optional<std::string_view> id) const;

@@ -435,7 +435,7 @@ double PlaygroundWorld::petSize() const { return services_.params.value("petSize
 
 std::string PlaygroundWorld::clipSkinID() const {
     std::string id(SkinCatalog::kDefaultSkinID);
-    if (services_.skins) id = services_.skins->resolvedSkinID(services_.skins->savedSkinID());
+    if (services_.skins) id = services_.skins->resolvedSavedSkinID();
     if (!presence_->skinSupportsWalking(id)) id = std::string(SkinCatalog::kDefaultSkinID);
     return id;
 }

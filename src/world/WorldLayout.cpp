@@ -17,12 +17,12 @@ MacFurnitureLayoutInput layoutInput(const WorldLayout& world) {
 }
 }  // namespace
 
-std::optional<MacTreeStyle> WorldLayout::resolvedTreeFurniture() const {
-    if (furnitureKind() != MacFurnitureKind::catTree) return std::nullopt;
-    MacTreeStyle style = propCatalog().treeStyle(props_.value().treeID);
+const MacTreeStyle* WorldLayout::resolvedTreeFurniture() const {
+    if (furnitureKind() != MacFurnitureKind::catTree) return nullptr;
+    const MacTreeStyle& style = propCatalog().treeStyle(props_.value().treeID);
     // The tree is drawn from the catalog's picture: its own picture file is not asked.
-    if (!hasPropImage(style.style.assetName)) return std::nullopt;
-    return style;
+    if (!hasPropImage(style.style.assetName)) return nullptr;
+    return &style;
 }
 
 Size WorldLayout::catTreeSize() const { return MacFurnitureLayout::size(layoutInput(*this)); }

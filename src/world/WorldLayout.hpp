@@ -33,8 +33,8 @@ public:
 
     // ---- the furniture and its spots ----
     // The tree style that stands: none for a skin without a tree or a tree picture that
-    // cannot be shown.
-    std::optional<MacTreeStyle> resolvedTreeFurniture() const;
+    // cannot be shown. The catalog's own entry, asked many times a frame, so not a copy.
+    const MacTreeStyle* resolvedTreeFurniture() const;
     Size catTreeSize() const;
     double furnitureCenterX() const;
     Rect catTreeRect() const;

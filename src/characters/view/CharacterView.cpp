@@ -48,7 +48,7 @@ void CharacterView::setFacing(PetFacing facing) {
 }
 
 std::string CharacterView::skinIDToDraw() const {
-    return skinID_ ? *skinID_ : catalog_.resolvedSkinID(catalog_.savedSkinID());
+    return skinID_ ? *skinID_ : catalog_.resolvedSavedSkinID();
 }
 
 CharacterInput CharacterView::resolvedInput() const {

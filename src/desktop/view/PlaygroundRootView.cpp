@@ -286,7 +286,7 @@ void PlaygroundRootView::observeWorld() {
 
 void PlaygroundRootView::refreshSkins() {
     skin_ = PlaygroundSkinReadings::of(*world_);
-    drawnSkinID_ = services_.skins.resolvedSkinID(services_.skins.savedSkinID());
+    drawnSkinID_ = services_.skins.resolvedSavedSkinID();
 }
 
 bool PlaygroundRootView::reduceMotion() const { return services_.reduceMotion.reduceMotion().value(); }
@@ -606,7 +606,7 @@ PlaygroundRootView::FurnitureLook PlaygroundRootView::furnitureLook() const {
                          .tiltDegrees = rm ? 0 : w.treeBallFamily().treeRecoilTiltDegrees().value(),
                          .ballAngleDegrees = rm ? 0 : w.treeBallFamily().treeBallAngleDegrees().value(),
                          .treeStyle = skin_.furnitureKind == MacFurnitureKind::catTree ? w.resolvedTreeFurniture()
-                                                                                        : std::nullopt};
+                                                                                        : nullptr};
 }
 
 void PlaygroundRootView::armFrameTick(double waitSeconds) {

@@ -242,7 +242,7 @@ private:
         double tiltDegrees = 0;
         double ballAngleDegrees = 0;
         // The tree style drawn from its pictures; none: the placeholder furniture.
-        std::optional<MacTreeStyle> treeStyle{};
+        const MacTreeStyle* treeStyle = nullptr;  // the catalog's entry
         friend bool operator==(const FurnitureLook&, const FurnitureLook&) = default;
     };
     FurnitureLook furnitureLook() const;

@@ -258,7 +258,7 @@ void Props::propsDidChange(const MacPropSelection& from) {
     }
 
     if (from.treeID == selection.treeID) return;
-    const auto tree = hub_.furnitureKind() == MacFurnitureKind::catTree ? hub_.resolvedTreeFurniture() : std::nullopt;
+    const auto tree = hub_.furnitureKind() == MacFurnitureKind::catTree ? hub_.resolvedTreeFurniture() : nullptr;
     if (tree && tree->noBallAssetName && tree->ballAssetName && tree->ballPivot && tree->ballRestCenter) {
         // The new tree has a ball too: it keeps swinging, only the stroke in progress is dropped.
         hub_.touch().treeBallBrushDetector = TreeBallBrushDetector{};

@@ -1,5 +1,7 @@
 #include "characters/SkinCatalog.hpp"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -97,6 +99,38 @@ TEST_F(SkinCatalogTest, SavedSkinDefaultsTo77Art) {
     standard.setString(SkinCatalog::kCurrentSkinKey, "custom.gone");
     EXPECT_EQ(catalog.savedSkinID(), "custom.gone");  // not resolved
     EXPECT_EQ(catalog.resolvedSkinID(catalog.savedSkinID()), "builtin.77art");
+}
+
+TEST_F(SkinCatalogTest, ResolvedSavedSkinFollowsEveryStoredChange) {
+    // Each step changes one stored value the answer hangs on; the answer asked between the
+    // steps must never be one an earlier step left behind.
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* resolved;
+    };
+    const std::vector<Step> steps = {
+        {"nothing stored", [] {}, "builtin.77art"},
+        {"a pack not installed", [&] { standard.setString(SkinCatalog::kCurrentSkinKey, "custom.mimi"); }, "builtin.77art"},
+        {"the pack installed", [&] { install({"mimi"}); }, "custom.mimi"},
+        {"the group's list broken", [&] { appGroup.set(SkinCatalog::kInstalledPacksKey, nlohmann::json("[")); },
+         "builtin.77art"},
+        {"the standard list has it", [&] { standard.set(SkinCatalog::kInstalledPacksKey, nlohmann::json::array({"mimi"})); },
+         "custom.mimi"},
+        {"the group's list removed", [&] { appGroup.remove(SkinCatalog::kInstalledPacksKey); }, "custom.mimi"},
+        {"the standard list empty", [&] { standard.set(SkinCatalog::kInstalledPacksKey, nlohmann::json::array()); },
+         "builtin.77art"},
+        {"a withheld skin", [&] { standard.setString(SkinCatalog::kCurrentSkinKey, "builtin.11"); }, "builtin.77art"},
+        {"an unknown built-in", [&] { standard.setString(SkinCatalog::kCurrentSkinKey, "builtin.unknown"); },
+         "builtin.unknown"},
+        {"not a string", [&] { standard.setNumber(SkinCatalog::kCurrentSkinKey, 3); }, "builtin.77art"},
+        {"removed", [&] { standard.remove(SkinCatalog::kCurrentSkinKey); }, "builtin.77art"},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(catalog.resolvedSavedSkinID(), step.resolved) << step.what;
+        EXPECT_EQ(catalog.resolvedSavedSkinID(), catalog.resolvedSkinID(catalog.savedSkinID())) << step.what;
+    }
 }
 
 TEST_F(SkinCatalogTest, PickOfAWithheldSkinChangesNothing) {

@@ -27,7 +27,7 @@ MacTreeStyle layoutTree(std::optional<Point> perchMid) {
 }
 
 MacFurnitureLayoutInput canvasInput(double nx, MacFurnitureKind kind = MacFurnitureKind::catTree) {
-    return {.canvas = {1440, 860}, .normalizedX = nx, .bottomOffsetPt = 0, .petSize = kLayoutPet, .kind = kind, .tree = std::nullopt};
+    return {.canvas = {1440, 860}, .normalizedX = nx, .bottomOffsetPt = 0, .petSize = kLayoutPet, .kind = kind, .tree = nullptr};
 }
 
 TEST(LayoutSpots, PlaceholderTreeAtEightTenths) {
@@ -41,7 +41,8 @@ TEST(LayoutSpots, PlaceholderTreeAtEightTenths) {
 
 TEST(LayoutSpots, TreeStyleSetsSizeAndSpots) {
     auto in = canvasInput(0.5);
-    in.tree = layoutTree(Point{0.75, 0.5});
+    const MacTreeStyle tree = layoutTree(Point{0.75, 0.5});
+    in.tree = &tree;
     // margin 100 + 36.4; centre 720; ground 846
     EXPECT_EQ(MacFurnitureLayout::size(in), (Size{200, 300}));
     const Rect r = MacFurnitureLayout::rect(in);
@@ -54,7 +55,8 @@ TEST(LayoutSpots, TreeStyleSetsSizeAndSpots) {
 
 TEST(LayoutSpots, TreeWithoutMiddlePerchUsesItsTopAndIsNotDistinct) {
     auto in = canvasInput(0.5);
-    in.tree = layoutTree(std::nullopt);
+    const MacTreeStyle tree = layoutTree(std::nullopt);
+    in.tree = &tree;
     const Point home = MacFurnitureLayout::homeSpot(in);
     const Point mid = MacFurnitureLayout::midPerch(in);
     EXPECT_DOUBLE_EQ(mid.x, home.x);
@@ -64,7 +66,8 @@ TEST(LayoutSpots, TreeWithoutMiddlePerchUsesItsTopAndIsNotDistinct) {
 
 TEST(LayoutSpots, MiddlePerchWithinTwentyPointsIsNotDistinct) {
     auto in = canvasInput(0.5);
-    in.tree = layoutTree(Point{0.75, 0.1 + 15.0 / 300});
+    const MacTreeStyle tree = layoutTree(Point{0.75, 0.1 + 15.0 / 300});
+    in.tree = &tree;
     EXPECT_FALSE(MacFurnitureLayout::hasDistinctMidPerch(in));
 }
 
@@ -72,7 +75,8 @@ TEST(LayoutSpots, SkinsWithoutATreeIgnoreTheTreeStyle) {
     for (auto kind : {MacFurnitureKind::dogBed, MacFurnitureKind::cushion}) {
         auto in = canvasInput(0.5, kind);
         const auto without = MacFurnitureLayout::rect(in);
-        in.tree = layoutTree(Point{0.75, 0.5});
+        const MacTreeStyle tree = layoutTree(Point{0.75, 0.5});
+        in.tree = &tree;
         EXPECT_EQ(MacFurnitureLayout::rect(in), without);
         EXPECT_EQ(MacFurnitureLayout::size(in), MacFurnitureLayout::placeholderSize(kind));
         const double cx = MacFurnitureLayout::centerX(in);
@@ -99,7 +103,8 @@ TEST_P(LayoutLift, BottomFollowsTheSavedLiftWithinItsRoom) {
     auto in = canvasInput(0.5);
     in.canvas.height = GetParam().canvasHeight;
     in.bottomOffsetPt = GetParam().lift;
-    in.tree = layoutTree(std::nullopt);
+    const MacTreeStyle tree = layoutTree(std::nullopt);
+    in.tree = &tree;
     EXPECT_DOUBLE_EQ(MacFurnitureLayout::rect(in).maxY(), GetParam().expectedBottom);
 }
 
@@ -126,7 +131,8 @@ class LayoutCentre : public ::testing::TestWithParam<CentreCase> {};
 TEST_P(LayoutCentre, StaysAMarginInside) {
     auto in = canvasInput(GetParam().nx);
     in.canvas.width = GetParam().width;
-    in.tree = layoutTree(std::nullopt);  // margin 100 + 36.4
+    const MacTreeStyle tree = layoutTree(std::nullopt);
+    in.tree = &tree;  // margin 100 + 36.4
     EXPECT_DOUBLE_EQ(MacFurnitureLayout::centerX(in), GetParam().expected);
 }
 
@@ -168,7 +174,8 @@ TEST_F(WorldLayoutSpots, ChosenTreeStandsWhenItsPictureShows) {
     };
     w().setProps(withTree("tree2"));
     const MacTreeStyle tree2 = w().propCatalog().treeStyle("tree2");
-    ASSERT_EQ(w().resolvedTreeFurniture(), tree2);
+    ASSERT_TRUE(w().resolvedTreeFurniture());
+    ASSERT_EQ(*w().resolvedTreeFurniture(), tree2);
     EXPECT_EQ(asked.back(), tree2.style.assetName);
     EXPECT_EQ(w().catTreeSize(), tree2.style.size);
     const Rect r = w().catTreeRect();
