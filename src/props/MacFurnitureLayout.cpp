@@ -8,7 +8,7 @@ namespace nappaw::MacFurnitureLayout {
 namespace {
 // The tree style that applies: only a cat-tree skin stands a styled tree.
 const MacTreeStyle* treeOf(const MacFurnitureLayoutInput& in) {
-    return in.kind == MacFurnitureKind::catTree && in.tree ? in.tree : nullptr;
+    return in.kind == MacFurnitureKind::catTree ? in.tree : nullptr;
 }
 
 Point inRect(const Rect& r, Point u) { return {r.minX() + r.width() * u.x, r.minY() + r.height() * u.y}; }
