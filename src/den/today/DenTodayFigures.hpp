@@ -86,6 +86,7 @@ struct TodayCardTexts {
     PaperColor colour;
     // The chip's colour (chips never flash).
     PaperColor chipColour;
+    friend bool operator==(const TodayCardTexts&, const TodayCardTexts&) = default;
 };
 TodayCardTexts todayCardTexts(TodayFocus kind, const DenTodayFigures& figures);
 // The focus card's background: mint while the flash runs, else the kind's colour (stand:

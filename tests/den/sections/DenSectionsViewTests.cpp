@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
@@ -224,6 +225,24 @@ TEST_F(DenSectionsTest, APressOutsideTheCardClosesItAndOneOnTheCapsuleIsItsPress
 
 // ---- panorama ----
 
+// Counts one kind of event a widget receives.
+class EventCounter final : public QObject {
+public:
+    EventCounter(QWidget& widget, QEvent::Type type, int& count) : type_(type), count_(count) {
+        widget.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == type_) ++count_;
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    int& count_;
+};
+
 class DenPanoramaViewTest : public DenSectionsTest {
 protected:
     static constexpr int kW = 980;
@@ -339,6 +358,35 @@ TEST_F(DenPanoramaViewTest, ThePaperBackgroundFillsTheStrip) {
     const QImage image = denRender(*strip);
     EXPECT_TRUE(denNear(image.pixelColor(2, kH - 2), QColor(250, 240, 200)));
     EXPECT_TRUE(denNear(image.pixelColor(kW - 2, 2), QColor(250, 240, 200)));
+}
+
+TEST_F(DenPanoramaViewTest, ThePetsBreathCopiesTheStripUnderItAndAChangeDrawsItAgain) {
+    build();
+    setProps("mat1", {"yarn", "box"}, "tree2", "wand1");
+    loop.runPending();
+    auto strip = makeStrip();
+    QApplication::processEvents();
+    ASSERT_NE(strip->petView(), nullptr);
+    const int drawn = strip->stillDrawings();
+    ASSERT_GE(drawn, 1);
+    // The pet's view breathes four times a second; each repaint of its box copies the strip.
+    int petPaints = 0;
+    EventCounter counter(*strip->petView(), QEvent::Paint, petPaints);
+    for (int tick = 0; tick < 4; ++tick) {
+        loop.advance(0.25);
+        QApplication::processEvents();
+    }
+    EXPECT_GT(petPaints, 0);
+    EXPECT_EQ(strip->stillDrawings(), drawn);
+    EXPECT_TRUE(denNear(probe(denRender(*strip), 0.28, 0.74), QColor(20, 20, 220)));
+
+    // A change of what the strip shows draws it again, once.
+    setProps(std::nullopt, {"yarn", "box"}, "tree2", "wand1");
+    loop.runPending();
+    const QImage after = denRender(*strip);
+    EXPECT_EQ(strip->stillDrawings(), drawn + 1);
+    EXPECT_FALSE(denNear(probe(after, 0.28, 0.74), QColor(20, 20, 220)));
+    EXPECT_TRUE(denNear(probe(after, 0.14, 0.78), QColor(220, 20, 20)));
 }
 
 TEST_F(DenPanoramaViewTest, TheActionButtonPerStateAndItsPress) {

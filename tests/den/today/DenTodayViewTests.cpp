@@ -4,7 +4,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QImage>
+#include <QStringList>
 
 #include "DenTodayFixture.hpp"
 #include "den/today/view/MacDenTodayView.hpp"
@@ -209,6 +211,50 @@ TEST_F(DenTodayViewTest, EveryControlShownIsNamedByItsText) {
     for (const char* drink : {"水", "咖啡", "蛋白粉", "茶", "电解质"}) {
         EXPECT_NE(button(QString::fromUtf8(drink)), nullptr) << drink;
     }
+}
+
+// Counts the paint events of a widget and its children.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget& root) {
+        root.installEventFilter(this);
+        for (QWidget* child : root.findChildren<QWidget*>()) child->installEventFilter(this);
+    }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST_F(DenTodayViewTest, AnIdleTickThatChangesNoFigureRepaintsNothing) {
+    sitFor(10);
+    makeView();
+    const auto shown = [&] {
+        QStringList texts;
+        for (const char* kind : {"拉伸", "喝水", "站立"}) {
+            QAbstractButton* face = button(QString::fromUtf8(kind));
+            texts << (face ? face->accessibleDescription() : QString());
+        }
+        return texts << view->bottomLineText();
+    };
+    const QStringList before = shown();
+    // The paints of the first show (the focus frame among them) are done.
+    QApplication::processEvents();
+    PaintCounter counter(*view);
+    // Two ticks of the idle monitor, still sitting: the sitting time moved on by seconds.
+    loop.advance(4);
+    QApplication::processEvents();
+    ASSERT_EQ(shown(), before) << "the ticks changed a figure";
+    EXPECT_EQ(counter.paints, 0);
+
+    // A minute more changes a figure (the next reminder's): what shows it is drawn again.
+    sitFor(1);
+    QApplication::processEvents();
+    ASSERT_NE(shown(), before);
+    EXPECT_GT(counter.paints, 0);
 }
 
 TEST_F(DenTodayViewTest, TheWalletsEarnHintShowsUnderTheBottomLineForFiveSeconds) {

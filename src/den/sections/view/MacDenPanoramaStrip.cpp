@@ -196,6 +196,9 @@ void MacDenPanoramaStrip::showEvent(QShowEvent* event) {
 void MacDenPanoramaStrip::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     petTick_.cancel();
+    // The picture is drawn again at the next show.
+    still_ = QImage();
+    drawnStill_ = Still{};
 }
 
 void MacDenPanoramaStrip::tickPet() {
@@ -208,8 +211,46 @@ void MacDenPanoramaStrip::tickPet() {
     pet_->setInput(input);
 }
 
+MacDenPanoramaStrip::Still MacDenPanoramaStrip::stillNow(qreal pixelRatio) const {
+    Still still;
+    still.size = size();
+    still.pixelRatio = pixelRatio;
+    still.here = sections_.isHere();
+    still.place = sections_.panoramaPlaceText();
+    still.petName = sections_.petName();
+    still.line = lineText();
+    still.placeRect = placeRect_;
+    still.lineRect = lineRect_;
+    if (pictures_.asset)
+        if (const QImage* paper = pictures_.asset(kPaperBackgroundAsset); paper && !paper->isNull())
+            still.paper = paper->cacheKey();
+    for (const PlacedElement& placed : placedElements()) {
+        if (!placed.element.style || !pictures_.prop) continue;
+        if (const QImage* image = pictures_.prop(*placed.element.style))
+            still.pictures.emplace_back(image->cacheKey(), placed.frame);
+    }
+    return still;
+}
+
 void MacDenPanoramaStrip::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    Still now = stillNow(devicePixelRatioF());
+    if (still_.isNull() || now != drawnStill_) {
+        const QSize pixels(static_cast<int>(std::ceil(width() * now.pixelRatio)),
+                           static_cast<int>(std::ceil(height() * now.pixelRatio)));
+        if (pixels.isEmpty()) return;
+        // The paper's fill is opaque and covers the whole strip.
+        still_ = QImage(pixels, QImage::Format_RGB32);
+        still_.setDevicePixelRatio(now.pixelRatio);
+        QPainter into(&still_);
+        paintStill(into);
+        drawnStill_ = std::move(now);
+        ++stillDrawings_;
+    }
+    p.drawImage(QPointF(0, 0), still_);
+}
+
+void MacDenPanoramaStrip::paintStill(QPainter& p) const {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF strip(rect());

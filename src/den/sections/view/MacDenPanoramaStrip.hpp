@@ -5,18 +5,24 @@
 // read from the sections at each paint, and the strip repaints when they change.
 #include <QAbstractButton>
 #include <QImage>
+#include <QRectF>
+#include <QSize>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/Published.hpp"
 #include "base/RunLoop.hpp"
 #include "den/sections/DenPanoramaModel.hpp"
 #include "paper/view/PaperEnvironment.hpp"
+
+class QPainter;
 
 namespace nappaw {
 
@@ -86,6 +92,8 @@ public:
     QWidget* petView() const;
     double petSizePt() const;
     std::string petSkinID() const;
+    // How often the strip's own picture was drawn (a repaint of the pet's box copies it).
+    int stillDrawings() const { return stillDrawings_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -94,6 +102,25 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // What the strip draws itself (the paper, the furniture, the place and the line), as
+    // drawn into `still_`: the pet's view repaints its box four times a second, and each of
+    // those repaints copies the strip under it from that picture instead of drawing it again.
+    struct Still {
+        QSize size;
+        qreal pixelRatio = 0;
+        qint64 paper = 0;
+        std::vector<std::pair<qint64, QRectF>> pictures;
+        bool here = false;
+        std::string place;
+        std::string petName;
+        QString line;
+        QRectF placeRect;
+        QRectF lineRect;
+        friend bool operator==(const Still&, const Still&) = default;
+    };
+    Still stillNow(qreal pixelRatio) const;
+    void paintStill(QPainter& p) const;
+
     void refresh();
     void layoutChildren();
     void tickPet();
@@ -109,6 +136,9 @@ private:
     QRectF placeRect_;
     TimerHandle petTick_;
     Subscription revisionWatch_;
+    Still drawnStill_;
+    QImage still_;
+    int stillDrawings_ = 0;
 };
 
 }  // namespace nappaw

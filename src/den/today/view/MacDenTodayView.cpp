@@ -90,7 +90,11 @@ public:
         setFocusPolicy(Qt::TabFocus);
     }
 
+    // Drawn again only when what it shows changed: the figures are refreshed at every tick
+    // of the idle monitor, and most ticks change no text.
     void setContent(const TodayCardTexts& texts, bool chip) {
+        if (hasContent_ && texts == texts_ && chip == chip_) return;
+        hasContent_ = true;
         texts_ = texts;
         chip_ = chip;
         const QString name = paperText(chip ? texts.chipLabel : texts.title);
@@ -167,6 +171,7 @@ private:
     MacSquishPress* press_;
     TodayCardTexts texts_;
     bool chip_ = false;
+    bool hasContent_ = false;
 };
 
 TodayPaperButton::Style todayViewCollapseStyle() {
@@ -291,6 +296,7 @@ public:
     void refresh(const DenTodayFigures& f) {
         const TodayCardTexts texts = todayCardTexts(kind_, f);
         face_->setContent(texts, mode_ == CardMode::chip);
+        const QColor drawn = colour_;
         switch (mode_) {
             case CardMode::summary: colour_ = paperColor(texts.colour); break;
             case CardMode::chip: colour_ = paperColor(texts.chipColour); break;
@@ -305,7 +311,8 @@ public:
             case TodayFocus::water: refreshWater(f); break;
             case TodayFocus::stand: refreshStand(f); break;
         }
-        update();
+        // The card itself draws only its colour; a change of mode repaints it on its own.
+        if (colour_ != drawn) update();
     }
 
 protected:
