@@ -19,7 +19,6 @@ constexpr double kBenchBody = 104;
 constexpr double kWindowLeft = 200;
 constexpr double kWindowTop = 100;
 constexpr double kWindowRight = 1600;
-constexpr double kWindowBottom = 1100;
 constexpr double kFloor = 1180;
 
 std::vector<MacUiSurfaceRect> busyWindow() {

@@ -298,8 +298,9 @@ INSTANTIATE_TEST_SUITE_P(
                    200},
         // A thin strip that draws nothing swept over the wand's hint, the pet, its shadow and
         // the tree, a point a frame down and then across: its repaints graze every edge of theirs.
-        MotionCase{"stripSweptOver", [](Stage& t) { t.world.tutorialFamily().setShowingWandTutorial(true); },
-                   [](Stage& t, int frame) {
+        MotionCase{.name = "stripSweptOver",
+                   .start = [](Stage& t) { t.world.tutorialFamily().setShowingWandTutorial(true); },
+                   .step = [](Stage& t, int frame) {
                        const Rect tree = t.world.catTreeRect();
                        const Point pet = t.world.petPos().value();
                        const double left = tree.minX() - 90;
@@ -312,10 +313,15 @@ INSTANTIATE_TEST_SUITE_P(
                            .phase = 0.5,
                            .maxSink = 0});
                    },
-                   420, .petMoves = false},
+                   .frames = 420,
+                   .petMoves = false},
         // The ball kicked into a swing while the pet sits on the tree.
-        MotionCase{"ballSwings", [](Stage& t) { t.world.treeBallFamily().kickTreeBall(2.0); }, [](Stage&, int) {}, 60,
-                   .treePictures = true, .petMoves = false},
+        MotionCase{.name = "ballSwings",
+                   .start = [](Stage& t) { t.world.treeBallFamily().kickTreeBall(2.0); },
+                   .step = [](Stage&, int) {},
+                   .frames = 60,
+                   .treePictures = true,
+                   .petMoves = false},
         // A speech slip over the pet as it is moved, until the slip goes again.
         MotionCase{"speechWhileMoved",
                    [](Stage& t) { t.world.presenceFamily().showPetSpeech("摸到了。"); },
@@ -329,14 +335,16 @@ INSTANTIATE_TEST_SUITE_P(
                    600},
         // The clip's movie shows while the pet is carried along the floor and turns: its frames
         // repaint where they were and are, the shadow with them.
-        MotionCase{"movieWhileMoved",
-                   [](Stage& t) { playMovieClip(t.world); },
-                   [](Stage& t, int frame) {
-                       const Point p = t.world.petPos().value();
-                       if (frame >= 20 && frame < 140) t.world.setPetPos({p.x + (frame < 90 ? -4.5 : 3), p.y + 1});
-                       if (frame == 90) t.world.setFacingLeft(!t.world.facingLeft().value());
-                   },
-                   180, .movieClip = true}),
+        MotionCase{.name = "movieWhileMoved",
+                   .start = [](Stage& t) { playMovieClip(t.world); },
+                   .step =
+                       [](Stage& t, int frame) {
+                           const Point p = t.world.petPos().value();
+                           if (frame >= 20 && frame < 140) t.world.setPetPos({p.x + (frame < 90 ? -4.5 : 3), p.y + 1});
+                           if (frame == 90) t.world.setFacingLeft(!t.world.facingLeft().value());
+                       },
+                   .frames = 180,
+                   .movieClip = true}),
     [](const ::testing::TestParamInfo<MotionCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -135,7 +135,10 @@ TEST_F(Transit, AStayRefusedWhileHeldShowsNothingUntilTheReleaseThenThePetLeaves
     EXPECT_TRUE(w().touch().collapseStayOnRelease);
     // The travel under way when the pet is let go.
     PetPresence shared;
-    shared.state.travel = PetTravel{.to = PetDeviceKind::iphone, .reason = PetTravelReason::follow};
+    PetTravel trip;
+    trip.to = PetDeviceKind::iphone;
+    trip.reason = PetTravelReason::follow;
+    shared.state.travel = trip;
     travel.sharedPresence.set(shared);
     release(w().petPos().value());
     // The walk-out for that travel begins at once: no drop, no fall.
