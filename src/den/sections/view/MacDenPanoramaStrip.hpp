@@ -2,7 +2,8 @@
 // The panorama strip across the top of the den: a small live picture of the desktop (the
 // furniture in use and the pet in its current look) on paper, with the pet's whereabouts and
 // the fish capsule above it and the pet's line with one action button below. Everything is
-// read from the sections at each paint, and the strip repaints when they change.
+// read from the sections at each paint, and the strip repaints when they change; what it
+// draws itself is drawn again only when some of it changed.
 #include <QAbstractButton>
 #include <QImage>
 #include <QRectF>
