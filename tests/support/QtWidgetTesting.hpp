@@ -1,12 +1,14 @@
 #pragma once
 // What the offscreen widget tests share: the program's one QApplication, made before its
-// first test and gone after its last (including this header registers it), and a click in
-// the middle of a widget.
+// first test and gone after its last (including this header registers it), a click in the
+// middle of a widget, and a count of the paint events widgets receive.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QImage>
 #include <QMouseEvent>
+#include <QObject>
 #include <QWidget>
 
 #include <algorithm>
@@ -56,5 +58,21 @@ inline int strongestAlpha(QWidget& widget) {
     }
     return strongest;
 }
+
+// Counts the paint events a widget and the children it has when counting starts receive.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget& root) {
+        root.installEventFilter(this);
+        for (QWidget* child : root.findChildren<QWidget*>()) child->installEventFilter(this);
+    }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
 
 }  // namespace nappaw::test

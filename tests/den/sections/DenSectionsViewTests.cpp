@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QEnterEvent>
-#include <QEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
@@ -225,24 +224,6 @@ TEST_F(DenSectionsTest, APressOutsideTheCardClosesItAndOneOnTheCapsuleIsItsPress
 
 // ---- panorama ----
 
-// Counts one kind of event a widget receives.
-class EventCounter final : public QObject {
-public:
-    EventCounter(QWidget& widget, QEvent::Type type, int& count) : type_(type), count_(count) {
-        widget.installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == type_) ++count_;
-        return false;
-    }
-
-private:
-    QEvent::Type type_;
-    int& count_;
-};
-
 class DenPanoramaViewTest : public DenSectionsTest {
 protected:
     static constexpr int kW = 980;
@@ -370,13 +351,12 @@ TEST_F(DenPanoramaViewTest, ThePetsBreathCopiesTheStripUnderItAndAChangeDrawsItA
     const int drawn = strip->stillDrawings();
     ASSERT_GE(drawn, 1);
     // The pet's view breathes four times a second; each repaint of its box copies the strip.
-    int petPaints = 0;
-    EventCounter counter(*strip->petView(), QEvent::Paint, petPaints);
+    PaintCounter petPaints(*strip->petView());
     for (int tick = 0; tick < 4; ++tick) {
         loop.advance(0.25);
         QApplication::processEvents();
     }
-    EXPECT_GT(petPaints, 0);
+    EXPECT_GT(petPaints.paints, 0);
     EXPECT_EQ(strip->stillDrawings(), drawn);
     EXPECT_TRUE(denNear(probe(denRender(*strip), 0.28, 0.74), QColor(20, 20, 220)));
 

@@ -4,7 +4,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QEvent>
 #include <QImage>
 #include <QStringList>
 
@@ -212,22 +211,6 @@ TEST_F(DenTodayViewTest, EveryControlShownIsNamedByItsText) {
         EXPECT_NE(button(QString::fromUtf8(drink)), nullptr) << drink;
     }
 }
-
-// Counts the paint events of a widget and its children.
-class PaintCounter final : public QObject {
-public:
-    explicit PaintCounter(QWidget& root) {
-        root.installEventFilter(this);
-        for (QWidget* child : root.findChildren<QWidget*>()) child->installEventFilter(this);
-    }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
 
 TEST_F(DenTodayViewTest, AnIdleTickThatChangesNoFigureRepaintsNothing) {
     sitFor(10);

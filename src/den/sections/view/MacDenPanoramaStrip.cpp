@@ -243,14 +243,14 @@ void MacDenPanoramaStrip::paintEvent(QPaintEvent*) {
         still_ = QImage(pixels, QImage::Format_RGB32);
         still_.setDevicePixelRatio(now.pixelRatio);
         QPainter into(&still_);
-        paintStill(into);
+        paintStill(into, now);
         drawnStill_ = std::move(now);
         ++stillDrawings_;
     }
     p.drawImage(QPointF(0, 0), still_);
 }
 
-void MacDenPanoramaStrip::paintStill(QPainter& p) const {
+void MacDenPanoramaStrip::paintStill(QPainter& p, const Still& still) const {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF strip(rect());
@@ -272,12 +272,12 @@ void MacDenPanoramaStrip::paintStill(QPainter& p) const {
         if (!placed.element.style || !pictures_.prop) continue;
         if (const QImage* image = pictures_.prop(*placed.element.style)) p.drawImage(placed.frame, *image);
     }
-    const PlaceMark mark{sections_.isHere() ? PlaceMark::Presence::here : PlaceMark::Presence::away,
-                         sections_.panoramaPlaceText(), sections_.petName()};
-    mark.paint(p, placeRect_);
+    const PlaceMark mark{still.here ? PlaceMark::Presence::here : PlaceMark::Presence::away, still.place,
+                         still.petName};
+    mark.paint(p, still.placeRect);
     const PaperFittedText fitted =
-        paperFitText(lineText(), panoramaFootnote(), lineRect_.width(), DenPanorama::kLineMaxLines);
-    paperDrawFittedText(p, fitted, lineRect_, Qt::AlignLeft, paperColor(PaperInk::ink));
+        paperFitText(still.line, panoramaFootnote(), still.lineRect.width(), DenPanorama::kLineMaxLines);
+    paperDrawFittedText(p, fitted, still.lineRect, Qt::AlignLeft, paperColor(PaperInk::ink));
 }
 
 }  // namespace nappaw

@@ -120,7 +120,8 @@ private:
         friend bool operator==(const Still&, const Still&) = default;
     };
     Still stillNow(qreal pixelRatio) const;
-    void paintStill(QPainter& p) const;
+    // Draws the strip as `still` describes it (the pictures themselves are asked for again).
+    void paintStill(QPainter& p, const Still& still) const;
 
     void refresh();
     void layoutChildren();
