@@ -39,9 +39,10 @@
 # bare panel's; without xsnow
 # (/usr/games/xsnow, scripts/setup installs it) the reference is.
 #
-# APP_IDLE_LONG_MINUTES=<n> measures only a sitting cat over n minutes instead, with its
-# private memory each minute, all of it and its written part, and prints the slopes of both
-# and of resident memory from minute 10 on (least-squares fits, MB per hour).
+# APP_IDLE_LONG_MINUTES=<n> measures only a sitting cat over n minutes instead: each minute as
+# a phase (xsnow beside it), the first ten minutes together (the sitting goal's ten minutes,
+# clips included, and the seconds of them at rest), and the slopes of private memory, of its
+# written part and of resident memory from minute 10 on (least-squares fits, MB per hour).
 #
 # APP_IDLE_KEEP=<dir> keeps the app's log there (each line after the uptime it came at),
 # with each phase's wake-ups per thread (tid, count, name) and a per-second trace
@@ -251,26 +252,54 @@ at_rest() {
     }' "$home/lumaro.log" "$home/$name.trace"
 }
 
+# The figures of a phase's trace (or of several phases' traces one after another), every
+# second counted.
+trace_figures() {
+  local label=$1 name=$2
+  awk -v n="$label" -v hz="$ticks_per_second" '
+    $2 == "start" { from = $1; next }
+    { s += $1 - from; c += $2; w += $3; from = $1 }
+    END { printf "%-22s cpu %6.2f %% of one core   wake-ups %7.1f /s   over %.0f s\n", n, 100 * c / hz / s, w / s, s }' \
+    "$home/$name.trace"
+}
+
 sleep 2  # the cat settles on its tree
 echo "lumaro idle bench ($phase s per phase, display $display, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))"
 [ -n "$ref" ] || echo "(no reference: xsnow is not installed)"
 printf "%-22s %.3f s\n" "first painted cat" "$first"
 
-# The long run: memory minute by minute, and the slopes from minute 10 on of private memory,
-# of its written part and of resident memory.
+# The long run: each minute a phase of its own (CPU, wake-ups, memory, xsnow beside it), the
+# first ten minutes summed as the sitting cat's figure (clips included, and at rest), and
+# the slopes from minute 10 on of private memory, of its written part and of resident memory.
 long=${APP_IDLE_LONG_MINUTES:-0}
 if [ "$long" -gt 0 ]; then
+  phase=60
   : >"$home/private.minutes"
+  : >"$home/sitting-10.trace"
   report() {
     printf "%-22s private %s MB (written %s MB)   resident %s MB   load %s\n" "$1" "$(uss_mb "$app")" \
       "$(dirty_mb "$app")" "$(rss_mb "$app")" "$(cut -d' ' -f1 /proc/loadavg)"
   }
+  ref_wakeups() { thread_switches "$ref" | awk '{n += $2} END {print n + 0}'; }
+  if [ -n "$ref" ]; then r0=$(cpu_ticks "$ref"); rw0=$(ref_wakeups); fi
+  t0=$(date +%s.%N)
   for minute in $(seq "$long"); do
-    sleep 60
+    measure "minute $minute" "minute-$minute"
     echo "$minute $(uss_mb "$app") $(rss_mb "$app") $(dirty_mb "$app")" >>"$home/private.minutes"
-    [ "$minute" -eq 10 ] && report "after 10 minutes"
+    [ "$minute" -le 10 ] && cat "$home/minute-$minute.trace" >>"$home/sitting-10.trace"
+    if [ "$minute" -eq "$(( long < 10 ? long : 10 ))" ]; then
+      trace_figures "sitting cat, $minute min" sitting-10
+      at_rest "  of which at rest" sitting-10
+      if [ -n "$ref" ]; then
+        awk -v c="$(( $(cpu_ticks "$ref") - r0 ))" -v w="$(( $(ref_wakeups) - rw0 ))" -v t0="$t0" \
+            -v t1="$(date +%s.%N)" -v hz="$ticks_per_second" 'BEGIN {
+            printf "  %-20s cpu %6.2f %% of one core   wake-ups %7.1f /s\n", "beside it, xsnow", 100 * c / hz / (t1 - t0), w / (t1 - t0) }'
+      fi
+      report "after $minute minutes"
+      echo
+    fi
   done
-  report "after $long minutes"
+  [ "$long" -gt 10 ] && report "after $long minutes"
   awk 'NR >= 10 { n++; sx += $1; sy += $2; sd += $4; sr += $3; sxx += $1 * $1; sxy += $1 * $2; sxd += $1 * $4; sxr += $1 * $3 }
     END {
       if (n < 2) { print "private memory slope   needs 11 minutes or more"; exit }
@@ -278,7 +307,7 @@ if [ "$long" -gt 0 ]; then
       printf "slopes, MB per hour    private %+.2f   written %+.2f   resident %+.2f (minutes 10 to %d, least squares)\n",
         60 * (n * sxy - sx * sy) / d, 60 * (n * sxd - sx * sd) / d, 60 * (n * sxr - sx * sr) / d, $1
     }' "$home/private.minutes"
-  [ -n "$keep" ] && cp "$home/private.minutes" "$keep/" 2>/dev/null
+  [ -n "$keep" ] && mkdir -p "$keep" && cp "$home/private.minutes" "$keep/" 2>/dev/null
   echo "load at the end        $(cut -d' ' -f1-3 /proc/loadavg)"
   exit 0
 fi
