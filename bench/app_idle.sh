@@ -274,6 +274,9 @@ printf "%-22s %.3f s\n" "first painted cat" "$first"
 long=${APP_IDLE_LONG_MINUTES:-0}
 if [ "$long" -gt 0 ]; then
   phase=60
+  # The server's own screen saver starts after ten minutes without input: the long run
+  # measures a cat on a screen that stays lit.
+  xset s off
   : >"$home/private.minutes"
   : >"$home/sitting-10.trace"
   report() {
