@@ -21,14 +21,14 @@ void X11PointerState::followInput(const X11GlobalPointerMonitor& monitor, std::f
     lastAnswer_.reset();
 }
 
-std::optional<PointerSnapshot> X11PointerState::query() {
+std::optional<PointerSnapshot> X11PointerState::queryReusing(double maxReuseSeconds) {
     if (!available()) return std::nullopt;
     // The count is read before asking, so input that arrives while the answer travels
     // makes the next question go to the server.
     const std::optional<std::uint64_t> serial = monitor_ ? monitor_->inputSerial() : std::nullopt;
     const double now = monitor_ ? uptime_() : 0;
     if (serial && lastAnswer_ && *serial == lastAnswerSerial_ && now >= lastAnswerAt_ &&
-        now - lastAnswerAt_ < kMaxReuseSeconds)
+        now - lastAnswerAt_ < maxReuseSeconds)
         return lastAnswer_;
     lastAnswer_.reset();
     ++roundTrips_;

@@ -2,8 +2,9 @@
 // The pointer's position, buttons and modifier keys, asked of the X server on demand.
 // Following the desktop-wide monitor, an answer is reused while no input has arrived since
 // it was asked, so the timers that look at a resting pointer within one frame share one
-// round trip. A program that moves the pointer (a warp) makes no input: the reuse lasts
-// less than the panel's hit check interval, so each check sees such a move.
+// round trip. A program that moves the pointer (a warp) makes no input: a plain question
+// reuses an answer for less than the panel's hit check interval, so each timed check sees
+// such a move; a question that may wait longer says how long.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -27,7 +28,9 @@ public:
     void setPixelSpace(DesktopPixelSpaceRef space) { pixelSpace_ = std::move(space); }
 
     bool available() const override { return connection_.ok(); }
-    std::optional<PointerSnapshot> query() override;
+    // Reuses an answer for kMaxReuseSeconds.
+    std::optional<PointerSnapshot> query() override { return queryReusing(kMaxReuseSeconds); }
+    std::optional<PointerSnapshot> queryReusing(double maxReuseSeconds) override;
 
     // Reuse answers while `monitor` (which must outlive this) reports no input; `uptime`
     // (seconds) times the reuse, the steady clock when empty.

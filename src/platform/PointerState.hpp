@@ -38,6 +38,13 @@ public:
     virtual bool available() const = 0;
     // Main actor. nullopt when unavailable or the display did not answer.
     virtual std::optional<PointerSnapshot> query() = 0;
+    // The same question where a reading up to `maxReuseSeconds` old will do, as long as no
+    // input has come since it was read (a pointer a program moved shows at the next plain
+    // query). Without a way to tell input, each question is asked.
+    virtual std::optional<PointerSnapshot> queryReusing(double maxReuseSeconds) {
+        (void)maxReuseSeconds;
+        return query();
+    }
 };
 
 }  // namespace nappaw

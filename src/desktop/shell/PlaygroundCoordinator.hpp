@@ -97,7 +97,13 @@ public:
     std::optional<DesktopScreen> screenUnderMouse() const;
 
     // ---- click-through ----
-    void hitCheckTick();
+    // What brought a check about. A change of the world's hit geometry (the pet moved, a
+    // clip's frame) happens up to each frame while the pointer may stand still: such a check
+    // takes a reading of a pointer that had no input since for up to the resting interval,
+    // so a pointer a program moved is found by the timer's next check, as while nothing
+    // changes, and the frames ask the server nothing.
+    enum class HitCheckCause : std::uint8_t { timerOrInput, hitGeometry };
+    void hitCheckTick(HitCheckCause cause = HitCheckCause::timerOrInput);
     void scheduleHitCheckTimer();
     void stopHitCheckTimer();
     void applyCursor(PlaygroundHoverCursor cursor);
@@ -145,7 +151,7 @@ private:
     void capture();
     void passThrough();
     void hoverDecision(const PointerSnapshot& pointer, double now);
-    void decideHit();
+    void decideHit(HitCheckCause cause);
     // While the panel lets clicks through, the pointer backend gets the pet's shapes, so
     // that a move onto the pet makes the panel take clicks before this check hears of it.
     void armArrivalCapture();

@@ -74,13 +74,13 @@ void PlaygroundCoordinator::idleExit() {
     scheduleHitCheckTimer();
 }
 
-void PlaygroundCoordinator::hitCheckTick() {
+void PlaygroundCoordinator::hitCheckTick(HitCheckCause cause) {
     if (!panel_) return;
     if (services_.globalPointer.takeArrivalCaptured()) {
         panel_->captureRegionSetElsewhere();
         armedArrival_.reset();  // the backend disarmed itself
     }
-    decideHit();
+    decideHit(cause);
     armArrivalCapture();
 }
 
@@ -109,9 +109,12 @@ void PlaygroundCoordinator::armArrivalCapture() {
     services_.globalPointer.armArrivalCapture(std::move(capture));
 }
 
-void PlaygroundCoordinator::decideHit() {
+void PlaygroundCoordinator::decideHit(HitCheckCause cause) {
     const double now = services_.runLoop.uptimeSeconds();
-    const PointerSnapshot pointer = pointerNow().value_or(kNoPointer);
+    const PointerSnapshot pointer = (cause == HitCheckCause::hitGeometry
+                                         ? services_.pointer.queryReusing(kRestingHitCheckSeconds)
+                                         : pointerNow())
+                                        .value_or(kNoPointer);
     pointerStillAtLastCheck_ = lastCheckedPointer_ == pointer;
     lastCheckedPointer_ = pointer;
     const bool pressed = (pointer.buttons & pointer::kLeftButton) != 0;

@@ -8,4 +8,10 @@ std::optional<PointerSnapshot> FakePointerState::query() {
     return snapshot;
 }
 
+std::optional<PointerSnapshot> FakePointerState::queryReusing(double maxReuseSeconds) {
+    ++reusingQueries;
+    lastReuseSeconds = maxReuseSeconds;
+    return query();
+}
+
 }  // namespace nappaw

@@ -8,10 +8,14 @@ class FakePointerState final : public PointerState {
 public:
     bool isAvailable = true;
     PointerSnapshot snapshot;
-    int queries = 0;
+    int queries = 0;  // every question, those below included
+    // The questions where an older reading would do, and the age the last one allowed.
+    int reusingQueries = 0;
+    double lastReuseSeconds = 0;
 
     bool available() const override { return isAvailable; }
     std::optional<PointerSnapshot> query() override;
+    std::optional<PointerSnapshot> queryReusing(double maxReuseSeconds) override;
 
     void moveTo(Point location) { snapshot.location = location; }
     void press(std::uint32_t buttons) { snapshot.buttons |= buttons; }

@@ -528,8 +528,15 @@ TEST_F(CoordinatorTest, TheHitGeometryCallbackRunsTheCheckAtOnce) {
     tick();
     ASSERT_TRUE(panel().ignoresMouseEvents());
     world.interactive = {kPetRect};  // the pet moved under the pointer
+    const int reusing = pointer.reusingQueries;
     world.onHitGeometryChanged();
     EXPECT_FALSE(panel().ignoresMouseEvents());
+    // The pet's change may take a reading as old as the resting interval (the backend
+    // asks the server again once input came); the timer's checks ask afresh.
+    EXPECT_EQ(pointer.reusingQueries, reusing + 1);
+    EXPECT_EQ(pointer.lastReuseSeconds, PlaygroundCoordinator::kRestingHitCheckSeconds);
+    loop.advance(1.0);
+    EXPECT_EQ(pointer.reusingQueries, reusing + 1);
 }
 
 }  // namespace nappaw::test

@@ -31,6 +31,35 @@ std::unique_ptr<PrivateDesktop> startDesktop() {
     return desktop;
 }
 
+// A pointer state that follows the monitor's input, on a clock the test moves.
+struct FollowedPointer {
+    explicit FollowedPointer(PrivateDesktop& desktop)
+        : desktop(desktop), monitor(loop, desktop.display(), 0), pointer(desktop.display()) {
+        pointer.followInput(monitor, [this] { return now; });
+        listening = monitor.addMonitor([](const GlobalPointerEvent&) {});
+    }
+    // Input reaches the monitor's reader thread a moment after the server took it.
+    template <class F>
+    bool inputSeen(F&& makeInput) {
+        const auto before = monitor.inputSerial();
+        makeInput();
+        return pumpUntil(loop, [&] { return monitor.inputSerial() != before; });
+    }
+    // A program moving the pointer: no input.
+    void warp(int x, int y) {
+        xcb_warp_pointer(desktop.connection(), XCB_NONE, desktop.root(), 0, 0, 0, 0, static_cast<std::int16_t>(x),
+                         static_cast<std::int16_t>(y));
+        desktop.sync();
+    }
+
+    PrivateDesktop& desktop;
+    ManualRunLoop loop;
+    X11GlobalPointerMonitor monitor;
+    X11PointerState pointer;
+    double now = 100;
+    Subscription listening;
+};
+
 }  // namespace
 
 TEST(X11PointerState, ReportsPositionButtonsAndModifiers) {
@@ -65,24 +94,12 @@ TEST(X11PointerState, ReportsPositionButtonsAndModifiers) {
 TEST(X11PointerState, ReusesAnAnswerUntilInputArrivesOrItGetsOld) {
     auto desktop = startDesktop();
     if (!desktop) GTEST_SKIP();
-    ManualRunLoop loop;
-    X11GlobalPointerMonitor monitor(loop, desktop->display(), 0);
-    X11PointerState pointer(desktop->display());
-    double now = 100;
-    pointer.followInput(monitor, [&] { return now; });
-    auto listening = monitor.addMonitor([](const GlobalPointerEvent&) {});
-    ASSERT_TRUE(listening);
-    // Input reaches the monitor's reader thread a moment after the server took it.
-    auto inputSeen = [&](auto&& makeInput) {
-        const auto before = monitor.inputSerial();
-        makeInput();
-        return pumpUntil(loop, [&] { return monitor.inputSerial() != before; });
-    };
-    auto warp = [&](int x, int y) {  // a program moving the pointer: no input
-        xcb_warp_pointer(desktop->connection(), XCB_NONE, desktop->root(), 0, 0, 0, 0, static_cast<std::int16_t>(x),
-                         static_cast<std::int16_t>(y));
-        desktop->sync();
-    };
+    FollowedPointer followed(*desktop);
+    ASSERT_TRUE(followed.listening);
+    auto& pointer = followed.pointer;
+    auto& now = followed.now;
+    auto inputSeen = [&](auto&& makeInput) { return followed.inputSeen(makeInput); };
+    auto warp = [&](int x, int y) { followed.warp(x, y); };
 
     ASSERT_TRUE(inputSeen([&] { desktop->movePointer(100, 100); }));
     EXPECT_EQ(pointer.query()->location, (Point{100, 100}));
@@ -108,11 +125,43 @@ TEST(X11PointerState, ReusesAnAnswerUntilInputArrivesOrItGetsOld) {
     EXPECT_EQ(pointer.query()->modifiers, 0u);
 
     // While nobody listens to the monitor, every question is asked.
-    listening.reset();
+    followed.listening.reset();
     warp(400, 400);
     EXPECT_EQ(pointer.query()->location, (Point{400, 400}));
     warp(410, 410);
     EXPECT_EQ(pointer.query()->location, (Point{410, 410}));
+}
+
+// The check a change of the pet's own brings about may take an answer as old as the resting
+// check's interval while no input came; a plain question (a timed check's) asks again after
+// its shorter reuse, and so finds a pointer a program moved.
+TEST(X11PointerState, AQuestionThatMayWaitTakesAnOlderAnswerUntilInputArrives) {
+    auto desktop = startDesktop();
+    if (!desktop) GTEST_SKIP();
+    FollowedPointer followed(*desktop);
+    ASSERT_TRUE(followed.listening);
+    auto& pointer = followed.pointer;
+    constexpr double kMayWait = PlaygroundCoordinator::kRestingHitCheckSeconds;
+    ASSERT_TRUE(followed.inputSeen([&] { desktop->movePointer(100, 100); }));
+    ASSERT_EQ(pointer.query()->location, (Point{100, 100}));
+    const auto asked = pointer.roundTrips();
+
+    followed.warp(200, 200);
+    followed.now += X11PointerState::kMaxReuseSeconds * 2;  // older than a plain question takes
+    EXPECT_EQ(pointer.queryReusing(kMayWait)->location, (Point{100, 100}));
+    EXPECT_EQ(pointer.roundTrips(), asked);
+    EXPECT_EQ(pointer.query()->location, (Point{200, 200}));
+    EXPECT_EQ(pointer.roundTrips(), asked + 1);
+
+    // Input since the answer: asked again.
+    ASSERT_TRUE(followed.inputSeen([&] { desktop->movePointer(300, 300); }));
+    EXPECT_EQ(pointer.queryReusing(kMayWait)->location, (Point{300, 300}));
+    EXPECT_EQ(pointer.roundTrips(), asked + 2);
+    // Older than it allows: asked again.
+    followed.warp(350, 350);
+    followed.now += kMayWait;
+    EXPECT_EQ(pointer.queryReusing(kMayWait)->location, (Point{350, 350}));
+    EXPECT_EQ(pointer.roundTrips(), asked + 3);
 }
 
 // A program that moves the pointer makes no input: the panel's hit check, whose ticks come
