@@ -28,8 +28,7 @@ std::shared_ptr<PlaygroundCoordinator> PlaygroundCoordinator::make(const Playgro
                                                                    PlaygroundShellWorld& world) {
     auto coordinator = std::make_shared<PlaygroundCoordinator>(Token{}, services, world);
     world.setOnPowerStateChanged(coordinator->weakly([](PlaygroundCoordinator& self) { self.syncPanelVisibility(); }));
-    world.setOnHitGeometryChanged(
-        coordinator->weakly([](PlaygroundCoordinator& self) { self.hitCheckTick(HitCheckCause::hitGeometry); }));
+    world.setOnHitGeometryChanged(coordinator->weakly([](PlaygroundCoordinator& self) { self.hitCheckTick(); }));
     return coordinator;
 }
 

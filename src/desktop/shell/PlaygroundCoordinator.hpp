@@ -64,6 +64,14 @@ public:
     // A check may move by this share of its interval, so it shares its wake-up with the
     // pet's resting clock and the breath instead of taking its own.
     static constexpr double kHitCheckToleranceShare = 0.05;
+    // A check takes the pointer's last reading while no input has come since and the
+    // reading is younger than this; otherwise it asks the server. While the pet moves under
+    // a still pointer (a clip, a walk) the checks of each frame and of the fast timer then
+    // share one question in this long, instead of one each 1/30 s. Under the resting
+    // interval less its tolerance: every resting tick asks afresh, and at any rate a pointer
+    // a program moved (which makes no input) is found within this and one tick.
+    static constexpr double kStillPointerReuseSeconds = 0.2;
+    static_assert(kStillPointerReuseSeconds < kRestingHitCheckSeconds * (1 - kHitCheckToleranceShare));
     static constexpr double kGhostAlpha = 0.08;
     static constexpr double kNormalAlpha = 1.0;
     static constexpr double kAlphaTolerance = 0.01;
@@ -97,13 +105,7 @@ public:
     std::optional<DesktopScreen> screenUnderMouse() const;
 
     // ---- click-through ----
-    // What brought a check about. A change of the world's hit geometry (the pet moved, a
-    // clip's frame) happens up to each frame while the pointer may stand still: such a check
-    // takes a reading of a pointer that had no input since for up to the resting interval,
-    // so a pointer a program moved is found by the timer's next check, as while nothing
-    // changes, and the frames ask the server nothing.
-    enum class HitCheckCause : std::uint8_t { timerOrInput, hitGeometry };
-    void hitCheckTick(HitCheckCause cause = HitCheckCause::timerOrInput);
+    void hitCheckTick();
     void scheduleHitCheckTimer();
     void stopHitCheckTimer();
     void applyCursor(PlaygroundHoverCursor cursor);
@@ -151,7 +153,7 @@ private:
     void capture();
     void passThrough();
     void hoverDecision(const PointerSnapshot& pointer, double now);
-    void decideHit(HitCheckCause cause);
+    void decideHit();
     // While the panel lets clicks through, the pointer backend gets the pet's shapes, so
     // that a move onto the pet makes the panel take clicks before this check hears of it.
     void armArrivalCapture();

@@ -74,13 +74,13 @@ void PlaygroundCoordinator::idleExit() {
     scheduleHitCheckTimer();
 }
 
-void PlaygroundCoordinator::hitCheckTick(HitCheckCause cause) {
+void PlaygroundCoordinator::hitCheckTick() {
     if (!panel_) return;
     if (services_.globalPointer.takeArrivalCaptured()) {
         panel_->captureRegionSetElsewhere();
         armedArrival_.reset();  // the backend disarmed itself
     }
-    decideHit(cause);
+    decideHit();
     armArrivalCapture();
 }
 
@@ -109,12 +109,9 @@ void PlaygroundCoordinator::armArrivalCapture() {
     services_.globalPointer.armArrivalCapture(std::move(capture));
 }
 
-void PlaygroundCoordinator::decideHit(HitCheckCause cause) {
+void PlaygroundCoordinator::decideHit() {
     const double now = services_.runLoop.uptimeSeconds();
-    const PointerSnapshot pointer = (cause == HitCheckCause::hitGeometry
-                                         ? services_.pointer.queryReusing(kRestingHitCheckSeconds)
-                                         : pointerNow())
-                                        .value_or(kNoPointer);
+    const PointerSnapshot pointer = services_.pointer.queryReusing(kStillPointerReuseSeconds).value_or(kNoPointer);
     pointerStillAtLastCheck_ = lastCheckedPointer_ == pointer;
     lastCheckedPointer_ = pointer;
     const bool pressed = (pointer.buttons & pointer::kLeftButton) != 0;

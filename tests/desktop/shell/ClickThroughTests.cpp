@@ -528,15 +528,26 @@ TEST_F(CoordinatorTest, TheHitGeometryCallbackRunsTheCheckAtOnce) {
     tick();
     ASSERT_TRUE(panel().ignoresMouseEvents());
     world.interactive = {kPetRect};  // the pet moved under the pointer
-    const int reusing = pointer.reusingQueries;
     world.onHitGeometryChanged();
     EXPECT_FALSE(panel().ignoresMouseEvents());
-    // The pet's change may take a reading as old as the resting interval (the backend
-    // asks the server again once input came); the timer's checks ask afresh.
-    EXPECT_EQ(pointer.reusingQueries, reusing + 1);
-    EXPECT_EQ(pointer.lastReuseSeconds, PlaygroundCoordinator::kRestingHitCheckSeconds);
+}
+
+// Every check, the world's changes', the timer's and the moves', will take a still pointer's
+// reading that is young enough (the backend asks the server again once input came).
+TEST_F(CoordinatorTest, EveryCheckTakesAStillPointersReadingWhileItIsYoungEnough) {
+    show();
+    pointAt({1550, 650});
+    const auto reusingSinceQueries = [&, queries = pointer.queries, reusing = pointer.reusingQueries] {
+        return std::pair{pointer.queries - queries, pointer.reusingQueries - reusing};
+    };
+    tick();
+    world.onHitGeometryChanged();
+    global.move();
     loop.advance(1.0);
-    EXPECT_EQ(pointer.reusingQueries, reusing + 1);
+    const auto [asked, reusing] = reusingSinceQueries();
+    EXPECT_GT(asked, 30) << "the fast timer's checks over the pet";
+    EXPECT_EQ(reusing, asked);
+    EXPECT_EQ(pointer.lastReuseSeconds, PlaygroundCoordinator::kStillPointerReuseSeconds);
 }
 
 }  // namespace nappaw::test

@@ -132,16 +132,15 @@ TEST(X11PointerState, ReusesAnAnswerUntilInputArrivesOrItGetsOld) {
     EXPECT_EQ(pointer.query()->location, (Point{410, 410}));
 }
 
-// The check a change of the pet's own brings about may take an answer as old as the resting
-// check's interval while no input came; a plain question (a timed check's) asks again after
-// its shorter reuse, and so finds a pointer a program moved.
+// The panel's hit check may take an answer as old as its still pointer's reuse while no
+// input came; a plain question asks again after its shorter reuse.
 TEST(X11PointerState, AQuestionThatMayWaitTakesAnOlderAnswerUntilInputArrives) {
     auto desktop = startDesktop();
     if (!desktop) GTEST_SKIP();
     FollowedPointer followed(*desktop);
     ASSERT_TRUE(followed.listening);
     auto& pointer = followed.pointer;
-    constexpr double kMayWait = PlaygroundCoordinator::kRestingHitCheckSeconds;
+    constexpr double kMayWait = PlaygroundCoordinator::kStillPointerReuseSeconds;
     ASSERT_TRUE(followed.inputSeen([&] { desktop->movePointer(100, 100); }));
     ASSERT_EQ(pointer.query()->location, (Point{100, 100}));
     const auto asked = pointer.roundTrips();
@@ -164,27 +163,22 @@ TEST(X11PointerState, AQuestionThatMayWaitTakesAnOlderAnswerUntilInputArrives) {
     EXPECT_EQ(pointer.roundTrips(), asked + 3);
 }
 
-// A program that moves the pointer makes no input: the panel's hit check, whose ticks come
-// no closer than its fast interval less their tolerance, still gets the pointer where it is.
-TEST(X11PointerState, APointerAProgramMovedIsSeenByTheNextHitCheck) {
+// A program that moves the pointer makes no input: the panel's hit check, whose resting
+// ticks come no closer than the resting interval less their tolerance, asks the server at
+// each of them and finds the pointer where it is.
+TEST(X11PointerState, APointerAProgramMovedIsSeenByTheNextRestingHitCheck) {
     auto desktop = startDesktop();
     if (!desktop) GTEST_SKIP();
-    ManualRunLoop loop;
-    X11GlobalPointerMonitor monitor(loop, desktop->display(), 0);
-    X11PointerState pointer(desktop->display());
-    double now = 100;
-    pointer.followInput(monitor, [&] { return now; });
-    auto listening = monitor.addMonitor([](const GlobalPointerEvent&) {});
-    ASSERT_TRUE(listening);
-    const auto before = monitor.inputSerial();
-    desktop->movePointer(100, 100);
-    ASSERT_TRUE(pumpUntil(loop, [&] { return monitor.inputSerial() != before; }));
-    ASSERT_EQ(pointer.query()->location, (Point{100, 100}));
+    FollowedPointer followed(*desktop);
+    ASSERT_TRUE(followed.listening);
+    constexpr double kReuse = PlaygroundCoordinator::kStillPointerReuseSeconds;
+    ASSERT_TRUE(followed.inputSeen([&] { desktop->movePointer(100, 100); }));
+    ASSERT_EQ(followed.pointer.queryReusing(kReuse)->location, (Point{100, 100}));
 
-    xcb_warp_pointer(desktop->connection(), XCB_NONE, desktop->root(), 0, 0, 0, 0, 600, 400);
-    desktop->sync();
-    now += PlaygroundCoordinator::kFastHitCheckSeconds * (1 - PlaygroundCoordinator::kHitCheckToleranceShare);
-    EXPECT_EQ(pointer.query()->location, (Point{600, 400}));
+    followed.warp(600, 400);
+    followed.now +=
+        PlaygroundCoordinator::kRestingHitCheckSeconds * (1 - PlaygroundCoordinator::kHitCheckToleranceShare);
+    EXPECT_EQ(followed.pointer.queryReusing(kReuse)->location, (Point{600, 400}));
 }
 
 TEST(X11GlobalPointerMonitor, RawPressesMovesAndModifierChangesArriveOnTheMainActor) {
