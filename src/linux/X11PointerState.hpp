@@ -20,7 +20,8 @@ public:
     // displayName empty: $DISPLAY.
     explicit X11PointerState(const std::string& displayName = {}, DesktopPixelSpaceRef pixelSpace = {});
 
-    // The longest an answer is reused: under the hit check's 1/30 s (its fast rate).
+    // The longest a plain question reuses an answer: under 1/30 s, so askers at that rate
+    // (the wand's poll) each see a pointer a program moved.
     static constexpr double kMaxReuseSeconds = 0.03;
 
     // The location is read in root pixels and handed out in the space's points. Unset:
