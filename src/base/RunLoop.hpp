@@ -56,6 +56,15 @@ public:
     // One-shot timer. toleranceSeconds lets the backend coalesce wake-ups.
     [[nodiscard]] virtual TimerHandle schedule(double delaySeconds, std::function<void()> fn,
                                                double toleranceSeconds = 0) = 0;
+    // One-shot timer due after delaySeconds that may run up to lateSeconds after that, in the
+    // wake-up another of the loop's timers brings: work whose result only shows at the next
+    // paint (a movie's next frame) can wait for the timer that paints. A backend that shares
+    // no wake-ups runs it at its delay.
+    [[nodiscard]] virtual TimerHandle scheduleSharingWakeUp(double delaySeconds, std::function<void()> fn,
+                                                            double lateSeconds) {
+        (void)lateSeconds;
+        return schedule(delaySeconds, std::move(fn));
+    }
     // Repeating timer: fires every intervalSeconds until its handle goes.
     [[nodiscard]] virtual TimerHandle scheduleRepeating(double intervalSeconds,
                                                         std::function<void()> fn,

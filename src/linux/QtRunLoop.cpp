@@ -84,10 +84,23 @@ TimerHandle QtRunLoop::scheduleRepeating(double intervalSeconds, std::function<v
     return start(intervalSeconds, true, std::move(fn), toleranceSeconds);
 }
 
+namespace {
+// Qt's timers count whole milliseconds: a delay is rounded up, so the timer never fires
+// before its time. Rounded down, a timer for the next frame boundary (16.7 ms away) would
+// fire short of it, and a clock that asks again for the rest of that millisecond would ask
+// for a 0 ms timer, turn after turn, until the boundary passed.
+int toMilliseconds(double seconds) {
+    const double ms = std::isfinite(seconds) && seconds > 0 ? seconds * 1000.0 : 0.0;
+    // A hair below a whole millisecond counts as that millisecond (seconds × 1000 rounds).
+    return static_cast<int>(std::min(std::ceil(ms - 1e-6), 2.0e9));
+}
+}  // namespace
+
 void QtRunLoop::arm(const std::shared_ptr<Slot>& slot, int ms, bool coarse) {
     stop(*slot);
     slot->id = context_->startTimer(std::chrono::milliseconds(std::max(ms, 0)),
                                     coarse ? Qt::CoarseTimer : Qt::PreciseTimer);
+    slot->dueAt = uptimeSeconds() + std::max(ms, 0) / 1000.0;
     if (slot->id != 0) slots_[slot->id] = slot;
 }
 
@@ -103,20 +116,93 @@ void QtRunLoop::timerFired(int id) {
     if (found == slots_.end()) return;
     // Held while it runs: the work may stop its own timer.
     const std::shared_ptr<Slot> slot = found->second;
+    ++timerWakeUps_;
+    if (slot->qtRepeats) {
+        const double now = uptimeSeconds();
+        slot->dueAt += slot->period;
+        if (slot->dueAt <= now) slot->dueAt = now + slot->period;
+    }
+    // Sharing timers started by this firing's work (a nested loop's firings place their own).
+    const std::size_t startedBefore = startedWhileFiring_.size();
+    ++firingDepth_;
+    runDueSharing(slot.get());
     slot->onTimer();
+    --firingDepth_;
+    // Placed again now that the timer which woke the loop has set its next firing.
+    std::vector<std::weak_ptr<Slot>> started(startedWhileFiring_.begin() + static_cast<std::ptrdiff_t>(startedBefore),
+                                             startedWhileFiring_.end());
+    startedWhileFiring_.resize(startedBefore);
+    for (const auto& entry : started)
+        if (const auto sharing = entry.lock()) placeSharing(sharing);
 }
 
 namespace {
-// Qt's timers count whole milliseconds: a delay is rounded up, so the timer never fires
-// before its time. Rounded down, a timer for the next frame boundary (16.7 ms away) would
-// fire short of it, and a clock that asks again for the rest of that millisecond would ask
-// for a 0 ms timer, turn after turn, until the boundary passed.
-int toMilliseconds(double seconds) {
-    const double ms = std::isfinite(seconds) && seconds > 0 ? seconds * 1000.0 : 0.0;
-    // A hair below a whole millisecond counts as that millisecond (seconds × 1000 rounds).
-    return static_cast<int>(std::min(std::ceil(ms - 1e-6), 2.0e9));
-}
+constexpr double kNotSharing = std::numeric_limits<double>::infinity();
+// How long after the firing it shares a sharing timer is set for (two Qt milliseconds of
+// rounding): should that timer go or fire late, the sharing timer runs by itself.
+constexpr double kShareMarginSeconds = 0.002;
 }  // namespace
+
+void QtRunLoop::runDueSharing(const Slot* woke) {
+    if (sharing_.empty()) return;
+    const double now = uptimeSeconds();
+    std::vector<std::shared_ptr<Slot>> due;
+    std::erase_if(sharing_, [&](const std::weak_ptr<Slot>& entry) {
+        const auto slot = entry.lock();
+        if (!slot || slot->sharedFrom == kNotSharing) return true;
+        if (slot.get() != woke && slot->sharedFrom <= now) due.push_back(slot);
+        return false;
+    });
+    std::ranges::stable_sort(due, {}, &Slot::sharedFrom);
+    // One that ran may have cancelled another.
+    for (const auto& slot : due)
+        if (slot->sharedFrom != kNotSharing) slot->onTimer();
+}
+
+void QtRunLoop::placeSharing(const std::shared_ptr<Slot>& slot) {
+    if (slot->sharedFrom == kNotSharing) return;  // ran or cancelled
+    double lead = kNotSharing;
+    for (const auto& [id, other] : slots_) {
+        if (other == slot) continue;
+        // A repeating timer's firing at or after the due time: its next, or one that follows.
+        double at = other->dueAt;
+        if (at < slot->sharedFrom && other->period > 0)
+            at += std::ceil((slot->sharedFrom - at) / other->period) * other->period;
+        if (at >= slot->sharedFrom && at <= slot->sharedUntil) lead = std::min(lead, at);
+    }
+    const double at = lead == kNotSharing ? slot->sharedFrom : std::min(lead + kShareMarginSeconds, slot->sharedUntil);
+    arm(slot, toMilliseconds(at - uptimeSeconds()), false);
+}
+
+TimerHandle QtRunLoop::scheduleSharingWakeUp(double delaySeconds, std::function<void()> fn, double lateSeconds) {
+    if (!(lateSeconds > 0) || !std::isfinite(lateSeconds)) return schedule(delaySeconds, std::move(fn));
+    auto state = std::make_shared<TimerHandle::State>();
+    auto slot = std::make_shared<Slot>();
+    const double delay = std::isfinite(delaySeconds) && delaySeconds > 0 ? delaySeconds : 0.0;
+    slot->sharedFrom = uptimeSeconds() + delay;
+    slot->sharedUntil = slot->sharedFrom + lateSeconds;
+    const std::weak_ptr<Slot> weakSlot = slot;
+    slot->onTimer = [this, weakSlot, state, fn = std::move(fn)] {
+        const auto self = weakSlot.lock();
+        if (!self) return;
+        self->sharedFrom = kNotSharing;
+        stop(*self);
+        if (state->cancelled) return;
+        state->cancelled = true;
+        state->onCancel = nullptr;
+        fn();
+    };
+    state->onCancel = [this, weakSlot] {
+        if (const auto self = weakSlot.lock()) {
+            self->sharedFrom = kNotSharing;
+            stop(*self);
+        }
+    };
+    sharing_.push_back(slot);
+    placeSharing(slot);
+    if (firingDepth_ > 0) startedWhileFiring_.push_back(slot);
+    return TimerHandle(state);
+}
 
 TimerHandle QtRunLoop::start(double seconds, bool repeating, std::function<void()> fn, double tolerance) {
     if (repeating && keepsGrid(seconds, tolerance)) return startRearmed(seconds, std::move(fn), tolerance, true);
@@ -147,6 +233,10 @@ TimerHandle QtRunLoop::start(double seconds, bool repeating, std::function<void(
     };
     // Short, tight timers need precise wake-ups; the rest may coalesce within their tolerance.
     arm(slot, toMilliseconds(seconds), coalesces(seconds, tolerance));
+    if (repeating) {
+        slot->period = toMilliseconds(seconds) / 1000.0;
+        slot->qtRepeats = true;
+    }
     return TimerHandle(state);
 }
 
@@ -185,6 +275,7 @@ TimerHandle QtRunLoop::startRearmed(double seconds, std::function<void()> fn, do
     state->onCancel = [this, weakSlot] {
         if (const auto self = weakSlot.lock()) stop(*self);
     };
+    slot->period = period;
     arm(slot, waitFor(due), coarse);
     return TimerHandle(state);
 }

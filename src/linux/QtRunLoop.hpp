@@ -1,7 +1,9 @@
 #pragma once
 // The main actor's run loop on the Qt event loop of the GUI thread.
+#include <limits>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "base/RunLoop.hpp"
 
@@ -17,6 +19,13 @@ public:
     TimerHandle schedule(double delaySeconds, std::function<void()> fn, double toleranceSeconds = 0) override;
     TimerHandle scheduleRepeating(double intervalSeconds, std::function<void()> fn,
                                   double toleranceSeconds = 0) override;
+    // From its due time on, the timer runs in the first wake-up of another of the loop's timers,
+    // before that timer's own work (the earliest due first). Its own Qt timer is set two
+    // milliseconds after the first firing of another timer within its lateness (a repeating
+    // timer's later firings count), in case that one goes or fires late; with none in reach,
+    // for its due time. One started by a timer's work is placed again once that work has run,
+    // when the timer that woke the loop has set its next firing.
+    TimerHandle scheduleSharingWakeUp(double delaySeconds, std::function<void()> fn, double lateSeconds) override;
     double uptimeSeconds() const override;
     std::int64_t epochMillis() const override;
 
@@ -48,6 +57,8 @@ public:
 
     // Timers running now, for tests.
     std::size_t runningTimers() const { return slots_.size(); }
+    // Timer events that ran work: the wake-ups the loop's timers cost, for tests.
+    std::size_t timerWakeUps() const { return timerWakeUps_; }
 
 private:
     class Context;
@@ -56,6 +67,12 @@ private:
     struct Slot {
         int id = 0;
         std::function<void()> onTimer;
+        double dueAt = 0;        // uptime the Qt timer is set for
+        double period = 0;       // a repeating timer's: its later firings follow by whole periods
+        bool qtRepeats = false;  // Qt restarts it by itself, so dueAt moves on at each firing
+        // A timer sharing a wake-up: due from then, and set for no later than sharedUntil.
+        double sharedFrom = std::numeric_limits<double>::infinity();
+        double sharedUntil = std::numeric_limits<double>::infinity();
     };
     friend class Context;
     TimerHandle start(double seconds, bool repeating, std::function<void()> fn, double tolerance);
@@ -65,8 +82,17 @@ private:
     void arm(const std::shared_ptr<Slot>& slot, int ms, bool coarse);
     void stop(Slot& slot);
     void timerFired(int id);
+    // Runs the timers sharing a wake-up that are due now, the earliest first, but `woke`.
+    void runDueSharing(const Slot* woke);
+    // Sets a sharing timer's Qt timer after the first other timer's firing in its reach, else
+    // for its own time.
+    void placeSharing(const std::shared_ptr<Slot>& slot);
     std::unique_ptr<Context> context_;
     std::unordered_map<int, std::shared_ptr<Slot>> slots_;
+    std::vector<std::weak_ptr<Slot>> sharing_;  // sharing timers not yet run
+    std::vector<std::weak_ptr<Slot>> startedWhileFiring_;  // placed again when the firing ends
+    int firingDepth_ = 0;
+    std::size_t timerWakeUps_ = 0;
 };
 
 }  // namespace nappaw

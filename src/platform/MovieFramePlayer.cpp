@@ -105,7 +105,17 @@ void MovieFramePlayer::scheduleTick() {
     }
     // At an end already: the tick fires at once and ends the item on the next turn.
     const double delay = std::max(0.0, (next - p) / speed);
-    tick_ = runLoop_.schedule(delay, [this] { onTick(); });
+    // The pet shows a new frame at its next paint, which its frame tick or motion clock
+    // brings: a boundary within the item may wait up to a screen frame for another timer of
+    // the loop and share its wake-up (a view that paints on each frame shows it that much
+    // later, and only when such a timer is due). The end is kept on time: the next clip
+    // starts from it.
+    const bool atEnd = speed > 0 ? next >= upperLimit() - kEpsilonFrames : next <= lowerLimit() + kEpsilonFrames;
+    if (atEnd) {
+        tick_ = runLoop_.schedule(delay, [this] { onTick(); });
+    } else {
+        tick_ = runLoop_.scheduleSharingWakeUp(delay, [this] { onTick(); }, kFrameShareSeconds);
+    }
 }
 
 void MovieFramePlayer::onTick() {

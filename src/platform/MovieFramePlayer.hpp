@@ -33,6 +33,9 @@ public:
     // A looping item keeps its repeated range decoded when the range's frames take at most
     // this many bytes; a larger range streams like a plain item.
     static constexpr std::size_t kLoopCacheBytes = 8 * 1024 * 1024;
+    // How late a frame boundary within the item may be met, to share the wake-up of another
+    // timer of the run loop: a frame of a 60 Hz screen.
+    static constexpr double kFrameShareSeconds = 1.0 / 60;
 
     explicit MovieFramePlayer(RunLoop& runLoop);
     ~MovieFramePlayer() override;

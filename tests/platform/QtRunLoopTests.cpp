@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -291,4 +292,106 @@ TEST(QtRunLoopGrid, TwoSlowTimersFireOnTheSameWholeSecond) {
         EXPECT_NEAR(times[1] - times[0], 1.0, 0.2);
     }
     EXPECT_NEAR(firstTimes[0], secondTimes[0], 0.2);
+}
+
+namespace {
+struct SharedFrames {
+    double framesPerSecond;
+    const char* name;
+};
+
+class QtRunLoopSharing : public ::testing::TestWithParam<SharedFrames> {};
+}  // namespace
+
+// A movie's frame boundaries, half a screen frame off a 60 Hz frame clock, wait for the
+// clock's wake-ups instead of waking the thread themselves: each boundary is met at or after
+// its time and within a screen frame, and the loop wakes about once a clock frame, not twice.
+TEST_P(QtRunLoopSharing, FrameBoundariesRunInTheWakeUpsOfTheFrameClock) {
+    app();
+    QtRunLoop loop;
+    const double screenFrame = 1.0 / 60;
+    const double movieFrame = 1.0 / GetParam().framesPerSecond;
+    int clockFirings = 0;
+    auto clock = loop.scheduleRepeating(screenFrame, [&] { ++clockFirings; });
+    const double firstBoundary = loop.uptimeSeconds() + screenFrame / 2;
+    struct Run {
+        double due;
+        double ranAt;
+    };
+    std::vector<Run> runs;
+    TimerHandle boundary;
+    std::function<void(double)> meet = [&](double due) {
+        const double delay = std::max(0.0, due - loop.uptimeSeconds());
+        boundary = loop.scheduleSharingWakeUp(
+            delay,
+            [&, due] {
+                runs.push_back({due, loop.uptimeSeconds()});
+                // The next boundary after now, as the movie player finds it.
+                double next = due + movieFrame;
+                while (next <= loop.uptimeSeconds()) next += movieFrame;
+                meet(next);
+            },
+            screenFrame);
+    };
+    meet(firstBoundary);
+    // Settle for a few frames, then count.
+    while (clockFirings < 5) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const std::size_t runsBefore = runs.size();
+    const std::size_t wakeUpsBefore = loop.timerWakeUps();
+    const int clockBefore = clockFirings;
+    while (clockFirings < clockBefore + 60) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const std::size_t wakeUps = loop.timerWakeUps() - wakeUpsBefore;
+    const std::size_t met = runs.size() - runsBefore;
+    boundary.cancel();
+    clock.cancel();
+
+    // Boundaries closer than a screen frame are met once a frame, as a screen shows them.
+    const double expected = std::min(60.0, 60 * screenFrame / movieFrame);
+    EXPECT_GE(static_cast<double>(met), expected * 0.9) << "boundaries met while the clock fired 60 times";
+    EXPECT_LE(wakeUps, 60u + 6u) << "the boundaries woke the loop by themselves (" << met << " met)";
+    for (const Run& run : runs) {
+        ASSERT_GE(run.ranAt, run.due - 1e-4) << "a boundary was met before its time";
+        EXPECT_LT(run.ranAt - run.due, screenFrame + 0.05) << "a boundary waited past its lateness";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Movies, QtRunLoopSharing,
+                         ::testing::Values(SharedFrames{60, "sixty"}, SharedFrames{30, "thirty"},
+                                           SharedFrames{100, "aHundred"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// With no other timer in reach a sharing timer keeps its own time; cancelled, it never runs.
+TEST(QtRunLoopSharingAlone, RunsOnTimeWithNoOtherTimerInReachAndNeverOnceCancelled) {
+    app();
+    QtRunLoop loop;
+    const double start = loop.uptimeSeconds();
+    double ranAt = -1;
+    bool cancelledRan = false;
+    auto alone = loop.scheduleSharingWakeUp(0.01, [&] { ranAt = loop.uptimeSeconds(); }, 0.2);
+    auto cancelled = loop.scheduleSharingWakeUp(0.005, [&] { cancelledRan = true; }, 0.2);
+    cancelled.cancel();
+    while (ranAt < 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_GE(ranAt - start, 0.01 - 1e-4);
+    EXPECT_LT(ranAt - start, 0.01 + 0.1) << "it waited for a wake-up nothing else would bring";
+    EXPECT_FALSE(cancelledRan);
+    EXPECT_FALSE(alone.active());
+    EXPECT_EQ(loop.runningTimers(), 0u);
+}
+
+// Work that waits in a loop of its own (a modal dialog) still sees the sharing timers it
+// starts run: they are set when started, not only once the work returns.
+TEST(QtRunLoopSharingAlone, OneStartedByATimersWorkRunsWhileThatWorkWaits) {
+    app();
+    QtRunLoop loop;
+    bool ran = false;
+    bool waited = false;
+    TimerHandle inner;
+    auto outer = loop.schedule(0, [&] {
+        inner = loop.scheduleSharingWakeUp(0.005, [&] { ran = true; }, 0.05);
+        const double giveUp = loop.uptimeSeconds() + 2;
+        while (!ran && loop.uptimeSeconds() < giveUp) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        waited = true;
+    });
+    while (!waited) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_TRUE(ran) << "the timer waited for the work that started it to return";
 }

@@ -3,6 +3,8 @@
 // failures.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -327,6 +329,64 @@ TEST_F(MoviePlayerTest, ServiceDecodesFakeFramesAndReportsMissingMovies) {
     EXPECT_EQ(FakeMovieAsset::frameIndexOf((**sequence)[2]), 2);
     ASSERT_TRUE(missing && !*missing);
     EXPECT_EQ(missing->error(), MovieError::notFound);
+}
+
+
+// A run loop that notes how each one-shot timer was asked for, and runs it in virtual time.
+class AskingRunLoop final : public RunLoop {
+public:
+    struct Ask {
+        double dueAt;
+        double lateSeconds;  // 0: asked to run at its time
+    };
+    void post(std::function<void()> fn) override { loop.post(std::move(fn)); }
+    TimerHandle schedule(double delay, std::function<void()> fn, double tolerance = 0) override {
+        asks.push_back({loop.uptimeSeconds() + delay, 0});
+        return loop.schedule(delay, std::move(fn), tolerance);
+    }
+    TimerHandle scheduleSharingWakeUp(double delay, std::function<void()> fn, double late) override {
+        asks.push_back({loop.uptimeSeconds() + delay, late});
+        return loop.schedule(delay, std::move(fn));
+    }
+    TimerHandle scheduleRepeating(double interval, std::function<void()> fn, double tolerance = 0) override {
+        return loop.scheduleRepeating(interval, std::move(fn), tolerance);
+    }
+    double uptimeSeconds() const override { return loop.uptimeSeconds(); }
+    std::int64_t epochMillis() const override { return loop.epochMillis(); }
+
+    ManualRunLoop loop;
+    std::vector<Ask> asks;
+};
+
+// The frame boundaries within a playing item may wait up to a screen frame to share another
+// timer's wake-up; the end is asked for at its time, so the next clip starts from it.
+TEST(MoviePlayerSharing, FramesWithinTheItemMayWaitAFrameAndTheEndIsOnTime) {
+    AskingRunLoop asking;
+    FakeMovieService movies{asking};
+    auto clip = movies.addMovie("/clips/short.mov", 6, 30);
+    auto player = movies.makePlayer();
+    auto made = MovieItem::make(clip, {});
+    ASSERT_TRUE(made);
+    auto item = *made;
+    int ends = 0;
+    auto endSubscription = item->observePlayedToEnd([&] { ++ends; });
+    player->replaceCurrentItem(item);
+    std::optional<bool> sought;
+    player->seek(MovieTime::zero(), [&](bool finished) { sought = finished; });
+    asking.loop.runPending();
+    ASSERT_EQ(sought, std::optional<bool>(true));
+    const double start = asking.uptimeSeconds();
+    asking.asks.clear();
+    player->playImmediately(1);
+    asking.loop.advance(0.3);
+    ASSERT_EQ(ends, 1);
+    // Frames 1 to 5 begin within the item; the sixth boundary is its end.
+    ASSERT_EQ(asking.asks.size(), 6u);
+    for (std::size_t k = 0; k < asking.asks.size(); ++k) {
+        EXPECT_NEAR(asking.asks[k].dueAt - start, static_cast<double>(k + 1) / 30, 1e-9) << k;
+        const double late = k + 1 < asking.asks.size() ? MovieFramePlayer::kFrameShareSeconds : 0.0;
+        EXPECT_EQ(asking.asks[k].lateSeconds, late) << k;
+    }
 }
 
 }  // namespace
