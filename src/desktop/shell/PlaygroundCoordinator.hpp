@@ -57,6 +57,9 @@ class PlaygroundCoordinator : public std::enable_shared_from_this<PlaygroundCoor
 public:
     // ---- constants ----
     static constexpr double kFastHitCheckSeconds = 1.0 / 30;
+    // A fast check may wait this long (a frame of a 60 Hz screen) to run in the wake-up of
+    // another timer, the pet's frame tick or motion clock, instead of waking the thread itself.
+    static constexpr double kFastHitCheckShareSeconds = 1.0 / 60;
     static constexpr double kRelaxedHitCheckSeconds = 1.0 / 20;
     // While the pointer stands still away from everything (moves and the world's changes
     // check at once): only a pointer moved without a device (warped) waits this long.
@@ -108,6 +111,8 @@ public:
     void hitCheckTick();
     void scheduleHitCheckTimer();
     void stopHitCheckTimer();
+    // The fast checks: one due at `due` (uptime), each arming the next a period on.
+    void armFastHitCheck(double due);
     void applyCursor(PlaygroundHoverCursor cursor);
     void setDesktopGhostPassThrough(bool on, bool immediate);
     void updateGhostLeave(bool endNow, double now);

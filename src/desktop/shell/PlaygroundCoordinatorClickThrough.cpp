@@ -322,6 +322,10 @@ void PlaygroundCoordinator::scheduleHitCheckTimer() {
     if (hitCheckTimer_.active() && activeHitCheckInterval_ == interval) return;
     stopHitCheckTimer();
     activeHitCheckInterval_ = interval;
+    if (interval == kFastHitCheckSeconds) {
+        armFastHitCheck(services_.runLoop.uptimeSeconds() + interval);
+        return;
+    }
     std::weak_ptr<PlaygroundCoordinator> weak = weak_from_this();
     hitCheckTimer_ = services_.runLoop.scheduleRepeating(
         interval,
@@ -332,6 +336,26 @@ void PlaygroundCoordinator::scheduleHitCheckTimer() {
             });
         },
         interval * kHitCheckToleranceShare);
+}
+
+void PlaygroundCoordinator::armFastHitCheck(double due) {
+    std::weak_ptr<PlaygroundCoordinator> weak = weak_from_this();
+    RunLoop& loop = services_.runLoop;
+    hitCheckTimer_ = loop.scheduleSharingWakeUp(
+        std::max(0.0, due - loop.uptimeSeconds()),
+        [weak, due, &loop] {
+            const auto self = weak.lock();
+            if (!self) return;
+            // Due a period after the last was due, however long that one waited: the rate holds.
+            const double now = loop.uptimeSeconds();
+            self->armFastHitCheck(due + kFastHitCheckSeconds > now ? due + kFastHitCheckSeconds
+                                                                   : now + kFastHitCheckSeconds);
+            // Never a tick inside another tick: the timer only queues one.
+            loop.post([weak] {
+                if (auto alive = weak.lock()) alive->hitCheckTick();
+            });
+        },
+        kFastHitCheckShareSeconds);
 }
 
 void PlaygroundCoordinator::stopHitCheckTimer() {

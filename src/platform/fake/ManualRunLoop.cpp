@@ -30,6 +30,12 @@ TimerHandle ManualRunLoop::schedule(double delaySeconds, std::function<void()> f
     return add(delaySeconds, 0, std::move(fn));
 }
 
+TimerHandle ManualRunLoop::scheduleSharingWakeUp(double delaySeconds, std::function<void()> fn, double lateSeconds) {
+    ++sharingTimersAsked_;
+    lastSharingLateSeconds_ = lateSeconds;
+    return add(delaySeconds, 0, std::move(fn));
+}
+
 TimerHandle ManualRunLoop::scheduleRepeating(double intervalSeconds, std::function<void()> fn, double) {
     // A zero or negative interval would fire forever at one instant; treat it as 1 ms.
     const double interval = std::isfinite(intervalSeconds) && intervalSeconds > 0 ? intervalSeconds : 0.001;

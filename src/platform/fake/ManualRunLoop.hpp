@@ -21,6 +21,8 @@ public:
 
     void post(std::function<void()> fn) override;
     TimerHandle schedule(double delaySeconds, std::function<void()> fn, double toleranceSeconds = 0) override;
+    // Runs at its delay: virtual time keeps every timer exact. Counts the asks.
+    TimerHandle scheduleSharingWakeUp(double delaySeconds, std::function<void()> fn, double lateSeconds) override;
     TimerHandle scheduleRepeating(double intervalSeconds, std::function<void()> fn,
                                   double toleranceSeconds = 0) override;
     double uptimeSeconds() const override { return now_; }
@@ -44,6 +46,9 @@ public:
     void setOneShotsFireEarly(bool early) { oneShotsFireEarly_ = early; }
 
     std::size_t pendingTimers() const;
+    // Timers asked for as sharing a wake-up so far, and the lateness the last one allowed.
+    std::size_t sharingTimersAsked() const { return sharingTimersAsked_; }
+    double lastSharingLateSeconds() const { return lastSharingLateSeconds_; }
     std::size_t pendingPosts() const;
 
 private:
@@ -62,6 +67,8 @@ private:
     double epochBaseUptime_;
     std::uint64_t nextOrder_ = 0;
     bool oneShotsFireEarly_ = false;
+    std::size_t sharingTimersAsked_ = 0;
+    double lastSharingLateSeconds_ = 0;
     std::vector<Timer> timers_;
     mutable std::mutex postMutex_;
     std::condition_variable postArrived_;

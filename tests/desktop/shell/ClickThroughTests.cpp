@@ -550,4 +550,20 @@ TEST_F(CoordinatorTest, EveryCheckTakesAStillPointersReadingWhileItIsYoungEnough
     EXPECT_EQ(pointer.lastReuseSeconds, PlaygroundCoordinator::kStillPointerReuseSeconds);
 }
 
+// The fast checks over an active pet may each wait a screen frame for another timer's
+// wake-up (the pet's frame tick or motion clock) and keep their rate.
+TEST_F(CoordinatorTest, TheFastChecksMayShareAFramesWakeUpAndKeepTheirRate) {
+    show();
+    world.hitPolling = true;
+    pointAt({100, 100});
+    tick();
+    ASSERT_EQ(coordinator->activeHitCheckInterval(), std::optional<double>(kFast));
+    const std::size_t askedBefore = loop.sharingTimersAsked();
+    const int queriesBefore = pointer.queries;
+    loop.advance(1.0);
+    EXPECT_NEAR(static_cast<double>(loop.sharingTimersAsked() - askedBefore), 30.0, 1.0);
+    EXPECT_EQ(loop.lastSharingLateSeconds(), PlaygroundCoordinator::kFastHitCheckShareSeconds);
+    EXPECT_NEAR(pointer.queries - queriesBefore, 30, 1) << "checks in a second";
+}
+
 }  // namespace nappaw::test
