@@ -113,6 +113,8 @@ public:
     void stopHitCheckTimer();
     // The fast checks: one due at `due` (uptime), each arming the next a period on.
     void armFastHitCheck(double due);
+    // The timers' check: posted, so it runs after the work of the wake-up that brought it.
+    void queueHitCheckTick();
     void applyCursor(PlaygroundHoverCursor cursor);
     void setDesktopGhostPassThrough(bool on, bool immediate);
     void updateGhostLeave(bool endNow, double now);

@@ -329,11 +329,8 @@ void PlaygroundCoordinator::scheduleHitCheckTimer() {
     std::weak_ptr<PlaygroundCoordinator> weak = weak_from_this();
     hitCheckTimer_ = services_.runLoop.scheduleRepeating(
         interval,
-        [weak, &loop = services_.runLoop] {
-            // Never a tick inside another tick: the timer only queues one.
-            loop.post([weak] {
-                if (auto self = weak.lock()) self->hitCheckTick();
-            });
+        [weak] {
+            if (auto self = weak.lock()) self->queueHitCheckTick();
         },
         interval * kHitCheckToleranceShare);
 }
@@ -350,12 +347,17 @@ void PlaygroundCoordinator::armFastHitCheck(double due) {
             const double now = loop.uptimeSeconds();
             self->armFastHitCheck(due + kFastHitCheckSeconds > now ? due + kFastHitCheckSeconds
                                                                    : now + kFastHitCheckSeconds);
-            // Never a tick inside another tick: the timer only queues one.
-            loop.post([weak] {
-                if (auto alive = weak.lock()) alive->hitCheckTick();
-            });
+            self->queueHitCheckTick();
         },
         kFastHitCheckShareSeconds);
+}
+
+void PlaygroundCoordinator::queueHitCheckTick() {
+    // Never a tick inside another tick: a timer only queues one.
+    std::weak_ptr<PlaygroundCoordinator> weak = weak_from_this();
+    services_.runLoop.post([weak] {
+        if (auto self = weak.lock()) self->hitCheckTick();
+    });
 }
 
 void PlaygroundCoordinator::stopHitCheckTimer() {
