@@ -172,6 +172,15 @@ void QtRunLoop::placeSharing(const std::shared_ptr<Slot>& slot) {
     }
     const double at = lead == kNotSharing ? slot->sharedFrom : std::min(lead + kShareMarginSeconds, slot->sharedUntil);
     arm(slot, toMilliseconds(at - uptimeSeconds()), false);
+    // A sharing timer set earlier, for before this one's firing, waits for it when that
+    // firing is in its reach (two chains of frames, each set after the other's last one).
+    for (const auto& entry : sharing_) {
+        const auto other = entry.lock();
+        if (!other || other == slot || other->sharedFrom == kNotSharing || other->id == 0) continue;
+        if (other->dueAt < slot->dueAt && slot->dueAt >= other->sharedFrom && slot->dueAt <= other->sharedUntil)
+            arm(other, toMilliseconds(std::min(slot->dueAt + kShareMarginSeconds, other->sharedUntil) - uptimeSeconds()),
+                false);
+    }
 }
 
 TimerHandle QtRunLoop::scheduleSharingWakeUp(double delaySeconds, std::function<void()> fn, double lateSeconds) {

@@ -85,7 +85,7 @@ private:
     // Runs the timers sharing a wake-up that are due now, the earliest first, but `woke`.
     void runDueSharing(const Slot* woke);
     // Sets a sharing timer's Qt timer after the first other timer's firing in its reach, else
-    // for its own time.
+    // for its own time; a sharing timer set for before that, with it in reach, then follows it.
     void placeSharing(const std::shared_ptr<Slot>& slot);
     std::unique_ptr<Context> context_;
     std::unordered_map<int, std::shared_ptr<Slot>> slots_;

@@ -378,6 +378,25 @@ TEST(QtRunLoopSharingAlone, RunsOnTimeWithNoOtherTimerInReachAndNeverOnceCancell
     EXPECT_EQ(loop.runningTimers(), 0u);
 }
 
+// Two chains of frames, each set after the other's last firing: the one set first, due
+// first, follows the other's firing when that is in its reach, and the two wake the loop once.
+TEST(QtRunLoopSharingAlone, OneSetEarlierFollowsALaterOneInItsReach) {
+    app();
+    QtRunLoop loop;
+    const double start = loop.uptimeSeconds();
+    double earlyRan = -1;
+    double lateRan = -1;
+    const std::size_t before = loop.timerWakeUps();
+    auto early = loop.scheduleSharingWakeUp(0.010, [&] { earlyRan = loop.uptimeSeconds(); }, 0.020);
+    auto late = loop.scheduleSharingWakeUp(0.020, [&] { lateRan = loop.uptimeSeconds(); }, 0.005);
+    while (earlyRan < 0 || lateRan < 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(loop.timerWakeUps() - before, 1u) << "each woke the loop by itself";
+    EXPECT_GE(earlyRan - start, 0.010 - 1e-4);
+    EXPECT_GE(lateRan - start, 0.020 - 1e-4);
+    EXPECT_LT(earlyRan - start, 0.030 + 0.05) << "it waited past its lateness";
+    EXPECT_EQ(loop.runningTimers(), 0u);
+}
+
 // Work that waits in a loop of its own (a modal dialog) still sees the sharing timers it
 // starts run: they are set when started, not only once the work returns.
 TEST(QtRunLoopSharingAlone, OneStartedByATimersWorkRunsWhileThatWorkWaits) {
