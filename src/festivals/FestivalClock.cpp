@@ -1,5 +1,7 @@
 #include "festivals/FestivalClock.hpp"
 
+#include <algorithm>
+
 #include "festivals/MacFestivalOverlayState.hpp"
 #include "platform/ReduceMotionSetting.hpp"
 
@@ -40,7 +42,19 @@ void FestivalClock::update() {
         timer_.cancel();
         return;
     }
-    timer_ = loop_.scheduleRepeating(kFrameSeconds, [this] { tickOnce(); });
+    armFrame(loop_.uptimeSeconds() + kFrameSeconds);
+}
+
+void FestivalClock::armFrame(double due) {
+    timer_ = loop_.scheduleSharingWakeUp(
+        std::max(0.0, due - loop_.uptimeSeconds()),
+        [this, due] {
+            // Due a frame after the last was due, however long that one waited: the rate holds.
+            const double now = loop_.uptimeSeconds();
+            armFrame(due + kFrameSeconds > now ? due + kFrameSeconds : now + kFrameSeconds);
+            tickOnce();
+        },
+        kFrameShareSeconds);
 }
 
 }  // namespace nappaw

@@ -1,7 +1,9 @@
 #pragma once
 // The festival overlay's clock: up to 30 frames a second while the playground shows
 // festival decor and Reduce Motion is off. Each frame ticks the overlay state with the
-// canvas size and then tells the layers to draw.
+// canvas size and then tells the layers to draw. A frame may wait up to a screen frame for
+// another of the run loop's timers (the pet's frame tick or motion clock), so the snow and
+// the pet are stepped in one wake-up and drawn in one paint.
 #include <cstdint>
 
 #include "base/Geometry.hpp"
@@ -16,6 +18,7 @@ class ReduceMotionSetting;
 class FestivalClock {
 public:
     static constexpr double kFrameSeconds = 1.0 / 30;
+    static constexpr double kFrameShareSeconds = 1.0 / 60;
 
     FestivalClock(RunLoop& loop, MacFestivalOverlayState& overlay);
     // Follows the desktop's setting in place of setReduceMotion.
@@ -37,6 +40,8 @@ public:
 
 private:
     void update();
+    // The next frame, due at `due` (uptime).
+    void armFrame(double due);
 
     RunLoop& loop_;
     MacFestivalOverlayState& overlay_;

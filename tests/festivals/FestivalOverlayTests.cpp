@@ -363,6 +363,23 @@ TEST_F(FestivalOverlay, TheClockRunsOnlyWhileDecorShowsAndMotionIsAllowed) {
     EXPECT_FALSE(clock.running());
 }
 
+// Each frame may wait up to a screen frame for the wake-up of the pet's clocks, and the next
+// is due a frame after the last one was due: thirty frames a second still.
+TEST_F(FestivalOverlay, TheClocksFramesMayShareAWakeUpAndKeepTheirRate) {
+    startOn(at(2026, 12, 20));
+    FestivalClock clock(*loop, *overlay);
+    clock.setCanvas({kCanvasW, kCanvasH});
+    clock.setPlaygroundShown(true);
+    ASSERT_TRUE(clock.running());
+    const std::size_t askedBefore = loop->sharingTimersAsked();
+    const auto framesBefore = clock.frames().value();
+    loop->advance(1.0);
+    EXPECT_NEAR(static_cast<double>(clock.frames().value() - framesBefore), 30, 1);
+    EXPECT_NEAR(static_cast<double>(loop->sharingTimersAsked() - askedBefore), 30, 1);
+    EXPECT_EQ(loop->lastSharingLateSeconds(), FestivalClock::kFrameShareSeconds);
+    EXPECT_TRUE(clock.running());
+}
+
 TEST_F(FestivalOverlay, TheClockFollowsTheDesktopsReduceMotionSetting) {
     startOn(at(2026, 12, 20));
     FakeReduceMotionSetting reduceMotion(true);
