@@ -17,7 +17,6 @@
 
 #include "desktop/view/PlaygroundPanelWindowSystem.hpp"
 #include "linux/X11CompositorWatch.hpp"
-#include "linux/X11Connection.hpp"
 #include "linux/X11PanelWindow.hpp"
 
 namespace nappaw {
@@ -25,14 +24,7 @@ namespace nappaw {
 class X11PanelWindowSystem final : public PlaygroundPanelWindowSystem {
 public:
     X11PanelWindowSystem(RunLoop& mainLoop, const std::string& displayName = {})
-        : loop_(mainLoop), window_(displayName), compositor_(mainLoop, displayName) {
-        // The panel's pictures go out on the toolkit's connection, several rectangles a frame
-        // while the pet moves. With the socket's default room the toolkit's flush waits for the
-        // server to read about once a frame, a wake-up each time.
-        x11::widenLocalSendRoom(toolkitConnection(), kToolkitSendRoomBytes);
-    }
-    // Room for a few frames of a walking pet's pictures (each up to a few hundred kilobytes).
-    static constexpr int kToolkitSendRoomBytes = 1 << 20;
+        : loop_(mainLoop), window_(displayName), compositor_(mainLoop, displayName) {}
 
     bool bypassesWindowManager() const override { return window_.panelBypassesWindowManager(); }
     void applyPanelHints(std::uintptr_t window) override {

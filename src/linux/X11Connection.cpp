@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,31 +13,6 @@
 #include <xcb/xinput.h>
 
 namespace nappaw::x11 {
-
-int widenLocalSendRoom(xcb_connection_t* connection, int bytes) {
-    if (!connection || xcb_connection_has_error(connection)) return 0;
-    const int fd = xcb_get_file_descriptor(connection);
-    int room = 0;
-    socklen_t length = sizeof room;
-    if (::getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &room, &length) != 0) return 0;
-    sockaddr_storage address{};
-    socklen_t addressLength = sizeof address;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &addressLength) != 0 || address.ss_family != AF_UNIX)
-        return room;
-    // The kernel keeps twice what is asked (half of it for its own bookkeeping) and reports
-    // that, up to its limit for unprivileged sockets.
-    if (room >= 2 * static_cast<long long>(bytes)) return room;
-    if (::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes) != 0) return room;
-    int widened = 0;
-    length = sizeof widened;
-    if (::getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &widened, &length) != 0) return 0;
-    if (widened >= room) return widened;
-    // A kernel limit below the room it gave by default: the default stays.
-    const int before = room / 2;
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &before, sizeof before);
-    length = sizeof room;
-    return ::getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &room, &length) == 0 ? room : 0;
-}
 
 std::vector<xcb_rectangle_t> pixelRectangles(std::span<const Rect> rects) {
     constexpr double kMin = -32768, kMax = 32767;

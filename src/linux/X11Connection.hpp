@@ -77,13 +77,6 @@ std::vector<std::uint32_t> cardinals(const Connection::Property& property);
 // not-a-number rectangles are left out and the rest clamped to the 16-bit range.
 std::vector<xcb_rectangle_t> pixelRectangles(std::span<const Rect> rects);
 
-// Room in a local connection's socket for `bytes` of requests the server has not read yet, so
-// a frame's pictures go out in one write instead of waiting, a wake-up at a time, for the
-// server to catch up. Only a Unix socket is changed (a network connection's room is the
-// kernel's to tune), and never made smaller. Returns the room the kernel reports afterwards;
-// 0 for no connection or a socket that cannot be asked.
-int widenLocalSendRoom(xcb_connection_t* connection, int bytes);
-
 // XInput 2.2 on this connection (from 2.2 on, raw events reach the root window even while
 // another client grabs the device): the extension's major opcode, the one raw events carry;
 // nullopt when the server lacks the extension or has an older version.

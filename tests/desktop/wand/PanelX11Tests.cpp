@@ -20,7 +20,6 @@
 #include <span>
 
 #include <csignal>
-#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -29,7 +28,6 @@
 #include <vector>
 
 #include <poll.h>
-#include <sys/socket.h>
 
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/record.h>
@@ -535,27 +533,6 @@ TEST_F(PanelX11, ACutShapesAFrameMadeAfterTheHints) {
     for (const auto& r : rects) covered += r.width * r.height;
     std::free(shape);
     EXPECT_EQ(covered, 40 * 30) << "the frame kept the window manager's shape";
-}
-
-// A walking pet sends a few hundred kilobytes of pictures a frame on the toolkit's connection.
-// The socket's default room (about 200 KB) made each frame's flush wait for the server to read.
-TEST_F(PanelX11, TheToolkitsConnectionHasRoomForAFewFramesOfPictures) {
-    auto* toolkit = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-    ASSERT_TRUE(toolkit);
-    int room = 0;
-    socklen_t length = sizeof room;
-    ASSERT_EQ(::getsockopt(xcb_get_file_descriptor(toolkit), SOL_SOCKET, SO_SNDBUF, &room, &length), 0);
-    // The kernel keeps twice what is asked, up to twice its limit for unprivileged sockets.
-    long limit = X11PanelWindowSystem::kToolkitSendRoomBytes;
-    if (std::FILE* f = std::fopen("/proc/sys/net/core/wmem_max", "r")) {
-        long max = 0;
-        if (std::fscanf(f, "%ld", &max) == 1 && max > 0) limit = std::min(limit, max);
-        std::fclose(f);
-    }
-    EXPECT_GE(room, 2 * limit);
-    // Asking again for less leaves it as it is.
-    EXPECT_EQ(x11::widenLocalSendRoom(toolkit, 4096), room);
-    EXPECT_EQ(x11::widenLocalSendRoom(nullptr, 4096), 0);
 }
 
 }  // namespace
