@@ -114,7 +114,7 @@ MacTypingInputSnapshot MacTypingInputMonitor::sample() {
 }
 
 void MacTypingInputMonitor::reloadPointer() {
-    const auto snapshot = pointer_.query();
+    const auto snapshot = pointer_.queryReusing(kPointerReuseSeconds);
     if (!snapshot) {
         // The pointer cannot be read (on another screen, display gone): keep where it was
         // last seen, but hold no button, so a press is never stuck on.

@@ -44,6 +44,10 @@ public:
     // Faster sampling than one per display frame buys nothing.
     static constexpr double kMinSampleIntervalSeconds = 1.0 / 60.0;
     static constexpr double kInitialSampleIntervalSeconds = 0.25;
+    // A sample may take the pointer's last reading while no input has come since, up to this
+    // old: a still pointer is not asked about at every sample, and one a program moved shows
+    // within this time.
+    static constexpr double kPointerReuseSeconds = 1.0;
     // A new rate this close to the current one keeps the running timer.
     static constexpr double kRateSlackSeconds = 0.002;
     // Fast timers get a tight tolerance; slower ones may drift by a fifth of their interval

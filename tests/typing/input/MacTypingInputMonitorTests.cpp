@@ -194,6 +194,17 @@ TEST_F(TypingInputMonitor, ThePointerIsReadAtEverySample) {
     EXPECT_FALSE(monitor->isRightMouseDown());
 }
 
+// Each sample asks for the pointer where a reading up to a second old will do while no input
+// came since: a still pointer costs no question to the X server four times a second.
+TEST_F(TypingInputMonitor, ASampleMayTakeAStillPointersLastReading) {
+    startDriven();
+    const int before = pointer.reusingQueries;
+    monitor->sample();
+    monitor->sample();
+    EXPECT_EQ(pointer.reusingQueries - before, 2);
+    EXPECT_EQ(pointer.lastReuseSeconds, MacTypingInputMonitor::kPointerReuseSeconds);
+}
+
 TEST_F(TypingInputMonitor, TheOwnTimerSamplesAndHandsEachSnapshotOn) {
     monitor->start(0.25);
     EXPECT_TRUE(monitor->isRunning());
