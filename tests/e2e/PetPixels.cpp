@@ -221,16 +221,35 @@ int propsPixels(const QImage& shot, const QRect& area) {
     return blob ? blob->pixels : 0;
 }
 
-std::optional<QPoint> nearestOfColour(const QImage& shot, QPoint aim, bool (*test)(QRgb), int reach) {
-    // Square rings outward from the aim.
+namespace {
+
+// The first point in square rings outward from the aim that `takes`.
+template <typename Takes>
+std::optional<QPoint> nearestWhere(QPoint aim, int reach, const Takes& takes) {
     for (int radius = 0; radius <= reach; ++radius)
         for (int dy = -radius; dy <= radius; ++dy)
             for (int dx = -radius; dx <= radius; ++dx) {
                 if (std::max(std::abs(dx), std::abs(dy)) != radius) continue;
-                const QPoint p = aim + QPoint(dx, dy);
-                if (shot.rect().contains(p) && test(shot.pixel(p))) return p;
+                if (const QPoint p = aim + QPoint(dx, dy); takes(p)) return p;
             }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QPoint> nearestOfColour(const QImage& shot, QPoint aim, bool (*test)(QRgb), int reach) {
+    return nearestWhere(aim, reach, [&](QPoint p) { return shot.rect().contains(p) && test(shot.pixel(p)); });
+}
+
+std::optional<QPoint> nearestInsideColour(const QImage& shot, QPoint aim, bool (*test)(QRgb), int reach, int margin) {
+    const QRect inner = shot.rect().adjusted(margin, margin, -margin, -margin);
+    return nearestWhere(aim, reach, [&](QPoint p) {
+        if (!inner.contains(p)) return false;
+        for (int y = p.y() - margin; y <= p.y() + margin; ++y)
+            for (int x = p.x() - margin; x <= p.x() + margin; ++x)
+                if (!test(shot.pixel(x, y))) return false;
+        return true;
+    });
 }
 
 }  // namespace nappaw::e2e

@@ -33,5 +33,8 @@ int propsPixels(const QImage& shot, const QRect& area);
 // The pixel of that colour nearest `aim` (within `reach` pixels either way), a point to
 // click the cat's fur at.
 std::optional<QPoint> nearestOfColour(const QImage& shot, QPoint aim, bool (*test)(QRgb), int reach);
+// The same, among the pixels with that colour all round them for `margin` pixels: inside a
+// patch, off its outline, which a breath or a blink of the cat moves by a pixel or two.
+std::optional<QPoint> nearestInsideColour(const QImage& shot, QPoint aim, bool (*test)(QRgb), int reach, int margin);
 
 }  // namespace nappaw::e2e

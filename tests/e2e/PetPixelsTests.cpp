@@ -44,5 +44,27 @@ TEST(PetPixels, TheBiggestPatchOfFurIsTheCatToThePixel) {
     EXPECT_FALSE(findPet(shot));
 }
 
+// A point to click the fur at, inside a patch of it: the outline nearest the aim is passed
+// over for fur with fur all round it, and with none such in reach there is none.
+TEST(PetPixels, FurInsideAPatchIsFoundPastTheOutlineNearestTheAim) {
+    QImage shot(60, 40, QImage::Format_RGB32);
+    shot.fill(kDesk);
+    for (int y = 0; y < 40; ++y) shot.setPixel(21, y, kFur);  // a line of fur one pixel wide
+    for (int y = 10; y < 30; ++y)
+        for (int x = 30; x < 50; ++x) shot.setPixel(x, y, kFur);  // a patch
+    const QPoint aim(20, 20);
+    const auto outline = nearestOfColour(shot, aim, isCatOrange, 40);
+    ASSERT_TRUE(outline);
+    EXPECT_EQ(outline->x(), 21);
+    const auto inside = nearestInsideColour(shot, aim, isCatOrange, 40, 2);
+    ASSERT_TRUE(inside);
+    EXPECT_EQ(inside->x(), 32);  // the patch's nearest column two pixels in
+    EXPECT_TRUE(QRect(30, 10, 20, 20).adjusted(2, 2, -2, -2).contains(*inside));
+    EXPECT_EQ(nearestInsideColour(shot, aim, isCatOrange, 10, 2), std::nullopt);
+    // Within the margin of the patch's edge: not inside it.
+    EXPECT_EQ(nearestInsideColour(shot, QPoint(48, 12), isCatOrange, 0, 2), std::nullopt);
+    EXPECT_EQ(nearestInsideColour(shot, QPoint(47, 12), isCatOrange, 0, 2), QPoint(47, 12));
+}
+
 }  // namespace
 }  // namespace nappaw::e2e

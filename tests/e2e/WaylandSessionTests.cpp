@@ -39,6 +39,13 @@ constexpr int kHeight = WestonDesktop::kHeight;
 constexpr const char* kPetMenuLine = "菜单：逗 ta 10 秒 喂点零食 一起拉伸 | 打扮和家具… | 在桌面隐藏";
 // Any of the playground's menus (the cat's, its tree's, a prop's): the panel took the click.
 constexpr const char* kPlaygroundMenuLine = "菜单：";
+// The line each plan of clips logs as it starts: the cat set about something new.
+constexpr const char* kPlanLine = "clip: ";
+// How far all round a point of fur aimed at is fur too.
+constexpr int kFurMargin = 2;
+// Pixels by which the cat seen after a click may differ from the one aimed at and still be
+// where it was (a breath).
+constexpr int kStillTolerance = 2;
 // A click this long after the pointer came onto the cat is the cat's: the outer X server
 // holds the press back this long (milliseconds) before weston hears of it.
 constexpr std::uint32_t kClickAfterArrivalMs = 20;
@@ -195,11 +202,14 @@ protected:
         ASSERT_TRUE(until([&] { return !keyboardGrabbedByAnother(x, root); }, kActSeconds)) << "the menu stayed";
     }
 
-    // The first click on the cat under Xwayland: the seat's pointer moves onto the cat's fur
-    // from high above it, and a right click follows 20 ms after Xwayland has the pointer there,
-    // held back by the outer X server itself. The playground takes it at each spot (the
-    // cat's menu, or its tree's should the cat have curled up off the spot meanwhile), and
-    // the window below never does; a spot the cat has walked off by then is not judged.
+    // The plans the cat has started so far (each logs its "clip: " line).
+    int plans() {
+        const std::string log = lumaro->log();
+        int n = 0;
+        for (auto at = log.find(kPlanLine); at != std::string::npos; at = log.find(kPlanLine, at + 1)) ++n;
+        return n;
+    }
+
     // The cat sitting still: two shots in a row agree on where it is. The last shot and the
     // cat in it are left in `image` and `cat`.
     bool catSittingStill(std::optional<QImage>& image, std::optional<ColourBlob>& cat) {
@@ -212,6 +222,16 @@ protected:
         }, kStartSeconds);
     }
 
+    // The first click on the cat under Xwayland: the seat's pointer moves onto the cat's fur
+    // from high above it, and a right click follows 20 ms after Xwayland has the pointer there,
+    // held back by the outer X server itself. The playground takes it at each spot (the
+    // cat's menu, or its tree's should the cat have curled up off the spot meanwhile), and
+    // the window below never does.
+    //
+    // A spot is judged only where the cat takes clicks with the pointer resting on it first:
+    // a cat getting up, turning or crouching to leap takes none, and may look still between
+    // two shots. Nor is a spot judged where the cat started something else before the click
+    // came, or was no longer there after it (an idle walk or leap may start at any moment).
     void clickTheCatSoonAfterThePointerComes() {
         nappaw::testing::PrivateDesktop& input = *weston->outer();
         // From the cat's middle, in fifths of its size; five, so that a restless cat leaves
@@ -223,9 +243,16 @@ protected:
             std::optional<QImage> image;
             std::optional<ColourBlob> cat;
             ASSERT_TRUE(catSittingStill(image, cat)) << "the cat never sat still\n" << lumaro->log();
+            const int plansBefore = plans();
             const QPoint aim = cat->bounds.center() + QPoint(spot.x() * cat->bounds.width() / 5, 0);
-            const auto fur = nearestOfColour(*image, aim, isCatOrange, cat->bounds.width());
-            ASSERT_TRUE(fur) << savedShot(*image);
+            const auto fur = nearestInsideColour(*image, aim, isCatOrange, cat->bounds.width(), kFurMargin);
+            if (!fur) continue;  // a cat seen side on, say, as thin as its outline there
+            const auto changedCourse = [&] { return plans() != plansBefore; };
+
+            input.movePointer(fur->x(), fur->y());
+            if (!until([&] { return (pointerAt(*fur) && panelTakesClickAt(*fur)) || changedCourse(); }, kActSeconds) ||
+                changedCourse())
+                continue;
             // High above the cat, clear of its tree (whose rectangle takes clicks with it).
             const QPoint above(fur->x(), kAboveThePlaygroundY);
             input.movePointer(above.x(), above.y());
@@ -249,17 +276,19 @@ protected:
                 ++judged;
                 continue;
             }
-            // A cat that walked off the spot meanwhile (an idle walk may start at any moment)
-            // leaves nothing to judge there.
+            // The pointer's arrow off the cat for the shot that judges it.
+            input.movePointer(above.x(), above.y());
+            ASSERT_TRUE(until([&] { return pointerAt(above); }, kActSeconds)) << weston->log();
             const auto after = shot();
             ASSERT_TRUE(after);
-            if (!isCatOrange(after->pixel(*fur))) continue;
+            const auto catAfter = findPet(*after);
+            if (changedCourse() || !catAfter || !sameSpotAndShape(*catAfter, *cat, kStillTolerance)) continue;
             ++judged;
             ADD_FAILURE() << "the click on the cat did not reach it"
-                          << (window->clicks().size() > clicksBefore ? " but the window below" : "") << "\n"
-                          << lumaro->log();
+                          << (window->clicks().size() > clicksBefore ? " but the window below" : "") << "; "
+                          << savedShot(*after) << "\n" << lumaro->log();
         }
-        EXPECT_GT(judged, 0) << "the cat walked off every spot\n" << lumaro->log();
+        EXPECT_GT(judged, 0) << "the cat never stayed on a spot that takes clicks\n" << lumaro->log();
     }
 
     // A point of the cat's fur near the middle of its body.
