@@ -65,6 +65,12 @@ public:
         (void)lateSeconds;
         return schedule(delaySeconds, std::move(fn));
     }
+    // Repeating work on a chain of those timers: each firing is due a period after the last
+    // one was due, however long that one waited, so the rate holds, and each may wait up to
+    // lateSeconds to share another timer's wake-up. The first is due a period from now; the
+    // chain runs until its handle goes.
+    [[nodiscard]] TimerHandle scheduleSharingRepeating(double periodSeconds, std::function<void()> fn,
+                                                       double lateSeconds);
     // Repeating timer: fires every intervalSeconds until its handle goes.
     [[nodiscard]] virtual TimerHandle scheduleRepeating(double intervalSeconds,
                                                         std::function<void()> fn,

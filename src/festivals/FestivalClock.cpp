@@ -1,7 +1,5 @@
 #include "festivals/FestivalClock.hpp"
 
-#include <algorithm>
-
 #include "festivals/MacFestivalOverlayState.hpp"
 #include "platform/ReduceMotionSetting.hpp"
 
@@ -42,19 +40,7 @@ void FestivalClock::update() {
         timer_.cancel();
         return;
     }
-    armFrame(loop_.uptimeSeconds() + kFrameSeconds);
-}
-
-void FestivalClock::armFrame(double due) {
-    timer_ = loop_.scheduleSharingWakeUp(
-        std::max(0.0, due - loop_.uptimeSeconds()),
-        [this, due] {
-            // Due a frame after the last was due, however long that one waited: the rate holds.
-            const double now = loop_.uptimeSeconds();
-            armFrame(due + kFrameSeconds > now ? due + kFrameSeconds : now + kFrameSeconds);
-            tickOnce();
-        },
-        kFrameShareSeconds);
+    timer_ = loop_.scheduleSharingRepeating(kFrameSeconds, [this] { tickOnce(); }, kFrameShareSeconds);
 }
 
 }  // namespace nappaw

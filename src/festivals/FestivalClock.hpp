@@ -40,8 +40,6 @@ public:
 
 private:
     void update();
-    // The next frame, due at `due` (uptime).
-    void armFrame(double due);
 
     RunLoop& loop_;
     MacFestivalOverlayState& overlay_;

@@ -89,3 +89,29 @@ TEST(ManualRunLoop, WallClockFollowsVirtualTimeAndCanBeSet) {
     EXPECT_EQ(loop.epochMillis(), 5'250);
     EXPECT_DOUBLE_EQ(loop.uptimeSeconds(), 1.75);
 }
+
+TEST(ManualRunLoop, SharingRepeatingWorkKeepsItsPeriodAsksToShareAndEndsWithItsHandle) {
+    ManualRunLoop loop;
+    const double start = loop.uptimeSeconds();
+    std::vector<double> at;
+    TimerHandle handle;
+    handle = loop.scheduleSharingRepeating(0.25, [&] {
+        at.push_back(loop.uptimeSeconds() - start);
+        if (at.size() == 4) handle.cancel();  // the work may end its own chain
+    }, 0.05);
+    EXPECT_TRUE(handle.active());
+    EXPECT_DOUBLE_EQ(loop.lastSharingLateSeconds(), 0.05);
+    loop.advance(3.0);
+    ASSERT_EQ(at.size(), 4u);
+    for (std::size_t i = 0; i < at.size(); ++i) EXPECT_NEAR(at[i], 0.25 * static_cast<double>(i + 1), 1e-9);
+    EXPECT_EQ(loop.pendingTimers(), 0u);
+
+    int ticks = 0;
+    {
+        auto dropped = loop.scheduleSharingRepeating(0.5, [&] { ++ticks; }, 0.1);
+        loop.advance(1.0);
+    }
+    loop.advance(5.0);
+    EXPECT_EQ(ticks, 2) << "dropping the handle ends the chain";
+    EXPECT_EQ(loop.pendingTimers(), 0u);
+}

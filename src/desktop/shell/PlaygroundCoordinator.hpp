@@ -111,8 +111,6 @@ public:
     void hitCheckTick();
     void scheduleHitCheckTimer();
     void stopHitCheckTimer();
-    // The fast checks: one due at `due` (uptime), each arming the next a period on.
-    void armFastHitCheck(double due);
     // The timers' check: posted, so it runs after the work of the wake-up that brought it.
     void queueHitCheckTick();
     void applyCursor(PlaygroundHoverCursor cursor);

@@ -322,34 +322,15 @@ void PlaygroundCoordinator::scheduleHitCheckTimer() {
     if (hitCheckTimer_.active() && activeHitCheckInterval_ == interval) return;
     stopHitCheckTimer();
     activeHitCheckInterval_ = interval;
+    std::weak_ptr<PlaygroundCoordinator> weak = weak_from_this();
+    const auto tick = [weak] {
+        if (auto self = weak.lock()) self->queueHitCheckTick();
+    };
     if (interval == kFastHitCheckSeconds) {
-        armFastHitCheck(services_.runLoop.uptimeSeconds() + interval);
+        hitCheckTimer_ = services_.runLoop.scheduleSharingRepeating(interval, tick, kFastHitCheckShareSeconds);
         return;
     }
-    std::weak_ptr<PlaygroundCoordinator> weak = weak_from_this();
-    hitCheckTimer_ = services_.runLoop.scheduleRepeating(
-        interval,
-        [weak] {
-            if (auto self = weak.lock()) self->queueHitCheckTick();
-        },
-        interval * kHitCheckToleranceShare);
-}
-
-void PlaygroundCoordinator::armFastHitCheck(double due) {
-    std::weak_ptr<PlaygroundCoordinator> weak = weak_from_this();
-    RunLoop& loop = services_.runLoop;
-    hitCheckTimer_ = loop.scheduleSharingWakeUp(
-        std::max(0.0, due - loop.uptimeSeconds()),
-        [weak, due, &loop] {
-            const auto self = weak.lock();
-            if (!self) return;
-            // Due a period after the last was due, however long that one waited: the rate holds.
-            const double now = loop.uptimeSeconds();
-            self->armFastHitCheck(due + kFastHitCheckSeconds > now ? due + kFastHitCheckSeconds
-                                                                   : now + kFastHitCheckSeconds);
-            self->queueHitCheckTick();
-        },
-        kFastHitCheckShareSeconds);
+    hitCheckTimer_ = services_.runLoop.scheduleRepeating(interval, tick, interval * kHitCheckToleranceShare);
 }
 
 void PlaygroundCoordinator::queueHitCheckTick() {
