@@ -172,6 +172,17 @@ uss_mb() { awk '/^Private_(Clean|Dirty):/ {kb += $2} END {printf "%.1f", kb / 10
 # no other process maps them, so the private figure moves as other copies of the same
 # program and libraries come and go on the machine; this one does not.
 dirty_mb() { awk '/^Private_Dirty:/ {kb += $2} END {printf "%.1f", kb / 1024}' "/proc/$1/smaps_rollup"; }
+# Where resident memory lies: the pages read from mapped files (the program, its libraries,
+# fonts), which the program's own work does not change, and the written pages (heap,
+# pictures, stacks, the libraries' relocated data); the two add up to resident memory.
+resident_parts() {
+  awk -v n="$1" -v exe="$(readlink "/proc/$2/exe")" '
+    /^[0-9a-f]+-[0-9a-f]+ / { name = $6 }
+    /^Rss:/ { if (name ~ /^\//) { files += $2; if (name == exe) own += $2 } if (name == "[heap]") heap += $2 }
+    /^Anonymous:/ { written += $2; if (name ~ /^\//) { files -= $2; if (name == exe) own -= $2 } }
+    END { printf "%-22s mapped files %.1f MB (the program %.1f), written %.1f MB (the heap %.1f)\n", n,
+      files / 1024, own / 1024, written / 1024, heap / 1024 }' "/proc/$2/smaps"
+}
 
 # One second's wake-ups of process $1 since its sample in file $2 (the sample is renewed);
 # the second's count per thread goes to file $3 when given.
@@ -317,6 +328,7 @@ fi
 
 measure "sitting cat" sitting
 at_rest "  of which at rest" sitting
+resident_parts "  resident, of which" "$app"
 xset s activate
 sleep 3  # the idle monitor reads the screen saver every 2 s
 measure "screen saver on" screen-saver
@@ -470,6 +482,7 @@ if [ -x "$floor_program" ]; then
     pids+=("$app")
     sleep 2  # its window is mapped and composited
     measure "$label" "floor-$mode"
+    [ "$mode" = rest ] && resident_parts "  resident, of which" "$app"
     kill -TERM "$app" 2>/dev/null || true
     wait "$app" 2>/dev/null || true
   done
