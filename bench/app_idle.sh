@@ -174,7 +174,8 @@ uss_mb() { awk '/^Private_(Clean|Dirty):/ {kb += $2} END {printf "%.1f", kb / 10
 dirty_mb() { awk '/^Private_Dirty:/ {kb += $2} END {printf "%.1f", kb / 1024}' "/proc/$1/smaps_rollup"; }
 # Where resident memory lies: the pages read from mapped files (the program, its libraries,
 # fonts), which the program's own work does not change, and the written pages (heap,
-# pictures, stacks, the libraries' relocated data); the two add up to resident memory.
+# pictures, stacks, the libraries' relocated data); the two add up to resident memory but for
+# the few pages of the kernel's own mappings.
 resident_parts() {
   awk -v n="$1" -v exe="$(readlink "/proc/$2/exe")" '
     /^[0-9a-f]+-[0-9a-f]+ / { name = $6 }
