@@ -220,6 +220,9 @@ public:
     double walkLimitedX(double x, double step) const override;
     double lastMotionStep() const { return lastMotionStep_; }
     bool isSteppingMotion() const { return isSteppingMotion_; }
+    // Counts the motion steps ended. A view that reads the world on its changes can read it once
+    // a step: the changes made inside a step (isSteppingMotion()) are all told before it ends.
+    const Published<std::uint64_t>& motionStepsEnded() const { return motionStepsEnded_; }
 
     // ---- power state and hit geometry ----
     void refreshExecutionPowerState() override;
@@ -422,6 +425,7 @@ private:
     TimerHandle settleSquashTask_;
     TimerHandle flowWakeTask_;
     bool isSteppingMotion_ = false;
+    Published<std::uint64_t> motionStepsEnded_{0};
     bool hitGeometryDirty_ = false;
     bool pendingHitGeometryFlushScheduled_ = false;
 

@@ -275,6 +275,8 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
     directPlayHubFamily().stepDirectEffects(step, t);
 
     isSteppingMotion_ = false;
+    // The views read what the step changed before the hit geometry is read from them.
+    motionStepsEnded_.set(motionStepsEnded_.value() + 1);
     if (hitGeometryDirty_) {
         hitGeometryDirty_ = false;
         if (onHitGeometryChanged) onHitGeometryChanged();

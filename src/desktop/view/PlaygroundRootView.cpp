@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "base/Log.hpp"
 #include "base/Text.hpp"
@@ -207,6 +208,7 @@ void PlaygroundRootView::observeWorld() {
             worldChanged();
         }));
     };
+    subscriptions_.push_back(w.motionStepsEnded().subscribe([this](const auto&) { motionStepEnded(); }));
     on(w.activity());
     on(w.petPos());
     on(w.facingLeft());
@@ -328,6 +330,12 @@ bool PlaygroundRootView::isTimelinePaused() const {
 // MARK: - Reports and gates
 
 void PlaygroundRootView::worldChanged() {
+    // A motion step changes many things at once: they are read once, when it ends.
+    if (deferToStepEnd(worldChangePending_)) return;
+    worldChangePending_ = false;
+    wandToyPending_ = false;
+    furniturePending_ = false;
+    ++worldReadings_;
     if (flowLayer_) flowLayer_->update();
     updateBlinking();
     updateBreath();
@@ -340,6 +348,22 @@ void PlaygroundRootView::worldChanged() {
     updateSnack();
     updateWandToy();
     updateAccessibility();
+}
+
+bool PlaygroundRootView::deferToStepEnd(bool& pending) {
+    if (!world_->isSteppingMotion()) return false;
+    pending = true;
+    return true;
+}
+
+void PlaygroundRootView::motionStepEnded() {
+    if (worldChangePending_) {
+        // The whole reading takes the wand toy and the furniture with it.
+        worldChanged();
+        return;
+    }
+    if (std::exchange(wandToyPending_, false)) updateWandToy();
+    if (std::exchange(furniturePending_, false)) repaintFurniture();
 }
 
 void PlaygroundRootView::updateBlinking() {
@@ -662,6 +686,8 @@ QRectF PlaygroundRootView::furnitureArea(const FurnitureLook& look) {
 }
 
 void PlaygroundRootView::repaintFurniture() {
+    if (deferToStepEnd(furniturePending_)) return;
+    furniturePending_ = false;
     if (const QRectF changed = furnitureChange(); !changed.isEmpty()) requestRepaint(changed.toAlignedRect());
 }
 
@@ -1320,6 +1346,8 @@ void PlaygroundRootView::updatePawMarks() {
 }
 
 void PlaygroundRootView::updateWandToy() {
+    if (deferToStepEnd(wandToyPending_)) return;
+    wandToyPending_ = false;
     const auto imageFor = [this](const MacPropStyle& style) -> const QImage* {
         if (style.customImagePath && !style.customImagePath->empty()) return propPictures_.file(*style.customImagePath);
         return services_.images ? services_.images->image(style.assetName) : nullptr;

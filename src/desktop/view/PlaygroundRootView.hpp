@@ -136,6 +136,8 @@ public:
     // Repaints asked for so far, the area of the last one and all asked for since the area
     // was last cleared (playground points).
     int repaintRequests() const { return repaintRequests_; }
+    // How many times the view has read the world's state on its changes.
+    int worldReadings() const { return worldReadings_; }
     QRect lastRepaintRect() const { return lastRepaintRect_; }
     QRect repaintedArea() const { return repaintedArea_; }
     void clearRepaintedArea() { repaintedArea_ = QRect(); }
@@ -194,6 +196,9 @@ private:
     void observeWorld();
     // After any change the view reads: gates, breath, ticks, the stage's host, a repaint.
     void worldChanged();
+    // Inside a motion step: notes the change in `pending` for the step's end and says so.
+    bool deferToStepEnd(bool& pending);
+    void motionStepEnded();
     void updateBlinking();
     void updateBreath();
     void updateTicks();
@@ -361,6 +366,11 @@ private:
     // Changes of the clip's movie layer so far, from 1: a frame drawn from it is good until the next.
     std::uint64_t layerRevision_ = 1;
     int repaintRequests_ = 0;
+    int worldReadings_ = 0;
+    // Changes told inside a motion step, read when it ends.
+    bool worldChangePending_ = false;
+    bool wandToyPending_ = false;
+    bool furniturePending_ = false;
     QRect lastRepaintRect_;
     QRect repaintedArea_;
     // The clip canvas of the last catalog and pet size asked about.

@@ -230,6 +230,34 @@ TEST_F(PartialRepaintTest, AMovingPetRepaintsItsMoviesFramesNotItsSquare) {
     EXPECT_TRUE(world->clipStage().isVideoVisible().value());
 }
 
+// A chasing pet's motion step moves it, turns it, carries its shadow and sways the wand: the
+// view reads the world once for the step, when it ends, not once for each of those changes.
+TEST_F(PartialRepaintTest, AMotionStepsChangesAreReadOnceWhenItEnds) {
+    build(QSize(900, 600));
+    render();
+    const Rect visible = world->screenVisibleFrame();
+    world->wandInput().mouseScreenLocation = {visible.minX() + 200, visible.minY() + 300};
+    world->setManualWandUntil(loop.uptimeSeconds() + 10);
+    world->gazeFamily().wandDidActivate();
+    int steps = 0;
+    int readings = 0;
+    int moves = 0;
+    for (int frame = 0; frame < 90; ++frame) {
+        world->wandInput().mouseScreenLocation = {visible.minX() + 200 + 4.5 * frame, visible.minY() + 300 - (frame % 40)};
+        const auto stepsBefore = world->motionStepsEnded().value();
+        const int readingsBefore = view->worldReadings();
+        const Point before = world->petPos().value();
+        loop.advance(1.0 / 60);
+        steps += static_cast<int>(world->motionStepsEnded().value() - stepsBefore);
+        readings += view->worldReadings() - readingsBefore;
+        moves += world->petPos().value() != before ? 1 : 0;
+        render();
+    }
+    ASSERT_GT(moves, 20) << "the pet chased the wand";
+    ASSERT_GT(steps, 60);
+    EXPECT_LE(readings, steps) << moves << " moves";
+}
+
 // A ball swinging beside a pet drawn at the screen's rate (a stretch on the floor hops with
 // the clock), on a 60 Hz screen: each motion tick moves the ball, and the pet's frames come
 // as well. The two share one paint a frame, not one each at their own phases, whatever
