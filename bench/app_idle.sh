@@ -22,9 +22,12 @@
 #   bare panel             the floor under those figures: a bare panel of the app's kind
 #                          (bench/panel/panel_floor.cpp) on the same desktop, one blit of a
 #                          ready picture a frame: at the resting clock's 10 Hz, a clip's 60
-#                          frames a second in place, walking along the floor at 60, and the
-#                          season's 54 flakes at the snow's 30 frames a second, each flake
-#                          repainted as its own rectangle
+#                          frames a second in place, walking along the floor at 60, the
+#                          wand walk's least (the walking cat's rectangle with its shadow,
+#                          out to a wand swaying at the far side and home, the pointer asked
+#                          30 times a second as the wand's poll asks) and the season's 54
+#                          flakes at the snow's 30 frames a second, each flake repainted as
+#                          its own rectangle
 # and the time from start to the first painted cat with a warm cache. Beside each phase, in
 # the same seconds, the same figures of the desktop snow program xsnow on a second private
 # display (Xvfb, openbox, xcompmgr), so every figure has a reference measured with it.
@@ -470,11 +473,12 @@ floor_program="$build/bench/panel_floor"
 if [ -x "$floor_program" ]; then
   kill -TERM "$app" 2>/dev/null || true
   wait "$app" 2>/dev/null || true
-  for mode in rest loop walk snow; do
+  for mode in rest loop walk chase snow; do
     case $mode in
       rest) label="bare panel, 10 Hz" ;;
       loop) label="bare panel, a clip" ;;
       walk) label="bare panel, walking" ;;
+      chase) label="bare panel, wand walk" ;;
       snow) label="bare panel, snow" ;;
     esac
     # It leaves by itself some seconds after the phase.

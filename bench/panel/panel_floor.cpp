@@ -7,6 +7,11 @@
 //
 //   panel_floor MODE SECONDS
 //     walk    the picture moves along the floor at 60 frames a second, back and forth
+//     chase   the least of the app's wand walk: a picture of the walking cat's repainted size,
+//             its contact shadow under it, walks to the screen's far side, where a wand sways
+//             at the pointer (asked 30 times a second by the app's own reader of it, as the
+//             wand's poll asks), then home without the wand; each a ready picture, one blit
+//             a frame
 //     loop    the picture stays and shows a new one of its frames 60 times a second (a clip)
 //     rest    a new frame 10 times a second (the resting clock's breath and blink)
 //     snow    54 flakes, each a ready picture of a flake's size, falling at the snow's 30
@@ -28,22 +33,26 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QRadialGradient>
 #include <QPaintEvent>
 #include <QRegion>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
+#include "clips/view/BandedImageDraw.hpp"
 #include "festivals/view/MacFestivalDecor.hpp"
+#include "linux/X11PointerState.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-enum class Mode { walk, loop, rest, snow };
+enum class Mode { walk, chase, loop, rest, snow };
 
 std::optional<Mode> modeNamed(std::string_view name) {
     if (name == "walk") return Mode::walk;
+    if (name == "chase") return Mode::chase;
     if (name == "loop") return Mode::loop;
     if (name == "rest") return Mode::rest;
     if (name == "snow") return Mode::snow;
@@ -53,6 +62,7 @@ std::optional<Mode> modeNamed(std::string_view name) {
 const char* nameOf(Mode mode) {
     switch (mode) {
         case Mode::walk: return "walk";
+        case Mode::chase: return "chase";
         case Mode::loop: return "loop";
         case Mode::rest: return "rest";
         case Mode::snow: return "snow";
@@ -65,6 +75,14 @@ const char* nameOf(Mode mode) {
 constexpr QSize kWalkingPicture(202, 148);
 constexpr QSize kSittingPicture(191, 115);
 constexpr int kFrames = 30;
+// The wand walk as the app repaints it at one pixel a point: the walking cat's rectangle
+// (its frame and its contact shadow), and the swaying wand's.
+constexpr QSize kChasingPicture(177, 118);
+constexpr QSize kShadowPicture(120, 14);
+constexpr QSize kWandPicture(117, 69);
+constexpr int kWandTurns = 17;           // pictures of the wand turned from -8 to 8 degrees
+constexpr double kWandSwayFrames = 90;   // one sway back and forth
+constexpr int kWandPollMilliseconds = 33;  // the wand's poll, 30 times a second
 constexpr double kStepPixels = 2.5;  // along the floor, a frame
 // The season's snow: its flakes, the largest picture of one, its frames a second.
 constexpr int kFlakes = 54;
@@ -113,6 +131,42 @@ std::vector<QImage> drawFrames(QSize size) {
     return frames;
 }
 
+QImage drawShadow() {
+    QImage image(kShadowPicture, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient fade(QPointF(kShadowPicture.width() / 2.0, kShadowPicture.height() / 2.0), kShadowPicture.width() / 2.0);
+    fade.setColorAt(0, QColor(0, 0, 0, 70));
+    fade.setColorAt(1, QColor(0, 0, 0, 0));
+    p.scale(1, static_cast<double>(kShadowPicture.height()) / kShadowPicture.width());
+    p.fillRect(QRectF(0, 0, kShadowPicture.width(), kShadowPicture.width()), fade);
+    return image;
+}
+
+// The wand at each of its turns, about the bottom of its stick.
+std::vector<QImage> drawWands() {
+    std::vector<QImage> turns;
+    for (int i = 0; i < kWandTurns; ++i) {
+        QImage image(kWandPicture, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(kWandPicture.width() / 2.0, kWandPicture.height() - 4);
+        p.rotate(-60 - 8.0 + 16.0 * i / (kWandTurns - 1));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(120, 80, 50));
+        p.drawRoundedRect(QRectF(-2.5, -60, 5, 60), 2.5, 2.5);
+        p.setBrush(QColor(240, 150, 160));
+        p.drawEllipse(QRectF(-10, -84, 12, 26));
+        p.setBrush(QColor(250, 220, 120));
+        p.drawEllipse(QRectF(-1, -82, 11, 22));
+        p.end();
+        turns.push_back(std::move(image));
+    }
+    return turns;
+}
+
 struct Usage {
     double cpuSeconds;
     long switches;
@@ -130,7 +184,7 @@ public:
     FloorPanel(Mode mode, double seconds)
         : mode_(mode),
           seconds_(seconds),
-          size_(mode == Mode::walk ? kWalkingPicture : kSittingPicture),
+          size_(mode == Mode::walk ? kWalkingPicture : mode == Mode::chase ? kChasingPicture : kSittingPicture),
           frames_(drawFrames(size_)) {
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                        Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint | Qt::WindowTransparentForInput);
@@ -148,6 +202,14 @@ public:
             for (int i = 0; i < kFlakes; ++i)
                 flakes_.push_back({std::fmod(i * 733.0, width() - kFlakePixels), std::fmod(i * 397.0, height()),
                                    0.6 + (i % 7) * 0.2});
+        }
+        if (mode_ == Mode::chase) {
+            wands_ = drawWands();
+            shadow_ = drawShadow();
+            wandPoll_.setTimerType(Qt::PreciseTimer);
+            wandPoll_.setInterval(kWandPollMilliseconds);
+            QObject::connect(&wandPoll_, &QTimer::timeout, this, [this] { pointer_ = pointerState_.query(); });
+            wandPoll_.start();
         }
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setSingleShot(true);
@@ -169,10 +231,26 @@ protected:
             for (const Flake& flake : flakes_) p.drawImage(QPointF(flake.x, flake.y), flake_);
             return;
         }
+        if (mode_ == Mode::chase) {
+            // Its region is two rectangles while the wand is out: drawn in bands, as the app
+            // draws under such a clip, so that no blit is split over the toolkit's threads.
+            const QPoint shadowAt(at_.x() + (size_.width() - kShadowPicture.width()) / 2,
+                                  at_.y() + size_.height() - kShadowPicture.height());
+            nappaw::drawImageBanded(p, QRectF(shadowAt, kShadowPicture), shadow_);
+            if (wandOut()) nappaw::drawImageBanded(p, QRectF(wandRect()), wands_[static_cast<std::size_t>(wandTurn_)]);
+            nappaw::drawImageBanded(p, QRectF(at_, size_), frames_[static_cast<std::size_t>(frame_)]);
+            return;
+        }
         p.drawImage(at_, frames_[static_cast<std::size_t>(frame_)]);
     }
 
 private:
+    // Out while the cat walks away from home; it waits at the far side for the cat.
+    bool wandOut() const { return direction_ > 0; }
+    QRect wandRect() const {
+        return {QPoint(width() - 100 - kWandPicture.width(), height() - kWandPicture.height() - 14), kWandPicture};
+    }
+
     void scheduleNext() {
         next_ += framePeriod_;
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_ - Clock::now());
@@ -197,6 +275,19 @@ private:
         }
         const QRect before(at_, size_);
         frame_ = (frame_ + 1) % kFrames;
+        if (mode_ == Mode::chase) {
+            QRegion changed;
+            if (wandOut()) changed += wandRect();
+            const double phase = 2 * M_PI * ++swayFrame_ / kWandSwayFrames;
+            wandTurn_ = static_cast<int>(std::lround((kWandTurns - 1) * (0.5 + 0.5 * std::sin(phase))));
+            x_ += direction_ * kStepPixels;
+            if (x_ > width() - size_.width() - 100 - kWandPicture.width() || x_ < 100) direction_ = -direction_;
+            at_.setX(static_cast<int>(std::lround(x_)));
+            if (wandOut()) changed += wandRect();
+            update(changed | QRegion(before) | QRegion(QRect(at_, size_)));
+            scheduleNext();
+            return;
+        }
         if (mode_ == Mode::walk) {
             x_ += direction_ * kStepPixels;
             if (x_ > width() - size_.width() - 100 || x_ < 100) direction_ = -direction_;
@@ -226,6 +317,13 @@ private:
     QSize size_;
     std::vector<QImage> frames_;
     QImage flake_ = drawFlake();
+    std::vector<QImage> wands_;
+    QImage shadow_;
+    QTimer wandPoll_;
+    nappaw::X11PointerState pointerState_;  // the app's own reader of the pointer
+    std::optional<nappaw::PointerSnapshot> pointer_;
+    int wandTurn_ = 0;
+    int swayFrame_ = 0;
     std::vector<Flake> flakes_;
     QTimer timer_;
     Clock::duration framePeriod_{};
@@ -243,7 +341,7 @@ private:
 int main(int argc, char** argv) {
     const std::optional<Mode> mode = argc == 3 ? modeNamed(argv[1]) : std::nullopt;
     if (!mode) {
-        std::fprintf(stderr, "usage: panel_floor walk|loop|rest|snow SECONDS\n");
+        std::fprintf(stderr, "usage: panel_floor walk|chase|loop|rest|snow SECONDS\n");
         return 2;
     }
     const double seconds = std::atof(argv[2]);
