@@ -9,9 +9,9 @@
 //     walk    the picture moves along the floor at 60 frames a second, back and forth
 //     chase   the least of the app's wand walk: a picture of the walking cat's repainted size,
 //             its contact shadow under it, walks to the screen's far side, where a wand sways
-//             at the pointer (asked 30 times a second by the app's own reader of it, as the
-//             wand's poll asks), then home without the wand; each a ready picture, one blit
-//             a frame
+//             at the pointer (asked on every other frame by the app's own reader of it, 30
+//             times a second as the wand's poll asks), then home without the wand; each a
+//             ready picture, one blit a frame
 //     loop    the picture stays and shows a new one of its frames 60 times a second (a clip)
 //     rest    a new frame 10 times a second (the resting clock's breath and blink)
 //     snow    54 flakes, each a ready picture of a flake's size, falling at the snow's 30
@@ -82,7 +82,6 @@ constexpr QSize kShadowPicture(120, 14);
 constexpr QSize kWandPicture(117, 69);
 constexpr int kWandTurns = 17;           // pictures of the wand turned from -8 to 8 degrees
 constexpr double kWandSwayFrames = 90;   // one sway back and forth
-constexpr int kWandPollMilliseconds = 33;  // the wand's poll, 30 times a second
 constexpr double kStepPixels = 2.5;  // along the floor, a frame
 // The season's snow: its flakes, the largest picture of one, its frames a second.
 constexpr int kFlakes = 54;
@@ -206,10 +205,6 @@ public:
         if (mode_ == Mode::chase) {
             wands_ = drawWands();
             shadow_ = drawShadow();
-            wandPoll_.setTimerType(Qt::PreciseTimer);
-            wandPoll_.setInterval(kWandPollMilliseconds);
-            QObject::connect(&wandPoll_, &QTimer::timeout, this, [this] { pointer_ = pointerState_.query(); });
-            wandPoll_.start();
         }
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setSingleShot(true);
@@ -276,6 +271,8 @@ private:
         const QRect before(at_, size_);
         frame_ = (frame_ + 1) % kFrames;
         if (mode_ == Mode::chase) {
+            // The wand's poll rides on every other frame's wake-up: no timer of its own.
+            if (wandOut() && swayFrame_ % 2 == 0) pointer_ = pointerState_.query();
             QRegion changed;
             if (wandOut()) changed += wandRect();
             const double phase = 2 * M_PI * ++swayFrame_ / kWandSwayFrames;
@@ -319,7 +316,6 @@ private:
     QImage flake_ = drawFlake();
     std::vector<QImage> wands_;
     QImage shadow_;
-    QTimer wandPoll_;
     nappaw::X11PointerState pointerState_;  // the app's own reader of the pointer
     std::optional<nappaw::PointerSnapshot> pointer_;
     int wandTurn_ = 0;
