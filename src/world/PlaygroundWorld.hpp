@@ -21,9 +21,10 @@
 //             tip's slip), paperRectsFamily() (the paper overlays' places, texts and drawn
 //             rectangles), hitTestingFamily(), isShowingTreeCard, showPawLandingMarks, the
 //             blink and breath gates (canIdleBlink, idleBreathWeight, isQuietOnPerch, isQuietState),
-//             displayedCharacterState(), clipStage() (overlay state) and director(), and
+//             displayedCharacterState(), clipStage() (overlay state) and director(),
 //             through their families the drawn gaze (gazeFamily()) and the contact shadow's
-//             sample (contactShadowFamily()).
+//             sample (contactShadowFamily()), and motionStepsEnded (the view reads a motion
+//             step's changes once, when it ends).
 #include <cstdint>
 #include <functional>
 #include <limits>
