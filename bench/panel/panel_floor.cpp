@@ -80,7 +80,7 @@ constexpr int kFrames = 30;
 constexpr QSize kChasingPicture(177, 118);
 constexpr QSize kShadowPicture(120, 14);
 constexpr QSize kWandPicture(117, 69);
-constexpr int kWandTurns = 17;           // pictures of the wand turned from -8 to 8 degrees
+constexpr int kWandTurns = 17;           // pictures of the leaning wand, swayed -8 to 8 degrees
 constexpr double kWandSwayFrames = 90;   // one sway back and forth
 constexpr double kStepPixels = 2.5;  // along the floor, a frame
 // The season's snow: its flakes, the largest picture of one, its frames a second.
