@@ -59,9 +59,11 @@ constexpr const char* kTouchLandClip = "clip: fall.land";
 constexpr int kTouchUnderMarginPt = 150;
 // Where the pointer waits before it goes onto the cat: this far above its head, or aside.
 constexpr int kTouchBesidePt = 60;
-// A pointer a program moves is seen by the panel's next hit checks (1/20 s apart at most)
-// and its window manager's copy of the input region: well within this (seconds).
-constexpr double kTouchHitCheckReachSeconds = 0.15;
+// A pointer a program moves makes no input event: the panel finds it at its next timed hit
+// check, which may be a resting one (a quarter second apart, and a little more, while the
+// pointer stood still away from everything), and its window manager's copy of the input
+// region follows: well within this (seconds).
+constexpr double kTouchHitCheckReachSeconds = 0.4;
 // A click this long after the pointer came onto the cat (as a mouse brings it, one motion
 // event) is the cat's: the X server holds the press back this long (milliseconds).
 constexpr std::uint32_t kTouchClickAfterArrivalMs = 20;
