@@ -272,7 +272,7 @@ private:
         frame_ = (frame_ + 1) % kFrames;
         if (mode_ == Mode::chase) {
             // The wand's poll rides on every other frame's wake-up: no timer of its own.
-            if (wandOut() && swayFrame_ % 2 == 0) pointer_ = pointerState_.query();
+            if (wandOut() && swayFrame_ % 2 == 0) (void)pointerState_.query();
             QRegion changed;
             if (wandOut()) changed += wandRect();
             const double phase = 2 * M_PI * ++swayFrame_ / kWandSwayFrames;
@@ -317,7 +317,6 @@ private:
     std::vector<QImage> wands_;
     QImage shadow_;
     nappaw::X11PointerState pointerState_;  // the app's own reader of the pointer
-    std::optional<nappaw::PointerSnapshot> pointer_;
     int wandTurn_ = 0;
     int swayFrame_ = 0;
     std::vector<Flake> flakes_;
