@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include <cmath>
+
 #include "clips/view/BandedImageDraw.hpp"
 
 namespace nappaw {
@@ -46,6 +48,36 @@ bool fillsSomething(const ShapeLayer& shape) { return shape.path().size() >= 3 &
 
 // Own picture and sublayers, without this layer's opacity or mask.
 void paintContent(QPainter& painter, const Layer& layer);
+
+// A layer's picture over its bounds. A movie's frames are decoded at the pixels they take on
+// screen, rounded up: a picture shown within a pixel of its own size, upright or mirrored, is
+// copied pixel for pixel onto whole pixels (its middle half a pixel at most from its place),
+// not resampled a fraction smaller through the smooth filter.
+void paintPicture(QPainter& painter, const QRectF& bounds, const QImage& picture) {
+    const QTransform toDevice = painter.deviceTransform();
+    if (toDevice.type() <= QTransform::TxScale) {
+        const QRectF shown = toDevice.mapRect(bounds);
+        bool invertible = false;
+        const QTransform pixelWorld = toDevice.inverted(&invertible) * painter.worldTransform();
+        if (invertible && std::fabs(shown.width() - picture.width()) < 1 &&
+            std::fabs(shown.height() - picture.height()) < 1) {
+            const QRectF whole(std::round(shown.center().x() - picture.width() / 2.0),
+                               std::round(shown.center().y() - picture.height() / 2.0), picture.width(),
+                               picture.height());
+            QTransform mirror;
+            mirror.translate(whole.center().x(), whole.center().y());
+            mirror.scale(toDevice.m11() < 0 ? -1 : 1, toDevice.m22() < 0 ? -1 : 1);
+            mirror.translate(-whole.center().x(), -whole.center().y());
+            painter.save();
+            painter.setWorldTransform(mirror * pixelWorld);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            drawImageBanded(painter, whole, picture);
+            painter.restore();
+            return;
+        }
+    }
+    drawImageBanded(painter, bounds, picture);
+}
 
 void paintLayer(QPainter& painter, const Layer& layer) {
     if (!(layer.opacity() > 0)) return;
@@ -112,7 +144,7 @@ void paintContent(QPainter& painter, const Layer& layer) {
         // Wraps the shared pixels without copying; `image` keeps them alive meanwhile.
         const QImage picture(image.row(0), image.width(), image.height(), static_cast<qsizetype>(image.bytesPerRow()),
                              QImage::Format_ARGB32_Premultiplied);
-        drawImageBanded(painter, toQRectF(bounds), picture);
+        paintPicture(painter, toQRectF(bounds), picture);
     }
     if (const ShapeLayer* shape = asShape(layer); shape && fillsSomething(*shape)) {
         const LayerColor c = shape->fillColor();

@@ -203,6 +203,75 @@ TEST(LayerTreePainter, ClippingToBoundsCutsSublayers) {
     EXPECT_EQ(toneAt(image, 15, 20), Tone::green);
 }
 
+// A movie frame is decoded at the pixels it takes on screen, rounded up, so it is shown a
+// fraction of a pixel smaller than its own size, often mirrored (a cat facing left).
+struct NearSizeCase {
+    const char* name;
+    QTransform world;  // the painter's, over a 40 × 20 picture at (0, 0)
+    QPoint topLeft;    // where its pixels land
+    bool mirrored;
+    friend void PrintTo(const NearSizeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class NearSizeRender : public ::testing::TestWithParam<NearSizeCase> {};
+
+TEST_P(NearSizeRender, APictureShownWithinAPixelOfItsSizeKeepsEveryPixel) {
+    const NearSizeCase& c = GetParam();
+    constexpr int kW = 40, kH = 20;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kW * kH * 4));
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            // Every pixel its own opaque colour.
+            const std::size_t i = static_cast<std::size_t>((y * kW + x) * 4);
+            bytes[i] = static_cast<std::uint8_t>(x * 6);
+            bytes[i + 1] = static_cast<std::uint8_t>(y * 12);
+            bytes[i + 2] = static_cast<std::uint8_t>(255 - x * 6);
+            bytes[i + 3] = 255;
+        }
+    const LayerImage picture = LayerImage::fromPixels(kW, kH, kW * 4, std::move(bytes));
+    auto root = Layer::make();
+    auto layer = Layer::make();
+    layer->setContents(picture);
+    layer->setFrame({0, 0, kW, kH});
+    root->addSublayer(layer);
+
+    QImage image(120, 60, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setWorldTransform(c.world);
+        paintLayerTree(painter, *root);
+    }
+    int wrong = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const BgraPixel want = picture.pixel(c.mirrored ? kW - 1 - x : x, y);
+            const QRgb got = image.pixel(c.topLeft.x() + x, c.topLeft.y() + y);
+            if (qBlue(got) != want.b || qGreen(got) != want.g || qRed(got) != want.r || qAlpha(got) != 255) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0) << c.name;
+    // Nothing beyond the picture's own pixels.
+    EXPECT_EQ(qAlpha(image.pixel(c.topLeft.x() - 1, c.topLeft.y() + kH / 2)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(c.topLeft.x() + kW, c.topLeft.y() + kH / 2)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(c.topLeft.x() + kW / 2, c.topLeft.y() + kH)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NearSizeRender,
+    ::testing::Values(
+        // Shown 39.6 × 19.7 from x 40.5 to 80.1: its middle (60.3, 20.05) is kept within half a pixel.
+        NearSizeCase{"mirrored", QTransform(-0.99, 0, 0, 0.985, 80.1, 10.2), {40, 10}, true},
+        NearSizeCase{"upright", QTransform(0.99, 0, 0, 0.985, 30.6, 12.4), {30, 12}, false},
+        NearSizeCase{"own size off whole pixels", QTransform::fromTranslate(50.4, 20.3), {50, 20}, false}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
 TEST(LayerTreePainter, PaintedBoundsCoverWhatIsDrawn) {
     auto root = Layer::make();
     EXPECT_TRUE(paintedBounds(*root).isEmpty());
