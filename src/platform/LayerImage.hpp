@@ -31,12 +31,22 @@ public:
         const auto w = static_cast<std::size_t>(width);
         const auto h = static_cast<std::size_t>(height);
         if (bytesPerRow < w * 4 || pixels.size() < bytesPerRow * (h - 1) + w * 4) return {};
-        LayerImage image;
-        image.width_ = width;
-        image.height_ = height;
-        image.bytesPerRow_ = bytesPerRow;
-        image.pixels_ = std::make_shared<const std::vector<std::uint8_t>>(std::move(pixels));
-        return image;
+        auto held = std::make_shared<const std::vector<std::uint8_t>>(std::move(pixels));
+        const std::uint8_t* data = held->data();
+        const std::size_t size = held->size();
+        return made(width, height, bytesPerRow, std::shared_ptr<const std::uint8_t[]>(std::move(held), data), size);
+    }
+    // Tightly packed rows (width × 4 bytes each) written by `write` into fresh bytes that are
+    // not cleared first: `write` is given all of them and says whether it filled them. Gives
+    // the empty image for a non-positive size or when `write` failed.
+    template <class Write>
+    static LayerImage written(int width, int height, Write&& write) {
+        if (width <= 0 || height <= 0) return {};
+        const std::size_t bytesPerRow = static_cast<std::size_t>(width) * 4;
+        const std::size_t size = bytesPerRow * static_cast<std::size_t>(height);
+        std::shared_ptr<std::uint8_t[]> bytes = std::make_shared_for_overwrite<std::uint8_t[]>(size);
+        if (!write(std::span<std::uint8_t>(bytes.get(), size))) return {};
+        return made(width, height, bytesPerRow, std::move(bytes), size);
     }
     // Every pixel the same premultiplied value.
     static LayerImage filled(int width, int height, BgraPixel pixel) {
@@ -56,11 +66,11 @@ public:
     int height() const { return height_; }
     std::size_t bytesPerRow() const { return bytesPerRow_; }
     // Bytes held, for memory accounting.
-    std::size_t byteCount() const { return pixels_ ? pixels_->size() : 0; }
+    std::size_t byteCount() const { return pixels_ ? size_ : 0; }
     std::span<const std::uint8_t> bytes() const {
-        return pixels_ ? std::span<const std::uint8_t>(*pixels_) : std::span<const std::uint8_t>();
+        return pixels_ ? std::span<const std::uint8_t>(pixels_.get(), size_) : std::span<const std::uint8_t>();
     }
-    const std::uint8_t* row(int y) const { return pixels_->data() + static_cast<std::size_t>(y) * bytesPerRow_; }
+    const std::uint8_t* row(int y) const { return pixels_.get() + static_cast<std::size_t>(y) * bytesPerRow_; }
     // Out-of-range coordinates give a transparent pixel.
     BgraPixel pixel(int x, int y) const {
         if (empty() || x < 0 || y < 0 || x >= width_ || y >= height_) return {};
@@ -73,10 +83,22 @@ public:
     friend bool operator==(const LayerImage& a, const LayerImage& b) { return a.pixels_ == b.pixels_; }
 
 private:
+    static LayerImage made(int width, int height, std::size_t bytesPerRow, std::shared_ptr<const std::uint8_t[]> pixels,
+                           std::size_t size) {
+        LayerImage image;
+        image.width_ = width;
+        image.height_ = height;
+        image.bytesPerRow_ = bytesPerRow;
+        image.pixels_ = std::move(pixels);
+        image.size_ = size;
+        return image;
+    }
+
     int width_ = 0;
     int height_ = 0;
     std::size_t bytesPerRow_ = 0;
-    std::shared_ptr<const std::vector<std::uint8_t>> pixels_;
+    std::shared_ptr<const std::uint8_t[]> pixels_;
+    std::size_t size_ = 0;
 };
 
 }  // namespace nappaw

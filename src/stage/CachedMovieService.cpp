@@ -18,18 +18,19 @@ std::optional<LayerImage> MovieFrameCache::find(const Key& key) {
         order_.splice(order_.begin(), order_, entry.place);
         return entry.plain;
     }
-    const std::size_t bytesPerRow = static_cast<std::size_t>(entry.width) * 4;
-    const std::size_t size = bytesPerRow * static_cast<std::size_t>(entry.height);
-    std::vector<std::uint8_t> pixels(size);
-    const int unpacked = LZ4_decompress_safe(reinterpret_cast<const char*>(entry.packed.data()),
-                                             reinterpret_cast<char*>(pixels.data()),
-                                             static_cast<int>(entry.packed.size()), static_cast<int>(size));
-    if (unpacked < 0 || static_cast<std::size_t>(unpacked) != size) {
+    // Unpacked straight into the frame's own bytes, which every pixel of the block covers.
+    LayerImage image = LayerImage::written(entry.width, entry.height, [&](std::span<std::uint8_t> pixels) {
+        const int unpacked = LZ4_decompress_safe(reinterpret_cast<const char*>(entry.packed.data()),
+                                                 reinterpret_cast<char*>(pixels.data()),
+                                                 static_cast<int>(entry.packed.size()), static_cast<int>(pixels.size()));
+        return unpacked >= 0 && static_cast<std::size_t>(unpacked) == pixels.size();
+    });
+    if (image.empty()) {
         drop(it);  // not what was packed: decode it again
         return std::nullopt;
     }
     order_.splice(order_.begin(), order_, entry.place);
-    return LayerImage::fromPixels(entry.width, entry.height, bytesPerRow, std::move(pixels));
+    return image;
 }
 
 void MovieFrameCache::insert(const Key& key, const LayerImage& image) {
