@@ -987,7 +987,8 @@ void PlaygroundRootView::paintTree(QPainter& painter) {
         if (const auto part = ball ? ballPart(look, *ball) : std::nullopt) {
             painter.setWorldTransform(ballSwing(look), true);
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            drawImageBanded(painter, part->target, *ball, QRectF(part->source));
+            // From the ball's picture scaled once to the tree's size: a ball at rest is a copy.
+            ballArt_.draw(painter, MacPropImageView::fitted(*ball, frame), *ball, part->source);
         }
     } else {
         const CatTreePlaceholderView view{

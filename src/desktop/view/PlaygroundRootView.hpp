@@ -389,6 +389,7 @@ private:
     Subscription packsChanged_;
     PetFrameCache petFrames_;
     ScaledArtCache furnitureArt_;
+    ScaledArtCache ballArt_;  // the tree's ball picture at the tree's drawn size
     ScaledArtCache wandArt_;  // the wand style's picture at its drawn size
     // A picture of the contact shadow, for the quarter-pixel offset it was drawn at.
     struct ShadowPicture {

@@ -16,7 +16,8 @@ namespace nappaw {
 
 class ScaledArtCache {
 public:
-    // The furniture's cut-out, its away cut-out and one size change in between.
+    // The furniture's cut-out, its away cut-out and one size change in between (the tree's
+    // ball, a picture of its own, in a cache of its own).
     static constexpr std::size_t kMaxEntries = 4;
 
     // `source` scaled to `devicePixels`; the same picture and size give the same copy.
@@ -25,6 +26,9 @@ public:
     // pixels the painter's transform gives `target`. Pictures drawn at or above their own
     // size are drawn as they are.
     void draw(QPainter& painter, const QRectF& target, const QImage& source);
+    // The same for the pixels `part` of `source` alone, where they fall when the whole of it
+    // is fitted into `target`: a sprite cut from a picture as large as the furniture.
+    void draw(QPainter& painter, const QRectF& target, const QImage& source, const QRect& part);
 
     std::size_t size() const { return entries_.size(); }
     // How many scaled copies were made (a repaint from the cache makes none).

@@ -115,6 +115,31 @@ TEST(ScaledArtCacheTest, ArtDrawnSmallerIsScaledOnceAndDrawnAtThatSize) {
     EXPECT_EQ(target.pixelColor(390, 690), kRed);
 }
 
+TEST(ScaledArtCacheTest, APartOfThePictureIsDrawnFromTheSameCopyWhereTheWholeWouldPutIt) {
+    // A 200 × 100 picture: red on the left, blue on the right; only its right half is drawn.
+    const QColor blue(30, 30, 220);
+    QImage art = picture(200, 100);
+    {
+        QPainter p(&art);
+        p.fillRect(QRect(100, 0, 100, 100), blue);
+    }
+    ScaledArtCache cache;
+    for (int i = 0; i < 3; ++i) {
+        QImage target = canvas(200, 100);
+        QPainter p(&target);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.translate(10.3, 20);
+        cache.draw(p, QRectF(0, 0, 100, 50), art, QRect(100, 0, 100, 100));
+        p.end();
+        EXPECT_EQ(target.pixelColor(85, 45), blue);
+        EXPECT_EQ(target.pixelColor(61, 21), blue) << "the part's first column";
+        EXPECT_EQ(target.pixelColor(109, 69), blue) << "its last";
+        EXPECT_EQ(target.pixelColor(35, 45).alpha(), 0) << "the half not asked for";
+        EXPECT_EQ(target.pixelColor(111, 45).alpha(), 0);
+    }
+    EXPECT_EQ(cache.scalings(), 1);
+}
+
 TEST(ScaledArtCacheTest, KeepsAFewSizes) {
     ScaledArtCache cache;
     const QImage art = picture(200, 200);
