@@ -662,7 +662,10 @@ void PlaygroundRootView::repaintPet() {
     const QRectF was = lastPetRect_.united(paintedBodyRect_);
     const QRectF dirty = was.isEmpty() ? now : was.united(now);
     lastPetRect_ = now;
-    requestRepaint(dirty.united(furnitureChange()).toAlignedRect());
+    // The furniture's change is a rectangle of its own: a ball still swinging at the tree while
+    // the pet walks off repaints the ball and the pet, not all the screen between them.
+    if (const QRectF furniture = furnitureChange(); !furniture.isEmpty()) requestRepaint(furniture.toAlignedRect());
+    requestRepaint(dirty.toAlignedRect());
 }
 
 QRectF PlaygroundRootView::furnitureChange() {

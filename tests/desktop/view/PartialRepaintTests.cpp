@@ -54,10 +54,12 @@ public:
             for (const QRect& r : region) clear.fillRect(r, Qt::transparent);
         }
         ++paints;
+        lastRegion = region;
         // (A region is drawn with its bounding box's corner at the offset.)
         view_->render(&screen_, region.boundingRect().topLeft(), region, QWidget::DrawWindowBackground | QWidget::DrawChildren);
     }
     int paints = 0;
+    QRegion lastRegion;
     QImage image() const { return screen_.convertToFormat(QImage::Format_ARGB32); }
 
 protected:
@@ -228,6 +230,39 @@ TEST_F(PartialRepaintTest, AMovingPetRepaintsItsMoviesFramesNotItsSquare) {
         render();
     }
     EXPECT_TRUE(world->clipStage().isVideoVisible().value());
+}
+
+// A ball still swinging at the tree while the pet runs after the wand, away from it: each
+// frame repaints the ball and the pet where they are, not the whole stretch between them.
+TEST_F(PartialRepaintTest, ABallSwingingFarFromAMovingPetRepaintsEachApart) {
+    addTreePictures();
+    build(QSize(900, 600));
+    PartialScreen screen(view.get());
+    view->update();
+    screen.present();
+    const Rect visible = world->screenVisibleFrame();
+    world->wandInput().mouseScreenLocation = {visible.minX() + 60, visible.minY() + 300};
+    world->setManualWandUntil(loop.uptimeSeconds() + 10);
+    world->gazeFamily().wandDidActivate();
+    const Rect tree = world->catTreeRect();
+    int apart = 0;
+    for (int frame = 0; frame < 240; ++frame) {
+        loop.advance(1.0 / 60);
+        if (frame == 20) world->treeBallFamily().kickTreeBall(2.0);
+        screen.present();
+        // Halfway between the pet's square and the tree, at the tree's middle height.
+        const Point p = world->petPos().value();
+        const QPoint between(int((p.x + 110 + tree.minX()) / 2), int(tree.midY()));
+        if (frame <= 20 || p.x + 110 > tree.minX() - 60) continue;
+        ++apart;
+        const QRect bounds = screen.lastRegion.boundingRect();
+        EXPECT_FALSE(screen.lastRegion.contains(between))
+            << frame << ": the paint reached (" << between.x() << ", " << between.y() << "), within " << bounds.x()
+            << "," << bounds.y() << " " << bounds.width() << "x" << bounds.height();
+    }
+    ASSERT_GT(apart, 20) << "the pet ran far from the tree";
+    EXPECT_TRUE(world->treeBallFamily().treePhysics().treeBallPendulum.isActive) << "still swinging";
+    EXPECT_EQ(differences(screen.image(), render()), 0) << "the partial paints show what a whole paint draws";
 }
 
 // A chasing pet's motion step moves it, turns it, carries its shadow and sways the wand: the
