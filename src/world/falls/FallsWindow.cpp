@@ -95,17 +95,18 @@ std::vector<InteractionSurface> Falls::fallLandingSurfaces() const {
         surfaces.push_back({"window", r.minX(), r.maxX(), r.minY(), true});
     }
 
-    const MacPropCatalog& catalog = hub_.propCatalog();
+    // The catalog's own definitions, read in place: this runs on every motion step.
+    const auto contents = hub_.propCatalog().contents();
     const auto& wiggles = hub_.treeBallFamily().propWiggleTransforms().value();
     const auto& recoils = hub_.treeBallFamily().propRecoilOffsets().value();
     for (const MacPropPlacement& placement : hub_.propsFamily().propPlacements()) {
         if (!placement.rest) continue;
         double a = kFallSurfaceDefaultPropSpanLower;
         double b = kFallSurfaceDefaultPropSpanUpper;
-        if (const auto definition = catalog.definition(placement.id)) {
-            const auto anchors = definition->surfaceAnchors();
-            if (!anchors.empty()) {
-                const MacPropSpanU span = anchors.front().horizontalSpan();
+        const auto definition = std::ranges::find(contents->definitions, placement.id, &MacPropDefinition::id);
+        if (definition != contents->definitions.end()) {
+            if (const MacPropAnchor* anchor = definition->firstAnchor(MacPropAnchorKind::surface)) {
+                const MacPropSpanU span = anchor->horizontalSpan();
                 a = span.lower;
                 b = span.upper;
             }

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "desktop/view/PetFrameCache.hpp"
 #include "desktop/view/ScaledArtCache.hpp"
@@ -90,6 +91,29 @@ TEST(PetFrameCacheTest, FramesKnowTheirDrawnPixelsAndStayWithinTheirBudget) {
     const int renders = cache.renders();
     cache.frame(key(9), QTransform::fromTranslate(400, 400), bigArea, big);
     EXPECT_EQ(cache.renders(), renders) << "the newest is kept";
+}
+
+TEST(PetFrameCacheTest, DrawnPixelsAreTheBoundsOfEveryCoveredPixel) {
+    // Covered pixels (x, y) on a 12 × 8 canvas, and the bounds they make.
+    struct Case {
+        const char* what;
+        std::vector<QPoint> covered;
+        QRect bounds;
+    };
+    const std::vector<Case> cases = {
+        {"nothing covered", {}, QRect()},
+        {"one pixel", {{5, 3}}, QRect(5, 3, 1, 1)},
+        {"the four corners", {{0, 0}, {11, 0}, {0, 7}, {11, 7}}, QRect(0, 0, 12, 8)},
+        {"a lower row reaching farther right", {{2, 1}, {4, 1}, {9, 5}}, QRect(2, 1, 8, 5)},
+        {"a lower row reaching farther left", {{6, 2}, {1, 6}}, QRect(1, 2, 6, 5)},
+        {"an empty row between two", {{3, 0}, {8, 7}}, QRect(3, 0, 6, 8)},
+        {"a faint pixel counts", {{7, 4}}, QRect(7, 4, 1, 1)},
+    };
+    for (const Case& c : cases) {
+        QImage image = canvas(12, 8);
+        for (const QPoint& at : c.covered) image.setPixel(at, qRgba(0, 0, 1, 1));
+        EXPECT_EQ(drawnPixelsOf(image), c.bounds) << c.what;
+    }
 }
 
 TEST(ScaledArtCacheTest, ArtDrawnSmallerIsScaledOnceAndDrawnAtThatSize) {
