@@ -397,7 +397,10 @@ const PetMotionProfile& PlaygroundWorld::petProfile() const {
     return *cachedPetProfile_;
 }
 
-void PlaygroundWorld::resetPetProfile(const std::string& skinID) { cachedPetProfile_ = PetMotionProfile(skinID); }
+void PlaygroundWorld::resetPetProfile(const std::string& skinID) {
+    cachedPetProfile_ = PetMotionProfile(skinID);
+    if (stepAnswers_) *stepAnswers_ = {};
+}
 
 const Diz77PostureClips& PlaygroundWorld::postureClips() const {
     const auto& catalog = *clipStage_->catalog();
@@ -431,16 +434,28 @@ const Diz77PostureClips& PlaygroundWorld::postureClips() const {
     return cachedPostureClips_->clips;
 }
 
-double PlaygroundWorld::petSize() const { return services_.params.value("petSizePt") * petProfile().sizeScale; }
+double PlaygroundWorld::petSize() const {
+    if (stepAnswers_ && stepAnswers_->petSize) return *stepAnswers_->petSize;
+    const double size = services_.params.value("petSizePt") * petProfile().sizeScale;
+    if (stepAnswers_) stepAnswers_->petSize = size;
+    return size;
+}
 
 std::string PlaygroundWorld::clipSkinID() const {
+    if (stepAnswers_ && stepAnswers_->clipSkinID) return *stepAnswers_->clipSkinID;
     std::string id(SkinCatalog::kDefaultSkinID);
     if (services_.skins) id = services_.skins->resolvedSavedSkinID();
     if (!presence_->skinSupportsWalking(id)) id = std::string(SkinCatalog::kDefaultSkinID);
+    if (stepAnswers_) stepAnswers_->clipSkinID = id;
     return id;
 }
 
-MacFurnitureKind PlaygroundWorld::furnitureKind() const { return MacFurniture::forSkin(clipSkinID()); }
+MacFurnitureKind PlaygroundWorld::furnitureKind() const {
+    if (stepAnswers_ && stepAnswers_->furnitureKind) return *stepAnswers_->furnitureKind;
+    const MacFurnitureKind kind = MacFurniture::forSkin(clipSkinID());
+    if (stepAnswers_) stepAnswers_->furnitureKind = kind;
+    return kind;
+}
 
 // The furniture's layout spots are in PlaygroundWorldLayoutSpots.cpp.
 

@@ -399,6 +399,15 @@ private:
 
     // core members (construction order)
     mutable std::optional<PetMotionProfile> cachedPetProfile_;
+    // One motion step and the readings at its end ask the skin, its furniture and one body's
+    // size dozens of times, and nothing in them changes those: while a step runs each is
+    // worked out once (a new skin's profile drops them).
+    struct StepAnswers {
+        std::optional<std::string> clipSkinID;
+        std::optional<MacFurnitureKind> furnitureKind;
+        std::optional<double> petSize;
+    };
+    mutable std::optional<StepAnswers> stepAnswers_;
     struct CachedPostureClips {
         std::string skinID;
         MotionLibraryVersion library = MotionLibraryVersion::v5;

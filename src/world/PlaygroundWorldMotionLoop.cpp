@@ -202,6 +202,16 @@ void PlaygroundWorld::stepMotion(std::optional<double> overrideDt, std::optional
     const double t = now();
     if (dragReleaseSafetyNet(t)) return;
     isSteppingMotion_ = true;
+    // The step's answers stand until its readings are done, however the step ends.
+    stepAnswers_.emplace();
+    holdTreeAnswer();
+    struct StepAnswersRelease {
+        const PlaygroundWorld& world;
+        ~StepAnswersRelease() {
+            world.stepAnswers_.reset();
+            world.releaseTreeAnswer();
+        }
+    } release{*this};
     double step = dt ? std::max(*dt, 0.0) : std::max(t - lastMotionStep_, 1.0 / 240);
     step = std::min(step, kMaxMotionStepSeconds);
     lastMotionStep_ = t;

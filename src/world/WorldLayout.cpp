@@ -19,10 +19,13 @@ MacFurnitureLayoutInput layoutInput(const WorldLayout& world) {
 
 const MacTreeStyle* WorldLayout::resolvedTreeFurniture() const {
     if (furnitureKind() != MacFurnitureKind::catTree) return nullptr;
-    const MacTreeStyle& style = propCatalog().treeStyle(props_.value().treeID);
+    const std::string& treeID = props_.value().treeID;
+    if (heldTree_ && heldTree_->treeID == treeID) return heldTree_->style;
+    const MacTreeStyle& style = propCatalog().treeStyle(treeID);
     // The tree is drawn from the catalog's picture: its own picture file is not asked.
-    if (!hasPropImage(style.style.assetName)) return nullptr;
-    return &style;
+    const MacTreeStyle* resolved = hasPropImage(style.style.assetName) ? &style : nullptr;
+    if (holdsTreeAnswer_) heldTree_ = HeldTree{treeID, resolved};
+    return resolved;
 }
 
 Size WorldLayout::catTreeSize() const { return MacFurnitureLayout::size(layoutInput(*this)); }

@@ -1,5 +1,5 @@
 #pragma once
-// Where the home furniture stands and where the pet's spots on it are, computed afresh on every
+// Where the home furniture stands and where the pet's spots on it are, computed on every
 // call from what the world publishes (the canvas, the furniture's place) and three answers the
 // world gives (one body, the furniture of the skin, the prop catalog): the tree style that
 // stands, the furniture's size, centre and rectangle, the home spot, the middle perch and the
@@ -56,6 +56,26 @@ public:
 protected:
     WorldLayout() = default;
     ~WorldLayout() = default;
+
+    // Between these two (the world's motion step and the readings at its end, which ask for
+    // the tree dozens of times while nothing changes the pictures the app can show) the tree
+    // style is worked out once for the tree chosen.
+    void holdTreeAnswer() const {
+        holdsTreeAnswer_ = true;
+        heldTree_.reset();
+    }
+    void releaseTreeAnswer() const {
+        holdsTreeAnswer_ = false;
+        heldTree_.reset();
+    }
+
+private:
+    struct HeldTree {
+        std::string treeID;
+        const MacTreeStyle* style = nullptr;
+    };
+    mutable bool holdsTreeAnswer_ = false;
+    mutable std::optional<HeldTree> heldTree_;
 };
 
 }  // namespace nappaw

@@ -1,4 +1,5 @@
 // The per-frame step, settling at a spot, the walk limit and the blink and breath gates.
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -30,6 +31,44 @@ TEST_F(WorldTest, StepMeasuresItsOwnTimeWithAFloorAndACap) {
     loop.advance(2.0);
     w().stepMotion(std::nullopt, std::nullopt);
     EXPECT_NEAR(w().swingTilt().value(), 10 * std::pow(0.01, 0.05), 1e-9);
+}
+
+TEST_F(WorldTest, ASizeTunedBetweenStepsIsTheSizeTheNextStepAndTheWorldAfterItUse) {
+    paramsJson = R"({"petSizePt": 100})";
+    build();
+    // What the readings at a step's end see.
+    double readAtStepEnd = 0;
+    auto ended = w().motionStepsEnded().subscribe([&](const std::uint64_t&) { readAtStepEnd = w().petSize(); });
+    const auto tune = [&](int size) {
+        std::ofstream(paramsDir / "params.json", std::ios::binary | std::ios::trunc)
+            << R"({"petSizePt": )" << size << "}";
+        ASSERT_TRUE(params->reload(MacMotionParamsStore::ChangeNotice::none));
+    };
+    w().stepMotion(std::nullopt, 1.0 / 60);
+    EXPECT_DOUBLE_EQ(readAtStepEnd, 100);
+    for (const int size : {130, 150}) {
+        tune(size);
+        EXPECT_DOUBLE_EQ(w().petSize(), size) << "between steps";
+        loop.advance(1.0 / 60);
+        w().stepMotion(std::nullopt, 1.0 / 60);
+        EXPECT_DOUBLE_EQ(readAtStepEnd, size) << "inside the next step";
+        EXPECT_DOUBLE_EQ(w().petSize(), size) << "after it";
+    }
+}
+
+TEST_F(WorldTest, ATreePictureLostBetweenStepsTakesTheTreeAwayAtOnce) {
+    build();
+    bool shown = true;
+    w().macPropImage = [&](std::string_view, const std::optional<std::string>&) { return shown; };
+    const MacTreeStyle* inStep = nullptr;
+    auto ended = w().motionStepsEnded().subscribe([&](const std::uint64_t&) { inStep = w().resolvedTreeFurniture(); });
+    w().stepMotion(std::nullopt, 1.0 / 60);
+    ASSERT_NE(inStep, nullptr);
+    shown = false;
+    EXPECT_EQ(w().resolvedTreeFurniture(), nullptr) << "after the step";
+    loop.advance(1.0 / 60);
+    w().stepMotion(std::nullopt, 1.0 / 60);
+    EXPECT_EQ(inStep, nullptr) << "inside the next step";
 }
 
 TEST_F(WorldTest, WandTutorialSwaysBetweenMinusAndPlusSixteenDegrees) {
