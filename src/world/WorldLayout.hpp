@@ -3,7 +3,9 @@
 // call from what the world publishes (the canvas, the furniture's place) and three answers the
 // world gives (one body, the furniture of the skin, the prop catalog): the tree style that
 // stands, the furniture's size, centre and rectangle, the home spot, the middle perch and the
-// post spot. The prop pictures the app can show decide whether the tree is drawn.
+// post spot. The prop pictures the app can show decide whether the tree is drawn. While the
+// world holds its answers (one motion step and the readings at its end), the tree style is
+// worked out once for the tree chosen.
 #include <functional>
 #include <optional>
 #include <string>
