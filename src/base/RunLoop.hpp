@@ -71,6 +71,13 @@ public:
     // chain runs until its handle goes.
     [[nodiscard]] TimerHandle scheduleSharingRepeating(double periodSeconds, std::function<void()> fn,
                                                        double lateSeconds);
+    // The same, each firing due at a whole multiple of the period in uptime (the first at the
+    // first one half a period or more from now; after a wake-up that came too late, the next
+    // one to come): chains of one period keep one phase and run together, and one whose
+    // period divides a second meets the loop's other timers that keep to a grid (the resting
+    // clock's tenths and sixths of a second, the whole seconds) within a short lateness.
+    [[nodiscard]] TimerHandle scheduleSharingRepeatingOnGrid(double periodSeconds, std::function<void()> fn,
+                                                             double lateSeconds);
     // Repeating timer: fires every intervalSeconds until its handle goes.
     [[nodiscard]] virtual TimerHandle scheduleRepeating(double intervalSeconds,
                                                         std::function<void()> fn,

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QVariantMap>
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <cstdlib>
 
 namespace nappaw {
@@ -35,12 +37,17 @@ class AtspiAccessibilityPermission::Reader : public QObject {
     Q_OBJECT
 
 public:
-    explicit Reader(const std::string& address)
-        : connection_(connectionFor(address)), ownsConnection_(!address.empty()) {
+    Reader(const std::string& address, std::function<double()> clock)
+        : connection_(connectionFor(address)), ownsConnection_(!address.empty()), clock_(std::move(clock)) {
+        if (!clock_) {
+            clock_ = [] {
+                return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+            };
+        }
         if (!connection_.isConnected()) return;
-        connection_.connect(text(kService), text(kPath), text(kPropertiesInterface),
-                            QStringLiteral("PropertiesChanged"), this,
-                            SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+        hearsAnnouncements_ = connection_.connect(text(kService), text(kPath), text(kPropertiesInterface),
+                                                  QStringLiteral("PropertiesChanged"), this,
+                                                  SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
         auto* serviceWatcher = new QDBusServiceWatcher(this);
         serviceWatcher->setConnection(connection_);
         serviceWatcher->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
@@ -49,6 +56,7 @@ public:
                 [this](const QString&, const QString&, const QString& newOwner) {
                     // Nobody answers while the launcher is away.
                     enabled_ = false;
+                    answeredAt_.reset();
                     if (!newOwner.isEmpty()) read();
                 });
         read();
@@ -59,6 +67,15 @@ public:
     }
 
     bool enabled() const { return enabled_; }
+    std::uint64_t reads() const { return reads_; }
+
+    // Reads again unless the answer is a fresh one that the announcements keep current.
+    void refresh() {
+        const double now = clock_();
+        if (hearsAnnouncements_ && answeredAt_ && now >= *answeredAt_ && now - *answeredAt_ < kAnswerFreshSeconds)
+            return;
+        read();
+    }
 
     void read() {
         if (!connection_.isConnected()) return;
@@ -67,6 +84,7 @@ public:
             return;
         }
         reading_ = true;
+        ++reads_;
         QDBusMessage call = QDBusMessage::createMethodCall(text(kService), text(kPath), text(kPropertiesInterface),
                                                            QStringLiteral("Get"));
         call << text(kStatusInterface) << text(kProperty);
@@ -75,8 +93,14 @@ public:
             w->deleteLater();
             reading_ = false;
             const QDBusPendingReply<QDBusVariant> reply = *w;
-            // No launcher, an error or anything but a boolean: not granted.
+            // No launcher, an error or anything but a boolean: not granted, and asked again
+            // at the next refresh.
             enabled_ = !reply.isError() && isTrue(reply.value().variant());
+            if (reply.isError() || reply.value().variant().typeId() != QMetaType::Bool) {
+                answeredAt_.reset();
+            } else {
+                answeredAt_ = clock_();
+            }
             if (readAgain_) {
                 readAgain_ = false;
                 read();
@@ -102,7 +126,10 @@ private slots:
         if (interface != text(kStatusInterface)) return;
         const auto it = changed.constFind(text(kProperty));
         if (it != changed.constEnd()) {
-            if (it->typeId() == QMetaType::Bool) enabled_ = it->toBool();
+            if (it->typeId() == QMetaType::Bool) {
+                enabled_ = it->toBool();
+                answeredAt_ = clock_();
+            }
             return;
         }
         if (invalidated.contains(text(kProperty))) read();
@@ -127,19 +154,26 @@ private:
 
     QDBusConnection connection_;
     bool ownsConnection_;
+    std::function<double()> clock_;
+    bool hearsAnnouncements_ = false;
+    std::optional<double> answeredAt_;  // the clock's time of the last boolean heard
     bool enabled_ = false;
+    std::uint64_t reads_ = 0;
     bool reading_ = false;
     bool readAgain_ = false;
 };
 
-AtspiAccessibilityPermission::AtspiAccessibilityPermission(bool x11Session, const std::string& busAddress)
-    : x11Session_(x11Session), reader_(std::make_unique<Reader>(busAddress)) {}
+AtspiAccessibilityPermission::AtspiAccessibilityPermission(bool x11Session, const std::string& busAddress,
+                                                           std::function<double()> clock)
+    : x11Session_(x11Session), reader_(std::make_unique<Reader>(busAddress, std::move(clock))) {}
 
 AtspiAccessibilityPermission::~AtspiAccessibilityPermission() = default;
 
 bool AtspiAccessibilityPermission::accessibilityEnabled() const { return reader_->enabled(); }
 
-void AtspiAccessibilityPermission::refresh() { reader_->read(); }
+void AtspiAccessibilityPermission::refresh() { reader_->refresh(); }
+
+std::uint64_t AtspiAccessibilityPermission::reads() const { return reader_->reads(); }
 
 void AtspiAccessibilityPermission::requestEnable() { reader_->enable(); }
 

@@ -63,10 +63,15 @@ void MacTypingInputMonitor::scheduleSampleTimer(double intervalSeconds) {
     const double interval = boundedInterval(intervalSeconds);
     currentSampleInterval_ = interval;
     sampleTimer_.cancel();
-    const double tolerance =
-        interval <= kFastTimerLimitSeconds ? kFastTimerToleranceSeconds : kSlowTimerToleranceShare * interval;
     // The handle is the monitor's: dropping the monitor drops the timer with it.
-    sampleTimer_ = loop_.scheduleRepeating(interval, [this] { onSampleTimer(); }, tolerance);
+    if (interval <= kFastTimerLimitSeconds) {
+        sampleTimer_ = loop_.scheduleRepeating(interval, [this] { onSampleTimer(); }, kFastTimerToleranceSeconds);
+        return;
+    }
+    // A slow sample may wait its share of the interval for the wake-up of another timer (the
+    // pet's resting clock).
+    sampleTimer_ = loop_.scheduleSharingRepeatingOnGrid(interval, [this] { onSampleTimer(); },
+                                                        kSlowTimerToleranceShare * interval);
 }
 
 void MacTypingInputMonitor::setExternallyDriven(bool driven) {

@@ -50,11 +50,13 @@ public:
     static constexpr double kPointerReuseSeconds = 1.0;
     // A new rate this close to the current one keeps the running timer.
     static constexpr double kRateSlackSeconds = 0.002;
-    // Fast timers get a tight tolerance; slower ones may drift by a fifth of their interval
-    // so that watching at a few samples a second costs little.
+    // Fast timers get a tight tolerance. A slower one's samples are due on the multiples of
+    // its interval in uptime and may wait up to this share of it for another timer's wake-up:
+    // watching at four a second, each meets a tick of the pet's resting clock (on the tenths
+    // of a second, the sixths while it dozes), so the watch costs no wake-up of its own.
     static constexpr double kFastTimerLimitSeconds = 0.025;
     static constexpr double kFastTimerToleranceSeconds = 0.002;
-    static constexpr double kSlowTimerToleranceShare = 0.2;
+    static constexpr double kSlowTimerToleranceShare = 0.36;
 
     // All three must outlive the monitor. The cursor is read at once.
     MacTypingInputMonitor(RunLoop& loop, InputActivitySource& source, PointerState& pointer);

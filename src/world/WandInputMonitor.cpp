@@ -165,6 +165,10 @@ void WandInputMonitor::updatePollTimer() {
     if (pollTimer_.active() && activePollInterval_ == wanted) return;
     stopPollTimer();
     activePollInterval_ = wanted;
+    if (wanted == kGazeRestPollSeconds) {
+        pollTimer_ = runLoop_.scheduleSharingRepeatingOnGrid(wanted, [this] { poll(false); }, kGazeRestShareSeconds);
+        return;
+    }
     // The gaze may follow a twentieth of a period late, sharing its wake-up with the other
     // pointer checks of the same rate; the wand's poll answers a held key and stays on time.
     const double tolerance = wanted == kWandPollSeconds ? 0 : wanted * kGazePollToleranceShare;

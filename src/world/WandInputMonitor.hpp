@@ -59,6 +59,10 @@ public:
     // no move is reported) waits that long to be seen.
     static constexpr int kGazeStillReadingsBeforeRest = 2;
     static constexpr double kGazeRestPollSeconds = 0.25;
+    // The resting readings are due on the quarter seconds of uptime and may wait this long
+    // for the wake-up of another timer: the pet's resting clock ticks on the tenths of a
+    // second (the sixths while it dozes), so each runs in one of its ticks.
+    static constexpr double kGazeRestShareSeconds = 0.09;
     // Gaze-only notifications come at most this often.
     static constexpr double kGazeNotifySeconds = 0.0475;
     // Smaller pointer moves are jitter.

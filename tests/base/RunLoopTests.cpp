@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -88,6 +90,43 @@ TEST(ManualRunLoop, WallClockFollowsVirtualTimeAndCanBeSet) {
     loop.advance(0.25);
     EXPECT_EQ(loop.epochMillis(), 5'250);
     EXPECT_DOUBLE_EQ(loop.uptimeSeconds(), 1.75);
+}
+
+// Chains on a grid are due on the multiples of their period in uptime: two started apart
+// run at the same moments, and one whose wake-up came past its next due time returns to the
+// grid's next point instead of keeping a phase of its own.
+TEST(ManualRunLoop, SharingChainsOnAGridKeepToTheMultiplesOfTheirPeriod) {
+    ManualRunLoop loop(100.0);
+    std::vector<double> first, second;
+    loop.advance(0.03);
+    auto a = loop.scheduleSharingRepeatingOnGrid(0.25, [&] { first.push_back(loop.uptimeSeconds()); }, 0.05);
+    loop.advance(0.17);
+    auto b = loop.scheduleSharingRepeatingOnGrid(0.25, [&] { second.push_back(loop.uptimeSeconds()); }, 0.05);
+    loop.advance(1.0);
+    // a: the first point half a period or more after 100.03; b: after 100.20.
+    ASSERT_GE(first.size(), 4u);
+    EXPECT_NEAR(first[0], 100.25, 1e-9);
+    ASSERT_GE(second.size(), 3u);
+    EXPECT_NEAR(second[0], 100.50, 1e-9);
+    for (double at : first) EXPECT_NEAR(std::remainder(at, 0.25), 0.0, 1e-9) << at;
+    for (double at : second) EXPECT_NEAR(std::remainder(at, 0.25), 0.0, 1e-9) << at;
+
+    // A link that waited past the next due time for another timer's wake-up: the chain goes
+    // on from the grid's next point, not a period after that wake-up.
+    a.cancel();
+    b.cancel();
+    loop.setSharesWakeUps(true);
+    const double start = std::ceil(loop.uptimeSeconds()) + 0.01;  // 0.01 past a whole second
+    loop.advance(start - loop.uptimeSeconds());
+    std::vector<double> late;
+    auto other = loop.schedule(0.85, [] {});  // in reach of the first link, 0.6 after it is due
+    auto c = loop.scheduleSharingRepeatingOnGrid(0.25, [&] { late.push_back(loop.uptimeSeconds() - start); }, 0.7);
+    loop.advance(0.9);
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_NEAR(late[0], 0.85, 1e-9) << "it did not wait for the other timer";
+    loop.advance(0.5);
+    ASSERT_GE(late.size(), 2u);
+    EXPECT_NEAR(late[1], 0.99, 1e-9) << "the next one left the grid";
 }
 
 TEST(ManualRunLoop, SharingRepeatingWorkKeepsItsPeriodAsksToShareAndEndsWithItsHandle) {

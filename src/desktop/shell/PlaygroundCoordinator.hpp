@@ -64,17 +64,23 @@ public:
     // While the pointer stands still away from everything (moves and the world's changes
     // check at once): only a pointer moved without a device (warped) waits this long.
     static constexpr double kRestingHitCheckSeconds = 0.25;
-    // A check may move by this share of its interval, so it shares its wake-up with the
-    // pet's resting clock and the breath instead of taking its own.
+    // The resting checks are due on the quarter seconds of uptime and may wait this long for
+    // the wake-up of another timer: the pet's resting clock ticks on the tenths of a second
+    // (the sixths while it dozes), so each meets one of its ticks and costs no wake-up of its
+    // own, and the eyes' resting poll and the typing watch run in the same wake-ups.
+    static constexpr double kRestingHitCheckShareSeconds = 0.09;
+    // The relaxed check may move by this share of its interval, so it shares its wake-up
+    // with the other timers of that rate.
     static constexpr double kHitCheckToleranceShare = 0.05;
     // A check takes the pointer's last reading while no input has come since and the
     // reading is younger than this; otherwise it asks the server. While the pet moves under
     // a still pointer (a clip, a walk) the checks of each frame and of the fast timer then
-    // share one question in this long, instead of one each 1/30 s. Under the resting
-    // interval less its tolerance: every resting tick asks afresh, and at any rate a pointer
-    // a program moved (which makes no input) is found within this and one tick.
-    static constexpr double kStillPointerReuseSeconds = 0.2;
-    static_assert(kStillPointerReuseSeconds < kRestingHitCheckSeconds * (1 - kHitCheckToleranceShare));
+    // share one question in this long, instead of one each 1/30 s. Under the shortest time
+    // between two resting checks (one that waited its longest, the next on time): every
+    // resting check asks afresh, and at any rate a pointer a program moved (which makes no
+    // input) is found within this and one check.
+    static constexpr double kStillPointerReuseSeconds = 0.15;
+    static_assert(kStillPointerReuseSeconds < kRestingHitCheckSeconds - kRestingHitCheckShareSeconds);
     static constexpr double kGhostAlpha = 0.08;
     static constexpr double kNormalAlpha = 1.0;
     static constexpr double kAlphaTolerance = 0.01;

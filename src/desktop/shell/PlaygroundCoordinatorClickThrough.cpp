@@ -330,6 +330,10 @@ void PlaygroundCoordinator::scheduleHitCheckTimer() {
         hitCheckTimer_ = services_.runLoop.scheduleSharingRepeating(interval, tick, kFastHitCheckShareSeconds);
         return;
     }
+    if (interval == kRestingHitCheckSeconds) {
+        hitCheckTimer_ = services_.runLoop.scheduleSharingRepeatingOnGrid(interval, tick, kRestingHitCheckShareSeconds);
+        return;
+    }
     hitCheckTimer_ = services_.runLoop.scheduleRepeating(interval, tick, interval * kHitCheckToleranceShare);
 }
 

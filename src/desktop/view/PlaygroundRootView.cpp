@@ -451,7 +451,7 @@ void PlaygroundRootView::scheduleStillArtBreathStep() {
             break;
         }
     }
-    artBreathTick_ = services_.runLoop.schedule(
+    artBreathTick_ = services_.runLoop.scheduleSharingWakeUp(
         wait,
         [this] {
             artBreathTick_ = TimerHandle();
@@ -459,7 +459,7 @@ void PlaygroundRootView::scheduleStillArtBreathStep() {
             repaintPetBody();
             updateTicks();
         },
-        wait / 20);
+        kBreathShareSeconds);
 }
 
 void PlaygroundRootView::updateFestival() {
@@ -511,11 +511,11 @@ void PlaygroundRootView::scheduleBreathStep() {
     const double drawnAt = std::max(now, breathDueAt_);
     const auto next =
         breath_.nextStepChange(drawnAt, breathStepShare(), kFrameIntervalSeconds, kBreathLookAheadSeconds);
-    // Wakes only when the drawn size changes (a twentieth of the wait early or late at most,
-    // to share a wake-up); easing back ends by itself, and the tick with it.
+    // Runs only when the drawn size changes, in the wake-up of another timer when one comes
+    // soon enough; easing back ends by itself, and the tick with it.
     const double due = next ? *next : drawnAt + kBreathLookAheadSeconds;
     const double wait = due - now;
-    breathTick_ = services_.runLoop.schedule(
+    breathTick_ = services_.runLoop.scheduleSharingWakeUp(
         wait,
         [this, due] {
             breathDueAt_ = due;
@@ -526,7 +526,7 @@ void PlaygroundRootView::scheduleBreathStep() {
             }
             updateTicks();
         },
-        wait / 20);
+        kBreathShareSeconds);
 }
 
 void PlaygroundRootView::updateClipHost() {

@@ -105,6 +105,10 @@ public:
     static constexpr double kBreathStepPixels = 0.5;
     // The longest wait for the next breath step (the breath lingers at its turns).
     static constexpr double kBreathLookAheadSeconds = 0.5;
+    // A breath step may wait this long after it is due for the wake-up of another timer: a
+    // resting cat's clock ticks every tenth of a second (every sixth while it dozes), so its
+    // steps cost no wake-up of their own. Half a pixel that much late is not seen.
+    static constexpr double kBreathShareSeconds = 1.0 / 6;
 
     explicit PlaygroundRootView(const PlaygroundRootViewServices& services, QWidget* parent = nullptr);
     ~PlaygroundRootView() override;

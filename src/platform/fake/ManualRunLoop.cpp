@@ -33,7 +33,23 @@ TimerHandle ManualRunLoop::schedule(double delaySeconds, std::function<void()> f
 TimerHandle ManualRunLoop::scheduleSharingWakeUp(double delaySeconds, std::function<void()> fn, double lateSeconds) {
     ++sharingTimersAsked_;
     lastSharingLateSeconds_ = lateSeconds;
-    return add(delaySeconds, 0, std::move(fn));
+    if (!sharesWakeUps_ || !(lateSeconds > 0) || !std::isfinite(delaySeconds)) return add(delaySeconds, 0, std::move(fn));
+    const double due = now_ + std::max(delaySeconds, 0.0);
+    const double until = due + lateSeconds;
+    double lead = due;
+    bool found = false;
+    for (const Timer& t : timers_) {
+        if (t.state->cancelled) continue;
+        // A repeating timer's firing at or after the due time: its next, or one that follows.
+        double at = t.deadline;
+        if (at < due && t.interval > 0) at += std::ceil((due - at) / t.interval - 1e-9) * t.interval;
+        if (at >= due - 1e-9 && at <= until + 1e-9 && (!found || at < lead)) {
+            lead = at;
+            found = true;
+        }
+    }
+    // Added after it, so at the same deadline it runs in that timer's wake-up, after it.
+    return add(lead - now_, 0, std::move(fn));
 }
 
 TimerHandle ManualRunLoop::scheduleRepeating(double intervalSeconds, std::function<void()> fn, double) {
@@ -90,6 +106,10 @@ void ManualRunLoop::advance(double seconds) {
     Timer t;
     while (popDue(target, t)) {
         now_ = std::max(now_, t.deadline);
+        if (std::abs(now_ - lastWakeUpAt_) > 1e-9) {
+            ++wakeUps_;
+            lastWakeUpAt_ = now_;
+        }
         if (t.interval > 0) {
             // Re-arm before running so the callback may cancel its own handle.
             timers_.push_back({t.deadline + t.interval, t.interval, nextOrder_++, t.fn, t.state});

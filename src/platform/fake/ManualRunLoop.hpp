@@ -21,7 +21,9 @@ public:
 
     void post(std::function<void()> fn) override;
     TimerHandle schedule(double delaySeconds, std::function<void()> fn, double toleranceSeconds = 0) override;
-    // Runs at its delay: virtual time keeps every timer exact. Counts the asks.
+    // Runs at its delay: virtual time keeps every timer exact. Counts the asks. With wake-ups
+    // shared (setSharesWakeUps), it runs as the real loop runs it instead: right after the first
+    // firing of another pending timer within its lateness, else at its delay.
     TimerHandle scheduleSharingWakeUp(double delaySeconds, std::function<void()> fn, double lateSeconds) override;
     TimerHandle scheduleRepeating(double intervalSeconds, std::function<void()> fn,
                                   double toleranceSeconds = 0) override;
@@ -45,6 +47,11 @@ public:
     // timer of the real loop may.
     void setOneShotsFireEarly(bool early) { oneShotsFireEarly_ = early; }
 
+    // Sharing timers join another timer's firing within their lateness from now on.
+    void setSharesWakeUps(bool shares) { sharesWakeUps_ = shares; }
+    // The distinct moments at which timers ran: the wake-ups a real loop would have had.
+    std::size_t wakeUps() const { return wakeUps_; }
+
     std::size_t pendingTimers() const;
     // Timers asked for as sharing a wake-up so far, and the lateness the last one allowed.
     std::size_t sharingTimersAsked() const { return sharingTimersAsked_; }
@@ -67,6 +74,9 @@ private:
     double epochBaseUptime_;
     std::uint64_t nextOrder_ = 0;
     bool oneShotsFireEarly_ = false;
+    bool sharesWakeUps_ = false;
+    std::size_t wakeUps_ = 0;
+    double lastWakeUpAt_ = -1;
     std::size_t sharingTimersAsked_ = 0;
     double lastSharingLateSeconds_ = 0;
     std::vector<Timer> timers_;

@@ -1,5 +1,7 @@
 // The hit check: capture over the pet's pixels, pass through elsewhere, the timer's
 // cadence, presses that belong to the playground, external drags and the ghost.
+#include <cmath>
+
 #include "CoordinatorFixture.hpp"
 
 namespace nappaw::test {
@@ -88,6 +90,32 @@ TEST_F(CoordinatorTest, AStillPointerAwayFromEverythingSlowsTheChecksUntilItMove
     loop.advance(1.0);
     EXPECT_NEAR(pointer.queries - before, 30, 1.0);
 }
+
+// The resting checks keep their rate but wait for the ticks of the pet's resting clock (on
+// the tenths of a second of uptime, the sixths while it dozes) instead of waking the loop
+// between them.
+class RestingChecks : public CoordinatorTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(RestingChecks, RunInTheRestingClocksWakeUps) {
+    const double period = GetParam();
+    loop.setSharesWakeUps(true);
+    // The clock keeps to its grid of uptime, as the real loop's coarse timers do.
+    loop.advance(std::ceil(loop.uptimeSeconds() / period) * period - loop.uptimeSeconds());
+    const TimerHandle clock = loop.scheduleRepeating(period, [] {}, period / 20);
+    show();
+    pointAt({100, 100});
+    tick();
+    tick();
+    ASSERT_EQ(coordinator->activeHitCheckInterval(), std::optional<double>(kResting));
+    loop.advance(0.5);
+    const int before = pointer.queries;
+    const std::size_t wakeUps = loop.wakeUps();
+    loop.advance(2.0);
+    EXPECT_NEAR(pointer.queries - before, 2.0 / kResting, 1.0);
+    EXPECT_LE(loop.wakeUps() - wakeUps, std::llround(2.0 / period) + 1u) << "a resting check woke the loop by itself";
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, RestingChecks, ::testing::Values(0.1, 1.0 / 6));
 
 enum class StillBut { nearThePet, nearANote, buttonDown, keyDown, worldPolls, dragging, noDesktopMoves };
 

@@ -252,6 +252,48 @@ TEST_F(RootViewTest, TheBreathRepaintsOnlyThePetInAFewStepsASecond) {
     EXPECT_LE(inTwoSeconds, 2 * 15);
 }
 
+// A cat at rest on its tree: the resting clock ticks ten times a second, and each step of
+// the breath and each reading of the eyes' resting poll waits for one of those ticks
+// instead of waking the loop itself. The breath is still drawn; the loop wakes as often as
+// it does with no breath drawn at all, and that is the clock's ticks alone.
+TEST_F(RootViewTest, TheRestingCatsBreathStepsWakeTheLoopOnlyWithItsClock) {
+    loop.setSharesWakeUps(true);
+    reportPointerMoves();
+    build();
+    ASSERT_TRUE(view->isBreathTicking());
+    ASSERT_EQ(world->neededMotionClockMode(), MotionClockMode::lowPower10Hz);
+    // Only the breath: a blink's frames keep their own times.
+    world->idleLife().setBlinking(false);
+    loop.advance(1);
+    render();
+    const auto wakeUpsIn = [&](double seconds) {
+        const std::size_t before = loop.wakeUps();
+        loop.advance(seconds);
+        return loop.wakeUps() - before;
+    };
+    std::size_t wakeUps = loop.wakeUps();
+    BreathScale drawn = view->breathScale();
+    int seen = view->repaintRequests();
+    int steps = 0;
+    for (int i = 0; i < 240; ++i) {
+        loop.advance(1.0 / 120);
+        if (view->repaintRequests() == seen) continue;
+        seen = view->repaintRequests();
+        if (view->breathScale() != drawn) ++steps;
+        drawn = view->breathScale();
+        render();
+    }
+    wakeUps = loop.wakeUps() - wakeUps;
+    EXPECT_GE(steps, 8) << "the breath stopped being drawn";
+
+    view->hide();
+    ASSERT_FALSE(view->isBreathTicking());
+    const std::size_t withoutBreath = wakeUpsIn(2);
+    EXPECT_GE(withoutBreath, 20u) << "the resting clock stopped";
+    EXPECT_LE(withoutBreath, 20u + 1u) << "the eyes' resting poll woke the loop by itself";
+    EXPECT_LE(wakeUps, withoutBreath + 1) << steps << " breath steps woke the loop by themselves";
+}
+
 // The real loop may fire a breath step's timer a little early (it coalesces within the
 // tolerance): that tick still draws the step it was set for, once, and the next tick waits
 // for the next step instead of following a frame later.

@@ -133,15 +133,31 @@ protected:
     std::unique_ptr<FakeLauncher> launcher;
 };
 
-TEST_F(AtspiPermission, ReadsTheLauncherAtStartAndAgainOnRefresh) {
+// The launcher announces its changes: while its answer is fresh a refresh (the hub asks
+// every second) costs no question. A change it did not announce is read back once the
+// answer is old.
+TEST_F(AtspiPermission, ReadsTheLauncherAtStartAndAgainOnceItsAnswerIsOld) {
     startLauncher(true);
-    AtspiAccessibilityPermission permission(true, address);
+    double now = 100;
+    AtspiAccessibilityPermission permission(true, address, [&] { return now; });
     ASSERT_TRUE(spinUntil([&] { return permission.accessibilityEnabled(); }));
-    // Turned off elsewhere without an announcement: the next refresh sees it.
-    launcher->enabled = false;
+    const std::uint64_t reads = permission.reads();
+    launcher->enabled = false;  // turned off elsewhere without an announcement
+    for (int second = 0; second < 5; ++second) {
+        now += 1;
+        permission.refresh();
+    }
+    EXPECT_EQ(permission.reads(), reads) << "a fresh answer was asked for again";
+
+    now += AtspiAccessibilityPermission::kAnswerFreshSeconds;
     permission.refresh();
+    EXPECT_EQ(permission.reads(), reads + 1);
     EXPECT_TRUE(spinUntil([&] { return !permission.accessibilityEnabled(); }));
     EXPECT_EQ(launcher->sets, 0) << "reading never changes the desktop's switch";
+
+    // An announcement is heard at once, refresh or not.
+    launcher->announce(true);
+    EXPECT_TRUE(spinUntil([&] { return permission.accessibilityEnabled(); }));
 }
 
 TEST_F(AtspiPermission, FollowsTheLaunchersAnnouncements) {
@@ -177,11 +193,15 @@ TEST_F(AtspiPermission, ARefusedRequestStaysOff) {
     EXPECT_FALSE(permission.accessibilityEnabled());
 }
 
+// Each answer below is unannounced and read once the last one is old; an answer that was
+// no boolean is no answer, and the next refresh asks again at once.
 TEST_F(AtspiPermission, AnythingButABooleanTrueOrAnErrorReadsOff) {
     startLauncher(true);
-    AtspiAccessibilityPermission permission(true, address);
+    double now = 100;
+    AtspiAccessibilityPermission permission(true, address, [&] { return now; });
     ASSERT_TRUE(spinUntil([&] { return permission.accessibilityEnabled(); }));
     launcher->enabled = 1;
+    now += AtspiAccessibilityPermission::kAnswerFreshSeconds;
     permission.refresh();
     ASSERT_TRUE(spinUntil([&] { return !permission.accessibilityEnabled(); }));
 
@@ -189,8 +209,14 @@ TEST_F(AtspiPermission, AnythingButABooleanTrueOrAnErrorReadsOff) {
     permission.refresh();
     ASSERT_TRUE(spinUntil([&] { return permission.accessibilityEnabled(); }));
     launcher->failGets = true;
+    now += AtspiAccessibilityPermission::kAnswerFreshSeconds;
     permission.refresh();
-    EXPECT_TRUE(spinUntil([&] { return !permission.accessibilityEnabled(); }));
+    ASSERT_TRUE(spinUntil([&] { return !permission.accessibilityEnabled(); }));
+    const int gets = launcher->gets;
+    launcher->failGets = false;
+    permission.refresh();
+    EXPECT_TRUE(spinUntil([&] { return permission.accessibilityEnabled(); })) << "an error was taken for an answer";
+    EXPECT_EQ(launcher->gets, gets + 1);
 }
 
 TEST_F(AtspiPermission, NoLauncherReadsOffUntilOneAppearsAndOffAgainWhenItGoes) {

@@ -176,8 +176,8 @@ TEST(X11PointerState, APointerAProgramMovedIsSeenByTheNextRestingHitCheck) {
     ASSERT_EQ(followed.pointer.queryReusing(kReuse)->location, (Point{100, 100}));
 
     followed.warp(600, 400);
-    followed.now +=
-        PlaygroundCoordinator::kRestingHitCheckSeconds * (1 - PlaygroundCoordinator::kHitCheckToleranceShare);
+    // The shortest time between two resting checks: one that waited its longest, the next on time.
+    followed.now += PlaygroundCoordinator::kRestingHitCheckSeconds - PlaygroundCoordinator::kRestingHitCheckShareSeconds;
     EXPECT_EQ(followed.pointer.queryReusing(kReuse)->location, (Point{600, 400}));
 }
 

@@ -86,6 +86,11 @@ RootViewTest::~RootViewTest() {
     world.reset();
 }
 
+void RootViewTest::reportPointerMoves() {
+    wandSource = std::make_unique<FakeWandInputSource>(loop);
+    wandInput = std::make_unique<WandInputMonitor>(loop, wandSource.get(), nullptr);
+}
+
 void RootViewTest::build(QSize canvas) {
     skins = std::make_unique<SkinCatalog>(makeBuiltinSkins(images), defaults, nullptr, notifications, widgets, loop);
     auto catalog = std::make_shared<Diz77ClipCatalog>("builtin.77art", Diz77ClipRoster::emptyRoster(),
@@ -103,7 +108,7 @@ void RootViewTest::build(QSize canvas) {
                                      .notifications = &notifications,
                                      .skins = skins.get(),
                                      .frameLinks = frameLinks};
-    world = PlaygroundWorld::make(services, {.presence = &presence, .idleMonitor = idleMonitor.get()});
+    world = PlaygroundWorld::make(services, {.presence = &presence, .wandInput = wandInput.get(), .idleMonitor = idleMonitor.get()});
     if (propImage) world->macPropImage = propImage;
     view = std::make_unique<PlaygroundRootView>(PlaygroundRootViewServices{.world = world,
                                                                            .runLoop = loop,

@@ -31,6 +31,7 @@
 #include "platform/fake/FakeMovieService.hpp"
 #include "platform/fake/FakeReduceMotionSetting.hpp"
 #include "platform/fake/FakeSystemIdle.hpp"
+#include "platform/fake/FakeWandInputSource.hpp"
 #include "platform/fake/ManualRunLoop.hpp"
 #include "wellness/MacIdleMonitor.hpp"
 #include "world/PlaygroundWorld.hpp"
@@ -109,6 +110,11 @@ protected:
     MovieService* flowMovies = nullptr;
     // The app's answer whether a prop's picture loads; none: the tree is the placeholder.
     std::function<bool(std::string_view, const std::optional<std::string>&)> propImage;
+    // For build(): a desktop that reports the pointer's moves to the world's wand and eyes,
+    // so their poll rests while the pointer stands still. Without it nothing reports.
+    void reportPointerMoves();
+    std::unique_ptr<FakeWandInputSource> wandSource;
+    std::unique_ptr<WandInputMonitor> wandInput;
     // The world's frame source for build(); none: timer frames on the loop at full rate.
     MotionFrameLinkFactory frameLinks;
     std::shared_ptr<PlaygroundWorld> world;

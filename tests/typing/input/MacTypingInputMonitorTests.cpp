@@ -4,6 +4,7 @@
 // sample timer's rate, tolerance, external driving and stop.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -21,7 +22,9 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// The manual loop, with every repeating timer asked of it written down.
+// The manual loop, with every repeating timer asked of it written down: a chain of timers
+// sharing wake-ups as one, its lateness as its tolerance (its later links are asked from
+// inside the one before).
 class RecordingRunLoop final : public RunLoop {
 public:
     struct Repeating {
@@ -39,8 +42,22 @@ public:
         repeating.push_back({interval, tolerance});
         return inner.scheduleRepeating(interval, std::move(fn), tolerance);
     }
+    TimerHandle scheduleSharingWakeUp(double delay, std::function<void()> fn, double late) override {
+        if (linksRunning_ == 0) repeating.push_back({delay, late});
+        return inner.scheduleSharingWakeUp(
+            delay,
+            [this, fn = std::move(fn)] {
+                ++linksRunning_;
+                fn();
+                --linksRunning_;
+            },
+            late);
+    }
     double uptimeSeconds() const override { return inner.uptimeSeconds(); }
     std::int64_t epochMillis() const override { return inner.epochMillis(); }
+
+private:
+    int linksRunning_ = 0;
 };
 
 class TypingInputMonitor : public ::testing::Test {
@@ -230,18 +247,40 @@ TEST_F(TypingInputMonitor, TimerIntervalsAreBoundedAndToleranceFollowsTheirLengt
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
         {0.01, 1.0 / 60, 0.002}, {nan, 1.0 / 60, 0.002}, {-1, 1.0 / 60, 0.002},
-        {0.025, 0.025, 0.002},   {0.05, 0.05, 0.01},     {0.25, 0.25, 0.05},
+        {0.025, 0.025, 0.002},   {0.05, 0.05, 0.018},    {0.25, 0.25, 0.09},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.asked);
         loop.repeating.clear();
         monitor->scheduleSampleTimer(c.asked);
         ASSERT_EQ(loop.repeating.size(), 1u);
-        EXPECT_DOUBLE_EQ(loop.repeating[0].intervalSeconds, c.interval);
+        EXPECT_NEAR(loop.repeating[0].intervalSeconds, c.interval, 1e-9);
         EXPECT_DOUBLE_EQ(loop.repeating[0].toleranceSeconds, c.tolerance);
         EXPECT_DOUBLE_EQ(monitor->currentSampleInterval(), c.interval);
     }
 }
+
+// Watching at four samples a second keeps that rate, each sample taken in a wake-up of the
+// pet's resting clock (on the tenths of a second of uptime, the sixths while it dozes)
+// instead of one of its own.
+class SlowWatch : public TypingInputMonitor, public ::testing::WithParamInterface<double> {};
+
+TEST_P(SlowWatch, SamplesInTheRestingClocksWakeUps) {
+    const double tick = GetParam();
+    loop.inner.setSharesWakeUps(true);
+    // The clock keeps to its grid of uptime, as the real loop's coarse timers do.
+    loop.inner.advance(std::ceil(loop.inner.uptimeSeconds() / tick) * tick - loop.inner.uptimeSeconds());
+    const TimerHandle clock = loop.inner.scheduleRepeating(tick, [] {}, tick / 20);
+    monitor->start(0.25);
+    loop.inner.advance(0.5);
+    const std::size_t samples = delivered.size();
+    const std::size_t wakeUps = loop.inner.wakeUps();
+    loop.inner.advance(2.0);
+    EXPECT_NEAR(static_cast<double>(delivered.size() - samples), 8.0, 1.0);
+    EXPECT_LE(loop.inner.wakeUps() - wakeUps, std::llround(2.0 / tick) + 1u) << "a sample woke the loop by itself";
+}
+
+INSTANTIATE_TEST_SUITE_P(RestingClocks, SlowWatch, ::testing::Values(0.1, 1.0 / 6));
 
 TEST_F(TypingInputMonitor, SetSampleRateRebuildsTheTimerOnlyWhenTheRateReallyChanges) {
     // Not running: only the interval changes.
@@ -257,7 +296,7 @@ TEST_F(TypingInputMonitor, SetSampleRateRebuildsTheTimerOnlyWhenTheRateReallyCha
     EXPECT_DOUBLE_EQ(monitor->currentSampleInterval(), 0.25);
     monitor->setSampleRate(0.05);
     ASSERT_EQ(loop.repeating.size(), 2u);
-    EXPECT_DOUBLE_EQ(loop.repeating[1].intervalSeconds, 0.05);
+    EXPECT_NEAR(loop.repeating[1].intervalSeconds, 0.05, 1e-9);
     loop.inner.advance(1);
     EXPECT_EQ(delivered.size(), 20u);  // the old timer is gone
     EXPECT_EQ(loop.inner.pendingTimers(), 1u);
@@ -278,7 +317,7 @@ TEST_F(TypingInputMonitor, WhileExternallyDrivenThereIsNoTimerAndTheRateIsOnlyRe
     monitor->setExternallyDriven(false);
     monitor->setExternallyDriven(false);  // unchanged: nothing more
     ASSERT_EQ(loop.repeating.size(), 2u);
-    EXPECT_DOUBLE_EQ(loop.repeating[1].intervalSeconds, 0.1);
+    EXPECT_NEAR(loop.repeating[1].intervalSeconds, 0.1, 1e-9);
     loop.inner.advance(0.5);
     EXPECT_EQ(delivered.size(), 5u);
 
