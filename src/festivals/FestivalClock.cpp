@@ -40,7 +40,7 @@ void FestivalClock::update() {
         timer_.cancel();
         return;
     }
-    timer_ = loop_.scheduleSharingRepeating(kFrameSeconds, [this] { tickOnce(); }, kFrameShareSeconds);
+    timer_ = loop_.scheduleSharingRepeatingOnGrid(kFrameSeconds, [this] { tickOnce(); }, kFrameShareSeconds);
 }
 
 }  // namespace nappaw

@@ -3,7 +3,9 @@
 // festival decor and Reduce Motion is off. Each frame ticks the overlay state with the
 // canvas size and then tells the layers to draw. A frame may wait up to a screen frame for
 // another of the run loop's timers (the pet's frame tick or motion clock), so the snow and
-// the pet are stepped in one wake-up and drawn in one paint.
+// the pet are stepped in one wake-up and drawn in one paint. The frames are due on the
+// thirtieths of a second of uptime: every third one falls on a tick of the pet's resting
+// clock, which keeps to the tenths.
 #include <cstdint>
 
 #include "base/Geometry.hpp"

@@ -380,6 +380,29 @@ TEST_F(FestivalOverlay, TheClocksFramesMayShareAWakeUpAndKeepTheirRate) {
     EXPECT_TRUE(clock.running());
 }
 
+// The frames are due on the thirtieths of a second of uptime, so every third one falls on a
+// tick of the pet's resting clock (on the tenths of a second) and runs in its wake-up: snow
+// over a resting cat wakes the loop thirty times a second, not forty.
+TEST_F(FestivalOverlay, TheClocksFramesMeetTheRestingClocksTicks) {
+    startOn(at(2026, 12, 20));
+    loop->setSharesWakeUps(true);
+    // The resting clock keeps to its grid of uptime, as the real loop's coarse timers do.
+    loop->advance(std::ceil(loop->uptimeSeconds() / 0.1) * 0.1 - loop->uptimeSeconds());
+    const TimerHandle resting = loop->scheduleRepeating(0.1, [] {}, 0.005);
+    // The snow starts between two ticks, off their phase.
+    loop->advance(0.04);
+    FestivalClock clock(*loop, *overlay);
+    clock.setCanvas({kCanvasW, kCanvasH});
+    clock.setPlaygroundShown(true);
+    ASSERT_TRUE(clock.running());
+    loop->advance(0.5);
+    const auto framesBefore = clock.frames().value();
+    const std::size_t wakeUps = loop->wakeUps();
+    loop->advance(2.0);
+    EXPECT_NEAR(static_cast<double>(clock.frames().value() - framesBefore), 60, 1);
+    EXPECT_LE(loop->wakeUps() - wakeUps, 61u) << "the snow and the resting clock woke the loop apart";
+}
+
 TEST_F(FestivalOverlay, TheClockFollowsTheDesktopsReduceMotionSetting) {
     startOn(at(2026, 12, 20));
     FakeReduceMotionSetting reduceMotion(true);
