@@ -8,12 +8,12 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QDeadlineTimer>
-#include <QProcess>
 #include <functional>
 #include <memory>
 
 #include "desktopplay/MacDirectCapabilities.hpp"
 #include "linux/AtspiAccessibilityPermission.hpp"
+#include "support/PrivateSessionBus.hpp"
 
 namespace nappaw {
 namespace {
@@ -97,18 +97,10 @@ class AtspiPermission : public ::testing::Test {
 protected:
     void SetUp() override {
         permissionApp();
-        bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                  QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(bus.waitForStarted(5000));
-        ASSERT_TRUE(spinUntil([&] { return bus.canReadLine() || bus.waitForReadyRead(100); }));
-        address = QString::fromUtf8(bus.readLine()).trimmed().toStdString();
+        address = bus.address();
         ASSERT_FALSE(address.empty());
     }
-    void TearDown() override {
-        stopLauncher();
-        bus.terminate();
-        bus.waitForFinished(5000);
-    }
+    void TearDown() override { stopLauncher(); }
     void startLauncher(const QVariant& enabled) {
         serviceBus = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(QString::fromStdString(address), QStringLiteral("fake-launcher")));
@@ -127,7 +119,9 @@ protected:
         launcher.reset();
     }
 
-    QProcess bus;
+    // Starts no services: a bus that could start the desktop's own launcher on the first
+    // question would answer for the fake and take its name.
+    test::PrivateSessionBus bus;
     std::string address;
     std::unique_ptr<QDBusConnection> serviceBus;
     std::unique_ptr<FakeLauncher> launcher;
