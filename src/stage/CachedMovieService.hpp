@@ -90,11 +90,15 @@ private:
 class CachedMovieService final : public MovieService {
 public:
     // Packed room for the clips that come again and again: a walk across the floor and
-    // home (its leaps, turns, steps and trot) and the sitting loops it comes back to take
-    // about 14 MB packed on a desktop of one pixel a point, 90 MB as pixels (a sitting
-    // loop of 150 frames: about 2 MB packed, 7 MB as pixels). With less, each walk pushed
-    // out the frames of the last one and decoded and packed them all again.
-    static constexpr std::size_t kDefaultFrameBytes = 16u * 1024u * 1024u;
+    // home (its leaps, turns, steps, trot and stand, about 13 MB packed on a desktop of one
+    // pixel a point) and what a resting cat plays between walks (its sitting loops, the
+    // look around, the yawn, the loaf and the curl, the hops about its tree: about 23 MB),
+    // 36 MB packed in all, 180 MB as pixels (a sitting loop of 150 frames: about 2 MB
+    // packed, 7 MB as pixels; the sitting cat's frames, all cat and little margin, pack only
+    // about three times smaller). With less, a resting cat's clips pushed each other out
+    // and were decoded and packed again on every pass, and each walk pushed out the frames
+    // of the last one.
+    static constexpr std::size_t kDefaultFrameBytes = 40u * 1024u * 1024u;
     // One movie's frames take at most this share of the bound: played in a loop, a longer
     // one would only push out frames of its own and of the short clips before they come
     // round again.

@@ -1,8 +1,10 @@
 // The drawn clips against the app's frame cache: the clips a walk across the floor plays
-// (the leap down, the turn, the steps and the trot, the leap home) and the sitting loops the
-// cat comes back to, at the size a desktop of one pixel a point shows them, fit the cache's
-// default bound together, packed. A walk then costs no decoding after the first, and the
-// sitting cat's loops are still there when it comes home.
+// (the leap down, the turn, the steps and the trot, the leap home) and what a resting cat
+// plays between walks (its sitting loops, the look around, the yawn, the loaf and the curl,
+// the stand and the hops about its tree), at the size a desktop of one pixel a point shows
+// them, fit the cache's default bound together, packed. A walk then costs no decoding after
+// the first, and a resting cat's clips, once each has played, come from memory however
+// long it rests and however often it walks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +25,7 @@ namespace {
 
 constexpr double kDesktopPetSize = 104;
 
-TEST(ClipCacheArt, aWalkAcrossTheFloorAndTheSittingLoopsFitTheDefaultBoundPacked) {
+TEST(ClipCacheArt, aWalkAcrossTheFloorAndWhatARestingCatPlaysFitTheDefaultBoundPacked) {
     DirectoryResourceFolder folder(testsupport::inBuildTree(LUMARO_ART_BUNDLE_IN_TREE));
     Diz77ClipCatalogCache catalogs(&folder);
     const auto catalog = catalogs.shared77();
@@ -33,8 +35,12 @@ TEST(ClipCacheArt, aWalkAcrossTheFloorAndTheSittingLoopsFitTheDefaultBoundPacked
     FfmpegMovieService decoder{loop};
     CachedMovieService movies{loop, decoder};
     std::size_t frames = 0;
-    for (const char* id : {"idle.sit.a", "idle.sit.b", "tr.sitToStandR", "jump.down.m", "tr.turnR2L", "loco.walkR",
-                           "loco.trotR", "tr.sitToCrouch", "jump.up.m", "tr.standLToSit"}) {
+    for (const char* id : {// the walk
+                           "tr.sitToStandR", "jump.down.m", "tr.turnR2L", "loco.walkR", "loco.trotR", "tr.sitToCrouch",
+                           "jump.up.m", "tr.standLToSit", "idle.stand",
+                           // the resting cat
+                           "idle.sit.a", "idle.sit.b", "idle.sitTail", "act.lookaround", "act.yawn", "tb1",
+                           "tr.sitToLoaf", "tr.loafToCurl", "idle.curl", "tr.curlToSit", "j3"}) {
         const Diz77ClipInfo* clip = catalog->clip(id);
         ASSERT_NE(clip, nullptr) << id;
         // As the stage sizes a clip's decode: its largest frame on screen, whole pixels, never
