@@ -1,7 +1,7 @@
 // The drawn clips against the app's frame cache: the clips a walk across the floor plays
-// (the leap down, the turn, the steps and the trot, the leap home) and what a resting cat
-// plays between walks (its sitting loops, the look around, the yawn, the loaf and the curl,
-// the stand and the hops about its tree), at the size a desktop of one pixel a point shows
+// (the leap down, the turn, the steps, the trot and the stand, the leap home) and what a
+// resting cat plays between walks (its sitting loops, the look around, the yawn, the loaf
+// and the curl, the hops about its tree), at the size a desktop of one pixel a point shows
 // them, fit the cache's default bound together, packed. A walk then costs no decoding after
 // the first, and a resting cat's clips, once each has played, come from memory however
 // long it rests and however often it walks.
