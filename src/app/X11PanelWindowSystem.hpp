@@ -24,7 +24,11 @@ namespace nappaw {
 class X11PanelWindowSystem final : public PlaygroundPanelWindowSystem {
 public:
     X11PanelWindowSystem(RunLoop& mainLoop, const std::string& displayName = {})
-        : loop_(mainLoop), window_(displayName), compositor_(mainLoop, displayName) {}
+        : loop_(mainLoop), window_(displayName), compositor_(mainLoop, displayName) {
+        // The panel's pictures go over the toolkit's connection: its socket takes a frame of
+        // the cat whole, so painting one never waits on the server to read.
+        X11PanelWindow::widenDrawingSendBuffer(toolkitConnection());
+    }
 
     bool bypassesWindowManager() const override { return window_.panelBypassesWindowManager(); }
     void applyPanelHints(std::uintptr_t window) override {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include <sys/socket.h>
+
 #include <xcb/randr.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
@@ -180,6 +182,22 @@ bool X11PanelWindow::sendClearBoundingRegion(xcb_connection_t* drawing, std::uin
     copyShapeToFrame(drawing, window, frame);
     xcb_flush(drawing);
     return true;
+}
+
+std::optional<int> X11PanelWindow::widenSendBuffer(int socket, int bytes) {
+    int held = 0;
+    socklen_t length = sizeof held;
+    if (socket < 0 || ::getsockopt(socket, SOL_SOCKET, SO_SNDBUF, &held, &length) != 0) return std::nullopt;
+    if (held >= bytes) return held;
+    if (::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes) != 0) return held;
+    length = sizeof held;
+    if (::getsockopt(socket, SOL_SOCKET, SO_SNDBUF, &held, &length) != 0) return std::nullopt;
+    return held;
+}
+
+std::optional<int> X11PanelWindow::widenDrawingSendBuffer(xcb_connection_t* drawing) {
+    if (!drawing || xcb_connection_has_error(drawing)) return std::nullopt;
+    return widenSendBuffer(xcb_get_file_descriptor(drawing), kDrawingSendBufferBytes);
 }
 
 bool X11PanelWindow::setBoundingRegion(std::uint32_t window, std::span<const Rect> rects) {

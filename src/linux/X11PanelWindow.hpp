@@ -93,6 +93,18 @@ public:
                                    std::optional<Frame> frame = std::nullopt, const CutPixels* pixels = nullptr);
     static bool sendClearBoundingRegion(xcb_connection_t* drawing, std::uint32_t window,
                                         std::optional<Frame> frame = std::nullopt);
+    // The panel's repaints go out as pictures over the connection that draws it, and a
+    // walking cat's repaint (about 340 KB) is more than a socket's usual send buffer (about
+    // 200 KB) takes at once: each such frame would then wait on the server to read part of
+    // it before the rest goes out, a wake-up more a frame. So that connection's socket gets a
+    // buffer of up to a few such frames, as far as the system lets one socket have
+    // (net.core.wmem_max; it reports twice the size asked for, its own bookkeeping on top).
+    // One that already holds that many is left as it is. Answers the socket's send buffer
+    // in bytes afterwards, as the system reports it; nullopt when there is no socket.
+    static constexpr int kDrawingSendBufferBytes = 1 << 20;
+    static std::optional<int> widenDrawingSendBuffer(xcb_connection_t* drawing);
+    // The same for a socket: the buffer asked for and the one it has afterwards.
+    static std::optional<int> widenSendBuffer(int socket, int bytes);
     std::optional<std::vector<Rect>> inputRegion(std::uint32_t window);
     std::optional<std::vector<Rect>> boundingRegion(std::uint32_t window);
 

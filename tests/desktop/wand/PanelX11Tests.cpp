@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -345,6 +346,53 @@ protected:
     std::unique_ptr<WatchedWindowSystem> system;
     std::unique_ptr<PlaygroundPanel> panel;
 };
+
+// The toolkit's connection, over which the app's window system has the panel's pictures go,
+// takes a repaint the size of a walking cat's whole while the server reads nothing: painting
+// a frame never waits on the server.
+TEST_F(PanelX11, AWalkingCatsRepaintGoesOutWithoutWaitingOnTheServer) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* toolkit = x11 ? x11->connection() : nullptr;
+    ASSERT_NE(toolkit, nullptr);
+    constexpr std::uint16_t kWidth = 320, kHeight = 280;
+    const std::vector<std::uint8_t> pixels(std::size_t{kWidth} * kHeight * 4, 0x80);
+    ASSERT_GE(std::size_t{xcb_get_maximum_request_length(toolkit)} * 4, pixels.size() + 24);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(toolkit)).data;
+    const std::uint32_t pixmap = xcb_generate_id(toolkit);
+    xcb_create_pixmap(toolkit, screen->root_depth, pixmap, screen->root, kWidth, kHeight);
+    const std::uint32_t gc = xcb_generate_id(toolkit);
+    xcb_create_gc(toolkit, gc, pixmap, 0, nullptr);
+    // The server has read all that went before: it answered a round trip sent after it.
+    std::free(xcb_get_input_focus_reply(toolkit, xcb_get_input_focus(toolkit), nullptr));
+
+    const pid_t server = desktop->server();
+    desktop->kill(server, SIGSTOP);
+    ASSERT_TRUE(stopped(server));
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool sent = false;
+    std::thread painting([&] {
+        xcb_put_image(toolkit, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, kWidth, kHeight, 0, 0, 0, screen->root_depth,
+                      static_cast<std::uint32_t>(pixels.size()), pixels.data());
+        xcb_flush(toolkit);
+        const std::lock_guard lock(mutex);
+        sent = true;
+        changed.notify_all();
+    });
+    bool sentWhileStopped = false;
+    {
+        std::unique_lock lock(mutex);
+        sentWhileStopped = changed.wait_for(lock, std::chrono::seconds(10), [&] { return sent; });
+    }
+    // Going on, the server reads the rest of a picture still on its way.
+    desktop->kill(server, SIGCONT);
+    painting.join();
+    xcb_free_gc(toolkit, gc);
+    xcb_free_pixmap(toolkit, pixmap);
+    std::free(xcb_get_input_focus_reply(toolkit, xcb_get_input_focus(toolkit), nullptr));
+    EXPECT_FALSE(xcb_connection_has_error(toolkit));
+    EXPECT_TRUE(sentWhileStopped) << "the picture waited on the server to read part of it";
+}
 
 TEST_F(PanelX11, ARepaintIsCutToBeforeItShowsSoTheBlockLeavesNoBlackBehind) {
     BlockView* view = showPanel();

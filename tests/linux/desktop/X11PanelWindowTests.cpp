@@ -2,7 +2,11 @@
 // the window manager's handling is the point.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
 #include <iostream>
 
 #include "support/privatedesktop/PrivateDesktop.hpp"
@@ -31,6 +35,20 @@ std::unique_ptr<PrivateDesktop> startDesktop(PrivateDesktop::Manager manager) {
     auto desktop = PrivateDesktop::start(manager, &why);
     if (!desktop) std::cerr << "skipped: " << why << "\n";
     return desktop;
+}
+
+int sendBufferOf(int socket) {
+    int held = 0;
+    socklen_t length = sizeof held;
+    return ::getsockopt(socket, SOL_SOCKET, SO_SNDBUF, &held, &length) == 0 ? held : -1;
+}
+
+// The most one socket may ask for, as the system has it.
+int mostSendBuffer() {
+    std::ifstream in("/proc/sys/net/core/wmem_max");
+    int most = 0;
+    in >> most;
+    return most;
 }
 
 }  // namespace
@@ -220,4 +238,29 @@ TEST(X11PanelWindow, UnavailableWithoutADisplay) {
     EXPECT_FALSE(panel.available());
     EXPECT_FALSE(panel.setInputRegion(1, {}));
     EXPECT_FALSE(panel.applyPanelHints(1));
+}
+
+TEST(X11PanelWindow, ASendBufferIsWidenedAsFarAsTheSystemLetsAndNeverNarrowed) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    const int before = sendBufferOf(pair[0]);
+    const int most = mostSendBuffer();
+    ASSERT_GT(most, 0);
+
+    // Asked for more than it has: as much as asked, or the system's most, twice over.
+    const int wide = X11PanelWindow::kDrawingSendBufferBytes;
+    ASSERT_LT(before, wide);
+    EXPECT_EQ(X11PanelWindow::widenSendBuffer(pair[0], wide), 2 * std::min(wide, most));
+    EXPECT_EQ(sendBufferOf(pair[0]), 2 * std::min(wide, most));
+
+    // Asked for less than it holds: left as it is.
+    EXPECT_EQ(X11PanelWindow::widenSendBuffer(pair[1], before / 4), before);
+    EXPECT_EQ(sendBufferOf(pair[1]), before);
+
+    ::close(pair[0]);
+    ::close(pair[1]);
+    // No socket there: nothing to answer.
+    EXPECT_EQ(X11PanelWindow::widenSendBuffer(pair[0], wide), std::nullopt);
+    EXPECT_EQ(X11PanelWindow::widenSendBuffer(-1, wide), std::nullopt);
+    EXPECT_EQ(X11PanelWindow::widenDrawingSendBuffer(nullptr), std::nullopt);
 }

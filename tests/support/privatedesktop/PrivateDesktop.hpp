@@ -90,6 +90,8 @@ public:
     pid_t spawn(const std::vector<std::string>& argv);
     // The window manager's process (Manager::openbox), or -1.
     pid_t windowManager() const { return windowManager_; }
+    // The X server's process.
+    pid_t server() const { return server_; }
     void kill(pid_t pid, int signal);
 
 private:
