@@ -1,8 +1,8 @@
 // The least a pet panel of the app's kind costs on this desktop: a full-screen, frameless,
 // translucent window kept on top that lets clicks through (the playground panel's window
-// attributes, its pictures sent over the X connection as the app sends them), showing a
-// ready premultiplied picture the size of the cat, one blit a frame, repainting only the
-// old and the new rectangle of it. Nothing else runs: no world, no clips to decode, no
+// attributes, its pictures sent over the X connection as the app sends them, through a
+// socket that takes a frame whole), showing a ready premultiplied picture the size of the
+// cat, one blit a frame, repainting only the old and the new rectangle of it. Nothing else runs: no world, no clips to decode, no
 // probes of the desktop. Its figures are the floor under the app's for the same motion.
 //
 //   panel_floor MODE SECONDS
@@ -39,9 +39,11 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
 
 #include "clips/view/BandedImageDraw.hpp"
 #include "festivals/view/MacFestivalDecor.hpp"
+#include "linux/X11PanelWindow.hpp"
 #include "linux/X11PointerState.hpp"
 
 namespace {
@@ -347,6 +349,9 @@ int main(int argc, char** argv) {
     // As the app does on X11: pictures go over the connection, not through shared memory.
     qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
+    // As the app's window system does: the connection's socket takes a frame whole.
+    if (auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>())
+        nappaw::X11PanelWindow::widenDrawingSendBuffer(x11->connection());
     FloorPanel panel(*mode, seconds);
     panel.show();
     panel.start();
