@@ -2,8 +2,9 @@
 // translucent window kept on top that lets clicks through (the playground panel's window
 // attributes, its pictures sent over the X connection as the app sends them, through a
 // socket that takes a frame whole), showing a ready premultiplied picture the size of the
-// cat, one blit a frame, repainting only the old and the new rectangle of it. Nothing else runs: no world, no clips to decode, no
-// probes of the desktop. Its figures are the floor under the app's for the same motion.
+// cat, one blit a frame, repainting only the old and the new rectangle of it. Nothing else
+// runs: no world, no clips to decode, no probes of the desktop. Its figures are the floor
+// under the app's for the same motion.
 //
 //   panel_floor MODE SECONDS
 //     walk    the picture moves along the floor at 60 frames a second, back and forth

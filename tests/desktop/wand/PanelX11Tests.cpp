@@ -367,7 +367,11 @@ TEST_F(PanelX11, AWalkingCatsRepaintGoesOutWithoutWaitingOnTheServer) {
 
     const pid_t server = desktop->server();
     desktop->kill(server, SIGSTOP);
-    ASSERT_TRUE(stopped(server));
+    if (!stopped(server)) {
+        // Never left stopped: the tests after this one share its desktop.
+        desktop->kill(server, SIGCONT);
+        FAIL() << "the X server did not stop";
+    }
     std::mutex mutex;
     std::condition_variable changed;
     bool sent = false;

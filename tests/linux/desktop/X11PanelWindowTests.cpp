@@ -2,6 +2,7 @@
 // the window manager's handling is the point.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -259,8 +260,13 @@ TEST(X11PanelWindow, ASendBufferIsWidenedAsFarAsTheSystemLetsAndNeverNarrowed) {
 
     ::close(pair[0]);
     ::close(pair[1]);
-    // No socket there: nothing to answer.
-    EXPECT_EQ(X11PanelWindow::widenSendBuffer(pair[0], wide), std::nullopt);
+    // No socket there: nothing to answer. (A pipe, not a closed number, which another
+    // thread's file might take meanwhile.)
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    EXPECT_EQ(X11PanelWindow::widenSendBuffer(pipe[1], wide), std::nullopt);
+    ::close(pipe[0]);
+    ::close(pipe[1]);
     EXPECT_EQ(X11PanelWindow::widenSendBuffer(-1, wide), std::nullopt);
     EXPECT_EQ(X11PanelWindow::widenDrawingSendBuffer(nullptr), std::nullopt);
 }
