@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include "linux/X11GlobalPointerMonitor.hpp"
 #include "linux/X11Modifiers.hpp"
@@ -32,10 +33,87 @@ std::optional<PointerSnapshot> X11PointerState::queryReusing(double maxReuseSeco
         return lastAnswer_;
     lastAnswer_.reset();
     ++roundTrips_;
+    ++waits_;
     xcb_connection_t* c = connection_.get();
     xcb_generic_error_t* error = nullptr;
     auto* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, connection_.root()), &error);
     std::free(error);
+    const auto snapshot = snapshotFrom(reply);
+    if (snapshot && serial) {
+        lastAnswer_ = snapshot;
+        lastAnswerSerial_ = *serial;
+        lastAnswerAt_ = now;
+    }
+    return snapshot;
+}
+
+std::optional<PointerSnapshot> X11PointerState::queryAhead(double maxAgeSeconds) {
+    if (!available()) return std::nullopt;
+    const std::optional<std::uint64_t> serial = monitor_ ? monitor_->inputSerial() : std::nullopt;
+    // Without a count of input an answer that travelled may be out of date.
+    if (!serial) return queryReusing(maxAgeSeconds);
+    const double now = uptime_();
+    const auto fresh = [&](std::uint64_t askedSerial, double askedAt) {
+        return askedSerial == *serial && now >= askedAt && now - askedAt < maxAgeSeconds;
+    };
+    const bool lastFresh = lastAnswer_ && fresh(lastAnswerSerial_, lastAnswerAt_);
+    // A question out ahead that input or time made stale, or that a later answer overtook,
+    // is dropped.
+    if (ahead_ && (!fresh(ahead_->serial, ahead_->sentAt) || (lastFresh && ahead_->sentAt < lastAnswerAt_)))
+        discardAhead();
+    std::optional<PointerSnapshot> answer;
+    // The answer sent ahead once it is in; until then (another asker of the same beat) the
+    // last answer while it is young enough, and after that the one sent ahead, waited for.
+    if (ahead_ && (aheadAnswered() || !lastFresh)) {
+        xcb_generic_error_t* error = nullptr;
+        void* raw = ahead_->answered ? ahead_->reply : xcb_wait_for_reply(connection_.get(), ahead_->sequence, &error);
+        std::free(error);
+        answer = snapshotFrom(static_cast<xcb_query_pointer_reply_t*>(raw));
+        lastAnswer_ = answer;
+        lastAnswerSerial_ = ahead_->serial;
+        lastAnswerAt_ = ahead_->sentAt;
+        ahead_.reset();
+    } else if (lastFresh) {
+        answer = lastAnswer_;
+    } else {
+        answer = queryReusing(0);
+    }
+    if (!ahead_ && connection_.ok()) {
+        xcb_connection_t* c = connection_.get();
+        ++roundTrips_;
+        ahead_ = Ahead{.sequence = xcb_query_pointer(c, connection_.root()).sequence, .serial = *serial, .sentAt = now};
+        xcb_flush(c);
+    }
+    return answer;
+}
+
+bool X11PointerState::aheadAnswered() {
+    if (!ahead_) return false;
+    if (!ahead_->answered) {
+        void* raw = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(connection_.get(), ahead_->sequence, &raw, &error) != 0) {
+            ahead_->answered = true;
+            ahead_->reply = raw;  // null with an error
+        }
+        std::free(error);
+    }
+    return ahead_->answered;
+}
+
+void X11PointerState::discardAhead() {
+    if (!ahead_) return;
+    if (ahead_->answered) {
+        std::free(ahead_->reply);
+    } else if (connection_.ok()) {
+        xcb_discard_reply(connection_.get(), ahead_->sequence);
+    }
+    ahead_.reset();
+}
+
+X11PointerState::~X11PointerState() { discardAhead(); }
+
+std::optional<PointerSnapshot> X11PointerState::snapshotFrom(xcb_query_pointer_reply_t* reply) const {
     // same_screen false: the pointer is on another screen of this display, not ours.
     if (!reply || !reply->same_screen) {
         std::free(reply);
@@ -49,11 +127,6 @@ std::optional<PointerSnapshot> X11PointerState::queryReusing(double maxReuseSeco
     if (reply->mask & XCB_KEY_BUT_MASK_BUTTON_3) snapshot.buttons |= pointer::kRightButton;
     snapshot.modifiers = x11::modifierFlags(reply->mask);
     std::free(reply);
-    if (serial) {
-        lastAnswer_ = snapshot;
-        lastAnswerSerial_ = *serial;
-        lastAnswerAt_ = now;
-    }
     return snapshot;
 }
 

@@ -32,14 +32,31 @@ public:
     // Reuses an answer for kMaxReuseSeconds.
     std::optional<PointerSnapshot> query() override { return queryReusing(kMaxReuseSeconds); }
     std::optional<PointerSnapshot> queryReusing(double maxReuseSeconds) override;
+    // A reading's age counts from when its question was sent.
+    std::optional<PointerSnapshot> queryAhead(double maxAgeSeconds) override;
 
     // Reuse answers while `monitor` (which must outlive this) reports no input; `uptime`
     // (seconds) times the reuse, the steady clock when empty.
     void followInput(const class X11GlobalPointerMonitor& monitor, std::function<double()> uptime = {});
-    // Questions sent to the server so far.
+    // Questions sent to the server so far, and of them the ones whose answers were waited
+    // for from the moment they were sent (not those sent ahead).
     std::uint64_t roundTrips() const { return roundTrips_; }
+    std::uint64_t waits() const { return waits_; }
+    // Whether the answer to the question sent ahead has come in (false: none is out).
+    bool aheadAnswered();
+    ~X11PointerState() override;
 
 private:
+    struct Ahead {
+        unsigned int sequence = 0;
+        std::uint64_t serial = 0;  // the monitor's count when it was sent
+        double sentAt = 0;
+        bool answered = false;
+        void* reply = nullptr;  // once answered; null when the server sent an error
+    };
+    std::optional<PointerSnapshot> snapshotFrom(xcb_query_pointer_reply_t* reply) const;
+    void discardAhead();
+
     x11::Connection connection_;
     DesktopPixelSpaceRef pixelSpace_;
     const class X11GlobalPointerMonitor* monitor_ = nullptr;
@@ -48,6 +65,8 @@ private:
     std::uint64_t lastAnswerSerial_ = 0;
     double lastAnswerAt_ = 0;
     std::uint64_t roundTrips_ = 0;
+    std::uint64_t waits_ = 0;
+    std::optional<Ahead> ahead_;
 };
 
 }  // namespace nappaw

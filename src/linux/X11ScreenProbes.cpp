@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -48,6 +49,67 @@ template <class T>
 using Reply = std::unique_ptr<T, FreeReply<T>>;
 }  // namespace
 
+// What tells the probes that a reading they keep went out of date: the root's
+// _NET_ACTIVE_WINDOW changing, and RandR's screen, CRTC and output notifications. Each is
+// counted; a reading is kept with the count it was taken under.
+struct X11ScreenProbes::Watch {
+    explicit Watch(const std::string& displayName) : connection(displayName) {}
+    x11::Connection connection;
+    std::uint32_t activeAtom = 0;
+    std::uint8_t randrFirstEvent = 0;  // 0: RandR is not watched
+    std::atomic<std::uint64_t> activeChanges{0};
+    std::atomic<std::uint64_t> outputChanges{0};
+    x11::EventThread thread;  // last: stopped before the connection closes
+
+    // A broken connection hears nothing more, so nothing it kept can be trusted.
+    bool live() const { return !xcb_connection_has_error(connection.get()); }
+    bool watchesOutputs() const { return randrFirstEvent != 0 && live(); }
+
+    void onEvent(const xcb_generic_event_t& event) {
+        const std::uint8_t type = event.response_type & 0x7F;
+        if (type == XCB_PROPERTY_NOTIFY) {
+            if (reinterpret_cast<const xcb_property_notify_event_t&>(event).atom == activeAtom) ++activeChanges;
+            return;
+        }
+        if (randrFirstEvent != 0 && (type == randrFirstEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+                                     type == randrFirstEvent + XCB_RANDR_NOTIFY)) {
+            ++outputChanges;
+        }
+    }
+
+    // Null when the root's changes cannot be heard; RandR is left out when it cannot be.
+    static std::unique_ptr<Watch> start(const std::string& displayName, bool randr) {
+        auto watch = std::make_unique<Watch>(displayName);
+        x11::Connection& wc = watch->connection;
+        if (!wc.ok()) return nullptr;
+        xcb_connection_t* c = wc.get();
+        watch->activeAtom = wc.atom("_NET_ACTIVE_WINDOW");
+        if (watch->activeAtom == 0) return nullptr;
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        if (xcb_generic_error_t* error = xcb_request_check(
+                c, xcb_change_window_attributes_checked(c, wc.root(), XCB_CW_EVENT_MASK, &mask))) {
+            std::free(error);
+            return nullptr;
+        }
+        const auto* extension = randr ? xcb_get_extension_data(c, &xcb_randr_id) : nullptr;
+        if (extension && extension->present) {
+            // The server speaks the notifications of the version this client says it knows.
+            Reply<xcb_randr_query_version_reply_t> version(
+                xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 3), nullptr));
+            const auto notify = static_cast<std::uint16_t>(XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE |
+                                                           XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                                                           XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+            xcb_generic_error_t* error =
+                version ? xcb_request_check(c, xcb_randr_select_input_checked(c, wc.root(), notify)) : nullptr;
+            if (version && !error) watch->randrFirstEvent = extension->first_event;
+            std::free(error);
+        }
+        Watch* raw = watch.get();
+        if (!watch->thread.start(wc, [raw](xcb_generic_event_t& event) { raw->onEvent(event); })) return nullptr;
+        return watch;
+    }
+};
+
 struct X11ScreenProbes::Observers {
     struct Entry {
         std::uint64_t id;
@@ -82,9 +144,12 @@ X11ScreenProbes::X11ScreenProbes(RunLoop& loop, const ScreenList& screens, Windo
         sessionChanges_ = session_->state().subscribe([this](const LinuxSessionWatch::State&) { update(); });
     }
     signals_ = signalsFrom(session_ ? session_->state().value() : LinuxSessionWatch::State{}, displaysOff_);
+    if (connection_.ok()) watch_ = Watch::start(displayName, randr_);
 }
 
 X11ScreenProbes::~X11ScreenProbes() { observers_->powerTimer.cancel(); }
+
+bool X11ScreenProbes::watchesChanges() const { return watch_ && watch_->live(); }
 
 std::vector<DesktopScreen> X11ScreenProbes::screens() { return screenList_.screens().value(); }
 
@@ -118,6 +183,21 @@ std::optional<std::vector<ProbeWindow>> X11ScreenProbes::windowsFrontToBack() {
 
 std::optional<std::int32_t> X11ScreenProbes::frontmostPID() {
     if (!connection_.ok()) return std::nullopt;
+    // The count is taken before asking, so a change while the answer travels makes the
+    // next question go to the server.
+    const bool watched = watchesChanges();
+    const std::uint64_t changes = watched ? watch_->activeChanges.load() : 0;
+    if (watched && lastFrontmost_ && changes == lastFrontmostChange_) return *lastFrontmost_;
+    const auto pid = readFrontmostPID();
+    if (watched) {
+        lastFrontmost_ = pid;
+        lastFrontmostChange_ = changes;
+    }
+    return pid;
+}
+
+std::optional<std::int32_t> X11ScreenProbes::readFrontmostPID() {
+    ++frontmostReads_;
     const auto active = connection_.readProperty(connection_.root(), connection_.atom("_NET_ACTIVE_WINDOW"), 64);
     if (!active || active->type != XCB_ATOM_WINDOW) return std::nullopt;
     const auto ids = x11::cardinals(*active);
@@ -136,6 +216,13 @@ std::optional<std::int32_t> X11ScreenProbes::frontmostPID() {
 
 std::optional<std::vector<X11ScreenProbes::OutputReading>> X11ScreenProbes::readOutputs() {
     if (!randr_ || !connection_.ok()) return std::nullopt;
+    if (watch_ && watch_->watchesOutputs()) {
+        const std::uint64_t changes = watch_->outputChanges.load();
+        if (lastOutputs_ && changes == lastOutputsChange_) return lastOutputs_;
+        lastOutputs_ = readOutputsFromServer();
+        lastOutputsChange_ = changes;
+        return lastOutputs_;
+    }
     const double now = loop_.uptimeSeconds();
     if (lastOutputs_ && now >= lastOutputsAt_ && now - lastOutputsAt_ < kOutputReuseSeconds) return lastOutputs_;
     lastOutputs_ = readOutputsFromServer();

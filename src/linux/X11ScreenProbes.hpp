@@ -3,7 +3,10 @@
 // window list from the panel's WindowList (front to back, without text), the frontmost
 // process from the root's _NET_ACTIVE_WINDOW, mirroring and output rectangles from RandR,
 // and the session's sleep and lock signals: LinuxSessionWatch (D-Bus) merged with the
-// display's DPMS power level where the server has DPMS.
+// display's DPMS power level where the server has DPMS. The frontmost process and the
+// outputs are read again only when the server tells of a change: a thread on a connection
+// of its own hears the root's _NET_ACTIVE_WINDOW changes and RandR's notifications and
+// sleeps in between, so a desktop that stays as it is costs no round trips for them.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -45,11 +48,15 @@ public:
     // session, sleeping displays), posted; then every change, posted on the main loop.
     Subscription observeSessionEvents(std::function<void(ScreenSessionEvent)> onEvent) override;
 
-    // One tick of the idle monitor asks for a display's bounds and whether it is mirrored: a
-    // RandR reading (three round trips) is reused for this long.
+    // Without the change watch (it could not be set up) a RandR reading (three round trips)
+    // is reused for this long, so one tick of the idle monitor, which asks for a display's
+    // bounds and whether it is mirrored, reads once.
     static constexpr double kOutputReuseSeconds = 0.5;
-    // RandR readings taken from the server so far.
+    // RandR readings and frontmost-process readings taken from the server so far.
     std::uint64_t outputReads() const { return outputReads_; }
+    std::uint64_t frontmostReads() const { return frontmostReads_; }
+    // Whether the change watch runs, so readings are kept until the server tells of a change.
+    bool watchesChanges() const;
 
     // --- The rules, on plain readings ---
     struct OutputReading {
@@ -83,7 +90,9 @@ public:
     static std::vector<ScreenSessionEvent> eventsBetween(const SessionSignals& before, const SessionSignals& after);
 
 private:
+    struct Watch;
     std::optional<std::vector<OutputReading>> readOutputs();
+    std::optional<std::int32_t> readFrontmostPID();
     std::optional<std::vector<OutputReading>> readOutputsFromServer();
     std::optional<std::uint16_t> readPowerLevel();
     void pollDisplayPower();
@@ -103,10 +112,15 @@ private:
     std::optional<std::vector<OutputReading>> lastOutputs_;
     double lastOutputsAt_ = 0;
     std::uint64_t outputReads_ = 0;
+    std::uint64_t lastOutputsChange_ = 0;
+    std::optional<std::optional<std::int32_t>> lastFrontmost_;
+    std::uint64_t lastFrontmostChange_ = 0;
+    std::uint64_t frontmostReads_ = 0;
     SessionSignals signals_;
     Subscription sessionChanges_;
     TimerHandle powerTimer_;
     std::shared_ptr<Observers> observers_;
+    std::unique_ptr<Watch> watch_;  // last: its thread stops first
 };
 
 }  // namespace nappaw

@@ -34,8 +34,17 @@ std::optional<Point> X11WandInputSource::pointerLocation() {
     return snapshot->location;
 }
 
+std::optional<Point> X11WandInputSource::pointerLocationAhead(double maxAgeSeconds) {
+    const auto snapshot = pointer_.queryAhead(maxAgeSeconds);
+    if (!snapshot) return std::nullopt;
+    return snapshot->location;
+}
+
 std::uint32_t X11WandInputSource::modifierFlags() {
-    const auto snapshot = pointer_.query();
+    // Only key input changes the modifiers, and the monitor counts every change of them: an
+    // answer taken since the last input holds however old it is, where a plain question
+    // asks again after a few hundredths of a second for a pointer a program moved.
+    const auto snapshot = pointer_.queryReusing(std::numeric_limits<double>::infinity());
     return snapshot ? snapshot->modifiers : 0u;
 }
 

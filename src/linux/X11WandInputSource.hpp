@@ -24,6 +24,7 @@ public:
 
     bool available() const override { return available_ && pointer_.available(); }
     std::optional<Point> pointerLocation() override;
+    std::optional<Point> pointerLocationAhead(double maxAgeSeconds) override;
     std::uint32_t modifierFlags() override;
     double secondsSinceLastKeyDown() const override;
     double secondsSinceLastMouseDown(PointerButton button) const override;

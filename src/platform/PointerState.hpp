@@ -45,6 +45,11 @@ public:
         (void)maxReuseSeconds;
         return query();
     }
+    // For a check on a steady beat while the pointer rests: the same as queryReusing, where
+    // the reading may also be the answer to a question sent at the last such call, which
+    // travelled while the caller slept, so no answer is waited for; the question is sent
+    // ahead again for the next beat. A pointer a program moved shows within two beats.
+    virtual std::optional<PointerSnapshot> queryAhead(double maxAgeSeconds) { return queryReusing(maxAgeSeconds); }
 };
 
 }  // namespace nappaw

@@ -32,6 +32,12 @@ public:
     // Main actor. Desktop coordinates (root window, origin top-left, y down); nullopt when
     // the pointer cannot be read.
     virtual std::optional<Point> pointerLocation() = 0;
+    // The same for a poll on a steady beat while the pointer rests: the reading may be up to
+    // maxAgeSeconds old as long as no input came since (PointerState::queryAhead).
+    virtual std::optional<Point> pointerLocationAhead(double maxAgeSeconds) {
+        (void)maxAgeSeconds;
+        return pointerLocation();
+    }
     // Main actor. The pointer::kShift .. kCommand bits held now; 0 when unknown.
     virtual std::uint32_t modifierFlags() = 0;
     // Seconds since the last press of a key that is not a modifier; +infinity when none

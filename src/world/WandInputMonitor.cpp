@@ -93,7 +93,8 @@ void WandInputMonitor::poll(bool force) {
         if (!trackCursorGaze_) return;
         if (!force && now - lastGazeNotifyUptime_ < kGazeNotifySeconds) return;
     }
-    const Point p = readPointer().value_or(mouseScreenLocation);
+    const bool restingBeat = !wandPoll && !force && activePollInterval_ == kGazeRestPollSeconds;
+    const Point p = readPointer(restingBeat).value_or(mouseScreenLocation);
     const double distance = std::hypot(p.x - mouseScreenLocation.x, p.y - mouseScreenLocation.y);
     if (!wandPoll) noteGazeReading(distance > kMoveThresholdPt);
     if (distance > kMoveThresholdPt || (held && !wasHeld) || force) mouseScreenLocation = p;
@@ -216,9 +217,9 @@ void WandInputMonitor::tearDown() {
     stopPollTimer();
 }
 
-std::optional<Point> WandInputMonitor::readPointer() {
+std::optional<Point> WandInputMonitor::readPointer(bool resting) {
     if (!source_) return std::nullopt;
-    const auto p = source_->pointerLocation();
+    const auto p = resting ? source_->pointerLocationAhead(kGazeRestReadingAgeSeconds) : source_->pointerLocation();
     if (!p || !std::isfinite(p->x) || !std::isfinite(p->y)) return std::nullopt;
     return p;
 }

@@ -63,6 +63,9 @@ public:
     // for the wake-up of another timer: the pet's resting clock ticks on the tenths of a
     // second (the sixths while it dozes), so each runs in one of its ticks.
     static constexpr double kGazeRestShareSeconds = 0.09;
+    // A resting reading takes the answer to the question the last one sent ahead (no input
+    // since): at most this far apart, so the eyes wait on no round trip at rest.
+    static constexpr double kGazeRestReadingAgeSeconds = kGazeRestPollSeconds + kGazeRestShareSeconds;
     // Gaze-only notifications come at most this often.
     static constexpr double kGazeNotifySeconds = 0.0475;
     // Smaller pointer moves are jitter.
@@ -121,7 +124,8 @@ private:
     void noteGazeReading(bool moved);
     void applyRunState();
     void tearDown();
-    std::optional<Point> readPointer();
+    // resting: a beat of the resting poll, which may read the pointer a beat late.
+    std::optional<Point> readPointer(bool resting = false);
 
     RunLoop& runLoop_;
     WandInputSource* source_;

@@ -74,13 +74,13 @@ void PlaygroundCoordinator::idleExit() {
     scheduleHitCheckTimer();
 }
 
-void PlaygroundCoordinator::hitCheckTick() {
+void PlaygroundCoordinator::hitCheckTick(bool restingBeat) {
     if (!panel_) return;
     if (services_.globalPointer.takeArrivalCaptured()) {
         panel_->captureRegionSetElsewhere();
         armedArrival_.reset();  // the backend disarmed itself
     }
-    decideHit();
+    decideHit(restingBeat);
     armArrivalCapture();
 }
 
@@ -109,9 +109,11 @@ void PlaygroundCoordinator::armArrivalCapture() {
     services_.globalPointer.armArrivalCapture(std::move(capture));
 }
 
-void PlaygroundCoordinator::decideHit() {
+void PlaygroundCoordinator::decideHit(bool restingBeat) {
     const double now = services_.runLoop.uptimeSeconds();
-    const PointerSnapshot pointer = services_.pointer.queryReusing(kStillPointerReuseSeconds).value_or(kNoPointer);
+    const PointerSnapshot pointer = (restingBeat ? services_.pointer.queryAhead(kRestingPointerAgeSeconds)
+                                                 : services_.pointer.queryReusing(kStillPointerReuseSeconds))
+                                        .value_or(kNoPointer);
     pointerStillAtLastCheck_ = lastCheckedPointer_ == pointer;
     lastCheckedPointer_ = pointer;
     const bool pressed = (pointer.buttons & pointer::kLeftButton) != 0;
@@ -323,8 +325,8 @@ void PlaygroundCoordinator::scheduleHitCheckTimer() {
     stopHitCheckTimer();
     activeHitCheckInterval_ = interval;
     std::weak_ptr<PlaygroundCoordinator> weak = weak_from_this();
-    const auto tick = [weak] {
-        if (auto self = weak.lock()) self->queueHitCheckTick();
+    const auto tick = [weak, resting = interval == kRestingHitCheckSeconds] {
+        if (auto self = weak.lock()) self->queueHitCheckTick(resting);
     };
     if (interval == kFastHitCheckSeconds) {
         hitCheckTimer_ = services_.runLoop.scheduleSharingRepeating(interval, tick, kFastHitCheckShareSeconds);
@@ -337,11 +339,11 @@ void PlaygroundCoordinator::scheduleHitCheckTimer() {
     hitCheckTimer_ = services_.runLoop.scheduleRepeating(interval, tick, interval * kHitCheckToleranceShare);
 }
 
-void PlaygroundCoordinator::queueHitCheckTick() {
+void PlaygroundCoordinator::queueHitCheckTick(bool restingBeat) {
     // Never a tick inside another tick: a timer only queues one.
     std::weak_ptr<PlaygroundCoordinator> weak = weak_from_this();
-    services_.runLoop.post([weak] {
-        if (auto self = weak.lock()) self->hitCheckTick();
+    services_.runLoop.post([weak, restingBeat] {
+        if (auto self = weak.lock()) self->hitCheckTick(restingBeat);
     });
 }
 

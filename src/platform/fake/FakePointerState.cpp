@@ -14,4 +14,10 @@ std::optional<PointerSnapshot> FakePointerState::queryReusing(double maxReuseSec
     return query();
 }
 
+std::optional<PointerSnapshot> FakePointerState::queryAhead(double maxAgeSeconds) {
+    ++aheadQueries;
+    lastAheadAgeSeconds = maxAgeSeconds;
+    return query();
+}
+
 }  // namespace nappaw

@@ -23,11 +23,19 @@ public:
     std::optional<double> keyDownAt;  // uptime of the last key press
     std::optional<double> leftDownAt;
     std::optional<double> rightDownAt;
-    int locationReads = 0;
+    int locationReads = 0;  // every reading, those below included
+    // The readings of a beat at rest, and the age the last one allowed.
+    int aheadLocationReads = 0;
+    double lastAheadAgeSeconds = 0;
     int modifierReads = 0;
 
     bool available() const override { return isAvailable; }
     std::optional<Point> pointerLocation() override;
+    std::optional<Point> pointerLocationAhead(double maxAgeSeconds) override {
+        ++aheadLocationReads;
+        lastAheadAgeSeconds = maxAgeSeconds;
+        return pointerLocation();
+    }
     std::uint32_t modifierFlags() override;
     double secondsSinceLastKeyDown() const override { return ageOf(keyDownAt); }
     double secondsSinceLastMouseDown(PointerButton button) const override;

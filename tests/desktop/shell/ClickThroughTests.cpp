@@ -59,8 +59,12 @@ TEST_F(CoordinatorTest, AStillPointerAwayFromEverythingSlowsTheChecksUntilItMove
     tick();  // the same reading twice: nothing for the timer to notice soon
     EXPECT_EQ(coordinator->activeHitCheckInterval(), std::optional<double>(kResting));
     int before = pointer.queries;
+    int aheadBefore = pointer.aheadQueries;
     loop.advance(2.0);
     EXPECT_NEAR(pointer.queries - before, 2.0 / kResting, 1.0);
+    // Each resting check may take the answer to a question its last one sent ahead.
+    EXPECT_EQ(pointer.aheadQueries - aheadBefore, pointer.queries - before);
+    EXPECT_EQ(pointer.lastAheadAgeSeconds, PlaygroundCoordinator::kRestingPointerAgeSeconds);
 
     // A pointer moved without a device (warped: no move is reported) is found by the
     // slow check all the same.
@@ -87,8 +91,10 @@ TEST_F(CoordinatorTest, AStillPointerAwayFromEverythingSlowsTheChecksUntilItMove
     world.onHitGeometryChanged();
     EXPECT_EQ(coordinator->activeHitCheckInterval(), std::optional<double>(kFast));
     before = pointer.queries;
+    aheadBefore = pointer.aheadQueries;
     loop.advance(1.0);
     EXPECT_NEAR(pointer.queries - before, 30, 1.0);
+    EXPECT_EQ(pointer.aheadQueries, aheadBefore) << "the fast checks read the pointer as it is";
 }
 
 // The resting checks keep their rate but wait for the ticks of the pet's resting clock (on

@@ -163,22 +163,50 @@ TEST(X11PointerState, AQuestionThatMayWaitTakesAnOlderAnswerUntilInputArrives) {
     EXPECT_EQ(pointer.roundTrips(), asked + 3);
 }
 
-// A program that moves the pointer makes no input: the panel's hit check, whose resting
-// ticks come no closer than the resting interval less their tolerance, asks the server at
-// each of them and finds the pointer where it is.
-TEST(X11PointerState, APointerAProgramMovedIsSeenByTheNextRestingHitCheck) {
+// The panel's hit check at rest takes the answer to the question its last beat sent ahead:
+// no beat waits for the server after the first, a pointer a program moved (which makes no
+// input) is found within two beats, and input or a late beat makes the next one ask afresh.
+TEST(X11PointerState, ABeatAtRestTakesTheAnswerToTheQuestionTheLastBeatSentAhead) {
     auto desktop = startDesktop();
     if (!desktop) GTEST_SKIP();
     FollowedPointer followed(*desktop);
     ASSERT_TRUE(followed.listening);
-    constexpr double kReuse = PlaygroundCoordinator::kStillPointerReuseSeconds;
+    auto& pointer = followed.pointer;
+    constexpr double kBeat = PlaygroundCoordinator::kRestingHitCheckSeconds;
+    constexpr double kAge = PlaygroundCoordinator::kRestingPointerAgeSeconds;
+    // Each beat comes a quarter second after the last, long after the answer came in.
+    const auto beat = [&] {
+        EXPECT_TRUE(pumpUntil(followed.loop, [&] { return pointer.aheadAnswered(); }));
+        followed.now += kBeat;
+        return pointer.queryAhead(kAge).value_or(PointerSnapshot{}).location;
+    };
     ASSERT_TRUE(followed.inputSeen([&] { desktop->movePointer(100, 100); }));
-    ASSERT_EQ(followed.pointer.queryReusing(kReuse)->location, (Point{100, 100}));
+    EXPECT_EQ(pointer.queryAhead(kAge)->location, (Point{100, 100}));  // none was out ahead
+    const auto waited = pointer.waits();
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(beat(), (Point{100, 100}));
+    EXPECT_EQ(pointer.waits(), waited);
 
     followed.warp(600, 400);
-    // The shortest time between two resting checks: one that waited its longest, the next on time.
-    followed.now += PlaygroundCoordinator::kRestingHitCheckSeconds - PlaygroundCoordinator::kRestingHitCheckShareSeconds;
-    EXPECT_EQ(followed.pointer.queryReusing(kReuse)->location, (Point{600, 400}));
+    beat();  // its answer may have been given before the warp
+    EXPECT_EQ(beat(), (Point{600, 400}));
+    EXPECT_EQ(pointer.waits(), waited);
+
+    ASSERT_TRUE(followed.inputSeen([&] { desktop->movePointer(300, 300); }));
+    EXPECT_EQ(beat(), (Point{300, 300}));
+    EXPECT_EQ(pointer.waits(), waited + 1);
+    followed.warp(350, 350);
+    followed.now += kAge;
+    EXPECT_EQ(beat(), (Point{350, 350}));
+    EXPECT_EQ(pointer.waits(), waited + 2);
+    // A plain question while one is out ahead is asked and answered as before.
+    followed.warp(20, 30);
+    followed.now += X11PointerState::kMaxReuseSeconds * 2;
+    EXPECT_EQ(pointer.query()->location, (Point{20, 30}));
+    // Its answer is newer than the one sent ahead before it: that one is dropped.
+    followed.now += kBeat - X11PointerState::kMaxReuseSeconds * 2;
+    EXPECT_EQ(pointer.queryAhead(kAge)->location, (Point{20, 30}));
+    EXPECT_EQ(beat(), (Point{20, 30}));
+    EXPECT_EQ(pointer.waits(), waited + 3);
 }
 
 TEST(X11GlobalPointerMonitor, RawPressesMovesAndModifierChangesArriveOnTheMainActor) {

@@ -70,6 +70,27 @@ TEST_F(X11WandInput, TheHeldModifierAndThePointerAreSeenAndChangesAreReported) {
     EXPECT_EQ(source->pointerLocation(), (Point{321, 123}));
 }
 
+// The wand asks for the modifiers 30 times a second while a hold may begin. Only key input
+// changes them, so on a desktop left alone one question to the server answers them all.
+TEST_F(X11WandInput, TheModifiersAreAskedOnceWhileNoKeyChangesThem) {
+    double now = 0;
+    pointer->followInput(*monitor, [&] { return now; });
+    auto subscription = source->addMonitor([](const WandInputEvent&) {});
+    ASSERT_TRUE(subscription);
+    EXPECT_EQ(source->modifierFlags(), 0u);
+    const auto asked = pointer->roundTrips();
+    for (int poll = 0; poll < 60; ++poll) {
+        now += 1.0 / 30;
+        EXPECT_EQ(source->modifierFlags(), 0u);
+    }
+    EXPECT_EQ(pointer->roundTrips(), asked);
+
+    xdotool({"keydown", "Shift_L"});
+    ASSERT_TRUE(pumpUntil([&] { return source->modifierFlags() == pointer::kShift; }));
+    xdotool({"keyup", "Shift_L"});
+    ASSERT_TRUE(pumpUntil([&] { return source->modifierFlags() == 0u; }));
+}
+
 TEST(X11WandInputSource, UnavailableWithoutADisplay) {
     ManualRunLoop loop;
     X11PointerState pointer(":98765");

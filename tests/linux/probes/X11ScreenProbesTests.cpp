@@ -60,6 +60,20 @@ protected:
         return id;
     }
 
+    // The name of the output firstOutput() found.
+    std::string outputName() {
+        xcb_connection_t* c = desktop->connection();
+        auto* info = xcb_randr_get_output_info_reply(c, xcb_randr_get_output_info(c, output, XCB_CURRENT_TIME), nullptr);
+        std::string name;
+        if (info) {
+            const auto* bytes = xcb_randr_get_output_info_name(info);
+            name.assign(reinterpret_cast<const char*>(bytes),
+                        static_cast<std::size_t>(xcb_randr_get_output_info_name_length(info)));
+        }
+        std::free(info);
+        return name;
+    }
+
     // EWMH: ask the window manager to add a state to a window.
     void addState(xcb_window_t window, const char* state) {
         xcb_client_message_event_t message{};
@@ -163,15 +177,28 @@ TEST_F(X11Probes, TheOutputRectangleIsToldInPointsOfTheScreensRatio) {
     }
 }
 
-TEST_F(X11Probes, OneTicksRandRReadingServesBothQuestions) {
+// The idle monitor asks for the outputs on every tick; they are read once and again only
+// when RandR tells of a change.
+TEST_F(X11Probes, ARandRReadingIsKeptUntilRandRTellsOfAChange) {
+    ASSERT_TRUE(probes->watchesChanges());
     const auto before = probes->outputReads();
-    EXPECT_EQ(probes->displayBounds(output), (Rect{0, 0, 1280, 800}));
-    EXPECT_FALSE(probes->isDisplayMirrored(output));
+    for (int tick = 0; tick < 5; ++tick) {
+        EXPECT_EQ(probes->displayBounds(output), (Rect{0, 0, 1280, 800}));
+        EXPECT_FALSE(probes->isDisplayMirrored(output));
+        loop.advance(MacIdleMonitor::kTickSeconds);
+    }
     EXPECT_EQ(probes->outputReads(), before + 1);
-    // The next tick reads afresh.
-    loop.advance(MacIdleMonitor::kTickSeconds);
+
+    // Making the output the primary one changes the setup: RandR tells, and it is read again.
+    const pid_t xrandr = desktop->spawn({"xrandr", "--output", outputName(), "--primary"});
+    ASSERT_GT(xrandr, 0);
+    ASSERT_TRUE(desktop->waitFor([&] {
+        EXPECT_EQ(probes->displayBounds(output), (Rect{0, 0, 1280, 800}));
+        return probes->outputReads() > before + 1;
+    }));
+    const auto after = probes->outputReads();
     EXPECT_EQ(probes->displayBounds(output), (Rect{0, 0, 1280, 800}));
-    EXPECT_EQ(probes->outputReads(), before + 2);
+    EXPECT_EQ(probes->outputReads(), after);
 }
 
 TEST_F(X11Probes, WindowsAreListedFrontToBackAndTheActiveWindowNamesTheFrontProcess) {
@@ -191,7 +218,13 @@ TEST_F(X11Probes, WindowsAreListedFrontToBackAndTheActiveWindowNamesTheFrontProc
     // The active window says no process: none is frontmost.
     EXPECT_EQ(probes->frontmostPID(), std::nullopt);
     ASSERT_TRUE(desktop->activate(front));
-    EXPECT_EQ(probes->frontmostPID(), 2222);
+    ASSERT_TRUE(desktop->waitFor([&] { return probes->frontmostPID() == 2222; }));
+    // While the same window stays active the answer is kept: asking costs no round trip.
+    const auto reads = probes->frontmostReads();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(probes->frontmostPID(), 2222);
+    EXPECT_EQ(probes->frontmostReads(), reads);
+    ASSERT_TRUE(desktop->activate(back));
+    EXPECT_TRUE(desktop->waitFor([&] { return probes->frontmostPID() == 1111; }));
 }
 
 TEST(X11ProbesNoDisplay, EveryReadingIsAbsent) {

@@ -337,15 +337,21 @@ TEST_F(WandMonitorTest, EyesOnAStillPointerRestUntilItMoves) {
     loop.advance(0.2);
     EXPECT_EQ(monitor->activePollInterval(), std::optional<double>(WandInputMonitor::kGazeRestPollSeconds));
     int reads = source.locationReads;
+    int aheadReads = source.aheadLocationReads;
     loop.advance(2.0);
     EXPECT_NEAR(source.locationReads - reads, 2.0 / WandInputMonitor::kGazeRestPollSeconds, 1.0);
+    // Each resting reading may take the answer to a question the last one sent ahead.
+    EXPECT_EQ(source.aheadLocationReads - aheadReads, source.locationReads - reads);
+    EXPECT_EQ(source.lastAheadAgeSeconds, WandInputMonitor::kGazeRestReadingAgeSeconds);
 
     source.moveTo({100, 100});
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(monitor->activePollInterval(), std::optional<double>(WandInputMonitor::kGazePollSeconds));
     reads = source.locationReads;
+    aheadReads = source.aheadLocationReads;
     loop.advance(0.05);
     EXPECT_EQ(source.locationReads - reads, 1);
+    EXPECT_EQ(source.aheadLocationReads, aheadReads) << "a moving pointer is read as it is";
 
     loop.advance(0.3);
     ASSERT_EQ(monitor->activePollInterval(), std::optional<double>(WandInputMonitor::kGazeRestPollSeconds));
