@@ -5,5 +5,5 @@
 # the app's own reader.
 if(TARGET lumaro_festivals_view AND TARGET lumaro_clips_view AND TARGET lumaro_linux_desktop)
   add_executable(panel_floor ${CMAKE_CURRENT_LIST_DIR}/panel/panel_floor.cpp)
-  target_link_libraries(panel_floor PRIVATE lumaro_festivals_view lumaro_clips_view lumaro_linux_desktop Qt6::Widgets)
+  target_link_libraries(panel_floor PRIVATE lumaro_festivals_view lumaro_clips_view lumaro_linux_desktop lumaro_linux_core Qt6::Widgets)
 endif()

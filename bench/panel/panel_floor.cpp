@@ -11,8 +11,9 @@
 //     chase   the least of the app's wand walk: a picture of the walking cat's repainted size,
 //             its contact shadow under it, walks to the screen's far side, where a wand sways
 //             at the pointer (asked on every other frame by the app's own reader of it, 30
-//             times a second as the wand's poll asks), then home without the wand; each a
-//             ready picture, one blit a frame
+//             times a second as the wand's poll asks: following the desktop's input, each
+//             question of a still pointer sent ahead of the poll that takes its answer), then
+//             home without the wand; each a ready picture, one blit a frame
 //     loop    the picture stays and shows a new one of its frames 60 times a second (a clip)
 //     rest    a new frame 10 times a second (the resting clock's breath and blink)
 //     snow    54 flakes, each a ready picture of a flake's size, falling at the snow's 30
@@ -45,6 +46,8 @@
 #include "clips/view/BandedImageDraw.hpp"
 #include "festivals/view/MacFestivalDecor.hpp"
 #include "linux/X11PanelWindow.hpp"
+#include "linux/QtRunLoop.hpp"
+#include "linux/X11GlobalPointerMonitor.hpp"
 #include "linux/X11PointerState.hpp"
 
 namespace {
@@ -209,6 +212,7 @@ public:
             wands_ = drawWands();
             shadow_ = drawShadow();
         }
+        pointerState_.followInput(monitor_, [this] { return loop_.uptimeSeconds(); });
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setSingleShot(true);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] { step(); });
@@ -275,7 +279,7 @@ private:
         frame_ = (frame_ + 1) % kFrames;
         if (mode_ == Mode::chase) {
             // The wand's poll rides on every other frame's wake-up: no timer of its own.
-            if (wandOut() && swayFrame_ % 2 == 0) (void)pointerState_.query();
+            if (wandOut() && swayFrame_ % 2 == 0) (void)pointerState_.queryAhead(kWandReadingAgeSeconds);
             QRegion changed;
             if (wandOut()) changed += wandRect();
             const double phase = 2 * M_PI * ++swayFrame_ / kWandSwayFrames;
@@ -319,7 +323,12 @@ private:
     QImage flake_ = drawFlake();
     std::vector<QImage> wands_;
     QImage shadow_;
-    nappaw::X11PointerState pointerState_;  // the app's own reader of the pointer
+    // The app's own reader of the pointer, following the desktop's input as the app's does.
+    static constexpr double kWandReadingAgeSeconds = 2.0 / 30;
+    nappaw::QtRunLoop loop_;
+    nappaw::X11GlobalPointerMonitor monitor_{loop_, {}, 0};
+    nappaw::Subscription listening_ = monitor_.addMonitor([](const nappaw::GlobalPointerEvent&) {});
+    nappaw::X11PointerState pointerState_;
     int wandTurn_ = 0;
     int swayFrame_ = 0;
     std::vector<Flake> flakes_;

@@ -78,7 +78,11 @@ std::optional<PointerSnapshot> X11PointerState::queryAhead(double maxAgeSeconds)
     } else {
         answer = queryReusing(0);
     }
-    if (!ahead_ && connection_.ok()) {
+    // A question goes ahead only while no input came since the last call: a pointer in use
+    // makes every answer sent ahead stale before it is wanted.
+    const bool steady = lastAheadCallSerial_ == serial;
+    lastAheadCallSerial_ = serial;
+    if (!ahead_ && steady && connection_.ok()) {
         xcb_connection_t* c = connection_.get();
         ++roundTrips_;
         ahead_ = Ahead{.sequence = xcb_query_pointer(c, connection_.root()).sequence, .serial = *serial, .sentAt = now};
@@ -100,6 +104,8 @@ bool X11PointerState::aheadAnswered() {
     }
     return ahead_->answered;
 }
+
+bool X11PointerState::awaitingAhead() { return ahead_ && !aheadAnswered(); }
 
 void X11PointerState::discardAhead() {
     if (!ahead_) return;

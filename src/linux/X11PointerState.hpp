@@ -42,8 +42,8 @@ public:
     // for from the moment they were sent (not those sent ahead).
     std::uint64_t roundTrips() const { return roundTrips_; }
     std::uint64_t waits() const { return waits_; }
-    // Whether the answer to the question sent ahead has come in (false: none is out).
-    bool aheadAnswered();
+    // Whether a question is out ahead whose answer has not come in yet.
+    bool awaitingAhead();
     ~X11PointerState() override;
 
 private:
@@ -56,6 +56,7 @@ private:
     };
     std::optional<PointerSnapshot> snapshotFrom(xcb_query_pointer_reply_t* reply) const;
     void discardAhead();
+    bool aheadAnswered();
 
     x11::Connection connection_;
     DesktopPixelSpaceRef pixelSpace_;
@@ -67,6 +68,7 @@ private:
     std::uint64_t roundTrips_ = 0;
     std::uint64_t waits_ = 0;
     std::optional<Ahead> ahead_;
+    std::optional<std::uint64_t> lastAheadCallSerial_;
 };
 
 }  // namespace nappaw

@@ -428,15 +428,18 @@ std::optional<std::vector<DesktopWindow>> X11WindowList::stack(WindowText text) 
 
 std::optional<std::vector<DesktopWindow>> X11WindowList::readStack(WindowText text) {
     ++listReads_;
-    const auto list = connection_.readProperty(connection_.root(), atoms().clientStacking, kMaxClientWindows * 4);
+    // The current desktop is asked with the list, so its answer comes back in the same piece
+    // as the list's instead of costing a wait of its own after the windows' questions.
+    const auto listRequest = connection_.requestProperty(connection_.root(), atoms().clientStacking, kMaxClientWindows * 4);
+    const auto desktopRequest = connection_.requestProperty(connection_.root(), atoms().currentDesktop, 4);
+    const auto list = connection_.takeProperty(listRequest);
+    const auto current = currentDesktop(desktopRequest);
     if (!list || list->type != XCB_ATOM_WINDOW) return std::nullopt;
     const auto ids = x11::cardinals(*list);
 
-    const auto desktopRequest = connection_.requestProperty(connection_.root(), atoms().currentDesktop, 4);
     std::vector<Pending> pending;
     pending.reserve(ids.size());
     for (const std::uint32_t id : ids) pending.push_back(request(id, text));
-    const auto current = currentDesktop(desktopRequest);
     std::vector<DesktopWindow> out;
     out.reserve(ids.size());
     for (std::size_t i = 0; i < ids.size(); ++i) {

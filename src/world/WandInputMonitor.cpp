@@ -78,7 +78,7 @@ void WandInputMonitor::setPollingState(bool suspended, bool forcePollMouse, bool
     if (isStarted_ && changed) applyRunState();
 }
 
-void WandInputMonitor::poll(bool force) {
+void WandInputMonitor::poll(bool force, bool timed) {
     lastPollForced_ = force;
     if (!isStarted_ || isSuspended_) return;
     const double now = runLoop_.uptimeSeconds();
@@ -93,8 +93,12 @@ void WandInputMonitor::poll(bool force) {
         if (!trackCursorGaze_) return;
         if (!force && now - lastGazeNotifyUptime_ < kGazeNotifySeconds) return;
     }
-    const bool restingBeat = !wandPoll && !force && activePollInterval_ == kGazeRestPollSeconds;
-    const Point p = readPointer(restingBeat).value_or(mouseScreenLocation);
+    std::optional<double> aheadAge;
+    if (timed && !force && activePollInterval_) {
+        aheadAge = *activePollInterval_ == kGazeRestPollSeconds ? kGazeRestReadingAgeSeconds
+                                                               : *activePollInterval_ * kTimedReadingAgeIntervals;
+    }
+    const Point p = readPointer(aheadAge).value_or(mouseScreenLocation);
     const double distance = std::hypot(p.x - mouseScreenLocation.x, p.y - mouseScreenLocation.y);
     if (!wandPoll) noteGazeReading(distance > kMoveThresholdPt);
     if (distance > kMoveThresholdPt || (held && !wasHeld) || force) mouseScreenLocation = p;
@@ -167,13 +171,13 @@ void WandInputMonitor::updatePollTimer() {
     stopPollTimer();
     activePollInterval_ = wanted;
     if (wanted == kGazeRestPollSeconds) {
-        pollTimer_ = runLoop_.scheduleSharingRepeatingOnGrid(wanted, [this] { poll(false); }, kGazeRestShareSeconds);
+        pollTimer_ = runLoop_.scheduleSharingRepeatingOnGrid(wanted, [this] { poll(false, true); }, kGazeRestShareSeconds);
         return;
     }
     // The gaze may follow a twentieth of a period late, sharing its wake-up with the other
     // pointer checks of the same rate; the wand's poll answers a held key and stays on time.
     const double tolerance = wanted == kWandPollSeconds ? 0 : wanted * kGazePollToleranceShare;
-    pollTimer_ = runLoop_.scheduleRepeating(wanted, [this] { poll(false); }, tolerance);
+    pollTimer_ = runLoop_.scheduleRepeating(wanted, [this] { poll(false, true); }, tolerance);
 }
 
 void WandInputMonitor::noteGazeReading(bool moved) {
@@ -217,9 +221,9 @@ void WandInputMonitor::tearDown() {
     stopPollTimer();
 }
 
-std::optional<Point> WandInputMonitor::readPointer(bool resting) {
+std::optional<Point> WandInputMonitor::readPointer(std::optional<double> aheadAge) {
     if (!source_) return std::nullopt;
-    const auto p = resting ? source_->pointerLocationAhead(kGazeRestReadingAgeSeconds) : source_->pointerLocation();
+    const auto p = aheadAge ? source_->pointerLocationAhead(*aheadAge) : source_->pointerLocation();
     if (!p || !std::isfinite(p->x) || !std::isfinite(p->y)) return std::nullopt;
     return p;
 }

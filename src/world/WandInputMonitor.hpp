@@ -63,9 +63,11 @@ public:
     // for the wake-up of another timer: the pet's resting clock ticks on the tenths of a
     // second (the sixths while it dozes), so each runs in one of its ticks.
     static constexpr double kGazeRestShareSeconds = 0.09;
-    // A resting reading takes the answer to the question the last one sent ahead (no input
-    // since): at most this far apart, so the eyes wait on no round trip at rest.
+    // A timed reading may take the answer to the question the last one sent ahead, while no
+    // input came since, so a pointer that stays put costs the poll no round trip: at rest no
+    // older than the longest two readings lie apart, at the faster rates two intervals.
     static constexpr double kGazeRestReadingAgeSeconds = kGazeRestPollSeconds + kGazeRestShareSeconds;
+    static constexpr double kTimedReadingAgeIntervals = 2;
     // Gaze-only notifications come at most this often.
     static constexpr double kGazeNotifySeconds = 0.0475;
     // Smaller pointer moves are jitter.
@@ -92,7 +94,8 @@ public:
     void stop();
     void setPollingState(bool suspended, bool forcePollMouse, bool trackCursorGaze);
     // Re-evaluates the hold and samples the pointer; force: always sample and notify.
-    void poll(bool force);
+    // timed: run by the poll timer, whose readings may come a beat late.
+    void poll(bool force, bool timed = false);
 
     bool isStarted() const { return isStarted_; }
     bool isSuspended() const { return isSuspended_; }
@@ -124,8 +127,8 @@ private:
     void noteGazeReading(bool moved);
     void applyRunState();
     void tearDown();
-    // resting: a beat of the resting poll, which may read the pointer a beat late.
-    std::optional<Point> readPointer(bool resting = false);
+    // aheadAge: a reading that old will do (a timed poll's), as long as no input came since.
+    std::optional<Point> readPointer(std::optional<double> aheadAge = std::nullopt);
 
     RunLoop& runLoop_;
     WandInputSource* source_;

@@ -176,7 +176,7 @@ TEST(X11PointerState, ABeatAtRestTakesTheAnswerToTheQuestionTheLastBeatSentAhead
     constexpr double kAge = PlaygroundCoordinator::kRestingPointerAgeSeconds;
     // Each beat comes a quarter second after the last, long after the answer came in.
     const auto beat = [&] {
-        EXPECT_TRUE(pumpUntil(followed.loop, [&] { return pointer.aheadAnswered(); }));
+        EXPECT_TRUE(pumpUntil(followed.loop, [&] { return !pointer.awaitingAhead(); }));
         followed.now += kBeat;
         return pointer.queryAhead(kAge).value_or(PointerSnapshot{}).location;
     };

@@ -121,6 +121,11 @@ TEST_F(WandMonitorTest, APointerAtRestStillWakesTheWandThroughTheDebounce) {
     EXPECT_EQ(changes, 1);
     EXPECT_FALSE(monitor->hasDebounceTimer());
     EXPECT_EQ(monitor->activePollInterval(), std::optional<double>(WandInputMonitor::kWandPollSeconds));
+    // The held wand's poll reads a still pointer from the answer its last poll sent ahead.
+    const int aheadReads = source.aheadLocationReads;
+    loop.advance(WandInputMonitor::kWandPollSeconds * 3);
+    EXPECT_EQ(source.aheadLocationReads - aheadReads, 3);
+    EXPECT_EQ(source.lastAheadAgeSeconds, 2 * WandInputMonitor::kWandPollSeconds);
 }
 
 TEST_F(WandMonitorTest, TypingDuringAnEstablishedHoldKeepsItAndReleasingEndsItWithANotice) {
@@ -344,14 +349,18 @@ TEST_F(WandMonitorTest, EyesOnAStillPointerRestUntilItMoves) {
     EXPECT_EQ(source.aheadLocationReads - aheadReads, source.locationReads - reads);
     EXPECT_EQ(source.lastAheadAgeSeconds, WandInputMonitor::kGazeRestReadingAgeSeconds);
 
+    reads = source.locationReads;
+    aheadReads = source.aheadLocationReads;
     source.moveTo({100, 100});
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(monitor->activePollInterval(), std::optional<double>(WandInputMonitor::kGazePollSeconds));
+    EXPECT_EQ(source.locationReads - reads, 1);
+    EXPECT_EQ(source.aheadLocationReads, aheadReads) << "a reported move is read as it is";
     reads = source.locationReads;
-    aheadReads = source.aheadLocationReads;
     loop.advance(0.05);
     EXPECT_EQ(source.locationReads - reads, 1);
-    EXPECT_EQ(source.aheadLocationReads, aheadReads) << "a moving pointer is read as it is";
+    EXPECT_EQ(source.aheadLocationReads - aheadReads, 1);
+    EXPECT_EQ(source.lastAheadAgeSeconds, 2 * WandInputMonitor::kGazePollSeconds);
 
     loop.advance(0.3);
     ASSERT_EQ(monitor->activePollInterval(), std::optional<double>(WandInputMonitor::kGazeRestPollSeconds));
