@@ -52,6 +52,7 @@ std::optional<PointerSnapshot> X11PointerState::queryAhead(double maxAgeSeconds)
     const std::optional<std::uint64_t> serial = monitor_ ? monitor_->inputSerial() : std::nullopt;
     // Without a count of input an answer that travelled may be out of date.
     if (!serial) return queryReusing(maxAgeSeconds);
+    takeDroppedAnswers();
     const double now = uptime_();
     const auto fresh = [&](std::uint64_t askedSerial, double askedAt) {
         return askedSerial == *serial && now >= askedAt && now - askedAt < maxAgeSeconds;
@@ -78,11 +79,14 @@ std::optional<PointerSnapshot> X11PointerState::queryAhead(double maxAgeSeconds)
     } else {
         answer = queryReusing(0);
     }
-    // A question goes ahead only while no input came since the last call: a pointer in use
-    // makes every answer sent ahead stale before it is wanted.
+    // A question goes ahead only while no input came since the last call (a pointer in use
+    // makes every answer sent ahead stale before it is wanted), and only once the answer in
+    // hand is half as old as the caller allows: callers many times a second within that age
+    // share one question.
     const bool steady = lastAheadCallSerial_ == serial;
     lastAheadCallSerial_ = serial;
-    if (!ahead_ && steady && connection_.ok()) {
+    const bool ageing = !lastAnswer_ || now - lastAnswerAt_ >= maxAgeSeconds / 2;
+    if (!ahead_ && steady && ageing && connection_.ok()) {
         xcb_connection_t* c = connection_.get();
         ++roundTrips_;
         ahead_ = Ahead{.sequence = xcb_query_pointer(c, connection_.root()).sequence, .serial = *serial, .sentAt = now};
@@ -111,13 +115,28 @@ void X11PointerState::discardAhead() {
     if (!ahead_) return;
     if (ahead_->answered) {
         std::free(ahead_->reply);
-    } else if (connection_.ok()) {
-        xcb_discard_reply(connection_.get(), ahead_->sequence);
+    } else {
+        dropped_.push_back(ahead_->sequence);
     }
     ahead_.reset();
 }
 
-X11PointerState::~X11PointerState() { discardAhead(); }
+void X11PointerState::takeDroppedAnswers() {
+    if (dropped_.empty() || !connection_.ok()) return;
+    std::erase_if(dropped_, [c = connection_.get()](unsigned int sequence) {
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(c, sequence, &reply, &error) == 0) return false;
+        std::free(reply);
+        std::free(error);
+        return true;
+    });
+}
+
+// The connection closes with this, and whatever answers it still holds go with it.
+X11PointerState::~X11PointerState() {
+    if (ahead_ && ahead_->answered) std::free(ahead_->reply);
+}
 
 std::optional<PointerSnapshot> X11PointerState::snapshotFrom(xcb_query_pointer_reply_t* reply) const {
     // same_screen false: the pointer is on another screen of this display, not ours.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "linux/X11Connection.hpp"
 #include "platform/DesktopPixelSpace.hpp"
@@ -55,7 +56,9 @@ private:
         void* reply = nullptr;  // once answered; null when the server sent an error
     };
     std::optional<PointerSnapshot> snapshotFrom(xcb_query_pointer_reply_t* reply) const;
+    // A question sent ahead and no longer wanted: its answer is taken once it comes in.
     void discardAhead();
+    void takeDroppedAnswers();
     bool aheadAnswered();
 
     x11::Connection connection_;
@@ -69,6 +72,7 @@ private:
     std::uint64_t waits_ = 0;
     std::optional<Ahead> ahead_;
     std::optional<std::uint64_t> lastAheadCallSerial_;
+    std::vector<unsigned int> dropped_;  // questions sent ahead whose answers are not wanted
 };
 
 }  // namespace nappaw

@@ -81,10 +81,10 @@ public:
     // input) is found within this and one check.
     static constexpr double kStillPointerReuseSeconds = 0.15;
     static_assert(kStillPointerReuseSeconds < kRestingHitCheckSeconds - kRestingHitCheckShareSeconds);
-    // A resting check reads the answer to the question the last one sent ahead, while no
-    // input has come since: it travelled while the thread slept, so a check at rest waits on
-    // no round trip. The longest two resting checks lie apart; a pointer a program moved is
-    // found within two of them.
+    // A timed check may read the answer to a question an earlier one sent ahead, while no
+    // input has come since: it travelled while the thread slept, so the check waits on no
+    // round trip. At most kStillPointerReuseSeconds old, and at rest as old as the longest
+    // two resting checks lie apart: a pointer a program moved is found within two of them.
     static constexpr double kRestingPointerAgeSeconds = kRestingHitCheckSeconds + kRestingHitCheckShareSeconds;
     static constexpr double kGhostAlpha = 0.08;
     static constexpr double kNormalAlpha = 1.0;
@@ -119,12 +119,12 @@ public:
     std::optional<DesktopScreen> screenUnderMouse() const;
 
     // ---- click-through ----
-    // restingBeat: run by the resting timer, whose beats may read the pointer a beat late.
-    void hitCheckTick(bool restingBeat = false);
+    // timed: run by the check's timer, whose checks may read the pointer a beat late.
+    void hitCheckTick(bool timed = false);
     void scheduleHitCheckTimer();
     void stopHitCheckTimer();
     // The timers' check: posted, so it runs after the work of the wake-up that brought it.
-    void queueHitCheckTick(bool restingBeat);
+    void queueHitCheckTick(bool timed);
     void applyCursor(PlaygroundHoverCursor cursor);
     void setDesktopGhostPassThrough(bool on, bool immediate);
     void updateGhostLeave(bool endNow, double now);
@@ -170,7 +170,7 @@ private:
     void capture();
     void passThrough();
     void hoverDecision(const PointerSnapshot& pointer, double now);
-    void decideHit(bool restingBeat);
+    void decideHit(bool timed);
     // While the panel lets clicks through, the pointer backend gets the pet's shapes, so
     // that a move onto the pet makes the panel take clicks before this check hears of it.
     void armArrivalCapture();

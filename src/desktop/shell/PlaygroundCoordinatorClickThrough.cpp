@@ -74,13 +74,13 @@ void PlaygroundCoordinator::idleExit() {
     scheduleHitCheckTimer();
 }
 
-void PlaygroundCoordinator::hitCheckTick(bool restingBeat) {
+void PlaygroundCoordinator::hitCheckTick(bool timed) {
     if (!panel_) return;
     if (services_.globalPointer.takeArrivalCaptured()) {
         panel_->captureRegionSetElsewhere();
         armedArrival_.reset();  // the backend disarmed itself
     }
-    decideHit(restingBeat);
+    decideHit(timed);
     armArrivalCapture();
 }
 
@@ -109,11 +109,13 @@ void PlaygroundCoordinator::armArrivalCapture() {
     services_.globalPointer.armArrivalCapture(std::move(capture));
 }
 
-void PlaygroundCoordinator::decideHit(bool restingBeat) {
+void PlaygroundCoordinator::decideHit(bool timed) {
     const double now = services_.runLoop.uptimeSeconds();
-    const PointerSnapshot pointer = (restingBeat ? services_.pointer.queryAhead(kRestingPointerAgeSeconds)
-                                                 : services_.pointer.queryReusing(kStillPointerReuseSeconds))
-                                        .value_or(kNoPointer);
+    const double age =
+        activeHitCheckInterval_ == kRestingHitCheckSeconds ? kRestingPointerAgeSeconds : kStillPointerReuseSeconds;
+    const PointerSnapshot pointer =
+        (timed ? services_.pointer.queryAhead(age) : services_.pointer.queryReusing(kStillPointerReuseSeconds))
+            .value_or(kNoPointer);
     pointerStillAtLastCheck_ = lastCheckedPointer_ == pointer;
     lastCheckedPointer_ = pointer;
     const bool pressed = (pointer.buttons & pointer::kLeftButton) != 0;
@@ -325,8 +327,8 @@ void PlaygroundCoordinator::scheduleHitCheckTimer() {
     stopHitCheckTimer();
     activeHitCheckInterval_ = interval;
     std::weak_ptr<PlaygroundCoordinator> weak = weak_from_this();
-    const auto tick = [weak, resting = interval == kRestingHitCheckSeconds] {
-        if (auto self = weak.lock()) self->queueHitCheckTick(resting);
+    const auto tick = [weak] {
+        if (auto self = weak.lock()) self->queueHitCheckTick(true);
     };
     if (interval == kFastHitCheckSeconds) {
         hitCheckTimer_ = services_.runLoop.scheduleSharingRepeating(interval, tick, kFastHitCheckShareSeconds);
@@ -339,11 +341,11 @@ void PlaygroundCoordinator::scheduleHitCheckTimer() {
     hitCheckTimer_ = services_.runLoop.scheduleRepeating(interval, tick, interval * kHitCheckToleranceShare);
 }
 
-void PlaygroundCoordinator::queueHitCheckTick(bool restingBeat) {
+void PlaygroundCoordinator::queueHitCheckTick(bool timed) {
     // Never a tick inside another tick: a timer only queues one.
     std::weak_ptr<PlaygroundCoordinator> weak = weak_from_this();
-    services_.runLoop.post([weak, restingBeat] {
-        if (auto self = weak.lock()) self->hitCheckTick(restingBeat);
+    services_.runLoop.post([weak, timed] {
+        if (auto self = weak.lock()) self->hitCheckTick(timed);
     });
 }
 

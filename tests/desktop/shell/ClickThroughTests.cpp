@@ -1,6 +1,7 @@
 // The hit check: capture over the pet's pixels, pass through elsewhere, the timer's
 // cadence, presses that belong to the playground, external drags and the ghost.
 #include <cmath>
+#include <tuple>
 
 #include "CoordinatorFixture.hpp"
 
@@ -94,7 +95,14 @@ TEST_F(CoordinatorTest, AStillPointerAwayFromEverythingSlowsTheChecksUntilItMove
     aheadBefore = pointer.aheadQueries;
     loop.advance(1.0);
     EXPECT_NEAR(pointer.queries - before, 30, 1.0);
-    EXPECT_EQ(pointer.aheadQueries, aheadBefore) << "the fast checks read the pointer as it is";
+    // The fast timer's checks too, as old as a still pointer's reading may be.
+    EXPECT_EQ(pointer.aheadQueries - aheadBefore, pointer.queries - before);
+    EXPECT_EQ(pointer.lastAheadAgeSeconds, PlaygroundCoordinator::kStillPointerReuseSeconds);
+    // A geometry change checks at once and asks as such checks do.
+    aheadBefore = pointer.aheadQueries;
+    world.onHitGeometryChanged();
+    EXPECT_EQ(pointer.aheadQueries, aheadBefore);
+    EXPECT_EQ(pointer.lastReuseSeconds, PlaygroundCoordinator::kStillPointerReuseSeconds);
 }
 
 // The resting checks keep their rate but wait for the ticks of the pet's resting clock (on
@@ -567,21 +575,25 @@ TEST_F(CoordinatorTest, TheHitGeometryCallbackRunsTheCheckAtOnce) {
 }
 
 // Every check, the world's changes', the timer's and the moves', will take a still pointer's
-// reading that is young enough (the backend asks the server again once input came).
+// reading that is young enough (the backend asks the server again once input came); the
+// timer's may also take one a check before sent ahead.
 TEST_F(CoordinatorTest, EveryCheckTakesAStillPointersReadingWhileItIsYoungEnough) {
     show();
     pointAt({1550, 650});
-    const auto reusingSinceQueries = [&, queries = pointer.queries, reusing = pointer.reusingQueries] {
-        return std::pair{pointer.queries - queries, pointer.reusingQueries - reusing};
+    const auto sinceQueries = [&, queries = pointer.queries, reusing = pointer.reusingQueries,
+                               ahead = pointer.aheadQueries] {
+        return std::tuple{pointer.queries - queries, pointer.reusingQueries - reusing, pointer.aheadQueries - ahead};
     };
     tick();
     world.onHitGeometryChanged();
     global.move();
     loop.advance(1.0);
-    const auto [asked, reusing] = reusingSinceQueries();
+    const auto [asked, reusing, ahead] = sinceQueries();
     EXPECT_GT(asked, 30) << "the fast timer's checks over the pet";
-    EXPECT_EQ(reusing, asked);
+    EXPECT_GT(ahead, 29) << "the fast timer's checks";
+    EXPECT_EQ(reusing + ahead, asked);
     EXPECT_EQ(pointer.lastReuseSeconds, PlaygroundCoordinator::kStillPointerReuseSeconds);
+    EXPECT_EQ(pointer.lastAheadAgeSeconds, PlaygroundCoordinator::kStillPointerReuseSeconds);
 }
 
 // The fast checks over an active pet may each wait a screen frame for another timer's

@@ -198,11 +198,13 @@ TEST(X11PointerState, ABeatAtRestTakesTheAnswerToTheQuestionTheLastBeatSentAhead
     followed.now += kAge;
     EXPECT_EQ(beat(), (Point{350, 350}));
     EXPECT_EQ(pointer.waits(), waited + 2);
-    // A plain question while one is out ahead is asked and answered as before.
+    EXPECT_EQ(beat(), (Point{350, 350}));  // and a question goes ahead again
+
+    // A plain question while one is out ahead is asked and answered as before, and its
+    // answer, newer than the one sent ahead, is the one the next beat takes.
     followed.warp(20, 30);
     followed.now += X11PointerState::kMaxReuseSeconds * 2;
     EXPECT_EQ(pointer.query()->location, (Point{20, 30}));
-    // Its answer is newer than the one sent ahead before it: that one is dropped.
     followed.now += kBeat - X11PointerState::kMaxReuseSeconds * 2;
     EXPECT_EQ(pointer.queryAhead(kAge)->location, (Point{20, 30}));
     EXPECT_EQ(beat(), (Point{20, 30}));
