@@ -75,12 +75,10 @@ public:
     // A check takes the pointer's last reading while no input has come since and the
     // reading is younger than this; otherwise it asks the server. While the pet moves under
     // a still pointer (a clip, a walk) the checks of each frame and of the fast timer then
-    // share one question in this long, instead of one each 1/30 s. Under the shortest time
-    // between two resting checks (one that waited its longest, the next on time): every
-    // resting check asks afresh, and at any rate a pointer a program moved (which makes no
-    // input) is found within this and one check.
+    // share one question in this long, instead of one each 1/30 s, and a pointer a program
+    // moved (which makes no input) is found within this and one check. While the checks
+    // rest, readings may be as old as kRestingPointerAgeSeconds.
     static constexpr double kStillPointerReuseSeconds = 0.15;
-    static_assert(kStillPointerReuseSeconds < kRestingHitCheckSeconds - kRestingHitCheckShareSeconds);
     // A timed check may read the answer to a question an earlier one sent ahead, while no
     // input has come since: it travelled while the thread slept, so the check waits on no
     // round trip. At most kStillPointerReuseSeconds old, and at rest as old as the longest

@@ -111,11 +111,12 @@ void PlaygroundCoordinator::armArrivalCapture() {
 
 void PlaygroundCoordinator::decideHit(bool timed) {
     const double now = services_.runLoop.uptimeSeconds();
+    // While the checks rest, a pointer a program moved waits for the resting checks anyway:
+    // the checks of the world's changes (a clip's every frame) take their readings too.
     const double age =
         activeHitCheckInterval_ == kRestingHitCheckSeconds ? kRestingPointerAgeSeconds : kStillPointerReuseSeconds;
     const PointerSnapshot pointer =
-        (timed ? services_.pointer.queryAhead(age) : services_.pointer.queryReusing(kStillPointerReuseSeconds))
-            .value_or(kNoPointer);
+        (timed ? services_.pointer.queryAhead(age) : services_.pointer.queryReusing(age)).value_or(kNoPointer);
     pointerStillAtLastCheck_ = lastCheckedPointer_ == pointer;
     lastCheckedPointer_ = pointer;
     const bool pressed = (pointer.buttons & pointer::kLeftButton) != 0;

@@ -63,9 +63,13 @@ TEST_F(CoordinatorTest, AStillPointerAwayFromEverythingSlowsTheChecksUntilItMove
     int aheadBefore = pointer.aheadQueries;
     loop.advance(2.0);
     EXPECT_NEAR(pointer.queries - before, 2.0 / kResting, 1.0);
-    // Each resting check may take the answer to a question its last one sent ahead.
+    // Each resting check may take the answer to a question its last one sent ahead, and a
+    // change of the world away from the pointer (a clip's frame) takes a reading as old.
     EXPECT_EQ(pointer.aheadQueries - aheadBefore, pointer.queries - before);
     EXPECT_EQ(pointer.lastAheadAgeSeconds, PlaygroundCoordinator::kRestingPointerAgeSeconds);
+    world.onHitGeometryChanged();
+    EXPECT_EQ(pointer.lastReuseSeconds, PlaygroundCoordinator::kRestingPointerAgeSeconds);
+    EXPECT_EQ(coordinator->activeHitCheckInterval(), std::optional<double>(kResting));
 
     // A pointer moved without a device (warped: no move is reported) is found by the
     // slow check all the same.
