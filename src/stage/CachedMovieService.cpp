@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <span>
 #include <system_error>
 
 #include <lz4.h>
@@ -10,32 +11,87 @@ namespace nappaw {
 
 // ---- the frame cache ----
 
+namespace {
+
+bool sameStream(const MovieFrameCache::Key& a, const MovieFrameCache::Key& b) {
+    return a.movie == b.movie && a.width == b.width && a.height == b.height;
+}
+
+// `rows` (tight rows of `image`'s size) XOR `image`'s rows, in place.
+void xorRows(std::span<std::uint8_t> rows, const LayerImage& image) {
+    const std::size_t bytesPerRow = static_cast<std::size_t>(image.width()) * 4;
+    for (int y = 0; y < image.height(); ++y) {
+        std::uint8_t* out = rows.data() + static_cast<std::size_t>(y) * bytesPerRow;
+        const std::uint8_t* in = image.row(y);
+        for (std::size_t x = 0; x < bytesPerRow; ++x) out[x] ^= in[x];
+    }
+}
+
+}  // namespace
+
 std::optional<LayerImage> MovieFrameCache::find(const Key& key) {
     auto it = entries_.find(key);
     if (it == entries_.end()) return std::nullopt;
-    Entry& entry = it->second;
-    if (!entry.plain.empty()) {
-        order_.splice(order_.begin(), order_, entry.place);
-        return entry.plain;
+    std::optional<LayerImage> image = unpack(it);
+    if (!image) {
+        drop(it);  // not what was packed: decode it again
+        return std::nullopt;
+    }
+    order_.splice(order_.begin(), order_, it->second.place);
+    remember(key, *image);
+    return image;
+}
+
+std::optional<LayerImage> MovieFrameCache::unpack(Entries::iterator it) {
+    const Entry& entry = it->second;
+    if (!entry.plain.empty()) return entry.plain;
+    LayerImage before;
+    if (entry.deltaRun > 0) {
+        Key previous = it->first;
+        --previous.frame;
+        if (const LayerImage* recent = recentFrame(previous)) {
+            before = *recent;
+        } else {
+            // Kept while this frame is: a frame dropped takes its differences with it.
+            auto held = entries_.find(previous);
+            if (held == entries_.end()) return std::nullopt;
+            std::optional<LayerImage> unpacked = unpack(held);
+            if (!unpacked) return std::nullopt;
+            before = std::move(*unpacked);
+            remember(previous, before);
+        }
+        if (before.width() != entry.width || before.height() != entry.height) return std::nullopt;
     }
     // Unpacked straight into the frame's own bytes, which every pixel of the block covers.
     LayerImage image = LayerImage::written(entry.width, entry.height, [&](std::span<std::uint8_t> pixels) {
         const int unpacked = LZ4_decompress_safe(reinterpret_cast<const char*>(entry.packed.data()),
                                                  reinterpret_cast<char*>(pixels.data()),
                                                  static_cast<int>(entry.packed.size()), static_cast<int>(pixels.size()));
-        return unpacked >= 0 && static_cast<std::size_t>(unpacked) == pixels.size();
+        if (unpacked < 0 || static_cast<std::size_t>(unpacked) != pixels.size()) return false;
+        if (!before.empty()) xorRows(pixels, before);
+        return true;
     });
-    if (image.empty()) {
-        drop(it);  // not what was packed: decode it again
-        return std::nullopt;
-    }
-    order_.splice(order_.begin(), order_, entry.place);
+    if (image.empty()) return std::nullopt;
     return image;
+}
+
+void MovieFrameCache::remember(const Key& key, const LayerImage& image) {
+    auto same = std::find_if(recent_.begin(), recent_.end(), [&](const Recent& r) { return r.key == key; });
+    if (same != recent_.end()) recent_.erase(same);
+    recent_.insert(recent_.begin(), Recent{key, image});
+    if (recent_.size() > kRecentFrames) recent_.pop_back();
+}
+
+const LayerImage* MovieFrameCache::recentFrame(const Key& key) const {
+    for (const Recent& r : recent_)
+        if (r.key == key) return &r.image;
+    return nullptr;
 }
 
 void MovieFrameCache::insert(const Key& key, const LayerImage& image) {
     if (image.empty()) return;
     if (auto it = entries_.find(key); it != entries_.end()) drop(it);
+    remember(key, image);
     const std::size_t bytesPerRow = static_cast<std::size_t>(image.width()) * 4;
     const std::size_t size = bytesPerRow * static_cast<std::size_t>(image.height());
     const std::size_t room = std::min(capacityBytes_, movieBytes_);
@@ -50,32 +106,58 @@ void MovieFrameCache::insert(const Key& key, const LayerImage& image) {
     Entry entry;
     entry.width = image.width();
     entry.height = image.height();
+    Entries::iterator before = entries_.end();
     if (size <= static_cast<std::size_t>(LZ4_MAX_INPUT_SIZE)) {
-        std::vector<std::uint8_t> rows;
+        const int bound = LZ4_compressBound(static_cast<int>(size));
+        if (packing_.size() < static_cast<std::size_t>(bound)) packing_.resize(static_cast<std::size_t>(bound));
+        const auto pack = [&](const std::uint8_t* rows) {
+            return LZ4_compress_default(reinterpret_cast<const char*>(rows), reinterpret_cast<char*>(packing_.data()),
+                                        static_cast<int>(size), bound);
+        };
+        // The frame's rows, tight, in `rows_` unless the image holds them so.
         const std::uint8_t* source = image.bytes().data();
         if (image.bytesPerRow() != bytesPerRow) {
-            rows.resize(size);
+            if (rows_.size() < size) rows_.resize(size);
             for (int y = 0; y < image.height(); ++y)
-                std::copy_n(image.row(y), bytesPerRow, rows.data() + static_cast<std::size_t>(y) * bytesPerRow);
-            source = rows.data();
+                std::copy_n(image.row(y), bytesPerRow, rows_.data() + static_cast<std::size_t>(y) * bytesPerRow);
+            source = rows_.data();
         }
-        entry.packed.resize(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(size))));
-        const int packed = LZ4_compress_default(reinterpret_cast<const char*>(source),
-                                                reinterpret_cast<char*>(entry.packed.data()), static_cast<int>(size),
-                                                static_cast<int>(entry.packed.size()));
-        if (packed > 0 && static_cast<std::size_t>(packed) < image.byteCount()) {
-            entry.packed.resize(static_cast<std::size_t>(packed));
-            entry.packed.shrink_to_fit();
-        } else {
-            entry.packed = {};
+        const int packed = pack(source);
+        if (packed > 0 && static_cast<std::size_t>(packed) < image.byteCount())
+            entry.packed.assign(packing_.begin(), packing_.begin() + packed);
+
+        // Its difference from the frame before, when that one is kept and at hand.
+        Key previous = key;
+        --previous.frame;
+        const LayerImage* recent = key.frame > 0 ? recentFrame(previous) : nullptr;
+        if (recent && recent->width() == image.width() && recent->height() == image.height())
+            before = entries_.find(previous);
+        if (before != entries_.end() && before->second.deltaRun < kMaxDeltaRun) {
+            if (rows_.size() < size) rows_.resize(size);
+            if (source != rows_.data()) std::copy_n(source, size, rows_.data());
+            xorRows(std::span<std::uint8_t>(rows_.data(), size), *recent);
+            const int differences = pack(rows_.data());
+            const std::size_t whole = entry.packed.empty() ? image.byteCount() : entry.packed.size();
+            if (differences > 0 && static_cast<std::size_t>(differences) < whole) {
+                entry.packed.assign(packing_.begin(), packing_.begin() + differences);
+                entry.deltaRun = before->second.deltaRun + 1;
+            }
         }
     }
     if (entry.packed.empty()) entry.plain = image;
     const std::size_t bytes = entry.bytes();
     if (bytes > room || movieHeld + bytes > room) return;
+    // The frame before was just used: it goes after everything else to make room.
+    if (entry.deltaRun > 0) order_.splice(order_.begin(), order_, before->second.place);
     while (!order_.empty() && bytesHeld_ + bytes > capacityBytes_) drop(entries_.find(order_.back()));
+    if (entry.deltaRun > 0) {
+        Key previous = key;
+        --previous.frame;
+        if (!entries_.contains(previous)) return;  // the bound had room for only one of the two
+    }
     order_.push_front(key);
     entry.place = order_.begin();
+    if (entry.deltaRun > 0) ++deltaFrames_;
     entries_.emplace(key, std::move(entry));
     bytesHeld_ += bytes;
     unpackedBytesHeld_ += size;
@@ -84,10 +166,24 @@ void MovieFrameCache::insert(const Key& key, const LayerImage& image) {
     ++held.frames;
 }
 
-void MovieFrameCache::drop(std::map<Key, Entry>::iterator it) {
+void MovieFrameCache::drop(Entries::iterator it) {
+    // The frames after it kept as differences go with it.
+    for (;;) {
+        const auto next = std::next(it);
+        const Key key = it->first;
+        dropOne(it);
+        if (next == entries_.end() || !sameStream(next->first, key) || next->first.frame != key.frame + 1 ||
+            next->second.deltaRun == 0)
+            return;
+        it = next;
+    }
+}
+
+void MovieFrameCache::dropOne(Entries::iterator it) {
     const std::size_t bytes = it->second.bytes();
     bytesHeld_ -= bytes;
     unpackedBytesHeld_ -= static_cast<std::size_t>(it->second.width) * static_cast<std::size_t>(it->second.height) * 4;
+    if (it->second.deltaRun > 0) --deltaFrames_;
     if (auto held = movies_.find(it->first.movie); held != movies_.end()) {
         held->second.bytes -= bytes;
         if (--held->second.frames == 0) movies_.erase(held);

@@ -3,8 +3,10 @@
 // at the size it is shown, is decoded once and then handed out again from memory, so a
 // clip played again costs no decoding after its first pass. Frames are kept packed (LZ4:
 // the clips' clear margins and flat colours pack three to five times smaller) and unpacked
-// when asked for, which costs a small share of decoding them again. They are held up to a
-// byte bound, the least recently used going first.
+// when asked for, which costs a small share of decoding them again. A frame that differs
+// little from the one before it (a sitting cat breathes, blinks, moves its tail) is packed
+// as its difference from that one, which packs two to three times smaller again. Frames are
+// held up to a byte bound, the least recently used going first.
 // Opened movies are kept by file as well, so playing a clip again opens nothing.
 //
 // One movie holds at most a share of the bound: a movie too long for it keeps its first
@@ -33,6 +35,13 @@ namespace nappaw {
 
 // Decoded frames by movie, size and frame, packed, bounded in bytes; least recently used
 // out. A frame that does not pack smaller is kept as it is (its pixels shared, not copied).
+//
+// A frame may be kept as the bytewise XOR of its pixels with those of the frame before it,
+// when that packs smaller. Unpacking it needs the frame before, which the cache remembers
+// from the last frames it handed out or took in (a clip plays in order, so that is the one
+// asked for last), and otherwise unpacks first; a run of such frames starts again from a
+// whole frame every kMaxDeltaRun frames, so reaching any frame unpacks a few at most. A frame
+// dropped takes the frames kept as its differences with it.
 class MovieFrameCache {
 public:
     struct Key {
@@ -61,6 +70,14 @@ public:
     std::size_t frameCount() const { return entries_.size(); }
     // Bytes the kept frames would take unpacked.
     std::size_t unpackedBytesHeld() const { return unpackedBytesHeld_; }
+    // How many of the kept frames are kept as their difference from the frame before.
+    std::size_t deltaFrameCount() const { return deltaFrames_; }
+
+    // The longest run of frames kept as differences, each from the one before.
+    static constexpr int kMaxDeltaRun = 12;
+    // How many of the last frames handed out or taken in are remembered, for unpacking or
+    // packing the frames after them (two clips playing at once each find their own).
+    static constexpr std::size_t kRecentFrames = 4;
 
 private:
     using Order = std::list<Key>;  // front: most recently used
@@ -69,6 +86,9 @@ private:
         LayerImage plain;                  // instead, when packing did not make it smaller
         int width = 0;
         int height = 0;
+        // 0: `packed` holds the frame's own rows; n > 0: their XOR with the frame before,
+        // the nth such frame in a row.
+        int deltaRun = 0;
         Order::iterator place;
         std::size_t bytes() const { return plain.empty() ? packed.size() : plain.byteCount(); }
     };
@@ -76,13 +96,28 @@ private:
         std::size_t bytes = 0;
         std::size_t frames = 0;
     };
-    void drop(std::map<Key, Entry>::iterator it);
+    // A frame handed out or taken in lately.
+    struct Recent {
+        Key key;
+        LayerImage image;
+    };
+    using Entries = std::map<Key, Entry>;
+    std::optional<LayerImage> unpack(Entries::iterator it);
+    void remember(const Key& key, const LayerImage& image);
+    const LayerImage* recentFrame(const Key& key) const;
+    void drop(Entries::iterator it);
+    void dropOne(Entries::iterator it);
 
     std::size_t capacityBytes_;
     std::size_t movieBytes_;
     std::size_t bytesHeld_ = 0;
     std::size_t unpackedBytesHeld_ = 0;
-    std::map<Key, Entry> entries_;
+    std::size_t deltaFrames_ = 0;
+    Entries entries_;
+    std::vector<Recent> recent_;  // front: the latest
+    // Room for packing, kept between frames.
+    std::vector<std::uint8_t> rows_;
+    std::vector<std::uint8_t> packing_;
     std::map<std::string, MovieHeld> movies_;
     Order order_;
 };
@@ -90,15 +125,16 @@ private:
 class CachedMovieService final : public MovieService {
 public:
     // Packed room for the clips that come again and again: a walk across the floor and
-    // home (its leaps, turns, steps, trot and stand, about 13 MB packed on a desktop of one
+    // home (its leaps, turns, steps, trot and stand, about 10 MB packed on a desktop of one
     // pixel a point) and what a resting cat plays between walks (its sitting loops, the
-    // look around, the yawn, the loaf and the curl, the hops about its tree: about 23 MB),
-    // 36 MB packed in all, 180 MB as pixels (a sitting loop of 150 frames: about 2 MB
+    // look around, the yawn, the loaf and the curl, the hops about its tree: about 14 MB),
+    // 24 MB packed in all, 178 MB as pixels (a sitting loop of 150 frames: about 1 MB
     // packed, 7 MB as pixels; the sitting cat's frames, all cat and little margin, pack only
-    // about three times smaller). With less, a resting cat's clips pushed each other out
-    // and were decoded and packed again on every pass, and each walk pushed out the frames
-    // of the last one.
-    static constexpr std::size_t kDefaultFrameBytes = 40u * 1024u * 1024u;
+    // about three times smaller whole, and most of them are kept as their difference from
+    // the frame before). With less, a resting cat's clips pushed each other out and were
+    // decoded and packed again on every pass, and each walk pushed out the frames of the
+    // last one.
+    static constexpr std::size_t kDefaultFrameBytes = 28u * 1024u * 1024u;
     // One movie's frames take at most this share of the bound: played in a loop, a longer
     // one would only push out frames of its own and of the short clips before they come
     // round again.

@@ -1,7 +1,8 @@
 // The stage's movies through the frame cache: a clip played over and over, or looping, is
 // decoded once; frames are kept packed and come back pixel for pixel; the cache holds no
 // more bytes than its bound, one movie no more than its share, and lets the least recently
-// used frames go; a replaced file is decoded afresh.
+// used frames go; frames kept as their difference from the one before come back in any
+// order, and go with it; a replaced file is decoded afresh.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -150,6 +151,78 @@ TEST_F(StageFrameCacheTest, FramesAreKeptPackedAndComeBackPixelForPixel) {
     auto got = cache.find(key(99));
     ASSERT_TRUE(got);
     EXPECT_TRUE(*got == noise);
+}
+
+// A sitting cat's frame: fur that packs badly, and a small part that moves (an eye, the
+// tail's tip) at a place that depends on the frame. `look` changes the fur.
+LayerImage sittingFrame(int frame, unsigned look = 0) {
+    const LayerImage fur = noiseFrame(64, 64, 11 + look);
+    std::vector<std::uint8_t> bytes(fur.bytes().begin(), fur.bytes().end());
+    const int at = (frame * 7) % 48;
+    for (int y = at; y < at + 8; ++y)
+        for (int x = 20; x < 28; ++x)
+            bytes[(static_cast<std::size_t>(y) * 64 + static_cast<std::size_t>(x)) * 4 + 2] ^= 0x5a;
+    return LayerImage::fromPixels(64, 64, 64 * 4, std::move(bytes));
+}
+
+TEST_F(StageFrameCacheTest, FramesLikeTheOneBeforeAreKeptAsTheirDifferenceAndComeBackInAnyOrder) {
+    MovieFrameCache cache(8 * 1024 * 1024);
+    const auto key = [](int frame) { return MovieFrameCache::Key{"sit", 64, 64, frame}; };
+    constexpr int kFrames = 40;
+    for (int frame = 0; frame < kFrames; ++frame) cache.insert(key(frame), sittingFrame(frame));
+    ASSERT_EQ(cache.frameCount(), static_cast<std::size_t>(kFrames));
+    EXPECT_GT(cache.deltaFrameCount(), static_cast<std::size_t>(kFrames) / 2);
+    // Whole, the fur does not pack: only the runs' first frames take their pixels' room.
+    const std::size_t frameBytes = 64u * 64u * 4u;
+    const std::size_t runs = (kFrames + MovieFrameCache::kMaxDeltaRun) / (MovieFrameCache::kMaxDeltaRun + 1);
+    EXPECT_LT(cache.bytesHeld(), (runs + 1) * frameBytes);
+
+    // In order, backwards (nothing recent to start from), and jumping about; then the
+    // frames others asked for in between pushed out what was recent.
+    std::vector<int> order;
+    for (int frame = 0; frame < kFrames; ++frame) order.push_back(frame);
+    for (int frame = kFrames - 1; frame >= 0; --frame) order.push_back(frame);
+    for (int frame = 0; frame < kFrames; ++frame) order.push_back((frame * 17) % kFrames);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i % 5 == 0)
+            for (int other = 0; other < 6; ++other) cache.insert({"other", 4, 4, other}, noiseFrame(4, 4, other));
+        auto got = cache.find(key(order[i]));
+        ASSERT_TRUE(got) << order[i];
+        EXPECT_TRUE(samePixels(*got, sittingFrame(order[i]))) << "frame " << order[i] << ", step " << i;
+    }
+}
+
+TEST_F(StageFrameCacheTest, AFrameDroppedOrReplacedTakesTheDifferencesFromItWithIt) {
+    const auto key = [](int frame) { return MovieFrameCache::Key{"sit", 64, 64, frame}; };
+    // Replaced: the frames after it were differences from its old pixels.
+    {
+        MovieFrameCache cache(8 * 1024 * 1024);
+        for (int frame = 0; frame < 10; ++frame) cache.insert(key(frame), sittingFrame(frame));
+        ASSERT_GT(cache.deltaFrameCount(), 0u);
+        cache.insert(key(3), sittingFrame(3, 1));
+        for (int frame = 0; frame < 10; ++frame) {
+            auto got = cache.find(key(frame));
+            if (!got) continue;  // decoded again when asked for
+            EXPECT_TRUE(samePixels(*got, sittingFrame(frame, frame == 3 ? 1 : 0))) << frame;
+        }
+        EXPECT_TRUE(cache.find(key(3)));
+    }
+    // Pushed out: the least recently used first frame takes its run with it, and what is
+    // left fits the bound and unpacks as it was.
+    {
+        MovieFrameCache cache(64u * 64u * 4u * 3u);
+        for (int frame = 0; frame < 10; ++frame) cache.insert(key(frame), sittingFrame(frame));
+        ASSERT_EQ(cache.frameCount(), 10u);
+        cache.insert({"other", 64, 64, 0}, noiseFrame(64, 64, 5));
+        cache.insert({"other", 64, 64, 1}, noiseFrame(64, 64, 6));
+        EXPECT_LE(cache.bytesHeld(), cache.capacityBytes());
+        EXPECT_FALSE(cache.find(key(0)));
+        for (int frame = 1; frame < 10; ++frame) {
+            auto got = cache.find(key(frame));
+            if (got) EXPECT_TRUE(samePixels(*got, sittingFrame(frame))) << frame;
+        }
+        EXPECT_TRUE(cache.find({"other", 64, 64, 1}));
+    }
 }
 
 TEST_F(StageFrameCacheTest, AMovieKeepsNoMoreThanItsShareAndPushesNothingOut) {
