@@ -51,6 +51,10 @@
 # with each phase's wake-ups per thread (tid, count, name) and a per-second trace
 # (uptime, CPU ticks, wake-ups), to find which thread wakes and when.
 #
+# APP_IDLE_PERF="<phase> ..." (with APP_IDLE_KEEP) records the app with perf over the named
+# phases (walking, walking-again, season, sitting...): <dir>/<phase>.perf, with DWARF call
+# graphs, for `perf report -i`. Those phases' figures then count the stack copies perf takes.
+#
 # The load average is printed with the figures: on a busy machine every wake-up costs more.
 #
 # Goals: sitting <= 0.5 % of one core and <= 30 wake-ups/s (at rest <= 0.2 %, <= 10/s);
@@ -212,6 +216,12 @@ measure() {
   thread_switches "$app" >"$home/switches"
   if [ -n "$ref" ]; then r0=$(cpu_ticks "$ref"); thread_switches "$ref" >"$home/ref.switches"; fi
   : >"$home/$name.threads"
+  local recorder=""
+  if [ -n "${APP_IDLE_PERF:-}" ] && [ -n "${APP_IDLE_KEEP:-}" ] && [[ " $APP_IDLE_PERF " == *" $name "* ]]; then
+    perf record -q -k CLOCK_BOOTTIME -F 999 --call-graph dwarf,16384 -p "$app" -o "$APP_IDLE_KEEP/$name.perf" \
+      >/dev/null 2>&1 &
+    recorder=$!
+  fi
   while [ "$seconds" -lt "$most" ]; do
     [ -n "$until" ] && [ -e "$until" ] && break
     sleep 1
@@ -228,6 +238,7 @@ measure() {
     last=$ticks
   done
   c1=$(cpu_ticks "$app"); t1=$(date +%s.%N)
+  if [ -n "$recorder" ]; then kill -INT "$recorder" 2>/dev/null || true; wait "$recorder" || true; fi
   figures "$(printf '%-22s' "$label")" "$app" $((c1 - c0)) "$w" "$t0" "$t1"
   printf "   over %.0f s, load %s\n" "$(awk -v a="$t0" -v b="$t1" 'BEGIN {print b - a}')" "$(cut -d' ' -f1 /proc/loadavg)"
   if [ -n "$ref" ]; then

@@ -537,6 +537,9 @@ std::expected<LayerImage, MovieError> FfmpegMovieFile::Impl::decode(int index, M
         if (sent < 0 || avcodec_receive_frame(ctx, frame.get()) < 0) return std::unexpected(MovieError::decodeFailed);
         auto image = convert(*frame, out);
         av_frame_unref(frame.get());
+        // Which of its pixels are drawn, measured here on the decoding thread: the views
+        // repaint those, not the frame's clear margin.
+        if (image) *image = image->measured();
         return image;
     }
     nextIndex = -1;

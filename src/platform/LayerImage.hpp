@@ -19,6 +19,45 @@ struct BgraPixel {
     friend constexpr bool operator==(const BgraPixel&, const BgraPixel&) = default;
 };
 
+// A rectangle of whole pixels (of an image, or of the desktop).
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool isEmpty() const { return width <= 0 || height <= 0; }
+    // Half-open on both axes, so rectangles that only touch do not meet.
+    bool meets(const PixelRect& o) const {
+        return !isEmpty() && !o.isEmpty() && x < o.x + o.width && o.x < x + width && y < o.y + o.height &&
+               o.y < y + height;
+    }
+    friend constexpr bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// The smallest rectangle of a premultiplied picture's pixels with any coverage (alpha above
+// 0); empty when all are transparent. `row(y)` gives row y's first pixel, 4 bytes a pixel,
+// alpha the fourth.
+template <class Row>
+PixelRect drawnPixelsOfRows(int width, int height, Row&& row) {
+    int top = -1, bottom = -1, left = width, right = -1;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* pixels = row(y);
+        // The row's first covered pixel from the left; none: the row adds nothing.
+        int x = 0;
+        while (x < width && pixels[static_cast<std::size_t>(x) * 4 + 3] == 0) ++x;
+        if (x == width) continue;
+        if (top < 0) top = y;
+        bottom = y;
+        left = left < x ? left : x;
+        // From the right only as far as the rightmost covered pixel found so far.
+        int r = width - 1;
+        while (r > right && pixels[static_cast<std::size_t>(r) * 4 + 3] == 0) --r;
+        right = right > r ? right : r;
+    }
+    if (bottom < 0) return {};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
 class LayerImage {
 public:
     LayerImage() = default;  // the empty image: no pixels, 0 × 0
@@ -78,6 +117,29 @@ public:
         return {p[0], p[1], p[2], p[3]};
     }
 
+    // The pixels with any coverage, as measured by `measured()` or told by `withDrawnPixels`;
+    // the whole image when neither was asked. What is drawn of the image covers no more.
+    PixelRect drawnPixels() const { return drawnKnown_ ? drawn_ : PixelRect{0, 0, width_, height_}; }
+    bool knowsDrawnPixels() const { return drawnKnown_; }
+    // The same pixels, knowing which of them are drawn (one pass over the alpha).
+    LayerImage measured() const {
+        if (empty()) return *this;
+        return withDrawnPixels(drawnPixelsOfRows(width_, height_, [this](int y) { return row(y); }));
+    }
+    // The same pixels, told which of them are drawn by whoever measured them before (cut to
+    // the image).
+    LayerImage withDrawnPixels(PixelRect drawn) const {
+        LayerImage image = *this;
+        if (empty()) return image;
+        const int left = drawn.x < 0 ? 0 : drawn.x;
+        const int top = drawn.y < 0 ? 0 : drawn.y;
+        const int right = drawn.x + drawn.width > width_ ? width_ : drawn.x + drawn.width;
+        const int bottom = drawn.y + drawn.height > height_ ? height_ : drawn.y + drawn.height;
+        image.drawn_ = right > left && bottom > top ? PixelRect{left, top, right - left, bottom - top} : PixelRect{};
+        image.drawnKnown_ = true;
+        return image;
+    }
+
     // Identity, not content: two images are equal when they share the same pixels. That
     // is what "did the picture change" needs, and it costs nothing.
     friend bool operator==(const LayerImage& a, const LayerImage& b) { return a.pixels_ == b.pixels_; }
@@ -99,6 +161,8 @@ private:
     std::size_t bytesPerRow_ = 0;
     std::shared_ptr<const std::uint8_t[]> pixels_;
     std::size_t size_ = 0;
+    PixelRect drawn_;
+    bool drawnKnown_ = false;
 };
 
 }  // namespace nappaw

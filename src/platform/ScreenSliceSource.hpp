@@ -14,21 +14,7 @@
 
 namespace nappaw {
 
-// Device pixels of the whole desktop (origin top-left of the root, y down).
-struct PixelRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    bool isEmpty() const { return width <= 0 || height <= 0; }
-    // Half-open on both axes, so rectangles that only touch do not meet.
-    bool meets(const PixelRect& o) const {
-        return !isEmpty() && !o.isEmpty() && x < o.x + o.width && o.x < x + width && y < o.y + o.height &&
-               o.y < y + height;
-    }
-    friend constexpr bool operator==(const PixelRect&, const PixelRect&) = default;
-};
-
+// Rectangles here are device pixels of the whole desktop (origin top-left of the root, y down).
 struct ScreenSliceRequest {
     PixelRect region;  // what to read; at most kMaxRegionPixels in total
     // Windows of this application to keep out of the picture (the pet's panel, overlays),

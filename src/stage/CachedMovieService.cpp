@@ -72,6 +72,7 @@ std::optional<LayerImage> MovieFrameCache::unpack(Entries::iterator it) {
         return true;
     });
     if (image.empty()) return std::nullopt;
+    if (entry.drawn) return image.withDrawnPixels(*entry.drawn);
     return image;
 }
 
@@ -106,6 +107,7 @@ void MovieFrameCache::insert(const Key& key, const LayerImage& image) {
     Entry entry;
     entry.width = image.width();
     entry.height = image.height();
+    if (image.knowsDrawnPixels()) entry.drawn = image.drawnPixels();
     Entries::iterator before = entries_.end();
     if (size <= static_cast<std::size_t>(LZ4_MAX_INPUT_SIZE)) {
         const int bound = LZ4_compressBound(static_cast<int>(size));

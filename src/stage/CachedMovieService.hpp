@@ -89,6 +89,7 @@ private:
         // 0: `packed` holds the frame's own rows; n > 0: their XOR with the frame before,
         // the nth such frame in a row.
         int deltaRun = 0;
+        std::optional<PixelRect> drawn;  // which pixels are drawn, when the frame knew
         Order::iterator place;
         std::size_t bytes() const { return plain.empty() ? packed.size() : plain.byteCount(); }
     };

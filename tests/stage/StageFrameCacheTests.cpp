@@ -133,7 +133,7 @@ TEST_F(StageFrameCacheTest, FramesAreKeptPackedAndComeBackPixelForPixel) {
     const auto key = [](int frame) { return MovieFrameCache::Key{"walk", 200, 150, frame}; };
     std::vector<LayerImage> frames;
     for (int frame = 0; frame < 10; ++frame) {
-        frames.push_back(figureFrame(200, 150, frame));
+        frames.push_back(figureFrame(200, 150, frame).measured());
         cache.insert(key(frame), frames.back());
     }
     ASSERT_EQ(cache.frameCount(), 10u);
@@ -144,6 +144,9 @@ TEST_F(StageFrameCacheTest, FramesAreKeptPackedAndComeBackPixelForPixel) {
         ASSERT_TRUE(got) << frame;
         EXPECT_TRUE(samePixels(*got, frames[static_cast<std::size_t>(frame)])) << frame;
         EXPECT_EQ(got->bytesPerRow(), 200u * 4u);
+        // What the frame draws, as its decoder measured it.
+        EXPECT_TRUE(got->knowsDrawnPixels()) << frame;
+        EXPECT_EQ(got->drawnPixels(), frames[static_cast<std::size_t>(frame)].drawnPixels()) << frame;
     }
     // A frame that does not pack is kept as it is, its pixels shared.
     const LayerImage noise = noiseFrame(32, 32, 3);

@@ -6,29 +6,14 @@
 #include <cmath>
 
 #include "clips/view/BandedImageDraw.hpp"
+#include "platform/LayerImage.hpp"
 
 namespace nappaw {
 
 QRect drawnPixelsOf(const QImage& image) {
-    const int width = image.width();
-    const int height = image.height();
-    int top = -1, bottom = -1, left = width, right = -1;
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        // The row's first covered pixel from the left; none: the row adds nothing.
-        int x = 0;
-        while (x < width && qAlpha(row[x]) == 0) ++x;
-        if (x == width) continue;
-        if (top < 0) top = y;
-        bottom = y;
-        left = std::min(left, x);
-        // From the right only as far as the rightmost covered pixel found so far.
-        int r = width - 1;
-        while (r > right && qAlpha(row[r]) == 0) --r;
-        right = std::max(right, r);
-    }
-    if (bottom < 0) return {};
-    return QRect(QPoint(left, top), QPoint(right, bottom));
+    const PixelRect drawn = drawnPixelsOfRows(image.width(), image.height(), [&](int y) { return image.constScanLine(y); });
+    if (drawn.isEmpty()) return {};
+    return QRect(drawn.x, drawn.y, drawn.width, drawn.height);
 }
 
 namespace {

@@ -55,16 +55,33 @@ BgraPixel FakeMovieAsset::framePixel(int index) {
 
 int FakeMovieAsset::frameIndexOf(const LayerImage& image) {
     if (image.empty()) return -1;
-    const BgraPixel p = image.pixel(0, 0);
+    const BgraPixel p = image.pixel(image.width() / 2, image.height() / 2);
     if (p.r != 0x80 || p.a != 0xff) return -1;
     return p.b + p.g * 256;
+}
+
+LayerImage FakeMovieAsset::framedImage(MoviePixelSize size, BgraPixel pixel) const {
+    if (size.width <= 0 || size.height <= 0) return {};
+    const int left = static_cast<int>(size.width * clearMargin_);
+    const int top = static_cast<int>(size.height * clearMargin_);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 4, 0);
+    for (int y = top; y < size.height - top; ++y) {
+        for (int x = left; x < size.width - left; ++x) {
+            std::uint8_t* p = bytes.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width) +
+                                              static_cast<std::size_t>(x)) * 4;
+            p[0] = pixel.b, p[1] = pixel.g, p[2] = pixel.r, p[3] = pixel.a;
+        }
+    }
+    return LayerImage::fromPixels(size.width, size.height, static_cast<std::size_t>(size.width) * 4, std::move(bytes))
+        .measured();
 }
 
 void FakeMovieAsset::answer(const std::shared_ptr<ReaderState>& reader, std::uint64_t generation, int index,
                             MovieFrameReader::Completion done) {
     std::expected<LayerImage, MovieError> result = std::unexpected(MovieError::decodeFailed);
     if (index >= 0 && index < info_.frameCount && !failing_.contains(index)) {
-        LayerImage image = LayerImage::filled(reader->size.width, reader->size.height, framePixel(index));
+        LayerImage image = clearMargin_ > 0 ? framedImage(reader->size, framePixel(index))
+                                            : LayerImage::filled(reader->size.width, reader->size.height, framePixel(index));
         if (!image.empty()) result = std::move(image);  // zero-size frames decode to nothing
     }
     std::weak_ptr<ReaderState> weak = reader;

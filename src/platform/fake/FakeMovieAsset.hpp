@@ -23,7 +23,7 @@ public:
 
     // Premultiplied and opaque: B and G carry the index (low and high byte), R is 0x80.
     static BgraPixel framePixel(int index);
-    // The frame a fake picture shows, or -1 for one that is not a fake frame.
+    // The frame a fake picture shows (its middle pixel), or -1 for one that is not a fake frame.
     static int frameIndexOf(const LayerImage& image);
 
     // While holding, requests wait until releaseHeldFrames answers them (in request order,
@@ -33,6 +33,9 @@ public:
     std::size_t heldRequestCount() const;
     // Decoding this frame fails with decodeFailed.
     void failFrame(int index) { failing_.insert(index); }
+    // Frames drawn only inside a clear margin of `share` of each side (as a leap's frames
+    // are), knowing which pixels they draw as decoded frames do.
+    void setClearMargin(double share) { clearMargin_ = share; }
 
     // Every frame asked for by any reader, in order (held, cancelled or answered).
     const std::vector<int>& requestedFrames() const { return requested_; }
@@ -48,12 +51,14 @@ private:
         int index;
         MovieFrameReader::Completion done;
     };
+    LayerImage framedImage(MoviePixelSize size, BgraPixel pixel) const;
     void answer(const std::shared_ptr<ReaderState>& reader, std::uint64_t generation, int index,
                 MovieFrameReader::Completion done);
 
     RunLoop& runLoop_;
     MovieInfo info_;
     bool holds_ = false;
+    double clearMargin_ = 0;
     std::set<int> failing_;
     std::vector<int> requested_;
     std::vector<Held> held_;

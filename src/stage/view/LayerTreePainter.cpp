@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <cmath>
 
 #include "clips/view/BandedImageDraw.hpp"
@@ -22,6 +23,20 @@ namespace {
 constexpr qint64 kMaxScratchPixels = 4096LL * 4096LL;
 
 bool isBlank(const QRectF& r) { return !(r.width() > 0) || !(r.height() > 0); }
+
+// The pixels of a picture that are drawn, and one clear pixel round them, which smoothing
+// reaches when the picture is drawn larger or smaller than its own pixels: all of them when
+// the picture does not know which it draws; none when it draws nothing.
+PixelRect drawnWithRing(const LayerImage& image) {
+    if (!image.knowsDrawnPixels()) return {0, 0, image.width(), image.height()};
+    const PixelRect drawn = image.drawnPixels();
+    if (drawn.isEmpty()) return {};
+    const int left = std::max(drawn.x - 1, 0);
+    const int top = std::max(drawn.y - 1, 0);
+    const int right = std::min(drawn.x + drawn.width + 1, image.width());
+    const int bottom = std::min(drawn.y + drawn.height + 1, image.height());
+    return {left, top, right - left, bottom - top};
+}
 
 QRectF unite(const QRectF& a, const QRectF& b) {
     if (isBlank(a)) return isBlank(b) ? QRectF() : b;
@@ -53,7 +68,13 @@ void paintContent(QPainter& painter, const Layer& layer);
 // screen, rounded up: a picture shown within a pixel of its own size, upright or mirrored, is
 // copied pixel for pixel onto whole pixels (its middle half a pixel at most from its place),
 // not resampled a fraction smaller through the smooth filter.
-void paintPicture(QPainter& painter, const QRectF& bounds, const QImage& picture) {
+void paintPicture(QPainter& painter, const QRectF& bounds, const QImage& picture, const PixelRect& drawn) {
+    // Only the drawn pixels and the clear ring round them: the clear rest adds nothing, and
+    // a paint of part of the window then fills the same shape as a paint of all of it.
+    const QRectF source(drawn.x, drawn.y, drawn.width, drawn.height);
+    const double sx = bounds.width() / picture.width();
+    const double sy = bounds.height() / picture.height();
+    const QRectF target(bounds.x() + drawn.x * sx, bounds.y() + drawn.y * sy, drawn.width * sx, drawn.height * sy);
     const QTransform toDevice = painter.deviceTransform();
     if (toDevice.type() <= QTransform::TxScale) {
         const QRectF shown = toDevice.mapRect(bounds);
@@ -71,12 +92,12 @@ void paintPicture(QPainter& painter, const QRectF& bounds, const QImage& picture
             painter.save();
             painter.setWorldTransform(mirror * pixelWorld);
             painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            drawImageBanded(painter, whole, picture);
+            drawImageBanded(painter, source.translated(whole.topLeft()), picture, source);
             painter.restore();
             return;
         }
     }
-    drawImageBanded(painter, bounds, picture);
+    drawImageBanded(painter, target, picture, source);
 }
 
 void paintLayer(QPainter& painter, const Layer& layer) {
@@ -142,9 +163,12 @@ void paintContent(QPainter& painter, const Layer& layer) {
     const LayerImage image = layer.contents();
     if (!image.empty() && !bounds.isEmpty()) {
         // Wraps the shared pixels without copying; `image` keeps them alive meanwhile.
-        const QImage picture(image.row(0), image.width(), image.height(), static_cast<qsizetype>(image.bytesPerRow()),
-                             QImage::Format_ARGB32_Premultiplied);
-        paintPicture(painter, toQRectF(bounds), picture);
+        const PixelRect drawn = drawnWithRing(image);
+        if (!drawn.isEmpty()) {
+            const QImage picture(image.row(0), image.width(), image.height(),
+                                 static_cast<qsizetype>(image.bytesPerRow()), QImage::Format_ARGB32_Premultiplied);
+            paintPicture(painter, toQRectF(bounds), picture, drawn);
+        }
     }
     if (const ShapeLayer* shape = asShape(layer); shape && fillsSomething(*shape)) {
         const LayerColor c = shape->fillColor();
@@ -169,11 +193,24 @@ void paintContent(QPainter& painter, const Layer& layer) {
 
 void paintLayerTree(QPainter& painter, const Layer& root) { paintLayer(painter, root); }
 
+namespace {
+
+// Where a picture stretched over `bounds` draws.
+QRectF drawnPartOf(const LayerImage& image, const QRectF& bounds) {
+    const PixelRect drawn = drawnWithRing(image);
+    if (drawn.isEmpty()) return {};
+    const double sx = bounds.width() / image.width();
+    const double sy = bounds.height() / image.height();
+    return QRectF(bounds.x() + drawn.x * sx, bounds.y() + drawn.y * sy, drawn.width * sx, drawn.height * sy);
+}
+
+}  // namespace
+
 QRectF paintedBounds(const Layer& layer) {
     if (!(layer.opacity() > 0)) return {};
     const QRectF bounds = toQRectF(layer.bounds());
     QRectF covered;
-    if (!layer.contents().empty()) covered = bounds;
+    if (!layer.contents().empty()) covered = drawnPartOf(layer.contents(), bounds);
     if (const ShapeLayer* shape = asShape(layer); shape && fillsSomething(*shape))
         covered = unite(covered, polygonOf(*shape).boundingRect());
     for (const auto& sub : layer.sublayers())

@@ -95,6 +95,8 @@ struct MotionCase {
     bool petMoves = true;
     // The skin has one long clip, kMovieClip, whose movie shows a new colour each frame.
     bool movieClip = false;
+    // Its frames draw only inside a clear margin of this share of each side.
+    double movieClearMargin = 0;
 };
 
 inline constexpr const char* kMovieClip = "act.walkabout";
@@ -106,13 +108,21 @@ void playMovieClip(PlaygroundWorld& world) {
     world.requestClip(Diz77ClipPlan::Kind::ambient, {walk}, {}, ClipRequestStart::start());
 }
 
+// The movie scene: the clip plays while the pet is carried along the floor and turns.
+void startMovieScene(Stage& t) { playMovieClip(t.world); }
+void stepMovieScene(Stage& t, int frame) {
+    const Point p = t.world.petPos().value();
+    if (frame >= 20 && frame < 140) t.world.setPetPos({p.x + (frame < 90 ? -4.5 : 3), p.y + 1});
+    if (frame == 90) t.world.setFacingLeft(!t.world.facingLeft().value());
+}
+
 void PrintTo(const MotionCase& scene, std::ostream* out) { *out << scene.name; }
 
 class PartialRepaintFixture : public RootViewTest {
 protected:
     // kMovieClip in the skin: one clip point per playground point, its frame wider than tall
     // as a walk's is.
-    void addMovieClip() {
+    void addMovieClip(double clearMargin = 0) {
         manifest.sitHeight = params.value("petSizePt") * manifest.sitDisplayRatio;
         Diz77ClipInfo& clip = manifest.clipsByID[kMovieClip];
         clip.id = kMovieClip;
@@ -123,7 +133,7 @@ protected:
         clip.anchorX = kMovieClipSize.width / 2;
         clip.footY = kMovieClipSize.height - 6;
         clip.scale = 1;
-        movies.addMovie(clip.url, static_cast<int>(clip.frames), 30);
+        movies.addMovie(clip.url, static_cast<int>(clip.frames), 30)->setClearMargin(clearMargin);
         manifest.v5AvailableIDs.insert(kMovieClip);
     }
     // The tree drawn from its pictures, with a ball that swings.
@@ -171,7 +181,7 @@ class PartialRepaintTest : public PartialRepaintFixture, public ::testing::WithP
 TEST_P(PartialRepaintTest, PartialRepaintsShowWhatAWholePaintDraws) {
     const MotionCase& scene = GetParam();
     if (scene.treePictures) addTreePictures();
-    if (scene.movieClip) addMovieClip();
+    if (scene.movieClip) addMovieClip(scene.movieClearMargin);
     build(QSize(900, 600));
     PartialScreen screen(view.get());
     // The first frame is painted whole, as a window's first exposure is.
@@ -227,6 +237,30 @@ TEST_F(PartialRepaintTest, AMovingPetRepaintsItsMoviesFramesNotItsSquare) {
         EXPECT_LE(dirty.width(), kMovieClipSize.width + 12) << frame;
         EXPECT_LE(dirty.height(), kMovieClipSize.height + 16) << frame;
         EXPECT_LT(dirty.height(), square) << frame;
+        render();
+    }
+    EXPECT_TRUE(world->clipStage().isVideoVisible().value());
+}
+
+// Frames that draw only inside a wide clear margin (a leap's, where the cat takes a fifth of
+// the frame) repaint what they draw, not their whole frame.
+TEST_F(PartialRepaintTest, APlayingMovieRepaintsWhatItsFramesDraw) {
+    constexpr double kMargin = 0.3;
+    addMovieClip(kMargin);
+    build(QSize(900, 600));
+    playMovieClip(*world);
+    ASSERT_TRUE(runUntil([&] { return world->clipStage().isVideoVisible().value(); }));
+    render();
+    const double drawnWidth = kMovieClipSize.width * (1 - 2 * kMargin);
+    const double drawnHeight = kMovieClipSize.height * (1 - 2 * kMargin);
+    for (int frame = 0; frame < 30; ++frame) {
+        const int requests = view->repaintRequests();
+        loop.advance(1.0 / 30);
+        ASSERT_GT(view->repaintRequests(), requests) << frame;
+        // What the frame draws, a smoothed edge's room round it, and the shadow at its feet.
+        const QRect dirty = view->lastRepaintRect();
+        EXPECT_LE(dirty.width(), drawnWidth + 12) << frame;
+        EXPECT_LE(dirty.height(), drawnHeight + 16) << frame;
         render();
     }
     EXPECT_TRUE(world->clipStage().isVideoVisible().value());
@@ -399,15 +433,18 @@ INSTANTIATE_TEST_SUITE_P(
         // The clip's movie shows while the pet is carried along the floor and turns: its frames
         // repaint where they were and are, the shadow with them.
         MotionCase{.name = "movieWhileMoved",
-                   .start = [](Stage& t) { playMovieClip(t.world); },
-                   .step =
-                       [](Stage& t, int frame) {
-                           const Point p = t.world.petPos().value();
-                           if (frame >= 20 && frame < 140) t.world.setPetPos({p.x + (frame < 90 ? -4.5 : 3), p.y + 1});
-                           if (frame == 90) t.world.setFacingLeft(!t.world.facingLeft().value());
-                       },
+                   .start = startMovieScene,
+                   .step = stepMovieScene,
                    .frames = 180,
-                   .movieClip = true}),
+                   .movieClip = true},
+        // The same with frames that draw only inside a wide clear margin, as a leap's do: the
+        // repaints take what the frames draw.
+        MotionCase{.name = "framedMovieWhileMoved",
+                   .start = startMovieScene,
+                   .step = stepMovieScene,
+                   .frames = 180,
+                   .movieClip = true,
+                   .movieClearMargin = 0.3}),
     [](const ::testing::TestParamInfo<MotionCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -202,6 +202,26 @@ TEST_P(MovieFfmpegPixelTest, PremultipliesEveryAlphaExactly) {
             ASSERT_EQ(image.pixel(x, y), premultiplied(alphaRampPixel(0, x, y))) << x << "," << y;
 }
 
+// A decoded frame knows which of its pixels are drawn: the views repaint those alone.
+TEST_P(MovieFfmpegPixelTest, AFrameKnowsWhichOfItsPixelsAreDrawn) {
+    for (const MoviePixelSize size : {MoviePixelSize{}, MoviePixelSize{20, 23}, MoviePixelSize{90, 70}}) {
+        const auto frames = decode(file("shapes").c_str(), {1}, 1, size);
+        ASSERT_TRUE(frames) << describe(frames.error());
+        const LayerImage& image = frames->at(1);
+        ASSERT_TRUE(image.knowsDrawnPixels());
+        int left = image.width(), top = image.height(), right = -1, bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y).a > 0)
+                    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                    bottom = std::max(bottom, y);
+        const std::string shown = std::to_string(image.width()) + "x" + std::to_string(image.height());
+        EXPECT_EQ(image.drawnPixels(), (PixelRect{left, top, right - left + 1, bottom - top + 1})) << shown;
+        // The art's clear margin: the stripe's first drawn pixel is at x 3, the block's top at y 5.
+        if (size.width == 0) EXPECT_EQ(image.drawnPixels(), (PixelRect{3, 5, 58, 39}));
+    }
+}
+
 // Shrinking gives each output pixel the mean of the premultiplied source area it covers,
 // rounded to nearest, and never a colour above its alpha.
 TEST_P(MovieFfmpegPixelTest, ShrinksToTheMeanOfTheAreaEachPixelCovers) {

@@ -291,6 +291,34 @@ TEST(LayerTreePainter, PaintedBoundsCoverWhatIsDrawn) {
     EXPECT_TRUE(paintedBounds(*root).isEmpty());
 }
 
+// A picture that knows which of its pixels it draws covers those (and a pixel round them
+// for smoothing), scaled as the picture is; one that does not covers its bounds.
+TEST(LayerTreePainter, PaintedBoundsTakeWhatAPictureDraws) {
+    std::vector<std::uint8_t> bytes(40 * 20 * 4, 0);
+    for (int y = 5; y < 15; ++y)
+        for (int x = 10; x < 20; ++x) bytes[(static_cast<std::size_t>(y) * 40 + static_cast<std::size_t>(x)) * 4 + 3] = 255;
+    const LayerImage framed = LayerImage::fromPixels(40, 20, 40 * 4, std::move(bytes));
+    ASSERT_EQ(framed.measured().drawnPixels(), (PixelRect{10, 5, 10, 10}));
+    struct Case {
+        const char* name;
+        LayerImage contents;
+        QRectF covered;
+    };
+    const Case cases[] = {
+        {"not measured", framed, QRectF(100, 50, 80, 40)},
+        {"measured, shown twice its size", framed.measured(), QRectF(100 + 9 * 2, 50 + 4 * 2, 12 * 2, 12 * 2)},
+        {"nothing drawn", LayerImage::filled(4, 4, {}).measured(), QRectF()},
+    };
+    for (const Case& c : cases) {
+        auto root = Layer::make();
+        auto picture = Layer::make();
+        picture->setContents(c.contents);
+        picture->setFrame({100, 50, 80, 40});
+        root->addSublayer(picture);
+        EXPECT_EQ(paintedBounds(*root), c.covered) << c.name;
+    }
+}
+
 // Records the areas it is asked to repaint.
 class RecordingHost final : public LayerHostWidget {
 public:
