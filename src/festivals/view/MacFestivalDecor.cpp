@@ -184,28 +184,80 @@ std::vector<QRect> festivalMovingRects(const MacFestivalOverlayState& overlay, b
 QRegion festivalRepaintRegion(const std::vector<QRect>& was, const std::vector<QRect>& now) {
     // A flake moves a point or two a frame: its old and new rectangles overlap, and one
     // rectangle around both costs less to repaint than the two in a region.
-    std::vector<QRegion> parts;
-    parts.reserve(was.size() + now.size());
+    struct Span {
+        int top, bottom, left, right;  // bottom and right exclusive
+    };
+    std::vector<Span> spans;
+    spans.reserve(was.size() + now.size());
+    const auto add = [&spans](const QRect& r) {
+        if (r.isEmpty()) return;
+        spans.push_back({r.top(), r.top() + r.height(), r.left(), r.left() + r.width()});
+    };
     const std::size_t paired = was.size() == now.size() ? now.size() : 0;
     for (std::size_t i = 0; i < paired; ++i) {
         if (was[i].intersects(now[i])) {
-            parts.emplace_back(was[i].united(now[i]));
+            add(was[i].united(now[i]));
         } else {
-            parts.emplace_back(was[i]);
-            parts.emplace_back(now[i]);
+            add(was[i]);
+            add(now[i]);
         }
     }
-    for (std::size_t i = paired; i < was.size(); ++i) parts.emplace_back(was[i]);
-    for (std::size_t i = paired; i < now.size(); ++i) parts.emplace_back(now[i]);
-    // Pairwise unions: each rectangle added to one growing region would cost its size again.
-    while (parts.size() > 1) {
+    for (std::size_t i = paired; i < was.size(); ++i) add(was[i]);
+    for (std::size_t i = paired; i < now.size(); ++i) add(now[i]);
+    if (spans.empty()) return {};
+
+    // The region's own banded form, built in one sweep down the rows instead of through a
+    // region union per rectangle: a band between each two edges, its runs merged where they
+    // meet, and a band that repeats the one right above it joined to it.
+    std::vector<int> edges;
+    edges.reserve(spans.size() * 2);
+    for (const Span& s : spans) {
+        edges.push_back(s.top);
+        edges.push_back(s.bottom);
+    }
+    std::ranges::sort(edges);
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::ranges::sort(spans, {}, &Span::top);
+
+    std::vector<QRect> rects;
+    std::vector<const Span*> active;
+    std::vector<std::pair<int, int>> runs, previous;
+    int previousTop = 0, previousBottom = 0;
+    std::size_t next = 0;
+    const auto flushBand = [&] {
+        for (const auto& [left, right] : previous)
+            rects.emplace_back(left, previousTop, right - left, previousBottom - previousTop);
+    };
+    for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
+        const int top = edges[e];
+        const int bottom = edges[e + 1];
+        std::erase_if(active, [top](const Span* s) { return s->bottom <= top; });
+        while (next < spans.size() && spans[next].top <= top) active.push_back(&spans[next++]);
+        runs.clear();
+        for (const Span* s : active) runs.emplace_back(s->left, s->right);
+        std::ranges::sort(runs);
         std::size_t kept = 0;
-        for (std::size_t i = 0; i < parts.size(); i += 2) {
-            parts[kept++] = i + 1 < parts.size() ? parts[i].united(parts[i + 1]) : std::move(parts[i]);
+        for (const auto& run : runs) {
+            if (kept > 0 && run.first <= runs[kept - 1].second) {
+                runs[kept - 1].second = std::max(runs[kept - 1].second, run.second);
+            } else {
+                runs[kept++] = run;
+            }
         }
-        parts.resize(kept);
+        runs.resize(kept);
+        if (!previous.empty() && previousBottom == top && runs == previous) {
+            previousBottom = bottom;
+            continue;
+        }
+        flushBand();
+        previous.swap(runs);
+        previousTop = top;
+        previousBottom = bottom;
     }
-    return parts.empty() ? QRegion() : std::move(parts.front());
+    flushBand();
+    QRegion region;
+    region.setRects(rects.data(), static_cast<int>(rects.size()));
+    return region;
 }
 
 void paintFestivalBackground(QPainter& painter, const MacFestivalOverlayState& overlay, QSizeF canvas,
