@@ -5,7 +5,7 @@
 // the clips' clear margins and flat colours pack three to five times smaller) and unpacked
 // when asked for, which costs a small share of decoding them again. A frame that differs
 // little from the one before it (a sitting cat breathes, blinks, moves its tail) is packed
-// as its difference from that one, which packs two to three times smaller again. Frames are
+// as its difference from that one, which takes about half the room again. Frames are
 // held up to a byte bound, the least recently used going first.
 // Opened movies are kept by file as well, so playing a clip again opens nothing.
 //
@@ -40,7 +40,7 @@ namespace nappaw {
 // when that packs smaller. Unpacking it needs the frame before, which the cache remembers
 // from the last frames it handed out or took in (a clip plays in order, so that is the one
 // asked for last), and otherwise unpacks first; a run of such frames starts again from a
-// whole frame every kMaxDeltaRun frames, so reaching any frame unpacks a few at most. A frame
+// whole frame after kMaxDeltaRun of them, so reaching any frame unpacks a few at most. A frame
 // dropped takes the frames kept as its differences with it.
 class MovieFrameCache {
 public:
