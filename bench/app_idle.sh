@@ -80,9 +80,17 @@ done
 home=$(mktemp -d /tmp/lumaro-bench.XXXXXX)
 pids=()
 desktop_pids=()
+bus_pid=""
 keep=${APP_IDLE_KEEP:-}
 cleanup() {
-  for pid in "${pids[@]}" "${desktop_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # Only what still runs as this script's own job, and the session bus, which runs until here:
+  # the number of one that ended and was waited for may belong to another process by now.
+  local running pid
+  running=" $(jobs -pr | tr '\n' ' ') "
+  for pid in "${pids[@]}" "${desktop_pids[@]}"; do
+    [[ "$running" == *" $pid "* ]] && kill "$pid" 2>/dev/null || true
+  done
+  [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   if [ -n "$keep" ]; then mkdir -p "$keep" && cp "$home"/lumaro.log "$home"/perch.log "$home"/*.threads "$home"/*.trace "$keep"/ 2>/dev/null || true; fi
   rm -rf "$home"
@@ -126,7 +134,7 @@ fi
 # and, on it, the panel's tray.
 bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
 export DBUS_SESSION_BUS_ADDRESS=$(echo "$bus" | sed -n 1p)
-pids+=("$(echo "$bus" | sed -n 2p)")
+bus_pid=$(echo "$bus" | sed -n 2p)
 coproc tray_host { exec "$tray" --address "$DBUS_SESSION_BUS_ADDRESS"; }
 pids+=("$tray_host_PID")
 read -r -t 10 tray_state <&"${tray_host[0]}" || true
@@ -445,6 +453,8 @@ fi
 stepping="$build/tests/e2e/e2e_uistepping_tests"
 if [ -x "$stepping" ]; then
   kill -TERM "$app"; wait "$app" || true
+  # From here the scenario starts and stops the app: its number is not this script's to signal.
+  app=""
   # The scenario holds the perch while its standard input stays open: this script holds a
   # fifo's writing end until it has measured.
   mkfifo "$home/perch.in"
@@ -476,14 +486,17 @@ if [ -x "$stepping" ]; then
     exec {hold}>&-
     echo "perched on a row       the cat never perched (the scenario's output follows)"; cat "$home/perch.log"
   fi
+  app=""
 else
   echo "perched on a row       skipped: $stepping is not built"
 fi
 # The bare panel, once the app has left: what the same repaints cost with nothing else to do.
 floor_program="$build/bench/panel_floor"
 if [ -x "$floor_program" ]; then
-  kill -TERM "$app" 2>/dev/null || true
-  wait "$app" 2>/dev/null || true
+  if [ -n "$app" ]; then
+    kill -TERM "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+  fi
   for mode in rest loop walk chase snow; do
     case $mode in
       rest) label="bare panel, 10 Hz" ;;
