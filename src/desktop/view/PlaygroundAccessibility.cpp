@@ -220,6 +220,16 @@ void collect(const std::vector<PlaygroundAccessibleElement>& elements,
     }
 }
 
+// The same things under the same names, in the same order: nothing to tell. A moving pet
+// reads so on every frame, and this answers it without building the keyed lists.
+bool toldAlike(const std::vector<PlaygroundAccessibleElement>& a, const std::vector<PlaygroundAccessibleElement>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].key != b[i].key || a[i].name != b[i].name || !toldAlike(a[i].children, b[i].children)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void installPlaygroundAccessibility() {
@@ -227,11 +237,10 @@ void installPlaygroundAccessibility() {
     std::call_once(once, [] { QAccessible::installFactory(playgroundFactory); });
 }
 
-void announcePlaygroundAccessibility(PlaygroundRootView& view, const std::vector<PlaygroundAccessibleElement>& before,
-                                     const std::vector<PlaygroundAccessibleElement>& now) {
-    if (!QAccessible::isActive()) return;
-    auto* root = dynamic_cast<PlaygroundRootAccessible*>(QAccessible::queryAccessibleInterface(&view));
-    if (!root) return;
+std::vector<PlaygroundAccessibilityChange> playgroundAccessibilityChanges(
+    const std::vector<PlaygroundAccessibleElement>& before, const std::vector<PlaygroundAccessibleElement>& now) {
+    std::vector<PlaygroundAccessibilityChange> changes;
+    if (toldAlike(before, now)) return changes;
     std::map<std::string, const PlaygroundAccessibleElement*> was;
     std::map<std::string, const PlaygroundAccessibleElement*> is;
     collect(before, was);
@@ -239,24 +248,37 @@ void announcePlaygroundAccessibility(PlaygroundRootView& view, const std::vector
     bool reordered = false;
     for (const auto& [key, element] : was) {
         if (is.contains(key)) continue;
-        QAccessibleEvent gone(root->item(key), QAccessible::ObjectDestroyed);
-        QAccessible::updateAccessibility(&gone);
+        changes.push_back({key, QAccessible::ObjectDestroyed});
         reordered = true;
     }
     for (const auto& [key, element] : is) {
         const auto old = was.find(key);
         if (old == was.end()) {
-            QAccessibleEvent shown(root->item(key), QAccessible::ObjectCreated);
-            QAccessible::updateAccessibility(&shown);
+            changes.push_back({key, QAccessible::ObjectCreated});
             reordered = true;
         } else if (old->second->name != element->name) {
-            QAccessibleEvent renamed(root->item(key), QAccessible::NameChanged);
-            QAccessible::updateAccessibility(&renamed);
+            changes.push_back({key, QAccessible::NameChanged});
         }
     }
-    if (reordered) {
-        QAccessibleEvent children(&view, QAccessible::ObjectReorder);
-        QAccessible::updateAccessibility(&children);
+    if (reordered) changes.push_back({std::string(), QAccessible::ObjectReorder});
+    return changes;
+}
+
+void announcePlaygroundAccessibility(PlaygroundRootView& view, const std::vector<PlaygroundAccessibleElement>& before,
+                                     const std::vector<PlaygroundAccessibleElement>& now) {
+    if (!QAccessible::isActive()) return;
+    const std::vector<PlaygroundAccessibilityChange> changes = playgroundAccessibilityChanges(before, now);
+    if (changes.empty()) return;
+    auto* root = dynamic_cast<PlaygroundRootAccessible*>(QAccessible::queryAccessibleInterface(&view));
+    if (!root) return;
+    for (const PlaygroundAccessibilityChange& change : changes) {
+        if (change.key.empty()) {
+            QAccessibleEvent children(&view, change.event);
+            QAccessible::updateAccessibility(&children);
+        } else {
+            QAccessibleEvent event(root->item(change.key), change.event);
+            QAccessible::updateAccessibility(&event);
+        }
     }
 }
 

@@ -33,6 +33,17 @@ struct PlaygroundAccessibleElement {
 
 // The root view's accessible interface (children: its elements); installed once per process.
 void installPlaygroundAccessibility();
+// What a screen reader is to be told between two descriptions of the playground: the things
+// gone, then those new or renamed (each in key order), then a reorder of the view's children
+// (key empty) when any came or went. Moves and other changes of place tell nothing.
+struct PlaygroundAccessibilityChange {
+    std::string key;
+    QAccessible::Event event = QAccessible::NameChanged;
+    friend bool operator==(const PlaygroundAccessibilityChange&, const PlaygroundAccessibilityChange&) = default;
+};
+std::vector<PlaygroundAccessibilityChange> playgroundAccessibilityChanges(
+    const std::vector<PlaygroundAccessibleElement>& before, const std::vector<PlaygroundAccessibleElement>& now);
+
 // Tells assistive technology what changed between two descriptions of the playground.
 void announcePlaygroundAccessibility(PlaygroundRootView& view, const std::vector<PlaygroundAccessibleElement>& before,
                                      const std::vector<PlaygroundAccessibleElement>& now);

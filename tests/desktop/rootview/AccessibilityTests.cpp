@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "desktop/rootview/PaperRootFixture.hpp"
+#include "desktop/view/PlaygroundAccessibility.hpp"
 #include "world/tutorial/WandTutorial.hpp"
 #include "world/commands/Commands.hpp"
 #include "world/hit/HitTesting.hpp"
@@ -185,6 +186,52 @@ TEST_F(PlaygroundAccessibleTest, AHiddenPlaygroundTellsNothing) {
     loop.advance(0.05);
     EXPECT_EQ(root()->childCount(), 0);
     EXPECT_EQ(root()->child(0), nullptr);
+}
+
+
+// What is told between two readings, whatever path the reading takes: moves and a new order
+// of the same things tell nothing; a new name, a new or gone thing (a child's too) is told.
+TEST(PlaygroundAccessibilityChanges, TellNamesAndThingsThatComeOrGoNotPlaces) {
+    using E = PlaygroundAccessibleElement;
+    using C = PlaygroundAccessibilityChange;
+    const E tree{.key = "tree", .name = "猫爬架", .rect = QRectF(10, 10, 80, 120)};
+    const E pet{.key = "pet", .name = "小猫在坐着", .rect = QRectF(30, 0, 60, 60)};
+    const E card{.key = "card",
+                 .role = QAccessible::Grouping,
+                 .children = {E{.key = "card/place", .name = "家"}, E{.key = "card/status", .name = "在家"}}};
+    E movedPet = pet;
+    movedPet.rect.translate(40, 0);
+    E renamedPet = pet;
+    renamedPet.name = "小猫在走";
+    E restatedCard = card;
+    restatedCard.children[1].name = "出门了";
+    E slip{.key = "slip", .role = QAccessible::StaticText, .name = "小猫：你好"};
+    slip.children.push_back(E{.key = "slip/close", .role = QAccessible::Button, .name = "关闭"});
+    const C reorder{"", QAccessible::ObjectReorder};
+    struct Case {
+        const char* what;
+        std::vector<E> before, now;
+        std::vector<C> told;
+    };
+    const std::vector<Case> cases{
+        {"the pet moved", {tree, pet, card}, {tree, movedPet, card}, {}},
+        {"the same things in another order", {tree, pet}, {pet, tree}, {}},
+        {"the pet renamed", {tree, pet}, {tree, renamedPet}, {{"pet", QAccessible::NameChanged}}},
+        {"a child renamed", {tree, card}, {tree, restatedCard}, {{"card/status", QAccessible::NameChanged}}},
+        {"a slip with its button came",
+         {tree, pet},
+         {tree, pet, slip},
+         {{"slip", QAccessible::ObjectCreated}, {"slip/close", QAccessible::ObjectCreated}, reorder}},
+        {"the pet went and the card came",
+         {tree, pet},
+         {tree, card},
+         {{"pet", QAccessible::ObjectDestroyed},
+          {"card", QAccessible::ObjectCreated},
+          {"card/place", QAccessible::ObjectCreated},
+          {"card/status", QAccessible::ObjectCreated},
+          reorder}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(playgroundAccessibilityChanges(c.before, c.now), c.told) << c.what;
 }
 
 }  // namespace
