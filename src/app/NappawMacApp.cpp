@@ -60,6 +60,7 @@
 #include "linux/LinuxFolders.hpp"
 #include "linux/LinuxSessionWatch.hpp"
 #include "linux/LinuxTrackpadHaptics.hpp"
+#include "linux/GlibcHeapRelease.hpp"
 #include "linux/PowerProfilesPowerMode.hpp"
 #include "linux/PulseSystemAudioCapture.hpp"
 #include "linux/QtHttpTransport.hpp"
@@ -89,6 +90,7 @@
 #include "motion/V5MotionCatalog.hpp"
 #include "paper/PaperFeedback.hpp"
 #include "platform/ApplicationSupport.hpp"
+#include "platform/HeapReleaseSchedule.hpp"
 #include "platform/ResourceFolder.hpp"
 #include "windows/MacFlowClipCatalog.hpp"
 #include "props/MacPropCatalog.hpp"
@@ -379,6 +381,10 @@ struct NappawMacApp::Parts {
     FfmpegMovieService ffmpegMovies{runLoop};
     // Short clips that come again are decoded once and then shown from memory.
     CachedMovieService movies{runLoop, ffmpegMovies};
+    // The frames decoded and packed for it free memory in pieces of every size: once a minute
+    // the allocator's free pages go back to the system.
+    GlibcHeapRelease heap;
+    HeapReleaseSchedule heapRelease{runLoop, heap};
     QtStageImageLoader imageLoader{runLoop};
     std::unique_ptr<RandomSource> random = makeSystemRandom();
     X11ReduceMotionSetting reduceMotion{runLoop};
