@@ -39,15 +39,19 @@ TEST(HeapReleaseSchedule, ReleasesOnceAMinuteWhenEnoughIsFree) {
 TEST(HeapReleaseSchedule, TheCheckWakesNothingOfItsOwnBesideAResting10HzClock) {
     ManualRunLoop loop;
     loop.setSharesWakeUps(true);
+    // The clock ticks off the whole seconds, and the schedule starts off the clock's ticks:
+    // no check falls on a tick by chance.
+    loop.advance(0.03);
     int ticks = 0;
     TimerHandle clock = loop.scheduleRepeating(0.1, [&ticks] { ++ticks; });
+    loop.advance(0.02);
     FakeHeapRelease heap;
     heap.free = HeapReleaseSchedule::kLeastFreeBytes;
+    auto schedule = std::make_unique<HeapReleaseSchedule>(loop, heap);
+    ticks = 0;
     const std::size_t before = loop.wakeUps();
-    {
-        HeapReleaseSchedule schedule(loop, heap);
-        loop.advance(3 * HeapReleaseSchedule::kCheckSeconds + 0.05);
-    }
+    loop.advance(3 * HeapReleaseSchedule::kCheckSeconds);
+    schedule.reset();
     EXPECT_EQ(heap.releases, 1);
     EXPECT_EQ(loop.wakeUps() - before, std::size_t(ticks));
 }
