@@ -3,6 +3,8 @@
 // blocks still in use out of the process's written memory.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -79,6 +81,8 @@ TEST(GlibcHeapRelease, FreedBlocksBetweenLiveOnesLeaveWrittenMemory) {
         blocks.emplace_back(new char[kBlock]);
         std::memset(blocks.back().get(), i + 1, kBlock);
     }
+    // Under a sanitizer its own allocator stands in for glibc's, and tells nothing in use.
+    if (::mallinfo2().uordblks == 0) GTEST_SKIP() << "the allocator is not glibc's";
     for (int i = 0; i < kBlocks; i += 2) blocks[static_cast<std::size_t>(i)].reset();
     GlibcHeapRelease heap;
     const std::size_t holes = kBlock * kBlocks / 2;
