@@ -307,7 +307,9 @@ bool PlaygroundCoordinator::mayRestHitCheck() const {
     const PointerSnapshot& pointer = *lastCheckedPointer_;
     if (pointer.buttons != 0 || (pointer.modifiers & pointer::kModifierMask) != 0) return false;
     if (isLeftMouseCapturedByPanel_ || isDesktopGhostPassThrough_ || ghostLeaveStartedAt_) return false;
-    if (world_.needsHitPolling() || world_.isDragUnderway() || world_.isFurnitureDragActive()) return false;
+    // A busy pet (walking, playing, perched on another program's row) asks for eager checks,
+    // but it checks on each of its own moves: away from a still pointer the timer rests too.
+    if (world_.isDragUnderway() || world_.isFurnitureDragActive()) return false;
     const Point stage = stagePoint(pointer.location);
     const auto near = [&](const Rect& r) { return grown(r, kAboveHoverMarginPt).contains(stage); };
     return std::ranges::none_of(world_.interactiveRects(), near) && std::ranges::none_of(world_.overlayRects(), near);

@@ -135,7 +135,7 @@ TEST_P(RestingChecks, RunInTheRestingClocksWakeUps) {
 
 INSTANTIATE_TEST_SUITE_P(Clocks, RestingChecks, ::testing::Values(0.1, 1.0 / 6));
 
-enum class StillBut { nearThePet, nearANote, buttonDown, keyDown, worldPolls, dragging, noDesktopMoves };
+enum class StillBut { nearThePet, nearANote, buttonDown, keyDown, dragging, noDesktopMoves };
 
 class RestBlockedTest : public CoordinatorTest, public ::testing::WithParamInterface<StillBut> {};
 
@@ -149,7 +149,6 @@ TEST_P(RestBlockedTest, KeepsTheTimersRate) {
         case StillBut::nearANote: pointAt({kNoteRect.midX(), kNoteRect.minY() - 30}); break;
         case StillBut::buttonDown: pointer.press(pointer::kLeftButton); break;
         case StillBut::keyDown: pointer.setModifiers(pointer::kShift); break;
-        case StillBut::worldPolls: world.hitPolling = true; break;
         case StillBut::dragging: world.dragging = true; break;
         case StillBut::noDesktopMoves: global.isAvailable = false; break;
     }
@@ -162,8 +161,28 @@ TEST_P(RestBlockedTest, KeepsTheTimersRate) {
 
 INSTANTIATE_TEST_SUITE_P(Rest, RestBlockedTest,
                          ::testing::Values(StillBut::nearThePet, StillBut::nearANote, StillBut::buttonDown,
-                                           StillBut::keyDown, StillBut::worldPolls, StillBut::dragging,
-                                           StillBut::noDesktopMoves));
+                                           StillBut::keyDown, StillBut::dragging, StillBut::noDesktopMoves));
+
+// A pet that is busy (walking, perched on a row of another program) wants the pointer
+// polled eagerly, but a pointer standing still away from everything has nothing to tell
+// the fast timer: the pet's own moves check at once, and near the pointer the rate is back.
+TEST_F(CoordinatorTest, ABusyPetAwayFromAStillPointerRestsTheChecksToo) {
+    show();
+    world.hitPolling = true;
+    pointAt({100, 100});
+    tick();
+    EXPECT_EQ(coordinator->activeHitCheckInterval(), std::optional<double>(kFast)) << "a first reading";
+    tick();
+    EXPECT_EQ(coordinator->activeHitCheckInterval(), std::optional<double>(kResting));
+    const int before = pointer.queries;
+    loop.advance(2.0);
+    EXPECT_NEAR(pointer.queries - before, 2.0 / kResting, 1.0);
+
+    // The pet comes near the pointer: its move checks, and the fast rate is back.
+    world.interactive = {Rect{60, 60, 120, 120}};
+    world.onHitGeometryChanged();
+    EXPECT_EQ(coordinator->activeHitCheckInterval(), std::optional<double>(kFast));
+}
 
 INSTANTIATE_TEST_SUITE_P(Cadence, CadenceTest,
                          ::testing::Values(CadenceCase{"idle", false, false, false, kRelaxed},
@@ -605,7 +624,7 @@ TEST_F(CoordinatorTest, EveryCheckTakesAStillPointersReadingWhileItIsYoungEnough
 TEST_F(CoordinatorTest, TheFastChecksMayShareAFramesWakeUpAndKeepTheirRate) {
     show();
     world.hitPolling = true;
-    pointAt({100, 100});
+    pointAt({kPetRect.minX() - 30, kPetRect.midY()});
     tick();
     ASSERT_EQ(coordinator->activeHitCheckInterval(), std::optional<double>(kFast));
     const std::size_t askedBefore = loop.sharingTimersAsked();
