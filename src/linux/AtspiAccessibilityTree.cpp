@@ -336,7 +336,28 @@ struct AtspiAccessibilityTree::Bus {
     GSource* secureWatch = nullptr;  // refreshes secureRect while a password text has the focus
     bool secureRoleUnread = false;   // the focus counts as a password text for want of its role
 
+    // What the running work item has read of an element already: its role (each read of its
+    // text asks for the role again, to keep password texts out) and whether its text answers
+    // only the older line call. An entry holds a reference, so no other element takes its
+    // address while the item runs; the entries go when the item ends, and the next item (the
+    // next scan) reads afresh.
+    struct ItemRead {
+        Ref<AtspiAccessible> keep;
+        std::optional<AtspiRole> role;
+        bool olderLineCallOnly = false;
+    };
+    std::unordered_map<AtspiAccessible*, ItemRead> itemReads;
+    bool inWorkItem = false;
+
     bool pastWorkDeadline() const { return !(monotonicSeconds() < workDeadline); }
+
+    // The running item's record of the element; nothing outside a work item (focus events).
+    ItemRead* itemRead(AtspiAccessible* a) {
+        if (!inWorkItem || !a) return nullptr;
+        const auto [it, added] = itemReads.try_emplace(a);
+        if (added) it->second.keep = Ref<AtspiAccessible>(static_cast<AtspiAccessible*>(g_object_ref(a)));
+        return &it->second;
+    }
 
     // --- Handles ---
     AccessibleElement handleFor(AtspiAccessible* object) {  // borrows object
@@ -387,9 +408,12 @@ struct AtspiAccessibilityTree::Bus {
 
     // --- Reads ---
     std::optional<AtspiRole> rawRole(AtspiAccessible* a) {
+        ItemRead* read = itemRead(a);
+        if (read && read->role) return read->role;
         ErrorSlot error;
         const AtspiRole r = atspi_accessible_get_role(a, &error);
         if (error.failed() || r == ATSPI_ROLE_INVALID) return std::nullopt;
+        if (read) read->role = r;
         return r;
     }
     std::optional<AccessibleStates> statesOf(AtspiAccessible* a) {
@@ -678,8 +702,11 @@ struct AtspiAccessibilityTree::Bus {
         }
         bus->setTimeout(kDefaultMessageTimeoutSeconds);
         bus->workDeadline = std::numeric_limits<double>::infinity();
+        bus->inWorkItem = true;
         work();
         work = nullptr;  // what it holds goes while the destructor still waits for it
+        bus->inWorkItem = false;
+        bus->itemReads.clear();
         std::lock_guard lock(bus->mutex);
         bus->working = false;
         bus->finishedSignal.notify_all();
@@ -967,29 +994,39 @@ std::optional<AccessibleTextRange> AtspiAccessibilityTree::lineRange(AccessibleE
     if (!a || offset < 0 || offset > kMaxCharacterCount) return std::nullopt;
     const auto text = bus_->textOf(a);
     if (!text) return std::nullopt;
-    ErrorSlot error;
-    AtspiTextRange* line = atspi_text_get_string_at_offset(text.get(), offset, ATSPI_TEXT_GRANULARITY_LINE, &error);
-    if (!line || error.failed()) {
-        // Toolkits that answer only the older boundary call (Qt's widgets): the same line.
-        if (line) {
-            if (line->content) {
-                std::memset(line->content, 0, std::strlen(line->content));
-                g_free(line->content);
-            }
-            g_free(line);
+    // The page's words are not ours to keep: a line's text is wiped before it is let go.
+    const auto dropLine = [](AtspiTextRange* line) {
+        if (!line) return;
+        if (line->content) {
+            std::memset(line->content, 0, std::strlen(line->content));
+            g_free(line->content);
         }
-        line = atspi_text_get_text_at_offset(text.get(), offset, ATSPI_TEXT_BOUNDARY_LINE_START, &error);
+        g_free(line);
+    };
+    Bus::ItemRead* read = bus_->itemRead(a);
+    ErrorSlot error;
+    AtspiTextRange* line = nullptr;
+    if (!read || !read->olderLineCallOnly) {
+        line = atspi_text_get_string_at_offset(text.get(), offset, ATSPI_TEXT_GRANULARITY_LINE, &error);
+    }
+    if (!line || error.failed()) {
+        // Toolkits that answer only the older boundary call (Qt's widgets): the same line. A
+        // text that answered it so is asked only that for the rest of the scan.
+        const bool newerAsked = !read || !read->olderLineCallOnly;
+        dropLine(line);
+        ErrorSlot older;
+        line = atspi_text_get_text_at_offset(text.get(), offset, ATSPI_TEXT_BOUNDARY_LINE_START, &older);
+        if (older.failed()) {
+            dropLine(line);
+            return std::nullopt;
+        }
+        if (read && newerAsked && line) read->olderLineCallOnly = true;
     }
     if (!line) return std::nullopt;
     const int start = line->start_offset;
     const int end = line->end_offset;
-    // The page's words are not ours to keep: wipe the line's text before letting it go.
-    if (line->content) {
-        std::memset(line->content, 0, std::strlen(line->content));
-        g_free(line->content);
-    }
-    g_free(line);
-    if (error.failed() || start < 0 || end < start || end > kMaxCharacterCount) return std::nullopt;
+    dropLine(line);
+    if (start < 0 || end < start || end > kMaxCharacterCount) return std::nullopt;
     return AccessibleTextRange{start, end - start};
 }
 
@@ -1183,8 +1220,8 @@ std::optional<AccessibleDesktop> AtspiAccessibilityTree::desktopWindow() {
 std::optional<AccessibleProgress> AtspiAccessibilityTree::progressBar(AccessibleElement element) {
     AtspiAccessible* a = bus_->object(element);
     if (!a) return std::nullopt;
-    // The role is cached by libatspi after the walk's first read: no second message for
-    // the elements that are not progress bars.
+    // The walk read the role already (kept for the work item): no second message for the
+    // elements that are not progress bars.
     const auto raw = bus_->rawRole(a);
     if (!raw || *raw != ATSPI_ROLE_PROGRESS_BAR) return std::nullopt;
     AccessibleProgress out;

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <atspi/atspi-constants.h>
+#include <dbus/dbus.h>
 
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/widgetsdesktop/WidgetsDesktop.hpp"
 #include "base/Published.hpp"
@@ -296,6 +299,136 @@ TEST_F(AtspiWidgets, AProbeFollowsAScroll) {
         kWaitMs);
     ASSERT_TRUE(top);
     EXPECT_NEAR(*top, probe->capturedTopQuartz() - movedBy, 2);
+}
+
+// The method calls the bus carries, by member and object path, as a monitoring connection
+// of the bus sees them: what the test window is asked, not what the tree says it asked.
+class BusCalls {
+public:
+    BusCalls(const char* address, const std::vector<std::string>& members) {
+        DBusError error;
+        dbus_error_init(&error);
+        monitor_ = dbus_connection_open_private(address, &error);
+        sender_ = dbus_connection_open_private(address, &error);
+        if (!monitor_ || !sender_ || !dbus_bus_register(monitor_, &error) || !dbus_bus_register(sender_, &error)) {
+            problem_ = error.message ? error.message : "no connection";
+            dbus_error_free(&error);
+            return;
+        }
+        DBusMessage* become = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS,
+                                                           "org.freedesktop.DBus.Monitoring", "BecomeMonitor");
+        std::vector<std::string> rules;
+        for (const std::string& member : members) rules.push_back("type='method_call',member='" + member + "'");
+        rules.push_back("type='method_call',member='" + std::string(kMark) + "'");
+        std::vector<const char*> texts;
+        for (const std::string& rule : rules) texts.push_back(rule.c_str());
+        const char** first = texts.data();
+        const dbus_uint32_t flags = 0;
+        dbus_message_append_args(become, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING, &first, static_cast<int>(texts.size()),
+                                 DBUS_TYPE_UINT32, &flags, DBUS_TYPE_INVALID);
+        DBusMessage* reply = dbus_connection_send_with_reply_and_block(monitor_, become, 5000, &error);
+        dbus_message_unref(become);
+        if (!reply) {
+            problem_ = error.message ? error.message : "not a monitor";
+            dbus_error_free(&error);
+            return;
+        }
+        dbus_message_unref(reply);
+        dbus_connection_add_filter(monitor_, &BusCalls::seen, this, nullptr);
+    }
+    ~BusCalls() {
+        for (DBusConnection* c : {monitor_, sender_}) {
+            if (!c) continue;
+            dbus_connection_close(c);
+            dbus_connection_unref(c);
+        }
+    }
+    const std::string& problem() const { return problem_; }
+    // Reads what the monitor was sent until a call made after everything before it comes in
+    // (the bus hands monitors the calls in the order it routes them).
+    bool settle() {
+        ++marks_;
+        DBusMessage* mark = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, "nappaw.Test", kMark);
+        dbus_message_set_no_reply(mark, TRUE);
+        dbus_connection_send(sender_, mark, nullptr);
+        dbus_message_unref(mark);
+        dbus_connection_flush(sender_);
+        for (int turn = 0; turn < 1000 && marksSeen_ < marks_; ++turn) {
+            if (!dbus_connection_read_write_dispatch(monitor_, kWaitMs)) return false;
+        }
+        return marksSeen_ == marks_;
+    }
+    void reset() { calls_.clear(); }
+    // How often `member` was called on each object path.
+    std::map<std::string, int> byPath(const std::string& member) const {
+        const auto it = calls_.find(member);
+        return it == calls_.end() ? std::map<std::string, int>{} : it->second;
+    }
+    static int total(const std::map<std::string, int>& counts) {
+        int n = 0;
+        for (const auto& [path, count] : counts) n += count;
+        return n;
+    }
+    static int most(const std::map<std::string, int>& counts) {
+        int n = 0;
+        for (const auto& [path, count] : counts) n = std::max(n, count);
+        return n;
+    }
+
+private:
+    static constexpr const char* kMark = "CountedUpToHere";
+    static DBusHandlerResult seen(DBusConnection*, DBusMessage* message, void* self) {
+        auto& calls = *static_cast<BusCalls*>(self);
+        if (dbus_message_get_type(message) == DBUS_MESSAGE_TYPE_METHOD_CALL) {
+            const char* member = dbus_message_get_member(message);
+            const char* path = dbus_message_get_path(message);
+            if (member && std::string_view(member) == kMark) {
+                ++calls.marksSeen_;
+            } else if (member) {
+                ++calls.calls_[member][path ? path : ""];
+            }
+        }
+        return DBUS_HANDLER_RESULT_HANDLED;
+    }
+
+    DBusConnection* monitor_ = nullptr;
+    DBusConnection* sender_ = nullptr;
+    std::string problem_;
+    std::map<std::string, std::map<std::string, int>> calls_;
+    int marks_ = 0;
+    int marksSeen_ = 0;
+};
+
+// A scan asks each element's role once, though every read of a text's lines asks it again
+// to keep password texts out; and a text that answers only the older line call (Qt's) is
+// asked the newer one once, not once a line.
+TEST_F(AtspiWidgets, AScanAsksEachRoleOnceAndALinesCallOnlyAsTheTextAnswers) {
+    const auto text = rig->desktop.widget("text");
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(rig->scanUntil([&](const MacDirectWindowUiScan& s) { return textRowsIn(s, *text).size() >= 6; }));
+    BusCalls calls(std::getenv("AT_SPI_BUS_ADDRESS"), {"GetRole", "GetStringAtOffset", "GetTextAtOffset"});
+    ASSERT_TRUE(calls.problem().empty()) << calls.problem();
+    ASSERT_TRUE(calls.settle());
+    calls.reset();
+    const MacDirectWindowUiScan scan = rig->scanWindow();
+    ASSERT_TRUE(calls.settle());
+    const std::size_t rows = textRowsIn(scan, *text).size();
+    ASSERT_GE(rows, 6u);
+
+    const auto roles = calls.byPath("GetRole");
+    EXPECT_GE(roles.size(), 8u) << "the window's elements";
+    EXPECT_EQ(BusCalls::most(roles), 1) << "an element's role asked more than once in one scan";
+    const auto lines = calls.byPath("GetTextAtOffset");
+    EXPECT_GE(BusCalls::total(lines), static_cast<int>(rows)) << "the text's lines, read by the call Qt answers";
+    const auto newer = calls.byPath("GetStringAtOffset");
+    EXPECT_EQ(BusCalls::most(newer), 1) << "the call Qt does not answer, asked again for each line";
+
+    // The next scan reads afresh: a role is asked again, once.
+    calls.reset();
+    rig->scanWindow();
+    ASSERT_TRUE(calls.settle());
+    EXPECT_EQ(calls.byPath("GetRole").size(), roles.size());
+    EXPECT_EQ(BusCalls::most(calls.byPath("GetRole")), 1);
 }
 
 // The bus gives root pixels; a tree told the screens' ratio hands out points, and the
