@@ -25,10 +25,10 @@ public:
     HeapReleaseSchedule(const HeapReleaseSchedule&) = delete;
     HeapReleaseSchedule& operator=(const HeapReleaseSchedule&) = delete;
 
-    // Checks now, as a minute's check does.
+private:
+    // A minute's check: releases when enough is free.
     void check();
 
-private:
     HeapRelease& heap_;
     TimerHandle timer_;
 };
