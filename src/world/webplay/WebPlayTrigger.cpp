@@ -46,6 +46,10 @@ using WebTriggerPhase = MacWebPlayRuntime::Phase;
 // The click poll and its tolerance.
 constexpr double kWebTriggerClickPollSeconds = 0.1;
 constexpr double kWebTriggerClickPollToleranceSeconds = 0.03;
+// The poll reads the button alone, and a press or a release is input: a reading taken since
+// the last input tells the button as it is. The display server is asked after input, and
+// otherwise once in this long.
+constexpr double kWebTriggerClickReadingSeconds = 5;
 // The selection poll runs at most this often.
 constexpr double kWebTriggerSelectionPollSeconds = 2.5;
 // A click at most this old can startle the pet.
@@ -392,7 +396,7 @@ void WebPlay::noteWebPlayScroll(double deltaY) {
 
 void WebPlay::pollWebPlayClick() {
     PointerState* pointer = hub_.services().pointer;
-    const auto snapshot = pointer ? pointer->query() : std::nullopt;
+    const auto snapshot = pointer ? pointer->queryReusing(kWebTriggerClickReadingSeconds) : std::nullopt;
     if (!snapshot) return;  // no answer: the button is read again at the next poll
     MacWebPlayRuntime& runtime = runtime_;
     const bool pressed = (snapshot->buttons & pointer::kLeftButton) != 0;

@@ -151,6 +151,16 @@ TEST_F(TriggerTest, TheClickPollRecordsAPressOnceAtThePointerInPlaygroundPoints)
     EXPECT_EQ(rt().lastClickAt, now());
 }
 
+// The poll reads only the button: a reading taken since the last input (which a press or a
+// release is) tells it as it is, so the poll asks the display server only after input, not
+// ten times a second while the hand is off the mouse.
+TEST_F(TriggerTest, TheClickPollTakesAReadingFromSinceTheLastInput) {
+    const int before = pointer.reusingQueries;
+    w().webPlayFamily().pollWebPlayClick();
+    EXPECT_EQ(pointer.reusingQueries, before + 1);
+    EXPECT_GE(pointer.lastReuseSeconds, 1.0);
+}
+
 TEST_F(TriggerTest, ScrollingWhileThePetSitsOnATextLineStartsASurf) {
     playedAll(1);
     rt().lastReactivePollAt = now();
