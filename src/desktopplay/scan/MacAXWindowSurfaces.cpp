@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "base/RunLoop.hpp"
 #include "desktopplay/scan/MacAXDesktopScanner.hpp"
@@ -53,21 +54,36 @@ std::vector<Rect> surfTextLines(AccessibilityTree& tree, AccessibleElement eleme
     std::vector<Rect> rows;
     const int count = tree.characterCount(element).value_or(0);
     if (count <= 0) return rows;
+    constexpr int kMaxLines = MacAXDesktopScanner::kMaxLinesPerText;
     int index = 0;
-    for (int k = 0; k < MacAXDesktopScanner::kMaxLinesPerText; ++k) {
+    int lines = 0;
+    std::optional<int> lastStart;
+    // A toolkit that leaves each line's break out of the line's range (Qt's widgets) answers
+    // the break's offset with the line before it: that line is not read again, and from then
+    // on the walk steps over each line's break.
+    bool breaksLeftOut = false;
+    for (int asked = 0; lines < kMaxLines && asked < 2 * kMaxLines; ++asked) {
         if (!surfBudgetLeft(budget, tree.uptimeSeconds())) break;
         const auto line = tree.lineRange(element, index);
         if (!line) break;
-        if (line->length >= 1) {
-            if (const auto box = tree.rangeBounds(element, *line)) {
-                // Lines come in order: once one starts below the visible part, so do the rest.
-                if (box->minY() >= clip.maxY()) break;
-                const Rect clipped = box->intersection(clip);
-                if (surfIsRow(clipped)) rows.push_back(clipped);
+        const bool again = lastStart == line->start;
+        if (again) {
+            breaksLeftOut = true;
+        } else {
+            ++lines;
+            lastStart = line->start;
+            if (line->length >= 1) {
+                if (const auto box = tree.rangeBounds(element, *line)) {
+                    // Lines come in order: once one starts below the visible part, so do the rest.
+                    if (box->minY() >= clip.maxY()) break;
+                    const Rect clipped = box->intersection(clip);
+                    if (surfIsRow(clipped)) rows.push_back(clipped);
+                }
             }
         }
+        const long long end = static_cast<long long>(line->start) + line->length;
         const long long next = std::max<long long>(static_cast<long long>(index) + 1,
-                                                   static_cast<long long>(line->start) + std::max(line->length, 1));
+                                                   breaksLeftOut && !again ? end + 1 : std::max(end, line->start + 1LL));
         if (next >= count) break;
         index = static_cast<int>(next);
     }

@@ -117,13 +117,15 @@ const FakeAccessibilityTree::Node& FakeAccessibilityTree::node(AccessibleElement
 }
 
 void FakeAccessibilityTree::setLines(AccessibleElement element, int charactersPerLine,
-                                     const std::vector<std::optional<Rect>>& boxes) {
+                                     const std::vector<std::optional<Rect>>& boxes, bool breaksLeftOut) {
     Node& n = node(element);
     n.lines.clear();
+    n.breaksLeftOut = breaksLeftOut;
     int start = 0;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
-        const int length = i + 1 == boxes.size() ? std::max(charactersPerLine - 1, 0) : charactersPerLine;
-        n.lines.push_back({AccessibleTextRange{start, length}, boxes[i]});
+        const bool last = i + 1 == boxes.size();
+        const int length = last ? std::max(charactersPerLine - 1, 0) : charactersPerLine;
+        n.lines.push_back({AccessibleTextRange{start, breaksLeftOut && !last ? length - 1 : length}, boxes[i]});
         start += length;
     }
     n.characterCount = start;
@@ -288,7 +290,9 @@ std::optional<AccessibleTextRange> FakeAccessibilityTree::lineRange(AccessibleEl
     Node* n = read(element);
     if (!n || !isText(*n)) return std::nullopt;
     for (const auto& [range, box] : n->lines) {
-        if (offset >= range.start && (offset < range.start + range.length || (range.length == 0 && offset == range.start))) {
+        const int end = range.start + range.length;
+        if (offset >= range.start && (offset < end || (range.length == 0 && offset == range.start) ||
+                                      (n->breaksLeftOut && offset == end))) {
             return range;
         }
     }

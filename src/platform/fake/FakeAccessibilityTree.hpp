@@ -29,6 +29,9 @@ public:
         // on-screen box or none) and the selection with its box.
         std::optional<int> characterCount;
         std::vector<std::pair<AccessibleTextRange, std::optional<Rect>>> lines;
+        // The lines' ranges leave out the break after each (as Qt's widgets report them): the
+        // break's offset answers with the line before it.
+        bool breaksLeftOut = false;
         std::optional<AccessibleTextRange> selection;
         std::optional<Rect> selectionBounds;
         // The caret; and insertion-point boxes by offset in place of the ones derived from
@@ -76,8 +79,10 @@ public:
     static AccessibleRole coarseRoleOf(AccessibleUiRole role);
     // The finer role of a node built with a coarse role only.
     static AccessibleUiRole uiRoleOf(AccessibleRole role);
-    // Lines of equal length (the last one shorter) at the given boxes; sets the count.
-    void setLines(AccessibleElement element, int charactersPerLine, const std::vector<std::optional<Rect>>& boxes);
+    // Lines of equal length (the last one shorter) at the given boxes; sets the count. With
+    // `breaksLeftOut`, each line's range leaves out its last character, its break.
+    void setLines(AccessibleElement element, int charactersPerLine, const std::vector<std::optional<Rect>>& boxes,
+                  bool breaksLeftOut = false);
 
     // The application's focus event: the element becomes its focused element and the
     // desktop's focused object (secureInputFocused follows its role).

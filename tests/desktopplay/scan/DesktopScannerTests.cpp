@@ -295,6 +295,45 @@ TEST_F(DesktopScan, LinesAreReadAtMost48PerText) {
     EXPECT_EQ(scanWindow().surfaces.size(), 48u);
 }
 
+// A toolkit that leaves each line's break out of the line's range (Qt's widgets) answers the
+// break's offset with the line before it: each line is still read once, so such a text gives
+// as many rows for as many reads as one whose lines hold their breaks.
+TEST_F(DesktopScan, LinesThatLeaveOutTheirBreaksAreEachReadOnce) {
+    const AccessibleElement tall = tree.add(window, R::multiLineText, Rect(120, 120, 600, 700));
+    std::vector<std::optional<Rect>> boxes;
+    for (int i = 0; i < 60; ++i) boxes.push_back(Rect(130, 120 + 11.0 * i, 300, 10));
+    tree.setLines(tall, 5, boxes, true);
+    EXPECT_EQ(scanWindow().surfaces.size(), 48u);
+
+    // An empty line between two rows, and rows below the text's frame. Read where the lines
+    // hold their breaks, then where they leave them out: the same rows, one read more.
+    tree.node(tall).extents = Rect(120, 120, 600, 40);
+    const auto lay = [&](bool leaveOut) {
+        FakeAccessibilityTree::Node& n = tree.node(tall);
+        n.lines.clear();
+        n.breaksLeftOut = leaveOut;
+        int at = 0;
+        for (int i = 0; i < 40; ++i) {
+            const int length = i == 1 ? 0 : 4;  // characters before the break
+            const std::optional<Rect> box =
+                i == 1 ? std::nullopt : std::optional<Rect>(Rect(130, 122 + 13.0 * i, 300, 10));
+            n.lines.push_back({AccessibleTextRange{at, leaveOut ? length : length + 1}, box});
+            at += length + 1;
+        }
+        n.characterCount = at;
+    };
+    lay(false);
+    int before = tree.reads();
+    const MacDirectWindowUiScan holding = scanWindow();
+    const int holdingReads = tree.reads() - before;
+    lay(true);
+    before = tree.reads();
+    const MacDirectWindowUiScan leaving = scanWindow();
+    EXPECT_EQ(leaving.surfaces, holding.surfaces);
+    EXPECT_EQ(leaving.surfaces.size(), 2u);
+    EXPECT_LE(tree.reads() - before, holdingReads + 1) << "the line before each break read again";
+}
+
 // ---- the walk's bounds ----
 
 TEST_F(DesktopScan, AnElementOutsideTheWindowIsNotEntered) {

@@ -359,7 +359,8 @@ public:
         return marksSeen_ == marks_;
     }
     void reset() { calls_.clear(); }
-    // How often `member` was called on each object path.
+    // How often `member` was called on each object path (a range's box: on each path and
+    // range).
     std::map<std::string, int> byPath(const std::string& member) const {
         const auto it = calls_.find(member);
         return it == calls_.end() ? std::map<std::string, int>{} : it->second;
@@ -385,7 +386,16 @@ private:
             if (member && std::string_view(member) == kMark) {
                 ++calls.marksSeen_;
             } else if (member) {
-                ++calls.calls_[member][path ? path : ""];
+                std::string key = path ? path : "";
+                // A range's box is told apart by its range: the object and the offsets.
+                dbus_int32_t start = 0;
+                dbus_int32_t end = 0;
+                if (std::string_view(member) == "GetRangeExtents" &&
+                    dbus_message_get_args(message, nullptr, DBUS_TYPE_INT32, &start, DBUS_TYPE_INT32, &end,
+                                          DBUS_TYPE_INVALID)) {
+                    key += " " + std::to_string(start) + "-" + std::to_string(end);
+                }
+                ++calls.calls_[member][key];
             }
         }
         return DBUS_HANDLER_RESULT_HANDLED;
@@ -400,13 +410,13 @@ private:
 };
 
 // A scan asks each element's role once, though every read of a text's lines asks it again
-// to keep password texts out; and a text that answers only the older line call (Qt's) is
-// asked the newer one once, not once a line.
+// to keep password texts out; a text that answers only the older line call (Qt's) is asked
+// the newer one once, not once a line; and each of its lines is asked once.
 TEST_F(AtspiWidgets, AScanAsksEachRoleOnceAndALinesCallOnlyAsTheTextAnswers) {
     const auto text = rig->desktop.widget("text");
     ASSERT_TRUE(text);
     ASSERT_TRUE(rig->scanUntil([&](const MacDirectWindowUiScan& s) { return textRowsIn(s, *text).size() >= 6; }));
-    BusCalls calls(std::getenv("AT_SPI_BUS_ADDRESS"), {"GetRole", "GetStringAtOffset", "GetTextAtOffset"});
+    BusCalls calls(std::getenv("AT_SPI_BUS_ADDRESS"), {"GetRole", "GetStringAtOffset", "GetTextAtOffset", "GetRangeExtents"});
     ASSERT_TRUE(calls.problem().empty()) << calls.problem();
     ASSERT_TRUE(calls.settle());
     calls.reset();
@@ -420,6 +430,12 @@ TEST_F(AtspiWidgets, AScanAsksEachRoleOnceAndALinesCallOnlyAsTheTextAnswers) {
     EXPECT_EQ(BusCalls::most(roles), 1) << "an element's role asked more than once in one scan";
     const auto lines = calls.byPath("GetTextAtOffset");
     EXPECT_GE(BusCalls::total(lines), static_cast<int>(rows)) << "the text's lines, read by the call Qt answers";
+    // Qt leaves each line's break out of the line: its offset answers with the line before.
+    // That is asked once, not at every line's break: each line's box is asked once, and the
+    // lines asked for are those boxes and one more.
+    const auto boxes = calls.byPath("GetRangeExtents");
+    EXPECT_EQ(BusCalls::most(boxes), 1) << "a line's box asked again at its break";
+    EXPECT_LE(BusCalls::total(lines), BusCalls::total(boxes) + 1) << "a line read again at its break";
     const auto newer = calls.byPath("GetStringAtOffset");
     EXPECT_EQ(BusCalls::most(newer), 1) << "the call Qt does not answer, asked again for each line";
 
