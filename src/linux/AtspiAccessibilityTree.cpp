@@ -1012,7 +1012,6 @@ std::optional<AccessibleTextRange> AtspiAccessibilityTree::lineRange(AccessibleE
     if (!line || error.failed()) {
         // Toolkits that answer only the older boundary call (Qt's widgets): the same line. A
         // text that answered it so is asked only that for the rest of the scan.
-        const bool newerAsked = !read || !read->olderLineCallOnly;
         dropLine(line);
         ErrorSlot older;
         line = atspi_text_get_text_at_offset(text.get(), offset, ATSPI_TEXT_BOUNDARY_LINE_START, &older);
@@ -1020,7 +1019,7 @@ std::optional<AccessibleTextRange> AtspiAccessibilityTree::lineRange(AccessibleE
             dropLine(line);
             return std::nullopt;
         }
-        if (read && newerAsked && line) read->olderLineCallOnly = true;
+        if (read && line) read->olderLineCallOnly = true;
     }
     if (!line) return std::nullopt;
     const int start = line->start_offset;

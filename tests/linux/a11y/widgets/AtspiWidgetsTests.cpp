@@ -308,8 +308,9 @@ public:
     BusCalls(const char* address, const std::vector<std::string>& members) {
         DBusError error;
         dbus_error_init(&error);
+        // Each step only after the one before worked: a failed step leaves its error set.
         monitor_ = dbus_connection_open_private(address, &error);
-        sender_ = dbus_connection_open_private(address, &error);
+        if (monitor_) sender_ = dbus_connection_open_private(address, &error);
         if (!monitor_ || !sender_ || !dbus_bus_register(monitor_, &error) || !dbus_bus_register(sender_, &error)) {
             problem_ = error.message ? error.message : "no connection";
             dbus_error_free(&error);
