@@ -171,7 +171,8 @@ private:
     void decideHit(bool timed);
     // While the panel lets clicks through, the pointer backend gets the pet's shapes, so
     // that a move onto the pet makes the panel take clicks before this check hears of it.
-    void armArrivalCapture();
+    // `goingThrough`: the panel is about to let them through.
+    void armArrivalCapture(bool goingThrough = false);
     void externalPressDecision(const PointerSnapshot& pointer, double now);
     // Nothing the timer could notice soon is going on: the pointer stood still since the
     // check before, away from everything that takes clicks, with no button or key down and

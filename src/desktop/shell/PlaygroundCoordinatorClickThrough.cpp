@@ -59,7 +59,12 @@ void PlaygroundCoordinator::capture() {
 }
 
 void PlaygroundCoordinator::passThrough() {
-    if (panel_ && !panel_->ignoresMouseEvents()) panel_->setIgnoresMouseEvents(true);
+    if (!panel_ || panel_->ignoresMouseEvents()) return;
+    // The backend holds the pet's shapes first: the server lets clicks through as soon as
+    // it has the empty region, and a pointer back on the pet from then on is the backend's
+    // to catch, however long this check takes to finish.
+    armArrivalCapture(true);
+    panel_->setIgnoresMouseEvents(true);
 }
 
 void PlaygroundCoordinator::ghostOn() {
@@ -84,13 +89,13 @@ void PlaygroundCoordinator::hitCheckTick(bool timed) {
     armArrivalCapture();
 }
 
-void PlaygroundCoordinator::armArrivalCapture() {
+void PlaygroundCoordinator::armArrivalCapture(bool goingThrough) {
     std::optional<ArrivalCapture> capture;
     const bool blocked = world_.isPlaygroundHidden() || world_.isScreenAsleep() || world_.isScreenLocked() ||
                          world_.isDragUnderway() || world_.isPassThroughModeEnabled() || isDesktopGhostPassThrough_ ||
                          isLeftMouseCapturedByPanel_;
     const auto window = panel_ ? panel_->windowNumber() : std::nullopt;
-    if (panel_ && window && panel_->ignoresMouseEvents() && !blocked) {
+    if (panel_ && window && (goingThrough || panel_->ignoresMouseEvents()) && !blocked) {
         auto shapes = world_.petArrivalShapes();
         if (!shapes.empty()) {
             // The world's stage points are the panel's; the backend tests desktop points.

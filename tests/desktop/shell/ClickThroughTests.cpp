@@ -289,6 +289,28 @@ TEST_F(CoordinatorTest, ThePointerBackendHoldsThePetsShapeAndTheCheckUndoesAnArr
     EXPECT_FALSE(global.armed);
 }
 
+// Clicks go through only once the backend holds the pet's shapes: a pointer that comes
+// back the moment they go through is the backend's to catch, and its click never falls to
+// the window below while the check is still on its way.
+TEST_F(CoordinatorTest, TheBackendHoldsThePetsShapeBeforeClicksGoThrough) {
+    world.petShapes = {ArrivalHitShape::filling(kPetRect)};
+    show();
+    pointAt({1550, 650});
+    tick();
+    ASSERT_FALSE(panel().ignoresMouseEvents());
+    ASSERT_FALSE(global.armed);
+    std::optional<bool> armedAsClicksWent;
+    panel().onIgnoresChanged = [&](bool ignores) {
+        if (ignores) armedAsClicksWent = global.armed.has_value();
+    };
+    pointAt({100, 100});
+    tick();
+    ASSERT_TRUE(armedAsClicksWent) << "clicks never went through";
+    EXPECT_TRUE(*armedAsClicksWent) << "clicks went through before the backend held the pet's shapes";
+    ASSERT_TRUE(global.armed);
+    EXPECT_EQ(global.armed->regionPixels, (std::vector<Rect>{kPetRect}));
+}
+
 struct UnarmedCase {
     const char* name;
     void (*set)(FakeShellWorld&);
