@@ -28,7 +28,7 @@ void PetIdleLife::waitForNextBlink() {
     if (lo > hi) std::swap(lo, hi);
     const double wait = lo + (hi - lo) * random_.nextUnit();
     phase_ = Phase::waiting;
-    timer_ = loop_.schedule(wait, [this] { startBlink(false); });
+    timer_ = loop_.scheduleSharingWakeUp(wait, [this] { startBlink(false); }, kBlinkStartShareSeconds);
 }
 
 void PetIdleLife::startBlink(bool isSecond) {

@@ -28,6 +28,10 @@ public:
     }};
     static constexpr double kDoubleBlinkChance = 0.2;
     static constexpr double kDoubleBlinkPauseSeconds = 0.18;
+    // A blink may start this much after its wait, in the wake-up of another timer: the
+    // resting clock ticks every tenth or, dozing, every sixth of a second. Its steps keep
+    // their lengths.
+    static constexpr double kBlinkStartShareSeconds = 1.0 / 6;
 
     // Waits are read from the tuning keys "idleBlinkMinSeconds" / "idleBlinkMaxSeconds"
     // before every wait; `random` is the system random source.

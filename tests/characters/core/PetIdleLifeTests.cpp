@@ -126,6 +126,25 @@ TEST(PetIdleLife, DoubleBlinkPausesEighteenHundredthsBetweenBlinks) {
     expectBlinkAt(rec.changes, 8, 3.56 + 3.0);
 }
 
+// Beside the resting clock's ticks (tenths of a second) a blink starts in the wake-up of the
+// tick after its wait: its first step costs the loop no wake-up of its own, and its steps
+// keep their lengths.
+TEST(PetIdleLife, ABlinkStartsInTheRestingClocksWakeUp) {
+    BlinkParams p(3.03, 3.03);
+    ManualRunLoop loop;
+    loop.setSharesWakeUps(true);
+    const TimerHandle clock = loop.scheduleRepeating(0.1, [] {});
+    ScriptedRandom random({0.0, 0.9, 0.0, 0.9});
+    PetIdleLife life(loop, p.store(), random);
+    Recorder rec(loop, life);
+    life.setBlinking(true);
+    const std::size_t before = loop.wakeUps();
+    loop.advance(3.5);
+    ASSERT_EQ(rec.changes.size(), 4u);
+    expectBlinkAt(rec.changes, 0, 3.1);
+    EXPECT_EQ(loop.wakeUps() - before, 35u + 3u) << "the clock's 35 ticks and the blink's own three steps";
+}
+
 TEST(PetIdleLife, TurningOffMidBlinkClearsAtOnceAndStops) {
     BlinkParams p(2, 2);
     ManualRunLoop loop;
