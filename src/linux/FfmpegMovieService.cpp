@@ -1,6 +1,8 @@
 #include "linux/FfmpegMovieService.hpp"
 
 #include <atomic>
+#include <utility>
+#include <vector>
 
 #include "linux/FfmpegMovieFile.hpp"
 #include "linux/FfmpegWorker.hpp"
@@ -9,7 +11,8 @@ namespace nappaw {
 namespace {
 
 // Decodes one asset's frames on a thread of its own, so a playing clip never waits behind
-// another clip's decoding.
+// another clip's decoding. Frames asked for ahead in one turn of the main actor go to the
+// thread as one job and come back in one delivery.
 class FfmpegFrameReader final : public MovieFrameReader {
 public:
     FfmpegFrameReader(RunLoop& runLoop, std::filesystem::path file, MoviePixelSize outputSize)
@@ -17,30 +20,34 @@ public:
 
     ~FfmpegFrameReader() override {
         shared_->alive = false;  // results already posted are dropped on arrival
-        worker_.reset();         // waits for a decode in progress
+        ++shared_->generation;   // a job in progress stops after the frame it is decoding
+        worker_.reset();         // waits for that frame
     }
 
     void request(int frameIndex, Completion done) override {
-        const std::uint64_t generation = shared_->generation.load();
+        sendBatch();  // what was asked before it is answered before it
+        std::vector<Wanted> one;
+        one.push_back({frameIndex, std::move(done)});
+        send(std::move(one));
+    }
+
+    void requestAhead(int frameIndex, Completion done) override {
+        batch_.push_back({frameIndex, std::move(done)});
+        if (batchPosted_) return;
+        batchPosted_ = true;
         std::weak_ptr<Shared> weak = shared_;
-        worker_->post([this, weak, generation, frameIndex, done = std::move(done)]() mutable {
-            {
-                auto shared = weak.lock();
-                if (!shared || shared->generation.load() != generation) return;
-            }
-            // Runs on the worker, which the destructor joins before `this` goes.
-            auto result = decode(frameIndex);
-            runLoop_.post([weak, generation, done = std::move(done), result = std::move(result)] {
-                auto shared = weak.lock();
-                if (!shared || !shared->alive || shared->generation.load() != generation) return;
-                done(result);
-            });
+        runLoop_.post([this, weak] {
+            auto shared = weak.lock();
+            if (!shared || !shared->alive) return;
+            batchPosted_ = false;
+            sendBatch();
         });
     }
 
     void cancelPending() override {
         ++shared_->generation;
         worker_->clear();
+        batch_.clear();
     }
 
 private:
@@ -48,8 +55,43 @@ private:
         bool alive = true;                      // main actor only
         std::atomic<std::uint64_t> generation{0};  // moves on with every cancelPending
     };
+    struct Wanted {
+        int frameIndex;
+        Completion done;
+    };
+    using Result = std::expected<LayerImage, MovieError>;
 
-    std::expected<LayerImage, MovieError> decode(int frameIndex) {
+    void sendBatch() {
+        if (batch_.empty()) return;
+        send(std::exchange(batch_, {}));
+    }
+
+    // One job on the worker for the frames, in order, and one delivery of their results.
+    void send(std::vector<Wanted> frames) {
+        const std::uint64_t generation = shared_->generation.load();
+        std::weak_ptr<Shared> weak = shared_;
+        worker_->post([this, weak, generation, frames = std::move(frames)]() mutable {
+            std::vector<Result> results;
+            for (const Wanted& wanted : frames) {
+                {
+                    auto shared = weak.lock();
+                    if (!shared || shared->generation.load() != generation) return;
+                }
+                // Runs on the worker, which the destructor joins before `this` goes.
+                results.push_back(decode(wanted.frameIndex));
+            }
+            runLoop_.post([weak, generation, frames = std::move(frames), results = std::move(results)]() mutable {
+                for (std::size_t i = 0; i < frames.size(); ++i) {
+                    // A completion may cancel what is pending or drop the reader.
+                    auto shared = weak.lock();
+                    if (!shared || !shared->alive || shared->generation.load() != generation) return;
+                    frames[i].done(std::move(results[i]));
+                }
+            });
+        });
+    }
+
+    Result decode(int frameIndex) {
         if (!movie_) {
             auto opened = FfmpegMovieFile::open(file_);
             if (!opened) return std::unexpected(opened.error());
@@ -62,6 +104,8 @@ private:
     const std::filesystem::path file_;
     const MoviePixelSize outputSize_;
     std::shared_ptr<Shared> shared_;
+    std::vector<Wanted> batch_;  // asked ahead this turn, not yet sent (main actor only)
+    bool batchPosted_ = false;
     std::unique_ptr<FfmpegMovieFile> movie_;  // worker thread only
     std::unique_ptr<FfmpegWorker> worker_ = std::make_unique<FfmpegWorker>();
 };

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "platform/LayerImage.hpp"
 
@@ -84,6 +85,12 @@ public:
 
     // frameIndex counts from 0 in the movie's own frame order.
     virtual void request(int frameIndex, Completion done) = 0;
+    // The same for a frame wanted only some frames from now (one ahead of the frame on
+    // display). A reader may hold such requests until the main actor's current turn ends and
+    // decode those of one turn together, handing them back together: one wake-up of its
+    // thread and one of the main actor for all of them. Completions still run in the order
+    // asked, a request() after them included.
+    virtual void requestAhead(int frameIndex, Completion done) { request(frameIndex, std::move(done)); }
     // Drops every request not yet answered; their completions are never called.
     virtual void cancelPending() = 0;
 };

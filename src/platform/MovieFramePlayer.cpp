@@ -179,6 +179,11 @@ void MovieFramePlayer::updateDisplay() {
         request(movieFrame, true);
     }
     if (!item_ || item_->status() == MovieItem::Status::failed) return;
+    // The frames ahead are asked for a batch at a time, when few are left.
+    int ahead = 0;
+    for (std::size_t i = 1; i < window.size(); ++i)
+        if (frames_.contains(window[i]) || requested_.contains(window[i])) ++ahead;
+    if (ahead > kLookAheadFrames - kAheadBatch) return;
     for (std::size_t i = 1; i < window.size(); ++i)
         if (!frames_.contains(window[i]) && !failedFrames_.contains(window[i])) request(window[i], false);
 }
@@ -198,9 +203,14 @@ void MovieFramePlayer::request(int movieFrame, bool urgent) {
     }
     requested_.insert(movieFrame);
     // The reader drops its completions when it goes, and it goes before this player does.
-    reader_->request(movieFrame, [this, movieFrame](std::expected<LayerImage, MovieError> result) {
+    auto decoded = [this, movieFrame](std::expected<LayerImage, MovieError> result) {
         onFrameDecoded(movieFrame, std::move(result));
-    });
+    };
+    if (urgent) {
+        reader_->request(movieFrame, std::move(decoded));
+    } else {
+        reader_->requestAhead(movieFrame, std::move(decoded));
+    }
 }
 
 void MovieFramePlayer::onFrameDecoded(int movieFrame, std::expected<LayerImage, MovieError> result) {

@@ -26,10 +26,14 @@ namespace nappaw {
 
 class MovieFramePlayer final : public MoviePlayer {
 public:
-    // Frames decoded ahead of the one on display, in the direction of play: enough to hide
-    // a decode's latency at the fastest rate the stage uses (2.5), few enough that a
+    // Frames decoded ahead of the one on display, in the direction of play, at most: enough
+    // to hide a decode's latency at the fastest rate the stage uses (2.5), few enough that a
     // playing clip holds almost nothing.
-    static constexpr int kLookAheadFrames = 3;
+    static constexpr int kLookAheadFrames = 5;
+    // The look-ahead is topped up this many frames at a time, once fewer than
+    // kLookAheadFrames - kAheadBatch + 1 of them are held or asked for: frames asked for in
+    // one turn cost the decoding thread one wake-up and the main actor one delivery.
+    static constexpr int kAheadBatch = 3;
     // A looping item keeps its repeated range decoded when the range's frames take at most
     // this many bytes; a larger range streams like a plain item.
     static constexpr std::size_t kLoopCacheBytes = 8 * 1024 * 1024;

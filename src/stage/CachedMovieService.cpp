@@ -208,7 +208,22 @@ public:
           movie_(std::move(movie)),
           cache_(std::move(cache)) {}
 
-    void request(int frameIndex, Completion done) override {
+    void request(int frameIndex, Completion done) override { ask(frameIndex, std::move(done), false); }
+    void requestAhead(int frameIndex, Completion done) override { ask(frameIndex, std::move(done), true); }
+
+    void cancelPending() override {
+        pending_.clear();
+        if (reader_) reader_->cancelPending();
+    }
+
+private:
+    struct Pending {
+        std::uint64_t id;
+        Completion done;
+        std::optional<std::expected<LayerImage, MovieError>> result;
+    };
+
+    void ask(int frameIndex, Completion done, bool ahead) {
         const MovieFrameCache::Key key{movie_, size_.width, size_.height, frameIndex};
         Pending pending{nextId_++, std::move(done), std::nullopt};
         if (auto hit = cache_->find(key)) {
@@ -232,7 +247,7 @@ public:
         const std::uint64_t id = pending.id;
         pending_.push_back(std::move(pending));
         // The source's reader goes with this one and then calls nothing more.
-        reader_->request(frameIndex, [this, id, key](std::expected<LayerImage, MovieError> result) {
+        auto decoded = [this, id, key](std::expected<LayerImage, MovieError> result) {
             if (result && !result->empty()) cache_->insert(key, *result);
             for (auto& p : pending_) {
                 if (p.id != id) continue;
@@ -240,20 +255,13 @@ public:
                 flush();
                 return;
             }
-        });
+        };
+        if (ahead) {
+            reader_->requestAhead(frameIndex, std::move(decoded));
+        } else {
+            reader_->request(frameIndex, std::move(decoded));
+        }
     }
-
-    void cancelPending() override {
-        pending_.clear();
-        if (reader_) reader_->cancelPending();
-    }
-
-private:
-    struct Pending {
-        std::uint64_t id;
-        Completion done;
-        std::optional<std::expected<LayerImage, MovieError>> result;
-    };
 
     void scheduleFlush() {
         if (flushPosted_) return;

@@ -57,6 +57,21 @@ TEST_F(StageFrameCacheTest, AClipPlayedAgainAndAgainIsDecodedOnce) {
     EXPECT_EQ(decodesPerFrame(*sit).size(), 12u);
 }
 
+TEST_F(StageFrameCacheTest, FramesMissingFromTheCacheAreAskedOfTheDecoderAheadAsThePlayerAsksForThem) {
+    auto sit = addClip(makeClip("sit", 12));
+    makeCachedStage();
+    ASSERT_TRUE(stage_->startPlan(plan({step("sit")})));
+    settle();
+    advanceFrames(14);
+    settle();
+    ASSERT_EQ(ended_.size(), 1u);
+    // The first frame is wanted at once; the player asks for the others ahead, and so the
+    // decoder may take them in batches.
+    ASSERT_EQ(sit->asks().size(), 12u);
+    EXPECT_FALSE(sit->asks().front().ahead);
+    for (std::size_t i = 1; i < sit->asks().size(); ++i) EXPECT_TRUE(sit->asks()[i].ahead) << "frame " << i;
+}
+
 TEST_F(StageFrameCacheTest, ALoopingClipIsDecodedOnceOverManyPasses) {
     auto breath = makeClip("breath", 12);
     breath.isLoopClip = true;

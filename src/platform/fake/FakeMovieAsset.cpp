@@ -20,14 +20,8 @@ public:
         std::erase_if(asset_->held_, [this](const Held& h) { return h.reader.lock() == state_; });
     }
 
-    void request(int frameIndex, Completion done) override {
-        asset_->requested_.push_back(frameIndex);
-        if (asset_->holds_) {
-            asset_->held_.push_back({state_, state_->generation, frameIndex, std::move(done)});
-        } else {
-            asset_->answer(state_, state_->generation, frameIndex, std::move(done));
-        }
-    }
+    void request(int frameIndex, Completion done) override { ask(frameIndex, std::move(done), false); }
+    void requestAhead(int frameIndex, Completion done) override { ask(frameIndex, std::move(done), true); }
 
     void cancelPending() override {
         ++state_->generation;
@@ -35,6 +29,16 @@ public:
     }
 
 private:
+    void ask(int frameIndex, Completion done, bool ahead) {
+        asset_->requested_.push_back(frameIndex);
+        asset_->asks_.push_back({frameIndex, asset_->runLoop_.uptimeSeconds(), ahead});
+        if (asset_->holds_) {
+            asset_->held_.push_back({state_, state_->generation, frameIndex, std::move(done)});
+        } else {
+            asset_->answer(state_, state_->generation, frameIndex, std::move(done));
+        }
+    }
+
     std::shared_ptr<FakeMovieAsset> asset_;
     std::shared_ptr<ReaderState> state_;
 };

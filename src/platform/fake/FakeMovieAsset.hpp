@@ -39,6 +39,13 @@ public:
 
     // Every frame asked for by any reader, in order (held, cancelled or answered).
     const std::vector<int>& requestedFrames() const { return requested_; }
+    // The same asks with when they came and whether the frame was asked for ahead.
+    struct Ask {
+        int frame;
+        double uptime;
+        bool ahead;
+    };
+    const std::vector<Ask>& asks() const { return asks_; }
     // Readers of this asset that still exist.
     int liveReaderCount() const;
 
@@ -61,6 +68,7 @@ private:
     double clearMargin_ = 0;
     std::set<int> failing_;
     std::vector<int> requested_;
+    std::vector<Ask> asks_;
     std::vector<Held> held_;
     std::vector<std::weak_ptr<ReaderState>> readers_;
 };

@@ -15,6 +15,7 @@ void ManualRunLoop::post(std::function<void()> fn) {
     {
         std::lock_guard lock(postMutex_);
         posted_.push_back(std::move(fn));
+        ++postsReceived_;
     }
     postArrived_.notify_all();
 }
@@ -136,6 +137,11 @@ bool ManualRunLoop::runNextTimer() {
 std::size_t ManualRunLoop::pendingTimers() const {
     return static_cast<std::size_t>(
         std::count_if(timers_.begin(), timers_.end(), [](const Timer& t) { return !t.state->cancelled; }));
+}
+
+std::size_t ManualRunLoop::postsReceived() const {
+    std::lock_guard lock(postMutex_);
+    return postsReceived_;
 }
 
 std::size_t ManualRunLoop::pendingPosts() const {

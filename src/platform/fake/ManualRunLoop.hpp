@@ -57,6 +57,8 @@ public:
     std::size_t sharingTimersAsked() const { return sharingTimersAsked_; }
     double lastSharingLateSeconds() const { return lastSharingLateSeconds_; }
     std::size_t pendingPosts() const;
+    // Work posted so far, from any thread: the wake-ups posting costs a real loop at most.
+    std::size_t postsReceived() const;
 
 private:
     struct Timer {
@@ -83,6 +85,7 @@ private:
     mutable std::mutex postMutex_;
     std::condition_variable postArrived_;
     std::deque<std::function<void()>> posted_;
+    std::size_t postsReceived_ = 0;
 };
 
 }  // namespace nappaw

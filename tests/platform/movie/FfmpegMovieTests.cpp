@@ -452,6 +452,57 @@ TEST_F(MovieFfmpegTest, FrameOfAnotherSizeThanItsTrackFailsThatFrameOnly) {
     EXPECT_TRUE(frames->empty());
 }
 
+TEST_F(MovieFfmpegTest, FramesAskedAheadInOneTurnComeBackInOneDeliveryInOrder) {
+    const auto asset = open("png.mov");
+    ASSERT_TRUE(asset);
+    auto made = (*asset)->makeReader({});
+    ASSERT_TRUE(made && *made);
+    std::unique_ptr<MovieFrameReader> reader = std::move(*made);
+    std::vector<int> answered;
+    const auto answer = [&](int frame) {
+        return [&answered, frame](std::expected<LayerImage, MovieError> image) {
+            ASSERT_TRUE(image) << frame;
+            EXPECT_EQ(image->pixel(3, 3), premultiplied(solidFrameColor(frame))) << frame;
+            answered.push_back(frame);
+        };
+    };
+
+    std::size_t posts = loop_.postsReceived();
+    for (int frame : {1, 2, 3}) reader->requestAhead(frame, answer(frame));
+    ASSERT_TRUE(test::runUntil(loop_, [&] { return answered.size() == 3; }));
+    EXPECT_EQ(answered, (std::vector<int>{1, 2, 3}));
+    // One post hands the turn's asks to the decoder, one brings the three frames back.
+    EXPECT_EQ(loop_.postsReceived() - posts, 2u);
+
+    // A frame asked for at once after frames asked ahead comes after them.
+    answered.clear();
+    reader->requestAhead(5, answer(5));
+    reader->request(0, answer(0));
+    ASSERT_TRUE(test::runUntil(loop_, [&] { return answered.size() == 2; }));
+    EXPECT_EQ(answered, (std::vector<int>{5, 0}));
+
+    // Cancelled in the turn they were asked, frames ahead never come; what is asked later does.
+    answered.clear();
+    for (int frame : {2, 3, 4}) reader->requestAhead(frame, answer(frame));
+    reader->cancelPending();
+    reader->request(1, answer(1));
+    ASSERT_TRUE(test::runUntil(loop_, [&] { return !answered.empty(); }));
+    loop_.runPending();
+    EXPECT_EQ(answered, std::vector<int>{1});
+
+    // A completion that drops the reader stops the rest of its delivery.
+    answered.clear();
+    for (int frame : {3, 4, 5}) {
+        reader->requestAhead(frame, [&, frame](std::expected<LayerImage, MovieError>) {
+            answered.push_back(frame);
+            reader.reset();
+        });
+    }
+    ASSERT_TRUE(test::runUntil(loop_, [&] { return !answered.empty(); }));
+    loop_.runPending();
+    EXPECT_EQ(answered, std::vector<int>{3});
+}
+
 TEST_F(MovieFfmpegTest, PlayerShowsRealFramesInVirtualTimeAndEnds) {
     const auto asset = open("png.mov");
     ASSERT_TRUE(asset);

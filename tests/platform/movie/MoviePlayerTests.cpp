@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -283,6 +284,25 @@ TEST_F(MoviePlayerTest, StreamsJustInTimeHoldingOnlyAFewFrames) {
     EXPECT_LE(furthest, 240 + MovieFramePlayer::kLookAheadFrames);
     // Each frame asked for once: nothing is decoded twice while playing straight through.
     EXPECT_LE(long_->requestedFrames().size(), 241u + MovieFramePlayer::kLookAheadFrames);
+}
+
+TEST_F(MoviePlayerTest, AsksForTheFramesAheadABatchAtATime) {
+    auto long_ = movies_.addMovie("/clips/long.mov", 300, 30);
+    load(item(long_), 0);
+    const std::size_t loaded = long_->asks().size();
+    player_->setRate(1);
+    loop_.advance(8.0);
+    EXPECT_EQ(shown(), 240);
+    // Playing straight through, the frame on display is always there: only frames ahead are
+    // asked for, and each turn that asks asks for a whole batch.
+    std::map<double, int> asksPerMoment;
+    for (std::size_t i = loaded; i < long_->asks().size(); ++i) {
+        const auto& ask = long_->asks()[i];
+        EXPECT_TRUE(ask.ahead) << "frame " << ask.frame;
+        ++asksPerMoment[ask.uptime];
+    }
+    for (const auto& [uptime, count] : asksPerMoment) EXPECT_EQ(count, MovieFramePlayer::kAheadBatch) << uptime;
+    EXPECT_LE(asksPerMoment.size(), 240u / MovieFramePlayer::kAheadBatch + 1);
 }
 
 TEST_F(MoviePlayerTest, AFrameThatCannotBeDecodedFailsTheItemAndStopsTheClock) {
