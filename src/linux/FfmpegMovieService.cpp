@@ -1,6 +1,8 @@
 #include "linux/FfmpegMovieService.hpp"
 
 #include <atomic>
+#include <deque>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -10,9 +12,17 @@
 namespace nappaw {
 namespace {
 
+// Frames asked for ahead are wanted some frames from now. Their decoding (under a
+// millisecond a frame for the stage's clips) is handed over in a wake-up the main actor has
+// anyway from this long after it was sent, most often its next frame's...
+constexpr double kAheadHandOverAfterSeconds = 0.004;
+// ...waiting up to this much longer for one: past a screen frame, so that the next frame's
+// wake-up comes within it. Decoding not done by then is posted the moment it is.
+constexpr double kAheadHandOverLateSeconds = 0.02;
+
 // Decodes one asset's frames on a thread of its own, so a playing clip never waits behind
 // another clip's decoding. Frames asked for ahead in one turn of the main actor go to the
-// thread as one job and come back in one delivery.
+// thread as one job and come back together, in a wake-up the main actor has anyway.
 class FfmpegFrameReader final : public MovieFrameReader {
 public:
     FfmpegFrameReader(RunLoop& runLoop, std::filesystem::path file, MoviePixelSize outputSize)
@@ -28,7 +38,7 @@ public:
         sendBatch();  // what was asked before it is answered before it
         std::vector<Wanted> one;
         one.push_back({frameIndex, std::move(done)});
-        send(std::move(one));
+        send(std::move(one), false);
     }
 
     void requestAhead(int frameIndex, Completion done) override {
@@ -44,10 +54,23 @@ public:
         });
     }
 
+    void expediteAhead() override {
+        sendBatch();
+        bool decoded = false;
+        for (Sent& sent : sent_) {
+            sent.handOver.cancel();
+            std::lock_guard lock(sent.outcome->mutex);
+            sent.outcome->postWhenDecoded = true;
+            decoded = decoded || sent.outcome->decoded;
+        }
+        if (decoded) postHandOver(shared_);
+    }
+
     void cancelPending() override {
         ++shared_->generation;
         worker_->clear();
         batch_.clear();
+        sent_.clear();
     }
 
 private:
@@ -60,35 +83,108 @@ private:
         Completion done;
     };
     using Result = std::expected<LayerImage, MovieError>;
+    // One job's results, as the worker leaves them for the main actor.
+    struct Outcome {
+        std::mutex mutex;
+        bool decoded = false;
+        bool postWhenDecoded = false;  // the main actor is not coming for them by itself
+        std::vector<Result> results;
+    };
+    // A job sent and not yet answered (main actor only), in the order sent.
+    struct Sent {
+        std::shared_ptr<Outcome> outcome;
+        std::vector<Completion> completions;
+        TimerHandle handOver;
+    };
 
     void sendBatch() {
         if (batch_.empty()) return;
-        send(std::exchange(batch_, {}));
+        send(std::exchange(batch_, {}), true);
     }
 
-    // One job on the worker for the frames, in order, and one delivery of their results.
-    void send(std::vector<Wanted> frames) {
+    // One job on the worker for the frames, in order. Its results are posted the moment they
+    // are decoded, or, asked ahead, taken in a later wake-up.
+    void send(std::vector<Wanted> frames, bool ahead) {
         const std::uint64_t generation = shared_->generation.load();
         std::weak_ptr<Shared> weak = shared_;
-        worker_->post([this, weak, generation, frames = std::move(frames)]() mutable {
+        auto outcome = std::make_shared<Outcome>();
+        outcome->postWhenDecoded = !ahead;
+        std::vector<int> indices;
+        Sent sent{outcome, {}, {}};
+        for (Wanted& wanted : frames) {
+            indices.push_back(wanted.frameIndex);
+            sent.completions.push_back(std::move(wanted.done));
+        }
+        if (ahead) {
+            sent.handOver = runLoop_.scheduleSharingWakeUp(
+                kAheadHandOverAfterSeconds,
+                [this, weak, outcome] {
+                    if (weak.expired()) return;
+                    {
+                        std::lock_guard lock(outcome->mutex);
+                        if (!outcome->decoded) {
+                            outcome->postWhenDecoded = true;
+                            return;
+                        }
+                    }
+                    handOver();
+                },
+                kAheadHandOverLateSeconds);
+        }
+        sent_.push_back(std::move(sent));
+        worker_->post([this, weak, generation, outcome, indices = std::move(indices)] {
             std::vector<Result> results;
-            for (const Wanted& wanted : frames) {
+            for (const int index : indices) {
                 {
                     auto shared = weak.lock();
                     if (!shared || shared->generation.load() != generation) return;
                 }
                 // Runs on the worker, which the destructor joins before `this` goes.
-                results.push_back(decode(wanted.frameIndex));
+                results.push_back(decode(index));
             }
-            runLoop_.post([weak, generation, frames = std::move(frames), results = std::move(results)]() mutable {
-                for (std::size_t i = 0; i < frames.size(); ++i) {
-                    // A completion may cancel what is pending or drop the reader.
-                    auto shared = weak.lock();
-                    if (!shared || !shared->alive || shared->generation.load() != generation) return;
-                    frames[i].done(std::move(results[i]));
-                }
-            });
+            bool post = false;
+            {
+                std::lock_guard lock(outcome->mutex);
+                outcome->results = std::move(results);
+                outcome->decoded = true;
+                post = outcome->postWhenDecoded;
+            }
+            if (post) postHandOver(weak);
         });
+    }
+
+    // Any thread.
+    void postHandOver(std::weak_ptr<Shared> weak) {
+        runLoop_.post([this, weak] {
+            auto shared = weak.lock();
+            if (!shared || !shared->alive) return;
+            handOver();
+        });
+    }
+
+    // Answers the jobs at the front whose frames are decoded, in the order asked for; jobs run
+    // in that order, so each one decoded has the ones before it decoded too.
+    void handOver() {
+        std::weak_ptr<Shared> weak = shared_;
+        const std::uint64_t generation = shared_->generation.load();
+        while (!sent_.empty()) {
+            std::vector<Result> results;
+            {
+                Outcome& outcome = *sent_.front().outcome;
+                std::lock_guard lock(outcome.mutex);
+                if (!outcome.decoded) return;
+                results = std::move(outcome.results);
+            }
+            Sent sent = std::move(sent_.front());
+            sent_.pop_front();
+            sent.handOver.cancel();
+            for (std::size_t i = 0; i < sent.completions.size() && i < results.size(); ++i) {
+                sent.completions[i](std::move(results[i]));
+                // A completion may cancel what is pending or drop the reader.
+                auto shared = weak.lock();
+                if (!shared || !shared->alive || shared->generation.load() != generation) return;
+            }
+        }
     }
 
     Result decode(int frameIndex) {
@@ -106,6 +202,7 @@ private:
     std::shared_ptr<Shared> shared_;
     std::vector<Wanted> batch_;  // asked ahead this turn, not yet sent (main actor only)
     bool batchPosted_ = false;
+    std::deque<Sent> sent_;
     std::unique_ptr<FfmpegMovieFile> movie_;  // worker thread only
     std::unique_ptr<FfmpegWorker> worker_ = std::make_unique<FfmpegWorker>();
 };

@@ -86,11 +86,14 @@ public:
     // frameIndex counts from 0 in the movie's own frame order.
     virtual void request(int frameIndex, Completion done) = 0;
     // The same for a frame wanted only some frames from now (one ahead of the frame on
-    // display). A reader may hold such requests until the main actor's current turn ends and
-    // decode those of one turn together, handing them back together: one wake-up of its
-    // thread and one of the main actor for all of them. Completions still run in the order
-    // asked, a request() after them included.
+    // display). A reader may hold such requests until the main actor's current turn ends,
+    // decode those of one turn together in one wake-up of its thread, and hand them back
+    // together a little later, in a wake-up the main actor has anyway. Completions still run
+    // in the order asked, a request() after them included.
     virtual void requestAhead(int frameIndex, Completion done) { request(frameIndex, std::move(done)); }
+    // The frames asked for ahead and not yet answered are wanted now (the clock has reached
+    // one): they are handed back the moment they are decoded.
+    virtual void expediteAhead() {}
     // Drops every request not yet answered; their completions are never called.
     virtual void cancelPending() = 0;
 };

@@ -195,7 +195,11 @@ bool MovieFramePlayer::keepsLoopFrame(int movieFrame) const {
 }
 
 void MovieFramePlayer::request(int movieFrame, bool urgent) {
-    if (requested_.contains(movieFrame)) return;
+    if (requested_.contains(movieFrame)) {
+        // Asked for ahead and wanted now: it comes the moment it is decoded.
+        if (urgent) reader_->expediteAhead();
+        return;
+    }
     if (urgent) {
         // The frame on display is late: whatever was queued before it is of no use now.
         reader_->cancelPending();

@@ -211,6 +211,10 @@ public:
     void request(int frameIndex, Completion done) override { ask(frameIndex, std::move(done), false); }
     void requestAhead(int frameIndex, Completion done) override { ask(frameIndex, std::move(done), true); }
 
+    void expediteAhead() override {
+        if (reader_) reader_->expediteAhead();
+    }
+
     void cancelPending() override {
         pending_.clear();
         if (reader_) reader_->cancelPending();

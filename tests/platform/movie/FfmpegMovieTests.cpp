@@ -452,7 +452,7 @@ TEST_F(MovieFfmpegTest, FrameOfAnotherSizeThanItsTrackFailsThatFrameOnly) {
     EXPECT_TRUE(frames->empty());
 }
 
-TEST_F(MovieFfmpegTest, FramesAskedAheadInOneTurnComeBackInOneDeliveryInOrder) {
+TEST_F(MovieFfmpegTest, FramesAskedAheadComeBackTogetherInAWakeUpOfTheLoopsOwnInOrder) {
     const auto asset = open("png.mov");
     ASSERT_TRUE(asset);
     auto made = (*asset)->makeReader({});
@@ -467,27 +467,43 @@ TEST_F(MovieFfmpegTest, FramesAskedAheadInOneTurnComeBackInOneDeliveryInOrder) {
         };
     };
 
+    // Frames asked ahead post nothing of their own: one post hands the turn's asks to the
+    // decoder, and the frame asked for at once after them brings them back before it.
     std::size_t posts = loop_.postsReceived();
     for (int frame : {1, 2, 3}) reader->requestAhead(frame, answer(frame));
-    ASSERT_TRUE(test::runUntil(loop_, [&] { return answered.size() == 3; }));
-    EXPECT_EQ(answered, (std::vector<int>{1, 2, 3}));
-    // One post hands the turn's asks to the decoder, one brings the three frames back.
+    loop_.runPending();
+    reader->request(4, answer(4));
+    ASSERT_TRUE(test::runUntil(loop_, [&] { return answered.size() == 4; }));
+    EXPECT_EQ(answered, (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(loop_.postsReceived() - posts, 2u);
 
-    // A frame asked for at once after frames asked ahead comes after them.
+    // With nothing else asked, they come in a timer's wake-up a few milliseconds on, or are
+    // posted once decoded when that is later.
     answered.clear();
-    reader->requestAhead(5, answer(5));
-    reader->request(0, answer(0));
+    posts = loop_.postsReceived();
+    for (int frame : {5, 0}) reader->requestAhead(frame, answer(frame));
+    loop_.advance(0.05);
     ASSERT_TRUE(test::runUntil(loop_, [&] { return answered.size() == 2; }));
     EXPECT_EQ(answered, (std::vector<int>{5, 0}));
+    EXPECT_LE(loop_.postsReceived() - posts, 2u);
 
-    // Cancelled in the turn they were asked, frames ahead never come; what is asked later does.
+    // Wanted now, they come the moment they are decoded, with no time passing.
+    answered.clear();
+    for (int frame : {2, 3}) reader->requestAhead(frame, answer(frame));
+    loop_.runPending();
+    reader->expediteAhead();
+    ASSERT_TRUE(test::runUntil(loop_, [&] { return answered.size() == 2; }));
+    EXPECT_EQ(answered, (std::vector<int>{2, 3}));
+
+    // Cancelled, frames ahead never come; what is asked later does.
     answered.clear();
     for (int frame : {2, 3, 4}) reader->requestAhead(frame, answer(frame));
+    loop_.runPending();
     reader->cancelPending();
     reader->request(1, answer(1));
+    loop_.advance(0.05);
     ASSERT_TRUE(test::runUntil(loop_, [&] { return !answered.empty(); }));
-    loop_.runPending();
+    loop_.advance(0.05);
     EXPECT_EQ(answered, std::vector<int>{1});
 
     // A completion that drops the reader stops the rest of its delivery.
@@ -498,8 +514,9 @@ TEST_F(MovieFfmpegTest, FramesAskedAheadInOneTurnComeBackInOneDeliveryInOrder) {
             reader.reset();
         });
     }
+    loop_.advance(0.05);
     ASSERT_TRUE(test::runUntil(loop_, [&] { return !answered.empty(); }));
-    loop_.runPending();
+    loop_.advance(0.05);
     EXPECT_EQ(answered, std::vector<int>{3});
 }
 
