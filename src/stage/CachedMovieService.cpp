@@ -116,33 +116,46 @@ void MovieFrameCache::insert(const Key& key, const LayerImage& image) {
             return LZ4_compress_default(reinterpret_cast<const char*>(rows), reinterpret_cast<char*>(packing_.data()),
                                         static_cast<int>(size), bound);
         };
-        // The frame's rows, tight, in `rows_` unless the image holds them so.
-        const std::uint8_t* source = image.bytes().data();
-        if (image.bytesPerRow() != bytesPerRow) {
+        // The frame's rows, tight: the image's own bytes when it holds them so.
+        const auto tightRows = [&]() -> const std::uint8_t* {
+            if (image.bytesPerRow() == bytesPerRow) return image.bytes().data();
             if (rows_.size() < size) rows_.resize(size);
             for (int y = 0; y < image.height(); ++y)
                 std::copy_n(image.row(y), bytesPerRow, rows_.data() + static_cast<std::size_t>(y) * bytesPerRow);
-            source = rows_.data();
-        }
-        const int packed = pack(source);
-        if (packed > 0 && static_cast<std::size_t>(packed) < image.byteCount())
-            entry.packed.assign(packing_.begin(), packing_.begin() + packed);
+            return rows_.data();
+        };
 
-        // Its difference from the frame before, when that one is kept and at hand.
+        // Its difference from the frame before, when that one is kept and at hand. It is
+        // packed first: when it packs smaller than the frame that began its run did whole,
+        // it is kept without packing the frame whole as well (a frame packs about as small
+        // as the frames about it, and packing takes most of the time a frame is taken in).
         Key previous = key;
         --previous.frame;
         const LayerImage* recent = key.frame > 0 ? recentFrame(previous) : nullptr;
         if (recent && recent->width() == image.width() && recent->height() == image.height())
             before = entries_.find(previous);
+        std::size_t runStartBytes = 0;
         if (before != entries_.end() && before->second.deltaRun < kMaxDeltaRun) {
             if (rows_.size() < size) rows_.resize(size);
+            const std::uint8_t* source = tightRows();
             if (source != rows_.data()) std::copy_n(source, size, rows_.data());
             xorRows(std::span<std::uint8_t>(rows_.data(), size), *recent);
             const int differences = pack(rows_.data());
-            const std::size_t whole = entry.packed.empty() ? image.byteCount() : entry.packed.size();
-            if (differences > 0 && static_cast<std::size_t>(differences) < whole) {
+            if (differences > 0 && static_cast<std::size_t>(differences) < image.byteCount()) {
                 entry.packed.assign(packing_.begin(), packing_.begin() + differences);
                 entry.deltaRun = before->second.deltaRun + 1;
+                Key start = previous;
+                start.frame -= before->second.deltaRun;
+                // Held while the frames after it are.
+                if (auto first = entries_.find(start); first != entries_.end()) runStartBytes = first->second.bytes();
+            }
+        }
+        if (entry.deltaRun == 0 || entry.packed.size() >= runStartBytes) {
+            const int packed = pack(tightRows());
+            if (packed > 0 && static_cast<std::size_t>(packed) < image.byteCount() &&
+                (entry.packed.empty() || static_cast<std::size_t>(packed) <= entry.packed.size())) {
+                entry.packed.assign(packing_.begin(), packing_.begin() + packed);
+                entry.deltaRun = 0;
             }
         }
     }

@@ -37,7 +37,8 @@ namespace nappaw {
 // out. A frame that does not pack smaller is kept as it is (its pixels shared, not copied).
 //
 // A frame may be kept as the bytewise XOR of its pixels with those of the frame before it,
-// when that packs smaller. Unpacking it needs the frame before, which the cache remembers
+// when that packs smaller than the frame whole, or than the whole frame that began its run
+// (the frame is then not packed whole at all). Unpacking it needs the frame before, which the cache remembers
 // from the last frames it handed out or took in (a clip plays in order, so that is the one
 // asked for last), and otherwise unpacks first; a run of such frames starts again from a
 // whole frame after kMaxDeltaRun of them, so reaching any frame unpacks a few at most. A frame
