@@ -174,10 +174,10 @@ void WandInputMonitor::updatePollTimer() {
         pollTimer_ = runLoop_.scheduleSharingRepeatingOnGrid(wanted, [this] { poll(false, true); }, kGazeRestShareSeconds);
         return;
     }
-    // The gaze may follow a twentieth of a period late, sharing its wake-up with the other
-    // pointer checks of the same rate; the wand's poll answers a held key and stays on time.
-    const double tolerance = wanted == kWandPollSeconds ? 0 : wanted * kGazePollToleranceShare;
-    pollTimer_ = runLoop_.scheduleRepeating(wanted, [this] { poll(false, true); }, tolerance);
+    // Each reading is due a period after the last one was due and may wait up to a frame for
+    // the wake-up of another timer: while the cat moves, that is the motion clock's next
+    // frame, which the reading comes just before, and the rate holds.
+    pollTimer_ = runLoop_.scheduleSharingRepeating(wanted, [this] { poll(false, true); }, kPollShareSeconds);
 }
 
 void WandInputMonitor::noteGazeReading(bool moved) {

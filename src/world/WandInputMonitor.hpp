@@ -53,7 +53,8 @@ public:
     static constexpr double kDebounceToleranceSeconds = 0.01;
     static constexpr double kWandPollSeconds = 1.0 / 30;
     static constexpr double kGazePollSeconds = 0.05;
-    static constexpr double kGazePollToleranceShare = 0.05;
+    // How long a reading at either rate may wait for another timer's wake-up: a frame.
+    static constexpr double kPollShareSeconds = 1.0 / 60;
     // After this many readings in a row that found the pointer where it was, the eyes'
     // poll slows to the resting rate: only a pointer moved without a device (warped, so
     // no move is reported) waits that long to be seen.

@@ -372,41 +372,42 @@ TEST_F(WandMonitorTest, EyesOnAStillPointerRestUntilItMoves) {
     EXPECT_EQ(monitor->activePollInterval(), std::optional<double>(WandInputMonitor::kGazePollSeconds));
 }
 
-// Forwards to a manual loop and keeps the repeating timers' periods and tolerances.
-class TimerRecordingLoop final : public RunLoop {
-public:
-    explicit TimerRecordingLoop(ManualRunLoop& loop) : loop_(loop) {}
-    void post(std::function<void()> fn) override { loop_.post(std::move(fn)); }
-    TimerHandle schedule(double delay, std::function<void()> fn, double tolerance) override {
-        return loop_.schedule(delay, std::move(fn), tolerance);
+// The wand's and the gaze's polls keep their rates, each reading waiting at most a frame for
+// the wake-up of another timer: beside a clock of 60 frames a second (the walking cat's),
+// whatever its phase, they cost the loop no wake-up of their own.
+TEST_F(WandMonitorTest, ThePollsKeepTheirRatesInTheWakeUpsOfAFrameClock) {
+    struct Case {
+        const char* name;
+        bool forcePoll;
+        double period;
+    };
+    for (const Case& c : {Case{"wand", true, WandInputMonitor::kWandPollSeconds},
+                          Case{"gaze", false, WandInputMonitor::kGazePollSeconds}}) {
+        SCOPED_TRACE(c.name);
+        ManualRunLoop shared;
+        shared.setSharesWakeUps(true);
+        FakeWandInputSource pointer{shared};
+        WandInputMonitor polls(shared, &pointer, &defaults);
+        polls.start();
+        polls.setPollingState(false, c.forcePoll, true);
+        ASSERT_EQ(polls.activePollInterval(), std::optional<double>(c.period));
+        // The clock starts out of step with the poll; the pointer moves on each of its frames,
+        // as under a walking cat, so the gaze never rests.
+        shared.advance(0.007);
+        int frames = 0;
+        TimerHandle clock = shared.scheduleRepeating(1.0 / 60, [&] {
+            ++frames;
+            pointer.location = Point{static_cast<double>(frames * 3), 10};
+        });
+        shared.advance(0.5);
+        const int reads = pointer.locationReads;
+        const std::size_t wakeUps = shared.wakeUps();
+        shared.advance(2.0);
+        EXPECT_EQ(frames, 150);
+        EXPECT_NEAR(pointer.locationReads - reads, 2.0 / c.period, 1.0);
+        EXPECT_EQ(shared.wakeUps() - wakeUps, 120u) << "the clock's frames alone";
+        polls.stop();
     }
-    TimerHandle scheduleRepeating(double interval, std::function<void()> fn, double tolerance) override {
-        repeating.emplace_back(interval, tolerance);
-        return loop_.scheduleRepeating(interval, std::move(fn), tolerance);
-    }
-    double uptimeSeconds() const override { return loop_.uptimeSeconds(); }
-    std::int64_t epochMillis() const override { return loop_.epochMillis(); }
-    std::vector<std::pair<double, double>> repeating;
-
-private:
-    ManualRunLoop& loop_;
-};
-
-// The gaze's poll may share a wake-up with the pointer checks of the same rate (a tolerance
-// of a twentieth of its period lets the loop coalesce it); the wand's poll keeps its time.
-TEST_F(WandMonitorTest, TheGazePollMayShareAWakeUpTheWandPollMayNot) {
-    TimerRecordingLoop recording(loop);
-    monitor = std::make_unique<WandInputMonitor>(recording, &source, &defaults);
-    monitor->start();
-    monitor->setPollingState(false, false, true);
-    ASSERT_FALSE(recording.repeating.empty());
-    EXPECT_DOUBLE_EQ(recording.repeating.back().first, WandInputMonitor::kGazePollSeconds);
-    EXPECT_GE(recording.repeating.back().second, 0.05 * WandInputMonitor::kGazePollSeconds);
-
-    monitor->setPollingState(false, true, true);  // forced: the wand's rate
-    EXPECT_DOUBLE_EQ(recording.repeating.back().first, WandInputMonitor::kWandPollSeconds);
-    EXPECT_EQ(recording.repeating.back().second, 0);
-    monitor.reset();
 }
 
 TEST_F(WandMonitorTest, KeyAndButtonAgesComeFromTheSource) {
