@@ -100,14 +100,28 @@ trap cleanup EXIT
 # A private desktop: a display number free from `first` on, its X server, window manager
 # and compositor. Prints the display's name.
 private_desktop() {
-  local first=$1 name=""
+  local first=$1 name="" n server
   for n in $(seq "$first" 250); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then name=":$n"; break; fi
+    [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ] || continue
+    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    server=$!
+    # Ours once it answers and its lock names it: a bench started in the same second may have
+    # taken the number first, and its server would answer as well.
+    for _ in $(seq 100); do
+      kill -0 "$server" 2>/dev/null || break
+      if DISPLAY=":$n" xset q >/dev/null 2>&1 && [ "$(tr -d ' ' 2>/dev/null < "/tmp/.X$n-lock")" = "$server" ]; then
+        name=":$n"
+        break
+      fi
+      sleep 0.1
+    done
+    if [ -n "$name" ]; then
+      desktop_pids+=("$server")
+      break
+    fi
+    kill "$server" 2>/dev/null || true
   done
   [ -n "$name" ] || { echo "app_idle: no free display number" >&2; return 2; }
-  Xvfb "$name" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-  desktop_pids+=($!)
-  for _ in $(seq 100); do DISPLAY="$name" xset q >/dev/null 2>&1 && break; sleep 0.1; done
   DISPLAY="$name" openbox --sm-disable >/dev/null 2>&1 &
   desktop_pids+=($!)
   DISPLAY="$name" xcompmgr >/dev/null 2>&1 &
