@@ -379,13 +379,18 @@ void MovieFramePlayer::updateObserverTimers() {
             o.timer.cancel();
         } else if (!o.timer.active()) {
             const std::size_t id = o.id;
-            o.timer = runLoop_.scheduleRepeating(o.intervalSeconds, [this, id] {
-                auto it = std::find_if(observers_.begin(), observers_.end(),
-                                       [id](const TimeObserver& x) { return x.id == id; });
-                if (it == observers_.end()) return;
-                const auto fn = it->fn;  // the observer may remove itself
-                (*fn)(currentTime());
-            });
+            // Each report keeps the rate and may wait up to a frame for the wake-up of another
+            // timer: the item's own frame boundaries, or the motion clock's.
+            o.timer = runLoop_.scheduleSharingRepeating(
+                o.intervalSeconds,
+                [this, id] {
+                    auto it = std::find_if(observers_.begin(), observers_.end(),
+                                           [id](const TimeObserver& x) { return x.id == id; });
+                    if (it == observers_.end()) return;
+                    const auto fn = it->fn;  // the observer may remove itself
+                    (*fn)(currentTime());
+                },
+                kFrameShareSeconds);
         }
     }
 }

@@ -189,6 +189,46 @@ TEST_F(MoviePlayerTest, PeriodicObserverReportsTimeOnlyWhilePlaying) {
     EXPECT_TRUE(times.empty());
 }
 
+// The reports keep their rate, each waiting at most a frame for another timer's wake-up:
+// beside a clock of 60 frames a second out of step with them (a walking cat's), they and the
+// clip's frames cost the loop no wake-up of their own.
+TEST(MoviePlayerSharing, PeriodicReportsComeInTheWakeUpsOfAFrameClock) {
+    ManualRunLoop loop;
+    loop.setSharesWakeUps(true);
+    FakeMovieService movies{loop};
+    auto clip = movies.addMovie("/clips/walk.mov", 300, 30);
+    auto player = movies.makePlayer();
+    auto made = MovieItem::make(clip, {});
+    ASSERT_TRUE(made);
+    player->replaceCurrentItem(*made);
+    std::optional<bool> sought;
+    player->seek(MovieTime::zero(), [&](bool finished) { sought = finished; });
+    loop.runPending();
+    ASSERT_EQ(sought, std::optional<bool>(true));
+    std::vector<double> reportedAt;
+    auto observer = player->addPeriodicTimeObserver(0.1, [&](MovieTime) { reportedAt.push_back(loop.uptimeSeconds()); });
+    const double start = loop.uptimeSeconds();
+    player->playImmediately(1);
+    loop.advance(0.007);
+    int frames = 0;
+    TimerHandle clock = loop.scheduleRepeating(1.0 / 60, [&] { ++frames; });
+    loop.advance(0.493);
+    const std::size_t wakeUps = loop.wakeUps();
+    reportedAt.clear();
+    frames = 0;
+    loop.advance(2.0);
+    EXPECT_EQ(frames, 120);
+    // Frame 75 is due 2.5 s in; its boundary may wait for the clock's next frame.
+    EXPECT_NEAR(FakeMovieAsset::frameIndexOf(player->displayedFrame()->image), 75, 1);
+    EXPECT_EQ(loop.wakeUps() - wakeUps, 120u) << "the clock's frames alone";
+    ASSERT_EQ(reportedAt.size(), 20u);
+    for (std::size_t i = 0; i < reportedAt.size(); ++i) {
+        const double due = start + 0.1 * static_cast<double>(i + 5);
+        EXPECT_GE(reportedAt[i], due - 1e-9) << i;
+        EXPECT_LE(reportedAt[i], due + MovieFramePlayer::kFrameShareSeconds + 1e-9) << i;
+    }
+}
+
 TEST_F(MoviePlayerTest, LoopingItemRunsItsLeadInThenRepeatsTheRangeWithoutEnd) {
     auto clip = movies_.addMovie("/clips/walk.mov", 80, 24);
     MovieItemOptions looping;
