@@ -364,6 +364,11 @@ void PlaygroundRootView::motionStepEnded() {
     }
     if (std::exchange(wandToyPending_, false)) updateWandToy();
     if (std::exchange(furniturePending_, false)) repaintFurniture();
+    // While the pet is drawn at the screen's rate, a tick that moved nothing of it still draws
+    // its frame, in the wake-up the clock has anyway: the frame tick then fills only the frames
+    // between the clock's ticks, instead of painting at a phase of its own beside them. Not
+    // within half a frame of the last paint, which drew this frame already.
+    if (framesLive_ && services_.runLoop.uptimeSeconds() - petRepaintedAt_ >= kFrameIntervalSeconds / 2) repaintPet();
 }
 
 void PlaygroundRootView::updateBlinking() {

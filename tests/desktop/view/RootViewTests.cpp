@@ -467,6 +467,34 @@ TEST_F(RootViewTest, ALivePetRepaintsItsOwnSquareNotTheWholeClipCanvas) {
     }
 }
 
+// A pet drawn every frame while its motion clock ticks without moving it: each of the
+// clock's ticks draws the pet's frame in its own wake-up, and the frame tick draws the frames
+// between them. The loop wakes at the screen's rate, not at the screen's rate and the
+// clock's besides.
+TEST_F(RootViewTest, APetDrawnEveryFrameIsDrawnInTheMotionClocksWakeUps) {
+    loop.setSharesWakeUps(true);
+    build();
+    world->setActivity(PlaygroundActivity::Kind::groundPaused);
+    ASSERT_EQ(world->neededMotionClockMode(), MotionClockMode::lowPower10Hz);
+    // The frames begin out of step with the clock's ticks.
+    loop.advance(0.007);
+    world->director().send(CharacterEvent::simple(CharacterEvent::Kind::stretched));
+    ASSERT_TRUE(view->isFrameTicking());
+    render();
+    const std::size_t before = loop.wakeUps();
+    int seen = view->repaintRequests();
+    int frames = 0, drawnFrames = 0;
+    for (; frames < 60 && view->isFrameTicking(); ++frames) {
+        loop.advance(1.0 / 60);
+        if (view->repaintRequests() != seen) ++drawnFrames;
+        seen = view->repaintRequests();
+        render();
+    }
+    ASSERT_GE(frames, 24) << "the stretch's frames were too few to tell";
+    EXPECT_GE(drawnFrames, frames - 1) << "the pet is drawn every frame";
+    EXPECT_LE(loop.wakeUps() - before, std::size_t(frames) + 1) << "the clock's ticks woke the loop beside the frames";
+}
+
 // A pet sitting on the floor with nothing but its breath moving: each step of the still
 // art's breath and of the living breath is drawn once, a few times a second, not at the
 // screen's rate; a pose that moves with the clock brings the frames back.
